@@ -1,0 +1,20 @@
+# Every outside library comes from Debian; see scripts/packages.txt.
+find_package(Threads REQUIRED)
+find_package(PkgConfig REQUIRED)
+find_package(OpenSSL 3 REQUIRED)
+find_package(ZLIB REQUIRED)
+find_package(BZip2 REQUIRED)
+find_package(Boost 1.81 EXACT REQUIRED COMPONENTS regex)
+find_package(nlohmann_json 3.11 REQUIRED)
+find_package(wxWidgets 3.2 REQUIRED COMPONENTS core base)
+find_package(GTest REQUIRED)
+if(QELT_BENCH)
+  find_package(benchmark REQUIRED)
+endif()
+
+# wxWidgets as one target, so window libraries link it like any other dependency.
+add_library(qelt_wx INTERFACE)
+target_include_directories(qelt_wx SYSTEM INTERFACE ${wxWidgets_INCLUDE_DIRS})
+target_compile_definitions(qelt_wx INTERFACE ${wxWidgets_DEFINITIONS})
+target_compile_options(qelt_wx INTERFACE ${wxWidgets_CXX_FLAGS})
+target_link_libraries(qelt_wx INTERFACE ${wxWidgets_LIBRARIES})

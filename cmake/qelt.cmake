@@ -1,0 +1,73 @@
+# Helpers shared by every folder's CMakeLists.txt.
+include(GoogleTest)
+
+set(QELT_WARNINGS -Wall -Wextra)
+set(QELT_STRICT_WARNINGS ${QELT_WARNINGS} -Werror)
+
+# qelt_library(<name> [SOURCES files...] [GLOB] [DEPS targets...])
+# A static library `qelt_<name>` built from the listed sources, or from every .cpp of the
+# calling folder with GLOB. Headers are included as "<folder>/<file>.h" from src/.
+function(qelt_library name)
+  cmake_parse_arguments(ARG "GLOB" "" "SOURCES;DEPS" ${ARGN})
+  set(sources ${ARG_SOURCES})
+  if(ARG_GLOB)
+    file(GLOB globbed CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+    list(APPEND sources ${globbed})
+  endif()
+  add_library(qelt_${name} STATIC ${sources})
+  target_include_directories(qelt_${name} PUBLIC "${PROJECT_SOURCE_DIR}/src")
+  target_compile_options(qelt_${name} PRIVATE ${QELT_STRICT_WARNINGS})
+  target_link_libraries(qelt_${name} PUBLIC ${ARG_DEPS})
+endfunction()
+
+# qelt_test(<name> [SOURCES files...] [GLOB] [DEPS targets...] [LABELS labels...])
+# With the label "ui" the binary is a window test: it starts the toolkit and runs under Xvfb.
+# One GoogleTest binary `qelt_<name>_tests` in build/bin, its cases discovered when ctest runs,
+# so building never needs a display. Tests find their fixtures through QELT_TEST_DATA.
+function(qelt_test name)
+  cmake_parse_arguments(ARG "GLOB" "" "SOURCES;DEPS;LABELS" ${ARGN})
+  set(sources ${ARG_SOURCES})
+  if(ARG_GLOB)
+    file(GLOB globbed CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+    list(APPEND sources ${globbed})
+  endif()
+  set(target qelt_${name}_tests)
+  add_executable(${target} ${sources})
+  target_compile_options(${target} PRIVATE ${QELT_WARNINGS})
+  target_compile_definitions(${target} PRIVATE
+    QELT_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data"
+    QELT_BIN_DIR="${QELT_BIN_DIR}")
+  target_include_directories(${target} PRIVATE "${PROJECT_SOURCE_DIR}/tests")
+  target_link_libraries(${target} PRIVATE ${ARG_DEPS} qelt_testing GTest::gtest GTest::gmock)
+  # Window tests get a main() that starts the toolkit first; the others the plain one.
+  if("ui" IN_LIST ARG_LABELS)
+    target_link_libraries(${target} PRIVATE qelt_testing_ui)
+  else()
+    target_link_libraries(${target} PRIVATE GTest::gtest_main)
+  endif()
+  set(properties "")
+  if(ARG_LABELS)
+    set(properties LABELS "${ARG_LABELS}")
+  endif()
+  gtest_discover_tests(${target}
+    DISCOVERY_MODE PRE_TEST
+    WORKING_DIRECTORY "${QELT_BIN_DIR}"
+    PROPERTIES ${properties})
+endfunction()
+
+# qelt_benchmark(<name> SOURCES files... DEPS targets...): a Google Benchmark program, built, never run by ctest.
+function(qelt_benchmark name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(qelt_${name}_bench ${ARG_SOURCES})
+  target_compile_options(qelt_${name}_bench PRIVATE ${QELT_WARNINGS})
+  target_link_libraries(qelt_${name}_bench PRIVATE ${ARG_DEPS} benchmark::benchmark benchmark::benchmark_main)
+endfunction()
+
+# qelt_fuzzer(<name> SOURCES files... DEPS targets...): a libFuzzer target (QELT_FUZZ builds with clang-14).
+function(qelt_fuzzer name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(fuzz_${name} ${ARG_SOURCES})
+  target_compile_options(fuzz_${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_link_libraries(fuzz_${name} PRIVATE ${ARG_DEPS})
+endfunction()
