@@ -1,0 +1,109 @@
+#include "base/compression.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+
+namespace qelt {
+
+namespace {
+
+constexpr std::size_t output_step = 16 * 1024;
+constexpr int raw_window_bits = -15;
+constexpr int memory_level = 8;
+
+// zlib counts its input in uInt; longer buffers are handed over in pieces.
+void feed_input(z_stream& stream, const std::uint8_t*& next, std::size_t& remaining) {
+    if (stream.avail_in != 0 || remaining == 0) return;
+    const std::size_t piece = std::min<std::size_t>(remaining, std::numeric_limits<uInt>::max());
+    stream.next_in = const_cast<Bytef*>(next);
+    stream.avail_in = static_cast<uInt>(piece);
+    next += piece;
+    remaining -= piece;
+}
+
+// Gives the stream room for at most one more step, never more than one byte past `max_output`:
+// that byte is how an overlong stream shows itself.
+void grow_output(z_stream& stream, std::vector<std::uint8_t>& out, std::size_t max_output) {
+    const std::size_t used = out.size();
+    const std::size_t limit = max_output == std::numeric_limits<std::size_t>::max() ? max_output : max_output + 1;
+    const std::size_t room = std::min(output_step, limit - used);
+    out.resize(used + room);
+    stream.next_out = out.data() + used;
+    stream.avail_out = static_cast<uInt>(room);
+}
+
+int inflate_result(int status) {
+    switch (status) {
+    case Z_MEM_ERROR:
+        return inflate_memory_error;
+    default:
+        // A stream that stops early (Z_BUF_ERROR), damaged data and a wish for a preset
+        // dictionary all mean the data cannot be read.
+        return inflate_data_error;
+    }
+}
+
+}  // namespace
+
+int inflate_raw(std::vector<std::uint8_t>& out, const std::uint8_t* data, std::size_t length,
+                std::size_t max_output) {
+    out.clear();
+    if (data == nullptr || length == 0) return inflate_data_error;
+    z_stream stream{};
+    const int init = inflateInit2(&stream, raw_window_bits);
+    if (init != Z_OK) return init;
+
+    const std::uint8_t* next = data;
+    std::size_t remaining = length;
+    int status = Z_OK;
+    for (;;) {
+        feed_input(stream, next, remaining);
+        if (out.size() > max_output) {
+            status = inflate_too_long;
+            break;
+        }
+        grow_output(stream, out, max_output);
+        const uInt room = stream.avail_out;
+        status = inflate(&stream, Z_NO_FLUSH);
+        out.resize(out.size() - stream.avail_out);
+        if (status == Z_STREAM_END) break;
+        if (status != Z_OK) {
+            status = inflate_result(status);
+            break;
+        }
+        const bool progress = stream.avail_out != room;
+        if (!progress && stream.avail_in == 0 && remaining == 0) {
+            status = inflate_data_error;  // the input ended before the final block
+            break;
+        }
+    }
+    inflateEnd(&stream);
+    if (status == Z_STREAM_END) return out.size() > max_output ? inflate_too_long : inflate_ok;
+    return status;
+}
+
+bool deflate_buffer(std::vector<std::uint8_t>& out, const std::uint8_t* data, std::size_t length, int level) {
+    out.clear();
+    z_stream stream{};
+    if (deflateInit2(&stream, level, Z_DEFLATED, raw_window_bits, memory_level, Z_DEFAULT_STRATEGY) != Z_OK) {
+        return false;
+    }
+    const std::uint8_t* next = data;
+    std::size_t remaining = data == nullptr ? 0 : length;
+    int status = Z_OK;
+    while (status == Z_OK) {
+        feed_input(stream, next, remaining);
+        grow_output(stream, out, std::numeric_limits<std::size_t>::max());
+        status = deflate(&stream, remaining == 0 ? Z_FINISH : Z_NO_FLUSH);
+        out.resize(out.size() - stream.avail_out);
+    }
+    deflateEnd(&stream);
+    if (status != Z_STREAM_END) {
+        out.clear();
+        return false;
+    }
+    return true;
+}
+
+}  // namespace qelt

@@ -1,0 +1,31 @@
+#pragma once
+// Raw deflate streams (no zlib or gzip header), as zip entries, server replies, stored settings
+// and model packages carry them.
+
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+namespace qelt {
+
+// Results of inflate_raw; the values are zlib's.
+inline constexpr int inflate_ok = 0;
+inline constexpr int inflate_data_error = -3;    // empty, truncated or damaged data, or a preset dictionary
+inline constexpr int inflate_memory_error = -4;
+inline constexpr int inflate_too_long = -5;      // the output would pass max_output
+
+// Inflates a whole raw deflate stream into `out` (emptied first). Bytes after the end of the
+// stream are ignored. Inflating stops with inflate_too_long as soon as the output would grow past
+// max_output, so a small crafted input cannot make it allocate without bound. After a failure
+// `out` holds what was inflated before it. Other negative results are zlib's set-up errors.
+int inflate_raw(std::vector<std::uint8_t>& out, const std::uint8_t* data, std::size_t length,
+                std::size_t max_output = std::numeric_limits<std::size_t>::max());
+
+// Compresses `data` into one raw deflate stream in `out` (emptied first), with zlib's window of
+// 32 KiB, memory level 8, the default strategy and the given level (-1: zlib's default).
+// False when zlib fails; `out` is then empty.
+bool deflate_buffer(std::vector<std::uint8_t>& out, const std::uint8_t* data, std::size_t length,
+                    int level = -1);
+
+}  // namespace qelt

@@ -1,0 +1,111 @@
+#include "base/compression.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qelt {
+namespace {
+
+std::vector<std::uint8_t> bytes_of(std::string_view text) {
+    return {text.begin(), text.end()};
+}
+
+std::vector<std::uint8_t> deflated(std::string_view text) {
+    std::vector<std::uint8_t> out;
+    EXPECT_TRUE(deflate_buffer(out, reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+    return out;
+}
+
+int inflate_bytes(std::vector<std::uint8_t>& out, const std::vector<std::uint8_t>& in,
+                  std::size_t max_output = std::numeric_limits<std::size_t>::max()) {
+    return inflate_raw(out, in.data(), in.size(), max_output);
+}
+
+// The stored settings depend on these exact bytes: zlib's default level, raw stream.
+TEST(CompressionTest, DeflateGivesZlibsRawStream) {
+    struct Case {
+        std::string_view text;
+        std::vector<std::uint8_t> stream;
+    };
+    const Case cases[] = {
+        {"", {0x03, 0x00}},
+        {"a", {0x4b, 0x04, 0x00}},
+        {"{}", {0xab, 0xae, 0x05, 0x00}},
+        {"hello hello hello", {0xcb, 0x48, 0xcd, 0xc9, 0xc9, 0x57, 0xc8, 0x40, 0x90, 0x00}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(deflated(c.text), c.stream);
+    }
+}
+
+TEST(CompressionTest, RoundTripsAcrossManyOutputSteps) {
+    std::mt19937 random(7);
+    std::string text;
+    for (int i = 0; i < 200000; ++i) text += static_cast<char>('a' + random() % 4);
+    std::vector<std::uint8_t> out;
+    EXPECT_EQ(inflate_bytes(out, deflated(text)), inflate_ok);
+    EXPECT_EQ(out, bytes_of(text));
+}
+
+TEST(CompressionTest, InflateRefusesWhatIsNotACompleteStream) {
+    const std::vector<std::uint8_t> whole = deflated(std::string(5000, 'q') + "tail");
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> input;
+        int result;
+    };
+    const Case cases[] = {
+        {"empty input", {}, inflate_data_error},
+        {"cut before the final block ends", {whole.begin(), whole.end() - 3}, inflate_data_error},
+        {"invalid block type", {0x07, 0x00}, inflate_data_error},
+        {"stored block whose length check fails", {0x01, 0x05, 0x00, 0x00, 0x00}, inflate_data_error},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::uint8_t> out = {9, 9, 9};
+        EXPECT_EQ(inflate_bytes(out, c.input), c.result);
+    }
+}
+
+TEST(CompressionTest, FailureKeepsWhatWasInflatedBefore) {
+    // A stored block of five bytes, then a cut in the next block's header.
+    const std::vector<std::uint8_t> input = {0x00, 0x05, 0x00, 0xfa, 0xff, 'h', 'e', 'l', 'l', 'o'};
+    std::vector<std::uint8_t> out;
+    EXPECT_EQ(inflate_bytes(out, input), inflate_data_error);
+    EXPECT_EQ(out, bytes_of("hello"));
+}
+
+TEST(CompressionTest, BytesAfterTheStreamAreIgnored) {
+    std::vector<std::uint8_t> input = deflated("payload");
+    input.insert(input.end(), {0xde, 0xad, 0xbe, 0xef});
+    std::vector<std::uint8_t> out;
+    EXPECT_EQ(inflate_bytes(out, input), inflate_ok);
+    EXPECT_EQ(out, bytes_of("payload"));
+}
+
+TEST(CompressionTest, OutputLimitStopsABombEarly) {
+    // 64 MiB of zeros deflate to about 64 KiB; the limit must stop long before that is inflated.
+    const std::vector<std::uint8_t> bomb = deflated(std::string(64 << 20, '\0'));
+    std::vector<std::uint8_t> out;
+    EXPECT_EQ(inflate_bytes(out, bomb, 1000), inflate_too_long);
+    EXPECT_LE(out.size(), 1001u);
+}
+
+TEST(CompressionTest, OutputLimitIsInclusive) {
+    const std::string text(40000, 'z');
+    const std::vector<std::uint8_t> input = deflated(text);
+    std::vector<std::uint8_t> out;
+    EXPECT_EQ(inflate_bytes(out, input, text.size()), inflate_ok);
+    EXPECT_EQ(out.size(), text.size());
+    EXPECT_EQ(inflate_bytes(out, input, text.size() - 1), inflate_too_long);
+    EXPECT_EQ(inflate_bytes(out, deflated(""), 0), inflate_ok);
+    EXPECT_TRUE(out.empty());
+}
+
+}  // namespace
+}  // namespace qelt
