@@ -1,0 +1,325 @@
+#include "office/xml_document.h"
+
+#include "office/xml_text.h"
+
+#include <array>
+#include <cstring>
+#include <utility>
+
+namespace qelt {
+
+namespace {
+
+constexpr std::string_view kCdataOpen = "<![CDATA[";
+constexpr std::string_view kCdataClose = "]]>";
+constexpr std::string_view kDoctypeOpen = "<!DOCTYPE ";
+constexpr std::string_view kCommentOpen = "<!--";
+constexpr std::string_view kBom = "\xEF\xBB\xBF";
+
+// Byte classes of the scanner; white space is exactly tab, LF, CR and space.
+enum : std::uint8_t { kSpace = 1, kEndsElementName = 2, kEndsAttributeName = 4 };
+
+constexpr std::array<std::uint8_t, 256> make_byte_classes() {
+    std::array<std::uint8_t, 256> classes{};
+    for (const unsigned char c : {'\t', '\n', '\r', ' '}) {
+        classes[c] = kSpace | kEndsElementName | kEndsAttributeName;
+    }
+    classes['>'] = kEndsElementName | kEndsAttributeName;
+    classes['/'] = kEndsElementName;
+    classes['='] = kEndsAttributeName;
+    return classes;
+}
+
+constexpr std::array<std::uint8_t, 256> kByteClasses = make_byte_classes();
+
+bool has_class(char c, std::uint8_t byte_class) {
+    return (kByteClasses[static_cast<unsigned char>(c)] & byte_class) != 0;
+}
+
+bool is_xml_space(char c) { return has_class(c, kSpace); }
+
+// One parse over one buffer. The attributes of a start tag are gathered in `scratch_` and copied
+// once into the node, so a node's attribute vector is allocated exactly once.
+class CXmlParser {
+public:
+    CXmlParser(std::string_view bytes, std::size_t position) : bytes_(bytes), pos_(position) {}
+
+    bool read_node(XML_NODE& node, bool preserve, int depth);
+    std::size_t position() const { return pos_; }
+
+private:
+    bool at_end() const { return pos_ >= bytes_.size(); }
+    char peek() const { return bytes_[pos_]; }
+    bool starts_with(std::string_view literal) const { return bytes_.substr(pos_).starts_with(literal); }
+    void skip_spaces();
+    std::string_view scan_name(std::uint8_t ends);
+    // Moves past the first `terminator` found from `search_from`; false when there is none.
+    bool skip_past(std::string_view terminator, std::size_t search_from);
+    bool skip_markup_declaration(std::size_t lt);
+
+    bool read_cdata(XML_NODE& node, std::size_t lt);
+    bool read_element(XML_NODE& node, bool preserve, int depth);
+    bool read_attributes(XML_NODE& node, bool& preserve, bool& empty_element);
+    bool read_content(XML_NODE& node, bool preserve, int depth);
+    bool read_closing_tag(const XML_NODE& node);
+    void append_text(XML_NODE& node, std::size_t start, std::size_t end, bool preserve);
+
+    std::string_view bytes_;
+    std::size_t pos_;
+    std::vector<XML_ATTRIBUTE> scratch_;
+};
+
+void CXmlParser::skip_spaces() {
+    while (!at_end() && is_xml_space(peek())) ++pos_;
+}
+
+std::string_view CXmlParser::scan_name(std::uint8_t ends) {
+    const std::size_t start = pos_;
+    while (!at_end() && !has_class(peek(), ends)) ++pos_;
+    return bytes_.substr(start, pos_ - start);
+}
+
+bool CXmlParser::skip_past(std::string_view terminator, std::size_t search_from) {
+    const std::size_t found = bytes_.find(terminator, search_from);
+    if (found == std::string_view::npos) {
+        pos_ = bytes_.size();
+        return false;
+    }
+    pos_ = found + terminator.size();
+    return true;
+}
+
+// Comments, processing instructions and declarations are skipped where they stand. Returns false
+// when the construct at `lt` has no end; true when it was skipped or is none of these (then the
+// position is unchanged).
+bool CXmlParser::skip_markup_declaration(std::size_t lt) {
+    if (starts_with(kCommentOpen)) {
+        // "<!---->" is the shortest comment: the "-->" may not overlap the opening dashes.
+        return skip_past("-->", lt + 4);
+    }
+    if (starts_with("<?")) {
+        return skip_past("?>", lt + 3);
+    }
+    return true;
+}
+
+bool CXmlParser::read_node(XML_NODE& node, bool preserve, int depth) {
+    if (depth > kMaxXmlDepth) return false;
+    for (;;) {
+        skip_spaces();
+        if (at_end() || peek() != '<') return false;
+        const std::size_t lt = pos_;
+        const std::size_t remaining = bytes_.size() - lt;
+        if (remaining >= 12 && starts_with(kCdataOpen)) return read_cdata(node, lt);
+        if (remaining > 10 && starts_with(kDoctypeOpen)) {
+            const std::size_t gt = bytes_.find('>', lt);
+            const std::size_t bracket = bytes_.find('[', lt);
+            const bool internal_subset = bracket < gt;
+            if (!skip_past(internal_subset ? "]>" : ">", internal_subset ? bracket : lt)) return false;
+            continue;
+        }
+        if (starts_with(kCommentOpen) || starts_with("<?")) {
+            if (!skip_markup_declaration(lt)) return false;
+            continue;
+        }
+        return read_element(node, preserve, depth);
+    }
+}
+
+bool CXmlParser::read_cdata(XML_NODE& node, std::size_t lt) {
+    if (!skip_past(kCdataClose, lt + kCdataOpen.size())) return false;
+    node.kind = XML_NODE_KIND::cdata;
+    node.name = bytes_.substr(lt, pos_ - lt);
+    skip_spaces();
+    return true;
+}
+
+bool CXmlParser::read_element(XML_NODE& node, bool preserve, int depth) {
+    ++pos_;  // '<'
+    skip_spaces();
+    node.kind = XML_NODE_KIND::element;
+    node.name = scan_name(kEndsElementName);
+    if (node.name.empty()) return false;
+    bool empty_element = false;
+    if (!read_attributes(node, preserve, empty_element)) return false;
+    if (empty_element) return true;
+    return read_content(node, preserve, depth);
+}
+
+bool CXmlParser::read_attributes(XML_NODE& node, bool& preserve, bool& empty_element) {
+    scratch_.clear();
+    bool ok = false;
+    for (;;) {
+        skip_spaces();
+        if (at_end()) break;
+        if (peek() == '>') {
+            ++pos_;
+            ok = true;
+            break;
+        }
+        if (starts_with("/>")) {
+            pos_ += 2;
+            empty_element = true;
+            ok = true;
+            break;
+        }
+        XML_ATTRIBUTE attribute;
+        attribute.name = scan_name(kEndsAttributeName);
+        if (attribute.name.empty()) break;
+        skip_spaces();
+        if (!at_end() && peek() == '=') {
+            ++pos_;
+            skip_spaces();
+            if (at_end() || (peek() != '"' && peek() != '\'')) break;
+            const char quote = peek();
+            const std::size_t start = pos_ + 1;
+            const std::size_t close = bytes_.find(quote, start);
+            if (close == std::string_view::npos) {
+                pos_ = bytes_.size();
+                break;
+            }
+            attribute.value = bytes_.substr(start, close - start);
+            pos_ = close + 1;
+            if (attribute.name == "xml:space" && attribute.value == "preserve") preserve = true;
+        }
+        scratch_.push_back(attribute);
+    }
+    node.attributes.assign(scratch_.begin(), scratch_.end());
+    return ok;
+}
+
+void CXmlParser::append_text(XML_NODE& node, std::size_t start, std::size_t end, bool preserve) {
+    if (!preserve) {
+        while (end > start && is_xml_space(bytes_[end - 1])) --end;
+    }
+    if (end == start) return;
+    XML_NODE& text = node.children.emplace_back();
+    text.kind = XML_NODE_KIND::text;
+    text.name = bytes_.substr(start, end - start);
+}
+
+bool CXmlParser::read_content(XML_NODE& node, bool preserve, int depth) {
+    std::size_t text_start = pos_;
+    for (;;) {
+        const void* found = std::memchr(bytes_.data() + pos_, '<', bytes_.size() - pos_);
+        if (found == nullptr) {
+            pos_ = bytes_.size();
+            return false;
+        }
+        const std::size_t lt = static_cast<std::size_t>(static_cast<const char*>(found) - bytes_.data());
+        append_text(node, text_start, lt, preserve);
+        pos_ = lt;
+        if (starts_with("</")) return read_closing_tag(node);
+        if (starts_with(kCommentOpen) || starts_with("<?")) {
+            if (!skip_markup_declaration(lt)) return false;
+        } else {
+            XML_NODE& child = node.children.emplace_back();
+            if (!read_node(child, preserve, depth + 1)) return false;
+        }
+        skip_spaces();
+        text_start = pos_;
+    }
+}
+
+bool CXmlParser::read_closing_tag(const XML_NODE& node) {
+    pos_ += 2;
+    skip_spaces();
+    const std::size_t start = pos_;
+    const std::size_t gt = bytes_.find('>', start);
+    if (gt == std::string_view::npos) {
+        pos_ = bytes_.size();
+        return false;
+    }
+    std::size_t end = start;
+    while (end < gt && !is_xml_space(bytes_[end])) ++end;
+    if (bytes_.substr(start, end - start) != node.name) return false;
+    pos_ = gt + 1;
+    return true;
+}
+
+}  // namespace
+
+bool read_xml_node(XML_NODE& node, std::string_view bytes, std::size_t& position, bool preserve) {
+    if (position > bytes.size()) return false;
+    CXmlParser parser(bytes, position);
+    const bool ok = parser.read_node(node, preserve, 0);
+    position = parser.position();
+    return ok;
+}
+
+CXmlDocument::CXmlDocument()
+    : arena_(std::make_unique<std::pmr::monotonic_buffer_resource>()), root_(arena_.get()) {}
+
+CXmlDocument::CXmlDocument(CXmlDocument&&) noexcept = default;
+CXmlDocument::~CXmlDocument() = default;
+
+bool CXmlDocument::parse(std::string_view bytes) {
+    std::size_t position = bytes.starts_with(kBom) ? kBom.size() : 0;
+    return read_xml_node(root_, bytes, position);
+}
+
+const char* CXmlDocument::store_text(const char* old, std::string_view text) {
+    std::string* stored = nullptr;
+    if (const auto found = stored_by_address_.find(old); found != stored_by_address_.end()) {
+        stored = found->second;
+        stored_by_address_.erase(found);
+    } else {
+        stored = &stored_texts_.emplace_back();
+    }
+    stored->assign(text);
+    stored_by_address_.emplace(stored->data(), stored);
+    return stored->data();
+}
+
+bool xml_name_equals(std::string_view view, std::string_view name) { return view == name; }
+
+const XML_NODE* find_xml_child(const XML_NODE& node, std::string_view name) {
+    for (const XML_NODE& child : node.children) {
+        if (child.name == name) return &child;
+    }
+    return nullptr;
+}
+
+XML_NODE* find_xml_child(XML_NODE& node, std::string_view name) {
+    return const_cast<XML_NODE*>(find_xml_child(std::as_const(node), name));
+}
+
+const XML_NODE* find_xml_path(const XML_NODE* node, std::initializer_list<std::string_view> names) {
+    for (const std::string_view name : names) {
+        if (node == nullptr) return nullptr;
+        node = find_xml_child(*node, name);
+    }
+    return node;
+}
+
+XML_NODE* find_xml_path(XML_NODE* node, std::initializer_list<std::string_view> names) {
+    return const_cast<XML_NODE*>(find_xml_path(static_cast<const XML_NODE*>(node), names));
+}
+
+const XML_ATTRIBUTE* find_xml_attribute(const XML_NODE& node, std::string_view name) {
+    for (auto it = node.attributes.rbegin(); it != node.attributes.rend(); ++it) {
+        if (it->name == name) return &*it;
+    }
+    return nullptr;
+}
+
+std::string_view cdata_content(std::string_view section) {
+    if (section.size() < kCdataOpen.size() + kCdataClose.size()) return {};
+    return section.substr(kCdataOpen.size(), section.size() - kCdataOpen.size() - kCdataClose.size());
+}
+
+bool get_xml_text(std::string& out, const XML_NODE& element, bool keep_spaces) {
+    if (element.children.size() != 1) return false;
+    const XML_NODE& child = element.children.front();
+    if (child.kind == XML_NODE_KIND::text) {
+        out = xml_unescape(child.name, keep_spaces);
+        return true;
+    }
+    if (child.kind == XML_NODE_KIND::cdata) {
+        out = xml_unescape(cdata_content(child.name), keep_spaces);
+        return true;
+    }
+    return false;
+}
+
+}  // namespace qelt

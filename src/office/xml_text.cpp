@@ -1,0 +1,222 @@
+#include "office/xml_text.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstddef>
+#include <system_error>
+
+namespace qelt {
+
+namespace {
+
+// The longest numeric references that decode: "&#x" + 4 hex digits, "&#" + 5 decimal digits.
+constexpr std::size_t kMaxHexDigits = 4;
+constexpr std::size_t kMaxDecimalDigits = 5;
+
+int hex_digit_value(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+int decimal_digit_value(char c) { return c >= '0' && c <= '9' ? c - '0' : -1; }
+
+// Surrogates and zero are written as they come: a reference is decoded, not validated.
+void append_utf8(std::string& out, std::uint32_t value) {
+    if (value < 0x80) {
+        out += static_cast<char>(value);
+    } else if (value < 0x800) {
+        out += static_cast<char>(0xC0 | (value >> 6));
+        out += static_cast<char>(0x80 | (value & 0x3F));
+    } else if (value < 0x10000) {
+        out += static_cast<char>(0xE0 | (value >> 12));
+        out += static_cast<char>(0x80 | ((value >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (value & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (value >> 18));
+        out += static_cast<char>(0x80 | ((value >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((value >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (value & 0x3F));
+    }
+}
+
+// A numeric reference whose digits start at `digits`: at most `max_digits` digits, then ';'.
+// Returns the length of the whole reference from the ampersand, 0 when it is not one.
+template <typename DigitValue>
+std::size_t read_numeric_reference(std::string_view text, std::size_t amp, std::size_t digits,
+                                   std::size_t max_digits, std::uint32_t base, DigitValue digit_value,
+                                   std::uint32_t& value) {
+    value = 0;
+    std::size_t i = digits;
+    for (; i < text.size() && i - digits < max_digits; ++i) {
+        const int d = digit_value(text[i]);
+        if (d < 0) break;
+        value = value * base + static_cast<std::uint32_t>(d);
+    }
+    if (i >= text.size() || text[i] != ';') return 0;
+    return i + 1 - amp;
+}
+
+// An entity name, chosen by where its semicolon stands. Returns the reference's length, 0 when
+// the bytes name no entity.
+std::size_t read_named_reference(std::string_view text, std::size_t amp, char& decoded) {
+    struct Entity {
+        std::string_view name;
+        char character;
+    };
+    static constexpr Entity kEntities[] = {
+        {"lt", '<'}, {"gt", '>'}, {"amp", '&'}, {"quot", '"'}, {"apos", '\''},
+    };
+    for (std::size_t length = 3; length <= 5; ++length) {
+        const std::size_t semicolon = amp + length;
+        if (semicolon >= text.size()) return 0;
+        if (text[semicolon] != ';') continue;
+        const std::string_view name = text.substr(amp + 1, length - 1);
+        for (const Entity& entity : kEntities) {
+            if (entity.name == name) {
+                decoded = entity.character;
+                return length + 1;
+            }
+        }
+        return 0;
+    }
+    return 0;
+}
+
+// Decodes the reference at `amp` into `out`; returns its length, 0 when there is none.
+std::size_t decode_reference(std::string_view text, std::size_t amp, std::string& out) {
+    std::uint32_t value = 0;
+    if (amp + 1 < text.size() && text[amp + 1] == '#') {
+        std::size_t length = 0;
+        if (amp + 2 < text.size() && text[amp + 2] == 'x') {
+            length = read_numeric_reference(text, amp, amp + 3, kMaxHexDigits, 16, hex_digit_value, value);
+        }
+        if (length == 0) {
+            length = read_numeric_reference(text, amp, amp + 2, kMaxDecimalDigits, 10, decimal_digit_value,
+                                            value);
+        }
+        if (length != 0) {
+            append_utf8(out, value);
+            return length;
+        }
+    }
+    char decoded = 0;
+    const std::size_t length = read_named_reference(text, amp, decoded);
+    if (length != 0) out += decoded;
+    return length;
+}
+
+bool is_line_break(char c) { return c == '\r' || c == '\n'; }
+
+bool is_number_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// The number text after leading white space and a '+' (which std::from_chars does not take).
+std::string_view number_start(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size() && is_number_space(text[i])) ++i;
+    if (i < text.size() && text[i] == '+') {
+        // A '+' followed by another sign is not a number.
+        if (i + 1 < text.size() && (text[i + 1] == '-' || text[i + 1] == '+')) return {};
+        ++i;
+    }
+    return text.substr(i);
+}
+
+template <typename Number>
+std::optional<Number> parse_number(std::string_view text) {
+    const std::string_view number = number_start(text);
+    Number value{};
+    const auto result = std::from_chars(number.data(), number.data() + number.size(), value);
+    if (result.ec != std::errc()) return std::nullopt;
+    if constexpr (std::is_floating_point_v<Number>) {
+        // A sign followed by "inf" or "nan" is a number to from_chars; attributes never mean that.
+        if (!std::isfinite(value)) return std::nullopt;
+    }
+    return value;
+}
+
+}  // namespace
+
+std::string xml_unescape(std::string_view text, bool keep_spaces) {
+    std::string out;
+    out.reserve(text.size());
+    char previous = 0;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const char c = text[i];
+        if (!keep_spaces && (c == ' ' || c == '\t') && is_line_break(previous)) {
+            ++i;
+            continue;
+        }
+        previous = c;
+        if (c == '&') {
+            const std::size_t length = decode_reference(text, i, out);
+            if (length != 0) {
+                i += length;
+                continue;
+            }
+        }
+        out += c;
+        ++i;
+    }
+    return out;
+}
+
+std::string decode_xml_string(std::string_view view, bool keep_spaces) {
+    if (view.find('&') == std::string_view::npos) return std::string(view);
+    return xml_unescape(view, keep_spaces);
+}
+
+std::string xml_escape(std::string_view text) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        switch (c) {
+        case '"': out += "&quot;"; break;
+        case '&': out += "&amp;"; break;
+        case '\'': out += "&apos;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '\t':
+        case '\n':
+        case '\r':
+            out += "&#x";
+            out += kHex[static_cast<unsigned char>(c)];
+            out += ';';
+            break;
+        default:
+            // Other control bytes cannot be written in XML 1.0, not even as references.
+            if (static_cast<unsigned char>(c) >= 0x20) out += c;
+            break;
+        }
+    }
+    return out;
+}
+
+std::string xml_escape_text(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        default: out += c; break;
+        }
+    }
+    return out;
+}
+
+bool attribute_equals(std::string_view value, std::string_view literal) { return value == literal; }
+
+std::string view_to_string(std::string_view view) { return std::string(view); }
+
+std::optional<std::int32_t> parse_int32(std::string_view text) { return parse_number<std::int32_t>(text); }
+
+std::optional<double> parse_double(std::string_view text) { return parse_number<double>(text); }
+
+std::optional<float> parse_float(std::string_view text) { return parse_number<float>(text); }
+
+}  // namespace qelt

@@ -1,0 +1,43 @@
+#pragma once
+// Escaping and decoding of XML text, and the conversions of attribute text into numbers, shared
+// by every reader and writer of documents, memories and dictionaries.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace qelt {
+
+// Decodes the character references of raw XML text into UTF-8. Unless `keep_spaces` is set, the
+// blanks and tabs that follow a line break of the source are dropped. Unknown or unterminated
+// references stay as they are written; decoding never fails.
+std::string xml_unescape(std::string_view text, bool keep_spaces);
+
+// The bytes of a text or attribute view: decoded by `xml_unescape` when they hold a '&', else
+// copied unchanged (no blanks are dropped then).
+std::string decode_xml_string(std::string_view view, bool keep_spaces);
+
+// Escaping for attribute values and HTML text: quotes, '&', '<' and '>' become entities, tab,
+// line feed and carriage return become character references, and the other control bytes, which
+// no XML 1.0 document may hold, are dropped.
+std::string xml_escape(std::string_view text);
+
+// Escaping for element content only: '&', '<' and '>' become entities, everything else is copied.
+std::string xml_escape_text(std::string_view text);
+
+// True when the raw attribute value is exactly the literal (an empty literal matches an empty
+// value only).
+bool attribute_equals(std::string_view value, std::string_view literal);
+
+// The view's bytes as an owned string, undecoded.
+std::string view_to_string(std::string_view view);
+
+// Number text of attributes: leading white space is skipped, a sign is accepted, and the number
+// ends at the first byte that cannot continue it. No digit, or a value out of the target's range,
+// gives no value; nothing is thrown.
+std::optional<std::int32_t> parse_int32(std::string_view text);
+std::optional<double> parse_double(std::string_view text);
+std::optional<float> parse_float(std::string_view text);
+
+}  // namespace qelt

@@ -1,0 +1,246 @@
+#include "office/xml_document.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace qelt {
+namespace {
+
+using namespace std::string_literals;
+
+// A compact picture of a tree: name{attr=value,...}(children) for elements, 'text' for text
+// nodes and the raw section for CDATA nodes.
+std::string dump(const XML_NODE& node) {
+    switch (node.kind) {
+    case XML_NODE_KIND::text: return "'" + std::string(node.name) + "'";
+    case XML_NODE_KIND::cdata: return std::string(node.name);
+    case XML_NODE_KIND::element: break;
+    }
+    std::string out(node.name);
+    if (!node.attributes.empty()) {
+        out += '{';
+        for (const XML_ATTRIBUTE& attribute : node.attributes) {
+            if (out.back() != '{') out += ',';
+            out += std::string(attribute.name) + "=" + std::string(attribute.value);
+        }
+        out += '}';
+    }
+    if (!node.children.empty()) {
+        out += '(';
+        for (const XML_NODE& child : node.children) {
+            if (out.back() != '(') out += ' ';
+            out += dump(child);
+        }
+        out += ')';
+    }
+    return out;
+}
+
+TEST(ReadXmlNode, EdgeCases) {
+    struct Case {
+        const char* name;
+        std::string input;
+        bool ok;
+        std::string tree;  // checked when the parse succeeds
+    };
+    const Case cases[] = {
+        {"trailing blanks of a text are trimmed", "<a>  x  </a>", true, "a('  x')"},
+        {"preserve keeps all blanks", "<a xml:space=\"preserve\">  x  </a>", true, "a{xml:space=preserve}('  x  ')"},
+        {"indentation makes no text nodes", "<a>\n  <b/>\n</a>", true, "a(b)"},
+        {"a preserved single blank", "<w:t xml:space=\"preserve\"> </w:t>", true, "w:t{xml:space=preserve}(' ')"},
+        {"a single blank without preserve", "<w:t> </w:t>", true, "w:t"},
+        {"preserve is inherited", "<a xml:space='preserve'><b> x </b></a>", true, "a{xml:space=preserve}(b(' x '))"},
+        {"blanks after a child go even when preserved", "<a xml:space='preserve'><b/>  y</a>", true,
+         "a{xml:space=preserve}(b 'y')"},
+        {"double and single quotes", "<e a=\"1\" b='2'/>", true, "e{a=1,b=2}"},
+        {"quote of the other kind inside a value", "<e a=\"it's\" b='say \"x\"'/>", true, "e{a=it's,b=say \"x\"}"},
+        {"blanks around the equals sign", "<e a = \"1\"/>", true, "e{a=1}"},
+        {"attribute without a value", "<e flag x=\"1\"/>", true, "e{flag=,x=1}"},
+        {"slash taken into an attribute name", "<e a/></e>", true, "e{a/=}"},
+        {"slash in an attribute name needs a closing tag", "<e a/>", false, ""},
+        {"entities stay undecoded", "<a v=\"&amp;\">x &lt; y</a>", true, "a{v=&amp;}('x &lt; y')"},
+        {"CDATA as only content", "<a><![CDATA[1 <&> 2]]></a>", true, "a(<![CDATA[1 <&> 2]]>)"},
+        {"CDATA between texts", "<a>x<![CDATA[y]]>z</a>", true, "a('x' <![CDATA[y]]> 'z')"},
+        {"CDATA without end", "<a><![CDATA[x</a>", false, ""},
+        {"comment inside content", "<a>x<!-- <b/> -->y</a>", true, "a('x' 'y')"},
+        {"shortest comment", "<a><!---->x</a>", true, "a('x')"},
+        {"comment without end", "<a><!-- x</a>", false, ""},
+        {"processing instruction inside content", "<a><?pi data?>x</a>", true, "a('x')"},
+        {"declaration and comment before the root", "<?xml version=\"1.0\"?>\n<!-- c -->\n<r/>", true, "r"},
+        {"declaration without end", "<?xml version=\"1.0\"", false, ""},
+        {"doctype before the root", "<!DOCTYPE html>\n<r/>", true, "r"},
+        {"doctype with internal subset", "<!DOCTYPE r [<!ENTITY e \"x\">]><r/>", true, "r"},
+        {"closing name with blanks", "<a></a  >", true, "a"},
+        {"closing name differs", "<a></b>", false, ""},
+        {"closing name longer", "<a></ab>", false, ""},
+        {"input ends inside an element", "<a><b></b>", false, ""},
+        {"input ends inside a start tag", "<a x=\"1\"", false, ""},
+        {"value without quotes", "<a x=1/>", false, ""},
+        {"value without closing quote", "<a x=\"1/>", false, ""},
+        {"empty element name", "< />", false, ""},
+        {"text before the root", "x<a/>", false, ""},
+        {"empty input", "", false, ""},
+        {"only white space", " \n\t", false, ""},
+        {"byte-order mark is not white space", "\xEF\xBB\xBF<a/>", false, ""},
+        {"UTF-16 input", "<\0a\0/\0>\0"s, false, ""},
+        {"nested elements and prefixes", "<w:p><w:r><w:t>Hi</w:t></w:r></w:p>", true, "w:p(w:r(w:t('Hi')))"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        XML_NODE node;
+        std::size_t position = 0;
+        ASSERT_EQ(read_xml_node(node, c.input, position), c.ok);
+        if (c.ok) {
+            EXPECT_EQ(dump(node), c.tree);
+        }
+    }
+}
+
+TEST(ReadXmlNode, ViewsPointIntoTheParsedBytes) {
+    const std::string bytes = "<a x=\"1\">text</a>";
+    XML_NODE node;
+    std::size_t position = 0;
+    ASSERT_TRUE(read_xml_node(node, bytes, position));
+    EXPECT_EQ(position, bytes.size());
+    EXPECT_EQ(node.name.data(), bytes.data() + 1);
+    EXPECT_EQ(node.attributes[0].value.data(), bytes.data() + 6);
+    EXPECT_EQ(node.children.front().name.data(), bytes.data() + 9);
+}
+
+TEST(ReadXmlNode, StopsAfterTheRootElement) {
+    const std::string bytes = "<a/>  <b/>";
+    XML_NODE node;
+    std::size_t position = 0;
+    ASSERT_TRUE(read_xml_node(node, bytes, position));
+    EXPECT_EQ(position, 4u);
+}
+
+TEST(ReadXmlNode, NestingBeyondTheLimitFails) {
+    auto nested = [](int depth) {
+        std::string xml;
+        for (int i = 0; i < depth; ++i) xml += "<a>";
+        for (int i = 0; i < depth; ++i) xml += "</a>";
+        return xml;
+    };
+    XML_NODE deepest_allowed;
+    std::size_t position = 0;
+    EXPECT_TRUE(read_xml_node(deepest_allowed, nested(kMaxXmlDepth + 1), position));
+
+    XML_NODE too_deep;
+    position = 0;
+    EXPECT_FALSE(read_xml_node(too_deep, nested(kMaxXmlDepth + 2), position));
+
+    // Far deeper than any stack would take without the limit.
+    XML_NODE hostile;
+    position = 0;
+    EXPECT_FALSE(read_xml_node(hostile, std::string(1000000, '<') , position));
+    std::string open_tags;
+    for (int i = 0; i < 200000; ++i) open_tags += "<a>";
+    position = 0;
+    XML_NODE hostile_tags;
+    EXPECT_FALSE(read_xml_node(hostile_tags, open_tags, position));
+}
+
+TEST(CXmlDocument, SkipsTheByteOrderMark) {
+    const std::string bytes = "\xEF\xBB\xBF<?xml version=\"1.0\"?><r><c/></r>";
+    CXmlDocument document;
+    ASSERT_TRUE(document.parse(bytes));
+    EXPECT_EQ(dump(document.root()), "r(c)");
+}
+
+TEST(CXmlDocument, MovedDocumentKeepsItsTree) {
+    const std::string bytes = "<r><a><b/></a><c>t</c></r>";
+    CXmlDocument document;
+    ASSERT_TRUE(document.parse(bytes));
+    CXmlDocument moved(std::move(document));
+    EXPECT_EQ(dump(moved.root()), "r(a(b) c('t'))");
+}
+
+TEST(CXmlDocument, CopiedNodeOutlivesItsDocument) {
+    const std::string bytes = "<r><a x='1'><b/></a></r>";
+    XML_NODE copy;
+    {
+        CXmlDocument document;
+        ASSERT_TRUE(document.parse(bytes));
+        copy = document.root().children.front();
+    }
+    EXPECT_EQ(dump(copy), "a{x=1}(b)");
+}
+
+TEST(CXmlDocument, StoreTextOverwritesItsOwnTexts) {
+    CXmlDocument document;
+    const char* first = document.store_text(nullptr, "short");
+    EXPECT_EQ(std::string_view(first, 5), "short");
+    const std::string longer(1000, 'x');
+    const char* replaced = document.store_text(first, longer);
+    EXPECT_EQ(std::string_view(replaced, longer.size()), longer);
+    const char* again = document.store_text(replaced, "y");
+    EXPECT_EQ(std::string_view(again, 1), "y");
+
+    const std::string outside = "abc";
+    const char* separate = document.store_text(outside.data(), "z");
+    EXPECT_NE(separate, outside.data());
+    EXPECT_EQ(std::string_view(again, 1), "y");
+}
+
+TEST(XmlNameEquals, ComparesLengthAndBytes) {
+    EXPECT_TRUE(xml_name_equals("", ""));
+    EXPECT_FALSE(xml_name_equals("w:p", "w:pPr"));
+    EXPECT_FALSE(xml_name_equals("w:pPr", "w:p"));
+    EXPECT_TRUE(xml_name_equals("a:gd", "a:gd"));
+}
+
+class XmlLookupTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(document_.parse(bytes_)); }
+
+    const std::string bytes_ =
+        "<p:sp><p:spPr><a:xfrm/></p:spPr><p:spPr><a:prstGeom><a:avLst/></a:prstGeom></p:spPr>"
+        "<a:t>1 &amp; 2</a:t><a:c><![CDATA[1 &amp; 2]]></a:c><a:m>x<b/></a:m><a:e/></p:sp>";
+    CXmlDocument document_;
+};
+
+TEST_F(XmlLookupTest, FindXmlPathTakesTheFirstMatchWithoutBacktracking) {
+    const XML_NODE& root = document_.root();
+    EXPECT_EQ(find_xml_path(&root, {}), &root);
+    EXPECT_NE(find_xml_path(&root, {"p:spPr", "a:xfrm"}), nullptr);
+    // The geometry sits in the second "p:spPr", which the path never tries.
+    EXPECT_EQ(find_xml_path(&root, {"p:spPr", "a:prstGeom", "a:avLst"}), nullptr);
+    EXPECT_EQ(find_xml_path(&root, {"a:nothing"}), nullptr);
+    EXPECT_EQ(find_xml_path(static_cast<const XML_NODE*>(nullptr), {}), nullptr);
+    EXPECT_EQ(find_xml_child(root, "a:t")->children.size(), 1u);
+    EXPECT_EQ(find_xml_child(root, ""), nullptr);
+}
+
+TEST_F(XmlLookupTest, GetXmlTextReadsOnlyASingleTextChild) {
+    const XML_NODE& root = document_.root();
+    std::string out = "unchanged";
+    EXPECT_TRUE(get_xml_text(out, *find_xml_child(root, "a:t"), false));
+    EXPECT_EQ(out, "1 & 2");
+    EXPECT_TRUE(get_xml_text(out, *find_xml_child(root, "a:c"), false));
+    EXPECT_EQ(out, "1 & 2");
+    out = "unchanged";
+    EXPECT_FALSE(get_xml_text(out, *find_xml_child(root, "a:m"), false));
+    EXPECT_FALSE(get_xml_text(out, *find_xml_child(root, "a:e"), false));
+    EXPECT_FALSE(get_xml_text(out, root, false));
+    EXPECT_EQ(out, "unchanged");
+}
+
+TEST(FindXmlAttribute, TakesTheLastOfAName) {
+    const std::string bytes = "<e a='1' b='2' a='3'/>";
+    CXmlDocument document;
+    ASSERT_TRUE(document.parse(bytes));
+    EXPECT_EQ(find_xml_attribute(document.root(), "a")->value, "3");
+    EXPECT_EQ(find_xml_attribute(document.root(), "b")->value, "2");
+    EXPECT_EQ(find_xml_attribute(document.root(), "c"), nullptr);
+}
+
+TEST(CdataContent, StripsTheMarkers) {
+    EXPECT_EQ(cdata_content("<![CDATA[x]]>"), "x");
+    EXPECT_EQ(cdata_content("<![CDATA[]]>"), "");
+    EXPECT_EQ(cdata_content("x"), "");
+}
+
+}  // namespace
+}  // namespace qelt

@@ -1,0 +1,132 @@
+#include "office/xml_text.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <string>
+
+namespace qelt {
+namespace {
+
+using namespace std::string_literals;
+
+TEST(XmlUnescape, DecodesReferencesAndLineBreakBlanks) {
+    struct Case {
+        const char* name;
+        std::string input;
+        bool keep_spaces;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"blanks after a line break go", "a\r\n\t  b", false, "a\r\nb"},
+        {"blanks kept on request", "a\r\n\t  b", true, "a\r\n\t  b"},
+        {"leading blanks stay", "  a", false, "  a"},
+        {"a referenced line break keeps the blanks", "a&#10;  b", false, "a\n  b"},
+        {"blank after a reference after a break stays", "\n&amp; x", false, "\n& x"},
+        {"one pass only", "&amp;lt;", false, "&lt;"},
+        {"ampersand before an entity", "&&lt;", false, "&<"},
+        {"all named entities", "&lt;&gt;&amp;&quot;&apos;", false, "<>&\"'"},
+        {"hex reference", "&#x41;", false, "A"},
+        {"upper-case hex digits", "&#x4E2D;", false, "\xE4\xB8\xAD"},
+        {"decimal reference", "&#65;", false, "A"},
+        {"five hex digits stay", "&#x00041;", false, "&#x00041;"},
+        {"six decimal digits stay", "&#000065;", false, "&#000065;"},
+        {"largest decimal gives four bytes", "&#99999;", false, "\xF0\x98\x9A\x9F"},
+        {"no hex digits give a zero byte", "&#x;", false, "\0"s},
+        {"no decimal digits give a zero byte", "&#;", false, "\0"s},
+        {"surrogate written as it comes", "&#xD800;", false, "\xED\xA0\x80"},
+        {"two-byte form", "&#xE9;", false, "\xC3\xA9"},
+        {"unknown entity stays", "&nbsp;", false, "&nbsp;"},
+        {"one letter too many stays", "&ampx;", false, "&ampx;"},
+        {"numeric without semicolon stays", "&#65 x", false, "&#65 x"},
+        {"final ampersand stays", "a&", false, "a&"},
+        {"reference cut by the end stays", "&lt", false, "&lt"},
+        {"empty text", "", false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(xml_unescape(c.input, c.keep_spaces), c.expected);
+    }
+}
+
+TEST(XmlUnescape, ReadsNothingPastTheView) {
+    const std::string text = "a&lt;";
+    EXPECT_EQ(xml_unescape(std::string_view(text).substr(0, 4), false), "a&lt");
+}
+
+TEST(DecodeXmlString, CopiesViewsWithoutAmpersand) {
+    EXPECT_EQ(decode_xml_string("a&amp;b", false), "a&b");
+    EXPECT_EQ(decode_xml_string("a & b", false), "a & b");
+    EXPECT_EQ(decode_xml_string("a\n  b", false), "a\n  b");
+    EXPECT_EQ(decode_xml_string("a\n  b&amp;", false), "a\nb&");
+}
+
+TEST(XmlEscape, EscapesMarkupAndControlBytes) {
+    struct Case {
+        const char* name;
+        std::string input;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"markup", "<>\"'&", "&lt;&gt;&quot;&apos;&amp;"},
+        {"allowed control bytes as references", "\t\n\r", "&#x9;&#xa;&#xd;"},
+        {"forbidden control bytes are dropped", "a\x01\x08\x0B\x0C\x0E\x1F"s + '\0' + "b", "ab"},
+        {"multi-byte letters and DEL are copied", "\xC3\xA9\x7F", "\xC3\xA9\x7F"},
+        {"empty", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(xml_escape(c.input), c.expected);
+    }
+}
+
+TEST(XmlEscapeText, LeavesQuotesAndControlBytes) {
+    EXPECT_EQ(xml_escape_text("<a & \"b\" 'c'\t>"), "&lt;a &amp; \"b\" 'c'\t&gt;");
+}
+
+TEST(AttributeEquals, ComparesWholeValues) {
+    EXPECT_TRUE(attribute_equals("", ""));
+    EXPECT_FALSE(attribute_equals("", "0"));
+    EXPECT_TRUE(attribute_equals("preserve", "preserve"));
+    EXPECT_FALSE(attribute_equals("preserved", "preserve"));
+    EXPECT_FALSE(attribute_equals("&amp;", "&"));
+}
+
+TEST(ParseNumber, IntegersStopAtTheFirstOtherByte) {
+    struct Case {
+        const char* input;
+        std::optional<std::int32_t> expected;
+    };
+    const Case cases[] = {
+        {"-12abc", -12},
+        {"  +7", 7},
+        {"\t\n42", 42},
+        {"2147483647", std::numeric_limits<std::int32_t>::max()},
+        {"-2147483648", std::numeric_limits<std::int32_t>::min()},
+        {"abc", std::nullopt},
+        {"", std::nullopt},
+        {"-", std::nullopt},
+        {"+-1", std::nullopt},
+        {"12345678901", std::nullopt},
+        {"2147483648", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input);
+        EXPECT_EQ(parse_int32(c.input), c.expected);
+    }
+}
+
+TEST(ParseNumber, FloatingPoint) {
+    EXPECT_EQ(parse_double(" 1.5pt"), 1.5);
+    EXPECT_EQ(parse_double("-2e3"), -2000.0);
+    EXPECT_EQ(parse_double("+.25"), 0.25);
+    EXPECT_EQ(parse_double("x1"), std::nullopt);
+    EXPECT_EQ(parse_double("1e999"), std::nullopt);
+    EXPECT_EQ(parse_double("inf"), std::nullopt);
+    EXPECT_EQ(parse_double("nan"), std::nullopt);
+    EXPECT_EQ(parse_float("0.5"), 0.5f);
+    EXPECT_EQ(parse_float("1e60"), std::nullopt);
+}
+
+}  // namespace
+}  // namespace qelt
