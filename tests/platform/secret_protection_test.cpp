@@ -1,0 +1,165 @@
+#include "platform/secret_protection.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sys/stat.h>
+
+#include "platform/folders.h"
+#include "platform/value_store.h"
+#include "testing/test_home.h"
+
+namespace qelt::platform {
+namespace {
+
+using testing::read_file_bytes;
+using testing::TestHome;
+using testing::write_file_bytes;
+
+std::filesystem::path key_file() { return config_folder() / "secret.key"; }
+
+std::vector<std::uint8_t> protect(std::string_view plain) {
+    std::vector<std::uint8_t> blob;
+    EXPECT_EQ(protect_secret(plain, blob), "");
+    return blob;
+}
+
+TEST(SecretProtection, RoundTrips) {
+    TestHome home;
+    const std::string cases[] = {"", "p", "密码 with spaces", std::string("\0\x01\xff", 3), std::string(5000, 'x')};
+    for (const std::string& plain : cases) {
+        SCOPED_TRACE(plain.size());
+        std::vector<std::uint8_t> blob = protect(plain);
+        if (plain.size() >= 8) {
+            EXPECT_EQ(std::search(blob.begin(), blob.end(), plain.begin(), plain.end()), blob.end())
+                << "the text must not show in the blob";
+        }
+        std::string opened = "old";
+        EXPECT_EQ(unprotect_secret(blob, opened), "");
+        EXPECT_EQ(opened, plain);
+    }
+}
+
+TEST(SecretProtection, TheSameTextProtectsDifferentlyEachTime) {
+    TestHome home;
+    EXPECT_NE(protect("password"), protect("password"));
+}
+
+TEST(SecretProtection, CreatesAPrivateKeyOnFirstUseAndKeepsIt) {
+    TestHome home;
+    EXPECT_FALSE(std::filesystem::exists(key_file()));
+    std::vector<std::uint8_t> blob = protect("secret");
+    struct stat info {};
+    ASSERT_EQ(::stat(key_file().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    EXPECT_EQ(info.st_size, 32);
+    const std::string key = read_file_bytes(key_file());
+
+    protect("again");
+    EXPECT_EQ(read_file_bytes(key_file()), key);
+}
+
+// Protected values end up in the value store next to the key; the key's bytes must show up in
+// no file but its own.
+TEST(SecretProtection, TheKeyAppearsInNoOtherFile) {
+    TestHome home;
+    std::vector<std::uint8_t> blob = protect("secret");
+    ASSERT_EQ(CValueStore().write_binary("Software/QELT", "Settings", blob), "");
+    const std::string key = read_file_bytes(key_file());
+    ASSERT_EQ(key.size(), 32u);
+    int files = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(home.path())) {
+        if (!entry.is_regular_file() || entry.path() == key_file())
+            continue;
+        ++files;
+        SCOPED_TRACE(entry.path().string());
+        EXPECT_EQ(read_file_bytes(entry.path()).find(key), std::string::npos);
+    }
+    EXPECT_GE(files, 1);
+}
+
+TEST(SecretProtection, AChangedOrCutBlobDoesNotOpen) {
+    TestHome home;
+    const std::vector<std::uint8_t> blob = protect("secret");
+    for (std::size_t i = 0; i < blob.size(); ++i) {
+        SCOPED_TRACE(i);
+        std::vector<std::uint8_t> changed = blob;
+        changed[i] ^= 0x01;
+        std::string opened = "untouched";
+        EXPECT_NE(unprotect_secret(changed, opened), "");
+        EXPECT_EQ(opened, "untouched");
+
+        std::string cut_open = "untouched";
+        EXPECT_NE(unprotect_secret(std::span(blob).first(i), cut_open), "");
+        EXPECT_EQ(cut_open, "untouched");
+    }
+}
+
+TEST(SecretProtection, ABlobOfAnotherKeyDoesNotOpen) {
+    std::vector<std::uint8_t> blob;
+    {
+        TestHome first_user;
+        blob = protect("secret");
+    }
+    TestHome second_user;
+    protect("own key");
+    std::string opened;
+    EXPECT_NE(unprotect_secret(blob, opened), "");
+}
+
+TEST(SecretProtection, OpeningWithoutAKeyFailsAndMakesNone) {
+    std::vector<std::uint8_t> blob;
+    {
+        TestHome first_user;
+        blob = protect("secret");
+    }
+    TestHome second_user;
+    std::string opened;
+    EXPECT_NE(unprotect_secret(blob, opened), "");
+    EXPECT_FALSE(std::filesystem::exists(key_file()));
+}
+
+TEST(SecretProtection, AKeyFileOfTheWrongSizeOrModeIsRefusedAndKept) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::filesystem::perms mode;
+    };
+    const Case cases[] = {
+        {"short", std::string(31, 'k'), std::filesystem::perms::owner_read | std::filesystem::perms::owner_write},
+        {"long", std::string(33, 'k'), std::filesystem::perms::owner_read | std::filesystem::perms::owner_write},
+        {"empty", "", std::filesystem::perms::owner_read | std::filesystem::perms::owner_write},
+        {"readable by the group", std::string(32, 'k'),
+         std::filesystem::perms::owner_read | std::filesystem::perms::owner_write | std::filesystem::perms::group_read},
+        {"readable by others", std::string(32, 'k'),
+         std::filesystem::perms::owner_read | std::filesystem::perms::others_read},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestHome home;
+        std::filesystem::create_directories(config_folder());
+        write_file_bytes(key_file(), c.bytes);
+        std::filesystem::permissions(key_file(), c.mode);
+
+        std::vector<std::uint8_t> blob = {1};
+        EXPECT_NE(protect_secret("secret", blob), "");
+        EXPECT_EQ(blob, std::vector<std::uint8_t>{1});
+        std::string opened;
+        EXPECT_NE(unprotect_secret(std::vector<std::uint8_t>(60, 0), opened), "");
+        EXPECT_EQ(read_file_bytes(key_file()), c.bytes);
+        EXPECT_EQ(std::filesystem::status(key_file()).permissions(), c.mode);
+    }
+}
+
+TEST(SecretProtection, AKeyFileThatIsALinkIsRefused) {
+    TestHome home;
+    std::filesystem::create_directories(config_folder());
+    write_file_bytes(home.path() / "elsewhere", std::string(32, 'k'));
+    std::filesystem::permissions(home.path() / "elsewhere", std::filesystem::perms::owner_read);
+    std::filesystem::create_symlink(home.path() / "elsewhere", key_file());
+    std::vector<std::uint8_t> blob;
+    EXPECT_NE(protect_secret("secret", blob), "");
+}
+
+}  // namespace
+}  // namespace qelt::platform
