@@ -1,0 +1,263 @@
+#include "text/utf8.h"
+
+#include <array>
+#include <cstring>
+
+namespace qelt {
+namespace {
+
+// U+EFFFF, not U+10FFFF, is the last code point the UTF-8 to UTF-16 conversion writes.
+constexpr std::uint32_t MAX_CONVERTED_CODE = 0xEFFFF;
+constexpr std::uint32_t MAX_UNICODE_CODE = 0x10FFFF;
+constexpr std::size_t MAX_CONVERTED_LENGTH = 4;
+constexpr char16_t REPLACEMENT_CHAR = 0xFFFD;
+constexpr std::uint64_t HIGH_BITS_OF_EIGHT_BYTES = 0x8080808080808080ULL;
+
+// Sequence length told by each lead byte; 0 for bytes that start no sequence.
+constexpr std::array<std::uint8_t, 256> sequence_lengths = [] {
+  std::array<std::uint8_t, 256> lengths{};
+  for (int byte = 0; byte < 256; ++byte) {
+    if (byte < 0x80) lengths[byte] = 1;
+    else if (byte < 0xC0) lengths[byte] = 0;
+    else if (byte < 0xE0) lengths[byte] = 2;
+    else if (byte < 0xF0) lengths[byte] = 3;
+    else if (byte < 0xF8) lengths[byte] = 4;
+    else if (byte < 0xFC) lengths[byte] = 5;
+    else if (byte < 0xFE) lengths[byte] = 6;
+  }
+  return lengths;
+}();
+
+// Payload bits of the lead byte by sequence length.
+constexpr std::uint8_t lead_payload_masks[] = {0, 0x7F, 0x1F, 0x0F, 0x07, 0x03, 0x01};
+
+const unsigned char* as_bytes(const char* data) { return reinterpret_cast<const unsigned char*>(data); }
+
+bool is_continuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
+
+bool starts_eight_ascii_bytes(const unsigned char* bytes) {
+  std::uint64_t word;
+  std::memcpy(&word, bytes, sizeof word);
+  return (word & HIGH_BITS_OF_EIGHT_BYTES) == 0;
+}
+
+bool is_low_surrogate(std::uint32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+bool is_surrogate(std::uint32_t unit) { return unit >= 0xD800 && unit <= 0xDFFF; }
+
+char16_t* put_utf16(char16_t* out, std::uint32_t code) {
+  if (code <= 0xFFFF) {
+    *out++ = static_cast<char16_t>(code);
+    return out;
+  }
+  *out++ = static_cast<char16_t>(0xD7C0 + (code >> 10));
+  *out++ = static_cast<char16_t>(0xDC00 + (code & 0x3FF));
+  return out;
+}
+
+// Writes one code point with as many continuation bytes as thresholds it reaches.
+char* put_utf8(char* out, std::uint32_t code) {
+  static constexpr std::uint32_t thresholds[] = {0x80, 0x800, 0x10000, 0x200000, 0x4000000, 0x80000000};
+  static constexpr unsigned char lead_marks[] = {0x00, 0xC0, 0xE0, 0xF0, 0xF8, 0xFC};
+  if (code < 0x80) {
+    *out++ = static_cast<char>(code);
+    return out;
+  }
+  std::size_t continuation_bytes = 0;
+  while (continuation_bytes < std::size(thresholds) && code >= thresholds[continuation_bytes]) ++continuation_bytes;
+  *out++ = static_cast<char>(lead_marks[continuation_bytes] | (code >> (6 * continuation_bytes)));
+  for (std::size_t i = continuation_bytes; i-- > 0;) {
+    *out++ = static_cast<char>(0x80 | ((code >> (6 * i)) & 0x3F));
+  }
+  return out;
+}
+
+// One code point read from UTF-16 units; length 0 for a lone surrogate.
+struct UTF16_CHAR {
+  std::uint32_t code = 0;
+  std::size_t length = 0;
+};
+
+UTF16_CHAR decode_utf16(const char16_t* data, std::size_t size) {
+  const std::uint32_t unit = data[0];
+  if (!is_surrogate(unit)) return {unit, 1};
+  if (is_low_surrogate(unit) || size < 2 || !is_low_surrogate(data[1])) return {};
+  return {0x10000 + (((unit & 0x3FF) << 10) | (data[1] & 0x3FFu)), 2};
+}
+
+// Bytes to skip past a malformed sequence: its lead and the continuation bytes that follow it.
+std::size_t malformed_length(const unsigned char* bytes, std::size_t size) {
+  const std::size_t expected = sequence_lengths[bytes[0]];
+  std::size_t length = 1;
+  while (length < expected && length < size && is_continuation(bytes[length])) ++length;
+  return length;
+}
+
+}  // namespace
+
+UTF8_SEQUENCE decode_utf8_sequence(const char* data, std::size_t size) {
+  const auto* bytes = as_bytes(data);
+  const std::size_t length = sequence_lengths[bytes[0]];
+  if (length == 0) return {};
+  std::uint32_t code = bytes[0] & lead_payload_masks[length];
+  const std::size_t available = length < size ? length : size;
+  for (std::size_t i = 1; i < available; ++i) {
+    if (!is_continuation(bytes[i])) return {};
+    code = (code << 6) | (bytes[i] & 0x3F);
+  }
+  if (available < length) return {0, 0, true};
+  return {code, length, false};
+}
+
+bool converts_to_wide(const UTF8_SEQUENCE& sequence) {
+  return sequence.length != 0 && sequence.length <= MAX_CONVERTED_LENGTH && sequence.code <= MAX_CONVERTED_CODE;
+}
+
+std::size_t decode_utf8_char(const char* data, std::uint32_t& code) {
+  if (data == nullptr) return 0;
+  const auto* bytes = as_bytes(data);
+  const std::size_t length = sequence_lengths[bytes[0]];
+  if (length == 0) return 0;
+  code = bytes[0] & lead_payload_masks[length];
+  for (std::size_t i = 1; i < length; ++i) {
+    if (!is_continuation(bytes[i])) return 0;
+    code = (code << 6) | (bytes[i] & 0x3F);
+  }
+  return length;
+}
+
+std::size_t utf8_to_wide(std::u16string& out, const char* data, std::size_t size) {
+  out.clear();
+  if (data == nullptr || size == 0) return 0;
+  out.resize(size);  // never more units than bytes
+  char16_t* const begin = out.data();
+  char16_t* dest = begin;
+  const auto* bytes = as_bytes(data);
+  const auto* const end = bytes + size;
+  while (bytes < end) {
+    while (end - bytes >= 8 && starts_eight_ascii_bytes(bytes)) {
+      for (int i = 0; i < 8; ++i) dest[i] = bytes[i];
+      bytes += 8;
+      dest += 8;
+    }
+    if (bytes == end) break;
+    if (*bytes < 0x80) {
+      *dest++ = *bytes++;
+      continue;
+    }
+    const auto sequence = decode_utf8_sequence(reinterpret_cast<const char*>(bytes), end - bytes);
+    if (!converts_to_wide(sequence)) break;
+    dest = put_utf16(dest, sequence.code);
+    bytes += sequence.length;
+  }
+  out.resize(dest - begin);
+  return out.size();
+}
+
+std::u16string utf8_view_to_wide(std::string_view text) {
+  std::u16string out;
+  utf8_to_wide(out, text.data(), text.size());
+  return out;
+}
+
+std::string wide_to_utf8(const char16_t* data, std::size_t size) {
+  std::string out;
+  if (data == nullptr || size == 0) return out;
+  out.resize(size * 3);  // at most three bytes per unit; a pair of units takes four
+  char* const begin = out.data();
+  char* dest = begin;
+  for (std::size_t i = 0; i < size;) {
+    if (data[i] < 0x80) {
+      *dest++ = static_cast<char>(data[i++]);
+      continue;
+    }
+    const auto decoded = decode_utf16(data + i, size - i);
+    if (decoded.length == 0) break;
+    dest = put_utf8(dest, decoded.code);
+    i += decoded.length;
+  }
+  out.resize(dest - begin);
+  return out;
+}
+
+std::string wide_to_utf8(std::u16string_view text) { return wide_to_utf8(text.data(), text.size()); }
+
+std::size_t count_utf8_chars(const char* data, std::size_t size) {
+  if (data == nullptr) return 0;
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < size; ++count) {
+    if (static_cast<unsigned char>(data[i]) < 0x80) {
+      ++i;
+      continue;
+    }
+    const auto sequence = decode_utf8_sequence(data + i, size - i);
+    if (sequence.length == 0) break;
+    i += sequence.length;
+  }
+  return count;
+}
+
+std::size_t utf8_prefix_utf16_length(const char* data, std::size_t size) {
+  if (data == nullptr) return 0;
+  std::size_t units = 0;
+  for (std::size_t i = 0; i < size;) {
+    const auto sequence = decode_utf8_sequence(data + i, size - i);
+    if (sequence.length == 0) {
+      ++i;
+      continue;
+    }
+    if (sequence.code <= 0xFFFF) units += 1;
+    else if (sequence.code <= MAX_CONVERTED_CODE) units += 2;
+    i += sequence.length;
+  }
+  return units;
+}
+
+std::u16string utf8_to_wide_replacing(std::string_view text) {
+  std::u16string out(text.size(), u'\0');  // a replaced sequence is at least one byte, a pair four
+  char16_t* const begin = out.data();
+  char16_t* dest = begin;
+  const auto* bytes = as_bytes(text.data());
+  const auto* const end = bytes + text.size();
+  while (bytes < end) {
+    if (*bytes < 0x80) {
+      *dest++ = *bytes++;
+      continue;
+    }
+    const auto sequence = decode_utf8_sequence(reinterpret_cast<const char*>(bytes), end - bytes);
+    if (sequence.length == 0) {
+      *dest++ = REPLACEMENT_CHAR;
+      bytes += sequence.cut_off ? end - bytes : malformed_length(bytes, end - bytes);
+      continue;
+    }
+    const bool representable = sequence.length <= MAX_CONVERTED_LENGTH && sequence.code <= MAX_UNICODE_CODE;
+    dest = put_utf16(dest, representable ? sequence.code : REPLACEMENT_CHAR);
+    bytes += sequence.length;
+  }
+  out.resize(dest - begin);
+  return out;
+}
+
+std::string wide_to_utf8_replacing(std::u16string_view text) {
+  std::string out(text.size() * 3, '\0');
+  char* const begin = out.data();
+  char* dest = begin;
+  for (std::size_t i = 0; i < text.size();) {
+    const auto decoded = decode_utf16(text.data() + i, text.size() - i);
+    if (decoded.length == 0) {
+      dest = put_utf8(dest, REPLACEMENT_CHAR);
+      ++i;
+      continue;
+    }
+    dest = put_utf8(dest, decoded.code);
+    i += decoded.length;
+  }
+  out.resize(dest - begin);
+  return out;
+}
+
+void append_utf8(std::string& out, std::uint32_t code) {
+  char buffer[6];
+  out.append(buffer, put_utf8(buffer, code));
+}
+
+}  // namespace qelt
