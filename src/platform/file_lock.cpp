@@ -26,6 +26,14 @@ std::string CFileLock::open(const std::filesystem::path& file) {
     return {};
 }
 
+std::string CFileLock::acquire(const std::filesystem::path& file) {
+    if (std::string error = open(file); !error.empty())
+        return error;
+    if (!lock())
+        return describe_failure("无法锁定文件", file, errno);
+    return {};
+}
+
 void CFileLock::close() {
     unlock();
     fd_.reset();

@@ -23,6 +23,9 @@ public:
 
     // Opens (creating when missing, mode 0600) the lock file; its folder must exist.
     std::string open(const std::filesystem::path& file);
+    // Opens the lock file and waits for the lock as long as it takes: the usual guard of a short
+    // read-modify-write of a file shared between processes.
+    std::string acquire(const std::filesystem::path& file);
     // Releases the lock when held and closes the file.
     void close();
 

@@ -88,10 +88,8 @@ std::string load_key(bool create, SECRET_KEY& key) {
     std::filesystem::path lock_file = file;
     lock_file += ".lock";
     CFileLock lock;
-    if (std::string error = lock.open(lock_file); !error.empty())
+    if (std::string error = lock.acquire(lock_file); !error.empty())
         return error;
-    if (!lock.lock())
-        return describe_failure("无法锁定密钥文件", lock_file, errno);
     CFileDescriptor fd(::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     if (fd.is_open())
         return read_key_file(fd.get(), file, key);

@@ -217,10 +217,8 @@ std::string update_store(const std::filesystem::path& file, const std::function<
     std::filesystem::path lock_file = file;
     lock_file += ".lock";
     CFileLock lock;
-    if (std::string error = lock.open(lock_file); !error.empty())
+    if (std::string error = lock.acquire(lock_file); !error.empty())
         return error;
-    if (!lock.lock())
-        return describe_failure("无法锁定设置文件", lock_file, errno);
 
     LOADED_STORE store = load_store(file);
     switch (store.state) {
