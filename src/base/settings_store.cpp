@@ -1,0 +1,126 @@
+#include "base/settings_store.h"
+
+#include "base/base64.h"
+#include "base/json_value.h"
+#include "base/registry_blob.h"
+#include "platform/secret_protection.h"
+
+#include <sstream>
+
+namespace qelt {
+
+namespace {
+
+constexpr std::string_view settings_value_name = "Settings";
+constexpr std::string_view password_key = "password";
+constexpr std::string_view auto_login_key = "auto_login";
+
+std::optional<std::string> protected_form(const std::string& password) {
+    std::vector<std::uint8_t> blob;
+    if (!platform::protect_secret(password, blob).empty()) return std::nullopt;
+    return encode_base64(blob);
+}
+
+}  // namespace
+
+CSettingsStore::CSettingsStore() {
+    load();
+}
+
+CSettingsStore::~CSettingsStore() {
+    if (is_dirty()) write();
+}
+
+std::optional<std::string> CSettingsStore::get_value(std::string_view key) const {
+    std::lock_guard guard(lock_);
+    const auto found = values_.find(key);
+    if (found == values_.end()) return std::nullopt;
+    return found->second;
+}
+
+void CSettingsStore::set_value(std::string_view key, std::string_view value) {
+    std::lock_guard guard(lock_);
+    const auto found = values_.find(key);
+    if (found != values_.end() && found->second == value) return;
+    values_.insert_or_assign(std::string(key), std::string(value));
+    if (key != password_key || is_auto_login()) dirty_ = true;
+}
+
+void CSettingsStore::remove_value(std::string_view key) {
+    std::lock_guard guard(lock_);
+    const auto found = values_.find(key);
+    if (found == values_.end()) return;
+    values_.erase(found);
+    dirty_ = true;
+}
+
+bool CSettingsStore::is_auto_login() const {
+    const std::optional<std::string> value = get_value(auto_login_key);
+    return value.has_value() && *value != "0";
+}
+
+bool CSettingsStore::is_dirty() const {
+    std::lock_guard guard(lock_);
+    return dirty_;
+}
+
+bool CSettingsStore::save() {
+    std::lock_guard guard(lock_);
+    return !dirty_ || write();
+}
+
+bool CSettingsStore::write() {
+    std::lock_guard guard(lock_);
+    const bool auto_login = is_auto_login();
+    CJsonValue::Object members;
+    for (const auto& [key, value] : values_) {
+        if (key != password_key) {
+            members.emplace(key, CJsonValue(value));
+            continue;
+        }
+        if (!auto_login) continue;
+        // A password that cannot be protected is left out rather than stored in the clear; the
+        // other settings are still saved, and the user signs in by hand next time.
+        if (std::optional<std::string> protected_password = protected_form(value)) {
+            members.emplace(key, CJsonValue(std::move(*protected_password)));
+        }
+    }
+    std::ostringstream text;
+    unsigned level = 0;
+    CJsonValue::write_object(text, members, level, false, true);
+    if (!write_registry_blob(text.str(), settings_value_name)) return false;
+    dirty_ = false;
+    return true;
+}
+
+bool CSettingsStore::load() {
+    std::lock_guard guard(lock_);
+    std::string text;
+    CJsonValue value;
+    const bool read = read_registry_blob(settings_value_name, text) && value.parse(text);
+    dirty_ = false;
+    if (!read) return false;
+    for (const auto& [key, member] : value.object()) {
+        if (key == password_key) {
+            load_password(member.string());
+            continue;
+        }
+        values_.insert_or_assign(key, member.string());
+    }
+    return true;
+}
+
+// A password that does not open as a protected one is taken as stored in the clear by an
+// earlier program. It is marked for writing, so it does not stay in the clear in the store.
+void CSettingsStore::load_password(const std::string& stored) {
+    std::string password;
+    const std::optional<std::vector<std::uint8_t>> blob = decode_base64(stored);
+    if (blob && platform::unprotect_secret(*blob, password).empty()) {
+        values_.insert_or_assign(std::string(password_key), std::move(password));
+        return;
+    }
+    values_.insert_or_assign(std::string(password_key), stored);
+    dirty_ = true;
+}
+
+}  // namespace qelt

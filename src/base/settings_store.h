@@ -1,0 +1,51 @@
+#pragma once
+// The application's settings: one map from key to text value shared by every thread, kept in
+// memory and stored as the compressed value "Settings" of the current user (see registry_blob.h).
+//
+// The account password lives in the map in the clear under "password", as the sign-in code uses
+// it, but never reaches the store in the clear: while auto-login is on it is stored protected for
+// the current user, while it is off it is not stored at all.
+
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace qelt {
+
+class CSettingsStore {
+public:
+    // Loads the stored settings; a store that cannot be read leaves every key at its default.
+    CSettingsStore();
+    // Writes the settings when they hold unsaved changes.
+    ~CSettingsStore();
+    CSettingsStore(const CSettingsStore&) = delete;
+    CSettingsStore& operator=(const CSettingsStore&) = delete;
+
+    std::optional<std::string> get_value(std::string_view key) const;
+    // Changing "password" while auto-login is off does not count as a change to save: the
+    // password is not stored then.
+    void set_value(std::string_view key, std::string_view value);
+    void remove_value(std::string_view key);
+    // True when "auto_login" is present and not "0".
+    bool is_auto_login() const;
+
+    // Writes when there are unsaved changes; true when nothing needed writing or the write worked.
+    bool save();
+    // Reads the stored settings into the map; false when there are none or they cannot be read.
+    bool load();
+    // Writes the whole map; on failure the changes stay marked as unsaved.
+    bool write();
+
+    bool is_dirty() const;
+
+private:
+    void load_password(const std::string& stored);
+
+    mutable std::recursive_mutex lock_;
+    std::map<std::string, std::string, std::less<>> values_;
+    bool dirty_ = false;
+};
+
+}  // namespace qelt

@@ -1,0 +1,251 @@
+#include "base/settings_store.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <thread>
+
+#include "base/base64.h"
+#include "base/json_value.h"
+#include "base/registry_blob.h"
+#include "platform/child_process.h"
+#include "platform/folders.h"
+#include "platform/secret_protection.h"
+#include "platform/value_store.h"
+#include "testing/test_home.h"
+
+namespace qelt {
+namespace {
+
+class SettingsStoreTest : public ::testing::Test {
+protected:
+    // The stored "Settings" text.
+    static std::string stored_text() {
+        std::string text;
+        EXPECT_TRUE(read_registry_blob("Settings", text));
+        return text;
+    }
+
+    static CJsonValue::Object stored_members() {
+        CJsonValue value;
+        EXPECT_TRUE(value.parse(stored_text()));
+        return value.object();
+    }
+
+    testing::TestHome home;
+};
+
+TEST_F(SettingsStoreTest, FirstStartIsEmptyAndSavesNothing) {
+    CSettingsStore settings;
+    EXPECT_FALSE(settings.get_value("account"));
+    EXPECT_FALSE(settings.is_auto_login());
+    EXPECT_TRUE(settings.save());
+    EXPECT_FALSE(std::filesystem::exists(platform::CValueStore().file()));
+}
+
+// Which changes count as unsaved, step by step on one store.
+TEST_F(SettingsStoreTest, DirtyFlag) {
+    CSettingsStore settings;
+    struct Step {
+        const char* name;
+        std::function<void(CSettingsStore&)> change;
+        bool dirty;
+    };
+    const Step steps[] = {
+        {"new key", [](auto& s) { s.set_value("autosave", "1"); }, true},
+        {"same value again", [](auto& s) { s.set_value("autosave", "1"); }, false},
+        {"other value", [](auto& s) { s.set_value("autosave", "0"); }, true},
+        {"remove absent key", [](auto& s) { s.remove_value("dict_popup"); }, false},
+        {"remove present key", [](auto& s) { s.remove_value("autosave"); }, true},
+        {"password, auto-login absent", [](auto& s) { s.set_value("password", "a"); }, false},
+        {"auto-login 0", [](auto& s) { s.set_value("auto_login", "0"); }, true},
+        {"password, auto-login 0", [](auto& s) { s.set_value("password", "b"); }, false},
+        {"auto-login 1", [](auto& s) { s.set_value("auto_login", "1"); }, true},
+        {"password, auto-login on", [](auto& s) { s.set_value("password", "c"); }, true},
+        {"reload", [](auto& s) { s.load(); }, false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        ASSERT_TRUE(settings.write());
+        EXPECT_FALSE(settings.is_dirty());
+        step.change(settings);
+        EXPECT_EQ(settings.is_dirty(), step.dirty);
+    }
+}
+
+TEST_F(SettingsStoreTest, AutoLoginIsOffOnlyWhenAbsentOrZero) {
+    CSettingsStore settings;
+    struct Case {
+        const char* value;
+        bool on;
+    };
+    const Case cases[] = {{"0", false}, {"1", true}, {"", true}, {"00", true}, {"no", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        settings.set_value("auto_login", c.value);
+        EXPECT_EQ(settings.is_auto_login(), c.on);
+    }
+    settings.remove_value("auto_login");
+    EXPECT_FALSE(settings.is_auto_login());
+}
+
+TEST_F(SettingsStoreTest, KeysAreWrittenCompactInByteOrder) {
+    CSettingsStore settings;
+    settings.set_value("autosave", "1");
+    settings.set_value("auto_login", "0");
+    settings.set_value("auto_completion", "0");
+    settings.set_value("translation_settings", R"({"a":"b/c"})");
+    ASSERT_TRUE(settings.save());
+    EXPECT_EQ(stored_text(),
+              R"({"auto_completion":"0","auto_login":"0","autosave":"1","translation_settings":"{\"a\":\"b\/c\"}"})");
+}
+
+TEST_F(SettingsStoreTest, MembersThatAreNotStringsLoadAsEmptyValues) {
+    ASSERT_TRUE(write_registry_blob(R"({"font_scale":125,"account":"li","list":[1]})", "Settings"));
+    CSettingsStore settings;
+    EXPECT_EQ(settings.get_value("font_scale"), "");
+    EXPECT_EQ(settings.get_value("account"), "li");
+    EXPECT_EQ(settings.get_value("list"), "");
+    EXPECT_FALSE(settings.is_dirty());
+}
+
+TEST_F(SettingsStoreTest, UnreadableStoresStartEmpty) {
+    for (const std::string_view text : {std::string_view("[1,2]"), std::string_view("55"), std::string_view("\"x\"")}) {
+        SCOPED_TRACE(text);
+        ASSERT_TRUE(write_registry_blob(text, "Settings"));
+        CSettingsStore settings;
+        EXPECT_FALSE(settings.get_value("account"));
+    }
+    ASSERT_EQ(platform::CValueStore().write_binary(program_value_key, "Settings", std::vector<std::uint8_t>{1, 2, 3, 4, 5}), "");
+    CSettingsStore settings;
+    EXPECT_FALSE(settings.load());
+    EXPECT_FALSE(settings.is_dirty());
+}
+
+TEST_F(SettingsStoreTest, PasswordIsStoredProtectedOnlyWhileAutoLoginIsOn) {
+    const std::string password = "s3cret-口令";
+    {
+        CSettingsStore settings;
+        settings.set_value("account", "li");
+        settings.set_value("password", password);
+        ASSERT_TRUE(settings.save());
+        EXPECT_EQ(stored_members().count("password"), 0u);
+
+        settings.set_value("auto_login", "1");
+        ASSERT_TRUE(settings.save());
+    }
+    const std::string stored = stored_members().at("password").string();
+    EXPECT_EQ(stored_text().find(password), std::string::npos);
+    const auto blob = decode_base64(stored);
+    ASSERT_TRUE(blob);
+    std::string opened;
+    ASSERT_EQ(platform::unprotect_secret(*blob, opened), "");
+    EXPECT_EQ(opened, password);
+
+    CSettingsStore reloaded;
+    EXPECT_EQ(reloaded.get_value("password"), password);
+    reloaded.set_value("auto_login", "0");
+    ASSERT_TRUE(reloaded.save());
+    EXPECT_EQ(stored_members().count("password"), 0u);
+    EXPECT_EQ(reloaded.get_value("password"), password);
+}
+
+TEST_F(SettingsStoreTest, PlainPasswordIsProtectedAtTheNextWrite) {
+    ASSERT_TRUE(write_registry_blob(R"({"auto_login":"1","password":"plain"})", "Settings"));
+    {
+        CSettingsStore settings;
+        EXPECT_EQ(settings.get_value("password"), "plain");
+        EXPECT_TRUE(settings.is_dirty());
+    }
+    EXPECT_EQ(stored_text().find("plain"), std::string::npos);
+    CSettingsStore reloaded;
+    EXPECT_EQ(reloaded.get_value("password"), "plain");
+    EXPECT_FALSE(reloaded.is_dirty());
+}
+
+TEST_F(SettingsStoreTest, PasswordThatCannotBeProtectedIsLeftOut) {
+    CSettingsStore settings;
+    settings.set_value("auto_login", "1");
+    settings.set_value("password", "pw");
+    settings.set_value("account", "li");
+    // A key file others may read is refused, so nothing can be protected with it.
+    const auto key_file = platform::config_folder() / "secret.key";
+    std::filesystem::create_directories(key_file.parent_path());
+    { std::ofstream(key_file) << std::string(32, 'k'); }
+    std::filesystem::permissions(key_file, std::filesystem::perms::owner_read | std::filesystem::perms::others_read);
+    ASSERT_TRUE(settings.save());
+    const CJsonValue::Object members = stored_members();
+    EXPECT_EQ(members.count("password"), 0u);
+    EXPECT_EQ(members.at("account").string(), "li");
+    EXPECT_EQ(stored_text().find("pw"), std::string::npos);
+}
+
+TEST_F(SettingsStoreTest, FailedWriteKeepsTheChanges) {
+    CSettingsStore settings;
+    settings.set_value("account", "li");
+    // The store cannot be created where a plain file stands in for its folder.
+    std::filesystem::create_directories(platform::config_folder().parent_path());
+    { std::ofstream(platform::config_folder()) << "in the way"; }
+    EXPECT_FALSE(settings.save());
+    EXPECT_TRUE(settings.is_dirty());
+    std::filesystem::remove(platform::config_folder());
+    EXPECT_TRUE(settings.save());
+    EXPECT_FALSE(settings.is_dirty());
+}
+
+TEST_F(SettingsStoreTest, LargeSettingsSurviveARestart) {
+    std::mt19937 random(3);
+    std::string value;
+    for (int i = 0; i < 30000; ++i) value += static_cast<char>('!' + random() % 90);
+    {
+        CSettingsStore settings;
+        settings.set_value("translation_settings", value);
+    }
+    CSettingsStore settings;
+    EXPECT_EQ(settings.get_value("translation_settings"), value);
+}
+
+// Each run is its own process: the first writes at exit, the second reads at start.
+TEST_F(SettingsStoreTest, SettingsSurviveTwoRuns) {
+    const int first = platform::run_child([] {
+        CSettingsStore settings;
+        settings.set_value("account", "用户");
+        settings.set_value("auto_login", "1");
+        settings.set_value("password", "pw");
+        settings.set_value("font_scale", "150");
+        return 0;
+    });
+    ASSERT_EQ(first, 0);
+    const int second = platform::run_child([] {
+        CSettingsStore settings;
+        const bool right = settings.get_value("account") == "用户" && settings.get_value("password") == "pw" &&
+                           settings.get_value("font_scale") == "150" && !settings.is_dirty();
+        return right ? 0 : 1;
+    });
+    EXPECT_EQ(second, 0);
+}
+
+TEST_F(SettingsStoreTest, ThreadsChangingKeysAtOnceLoseNothing) {
+    CSettingsStore settings;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&settings, t] {
+            for (int i = 0; i < 200; ++i) {
+                settings.set_value("k" + std::to_string(t) + "_" + std::to_string(i), std::to_string(i));
+                if (i % 50 == 0) settings.save();
+            }
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    ASSERT_TRUE(settings.save());
+    CSettingsStore reloaded;
+    for (int t = 0; t < 4; ++t) {
+        EXPECT_EQ(reloaded.get_value("k" + std::to_string(t) + "_199"), "199");
+    }
+}
+
+}  // namespace
+}  // namespace qelt
