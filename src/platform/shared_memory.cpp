@@ -78,6 +78,36 @@ std::string describe(std::string_view what, std::string_view segment) {
     return std::string(what) + "“" + std::string(segment) + "”";
 }
 
+// Opens the segment of total bytes, making it when create is set and there is none; made tells
+// whether it is new (and so still zero-filled). An existing one must be the user's own and of the size.
+std::string open_segment(const std::string& segment, std::size_t total, bool create, CFileDescriptor& fd, bool& made) {
+    made = false;
+    if (create) {
+        fd.reset(::shm_open(segment.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+        if (fd.is_open()) {
+            made = true;
+            if (::ftruncate(fd.get(), static_cast<off_t>(total)) == 0)
+                return {};
+            int error_number = errno;
+            ::shm_unlink(segment.c_str());
+            return describe_failure("无法创建共享内存", segment, error_number);
+        }
+        if (errno != EEXIST)
+            return describe_failure("无法创建共享内存", segment, errno);
+    }
+    fd.reset(::shm_open(segment.c_str(), O_RDWR | O_CLOEXEC, 0));
+    if (!fd.is_open())
+        return describe_failure("无法打开共享内存", segment, errno);
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0)
+        return describe_failure("无法打开共享内存", segment, errno);
+    if (info.st_uid != ::geteuid())
+        return describe("共享内存不属于当前用户：", segment);
+    if (static_cast<std::size_t>(info.st_size) != total)
+        return describe("共享内存的大小不对：", segment);
+    return {};
+}
+
 }  // namespace
 
 CSharedMemory::CSharedMemory(CSharedMemory&& other) noexcept { *this = std::move(other); }
@@ -114,30 +144,10 @@ std::string CSharedMemory::map(std::string_view name, std::size_t size, bool cre
         return error;
 
     const std::size_t total = header_size + size;
-    bool made = false;
     CFileDescriptor fd;
-    if (create) {
-        fd.reset(::shm_open(segment.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-        made = fd.is_open();
-        if (!made && errno != EEXIST)
-            return describe_failure("无法创建共享内存", segment, errno);
-    }
-    if (!made) {
-        fd.reset(::shm_open(segment.c_str(), O_RDWR | O_CLOEXEC, 0));
-        if (!fd.is_open())
-            return describe_failure("无法打开共享内存", segment, errno);
-        struct stat info {};
-        if (::fstat(fd.get(), &info) != 0)
-            return describe_failure("无法打开共享内存", segment, errno);
-        if (info.st_uid != ::geteuid())
-            return describe("共享内存不属于当前用户：", segment);
-        if (static_cast<std::size_t>(info.st_size) != total)
-            return describe("共享内存的大小不对：", segment);
-    } else if (::ftruncate(fd.get(), static_cast<off_t>(total)) != 0) {
-        int error_number = errno;
-        ::shm_unlink(segment.c_str());
-        return describe_failure("无法创建共享内存", segment, error_number);
-    }
+    bool made = false;
+    if (std::string error = open_segment(segment, total, create, fd, made); !error.empty())
+        return error;
 
     void* mapping = ::mmap(nullptr, total, PROT_READ | PROT_WRITE, MAP_SHARED, fd.get(), 0);
     if (mapping == MAP_FAILED) {
