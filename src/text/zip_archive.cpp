@@ -1,0 +1,216 @@
+#include "text/zip_archive.h"
+
+#include "base/compression.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+
+namespace qelt {
+
+namespace {
+
+constexpr std::uint32_t end_record_signature = 0x06054b50;
+constexpr std::uint32_t central_header_signature = 0x02014b50;
+constexpr std::size_t end_record_size = 22;
+constexpr std::size_t central_header_size = 46;
+constexpr std::size_t local_header_size = 30;
+constexpr std::size_t encryption_header_size = 12;
+
+constexpr std::uint16_t method_stored = 0;
+constexpr std::uint16_t method_deflated = 8;
+constexpr std::uint16_t flag_encrypted = 1;
+constexpr std::uint16_t flag_data_descriptor = 8;
+
+std::uint16_t u16_at(const std::uint8_t* p) {
+    return static_cast<std::uint16_t>(p[0] | p[1] << 8);
+}
+
+std::uint32_t u32_at(const std::uint8_t* p) {
+    return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
+}
+
+// The fields of a central directory header that reading an entry needs.
+struct ENTRY_HEADER {
+    std::uint16_t flags;
+    std::uint16_t method;
+    std::uint16_t modified_time;
+    std::uint32_t crc;
+    std::uint32_t compressed_size;
+    std::uint32_t uncompressed_size;
+};
+
+ENTRY_HEADER read_entry_header(const std::uint8_t* central) {
+    return {u16_at(central + 8), u16_at(central + 10), u16_at(central + 12),
+            u32_at(central + 16), u32_at(central + 20), u32_at(central + 24)};
+}
+
+// The traditional zip encryption: three keys stirred by every plain byte.
+class CTraditionalCipher {
+public:
+    explicit CTraditionalCipher(std::string_view password) {
+        for (const char c : password) update(static_cast<std::uint8_t>(c));
+    }
+
+    std::uint8_t decipher(std::uint8_t byte) {
+        const std::uint16_t temp = static_cast<std::uint16_t>(keys_[2] | 2);
+        const auto plain = static_cast<std::uint8_t>(byte ^ static_cast<std::uint8_t>((temp * (temp ^ 1)) >> 8));
+        update(plain);
+        return plain;
+    }
+
+private:
+    static std::uint32_t crc_step(std::uint32_t crc, std::uint8_t byte) {
+        return static_cast<std::uint32_t>(get_crc_table()[(crc ^ byte) & 0xFF]) ^ (crc >> 8);
+    }
+
+    void update(std::uint8_t byte) {
+        keys_[0] = crc_step(keys_[0], byte);
+        keys_[1] = (keys_[1] + (keys_[0] & 0xFF)) * 134775813 + 1;
+        keys_[2] = crc_step(keys_[2], static_cast<std::uint8_t>(keys_[1] >> 24));
+    }
+
+    std::uint32_t keys_[3] = {0x12345678, 0x23456789, 0x34567890};
+};
+
+// Deciphers the entry's bytes after their 12-byte header; false when the header's last byte does
+// not match the entry, which is how a wrong password shows.
+bool decipher_entry(std::string_view password, const ENTRY_HEADER& header, const std::uint8_t* data,
+                    std::vector<std::uint8_t>& plain) {
+    if (header.compressed_size < encryption_header_size) return false;
+    CTraditionalCipher cipher(password);
+    std::uint8_t check = 0;
+    for (std::size_t i = 0; i < encryption_header_size; ++i) check = cipher.decipher(data[i]);
+    const auto expected = static_cast<std::uint8_t>(
+        header.flags & flag_data_descriptor ? header.modified_time >> 8 : header.crc >> 24);
+    if (check != expected) return false;
+    plain.resize(header.compressed_size - encryption_header_size);
+    for (std::size_t i = 0; i < plain.size(); ++i) plain[i] = cipher.decipher(data[encryption_header_size + i]);
+    return true;
+}
+
+bool name_less(const ZIP_DIRECTORY_ENTRY& entry, std::string_view name) {
+    return std::string_view(entry.name) < name;
+}
+
+}  // namespace
+
+bool CZipArchive::read_central_directory() {
+    if (size_ <= end_record_size) return false;
+    const std::size_t last = size_ - end_record_size;
+    if (last < 4) return false;
+    // The first signature from the end wins, even inside the archive comment.
+    std::size_t record = last;
+    while (u32_at(data_ + record) != end_record_signature) {
+        if (record == 4) return false;
+        --record;
+    }
+    end_record_ = data_ + record;
+    const std::uint64_t directory_size = u32_at(end_record_ + 12);
+    const std::uint64_t directory_offset = u32_at(end_record_ + 16);
+    const std::uint64_t directory_end = std::min<std::uint64_t>(size_, directory_offset + directory_size);
+
+    std::uint64_t header = directory_offset;
+    while (header + central_header_size < directory_end) {
+        const std::uint8_t* central = data_ + header;
+        if (u32_at(central) != central_header_signature) break;
+        const std::uint64_t next =
+            header + central_header_size + u16_at(central + 28) + u16_at(central + 30) + u16_at(central + 32);
+        if (next > size_) return false;
+        index_entry(static_cast<std::size_t>(header));
+        header = next;
+    }
+    return !entries_.empty();
+}
+
+// Adds the entry of the central header at `header` when its local header and data lie inside
+// the archive; false when it was left out.
+bool CZipArchive::index_entry(std::size_t header) {
+    const std::uint8_t* central = data_ + header;
+    const std::uint64_t local = u32_at(central + 42);
+    if (local + local_header_size > size_) return false;
+    const std::uint8_t* local_header = data_ + local;
+    const std::uint64_t data_start = local + local_header_size + u16_at(local_header + 26) + u16_at(local_header + 28);
+    if (data_start + u32_at(central + 20) > size_) return false;
+
+    const ZIP_ENTRY_DATA& entry_data = entry_data_list_.emplace_back(ZIP_ENTRY_DATA{local_header, data_ + data_start});
+    const auto* name = reinterpret_cast<const char*>(central + central_header_size);
+    entries_.push_back({std::string(name, u16_at(central + 28)), central, &entry_data});
+    return true;
+}
+
+void CZipArchive::close() {
+    password.clear();
+    entries_.clear();
+    entry_data_list_.clear();
+    end_record_ = nullptr;
+    open_state_ = 0;
+    file_.close();
+    data_ = nullptr;
+    size_ = 0;
+}
+
+bool CZipArchive::open_bytes() {
+    if (data_ == nullptr || !read_central_directory()) return false;
+    std::stable_sort(entries_.begin(), entries_.end(),
+                     [](const ZIP_DIRECTORY_ENTRY& a, const ZIP_DIRECTORY_ENTRY& b) { return a.name < b.name; });
+    open_state_ = 1;
+    return true;
+}
+
+bool open_zip_archive(CZipArchive& archive, const std::filesystem::path& file) {
+    archive.close();
+    if (!archive.file_.open(file).empty()) return false;
+    archive.data_ = archive.file_.data();
+    archive.size_ = archive.file_.size();
+    return archive.open_bytes();
+}
+
+bool open_zip_archive(CZipArchive& archive, const std::uint8_t* data, std::size_t size) {
+    archive.close();
+    archive.data_ = data;
+    archive.size_ = data == nullptr ? 0 : size;
+    return archive.open_bytes();
+}
+
+const ZIP_DIRECTORY_ENTRY* find_zip_entry(const CZipArchive& archive, std::string_view name) {
+    const auto& entries = archive.entries();
+    const auto found = std::lower_bound(entries.begin(), entries.end(), name, name_less);
+    if (found == entries.end() || found->name != name) return nullptr;
+    return &*found;
+}
+
+bool CZipArchive::read_entry(std::vector<std::uint8_t>& out, const ZIP_DIRECTORY_ENTRY& entry) const {
+    out.clear();
+    if (entry.entry_data == nullptr || entry.central_header == nullptr) return false;
+    const ENTRY_HEADER header = read_entry_header(entry.central_header);
+    if (header.method != method_stored && header.method != method_deflated) return false;
+    if (header.uncompressed_size > zip_entry_size_limit) return false;
+
+    const std::uint8_t* stored = entry.entry_data->data;
+    std::size_t stored_size = header.compressed_size;
+    std::vector<std::uint8_t> plain;
+    if (header.flags & flag_encrypted) {
+        if (!decipher_entry(password, header, stored, plain)) return false;
+        stored = plain.data();
+        stored_size = plain.size();
+    }
+    if (header.method == method_stored) {
+        if (stored_size != header.uncompressed_size) return false;
+        out.assign(stored, stored + stored_size);
+    } else if (inflate_raw(out, stored, stored_size, header.uncompressed_size) != inflate_ok ||
+               out.size() != header.uncompressed_size) {
+        return false;
+    }
+    const auto crc = static_cast<std::uint32_t>(crc32_z(0, out.data(), out.size()));
+    return crc == header.crc;
+}
+
+bool CZipArchive::read_entry_by_name(std::vector<std::uint8_t>& out, std::string_view name) const {
+    out.clear();
+    if (name.starts_with('/')) name.remove_prefix(1);
+    const ZIP_DIRECTORY_ENTRY* entry = find_zip_entry(*this, name);
+    return entry != nullptr && read_entry(out, *entry);
+}
+
+}  // namespace qelt

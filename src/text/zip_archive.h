@@ -1,0 +1,88 @@
+#pragma once
+// Read access to zip archives (language models, Office packages, the program's own resources):
+// the central directory indexed by name over the archive's bytes, and entries read on request.
+// Nothing is decompressed or copied until an entry is read.
+
+#include "platform/mapped_file.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <list>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qelt {
+
+// Where one entry's bytes lie in the archive.
+struct ZIP_ENTRY_DATA {
+    const std::uint8_t* local_header = nullptr;
+    const std::uint8_t* data = nullptr;  // the stored, possibly compressed and enciphered bytes
+};
+
+struct ZIP_DIRECTORY_ENTRY {
+    std::string name;  // as stored in the central directory, not decoded
+    const std::uint8_t* central_header = nullptr;
+    const ZIP_ENTRY_DATA* entry_data = nullptr;
+};
+
+// Entries declaring a larger uncompressed size are not read.
+inline constexpr std::size_t zip_entry_size_limit = std::size_t{1} << 30;
+
+class CZipArchive {
+public:
+    CZipArchive() = default;
+    ~CZipArchive() { close(); }
+    CZipArchive(const CZipArchive&) = delete;
+    CZipArchive& operator=(const CZipArchive&) = delete;
+
+    // Indexes the directory of the archive's bytes; false when they hold no usable directory.
+    // Requires the bytes to be set (see open_zip_archive).
+    bool read_central_directory();
+    // Forgets the password and the index and unmaps the file. Pointers from the index are invalid
+    // afterwards. Harmless on an archive that never opened, and when called twice.
+    void close();
+
+    // The whole uncompressed content of one entry of this archive's index, into `out` (emptied
+    // first): stored bytes as they are, deflated ones inflated, enciphered ones (traditional
+    // encryption) deciphered with `password` first. False for any other compression method, a
+    // wrong password, a content whose size or CRC differs from the directory's, or a declared size
+    // above zip_entry_size_limit; inflating stops as soon as it passes the declared size.
+    bool read_entry(std::vector<std::uint8_t>& out, const ZIP_DIRECTORY_ENTRY& entry) const;
+    // Reads the entry of that exact name; one leading "/" of the name is ignored.
+    bool read_entry_by_name(std::vector<std::uint8_t>& out, std::string_view name) const;
+
+    bool is_open() const { return open_state_ == 1; }
+    const std::uint8_t* data() const { return data_; }
+    std::size_t size() const { return size_; }
+    const std::uint8_t* end_record() const { return end_record_; }
+    // Sorted by name in byte order once the archive is open; equal names stay side by side.
+    const std::vector<ZIP_DIRECTORY_ENTRY>& entries() const { return entries_; }
+
+    std::string password;
+
+private:
+    friend bool open_zip_archive(CZipArchive& archive, const std::filesystem::path& file);
+    friend bool open_zip_archive(CZipArchive& archive, const std::uint8_t* data, std::size_t size);
+    bool open_bytes();
+    bool index_entry(std::size_t header);
+
+    platform::CMappedFile file_;
+    const std::uint8_t* data_ = nullptr;
+    std::size_t size_ = 0;
+    int open_state_ = 0;
+    const std::uint8_t* end_record_ = nullptr;
+    std::list<ZIP_ENTRY_DATA> entry_data_list_;
+    std::vector<ZIP_DIRECTORY_ENTRY> entries_;
+};
+
+// Opens the archive in a file (mapped read-only), or over bytes the caller keeps alive for as
+// long as the archive is used. True when the archive is usable.
+bool open_zip_archive(CZipArchive& archive, const std::filesystem::path& file);
+bool open_zip_archive(CZipArchive& archive, const std::uint8_t* data, std::size_t size);
+
+// The first entry of exactly that name (compared byte by byte, case-sensitive); null when none.
+const ZIP_DIRECTORY_ENTRY* find_zip_entry(const CZipArchive& archive, std::string_view name);
+
+}  // namespace qelt
