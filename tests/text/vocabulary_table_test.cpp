@@ -1,0 +1,172 @@
+#include "text/vocabulary_table.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace qelt {
+namespace {
+
+// A word-list image: a little-endian u32 count, then the words with their NUL bytes.
+std::vector<std::uint8_t> image_of(std::uint32_t count, std::initializer_list<std::string_view> words,
+                                   std::string_view prefix = {}) {
+  std::vector<std::uint8_t> image(prefix.begin(), prefix.end());
+  for (int shift = 0; shift < 32; shift += 8) image.push_back(static_cast<std::uint8_t>(count >> shift));
+  for (const auto word : words) {
+    image.insert(image.end(), word.begin(), word.end());
+    image.push_back(0);
+  }
+  return image;
+}
+
+TEST(DynamicVocabulary, AddsWordsWithConsecutiveIds) {
+  CDynamicVocabulyTable table;
+  EXPECT_EQ(table.size(), 1u);
+  EXPECT_EQ(table.get_word_id("apple", false), 0u);
+  EXPECT_EQ(table.get_word_id("apple", true), 1u);
+  EXPECT_EQ(table.get_word_id("pear", true), 2u);
+  EXPECT_EQ(table.get_word_id("apple", true), 1u);
+  EXPECT_EQ(table.added_word_count(), 2u);
+  EXPECT_EQ(table.get_word(2), "pear");
+  EXPECT_EQ(table.get_word(0), "");
+  EXPECT_EQ(table.get_word(3), "");
+  table.clear();
+  EXPECT_EQ(table.size(), 1u);
+  EXPECT_EQ(table.get_word_id("apple", false), 0u);
+  EXPECT_EQ(table.added_word_count(), 2u);
+  EXPECT_EQ(table.get_word_id("pear", true), 1u);
+}
+
+TEST(DynamicVocabulary, ReadsAnImage) {
+  CDynamicVocabulyTable table;
+  table.get_word_id("old", true);
+  const auto image = image_of(3, {"b", "a", "中文"}, "xx");
+  std::size_t position = 2;
+  ASSERT_TRUE(table.read(image.data(), image.size(), position));
+  EXPECT_EQ(position, image.size());
+  EXPECT_EQ(table.size(), 4u);
+  EXPECT_EQ(table.get_word_id("b", false), 1u);
+  EXPECT_EQ(table.get_word_id("a", false), 2u);
+  EXPECT_EQ(table.get_word_id("中文", false), 3u);
+  EXPECT_EQ(table.get_word_id("old", false), 0u);
+  EXPECT_EQ(table.added_word_count(), 0u);
+}
+
+TEST(DynamicVocabulary, RefusesBadImages) {
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> image;
+    std::size_t words_kept;
+    std::size_t position_after;
+  };
+  const auto unterminated = [] {
+    auto image = image_of(2, {"a"});
+    image.insert(image.end(), {'b', 'c'});
+    return image;
+  }();
+  const Case cases[] = {
+      {"word without NUL", unterminated, 1, 6},
+      {"repeated word", image_of(3, {"a", "b", "a"}), 2, 8},
+      {"more words counted than stored", image_of(5, {"a"}), 1, 6},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CDynamicVocabulyTable table;
+    std::size_t position = 0;
+    EXPECT_FALSE(table.read(c.image.data(), c.image.size(), position));
+    EXPECT_EQ(table.size(), 1 + c.words_kept);
+    EXPECT_EQ(position, c.position_after);
+  }
+}
+
+TEST(DynamicVocabulary, RefusesAMissingCountWithoutChanges) {
+  CDynamicVocabulyTable table;
+  table.get_word_id("kept", true);
+  const std::uint8_t image[] = {1, 0, 0};
+  std::size_t position = 0;
+  EXPECT_FALSE(table.read(image, sizeof image, position));
+  EXPECT_EQ(position, 0u);
+  EXPECT_EQ(table.get_word_id("kept", false), 1u);
+  position = 5;
+  EXPECT_FALSE(table.read(image, sizeof image, position));
+  EXPECT_EQ(table.get_word_id("kept", false), 1u);
+}
+
+TEST(DynamicVocabulary, ReadsAnEmptyList) {
+  CDynamicVocabulyTable table;
+  table.get_word_id("gone", true);
+  const auto image = image_of(0, {});
+  std::size_t position = 0;
+  EXPECT_TRUE(table.read(image.data(), image.size(), position));
+  EXPECT_EQ(position, 4u);
+  EXPECT_EQ(table.size(), 1u);
+}
+
+TEST(StaticVocabulary, FindsWordsOfASortedImage) {
+  const auto image = image_of(4, {"apple", "banana", "cherry", "\xE4\xB8\xAD"}, "\x7F");
+  CStaticVocabulyTable table;
+  std::size_t position = 1;
+  ASSERT_TRUE(table.read(image.data(), image.size(), position));
+  EXPECT_EQ(position, image.size());
+  EXPECT_EQ(table.size(), 5u);
+  struct Case {
+    std::string word;
+    std::uint32_t id;
+  };
+  const Case cases[] = {
+      {"apple", 1}, {"banana", 2}, {"cherry", 3}, {"\xE4\xB8\xAD", 4}, {"apples", 0},
+      {"appl", 0},  {"", 0},       {"zzz", 0},    {std::string("banana\0tail", 11), 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.word);
+    EXPECT_EQ(table.get_word_id(c.word), c.id);
+  }
+  EXPECT_EQ(table.get_word(3), "cherry");
+}
+
+TEST(StaticVocabulary, RefusesTruncatedImages) {
+  auto image = image_of(2, {"a"});
+  image.push_back('b');
+  CStaticVocabulyTable table;
+  std::size_t position = 0;
+  EXPECT_FALSE(table.read(image.data(), image.size(), position));
+  EXPECT_EQ(position, 0u);
+  EXPECT_EQ(table.get_word_id("a"), 0u);
+  EXPECT_FALSE(table.read(image.data(), 3, position));
+}
+
+TEST(UnorderedStaticVocabulary, FindsWordsStoredInIdOrder) {
+  const auto image = image_of(4, {"pear", "apple", "\xC3\xA9t\xC3\xA9", "fig"});
+  CUnorderedStaticVocabulyTable table;
+  std::size_t position = 0;
+  ASSERT_TRUE(table.read(image.data(), image.size(), position));
+  EXPECT_EQ(position, image.size());
+  EXPECT_EQ(table.get_word_id("pear"), 1u);
+  EXPECT_EQ(table.get_word_id("apple"), 2u);
+  EXPECT_EQ(table.get_word_id("\xC3\xA9t\xC3\xA9"), 3u);
+  EXPECT_EQ(table.get_word_id("fig"), 4u);
+  EXPECT_EQ(table.get_word_id("grape"), 0u);
+  EXPECT_EQ(table.get_word(2), "apple");
+  EXPECT_EQ(table.get_word(9), "");
+}
+
+TEST(UnorderedStaticVocabulary, RefusesAnImageWithoutCount) {
+  const std::uint8_t image[] = {0, 0};
+  CUnorderedStaticVocabulyTable table;
+  std::size_t position = 0;
+  EXPECT_FALSE(table.read(image, sizeof image, position));
+  EXPECT_EQ(table.get_word_id(""), 0u);
+}
+
+TEST(LessWordBytes, ComparesUnsignedBytes) {
+  EXPECT_TRUE(less_word_bytes("abc", "abd"));
+  EXPECT_TRUE(less_word_bytes("ab", "abc"));
+  EXPECT_FALSE(less_word_bytes("abc", "ab"));
+  EXPECT_FALSE(less_word_bytes("abc", "abc"));
+  EXPECT_TRUE(less_word_bytes("z", "\xC3\xA9"));  // 0xC3 sorts after every ASCII byte
+  EXPECT_TRUE(less_word_bytes("", "a"));
+}
+
+}  // namespace
+}  // namespace qelt
