@@ -4,6 +4,7 @@
 #include "base/json_value.h"
 #include "base/registry_blob.h"
 #include "platform/secret_protection.h"
+#include "text/utf8.h"
 
 #include <sstream>
 
@@ -14,6 +15,10 @@ namespace {
 constexpr std::string_view settings_value_name = "Settings";
 constexpr std::string_view password_key = "password";
 constexpr std::string_view auto_login_key = "auto_login";
+
+std::string font_key(unsigned font_id) {
+    return "dfnt" + std::to_string(font_id);
+}
 
 std::optional<std::string> protected_form(const std::string& password) {
     std::vector<std::uint8_t> blob;
@@ -57,6 +62,19 @@ void CSettingsStore::remove_value(std::string_view key) {
 bool CSettingsStore::is_auto_login() const {
     const std::optional<std::string> value = get_value(auto_login_key);
     return value.has_value() && *value != "0";
+}
+
+std::optional<std::u16string> CSettingsStore::get_default_font_name(unsigned font_id) const {
+    const std::optional<std::string> name = get_value(font_key(font_id));
+    if (!name) return std::nullopt;
+    return utf8_view_to_wide(*name);
+}
+
+void CSettingsStore::set_default_font_name(unsigned font_id, std::u16string_view name) {
+    std::lock_guard guard(lock_);
+    const std::string key = font_key(font_id);
+    if (name.empty() && !values_.contains(key)) return;
+    set_value(key, wide_to_utf8(name));
 }
 
 bool CSettingsStore::is_dirty() const {

@@ -31,6 +31,11 @@ public:
     // True when "auto_login" is present and not "0".
     bool is_auto_login() const;
 
+    // The face name chosen for the default font of a font id (a language id), kept under "dfnt<id>".
+    std::optional<std::u16string> get_default_font_name(unsigned font_id) const;
+    // Stores the face name like set_value; an empty name is stored only over an existing one.
+    void set_default_font_name(unsigned font_id, std::u16string_view name);
+
     // Writes when there are unsaved changes; true when nothing needed writing or the write worked.
     bool save();
     // Reads the stored settings into the map; false when there are none or they cannot be read.

@@ -92,6 +92,27 @@ TEST_F(SettingsStoreTest, AutoLoginIsOffOnlyWhenAbsentOrZero) {
     EXPECT_FALSE(settings.is_auto_login());
 }
 
+TEST_F(SettingsStoreTest, DefaultFontNames) {
+    CSettingsStore settings;
+    EXPECT_FALSE(settings.get_default_font_name(2));
+    settings.set_default_font_name(2, u"");
+    EXPECT_FALSE(settings.get_value("dfnt2"));
+    EXPECT_FALSE(settings.is_dirty());
+
+    settings.set_default_font_name(2, u"微软雅黑");
+    EXPECT_EQ(settings.get_value("dfnt2"), "微软雅黑");
+    EXPECT_EQ(settings.get_default_font_name(2), u"微软雅黑");
+    EXPECT_TRUE(settings.is_dirty());
+
+    ASSERT_TRUE(settings.save());
+    settings.set_default_font_name(2, u"");
+    EXPECT_EQ(settings.get_value("dfnt2"), "");
+    EXPECT_EQ(settings.get_default_font_name(2), u"");
+    EXPECT_TRUE(settings.is_dirty());
+    settings.set_default_font_name(1033, u"Arial");
+    EXPECT_EQ(settings.get_value("dfnt1033"), "Arial");
+}
+
 TEST_F(SettingsStoreTest, KeysAreWrittenCompactInByteOrder) {
     CSettingsStore settings;
     settings.set_value("autosave", "1");
