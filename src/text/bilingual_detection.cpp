@@ -1,0 +1,111 @@
+#include "text/bilingual_detection.h"
+
+#include "text/character_tables.h"
+#include "text/spacing.h"
+#include "text/utf8.h"
+
+#include <algorithm>
+
+namespace qelt {
+
+namespace {
+
+constexpr size_t joined_side_limit = 9999;
+
+template <typename Text>
+LANGUAGE_PAIR detect_joined_sides(const CTextClassifier& classifier, const std::vector<std::pair<Text, Text>>& pairs) {
+    std::string first, second;
+    for (const auto& [left, right] : pairs) {
+        first.append(left).push_back('\n');
+        second.append(right).push_back('\n');
+        if (first.size() > joined_side_limit && second.size() > joined_side_limit)
+            break;
+    }
+    return {classifier.detect_language(first.data(), first.size()),
+            classifier.detect_language(second.data(), second.size())};
+}
+
+bool should_swap(const CTextClassifier& classifier,
+                 const std::vector<std::pair<std::string_view, std::string_view>>& pairs, int order,
+                 LANGUAGE_PAIR project_languages) {
+    if (order != 0)
+        return order < 0;
+    const auto [left, right] = detect_language_pair(classifier, pairs);
+    const auto [source, target] = project_languages;
+    return left != source && (right == source || left == target);
+}
+
+}  // namespace
+
+LANGUAGE_PAIR detect_language_pair(const CTextClassifier& classifier,
+                                   const std::vector<std::pair<std::string, std::string>>& pairs) {
+    return detect_joined_sides(classifier, pairs);
+}
+
+LANGUAGE_PAIR detect_language_pair(const CTextClassifier& classifier,
+                                   const std::vector<std::pair<std::string_view, std::string_view>>& pairs) {
+    return detect_joined_sides(classifier, pairs);
+}
+
+LANGUAGE_PAIR detect_language_pair(const std::vector<std::pair<std::string, std::string>>& pairs) {
+    return detect_joined_sides(text_classifier(), pairs);
+}
+
+LANGUAGE_PAIR detect_language_pair(const std::vector<std::pair<std::string_view, std::string_view>>& pairs) {
+    return detect_joined_sides(text_classifier(), pairs);
+}
+
+size_t utf8_to_utf32(std::u32string& out, const char* data, size_t size) {
+    out.clear();
+    for (size_t pos = 0; pos < size;) {
+        const UTF8_SEQUENCE sequence = decode_utf8_sequence(data + pos, size - pos);
+        if (sequence.length == 0)
+            break;
+        out.push_back(char32_t(sequence.code));
+        pos += sequence.length;
+    }
+    return out.size();
+}
+
+float script_share(std::string_view text, std::span<const uint8_t> scripts) {
+    std::u32string codes;
+    utf8_to_utf32(codes, text.data(), text.size());
+    size_t common = 0, matching = 0;
+    for (char32_t code : codes) {
+        if (code >= SCRIPT_TABLE_SIZE)
+            continue;
+        const SCRIPT_ID script = script_table[code];
+        if (script == SCRIPT_COMMON)
+            ++common;
+        else if (std::find(scripts.begin(), scripts.end(), script) != scripts.end())
+            ++matching;
+    }
+    if (codes.size() == common)
+        return 1.0f;
+    return float(matching) / float(codes.size() - common);
+}
+
+size_t split_bilingual_lines(std::vector<std::pair<std::string_view, std::string_view>>& pairs,
+                             const std::vector<std::string_view>& lines, const std::string& separator,
+                             bool from_end, int order, LANGUAGE_PAIR project_languages,
+                             const CTextClassifier& classifier) {
+    pairs.clear();
+    if (separator.empty())
+        return 0;
+    for (std::string_view line : lines) {
+        const size_t at = from_end ? line.rfind(separator) : line.find(separator);
+        if (at == std::string_view::npos)
+            continue;
+        const std::string_view left = trim_spaces(line.substr(0, at));
+        const std::string_view right = trim_spaces(line.substr(at + separator.size()));
+        if (!left.empty() && !right.empty())
+            pairs.emplace_back(left, right);
+    }
+    if (!pairs.empty() && should_swap(classifier, pairs, order, project_languages)) {
+        for (auto& [left, right] : pairs)
+            std::swap(left, right);
+    }
+    return pairs.size();
+}
+
+}  // namespace qelt

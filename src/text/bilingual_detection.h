@@ -1,0 +1,45 @@
+#pragma once
+// Languages of bilingual text: the two sides of text pairs, lines of a mixed text, and lines
+// split at a separator with their sides put in the project's order.
+
+#include "text/text_classifier.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace qelt {
+
+using LANGUAGE_PAIR = std::pair<uint16_t, uint16_t>;
+
+// The languages of the first and of the second sides, each judged on its sides joined by line
+// feeds (about the first 10,000 bytes of each).
+LANGUAGE_PAIR detect_language_pair(const CTextClassifier& classifier,
+                                   const std::vector<std::pair<std::string, std::string>>& pairs);
+LANGUAGE_PAIR detect_language_pair(const CTextClassifier& classifier,
+                                   const std::vector<std::pair<std::string_view, std::string_view>>& pairs);
+LANGUAGE_PAIR detect_language_pair(const std::vector<std::pair<std::string, std::string>>& pairs);
+LANGUAGE_PAIR detect_language_pair(const std::vector<std::pair<std::string_view, std::string_view>>& pairs);
+
+// Share of the code points of the scripts among those that are not Common (script 24); 1.0 when
+// every code point is Common (or there is none).
+float script_share(std::string_view text, std::span<const uint8_t> scripts);
+
+// The code points of UTF-8 bytes up to the first malformed or cut-off sequence; returns their
+// number.
+size_t utf8_to_utf32(std::u32string& out, const char* data, size_t size);
+
+// Splits each line at the separator (its last occurrence with from_end, else its first) into two
+// trimmed, non-empty sides. Order > 0 keeps the sides, < 0 swaps them, 0 swaps them when the
+// detected languages say the right side is the project's source.
+size_t split_bilingual_lines(std::vector<std::pair<std::string_view, std::string_view>>& pairs,
+                             const std::vector<std::string_view>& lines, const std::string& separator,
+                             bool from_end, int order, LANGUAGE_PAIR project_languages,
+                             const CTextClassifier& classifier = text_classifier());
+
+}  // namespace qelt
