@@ -1,6 +1,6 @@
 #include "office/csv.h"
 
-#include <algorithm>
+#include "text/spacing.h"
 
 namespace qelt {
 
@@ -10,14 +10,7 @@ bool is_line_break(char c) { return c == '\r' || c == '\n'; }
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
-std::string_view trim_record(std::string_view text) {
-    constexpr std::string_view kSpaces = " \t\r\n";
-    const std::size_t first = text.find_first_not_of(kSpaces);
-    if (first == std::string_view::npos) return {};
-    return text.substr(first, text.find_last_not_of(kSpaces) - first + 1);
-}
-
-std::string trimmed(std::string_view text) { return std::string(trim_record(text)); }
+std::string trimmed(std::string_view text) { return std::string(trim_spaces(text)); }
 
 // The position after the quoted section that opens at `quote`: past its closing quote, or the
 // end of the text when it is never closed. Doubled quotes inside do not close it.
@@ -36,7 +29,7 @@ std::size_t skip_quoted_section(std::string_view text, std::size_t quote) {
 }
 
 void append_record(std::vector<std::string_view>& records, std::string_view record, bool drop_empty) {
-    const std::string_view trimmed_record = trim_record(record);
+    const std::string_view trimmed_record = trim_spaces(record);
     if (drop_empty && trimmed_record.empty()) return;
     records.push_back(trimmed_record);
 }
