@@ -2,8 +2,12 @@
 
 #include "office/xml_text.h"
 
+#include <sys/mman.h>
+
 #include <array>
+#include <cstdint>
 #include <cstring>
+#include <new>
 #include <utility>
 
 namespace qelt {
@@ -237,6 +241,48 @@ bool CXmlParser::read_closing_tag(const XML_NODE& node) {
     return true;
 }
 
+// The arena's large blocks come straight from the kernel, aligned to and advised as huge pages:
+// the node tree of a large part takes several times the part's size, and faulting that in page
+// by page costs more than parsing it. Small blocks come from the heap as usual.
+class CLargeBlockResource final : public std::pmr::memory_resource {
+public:
+    static constexpr std::size_t kHugePage = std::size_t{2} << 20;
+
+private:
+    static std::size_t mapped_size(std::size_t bytes) { return (bytes + kHugePage - 1) / kHugePage * kHugePage; }
+
+    void* do_allocate(std::size_t bytes, std::size_t alignment) override {
+        if (bytes < kHugePage) return std::pmr::new_delete_resource()->allocate(bytes, alignment);
+        const std::size_t size = mapped_size(bytes);
+        // Map one huge page more than needed and give back what lies outside the aligned block.
+        void* mapped = mmap(nullptr, size + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (mapped == MAP_FAILED) throw std::bad_alloc();
+        const auto start = reinterpret_cast<std::uintptr_t>(mapped);
+        const std::uintptr_t aligned = (start + kHugePage - 1) / kHugePage * kHugePage;
+        if (aligned > start) munmap(mapped, aligned - start);
+        const std::uintptr_t tail = aligned + size;
+        const std::uintptr_t mapped_end = start + size + kHugePage;
+        if (mapped_end > tail) munmap(reinterpret_cast<void*>(tail), mapped_end - tail);
+        madvise(reinterpret_cast<void*>(aligned), size, MADV_HUGEPAGE);
+        return reinterpret_cast<void*>(aligned);
+    }
+
+    void do_deallocate(void* block, std::size_t bytes, std::size_t alignment) override {
+        if (bytes < kHugePage) {
+            std::pmr::new_delete_resource()->deallocate(block, bytes, alignment);
+            return;
+        }
+        munmap(block, mapped_size(bytes));
+    }
+
+    bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override { return this == &other; }
+};
+
+std::pmr::memory_resource* large_block_resource() {
+    static CLargeBlockResource resource;
+    return &resource;
+}
+
 }  // namespace
 
 bool read_xml_node(XML_NODE& node, std::string_view bytes, std::size_t& position, bool preserve) {
@@ -248,7 +294,7 @@ bool read_xml_node(XML_NODE& node, std::string_view bytes, std::size_t& position
 }
 
 CXmlDocument::CXmlDocument()
-    : arena_(std::make_unique<std::pmr::monotonic_buffer_resource>()), root_(arena_.get()) {}
+    : arena_(std::make_unique<std::pmr::monotonic_buffer_resource>(large_block_resource())), root_(arena_.get()) {}
 
 CXmlDocument::CXmlDocument(CXmlDocument&&) noexcept = default;
 CXmlDocument::~CXmlDocument() = default;
