@@ -195,15 +195,15 @@ bool CZipArchive::read_entry(std::vector<std::uint8_t>& out, const ZIP_DIRECTORY
         stored = plain.data();
         stored_size = plain.size();
     }
+    // Neither the CRC nor a stored entry's declared size is held against an entry, so documents
+    // that other programs open despite such a slip open here too; a deflated entry must inflate
+    // to exactly its declared size.
     if (header.method == method_stored) {
-        if (stored_size != header.uncompressed_size) return false;
         out.assign(stored, stored + stored_size);
-    } else if (inflate_raw(out, stored, stored_size, header.uncompressed_size) != inflate_ok ||
-               out.size() != header.uncompressed_size) {
-        return false;
+        return true;
     }
-    const auto crc = static_cast<std::uint32_t>(crc32_z(0, out.data(), out.size()));
-    return crc == header.crc;
+    return inflate_raw(out, stored, stored_size, header.uncompressed_size) == inflate_ok &&
+           out.size() == header.uncompressed_size;
 }
 
 bool CZipArchive::read_entry_by_name(std::vector<std::uint8_t>& out, std::string_view name) const {

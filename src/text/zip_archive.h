@@ -47,8 +47,9 @@ public:
     // The whole uncompressed content of one entry of this archive's index, into `out` (emptied
     // first): stored bytes as they are, deflated ones inflated, enciphered ones (traditional
     // encryption) deciphered with `password` first. False for any other compression method, a
-    // wrong password, a content whose size or CRC differs from the directory's, or a declared size
-    // above zip_entry_size_limit; inflating stops as soon as it passes the declared size.
+    // wrong password (the check byte does not match), deflated data that does not inflate to
+    // exactly the declared size, or a declared size above zip_entry_size_limit; inflating stops as
+    // soon as it passes the declared size. Stored sizes and CRCs are not compared.
     bool read_entry(std::vector<std::uint8_t>& out, const ZIP_DIRECTORY_ENTRY& entry) const;
     // Reads the entry of that exact name; one leading "/" of the name is ignored.
     bool read_entry_by_name(std::vector<std::uint8_t>& out, std::string_view name) const;

@@ -48,6 +48,7 @@ struct CRAFTED_ENTRY {
     std::int64_t uncompressed_size = -1;       // the content's size when negative
     std::int64_t compressed_size = -1;         // the stored bytes' size when negative
     std::int64_t crc = -1;                     // the content's CRC when negative
+    std::uint16_t flags = 0;
 };
 
 struct CRAFTED_ARCHIVE {
@@ -67,10 +68,10 @@ CRAFTED_ARCHIVE craft(const std::vector<CRAFTED_ENTRY>& entries, std::string_vie
             static_cast<std::uint32_t>(entry.uncompressed_size < 0 ? entry.content.size() : entry.uncompressed_size);
         const std::string sizes = le32(crc) + le32(compressed) + le32(uncompressed);
         const auto local_offset = static_cast<std::uint32_t>(archive.bytes.size());
-        archive.bytes += "PK\3\4" + le16(20) + le16(0) + le16(entry.method) + le32(0) + sizes +
+        archive.bytes += "PK\3\4" + le16(20) + le16(entry.flags) + le16(entry.method) + le32(0) + sizes +
                          le16(static_cast<std::uint32_t>(entry.name.size())) + le16(0) + entry.name + stored;
         archive.central_offsets.push_back(central.size());
-        central += "PK\1\2" + le16(20) + le16(20) + le16(0) + le16(entry.method) + le32(0) + sizes +
+        central += "PK\1\2" + le16(20) + le16(20) + le16(entry.flags) + le16(entry.method) + le32(0) + sizes +
                    le16(static_cast<std::uint32_t>(entry.name.size())) + le16(0) + le16(0) + le16(0) + le16(0) +
                    le32(0) + le32(local_offset) + entry.name;
     }
@@ -217,14 +218,78 @@ TEST(ZipArchiveTest, ReadingEntries) {
         {"declared size too large",
          {.name = "e", .content = text, .method = 8, .stored = deflated(text), .uncompressed_size = 1000},
          false},
-        {"stored size differs", {.name = "e", .content = "abc", .uncompressed_size = 4}, false},
-        {"wrong CRC", {.name = "e", .content = text, .method = 8, .stored = deflated(text), .crc = 12345}, false},
+        {"stored size differs", {.name = "e", .content = "abc", .uncompressed_size = 4}, true},
+        {"wrong CRC", {.name = "e", .content = text, .method = 8, .stored = deflated(text), .crc = 12345}, true},
+        {"deflated with nothing stored", {.name = "e", .content = "", .method = 8}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const CRAFTED_ARCHIVE crafted = craft({c.entry});
         CZipArchive archive;
         ASSERT_TRUE(open_bytes(archive, crafted.bytes));
+        bool ok = false;
+        const std::string content = read_named(archive, "e", &ok);
+        EXPECT_EQ(ok, c.read);
+        if (c.read) {
+            EXPECT_EQ(content, c.entry.content);
+        }
+    }
+}
+
+// The traditional encryption under the empty password: a 12-byte header ending in `check`, then
+// the enciphered bytes.
+std::string encipher_without_password(std::string_view plain, std::uint8_t check) {
+    std::uint32_t keys[3] = {0x12345678, 0x23456789, 0x34567890};
+    const auto crc_step = [](std::uint32_t crc, std::uint8_t byte) {
+        return static_cast<std::uint32_t>(get_crc_table()[(crc ^ byte) & 0xFF]) ^ (crc >> 8);
+    };
+    std::string out;
+    const auto encipher = [&](std::uint8_t byte) {
+        const auto temp = static_cast<std::uint16_t>(keys[2] | 2);
+        out += static_cast<char>(byte ^ static_cast<std::uint8_t>((temp * (temp ^ 1)) >> 8));
+        keys[0] = crc_step(keys[0], byte);
+        keys[1] = (keys[1] + (keys[0] & 0xFF)) * 134775813 + 1;
+        keys[2] = crc_step(keys[2], static_cast<std::uint8_t>(keys[1] >> 24));
+    };
+    for (int i = 0; i < 11; ++i) encipher(static_cast<std::uint8_t>(0x40 + i));
+    encipher(check);
+    for (const char c : plain) encipher(static_cast<std::uint8_t>(c));
+    return out;
+}
+
+TEST(ZipArchiveTest, EntriesEncipheredWithTheEmptyPassword) {
+    const std::string text = "enciphered text, enciphered text, enciphered text";
+    const auto crc_check = static_cast<std::uint8_t>(crc_of(text) >> 24);
+    const std::uint16_t encrypted = 1;
+    const std::uint16_t with_descriptor = 1 | 8;  // the check byte is then the time's high byte (0 here)
+    struct Case {
+        const char* name;
+        CRAFTED_ENTRY entry;
+        bool read;
+    };
+    const Case cases[] = {
+        {"stored", {.name = "e", .content = text, .stored = encipher_without_password(text, crc_check),
+                    .flags = encrypted}, true},
+        {"deflated", {.name = "e", .content = text, .method = 8,
+                      .stored = encipher_without_password(deflated(text), crc_check), .flags = encrypted}, true},
+        {"deflated with data descriptor", {.name = "e", .content = text, .method = 8,
+                                           .stored = encipher_without_password(deflated(text), 0),
+                                           .flags = with_descriptor}, true},
+        {"stored with a bad check byte", {.name = "e", .content = text,
+                                          .stored = encipher_without_password(text, crc_check ^ 1),
+                                          .flags = encrypted}, false},
+        {"deflated with a bad check byte", {.name = "e", .content = text, .method = 8,
+                                            .stored = encipher_without_password(deflated(text), crc_check ^ 1),
+                                            .flags = encrypted}, false},
+        {"deflated with only the header", {.name = "e", .content = "", .method = 8,
+                                           .stored = encipher_without_password("", crc_of("") >> 24),
+                                           .flags = encrypted}, false},
+        {"shorter than the header", {.name = "e", .content = "", .stored = "short", .flags = encrypted}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CZipArchive archive;
+        ASSERT_TRUE(open_bytes(archive, craft({c.entry}).bytes));
         bool ok = false;
         const std::string content = read_named(archive, "e", &ok);
         EXPECT_EQ(ok, c.read);
