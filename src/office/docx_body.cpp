@@ -146,6 +146,17 @@ std::string DOCX_RUN::read() {
     return {};
 }
 
+std::string DOCX_SECTION_PROPERTIES::read() {
+    for (const XML_NODE& child : node->children) {
+        if (child.name == "w:footnotePr") {
+            items.emplace_back(std::in_place_index<1>, collect_child_elements(child));
+        } else if (child.name == "w:cols" || !has_children(child)) {
+            items.emplace_back(std::in_place_index<0>, &child);
+        }
+    }
+    return {};
+}
+
 std::string DOCX_PARAGRAPH_PROPERTIES::read() {
     for (const XML_NODE& child : node->children) {
         if (child.name == "w:rPr") {
