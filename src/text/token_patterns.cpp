@@ -272,39 +272,43 @@ constexpr TOKEN_KIND pattern_kind(std::uint32_t number) { return make_token_kind
 }  // namespace
 
 void find_unit_runs(MATCHING_TEXT& text) {
-  const Units units(text.units);
   text.word_runs.clear();
   text.digit_runs.clear();
-  for (std::size_t i = 0; i < units.size();) {
-    if (!units.has(i, WORD)) {
+  text.ascii_present[0] = text.ascii_present[1] = 0;
+  const char16_t* units = text.units.data();
+  const std::size_t size = text.units.size();
+  auto has = [&](std::size_t i, std::uint16_t classes) { return units[i] < 128 && (ascii_classes[units[i]] & classes); };
+  for (std::size_t i = 0; i < size;) {
+    if (!has(i, WORD)) {
+      if (units[i] < 128) text.ascii_present[units[i] >> 6] |= std::uint64_t{1} << (units[i] & 63);
       ++i;
       continue;
     }
-    const std::size_t end = units.skip(i, WORD);
-    text.word_runs.push_back({i, end});
-    for (std::size_t j = i; j < end;) {
-      if (!units.is_digit(j)) {
-        ++j;
-        continue;
+    const std::size_t start = i;
+    std::size_t digits_start = size;  // the start of the open run of digits, if any
+    for (; i < size && has(i, WORD); ++i) {
+      const bool digit = has(i, DIGIT);
+      if (digit && digits_start == size) digits_start = i;
+      if (!digit && digits_start != size) {
+        text.digit_runs.push_back({digits_start, i});
+        digits_start = size;
       }
-      const std::size_t digits_end = units.skip_digits(j);
-      text.digit_runs.push_back({j, digits_end});
-      j = digits_end;
     }
-    i = end;
+    if (digits_start != size) text.digit_runs.push_back({digits_start, i});
+    text.word_runs.push_back({start, i});
   }
 }
 
 const TOKEN_PATTERN token_pattern_table[TOKEN_PATTERN_COUNT] = {
-    {pattern_kind(TOKEN_URL), find_urls},
-    {pattern_kind(TOKEN_EMAIL), find_emails},
-    {pattern_kind(TOKEN_CONTRACTION), find_contractions},
-    {pattern_kind(TOKEN_HYPHENATED), find_hyphenated},
-    {pattern_kind(TOKEN_CODE), find_codes},
-    {pattern_kind(TOKEN_CODE), find_dotted_names},
-    {pattern_kind(TOKEN_VERSION), find_versions},
-    {pattern_kind(TOKEN_NUMBER), find_decimals},
-    {pattern_kind(TOKEN_NUMBER), find_grouped_numbers},
+    {pattern_kind(TOKEN_URL), u':', find_urls},
+    {pattern_kind(TOKEN_EMAIL), u'@', find_emails},
+    {pattern_kind(TOKEN_CONTRACTION), u'\'', find_contractions},
+    {pattern_kind(TOKEN_HYPHENATED), u'-', find_hyphenated},
+    {pattern_kind(TOKEN_CODE), 0, find_codes},
+    {pattern_kind(TOKEN_CODE), u'.', find_dotted_names},
+    {pattern_kind(TOKEN_VERSION), u'.', find_versions},
+    {pattern_kind(TOKEN_NUMBER), u'.', find_decimals},
+    {pattern_kind(TOKEN_NUMBER), u',', find_grouped_numbers},
 };
 
 }  // namespace qelt

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -42,15 +43,19 @@ struct MATCHING_TEXT {
   std::u16string_view units;
   std::vector<UNIT_RUN> word_runs;   // runs of ASCII letters, digits and underscores
   std::vector<UNIT_RUN> digit_runs;  // runs of ASCII digits
+  std::uint64_t ascii_present[2] = {0, 0};  // which ASCII units occur
+
+  bool contains(char16_t ascii) const { return (ascii_present[ascii >> 6] >> (ascii & 63)) & 1; }
 };
 
-// Fills the runs of `text.units`.
+// Fills the runs and the ASCII units present of `text.units`.
 void find_unit_runs(MATCHING_TEXT& text);
 
 using PATTERN_FINDER = void (*)(const MATCHING_TEXT& text, std::vector<PATTERN_MATCH>& matches);
 
 struct TOKEN_PATTERN {
   TOKEN_KIND kind;
+  char16_t required_unit;   // a unit every match holds, so a text without it needs no search; 0 for none
   PATTERN_FINDER find_all;  // appends every match, left to right, each search starting where the last match ended
 };
 

@@ -40,8 +40,12 @@ struct UNIT_CLASSES {
 // Buffers of one call.
 struct WORKSPACE {
   std::vector<TOKEN> tokens;
-  std::u16string units;                  // the matching text
-  std::vector<std::size_t> unit_offsets;  // byte offset of each unit's character, or NO_CHARACTER
+  // The matching text and, per unit, the byte offset of its character (or NO_CHARACTER). Left
+  // uninitialised: every unit in use is written before it is read.
+  std::unique_ptr<char16_t[]> units;
+  std::unique_ptr<std::size_t[]> unit_offsets;
+  std::size_t unit_capacity = 0;
+  std::size_t unit_count = 0;
   MATCHING_TEXT matching;
   std::vector<PATTERN_MATCH> found;
   std::vector<ACCEPTED_MATCH> accepted;
@@ -124,15 +128,16 @@ void append_matching_units(std::uint32_t code, std::size_t offset, const UNIT_CL
 // False for malformed UTF-8.
 bool split_into_class_tokens(std::string_view text, bool build_matching_text, WORKSPACE& work) {
   const UNIT_CLASSES& classes = unit_classes();
-  if (build_matching_text) {
-    work.units.resize(text.size());  // never more units than bytes
-    work.unit_offsets.resize(text.size());
+  if (build_matching_text && work.unit_capacity < text.size()) {
+    work.units = std::make_unique_for_overwrite<char16_t[]>(text.size());  // never more units than bytes
+    work.unit_offsets = std::make_unique_for_overwrite<std::size_t[]>(text.size());
+    work.unit_capacity = text.size();
   }
   // Reserving one token per byte up front costs only address space, and spares the copies and
   // page faults of a growing list on long texts.
   work.tokens.reserve(text.size());
-  char16_t* units = work.units.data();
-  std::size_t* offsets = work.unit_offsets.data();
+  char16_t* units = work.units.get();
+  std::size_t* offsets = work.unit_offsets.get();
   auto& tokens = work.tokens;
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
   bool run_open = false;
@@ -159,10 +164,7 @@ bool split_into_class_tokens(std::string_view text, bool build_matching_text, WO
     i += length;
   }
   if (run_open) tokens.push_back({run_start, text.size() - run_start, run_kind});
-  if (build_matching_text) {
-    work.units.resize(units - work.units.data());
-    work.unit_offsets.resize(offsets - work.unit_offsets.data());
-  }
+  work.unit_count = build_matching_text ? static_cast<std::size_t>(units - work.units.get()) : 0;
   return true;
 }
 
@@ -197,7 +199,7 @@ void join_matched_tokens(WORKSPACE& work) {
   for (const auto& [match, kind] : work.accepted) {
     const std::size_t start = work.unit_offsets[match.start];
     const std::size_t end_unit = match.start + match.length;
-    const std::size_t end = end_unit < work.units.size() ? work.unit_offsets[end_unit] : last_end;
+    const std::size_t end = end_unit < work.unit_count ? work.unit_offsets[end_unit] : last_end;
     if (start == NO_CHARACTER || end == NO_CHARACTER) continue;
     while (i < tokens.size() && tokens[i].offset < start) joined.push_back(tokens[i++]);
     if (i == tokens.size() || tokens[i].offset != start) continue;
@@ -212,11 +214,12 @@ void join_matched_tokens(WORKSPACE& work) {
 }
 
 void apply_token_patterns(WORKSPACE& work) {
-  work.matching.units = work.units;
+  work.matching.units = std::u16string_view(work.units.get(), work.unit_count);
   find_unit_runs(work.matching);
   if (work.matching.word_runs.empty()) return;  // every pattern needs an ASCII letter or digit
   work.accepted.clear();
   for (const auto& pattern : token_pattern_table) {
+    if (pattern.required_unit != 0 && !work.matching.contains(pattern.required_unit)) continue;
     work.found.clear();
     pattern.find_all(work.matching, work.found);
     accept_matches(work.found, pattern.kind, work.accepted, work.merged);

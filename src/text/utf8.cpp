@@ -13,23 +13,8 @@ constexpr std::size_t MAX_CONVERTED_LENGTH = 4;
 constexpr char16_t REPLACEMENT_CHAR = 0xFFFD;
 constexpr std::uint64_t HIGH_BITS_OF_EIGHT_BYTES = 0x8080808080808080ULL;
 
-// Sequence length told by each lead byte; 0 for bytes that start no sequence.
-constexpr std::array<std::uint8_t, 256> sequence_lengths = [] {
-  std::array<std::uint8_t, 256> lengths{};
-  for (int byte = 0; byte < 256; ++byte) {
-    if (byte < 0x80) lengths[byte] = 1;
-    else if (byte < 0xC0) lengths[byte] = 0;
-    else if (byte < 0xE0) lengths[byte] = 2;
-    else if (byte < 0xF0) lengths[byte] = 3;
-    else if (byte < 0xF8) lengths[byte] = 4;
-    else if (byte < 0xFC) lengths[byte] = 5;
-    else if (byte < 0xFE) lengths[byte] = 6;
-  }
-  return lengths;
-}();
-
-// Payload bits of the lead byte by sequence length.
-constexpr std::uint8_t lead_payload_masks[] = {0, 0x7F, 0x1F, 0x0F, 0x07, 0x03, 0x01};
+using utf8_detail::lead_payload_masks;
+using utf8_detail::sequence_lengths;
 
 const unsigned char* as_bytes(const char* data) { return reinterpret_cast<const unsigned char*>(data); }
 
@@ -94,20 +79,6 @@ std::size_t malformed_length(const unsigned char* bytes, std::size_t size) {
 
 }  // namespace
 
-UTF8_SEQUENCE decode_utf8_sequence(const char* data, std::size_t size) {
-  const auto* bytes = as_bytes(data);
-  const std::size_t length = sequence_lengths[bytes[0]];
-  if (length == 0) return {};
-  std::uint32_t code = bytes[0] & lead_payload_masks[length];
-  const std::size_t available = length < size ? length : size;
-  for (std::size_t i = 1; i < available; ++i) {
-    if (!is_continuation(bytes[i])) return {};
-    code = (code << 6) | (bytes[i] & 0x3F);
-  }
-  if (available < length) return {0, 0, true};
-  return {code, length, false};
-}
-
 bool converts_to_wide(const UTF8_SEQUENCE& sequence) {
   return sequence.length != 0 && sequence.length <= MAX_CONVERTED_LENGTH && sequence.code <= MAX_CONVERTED_CODE;
 }
@@ -142,6 +113,12 @@ std::size_t utf8_to_wide(std::u16string& out, const char* data, std::size_t size
     if (bytes == end) break;
     if (*bytes < 0x80) {
       *dest++ = *bytes++;
+      continue;
+    }
+    if (end - bytes >= 3 && (bytes[0] & 0xF0) == 0xE0 && is_continuation(bytes[1]) && is_continuation(bytes[2])) {
+      // Three-byte sequences (most of CJK text) take the short way.
+      *dest++ = static_cast<char16_t>(((bytes[0] & 0x0F) << 12) | ((bytes[1] & 0x3F) << 6) | (bytes[2] & 0x3F));
+      bytes += 3;
       continue;
     }
     const auto sequence = decode_utf8_sequence(reinterpret_cast<const char*>(bytes), end - bytes);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -19,8 +20,40 @@ struct UTF8_SEQUENCE {
   bool cut_off = false;    // the sequence was well-formed as far as the range went, but ran past its end
 };
 
+namespace utf8_detail {
+// Sequence length told by each lead byte; 0 for bytes that start no sequence.
+inline constexpr std::array<std::uint8_t, 256> sequence_lengths = [] {
+  std::array<std::uint8_t, 256> lengths{};
+  for (int byte = 0; byte < 256; ++byte) {
+    if (byte < 0x80) lengths[byte] = 1;
+    else if (byte < 0xC0) lengths[byte] = 0;
+    else if (byte < 0xE0) lengths[byte] = 2;
+    else if (byte < 0xF0) lengths[byte] = 3;
+    else if (byte < 0xF8) lengths[byte] = 4;
+    else if (byte < 0xFC) lengths[byte] = 5;
+    else if (byte < 0xFE) lengths[byte] = 6;
+  }
+  return lengths;
+}();
+// Payload bits of the lead byte by sequence length.
+inline constexpr std::uint8_t lead_payload_masks[] = {0, 0x7F, 0x1F, 0x0F, 0x07, 0x03, 0x01};
+}  // namespace utf8_detail
+
 // Decodes the sequence at the start of `size` bytes (size > 0) without reading beyond them.
-UTF8_SEQUENCE decode_utf8_sequence(const char* data, std::size_t size);
+// Inline because every scanner of text runs through it.
+inline UTF8_SEQUENCE decode_utf8_sequence(const char* data, std::size_t size) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(data);
+  const std::size_t length = utf8_detail::sequence_lengths[bytes[0]];
+  if (length == 0) return {};
+  std::uint32_t code = bytes[0] & utf8_detail::lead_payload_masks[length];
+  const std::size_t available = length < size ? length : size;
+  for (std::size_t i = 1; i < available; ++i) {
+    if ((bytes[i] & 0xC0) != 0x80) return {};
+    code = (code << 6) | (bytes[i] & 0x3F);
+  }
+  if (available < length) return {0, 0, true};
+  return {code, length, false};
+}
 
 // Whether `utf8_to_wide` converts the sequence rather than stopping at it.
 bool converts_to_wide(const UTF8_SEQUENCE& sequence);
