@@ -1,6 +1,7 @@
 #include "text/language_support.h"
 
 #include "text/chinese_support.h"
+#include "text/japanese_support.h"
 
 
 namespace qelt {
@@ -86,6 +87,7 @@ SUPPORT_CACHE& support_cache() {
 std::unique_ptr<CLanguageSupport> make_language_support(LANGUAGE_ID id) {
     switch (id) {
     case 1: return std::make_unique<CChineseSupport>();
+    case 4: return std::make_unique<CJapaneseSupport>();
     default:
         // Languages without a support of their own yet split like language 0.
         return std::make_unique<CDefaultLanguageSupport>();
