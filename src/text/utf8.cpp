@@ -12,6 +12,7 @@ constexpr std::uint32_t MAX_UNICODE_CODE = 0x10FFFF;
 constexpr std::size_t MAX_CONVERTED_LENGTH = 4;
 constexpr char16_t REPLACEMENT_CHAR = 0xFFFD;
 constexpr std::uint64_t HIGH_BITS_OF_EIGHT_BYTES = 0x8080808080808080ULL;
+constexpr std::uint64_t HIGH_BITS_OF_FOUR_UNITS = 0xFF80FF80FF80FF80ULL;
 
 using utf8_detail::lead_payload_masks;
 using utf8_detail::sequence_lengths;
@@ -24,6 +25,12 @@ bool starts_eight_ascii_bytes(const unsigned char* bytes) {
   std::uint64_t word;
   std::memcpy(&word, bytes, sizeof word);
   return (word & HIGH_BITS_OF_EIGHT_BYTES) == 0;
+}
+
+bool starts_four_ascii_units(const char16_t* units) {
+  std::uint64_t word;
+  std::memcpy(&word, units, sizeof word);
+  return (word & HIGH_BITS_OF_FOUR_UNITS) == 0;
 }
 
 bool is_low_surrogate(std::uint32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
@@ -143,8 +150,25 @@ std::string wide_to_utf8(const char16_t* data, std::size_t size) {
   char* const begin = out.data();
   char* dest = begin;
   for (std::size_t i = 0; i < size;) {
-    if (data[i] < 0x80) {
-      *dest++ = static_cast<char>(data[i++]);
+    while (size - i >= 4 && starts_four_ascii_units(data + i)) {
+      for (int k = 0; k < 4; ++k) dest[k] = static_cast<char>(data[i + k]);
+      i += 4;
+      dest += 4;
+    }
+    if (i == size) break;
+    const std::uint32_t unit = data[i];
+    if (unit < 0x80) {
+      *dest++ = static_cast<char>(unit);
+      ++i;
+      continue;
+    }
+    if (unit >= 0x800 && !is_surrogate(unit)) {
+      // Three-byte characters (most of CJK text) take the short way.
+      dest[0] = static_cast<char>(0xE0 | (unit >> 12));
+      dest[1] = static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
+      dest[2] = static_cast<char>(0x80 | (unit & 0x3F));
+      dest += 3;
+      ++i;
       continue;
     }
     const auto decoded = decode_utf16(data + i, size - i);
