@@ -1,6 +1,8 @@
 #include "text/language_support.h"
 
 #include "text/chinese_support.h"
+#include "text/english_support.h"
+#include "text/european_supports.h"
 #include "text/japanese_support.h"
 
 
@@ -87,9 +89,14 @@ SUPPORT_CACHE& support_cache() {
 std::unique_ptr<CLanguageSupport> make_language_support(LANGUAGE_ID id) {
     switch (id) {
     case 1: return std::make_unique<CChineseSupport>();
+    case 2: return std::make_unique<CEnglishSupport>();
+    case 3: return std::make_unique<CRussianSupport>();
     case 4: return std::make_unique<CJapaneseSupport>();
+    case 6: return std::make_unique<CSpanishSupport>();
+    case 7: return std::make_unique<CFrenchSupport>();
+    case 8: return std::make_unique<CGermanSupport>();
     default:
-        // Languages without a support of their own yet split like language 0.
+        // Korean has no support of its own yet: it splits like language 0.
         return std::make_unique<CDefaultLanguageSupport>();
     }
 }

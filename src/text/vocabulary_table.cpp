@@ -72,9 +72,13 @@ std::uint32_t CDynamicVocabulyTable::insert(std::string_view word) {
   return id;
 }
 
-std::uint32_t CDynamicVocabulyTable::get_word_id(std::string_view word, bool add) {
+std::uint32_t CDynamicVocabulyTable::find_word_id(std::string_view word) const {
   const auto found = word_ids_.find(word);
-  if (found != word_ids_.end()) return found->second;
+  return found != word_ids_.end() ? found->second : 0;
+}
+
+std::uint32_t CDynamicVocabulyTable::get_word_id(std::string_view word, bool add) {
+  if (const std::uint32_t id = find_word_id(word)) return id;
   if (!add || words_.size() > MAX_WORD_ID) return 0;
   ++added_word_count_;
   return insert(word);

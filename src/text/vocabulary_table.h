@@ -26,6 +26,8 @@ class CDynamicVocabulyTable {
 
   // The word's id; a word not yet held gets the next id when `add` is set, else the result is 0.
   std::uint32_t get_word_id(std::string_view word, bool add);
+  // The word's id, or 0 when the table does not hold it; never adds, so it may run on a shared table.
+  std::uint32_t find_word_id(std::string_view word) const;
 
   // Replaces the words with those of an image: a u32 count N at `position`, then N words, each
   // ended by a NUL byte, which get the ids 1 to N. False when the count does not fit (nothing
