@@ -6,8 +6,21 @@
 
 namespace qelt {
 
+CSentenceWalk::BUFFERS& CSentenceWalk::thread_buffers() {
+    thread_local BUFFERS buffers;
+    return buffers;
+}
+
 CSentenceWalk::CSentenceWalk(std::string_view text, bool break_at_line_breaks)
-    : text_(text), break_at_line_breaks_(break_at_line_breaks) {}
+    : text_(text),
+      break_at_line_breaks_(break_at_line_breaks),
+      tokens_(thread_buffers().tokens),
+      kinds_(thread_buffers().kinds),
+      boundaries_(thread_buffers().boundaries) {
+    tokens_.clear();
+    kinds_.clear();
+    boundaries_.clear();
+}
 
 bool CSentenceWalk::tokenize(bool with_patterns) {
     const size_t count = with_patterns ? qelt::tokenize(text_, tokens_, kinds_, true)

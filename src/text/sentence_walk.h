@@ -27,6 +27,8 @@ struct CLOSING_MARK_DECISION {
 class CSentenceWalk {
 public:
     CSentenceWalk(std::string_view text, bool break_at_line_breaks);
+    CSentenceWalk(const CSentenceWalk&) = delete;
+    CSentenceWalk& operator=(const CSentenceWalk&) = delete;
 
     // False when the text gave no tokens (empty, or not readable as UTF-8).
     bool tokenize(bool with_patterns);
@@ -64,11 +66,19 @@ public:
     void collect_starts(std::vector<size_t>& starts);
 
 private:
+    // Lists of this thread reused from call to call: splitting runs paragraph by paragraph.
+    struct BUFFERS {
+        std::vector<std::string_view> tokens;
+        std::vector<TOKEN_KIND> kinds;
+        std::vector<size_t> boundaries;
+    };
+    static BUFFERS& thread_buffers();
+
     std::string_view text_;
     bool break_at_line_breaks_;
-    std::vector<std::string_view> tokens_;
-    std::vector<TOKEN_KIND> kinds_;
-    std::vector<size_t> boundaries_;
+    std::vector<std::string_view>& tokens_;
+    std::vector<TOKEN_KIND>& kinds_;
+    std::vector<size_t>& boundaries_;
 };
 
 }  // namespace qelt
