@@ -103,6 +103,12 @@ TEST(Tokenizer, JoinsTokensByThePatterns) {
       {"中文@x.cn", {{"中", han}, {"文", han}, {"@", punct}, {"x.cn", pattern(TOKEN_CODE)}}},
       {"a中@x.cn", {{"a中@x.cn", pattern(TOKEN_EMAIL)}}},
       {"价格3.5元", {{"价", han}, {"格", han}, {"3.5", pattern(TOKEN_NUMBER)}, {"元", han}}},
+      // Characters above U+FFFF take two matching units, those above U+EFFFF none at all.
+      {"\xF0\x9F\x98\x80" "don't",
+       {{"\xF0\x9F\x98\x80", make_token_kind(TOKEN_OTHER, SCRIPT_COMMON)}, {"don't", pattern(TOKEN_CONTRACTION)}}},
+      {"don\xF3\xB0\x80\x80't", {{"don\xF3\xB0\x80\x80't", pattern(TOKEN_CONTRACTION)}}},
+      {"x1\xF3\xB0\x80\x80 a",
+       {{"x1\xF3\xB0\x80\x80", pattern(TOKEN_CODE)}, {" ", spaces}, {"a", latin}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);

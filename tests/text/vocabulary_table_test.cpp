@@ -1,5 +1,7 @@
 #include "text/vocabulary_table.h"
 
+#include "text/word_list_image.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,18 +9,6 @@
 
 namespace qelt {
 namespace {
-
-// A word-list image: a little-endian u32 count, then the words with their NUL bytes.
-std::vector<std::uint8_t> image_of(std::uint32_t count, std::initializer_list<std::string_view> words,
-                                   std::string_view prefix = {}) {
-  std::vector<std::uint8_t> image(prefix.begin(), prefix.end());
-  for (int shift = 0; shift < 32; shift += 8) image.push_back(static_cast<std::uint8_t>(count >> shift));
-  for (const auto word : words) {
-    image.insert(image.end(), word.begin(), word.end());
-    image.push_back(0);
-  }
-  return image;
-}
 
 TEST(DynamicVocabulary, AddsWordsWithConsecutiveIds) {
   CDynamicVocabulyTable table;
@@ -41,7 +31,7 @@ TEST(DynamicVocabulary, AddsWordsWithConsecutiveIds) {
 TEST(DynamicVocabulary, ReadsAnImage) {
   CDynamicVocabulyTable table;
   table.get_word_id("old", true);
-  const auto image = image_of(3, {"b", "a", "中文"}, "xx");
+  const auto image = word_list_image(3, {"b", "a", "中文"}, "xx");
   std::size_t position = 2;
   ASSERT_TRUE(table.read(image.data(), image.size(), position));
   EXPECT_EQ(position, image.size());
@@ -61,14 +51,14 @@ TEST(DynamicVocabulary, RefusesBadImages) {
     std::size_t position_after;
   };
   const auto unterminated = [] {
-    auto image = image_of(2, {"a"});
+    auto image = word_list_image(2, {"a"});
     image.insert(image.end(), {'b', 'c'});
     return image;
   }();
   const Case cases[] = {
       {"word without NUL", unterminated, 1, 6},
-      {"repeated word", image_of(3, {"a", "b", "a"}), 2, 8},
-      {"more words counted than stored", image_of(5, {"a"}), 1, 6},
+      {"repeated word", word_list_image(3, {"a", "b", "a"}), 2, 8},
+      {"more words counted than stored", word_list_image(5, {"a"}), 1, 6},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -96,7 +86,7 @@ TEST(DynamicVocabulary, RefusesAMissingCountWithoutChanges) {
 TEST(DynamicVocabulary, ReadsAnEmptyList) {
   CDynamicVocabulyTable table;
   table.get_word_id("gone", true);
-  const auto image = image_of(0, {});
+  const auto image = word_list_image(0, {});
   std::size_t position = 0;
   EXPECT_TRUE(table.read(image.data(), image.size(), position));
   EXPECT_EQ(position, 4u);
@@ -104,7 +94,7 @@ TEST(DynamicVocabulary, ReadsAnEmptyList) {
 }
 
 TEST(StaticVocabulary, FindsWordsOfASortedImage) {
-  const auto image = image_of(4, {"apple", "banana", "cherry", "\xE4\xB8\xAD"}, "\x7F");
+  const auto image = word_list_image(4, {"apple", "banana", "cherry", "\xE4\xB8\xAD"}, "\x7F");
   CStaticVocabulyTable table;
   std::size_t position = 1;
   ASSERT_TRUE(table.read(image.data(), image.size(), position));
@@ -126,7 +116,7 @@ TEST(StaticVocabulary, FindsWordsOfASortedImage) {
 }
 
 TEST(StaticVocabulary, RefusesTruncatedImages) {
-  auto image = image_of(2, {"a"});
+  auto image = word_list_image(2, {"a"});
   image.push_back('b');
   CStaticVocabulyTable table;
   std::size_t position = 0;
@@ -137,7 +127,7 @@ TEST(StaticVocabulary, RefusesTruncatedImages) {
 }
 
 TEST(UnorderedStaticVocabulary, FindsWordsStoredInIdOrder) {
-  const auto image = image_of(4, {"pear", "apple", "\xC3\xA9t\xC3\xA9", "fig"});
+  const auto image = word_list_image(4, {"pear", "apple", "\xC3\xA9t\xC3\xA9", "fig"});
   CUnorderedStaticVocabulyTable table;
   std::size_t position = 0;
   ASSERT_TRUE(table.read(image.data(), image.size(), position));

@@ -1,5 +1,7 @@
 #include "text/word_ids.h"
 
+#include "text/word_list_image.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,15 +12,6 @@ namespace {
 
 constexpr TOKEN_KIND latin = make_token_kind(TOKEN_LETTERS, SCRIPT_LATIN);
 constexpr TOKEN_KIND space = make_token_kind(TOKEN_SPACES, SCRIPT_COMMON);
-
-std::vector<std::uint8_t> sorted_image(std::initializer_list<std::string_view> words) {
-  std::vector<std::uint8_t> image = {static_cast<std::uint8_t>(words.size()), 0, 0, 0};
-  for (const auto word : words) {
-    image.insert(image.end(), word.begin(), word.end());
-    image.push_back(0);
-  }
-  return image;
-}
 
 TEST(WordCodes, MarkWordsAddedDuringTheCall) {
   CDynamicVocabulyTable table;
@@ -101,7 +94,7 @@ TEST(WordIdStrings, FailWithAnEmptyStringOnAMissingWord) {
 }
 
 TEST(WordIdStrings, LookUpTheStaticTables) {
-  const auto sorted = sorted_image({"a", "b", "c"});
+  const auto sorted = word_list_image(3, {"a", "b", "c"});
   CStaticVocabulyTable table;
   std::size_t position = 0;
   ASSERT_TRUE(table.read(sorted.data(), sorted.size(), position));
@@ -111,7 +104,7 @@ TEST(WordIdStrings, LookUpTheStaticTables) {
   EXPECT_EQ(tokenize_to_u32_string("a d", ids, table), 0u);
   EXPECT_TRUE(ids.empty());
 
-  const auto unordered = sorted_image({"c", "a", "b"});
+  const auto unordered = word_list_image(3, {"c", "a", "b"});
   CUnorderedStaticVocabulyTable by_id;
   position = 0;
   ASSERT_TRUE(by_id.read(unordered.data(), unordered.size(), position));
