@@ -19,22 +19,13 @@ public:
         : walk_(text, break_at_line_breaks), language_(language) {}
 
     size_t split(std::vector<size_t>& starts) {
-        starts.clear();
-        if (!walk_.tokenize(false))
-            return 0;
-        for (size_t i = 0; i < walk_.size(); ++i)
-            i = step(i);
-        walk_.collect_starts(starts);
-        return starts.size();
+        return walk_.split(starts, false, [this](size_t i) { return step(i); });
     }
 
 private:
     size_t step(size_t i) {
-        if (walk_.kind(i) == TOKEN_LINE_BREAKS) {
-            if (walk_.breaks_at_line_breaks()) {
-                walk_.add_boundary(i + 1);
-                reset_counters();
-            }
+        if (walk_.ends_at_line_break(i)) {
+            reset_counters();
             return i;
         }
         const char32_t mark = walk_.punctuation(i);

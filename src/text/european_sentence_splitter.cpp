@@ -16,24 +16,14 @@ public:
         : walk_(text, break_at_line_breaks), text_(text), abbreviations_(abbreviations), style_(style) {}
 
     size_t split(std::vector<size_t>& starts) {
-        starts.clear();
-        if (!walk_.tokenize(true))
-            return 0;
-        for (size_t i = 0; i < walk_.size(); ++i)
-            i = step(i);
-        walk_.collect_starts(starts);
-        return starts.size();
+        return walk_.split(starts, true, [this](size_t i) { return step(i); });
     }
 
 private:
     // Handles token i; returns the last token handled, the walk goes on after it.
     size_t step(size_t i) {
-        const std::uint32_t kind = walk_.kind(i);
-        if (kind == TOKEN_LINE_BREAKS) {
-            if (walk_.breaks_at_line_breaks()) {
-                walk_.add_boundary(i + 1);
-                reset_counters();
-            }
+        if (walk_.ends_at_line_break(i)) {
+            reset_counters();
             return i;
         }
         switch (walk_.punctuation(i)) {

@@ -79,6 +79,13 @@ CSentenceWalk::CLOSED_SENTENCE CSentenceWalk::close_sentence(
     return {last, true};
 }
 
+bool CSentenceWalk::ends_at_line_break(size_t i) {
+    if (kind(i) != TOKEN_LINE_BREAKS || !break_at_line_breaks_)
+        return false;
+    boundaries_.push_back(i + 1);
+    return true;
+}
+
 void CSentenceWalk::collect_starts(std::vector<size_t>& starts) {
     const size_t n = size();
     if (boundaries_.empty() || boundaries_.back() < n)

@@ -30,13 +30,22 @@ public:
     CSentenceWalk(const CSentenceWalk&) = delete;
     CSentenceWalk& operator=(const CSentenceWalk&) = delete;
 
-    // False when the text gave no tokens (empty, or not readable as UTF-8).
-    bool tokenize(bool with_patterns);
+    // Tokenizes the text and hands each token to step, which returns the last token it
+    // handled; then fills starts. Returns their number, 0 for an empty or unreadable text.
+    template <typename Step>
+    size_t split(std::vector<size_t>& starts, bool with_patterns, Step step) {
+        starts.clear();
+        if (!tokenize(with_patterns))
+            return 0;
+        for (size_t i = 0; i < size(); ++i)
+            i = step(i);
+        collect_starts(starts);
+        return starts.size();
+    }
 
     size_t size() const { return tokens_.size(); }
     std::uint32_t kind(size_t i) const { return token_kind_number(kinds_[i]); }
     std::string_view token(size_t i) const { return tokens_[i]; }
-    bool breaks_at_line_breaks() const { return break_at_line_breaks_; }
 
     // The folded first character of a punctuation token; 0 for other tokens and for a token
     // whose first sequence is malformed. Characters from U+10000 up are not folded.
@@ -60,12 +69,15 @@ public:
     CLOSED_SENTENCE close_sentence(size_t last,
                                    const std::function<CLOSING_MARK_DECISION(char32_t)>& closing_mark);
 
-    void add_boundary(size_t boundary) { boundaries_.push_back(boundary); }
+    // Whether token i is a line break that ends a sentence; its boundary is then added.
+    bool ends_at_line_break(size_t i);
 
+private:
+    // False when the text gave no tokens (empty, or not readable as UTF-8).
+    bool tokenize(bool with_patterns);
     // Turns the boundaries into sentence starts (byte offsets, first 0).
     void collect_starts(std::vector<size_t>& starts);
 
-private:
     // Lists of this thread reused from call to call: splitting runs paragraph by paragraph.
     struct BUFFERS {
         std::vector<std::string_view> tokens;
