@@ -69,6 +69,17 @@ TEST(RussianSentences, TwoPartAbbreviations) {
     expect_splits(abbreviations, {}, cases, std::size(cases));
 }
 
+TEST(FrenchSentences, AbbreviationsAndQuotes) {
+    const ABBREVIATION_SET abbreviations = {"M", "Mme"};
+    const Case cases[] = {
+        {"an abbreviation holds its full stop", "M. Dupont est là. Oui.", false, {0, 18}},
+        {"a straight quote after an odd count goes with the sentence", "Il dit \"Non.\"Puis", false, {0, 13}},
+        {"guillemets are no closing marks", "« Oui. » Non.", false, {0, 7}},
+        {"the ellipsis character ends nothing", "Attends… Viens.", false, {0}},
+    };
+    expect_splits(abbreviations, {}, cases, std::size(cases));
+}
+
 TEST(SpanishSentences, EllipsisBeforeAnUpperCaseLetter) {
     const EUROPEAN_SPLIT_STYLE spanish{.ellipsis_ends_sentence = true};
     const Case cases[] = {
