@@ -113,32 +113,35 @@ bool CSettingsStore::write() {
 
 bool CSettingsStore::load() {
     std::lock_guard guard(lock_);
-    std::string text;
-    CJsonValue value;
-    const bool read = read_registry_blob(settings_value_name, text) && value.parse(text);
     dirty_ = false;
-    if (!read) return false;
-    for (const auto& [key, member] : value.object()) {
-        if (key == password_key) {
-            load_password(member.string());
-            continue;
-        }
-        values_.insert_or_assign(key, member.string());
-    }
+    std::string text;
+    STORED_SETTINGS stored;
+    if (!read_registry_blob(settings_value_name, text) || !read_stored_settings(text, stored)) return false;
+    for (auto& [key, value] : stored.values) values_.insert_or_assign(key, std::move(value));
+    // A password found in the clear is written again at once, protected or left out, so that it
+    // does not stay in the clear in the store.
+    dirty_ = stored.plain_password;
     return true;
 }
 
-// A password that does not open as a protected one is taken as stored in the clear by an
-// earlier program. It is marked for writing, so it does not stay in the clear in the store.
-void CSettingsStore::load_password(const std::string& stored) {
-    std::string password;
-    const std::optional<std::vector<std::uint8_t>> blob = decode_base64(stored);
-    if (blob && platform::unprotect_secret(*blob, password).empty()) {
-        values_.insert_or_assign(std::string(password_key), std::move(password));
-        return;
+bool read_stored_settings(std::string_view text, STORED_SETTINGS& settings) {
+    CJsonValue value;
+    if (!value.parse(text)) return false;
+    for (const auto& [key, member] : value.object()) {
+        if (key != password_key) {
+            settings.values.insert_or_assign(key, member.string());
+            continue;
+        }
+        std::string password;
+        const std::optional<std::vector<std::uint8_t>> blob = decode_base64(member.string());
+        if (blob && platform::unprotect_secret(*blob, password).empty()) {
+            settings.values.insert_or_assign(key, std::move(password));
+        } else {
+            settings.values.insert_or_assign(key, member.string());
+            settings.plain_password = true;
+        }
     }
-    values_.insert_or_assign(std::string(password_key), stored);
-    dirty_ = true;
+    return true;
 }
 
 }  // namespace qelt

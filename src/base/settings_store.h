@@ -14,6 +14,19 @@
 
 namespace qelt {
 
+using SETTINGS_MAP = std::map<std::string, std::string, std::less<>>;
+
+// What the stored text of the settings holds.
+struct STORED_SETTINGS {
+    SETTINGS_MAP values;
+    bool plain_password = false;  // a password that did not open as a protected one
+};
+
+// Reads the stored text (a JSON object) into `settings`: each member as its string, members of
+// other kinds as empty strings; a stored password is opened, and one that does not open is taken
+// as it is. False when the text cannot be read as JSON; a value that is not an object holds nothing.
+bool read_stored_settings(std::string_view text, STORED_SETTINGS& settings);
+
 class CSettingsStore {
 public:
     // Loads the stored settings; a store that cannot be read leaves every key at its default.
@@ -46,10 +59,8 @@ public:
     bool is_dirty() const;
 
 private:
-    void load_password(const std::string& stored);
-
     mutable std::recursive_mutex lock_;
-    std::map<std::string, std::string, std::less<>> values_;
+    SETTINGS_MAP values_;
     bool dirty_ = false;
 };
 
