@@ -187,6 +187,34 @@ TEST_F(SettingsStoreTest, PlainPasswordIsProtectedAtTheNextWrite) {
     EXPECT_FALSE(reloaded.is_dirty());
 }
 
+TEST_F(SettingsStoreTest, ReadStoredSettings) {
+    std::vector<std::uint8_t> blob;
+    ASSERT_EQ(platform::protect_secret("opened", blob), "");
+    const std::string protected_password = encode_base64(blob);
+    struct Case {
+        const char* name;
+        std::string text;
+        bool read;
+        SETTINGS_MAP values;
+        bool plain_password;
+    };
+    const Case cases[] = {
+        {"strings and other kinds", R"({"a":"x","n":5,"o":{"p":"q"}})", true, {{"a", "x"}, {"n", ""}, {"o", ""}}, false},
+        {"protected password", R"({"password":")" + protected_password + R"("})", true, {{"password", "opened"}}, false},
+        {"plain password", R"({"password":"plain"})", true, {{"password", "plain"}}, true},
+        {"base64 that does not open", R"({"password":"AAAA"})", true, {{"password", "AAAA"}}, true},
+        {"not an object", "[1,2]", true, {}, false},
+        {"not JSON", "x!", false, {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        STORED_SETTINGS settings;
+        EXPECT_EQ(read_stored_settings(c.text, settings), c.read);
+        EXPECT_EQ(settings.values, c.values);
+        EXPECT_EQ(settings.plain_password, c.plain_password);
+    }
+}
+
 TEST_F(SettingsStoreTest, PasswordThatCannotBeProtectedIsLeftOut) {
     CSettingsStore settings;
     settings.set_value("auto_login", "1");
