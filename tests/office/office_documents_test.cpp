@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <list>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,23 @@ std::string_view as_text(const std::vector<std::uint8_t>& bytes) {
     return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
+// Whether one of the shape's runs holds exactly `wanted`.
+bool shape_has_run_text(const DML_SHAPE& shape, std::string_view wanted) {
+    for (const DML_SHAPE_ITEM& item : shape.items) {
+        if (item.index() != 2) continue;
+        for (const DML_PARAGRAPH& paragraph : std::get<2>(item).paragraphs) {
+            for (const DML_PARAGRAPH_ITEM& run : paragraph.items) {
+                if (run.index() != 0) continue;
+                for (const auto& [node, part] : std::get<0>(run).parts) {
+                    std::string text;
+                    if (part == DML_RUN_PART::text && get_xml_text(text, *node, false) && text == wanted) return true;
+                }
+            }
+        }
+    }
+    return false;
+}
+
 // Opens a package whose bytes the fixture keeps.
 class OfficeDocumentTest : public ::testing::Test {
 protected:
@@ -52,6 +70,23 @@ protected:
             if (relationship.type.ends_with("/officeDocument")) return resolve_part_path("", relationship.target);
         }
         return {};
+    }
+
+    // The parsed slides of the open presentation.
+    std::list<OOXML_PART_HEAD> read_slides() const {
+        std::list<OOXML_PART_HEAD> slides;
+        for (const ZIP_DIRECTORY_ENTRY& entry : package_.archive.entries()) {
+            if (!entry.name.starts_with("ppt/slides/slide") || !entry.name.ends_with(".xml")) continue;
+            EXPECT_TRUE(read_part(slides.emplace_back(), package_.archive, entry.name)) << entry.name;
+        }
+        return slides;
+    }
+
+    static const XML_NODE& shape_tree(const OOXML_PART_HEAD& slide) {
+        static const XML_NODE none;
+        const XML_NODE* tree = find_xml_path(&slide.document.root(), {"p:cSld", "p:spTree"});
+        EXPECT_NE(tree, nullptr) << slide.name;
+        return tree == nullptr ? none : *tree;
     }
 
     std::string bytes_;
@@ -141,33 +176,14 @@ TEST_F(OfficeDocumentTest, SlideShapesAndTables) {
         ASSERT_TRUE(open(office_data() / c.file));
         int shapes = 0;
         bool text_found = c.text == nullptr;
-        for (const ZIP_DIRECTORY_ENTRY& entry : package_.archive.entries()) {
-            if (!entry.name.starts_with("ppt/slides/slide") || !entry.name.ends_with(".xml")) continue;
-            OOXML_PART_HEAD slide;
-            ASSERT_TRUE(read_part(slide, package_.archive, entry.name));
-            const XML_NODE* tree = find_xml_path(&slide.document.root(), {"p:cSld", "p:spTree"});
-            ASSERT_NE(tree, nullptr);
-            for (const XML_NODE& child : tree->children) {
+        for (const OOXML_PART_HEAD& slide : read_slides()) {
+            for (const XML_NODE& child : shape_tree(slide).children) {
                 if (child.name == "p:sp") {
                     DML_SHAPE shape;
                     shape.node = &child;
                     ASSERT_EQ(read_shape(shape), "");
                     ++shapes;
-                    for (const DML_SHAPE_ITEM& item : shape.items) {
-                        if (item.index() != 2) continue;
-                        for (const DML_PARAGRAPH& paragraph : std::get<2>(item).paragraphs) {
-                            for (const DML_PARAGRAPH_ITEM& run : paragraph.items) {
-                                if (run.index() != 0) continue;
-                                for (const auto& [node, part] : std::get<0>(run).parts) {
-                                    std::string text;
-                                    if (part == DML_RUN_PART::text && get_xml_text(text, *node, false) &&
-                                        c.text != nullptr && text == c.text) {
-                                        text_found = true;
-                                    }
-                                }
-                            }
-                        }
-                    }
+                    if (c.text != nullptr && shape_has_run_text(shape, c.text)) text_found = true;
                 } else if (child.name == "p:graphicFrame") {
                     const XML_NODE* graphic_node = find_xml_child(child, "a:graphic");
                     ASSERT_NE(graphic_node, nullptr);
@@ -190,13 +206,8 @@ TEST_F(OfficeDocumentTest, SlideShapesAndTables) {
 TEST_F(OfficeDocumentTest, TablesOfAPresentation) {
     ASSERT_TRUE(open(office_data() / "corpus" / "pypptx-tbl-cell.pptx"));
     int cells = 0;
-    for (const ZIP_DIRECTORY_ENTRY& entry : package_.archive.entries()) {
-        if (!entry.name.starts_with("ppt/slides/slide") || !entry.name.ends_with(".xml")) continue;
-        OOXML_PART_HEAD slide;
-        ASSERT_TRUE(read_part(slide, package_.archive, entry.name));
-        const XML_NODE* tree = find_xml_path(&slide.document.root(), {"p:cSld", "p:spTree"});
-        ASSERT_NE(tree, nullptr);
-        for (const XML_NODE& child : tree->children) {
+    for (const OOXML_PART_HEAD& slide : read_slides()) {
+        for (const XML_NODE& child : shape_tree(slide).children) {
             if (child.name != "p:graphicFrame") continue;
             DML_GRAPHIC graphic;
             graphic.node = find_xml_child(child, "a:graphic");
