@@ -53,7 +53,8 @@ public:
     }
 
     std::uint8_t decipher(std::uint8_t byte) {
-        const std::uint16_t temp = static_cast<std::uint16_t>(keys_[2] | 2);
+        // Unsigned 32-bit product: two 16-bit values promoted to int would overflow.
+        const std::uint32_t temp = (keys_[2] | 2) & 0xFFFF;
         const auto plain = static_cast<std::uint8_t>(byte ^ static_cast<std::uint8_t>((temp * (temp ^ 1)) >> 8));
         update(plain);
         return plain;

@@ -245,7 +245,7 @@ std::string encipher_without_password(std::string_view plain, std::uint8_t check
     };
     std::string out;
     const auto encipher = [&](std::uint8_t byte) {
-        const auto temp = static_cast<std::uint16_t>(keys[2] | 2);
+        const std::uint32_t temp = (keys[2] | 2) & 0xFFFF;
         out += static_cast<char>(byte ^ static_cast<std::uint8_t>((temp * (temp ^ 1)) >> 8));
         keys[0] = crc_step(keys[0], byte);
         keys[1] = (keys[1] + (keys[0] & 0xFF)) * 134775813 + 1;
