@@ -1,5 +1,6 @@
 #include "office/csv.h"
 
+#include "text/bilingual_detection.h"
 #include "text/spacing.h"
 
 namespace qelt {
@@ -165,8 +166,8 @@ std::size_t split_csv_lines(std::vector<std::string_view>& records, std::string_
 
 bool confirm_bilingual_direction(const BILINGUAL_DIRECTION& direction, std::vector<TEXT_PAIR>& pairs) {
     if (pairs.empty()) return false;
-    const auto [first, second] = direction.detect_languages ? direction.detect_languages(pairs)
-                                                            : std::pair<LANGUAGE_ID, LANGUAGE_ID>{0, 0};
+    const auto [first, second] =
+        direction.detect_languages ? direction.detect_languages(pairs) : detect_language_pair(pairs);
     if (first == direction.source_language && second == direction.target_language) return true;
     if (first == direction.target_language && second == direction.source_language) {
         swap_columns(pairs);

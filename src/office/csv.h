@@ -59,7 +59,8 @@ enum class DIRECTION_CHOICE { cancel, source_first, target_first };
 struct BILINGUAL_DIRECTION {
     LANGUAGE_ID source_language = 0;
     LANGUAGE_ID target_language = 0;
-    // The languages of the first and of the second column (0 when not found).
+    // The languages of the first and of the second column (0 when not found); when empty, the
+    // process-wide language detector judges them.
     std::function<std::pair<LANGUAGE_ID, LANGUAGE_ID>(const std::vector<TEXT_PAIR>&)> detect_languages;
     std::function<DIRECTION_CHOICE()> choose_direction;
 };

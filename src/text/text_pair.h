@@ -1,16 +1,13 @@
 #pragma once
 // Two texts that belong together: the two columns of a line of a bilingual file, and after the
-// direction has been settled the source text and its target text.
+// direction has been settled the source text and its target text. A plain pair, so that the
+// language detection of the two columns takes the same vectors.
 
 #include <string>
+#include <utility>
 
 namespace qelt {
 
-struct TEXT_PAIR {
-    std::string first;
-    std::string second;
-
-    bool operator==(const TEXT_PAIR&) const = default;
-};
+using TEXT_PAIR = std::pair<std::string, std::string>;
 
 }  // namespace qelt

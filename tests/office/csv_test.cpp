@@ -9,7 +9,6 @@
 
 namespace qelt {
 
-void PrintTo(const TEXT_PAIR& pair, std::ostream* out) { *out << "{" << pair.first << "|" << pair.second << "}"; }
 void PrintTo(const IMPORT_UNIT& unit, std::ostream* out) {
     *out << "{" << unit.note << "|" << unit.target << "|" << unit.source << "}";
 }
@@ -245,6 +244,23 @@ TEST_F(CsvFileTest, RecordsAndTriples) {
 TEST(ConfirmBilingualDirection, NoPairsIsFalse) {
     std::vector<TEXT_PAIR> pairs;
     EXPECT_FALSE(confirm_bilingual_direction(BILINGUAL_DIRECTION{}, pairs));
+}
+
+// Without a detector of its own the shared language detection judges the columns; with no
+// language profiles loaded it recognises nothing, so the user is asked.
+TEST(ConfirmBilingualDirection, SharedDetectionWithoutProfilesAsks) {
+    std::vector<TEXT_PAIR> pairs = {{"one", "一"}};
+    int questions = 0;
+    BILINGUAL_DIRECTION direction;
+    direction.source_language = 0x0409;
+    direction.target_language = 0x0804;
+    direction.choose_direction = [&questions] {
+        ++questions;
+        return DIRECTION_CHOICE::target_first;
+    };
+    ASSERT_TRUE(confirm_bilingual_direction(direction, pairs));
+    EXPECT_EQ(questions, 1);
+    EXPECT_EQ(pairs, (std::vector<TEXT_PAIR>{{"一", "one"}}));
 }
 
 }  // namespace
