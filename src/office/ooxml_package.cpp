@@ -17,11 +17,6 @@ std::string_view attribute_value(const XML_NODE& node, std::string_view name) {
     return attribute == nullptr ? std::string_view() : attribute->value;
 }
 
-std::string_view relationship_kind(std::string_view type) {
-    const std::size_t slash = type.rfind('/');
-    return slash == std::string_view::npos ? std::string_view() : type.substr(slash + 1);
-}
-
 void read_image_targets(COoxmlPart& part, const CZipArchive& archive) {
     const std::string_view folder = part_folder(part.head.name);
     RELATIONSHIP_MAP relationships;
@@ -34,6 +29,11 @@ void read_image_targets(COoxmlPart& part, const CZipArchive& archive) {
 }
 
 }  // namespace
+
+std::string_view relationship_kind(std::string_view type) {
+    const std::size_t slash = type.rfind('/');
+    return slash == std::string_view::npos ? std::string_view() : type.substr(slash + 1);
+}
 
 bool read_part(OOXML_PART_HEAD& head, const CZipArchive& archive, std::string_view part_name) {
     if (!head.bytes.empty()) return false;

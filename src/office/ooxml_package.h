@@ -90,6 +90,10 @@ bool load_package_manifest(COoxmlPackage& package);
 // found and parsed, even without relationships.
 bool read_relationships(const CZipArchive& archive, RELATIONSHIP_MAP& map, std::string_view part_name);
 
+// The kind of a relationship: the text after the last '/' of its type ("styles", "image"); empty
+// when the type has no '/'.
+std::string_view relationship_kind(std::string_view type);
+
 // The folder of a part name: up to and including its last '/', empty when it has none.
 std::string_view part_folder(std::string_view part_name);
 

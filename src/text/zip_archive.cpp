@@ -22,13 +22,6 @@ constexpr std::uint16_t method_deflated = 8;
 constexpr std::uint16_t flag_encrypted = 1;
 constexpr std::uint16_t flag_data_descriptor = 8;
 
-std::uint16_t u16_at(const std::uint8_t* p) {
-    return static_cast<std::uint16_t>(p[0] | p[1] << 8);
-}
-
-std::uint32_t u32_at(const std::uint8_t* p) {
-    return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
-}
 
 // The fields of a central directory header that reading an entry needs.
 struct ENTRY_HEADER {
@@ -41,8 +34,8 @@ struct ENTRY_HEADER {
 };
 
 ENTRY_HEADER read_entry_header(const std::uint8_t* central) {
-    return {u16_at(central + 8), u16_at(central + 10), u16_at(central + 12),
-            u32_at(central + 16), u32_at(central + 20), u32_at(central + 24)};
+    return {zip_u16(central + 8), zip_u16(central + 10), zip_u16(central + 12),
+            zip_u32(central + 16), zip_u32(central + 20), zip_u32(central + 24)};
 }
 
 // The traditional zip encryption: three keys stirred by every plain byte.
@@ -102,21 +95,21 @@ bool CZipArchive::read_central_directory() {
     if (last < 4) return false;
     // The first signature from the end wins, even inside the archive comment.
     std::size_t record = last;
-    while (u32_at(data_ + record) != end_record_signature) {
+    while (zip_u32(data_ + record) != end_record_signature) {
         if (record == 4) return false;
         --record;
     }
     end_record_ = data_ + record;
-    const std::uint64_t directory_size = u32_at(end_record_ + 12);
-    const std::uint64_t directory_offset = u32_at(end_record_ + 16);
+    const std::uint64_t directory_size = zip_u32(end_record_ + 12);
+    const std::uint64_t directory_offset = zip_u32(end_record_ + 16);
     const std::uint64_t directory_end = std::min<std::uint64_t>(size_, directory_offset + directory_size);
 
     std::uint64_t header = directory_offset;
     while (header + central_header_size < directory_end) {
         const std::uint8_t* central = data_ + header;
-        if (u32_at(central) != central_header_signature) break;
+        if (zip_u32(central) != central_header_signature) break;
         const std::uint64_t next =
-            header + central_header_size + u16_at(central + 28) + u16_at(central + 30) + u16_at(central + 32);
+            header + central_header_size + zip_u16(central + 28) + zip_u16(central + 30) + zip_u16(central + 32);
         if (next > size_) return false;
         index_entry(static_cast<std::size_t>(header));
         header = next;
@@ -128,15 +121,15 @@ bool CZipArchive::read_central_directory() {
 // the archive; false when it was left out.
 bool CZipArchive::index_entry(std::size_t header) {
     const std::uint8_t* central = data_ + header;
-    const std::uint64_t local = u32_at(central + 42);
+    const std::uint64_t local = zip_u32(central + 42);
     if (local + local_header_size > size_) return false;
     const std::uint8_t* local_header = data_ + local;
-    const std::uint64_t data_start = local + local_header_size + u16_at(local_header + 26) + u16_at(local_header + 28);
-    if (data_start + u32_at(central + 20) > size_) return false;
+    const std::uint64_t data_start = local + local_header_size + zip_u16(local_header + 26) + zip_u16(local_header + 28);
+    if (data_start + zip_u32(central + 20) > size_) return false;
 
     const ZIP_ENTRY_DATA& entry_data = entry_data_list_.emplace_back(ZIP_ENTRY_DATA{local_header, data_ + data_start});
     const auto* name = reinterpret_cast<const char*>(central + central_header_size);
-    entries_.push_back({std::string(name, u16_at(central + 28)), central, &entry_data});
+    entries_.push_back({std::string(name, zip_u16(central + 28)), central, &entry_data});
     return true;
 }
 

@@ -15,6 +15,16 @@
 
 namespace qelt {
 
+// The little-endian fields of zip records, read from their first byte.
+inline std::uint16_t zip_u16(const std::uint8_t* field) {
+    return static_cast<std::uint16_t>(field[0] | field[1] << 8);
+}
+
+inline std::uint32_t zip_u32(const std::uint8_t* field) {
+    return std::uint32_t{field[0]} | std::uint32_t{field[1]} << 8 | std::uint32_t{field[2]} << 16 |
+           std::uint32_t{field[3]} << 24;
+}
+
 // Where one entry's bytes lie in the archive.
 struct ZIP_ENTRY_DATA {
     const std::uint8_t* local_header = nullptr;

@@ -124,9 +124,7 @@ TEST(DocxBody, ParagraphPropertiesKeepTheirKnownChildren) {
     ASSERT_EQ(paragraph.read(open_fields), "");
     ASSERT_EQ(paragraph.items.size(), 1u);
     const DOCX_PARAGRAPH_PROPERTIES& properties = std::get<5>(paragraph.items.front());
-    std::string kinds;
-    for (const DOCX_PARAGRAPH_PROPERTIES_ITEM& item : properties.items) kinds += std::to_string(item.index());
-    EXPECT_EQ(kinds, "03012");
+    EXPECT_EQ(testing::kinds_of(properties.items), "03012");
     EXPECT_EQ(std::get<0>(properties.items.front())->name, "w:pStyle");
 }
 

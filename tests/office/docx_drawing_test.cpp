@@ -10,14 +10,8 @@ namespace qelt {
 namespace {
 
 using testing::describe;
+using testing::kinds_of;
 using testing::parse_xml;
-
-template <class ITEMS>
-std::string kinds_of(const ITEMS& items) {
-    std::string kinds;
-    for (const auto& item : items) kinds += std::to_string(item.index());
-    return kinds;
-}
 
 TEST(DocxDrawing, AlternateContentKeepsAChoiceOnlyWhenItRequiresWordShapes) {
     struct Case {

@@ -62,9 +62,7 @@ TEST(DocxTable, TablePropertiesSortTheirGroups) {
         "<w:tblLook><w:x/></w:tblLook><w:jc w:val=\"center\"/></w:tblPr>");
     DOCX_TABLE_PROPERTIES properties{&parsed->root(), {}};
     ASSERT_EQ(properties.read(), "");
-    std::string kinds;
-    for (const DOCX_TABLE_PROPERTIES_ITEM& item : properties.items) kinds += std::to_string(item.index());
-    EXPECT_EQ(kinds, "30123");
+    EXPECT_EQ(testing::kinds_of(properties.items), "30123");
     auto item = properties.items.begin();
     EXPECT_EQ(std::get<3>(*item)->name, "w:tblStyle");
     EXPECT_EQ((++item, std::get<0>(*item).children.size()), 1u);

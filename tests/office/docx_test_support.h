@@ -40,6 +40,14 @@ std::string describe(const DOCX_TEXT_BOX& box);
 std::string describe(const DOCX_BLOCK& block);
 std::string describe(const DOCX_BODY& body);
 
+// The alternative indexes of variant items, in order: "0012".
+template <class ITEMS>
+std::string kinds_of(const ITEMS& items) {
+    std::string kinds;
+    for (const auto& item : items) kinds += std::to_string(item.index());
+    return kinds;
+}
+
 template <class ITEMS>
 std::string describe_all(const ITEMS& items) {
     std::string out;
