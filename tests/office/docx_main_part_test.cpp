@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -222,7 +223,13 @@ TEST(DocxMainPart, GeneratedDocumentsLoad) {
     for (const auto& [id, part] : py.footers) ids.push_back(part->head.id);
     EXPECT_EQ(ids, (std::vector<std::uint32_t>{0xC0000000u, 0xC0000800u, 0xC0001000u, 0xC0002000u, 0xC0003000u}));
     // The page break inside the first section opens a span of its own.
-    EXPECT_EQ(py_document.sections().size(), 3u);
+    ASSERT_EQ(py_document.sections().size(), 3u);
+    const auto header_text = [](const DOCX_SECTION& section) {
+        return section.header == nullptr ? std::string("none") : testing::describe(section.header->body);
+    };
+    auto section = py_document.sections().begin();
+    EXPECT_EQ(header_text(*++section), "P(pPr r['Default header of the first section'])");
+    EXPECT_EQ(header_text(*++section), "P(pPr r['Header of the second section'])");
     EXPECT_FALSE(py.theme.items.empty());
 }
 
@@ -263,6 +270,60 @@ TEST(DocxMainPart, RealDocumentContents) {
     ASSERT_EQ(tables->package.main_parts.size(), 1u);
     const DOCX_BODY& body = tables->package.main_parts.front()->body;
     EXPECT_TRUE(std::any_of(body.items.begin(), body.items.end(), [](const DOCX_BLOCK& block) { return block.index() == 1; }));
+}
+
+// The model of the document that LibreOffice wrote from the fixture's source, pinned.
+TEST(DocxMainPart, LibreOfficeDocumentModel) {
+    const auto opened = open_fixture("lo-features.docx");
+    ASSERT_EQ(opened->package.main_parts.size(), 1u);
+    CDocxMainPart& main_part = *opened->package.main_parts.front();
+    EXPECT_EQ(testing::describe(main_part.body),
+              // The contents are a content control: only its first paragraph is read.
+              "P(pPr r['Contents']) P(pPr r['Introduction']) "
+              "P(pPr r['The first paragraph has '] r[rPr 'bold words'] r[', a footnote'] r[rPr w:footnoteReference] "
+              "r[' and a '] H(r[rPr 'hyperlink to a page']) r['.']) "
+              "P(pPr r['First numbered item']) P(pPr r['Second numbered item']) P(pPr r['A bullet']) "
+              "P(pPr r['Another bullet']) P(pPr r['Tables and pictures']) "
+              "T(tblPr tblGrid R(trPr C(tcPr P(pPr r['Top left'])) C(tcPr P(pPr r['Top right']))) "
+              "R(trPr C(tcPr T(tblPr tblGrid R(trPr C(tcPr P(pPr r['Nested cell'])))) P(pPr r['Below the nested table'])) "
+              "C(tcPr P(pPr r['Bottom right'])))) "
+              "P(pPr r['A picture: '] r[drawing] r[' inline.']) "
+              "P(pPr r[alternate] r['The paragraph that holds the text box.']) "
+              "P(pPr r['The second footnote'] r[rPr w:footnoteReference] r[' ends the first section.']) "
+              "P(pPr r['Second section']) P(pPr r['This paragraph starts the landscape pages.']) "
+              "P(pPr r['The last paragraph of the document.']) sectPr");
+    ASSERT_EQ(main_part.footnotes.footnotes.size(), 4u);
+    EXPECT_EQ(testing::describe(main_part.footnotes.footnotes.at("0")), "P(pPr r[w:separator])");
+    EXPECT_EQ(testing::describe(main_part.footnotes.footnotes.at("2")),
+              "P(pPr r[rPr w:footnoteRef] r[w:tab 'The text of the first footnote.'])");
+    EXPECT_EQ(testing::describe(main_part.headers.at("rId4")->body), "P(pPr r['Portrait header'])");
+    EXPECT_EQ(testing::describe(main_part.footers.at("rId5")->body),
+              "P(pPr r['Page '] F(r[w:instrText] r[w:fldChar] r['1']))");
+
+    // The text box: a Word shape with its text, and the VML picture that stands in for it.
+    const auto box_paragraph = std::find_if(main_part.body.items.begin(), main_part.body.items.end(),
+                                            [](const DOCX_BLOCK& block) {
+                                                return testing::describe(block).starts_with("P(pPr r[alternate]");
+                                            });
+    ASSERT_NE(box_paragraph, main_part.body.items.end());
+    const DOCX_PARAGRAPH& paragraph = std::get<0>(*box_paragraph);
+    const DOCX_RUN& run = std::get<0>(*std::next(paragraph.items.begin()));
+    const DOCX_ALTERNATE_CONTENT& content = std::get<4>(run.items.front());
+    ASSERT_EQ(testing::kinds_of(content.items), "01");
+    const DOCX_DRAWING_FRAME& frame = std::get<0>(content.items.front()).items.front().items.front();
+    const DOCX_GRAPHIC& graphic = std::get<1>(frame.items.back());
+    ASSERT_EQ(graphic.shape_texts.size(), 1u);
+    EXPECT_EQ(testing::describe_all(graphic.shape_texts.front().items),
+              "B(P(pPr r['Text inside the box.']) P(pPr r['A second line of the box.']))");
+    const DOCX_PICTURE& fallback = std::get<1>(content.items.back()).items.front();
+    EXPECT_FALSE(fallback.items.empty());
+
+    // Two sections, each with its own default header and footer.
+    const CDocxDocument document(main_part);
+    ASSERT_EQ(document.sections().size(), 2u);
+    EXPECT_EQ(document.sections().front().header, main_part.headers.at("rId4").get());
+    EXPECT_EQ(document.sections().back().header, main_part.headers.at("rId6").get());
+    EXPECT_EQ(document.sections().back().footer, main_part.footers.at("rId7").get());
 }
 
 }  // namespace
