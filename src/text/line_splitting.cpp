@@ -1,5 +1,6 @@
 #include "text/line_splitting.h"
 
+#include "text/punctuation_tables.h"
 #include "text/spacing.h"
 #include "text/utf8.h"
 
@@ -11,6 +12,32 @@ namespace {
 
 bool is_line_break(char c) {
     return c == '\r' || c == '\n';
+}
+
+bool ends_sentence(std::string_view line) {
+    return sentence_final_chars().find(static_cast<char32_t>(last_char(line))) != std::u32string::npos;
+}
+
+// Lines of similar length that mostly do not end sentences read as wrapped paragraphs; `mean`
+// receives the average line length.
+bool looks_wrapped(const std::vector<std::string_view>& lines, std::size_t& mean) {
+    if (lines.size() < 2 || !(line_length_regularity(lines, &mean, 0.7f) > 0.5f)) return false;
+    std::size_t count = 0;
+    std::size_t sentence_ends = 0;
+    for (const std::string_view line : lines) {
+        if (line.empty()) continue;
+        ++count;
+        if (ends_sentence(line)) ++sentence_ends;
+    }
+    return sentence_ends <= count / 2;
+}
+
+// A trimmed, non-empty line closes its paragraph when it is short against the mean, or
+// somewhat short and ending a sentence.
+bool closes_paragraph(std::string_view line, std::size_t mean) {
+    const std::size_t length = count_utf8_chars(line.data(), line.size());
+    if (length <= mean / 2) return true;
+    return length <= 3 * mean / 4 && ends_sentence(line);
 }
 
 }  // namespace
@@ -81,6 +108,50 @@ float line_length_regularity(const std::vector<std::string_view>& lines, std::si
         if (std::fabs(length - average) / deviation < tolerance) ++near;
     }
     return static_cast<float>(near) / static_cast<float>(lengths.size());
+}
+
+bool detect_wrapped_lines(std::vector<std::string>& paragraphs, const std::vector<std::string_view>& lines) {
+    paragraphs.clear();
+    std::size_t mean = 0;
+    if (!looks_wrapped(lines, mean)) return false;
+    std::string paragraph;
+    for (const std::string_view untrimmed : lines) {
+        const std::string_view line = trim_spaces(untrimmed);
+        if (line.empty()) {
+            if (!paragraph.empty()) paragraphs.push_back(std::move(paragraph));
+            paragraph.clear();
+            paragraphs.emplace_back();
+            continue;
+        }
+        append_with_space(paragraph, line);
+        if (closes_paragraph(line, mean)) {
+            paragraphs.push_back(std::move(paragraph));
+            paragraph.clear();
+        }
+    }
+    if (!paragraph.empty()) paragraphs.push_back(std::move(paragraph));
+    return true;
+}
+
+bool detect_wrapped_line_ranges(std::vector<std::pair<std::size_t, std::size_t>>& ranges,
+                                const std::vector<std::string_view>& lines) {
+    ranges.clear();
+    std::size_t mean = 0;
+    if (!looks_wrapped(lines, mean)) return false;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::string_view line = trim_spaces(lines[i]);
+        if (line.empty()) {
+            if (start < i) ranges.emplace_back(start, i - 1);
+            ranges.emplace_back(i, i);
+            start = i + 1;
+        } else if (closes_paragraph(line, mean)) {
+            ranges.emplace_back(start, i);
+            start = i + 1;
+        }
+    }
+    if (start < lines.size()) ranges.emplace_back(start, lines.size() - 1);
+    return true;
 }
 
 }  // namespace qelt

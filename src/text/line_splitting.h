@@ -29,4 +29,12 @@ std::uint32_t last_char(std::string_view text);
 // there are fewer than two lengths or they do not vary.
 float line_length_regularity(const std::vector<std::string_view>& lines, std::size_t* mean, float tolerance);
 
+// Whether the lines look hard-wrapped: of regular length, and mostly not ending a sentence. When
+// they do, `paragraphs` receives the rejoined paragraphs, with an empty string for each blank line.
+bool detect_wrapped_lines(std::vector<std::string>& paragraphs, const std::vector<std::string_view>& lines);
+// The same decision, giving each paragraph as its first and last line index (both inclusive);
+// a blank line is a range of its own.
+bool detect_wrapped_line_ranges(std::vector<std::pair<std::size_t, std::size_t>>& ranges,
+                                const std::vector<std::string_view>& lines);
+
 }  // namespace qelt
