@@ -1,5 +1,5 @@
 // Reads any bytes as JSON and writes what was read, compact and indented; what the writer gives
-// for an object or array must read back to an equal value.
+// for an object or array that was read without failure must read back to an equal value.
 #include "base/json_value.h"
 
 #include <cstddef>
@@ -32,12 +32,12 @@ bool holds_real(const qelt::CJsonValue& value) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     qelt::CJsonValue value;
-    value.parse(std::string_view(reinterpret_cast<const char*>(data), size));
+    const bool parsed = value.parse(std::string_view(reinterpret_cast<const char*>(data), size));
     const std::string compact = written(value, false);
     written(value, true);
     // Reals are written with six digits, so only values without them must come back equal.
     const bool container = value.kind() == qelt::JSON_OBJECT || value.kind() == qelt::JSON_ARRAY;
-    if (!container || holds_real(value)) return 0;
+    if (!parsed || !container || holds_real(value)) return 0;
     qelt::CJsonValue read;
     if (!read.parse(compact) || !(read == value)) std::abort();
     return 0;

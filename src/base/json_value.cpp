@@ -125,18 +125,16 @@ bool JsonReader::parse(CJsonValue& value) {
             parse_string(std::get<std::string>(value.payload_));
             return true;
         case '{':
+            if (!enter()) return false;
             value.set_type(JSON_OBJECT);
-            if (enter()) {
-                parse_object(*value.object_payload());
-                leave();
-            }
+            parse_object(*value.object_payload());
+            leave();
             return !too_deep_;
         case '[':
+            if (!enter()) return false;
             value.set_type(JSON_ARRAY);
-            if (enter()) {
-                parse_array(*value.array_payload());
-                leave();
-            }
+            parse_array(*value.array_payload());
+            leave();
             return !too_deep_;
         case 'n':
             if (!literal_follows("ull")) return false;

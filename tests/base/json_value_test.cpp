@@ -134,6 +134,11 @@ TEST(JsonValueTest, DeepNestingFailsCleanly) {
     CJsonValue value;
     EXPECT_TRUE(value.parse(allowed));
     EXPECT_FALSE(value.parse("[" + allowed + "]"));
+    // What was read before the limit stays within it, so it can be written and read again.
+    std::ostringstream out;
+    unsigned level = 0;
+    value.write(out, level, false, true);
+    EXPECT_EQ(out.str(), "[" + std::string(json_max_depth - 1, '[') + std::string(json_max_depth - 1, ']') + "]");
 }
 
 TEST(JsonValueTest, CompactWriter) {
