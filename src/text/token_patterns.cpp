@@ -69,12 +69,13 @@ struct ATTEMPT {
 };
 
 // Searches from every start where a match may begin: the word-run starts (the only places where
-// `\b` holds before a word character), with the search going on from the end of each match.
+// `\b` holds before a word character) that may start a pattern, with the search going on from
+// the end of each match.
 template <typename MatchAt>
 void find_at_word_starts(const MATCHING_TEXT& text, std::vector<PATTERN_MATCH>& matches, MatchAt match_at) {
   const Units units(text.units);
   std::size_t searched_to = 0;
-  for (const auto& run : text.word_runs) {
+  for (const auto& run : text.start_runs) {
     if (run.start < searched_to) continue;
     const std::size_t end = match_at(units, run.start);
     if (end == NO_MATCH) continue;
@@ -158,7 +159,7 @@ void find_emails(const MATCHING_TEXT& text, std::vector<PATTERN_MATCH>& matches)
     matches.push_back({start, attempt.end - start});
     searched_to = attempt.end;
   };
-  for (const auto& run : text.word_runs) {
+  for (const auto& run : text.start_runs) {
     try_at(run.start);
     if (units.is_ideograph(run.end)) try_at(run.end);
   }
@@ -271,8 +272,21 @@ constexpr TOKEN_KIND pattern_kind(std::uint32_t number) { return make_token_kind
 
 }  // namespace
 
+bool may_follow_a_start_run(char16_t unit) {
+  switch (unit) {
+    case u':':
+    case u'@':
+    case u'\'':
+    case u'-':
+    case u'.':
+      return true;
+    default:
+      return unit >= 0x4E00 && unit <= 0x9FA5;
+  }
+}
+
 void find_unit_runs(MATCHING_TEXT& text) {
-  text.word_runs.clear();
+  text.start_runs.clear();
   text.digit_runs.clear();
   text.ascii_present[0] = text.ascii_present[1] = 0;
   const char16_t* units = text.units.data();
@@ -285,9 +299,11 @@ void find_unit_runs(MATCHING_TEXT& text) {
       continue;
     }
     const std::size_t start = i;
+    bool letters_only = true;
     std::size_t digits_start = size;  // the start of the open run of digits, if any
     for (; i < size && has(i, WORD); ++i) {
       const bool digit = has(i, DIGIT);
+      letters_only = letters_only && has(i, LOWER);
       if (digit && digits_start == size) digits_start = i;
       if (!digit && digits_start != size) {
         text.digit_runs.push_back({digits_start, i});
@@ -295,7 +311,7 @@ void find_unit_runs(MATCHING_TEXT& text) {
       }
     }
     if (digits_start != size) text.digit_runs.push_back({digits_start, i});
-    text.word_runs.push_back({start, i});
+    if (!letters_only || (i < size && may_follow_a_start_run(units[i]))) text.start_runs.push_back({start, i});
   }
 }
 

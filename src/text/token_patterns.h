@@ -41,7 +41,10 @@ struct UNIT_RUN {
 // The matching text with the runs the matchers start from.
 struct MATCHING_TEXT {
   std::u16string_view units;
-  std::vector<UNIT_RUN> word_runs;   // runs of ASCII letters, digits and underscores
+  // The runs of ASCII letters, digits and underscores where a `\b` pattern may start: those that
+  // hold a digit or an underscore, or are followed by ':', '@', an apostrophe, '-', '.' or an
+  // ideograph. A run of letters followed by anything else starts no match of any pattern.
+  std::vector<UNIT_RUN> start_runs;
   std::vector<UNIT_RUN> digit_runs;  // runs of ASCII digits
   std::uint64_t ascii_present[2] = {0, 0};  // which ASCII units occur
 

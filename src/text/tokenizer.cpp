@@ -288,7 +288,7 @@ void join_matched_tokens(std::string_view text, WORKSPACE& work) {
 void apply_token_patterns(std::string_view text, WORKSPACE& work) {
   work.matching.units = std::u16string_view(work.units.get(), work.unit_count);
   find_unit_runs(work.matching);
-  if (work.matching.word_runs.empty()) return;  // every pattern needs an ASCII letter or digit
+  if (work.matching.start_runs.empty()) return;  // every match holds a run that may start one
   work.accepted.clear();
   for (const auto& pattern : token_pattern_table) {
     if (pattern.required_unit != 0 && !work.matching.contains(pattern.required_unit)) continue;
