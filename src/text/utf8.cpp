@@ -84,6 +84,19 @@ std::size_t malformed_length(const unsigned char* bytes, std::size_t size) {
   return length;
 }
 
+// Surrogates written as three-byte sequences arrive one by one; those that do not form a pair
+// cannot be shown and become U+FFFD.
+void replace_unpaired_surrogates(std::u16string& text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (!is_surrogate(text[i])) continue;
+    if (decode_utf16(text.data() + i, text.size() - i).length == 2) {
+      ++i;
+      continue;
+    }
+    text[i] = REPLACEMENT_CHAR;
+  }
+}
+
 }  // namespace
 
 bool converts_to_wide(const UTF8_SEQUENCE& sequence) {
@@ -235,6 +248,7 @@ std::u16string utf8_to_wide_replacing(std::string_view text) {
     bytes += sequence.length;
   }
   out.resize(dest - begin);
+  replace_unpaired_surrogates(out);
   return out;
 }
 

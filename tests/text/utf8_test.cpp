@@ -216,6 +216,8 @@ TEST(ReplacingConversions, KeepTheWholeTextWithReplacementCharacters) {
       {"plane 15 becomes its pair", "a\xF3\xB0\x80\x80" "b", u"a\xDB80\xDC00" "b"},
       {"five-byte form", "a\xF8\x88\x80\x80\x80" "b", u"a\uFFFD" "b"},
       {"beyond U+10FFFF", "a\xF4\x90\x80\x80" "b", u"a\uFFFD" "b"},
+      {"encoded surrogate pair", "\xED\xA0\xBD\xED\xB8\x80", u"\xD83D\xDE00"},
+      {"encoded lone surrogates", "a\xED\xA0\xBD" "b\xED\xB8\x80", u"a\uFFFD" "b\uFFFD"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,0 +1,72 @@
+// Feeds arbitrary bytes to the text conversions, the tokenizer and the word-list readers, and
+// checks what must hold for any input: tokens cover the text without gaps, the replacing
+// conversions keep every character, and the readers never step outside the image.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "text/case_mapping.h"
+#include "text/spacing.h"
+#include "text/tokenizer.h"
+#include "text/utf8.h"
+#include "text/vocabulary_table.h"
+#include "text/word_ids.h"
+
+namespace {
+
+void require(bool condition) {
+  if (!condition) __builtin_trap();
+}
+
+void check_tokens_cover(std::string_view text) {
+  std::vector<std::string_view> tokens;
+  std::vector<qelt::TOKEN_KIND> kinds;
+  if (qelt::tokenize(text, tokens, kinds, false) == 0) return;
+  require(tokens.size() == kinds.size());
+  require(tokens.front().data() == text.data());
+  for (std::size_t i = 1; i < tokens.size(); ++i) require(tokens[i - 1].data() + tokens[i - 1].size() == tokens[i].data());
+  require(tokens.back().data() + tokens.back().size() == text.data() + text.size());
+}
+
+void check_conversions(std::string_view text) {
+  // What the plain conversion converts, the replacing one gives alike.
+  const std::u16string wide = qelt::utf8_view_to_wide(text);
+  const std::u16string replaced = qelt::utf8_to_wide_replacing(text);
+  require(replaced.size() >= wide.size());
+  // The replacing conversion leaves nothing that stops the way back.
+  require(qelt::wide_to_utf8(replaced) == qelt::wide_to_utf8_replacing(replaced));
+  std::string upper(text);
+  qelt::to_upper_utf8(upper);
+  (void)qelt::trim_unicode_spaces(text);
+  std::size_t position = 0;
+  qelt::skip_spaces_utf8(text.data(), text.size(), position);
+  require(position <= text.size());
+}
+
+void check_word_lists(const std::uint8_t* data, std::size_t size) {
+  std::size_t position = 0;
+  qelt::CDynamicVocabulyTable dynamic;
+  if (dynamic.read(data, size, position)) require(position <= size);
+  position = 0;
+  qelt::CStaticVocabulyTable sorted;
+  if (sorted.read(data, size, position)) sorted.get_word_id("a");
+  position = 0;
+  qelt::CUnorderedStaticVocabulyTable by_id;
+  if (by_id.read(data, size, position)) by_id.get_word_id("a");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  check_tokens_cover(text);
+  check_conversions(text);
+  check_word_lists(data, size);
+  qelt::CDynamicVocabulyTable table;
+  std::u32string ids;
+  qelt::text_to_word_ids(text, ids, table, true);
+  return 0;
+}
