@@ -1,6 +1,7 @@
 #include "text/bilingual_detection.h"
 
 #include "text/character_tables.h"
+#include "text/line_splitting.h"
 #include "text/spacing.h"
 #include "text/utf8.h"
 
@@ -23,6 +24,40 @@ LANGUAGE_PAIR detect_joined_sides(const CTextClassifier& classifier, const std::
     }
     return {classifier.detect_language(first.data(), first.size()),
             classifier.detect_language(second.data(), second.size())};
+}
+
+constexpr size_t profiled_line_bytes = 1000;
+
+// The scripts a language is written in; empty for languages told apart by profiles only.
+std::span<const uint8_t> language_scripts(uint16_t language) {
+    static constexpr uint8_t han[] = {SCRIPT_HAN};
+    static constexpr uint8_t latin[] = {SCRIPT_LATIN};
+    static constexpr uint8_t kana[] = {SCRIPT_HIRAGANA, SCRIPT_KATAKANA};
+    static constexpr uint8_t hangul[] = {SCRIPT_HANGUL};
+    switch (language) {
+    case 1: return han;
+    case 2: return latin;
+    case 4: return kana;
+    case 5: return hangul;
+    default: return {};
+    }
+}
+
+// Appends each line to the output its score picks: second when first_score(line) compared with
+// second_score(line) says so, the previous line's output on a tie.
+template <typename Score, typename PicksSecond>
+void sort_lines(std::string& first_out, std::string& second_out, const std::vector<std::string_view>& lines,
+                Score score, PicksSecond picks_second) {
+    bool second = false;
+    for (std::string_view line : lines) {
+        const auto [first_score, second_score] = score(line);
+        if (first_score != second_score)
+            second = picks_second(first_score, second_score);
+        std::string& out = second ? second_out : first_out;
+        if (!out.empty())
+            out.push_back('\n');
+        out.append(line);
+    }
 }
 
 bool should_swap(const CTextClassifier& classifier,
@@ -53,6 +88,37 @@ LANGUAGE_PAIR detect_language_pair(const std::vector<std::pair<std::string, std:
 
 LANGUAGE_PAIR detect_language_pair(const std::vector<std::pair<std::string_view, std::string_view>>& pairs) {
     return detect_joined_sides(text_classifier(), pairs);
+}
+
+bool separate_bilingual_text(std::string& first_out, std::string& second_out, uint16_t first_language,
+                             uint16_t second_language, std::string_view text, const CTextClassifier& classifier) {
+    first_out.clear();
+    second_out.clear();
+    std::vector<std::string_view> lines;
+    if (split_trimmed_lines(lines, text, true) == 0)
+        return false;
+
+    const TEXT_PROFILE* first_profile = classifier.find_language_profile(first_language);
+    const TEXT_PROFILE* second_profile = classifier.find_language_profile(second_language);
+    if (first_profile && second_profile) {
+        const auto distances = [&](std::string_view line) {
+            std::vector<NGRAM> profile;
+            build_ngram_profile(profile, line.data(), std::min(line.size(), profiled_line_bytes));
+            return std::pair(profile_distance(*first_profile, profile), profile_distance(*second_profile, profile));
+        };
+        sort_lines(first_out, second_out, lines, distances, [](int d1, int d2) { return d1 >= d2; });
+        return true;
+    }
+
+    const std::span<const uint8_t> first_scripts = language_scripts(first_language);
+    const std::span<const uint8_t> second_scripts = language_scripts(second_language);
+    if (first_scripts.empty() || second_scripts.empty())
+        return false;
+    const auto shares = [&](std::string_view line) {
+        return std::pair(script_share(line, first_scripts), script_share(line, second_scripts));
+    };
+    sort_lines(first_out, second_out, lines, shares, [](float s1, float s2) { return s1 <= s2; });
+    return true;
 }
 
 size_t utf8_to_utf32(std::u32string& out, const char* data, size_t size) {

@@ -26,6 +26,14 @@ LANGUAGE_PAIR detect_language_pair(const CTextClassifier& classifier,
 LANGUAGE_PAIR detect_language_pair(const std::vector<std::pair<std::string, std::string>>& pairs);
 LANGUAGE_PAIR detect_language_pair(const std::vector<std::pair<std::string_view, std::string_view>>& pairs);
 
+// Sorts the non-empty lines of a mixed two-language text into the two languages, by the
+// language profiles when both languages have one, else by the scripts the languages are written
+// in; a line that fits both equally follows the line before it. False (outputs empty) when there
+// are no lines, or no profiles and no scripts to decide by.
+bool separate_bilingual_text(std::string& first_out, std::string& second_out, uint16_t first_language,
+                             uint16_t second_language, std::string_view text,
+                             const CTextClassifier& classifier = text_classifier());
+
 // Share of the code points of the scripts among those that are not Common (script 24); 1.0 when
 // every code point is Common (or there is none).
 float script_share(std::string_view text, std::span<const uint8_t> scripts);

@@ -82,6 +82,42 @@ TEST(SplitBilingualLines, TrimsSidesAndSkipsIncompleteLines) {
     EXPECT_TRUE(pairs.empty());
 }
 
+TEST(SeparateBilingualText, ByScriptsWithoutProfiles) {
+    const CTextClassifier unloaded;
+    struct Case {
+        const char* name;
+        uint16_t first, second;
+        std::string text;
+        std::string first_out, second_out;
+    };
+    const Case cases[] = {
+        {"a Common line follows the line before", 1, 2, "你好世界\r\nHello world\n  123  \n\n再见。", "你好世界\n再见。",
+         "Hello world\n123"},
+        {"a first Common line goes to the first language", 1, 2, "2024\nGood morning\n早上好", "2024\n早上好",
+         "Good morning"},
+        {"languages in the other order", 2, 1, "你好\nHello", "Hello", "你好"},
+        {"Japanese and Korean", 4, 5, "こんにちは\n안녕하세요\nカタカナ", "こんにちは\nカタカナ", "안녕하세요"},
+        {"a line of equal shares follows the line before", 1, 2, "Hello\n中a", "", "Hello\n中a"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string first = "stale", second = "stale";
+        ASSERT_TRUE(separate_bilingual_text(first, second, c.first, c.second, c.text, unloaded));
+        EXPECT_EQ(first, c.first_out);
+        EXPECT_EQ(second, c.second_out);
+    }
+}
+
+TEST(SeparateBilingualText, UndecidableCases) {
+    const CTextClassifier unloaded;
+    std::string first = "stale", second = "stale";
+    EXPECT_FALSE(separate_bilingual_text(first, second, 7, 8, "Bonjour\nGuten Tag", unloaded));
+    EXPECT_EQ(first, "");
+    EXPECT_EQ(second, "");
+    EXPECT_FALSE(separate_bilingual_text(first, second, 1, 2, " \n\u3000\n", unloaded));
+    EXPECT_FALSE(separate_bilingual_text(first, second, 1, 3, "中文\nРусский", unloaded));
+}
+
 class ShippedDetection : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(classifier.load(std::filesystem::path(QELT_BIN_DIR) / "language")); }
@@ -125,6 +161,22 @@ TEST_F(ShippedDetection, LanguagePairOfBothOverloads) {
         views.emplace_back(right, left);
     EXPECT_EQ(detect_language_pair(classifier, views), (LANGUAGE_PAIR{3, 8}));
     EXPECT_EQ(detect_language_pair(CTextClassifier(), views), (LANGUAGE_PAIR{0, 0}));
+}
+
+TEST_F(ShippedDetection, SeparatesLanguagesWrittenInOneScriptByProfiles) {
+    const std::string text =
+        "Le fichier de configuration contient les options du programme.\n"
+        "Die Konfigurationsdatei enthält die Einstellungen des Programms.\n"
+        "Cette option indique le répertoire où les fichiers sont écrits.\n"
+        "Diese Option gibt das Verzeichnis an, in das die Dateien geschrieben werden.\n";
+    std::string french, german;
+    ASSERT_TRUE(separate_bilingual_text(french, german, 7, 8, text, classifier));
+    EXPECT_EQ(french,
+              "Le fichier de configuration contient les options du programme.\n"
+              "Cette option indique le répertoire où les fichiers sont écrits.");
+    EXPECT_EQ(german,
+              "Die Konfigurationsdatei enthält die Einstellungen des Programms.\n"
+              "Diese Option gibt das Verzeichnis an, in das die Dateien geschrieben werden.");
 }
 
 }  // namespace
