@@ -4,6 +4,7 @@
 #include "text/english_support.h"
 #include "text/european_supports.h"
 #include "text/japanese_support.h"
+#include "text/korean_support.h"
 
 
 namespace qelt {
@@ -92,6 +93,7 @@ std::unique_ptr<CLanguageSupport> make_language_support(LANGUAGE_ID id) {
     case 2: return std::make_unique<CEnglishSupport>();
     case 3: return std::make_unique<CRussianSupport>();
     case 4: return std::make_unique<CJapaneseSupport>();
+    case 5: return std::make_unique<CKoreanSupport>();
     case 6: return std::make_unique<CSpanishSupport>();
     case 7: return std::make_unique<CFrenchSupport>();
     case 8: return std::make_unique<CGermanSupport>();
