@@ -118,19 +118,18 @@ bool CZipArchive::read_central_directory() {
 }
 
 // Adds the entry of the central header at `header` when its local header and data lie inside
-// the archive; false when it was left out.
-bool CZipArchive::index_entry(std::size_t header) {
+// the archive; others are left out silently, and the rest of the archive stays usable.
+void CZipArchive::index_entry(std::size_t header) {
     const std::uint8_t* central = data_ + header;
     const std::uint64_t local = zip_u32(central + 42);
-    if (local + local_header_size > size_) return false;
+    if (local + local_header_size > size_) return;
     const std::uint8_t* local_header = data_ + local;
     const std::uint64_t data_start = local + local_header_size + zip_u16(local_header + 26) + zip_u16(local_header + 28);
-    if (data_start + zip_u32(central + 20) > size_) return false;
+    if (data_start + zip_u32(central + 20) > size_) return;
 
     const ZIP_ENTRY_DATA& entry_data = entry_data_list_.emplace_back(ZIP_ENTRY_DATA{local_header, data_ + data_start});
     const auto* name = reinterpret_cast<const char*>(central + central_header_size);
     entries_.push_back({std::string(name, zip_u16(central + 28)), central, &entry_data});
-    return true;
 }
 
 void CZipArchive::close() {

@@ -77,7 +77,7 @@ private:
     friend bool open_zip_archive(CZipArchive& archive, const std::filesystem::path& file);
     friend bool open_zip_archive(CZipArchive& archive, const std::uint8_t* data, std::size_t size);
     bool open_bytes();
-    bool index_entry(std::size_t header);
+    void index_entry(std::size_t header);
 
     platform::CMappedFile file_;
     const std::uint8_t* data_ = nullptr;
