@@ -15,6 +15,7 @@ namespace {
 
 constexpr std::string_view segment_rule_magic = "SEGM";
 constexpr const char* segment_rule_file_name = "segment.rule";
+constexpr size_t minimum_rule_size = 2 + 4 + 4;
 
 struct SEGMENT_RULE_STATE {
     SEGMENT_RULE_STORE rules;
@@ -203,6 +204,10 @@ bool read_segment_rule_image(SEGMENT_RULE_STORE& store, std::string_view image) 
         std::uint16_t id = 0;
         std::uint16_t rule_count = 0;
         if (!reader.read_u16(id) || !reader.read_u16(rule_count))
+            return false;
+        // Each rule takes at least its options and two lengths: a count the bytes cannot hold fails
+        // before anything is allocated for it.
+        if (rule_count > reader.remaining() / minimum_rule_size)
             return false;
         std::vector<SEGMENT_RULE> rules(rule_count);
         for (SEGMENT_RULE& rule : rules) {

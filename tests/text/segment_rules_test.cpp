@@ -111,6 +111,8 @@ TEST(SegmentRuleFile, DamagedImagesLoadWhatIsComplete) {
         {"foreign magic", std::string("SEGN\x00\x00", 6), false, untouched},
         {"no languages", std::string("SEGM\x00\x00", 6), true, {}},
         {"second language cut off", one_language + std::string("\x07\x00\x01", 3), false, {{3, {rule(1, u"a")}}}},
+        {"a rule count the file cannot hold", one_language + std::string("\x07\x00\xFF\xFF", 4), false,
+         {{3, {rule(1, u"a")}}}},
         {"second language says 2 but holds one", one_language.replace(4, 2, "\x02\x00", 2), false,
          {{3, {rule(1, u"a")}}}},
         {"a later entry of a language replaces the earlier", repeated.replace(4, 2, "\x02\x00", 2), true,
