@@ -1,0 +1,391 @@
+#include "project/tm_database.h"
+
+#include <algorithm>
+#include <set>
+
+#include "project/image_io.h"
+#include "project/text_file.h"
+#include "text/utf.h"
+
+namespace qelt {
+namespace {
+
+using CSentenceRecord = CDynamicTMDatabase::CSentenceRecord;
+
+// Key, source count, target count and note length: the least a record takes in an image.
+constexpr std::size_t kMinRecordSize = 16;
+
+// Turns sentence pairs into word codes over the memory's two vocabularies: each side converted
+// to UTF-16, optionally trimmed, folded, and encoded back from UTF-8. Keeps its buffers between
+// pairs so that bulk imports do not allocate per sentence.
+class CSentenceEncoder {
+public:
+    CSentenceEncoder(CDynamicVocabulyTable& source_words, CDynamicVocabulyTable& target_words, bool trim)
+        : source_words_(source_words), target_words_(target_words), trim_(trim) {}
+
+    // False when a side is not UTF-8 from its first byte on or gives no word; the target is
+    // only encoded when the source gave codes.
+    bool encode(std::string_view source, std::string_view target, std::vector<WORD_CODE>& source_codes,
+                std::vector<WORD_CODE>& target_codes) {
+        if (utf8_to_wide(source_wide_, source.data(), source.size()) == 0) return false;
+        if (utf8_to_wide(target_wide_, target.data(), target.size()) == 0) return false;
+        return encode_side(source_words_, source_wide_, source_codes) &&
+               encode_side(target_words_, target_wide_, target_codes);
+    }
+
+private:
+    bool encode_side(CDynamicVocabulyTable& words, std::u16string_view wide, std::vector<WORD_CODE>& codes) {
+        if (trim_) wide = trim_spaces_w(wide);
+        const std::u16string_view folded = fold_wide_text(folded_, wide);
+        text_ = wide_to_utf8(folded.data(), folded.size());
+        return encode_words(words, scratch_, codes, text_) != 0;
+    }
+
+    CDynamicVocabulyTable& source_words_;
+    CDynamicVocabulyTable& target_words_;
+    bool trim_;
+    std::u16string source_wide_;
+    std::u16string target_wide_;
+    std::u16string folded_;
+    std::string text_;
+    std::vector<WORD_TOKEN_PAIR> scratch_;
+};
+
+struct RecordPointerLess {
+    bool operator()(const CSentenceRecord* a, const CSentenceRecord* b) const { return compare_tm_records(*a, *b); }
+};
+
+bool same_codes(const CSentenceRecord& a, const CSentenceRecord& b) {
+    return a.source == b.source && a.target == b.target;
+}
+
+std::string_view note_of(const CDynamicTMDatabase::TEXT_PAIR&) { return {}; }
+std::string_view note_of(const CDynamicTMDatabase::TEXT_TRIPLE& item) { return std::get<2>(item); }
+std::string_view source_of(const CDynamicTMDatabase::TEXT_PAIR& item) { return item.first; }
+std::string_view source_of(const CDynamicTMDatabase::TEXT_TRIPLE& item) { return std::get<0>(item); }
+std::string_view target_of(const CDynamicTMDatabase::TEXT_PAIR& item) { return item.second; }
+std::string_view target_of(const CDynamicTMDatabase::TEXT_TRIPLE& item) { return std::get<1>(item); }
+
+// Rewrites the word ids of codes from one vocabulary to another, adding the words to the
+// destination; each old id is looked up once (remembered in old_to_new, kNotMapped until then).
+constexpr std::uint32_t kNotMapped = 0xFFFFFFFF;
+
+void translate_codes(std::vector<WORD_CODE>& codes, const CDynamicVocabulyTable& from, CDynamicVocabulyTable& to,
+                     std::vector<std::uint32_t>& old_to_new) {
+    for (WORD_CODE& code : codes) {
+        const std::uint32_t old_id = code & WORD_CODE_ID_MASK;
+        std::uint32_t new_id = 0;
+        if (old_id < old_to_new.size()) {
+            if (old_to_new[old_id] == kNotMapped) {
+                const std::string* word = from.word(old_id);
+                old_to_new[old_id] = word != nullptr ? to.get_word_id(*word, true) : 0;
+            }
+            new_id = old_to_new[old_id];
+        }
+        code = (code & ~WORD_CODE_ID_MASK) | new_id;
+    }
+}
+
+void renumber_codes(std::vector<WORD_CODE>& codes, const std::vector<std::uint32_t>& old_to_new) {
+    for (WORD_CODE& code : codes) {
+        const std::uint32_t id = code & WORD_CODE_ID_MASK;
+        if (id != 0 && id < old_to_new.size()) code = (code & ~WORD_CODE_ID_MASK) | old_to_new[id];
+    }
+}
+
+bool write_codes(std::FILE* stream, const std::vector<WORD_CODE>& codes) {
+    return write_field(stream, static_cast<std::uint32_t>(codes.size())) &&
+           write_bytes(stream, codes.data(), codes.size() * sizeof(WORD_CODE));
+}
+
+bool read_header(CImageReader& reader, std::uint16_t& source_language, std::uint16_t& target_language) {
+    std::uint16_t version = 0;
+    return reader.match(std::string_view(TM_IMAGE_MAGIC, sizeof TM_IMAGE_MAGIC)) && reader.read(version) &&
+           version == TM_IMAGE_VERSION && reader.read(source_language) && reader.read(target_language);
+}
+
+// A count read from the image, refused when its records cannot fit in the bytes that remain.
+bool read_record_count(CImageReader& reader, std::uint32_t& count) {
+    return reader.read(count) && reader.can_hold(count, kMinRecordSize);
+}
+
+// Reads one record's fields, pointing into the image.
+bool read_mapped_record(CImageReader& reader, MAPPED_TM_RECORD& record) {
+    std::uint32_t note_length = 0;
+    if (!reader.read(record.key) || !reader.read(record.source_count) ||
+        !reader.take(record.source_count, sizeof(WORD_CODE), record.source_codes) ||
+        !reader.read(record.target_count) ||
+        !reader.take(record.target_count, sizeof(WORD_CODE), record.target_codes) || !reader.read(note_length) ||
+        !reader.take(note_length, 1, record.note))
+        return false;
+    record.note_length = note_length;
+    if (note_length == 0) record.note = nullptr;
+    return true;
+}
+
+bool read_vocabulary(CStaticVocabulyTable& words, const char* image, std::size_t size, std::size_t& position) {
+    return read_sorted_vocabulary(words, image, size, position);
+}
+
+bool read_vocabulary(CUnorderedStaticVocabulyTable& words, const char* image, std::size_t size,
+                     std::size_t& position) {
+    return read_mapped_vocabulary(words, image, size, position);
+}
+
+}  // namespace
+
+bool compare_tm_records(const CSentenceRecord& a, const CSentenceRecord& b) {
+    if (a.source != b.source) return a.source < b.source;
+    if (a.target != b.target) return a.target < b.target;
+    return a.note < b.note;
+}
+
+bool CDynamicTMDatabase::load_image(const char* image, std::size_t size, std::size_t& position) {
+    CImageReader reader(image, size, position);
+    if (!read_header(reader, source_language, target_language)) return false;
+    if (!source_words.read(image, size, position) || !target_words.read(image, size, position)) return false;
+    std::uint32_t count = 0;
+    if (!read_record_count(reader, count)) return false;
+    records.clear();
+    records.resize(count);
+    for (CSentenceRecord& record : records) {
+        MAPPED_TM_RECORD mapped;
+        if (!read_mapped_record(reader, mapped)) return false;
+        record.key = mapped.key;
+        record.source = mapped.source().to_vector();
+        record.target = mapped.target().to_vector();
+        record.note.assign(mapped.note_text());
+    }
+    return true;
+}
+
+bool CDynamicTMDatabase::write(std::FILE* stream) const {
+    if (!write_bytes(stream, TM_IMAGE_MAGIC, sizeof TM_IMAGE_MAGIC) || !write_field(stream, TM_IMAGE_VERSION) ||
+        !write_field(stream, source_language) || !write_field(stream, target_language) ||
+        !source_words.write(stream) || !target_words.write(stream) ||
+        !write_field(stream, static_cast<std::uint32_t>(records.size())))
+        return false;
+    for (const CSentenceRecord& record : records) {
+        if (!write_field(stream, record.key) || !write_codes(stream, record.source) ||
+            !write_codes(stream, record.target) || !write_field(stream, static_cast<std::uint32_t>(record.note.size())) ||
+            !write_bytes(stream, record.note.data(), record.note.size()))
+            return false;
+    }
+    return true;
+}
+
+bool CDynamicTMDatabase::add_record(std::uint32_t key, std::string_view source, std::string_view target,
+                                    std::string_view note) {
+    CSentenceEncoder encoder(source_words, target_words, true);
+    std::vector<WORD_CODE> source_codes;
+    std::vector<WORD_CODE> target_codes;
+    const bool encoded = encoder.encode(source, target, source_codes, target_codes);
+    const auto found =
+        std::find_if(records.begin(), records.end(), [key](const CSentenceRecord& r) { return r.key == key; });
+    if (!encoded) {
+        if (found == records.end()) return false;
+        records.erase(found);
+        modified = true;
+        return true;
+    }
+    if (found != records.end()) {
+        if (found->source == source_codes && found->target == target_codes && found->note == note) return false;
+        found->source = std::move(source_codes);
+        found->target = std::move(target_codes);
+        found->note.assign(note);
+    } else {
+        records.push_back({key, std::move(source_codes), std::move(target_codes), std::string(note)});
+    }
+    modified = true;
+    return true;
+}
+
+bool CDynamicTMDatabase::delete_record(std::uint32_t key) {
+    const auto found =
+        std::find_if(records.begin(), records.end(), [key](const CSentenceRecord& r) { return r.key == key; });
+    if (found == records.end()) return false;
+    records.erase(found);
+    modified = true;
+    return true;
+}
+
+bool CDynamicTMDatabase::replace_records(const RECORD_EDITS& edits) {
+    CSentenceEncoder encoder(source_words, target_words, true);
+    std::vector<WORD_CODE> source_codes;
+    std::vector<WORD_CODE> target_codes;
+    bool changed = false;
+    // From the largest index down, so that a removal never moves a record still to be edited.
+    for (auto edit = edits.rbegin(); edit != edits.rend(); ++edit) {
+        const std::size_t index = edit->first;
+        if (index >= records.size()) continue;
+        const auto& [source, target] = edit->second;
+        CSentenceRecord& record = records[index];
+        if (!source.empty() && !target.empty() && encoder.encode(source, target, source_codes, target_codes)) {
+            if (record.source == source_codes && record.target == target_codes) continue;
+            record.source = source_codes;
+            record.target = target_codes;
+        } else {
+            records.erase(records.begin() + static_cast<std::ptrdiff_t>(index));
+        }
+        changed = true;
+    }
+    return changed;
+}
+
+void CDynamicTMDatabase::export_to(CDynamicTMDatabase& destination) const {
+    destination.source_words.clear();
+    destination.target_words.clear();
+    destination.records.clear();
+    destination.source_language = source_language;
+    destination.target_language = target_language;
+
+    const std::vector<const CSentenceRecord*> index = sorted_record_index();
+    destination.records.reserve(index.size());
+    for (const CSentenceRecord* record : index) {
+        // Of records with the same codes only the first, the one with the smallest note, stays.
+        if (!destination.records.empty() && same_codes(destination.records.back(), *record)) continue;
+        destination.records.push_back(*record);
+    }
+
+    std::vector<std::uint32_t> source_map(source_words.size(), kNotMapped);
+    std::vector<std::uint32_t> target_map(target_words.size(), kNotMapped);
+    for (CSentenceRecord& record : destination.records) {
+        translate_codes(record.source, source_words, destination.source_words, source_map);
+        translate_codes(record.target, target_words, destination.target_words, target_map);
+    }
+    destination.source_words.renumber(source_map);
+    destination.target_words.renumber(target_map);
+    for (CSentenceRecord& record : destination.records) {
+        renumber_codes(record.source, source_map);
+        renumber_codes(record.target, target_map);
+    }
+}
+
+bool CDynamicTMDatabase::assign(const CDynamicTMDatabase& other) {
+    if (!source_words.assign(other.source_words) || !target_words.assign(other.target_words)) return false;
+    if (&other != this) records = other.records;
+    source_language = other.source_language;
+    target_language = other.target_language;
+    return true;
+}
+
+std::size_t CDynamicTMDatabase::add_pairs(std::vector<TEXT_PAIR>&& items) { return add_items(items); }
+
+std::size_t CDynamicTMDatabase::add_triples(std::vector<TEXT_TRIPLE>&& items) { return add_items(items); }
+
+template <typename Item>
+std::size_t CDynamicTMDatabase::add_items(std::vector<Item>& items) {
+    // The reservation keeps record addresses fixed while the index points at them.
+    records.reserve(records.size() + items.size());
+    std::multiset<const CSentenceRecord*, RecordPointerLess> index;
+    for (const CSentenceRecord& record : records) index.insert(index.end(), &record);
+    std::sort(items.begin(), items.end());
+
+    CSentenceEncoder encoder(source_words, target_words, false);
+    CSentenceRecord probe;
+    const CSentenceRecord* last_added = nullptr;
+    std::size_t added = 0;
+    for (const Item& item : items) {
+        if (!encoder.encode(source_of(item), target_of(item), probe.source, probe.target)) continue;
+        if (last_added != nullptr && same_codes(*last_added, probe)) continue;
+        // The probe's empty note sorts before every other note of the same codes, so the lower
+        // bound finds any record with these codes.
+        const auto found = index.lower_bound(&probe);
+        if (found != index.end() && same_codes(**found, probe)) continue;
+        records.push_back({0, std::move(probe.source), std::move(probe.target), std::string(note_of(item))});
+        last_added = &records.back();
+        index.insert(found, last_added);
+        ++added;
+    }
+    if (added != 0) modified = true;
+    items.clear();
+    items.shrink_to_fit();
+    return added;
+}
+
+std::size_t CDynamicTMDatabase::merge_from(const CDynamicTMDatabase& other) {
+    return merge_from_all({&other});
+}
+
+std::size_t CDynamicTMDatabase::merge_from_all(std::vector<const CDynamicTMDatabase*>&& others) {
+    std::vector<std::pair<std::string, std::string>> texts;
+    std::string source;
+    std::string target;
+    for (const CDynamicTMDatabase* other : others) {
+        for (const CSentenceRecord& record : other->records) {
+            join_word_ids(other->source_words, source, record.source);
+            join_word_ids(other->target_words, target, record.target);
+            if (!source.empty() && !target.empty()) texts.emplace_back(source, target);
+        }
+    }
+    others.clear();
+    others.shrink_to_fit();
+    return add_imported_units(*this, texts);
+}
+
+std::vector<const CSentenceRecord*> CDynamicTMDatabase::sorted_record_index() const {
+    std::vector<const CSentenceRecord*> index;
+    index.reserve(records.size());
+    for (const CSentenceRecord& record : records) index.push_back(&record);
+    std::sort(index.begin(), index.end(), RecordPointerLess{});
+    return index;
+}
+
+std::size_t add_imported_units(CDynamicTMDatabase& database,
+                               const std::vector<std::pair<std::string, std::string>>& units) {
+    std::vector<CDynamicTMDatabase::TEXT_PAIR> items;
+    items.reserve(units.size());
+    for (const auto& [source, target] : units) items.emplace_back(source, target);
+    return database.add_pairs(std::move(items));
+}
+
+std::size_t add_imported_records(CDynamicTMDatabase& database,
+                                 const std::vector<std::tuple<std::string, std::string, std::string>>& records) {
+    std::vector<CDynamicTMDatabase::TEXT_TRIPLE> items;
+    items.reserve(records.size());
+    for (const auto& [source, target, note] : records) items.emplace_back(source, target, note);
+    return database.add_triples(std::move(items));
+}
+
+template <typename Vocabulary>
+bool CStaticTMDatabaseImpl<Vocabulary>::load_image(const char* image, std::size_t size, std::size_t& position) {
+    CImageReader reader(image, size, position);
+    if (!read_header(reader, source_language, target_language)) return false;
+    if (!read_vocabulary(source_words, image, size, position) || !read_vocabulary(target_words, image, size, position))
+        return false;
+    std::uint32_t count = 0;
+    if (!read_record_count(reader, count)) return false;
+    records.clear();
+    records.resize(count);
+    for (MAPPED_TM_RECORD& record : records) {
+        if (!read_mapped_record(reader, record)) return false;
+    }
+    return true;
+}
+
+template <typename Vocabulary>
+void CStaticTMDatabaseImpl<Vocabulary>::swap_direction() {
+    std::swap(source_language, target_language);
+    std::swap(source_words, target_words);
+    for (MAPPED_TM_RECORD& record : records) {
+        std::swap(record.source_count, record.target_count);
+        std::swap(record.source_codes, record.target_codes);
+    }
+}
+
+template class CStaticTMDatabaseImpl<CStaticVocabulyTable>;
+template class CStaticTMDatabaseImpl<CUnorderedStaticVocabulyTable>;
+
+CTranslationMemoryDatabase::CTranslationMemoryDatabase(const std::filesystem::path& path) : file_(path) {
+    if (!file_.is_open()) return;
+    std::size_t position = 0;
+    loaded_ = database_.load_image(file_.text().data(), file_.size(), position);
+}
+
+bool read_tm_image_languages(const char* image, std::size_t size, std::size_t offset, std::uint16_t& source_language,
+                             std::uint16_t& target_language) {
+    CImageReader reader(image, size, offset);
+    return read_header(reader, source_language, target_language);
+}
+
+}  // namespace qelt

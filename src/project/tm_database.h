@@ -1,0 +1,142 @@
+#pragma once
+// Translation memories: sentence pairs kept as word codes over one vocabulary per side, the
+// editable memory, the read-only memories over a loaded "QTTM" image and the holder of a
+// referenced ".qpm" file.
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "platform/mapped_file.h"
+#include "project/word_codes.h"
+#include "text/vocabulary.h"
+
+namespace qelt {
+
+inline constexpr char TM_IMAGE_MAGIC[4] = {'Q', 'T', 'T', 'M'};
+inline constexpr std::uint16_t TM_IMAGE_VERSION = 0x0200;
+
+// The editable memory: the project's memory, the memory of every data file and alignment file.
+class CDynamicTMDatabase {
+public:
+    struct CSentenceRecord {
+        std::uint32_t key = 0;  // the unit id in data-file memories, 0 for imported records
+        std::vector<WORD_CODE> source;
+        std::vector<WORD_CODE> target;
+        std::string note;
+    };
+    using TEXT_PAIR = std::pair<std::string_view, std::string_view>;
+    using TEXT_TRIPLE = std::tuple<std::string_view, std::string_view, std::string_view>;
+    using RECORD_EDITS = std::map<std::size_t, std::pair<std::string, std::string>>;
+
+    CDynamicVocabulyTable source_words;
+    CDynamicVocabulyTable target_words;
+    std::vector<CSentenceRecord> records;
+    std::uint16_t source_language = 0;
+    std::uint16_t target_language = 0;
+    bool modified = false;  // set by the changing operations, cleared by the owner
+
+    // Reads a TM image at the position; on failure the memory holds what was read and must be
+    // dropped by the caller.
+    bool load_image(const char* image, std::size_t size, std::size_t& position);
+    // Writes the TM image field by field; false at the first failed write.
+    bool write(std::FILE* stream) const;
+
+    // Sets the record of a key from its texts (trimmed and folded); a side that gives no word
+    // removes the key's record. True when the memory changed.
+    bool add_record(std::uint32_t key, std::string_view source, std::string_view target, std::string_view note);
+    bool delete_record(std::uint32_t key);
+    // Re-encodes or removes records by index (empty texts remove); the modified flag is left alone.
+    bool replace_records(const RECORD_EDITS& edits);
+
+    // Fills another memory with a copy whose vocabularies hold only the words in use, in byte
+    // order, as ".qpm" files need; records in code order, duplicates dropped.
+    void export_to(CDynamicTMDatabase& destination) const;
+    bool assign(const CDynamicTMDatabase& other);
+
+    // The bulk path of imports and merges: folds and encodes the items, skips duplicates of
+    // records already present, and returns the number of records added. The items are consumed.
+    std::size_t add_pairs(std::vector<TEXT_PAIR>&& items);
+    std::size_t add_triples(std::vector<TEXT_TRIPLE>&& items);
+    std::size_t merge_from(const CDynamicTMDatabase& other);
+    std::size_t merge_from_all(std::vector<const CDynamicTMDatabase*>&& others);
+
+    // Pointers to all records ordered by compare_tm_records.
+    std::vector<const CSentenceRecord*> sorted_record_index() const;
+
+private:
+    template <typename Item>
+    std::size_t add_items(std::vector<Item>& items);
+};
+
+// Source codes, then target codes (both as unsigned values, a prefix first), then notes.
+bool compare_tm_records(const CDynamicTMDatabase::CSentenceRecord& a, const CDynamicTMDatabase::CSentenceRecord& b);
+
+std::size_t add_imported_units(CDynamicTMDatabase& database,
+                               const std::vector<std::pair<std::string, std::string>>& units);
+std::size_t add_imported_records(CDynamicTMDatabase& database,
+                                 const std::vector<std::tuple<std::string, std::string, std::string>>& records);
+
+// One record of a loaded image; every pointer points into the image.
+struct MAPPED_TM_RECORD {
+    std::uint32_t key = 0;
+    std::uint32_t source_count = 0;
+    std::uint32_t target_count = 0;
+    const char* source_codes = nullptr;
+    const char* target_codes = nullptr;
+    const char* note = nullptr;  // null for an empty note
+    std::uint64_t note_length = 0;
+
+    CPackedU32View source() const { return {source_codes, source_count}; }
+    CPackedU32View target() const { return {target_codes, target_count}; }
+    std::string_view note_text() const { return {note, note_length}; }
+};
+
+// A read-only memory over a loaded image; nothing is copied, so the image must stay loaded.
+template <typename Vocabulary>
+class CStaticTMDatabaseImpl {
+public:
+    Vocabulary source_words;
+    Vocabulary target_words;
+    std::vector<MAPPED_TM_RECORD> records;
+    std::uint16_t source_language = 0;
+    std::uint16_t target_language = 0;
+
+    bool load_image(const char* image, std::size_t size, std::size_t& position);
+    // Exchanges the two sides: languages, vocabularies and every record's codes; notes stay.
+    void swap_direction();
+};
+
+// Over a ".qpm" image, whose vocabularies are in byte order.
+class CStaticTMDatabase : public CStaticTMDatabaseImpl<CStaticVocabulyTable> {};
+// Over the memory inside another project file, whose vocabularies are in id order.
+class CUnorderedStaticTMDatabase : public CStaticTMDatabaseImpl<CUnorderedStaticVocabulyTable> {};
+
+// A referenced ".qpm" file, mapped for as long as the reference lives.
+class CTranslationMemoryDatabase {
+public:
+    explicit CTranslationMemoryDatabase(const std::filesystem::path& path);
+    CTranslationMemoryDatabase(const CTranslationMemoryDatabase&) = delete;
+    CTranslationMemoryDatabase& operator=(const CTranslationMemoryDatabase&) = delete;
+
+    bool is_loaded() const { return loaded_; }
+    CStaticTMDatabase& database() { return database_; }
+    const CStaticTMDatabase& database() const { return database_; }
+
+private:
+    platform::CMappedFile file_;
+    CStaticTMDatabase database_;
+    bool loaded_ = false;
+};
+
+// The two languages of a TM image at the offset; false unless the magic and version 512 are there.
+bool read_tm_image_languages(const char* image, std::size_t size, std::size_t offset, std::uint16_t& source_language,
+                             std::uint16_t& target_language);
+
+}  // namespace qelt

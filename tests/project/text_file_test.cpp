@@ -1,0 +1,172 @@
+#include "project/text_file.h"
+
+#include <gtest/gtest.h>
+
+#include "testing/temp_dir.h"
+
+namespace qelt {
+namespace {
+
+using namespace std::string_view_literals;
+
+TEST(DecodeTextBytes, ConvertsEveryEncodingToUtf8) {
+    struct Case {
+        const char* name;
+        std::string_view bytes;
+        std::string_view text;
+    };
+    const Case cases[] = {
+        {"utf-8 without mark", "a\xE4\xB8\xAD"sv, "a\xE4\xB8\xAD"sv},
+        {"utf-8 with mark", "\xEF\xBB\xBF" "ab"sv, "ab"sv},
+        {"only the utf-8 mark", "\xEF\xBB\xBF"sv, ""sv},
+        {"utf-16le with mark", "\xFF\xFE" "a\0-N"sv, "a\xE4\xB8\xAD"sv},
+        {"utf-16be with mark", "\xFE\xFF\0aN-"sv, "a\xE4\xB8\xAD"sv},
+        {"utf-16le, odd trailing byte ignored", "\xFF\xFE" "a\0b"sv, "a"sv},
+        {"utf-16le surrogate pair", "\xFF\xFE=\xD8\0\xDE"sv, "\xF0\x9F\x98\x80"sv},
+        {"only the utf-16le mark", "\xFF\xFE"sv, ""sv},
+        {"legacy Chinese code page", "\xD6\xD0\xCE\xC4 ok"sv, "\xE4\xB8\xAD\xE6\x96\x87 ok"sv},
+        {"legacy four-byte sequence", "\x81\x30\x81\x30"sv, "\xC2\x80"sv},
+        {"empty", ""sv, ""sv},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(decode_text_bytes(c.bytes), c.text);
+    }
+}
+
+TEST(DecodeTextBytes, UndecodableBytesBecomeReplacementCharactersAndTheRestIsKept) {
+    // 0xFF is no lead byte in the legacy code page; the text after it must survive.
+    EXPECT_EQ(decode_text_bytes("\xD6\xD0\xFF\xCE\xC4"sv), "\xE4\xB8\xAD\xEF\xBF\xBD\xE6\x96\x87");
+    // A lone low surrogate in UTF-16.
+    EXPECT_EQ(decode_text_bytes("\xFF\xFE" "a\0\x00\xDC" "b\0"sv), "a\xEF\xBF\xBD" "b");
+    // A sequence cut off by the end of the file.
+    EXPECT_EQ(decode_text_bytes("ab\xD6"sv), "ab\xEF\xBF\xBD");
+}
+
+TEST(GuessTextEncoding, TellsMarksUtf8AndTheLegacyCodePageApart) {
+    EXPECT_EQ(guess_text_encoding("\xEF\xBB\xBF" "x"sv), TextEncoding::utf8);
+    EXPECT_EQ(guess_text_encoding("plain"sv), TextEncoding::utf8);
+    EXPECT_EQ(guess_text_encoding("\xFF\xFE" "a\0"sv), TextEncoding::utf16le);
+    EXPECT_EQ(guess_text_encoding("\xFE\xFF\0a"sv), TextEncoding::utf16be);
+    EXPECT_EQ(guess_text_encoding("\xD6\xD0\xCE\xC4"sv), TextEncoding::ansi);
+    // Overlong and surrogate forms are not UTF-8.
+    EXPECT_EQ(guess_text_encoding("\xC0\x80"sv), TextEncoding::ansi);
+    EXPECT_EQ(guess_text_encoding("\xED\xA0\x80"sv), TextEncoding::ansi);
+}
+
+TEST(ReadTextFile, ReadsAndConvertsAWholeFile) {
+    testing::TempDir dir;
+    const auto path = dir / "terms.txt";
+    testing::write_file_bytes(path, "\xFF\xFE" "a\0\t\0b\0"sv);
+    std::string text = "old";
+    ASSERT_TRUE(read_text_file(text, path));
+    EXPECT_EQ(text, "a\tb");
+}
+
+TEST(ReadTextFile, FailsOnlyWhenTheFileCannotBeOpened) {
+    testing::TempDir dir;
+    std::string text;
+    EXPECT_FALSE(read_text_file(text, dir / "missing.txt"));
+}
+
+TEST(MultibyteToUtf8, ConvertsFromTheNamedCharacterSet) {
+    std::string out = "stale";
+    multibyte_to_utf8(out, "\xA4\xA4\xA4\xE5"sv, "BIG5");
+    EXPECT_EQ(out, "\xE4\xB8\xAD\xE6\x96\x87");
+    multibyte_to_utf8(out, ""sv);
+    EXPECT_EQ(out, "");
+    multibyte_to_utf8(out, "abc"sv, "NO-SUCH-CHARSET");
+    EXPECT_EQ(out, "");
+}
+
+TEST(TrimSpacesW, TrimsOnlySpaceTabAndLineBreaks) {
+    struct Case {
+        std::u16string_view text;
+        std::u16string_view trimmed;
+    };
+    const Case cases[] = {
+        {u" \t\r\nab c\n", u"ab c"},
+        {u"\u00A0a\u3000", u"\u00A0a\u3000"},
+        {u"x", u"x"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.trimmed.begin(), c.trimmed.end()));
+        EXPECT_EQ(trim_spaces_w(c.text), c.trimmed);
+    }
+    const std::u16string_view plain = u"abc";
+    EXPECT_EQ(trim_spaces_w(plain).data(), plain.data());
+    EXPECT_EQ(trim_spaces_w(u"   ").data(), nullptr);
+    EXPECT_TRUE(trim_spaces_w(u"   ").empty());
+}
+
+TEST(Utf8LengthOfUtf32, CountsTheHistoricalForms) {
+    EXPECT_EQ(utf8_length_of_utf32(U"a"), 1u);
+    EXPECT_EQ(utf8_length_of_utf32(U"\u00E9"), 2u);
+    EXPECT_EQ(utf8_length_of_utf32(U"\u4E2D"), 3u);
+    EXPECT_EQ(utf8_length_of_utf32(U"\U0001F600"), 4u);
+    const char32_t large[] = {0x200000, 0x4000000, 0x7FFFFFFF, 0x80000000};
+    EXPECT_EQ(utf8_length_of_utf32(std::u32string_view(large, 4)), 5u + 6u + 6u + 0u);
+}
+
+TEST(GuessFieldSeparator, FindsTheColumnSeparator) {
+    struct Case {
+        const char* name;
+        std::vector<std::string_view> lines;
+        bool found;
+        std::string separator;
+        bool last_occurrence;
+    };
+    const Case cases[] = {
+        {"tab, equal variances", {"a\tb", "c\td", "e\tf"}, true, "\t", false},
+        {"one line", {"a\tb"}, false, "", false},
+        {"one long enough line among short ones", {"a\tb", "ab", "x"}, false, "", false},
+        {"nothing shared by more than half", {"abc", "def"}, false, "", false},
+        {"a longer separator replaces a shorter one",
+         {"apple - \xE8\x8B\xB9\xE6\x9E\x9C", "pear - \xE6\xA2\xA8", "plum - \xE6\x9D\x8E\xE5\xAD\x90"},
+         true, " - ", false},
+        {"separator also inside the source: last occurrence varies less",
+         {"ab=ce=xy", "a=bcd=pq", "abc=f=uv"}, true, "=", true},
+        {"separator also inside the target: first occurrence varies less",
+         {"xy=ce=ab", "pq=bcd=a", "uv=f=abc"}, true, "=", false},
+        {"empty lines are not counted", {"", "k=v", "", "key=value", ""}, true, "=", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string separator;
+        bool last = !c.last_occurrence;
+        ASSERT_EQ(guess_field_separator(separator, last, c.lines), c.found);
+        if (!c.found) continue;
+        EXPECT_EQ(separator, c.separator);
+        EXPECT_EQ(last, c.last_occurrence);
+    }
+}
+
+TEST(GuessFieldSeparator, CountsAtMostTheFirst1025Lines) {
+    // Beyond line 1025 every line has a comma; before it only a third do.
+    std::vector<std::string> storage;
+    for (int i = 0; i < 1025; ++i) storage.push_back(i % 3 == 0 ? "ab,cd" : "abxcd" + std::to_string(i));
+    for (int i = 0; i < 5000; ++i) storage.push_back("a,b");
+    const std::vector<std::string_view> lines(storage.begin(), storage.end());
+    std::string separator;
+    bool last = false;
+    ASSERT_TRUE(guess_field_separator(separator, last, lines));
+    EXPECT_NE(separator, ",");
+}
+
+TEST(SeparatorPositionVariance, CountsMissingLinesAndMeasuresSpread) {
+    const std::vector<std::string_view> lines = {"a=b", "cc=ddd", "none", "x"};
+    std::size_t missing = 0;
+    EXPECT_DOUBLE_EQ(separator_position_variance(lines, "=", false, missing), 0.0);
+    EXPECT_EQ(missing, 2u);
+
+    missing = 0;
+    EXPECT_DOUBLE_EQ(separator_position_variance({"none"}, "=", true, missing), 1.0);
+    EXPECT_EQ(missing, 1u);
+
+    // Offsets 1 of 4 and 3 of 4: mean 4/8, spread 2 * 0.25^2.
+    missing = 0;
+    EXPECT_DOUBLE_EQ(separator_position_variance({"a=bc", "abc="}, "=", false, missing), 0.125);
+}
+
+}  // namespace
+}  // namespace qelt
