@@ -5,7 +5,7 @@
 
 #include "project/image_io.h"
 #include "project/text_file.h"
-#include "text/utf.h"
+#include "text/utf8.h"
 
 namespace qelt {
 namespace {

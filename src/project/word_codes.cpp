@@ -1,7 +1,7 @@
 #include "project/word_codes.h"
 
 #include "text/character_tables.h"
-#include "text/utf.h"
+#include "text/utf8.h"
 
 namespace qelt {
 namespace {
