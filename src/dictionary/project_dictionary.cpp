@@ -99,10 +99,7 @@ void translate_ids(WORD_ID_STRING& ids, const CDynamicVocabulyTable& from, CDyna
             id = 0;
             continue;
         }
-        if (old_to_new[id] == kNotMapped) {
-            const std::string* word = from.word(id);
-            old_to_new[id] = word != nullptr ? to.get_word_id(*word, true) : 0;
-        }
+        if (old_to_new[id] == kNotMapped) old_to_new[id] = to.get_word_id(from.get_word(id), true);
         id = old_to_new[id];
     }
 }

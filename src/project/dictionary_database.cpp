@@ -12,24 +12,14 @@ namespace {
 constexpr std::size_t kMinEntrySize = 10;
 constexpr std::size_t kMaxFieldLength = std::numeric_limits<std::uint16_t>::max();
 
-const char* word_text(const CDynamicVocabulyTable& words, std::uint32_t id) {
-    const std::string* word = words.word(id);
-    return word != nullptr ? word->c_str() : nullptr;
-}
-
-template <typename Vocabulary>
-const char* word_text(const Vocabulary& words, std::uint32_t id) {
-    return words.word(id);
-}
-
 template <typename Vocabulary>
 const char* join_source_text(const Vocabulary& words, std::string& text, const DICTIONARY_ENTRY& entry) {
     text.clear();
     const CPackedU32View ids = entry.ids();
     for (std::size_t i = 0; i < ids.size(); ++i) {
-        const char* word = ids[i] != 0 ? word_text(words, ids[i]) : nullptr;
-        if (word != nullptr)
-            text.append(word);
+        const std::uint32_t id = ids[i];
+        if (id != 0 && id < words.size())
+            text.append(words.get_word(id));
         else
             text.push_back(' ');
     }
@@ -95,13 +85,9 @@ bool read_entry(CImageReader& reader, DICTIONARY_ENTRY& entry) {
     return true;
 }
 
-bool read_vocabulary(CStaticVocabulyTable& words, const char* image, std::size_t size, std::size_t& position) {
-    return read_sorted_vocabulary(words, image, size, position);
-}
-
-bool read_vocabulary(CUnorderedStaticVocabulyTable& words, const char* image, std::size_t size,
-                     std::size_t& position) {
-    return read_mapped_vocabulary(words, image, size, position);
+template <typename Vocabulary>
+bool read_vocabulary(Vocabulary& words, const char* image, std::size_t size, std::size_t& position) {
+    return words.read(reinterpret_cast<const std::uint8_t*>(image), size, position);
 }
 
 // Text cut to the image's 16-bit length field, never inside a UTF-8 sequence.
@@ -273,7 +259,7 @@ template class CStaticDictionaryDatabaseImpl<CUnorderedStaticVocabulyTable>;
 
 bool CDynamicDictionaryDatabase::load_image(const char* image, std::size_t size, std::size_t& position) {
     CImageReader reader(image, size, position);
-    if (!read_header(reader, *this) || !words.read(image, size, position)) return false;
+    if (!read_header(reader, *this) || !read_vocabulary(words, image, size, position)) return false;
     std::uint32_t count = 0;
     if (!read_entry_count(reader, count)) return false;
     entries.clear();
@@ -308,8 +294,7 @@ bool CDynamicDictionaryDatabase::write(std::FILE* stream) {
 }
 
 std::uint32_t CDynamicDictionaryDatabase::get_word_id(const std::string& word) const {
-    auto& table = const_cast<CDynamicVocabulyTable&>(words);
-    return table.get_word_id(word, false);
+    return words.find_word_id(word);
 }
 
 bool CDynamicDictionaryDatabase::encode(WORD_ID_STRING& ids, std::string_view text) {

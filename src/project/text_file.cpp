@@ -1,6 +1,7 @@
 #include "project/text_file.h"
 
 #include "platform/mapped_file.h"
+#include "text/text_classifier.h"
 
 #include <iconv.h>
 
@@ -110,35 +111,27 @@ std::size_t count_inner_substrings(std::map<std::string, std::size_t>& counts,
 
 }  // namespace
 
-TextEncoding guess_text_encoding(std::string_view bytes) {
-    if (bytes.size() > 2 && bytes.starts_with(kUtf8Bom)) return TextEncoding::utf8;
-    if (bytes.starts_with(kUtf16LeBom)) return TextEncoding::utf16le;
-    if (bytes.starts_with(kUtf16BeBom)) return TextEncoding::utf16be;
-    return is_valid_utf8(bytes) ? TextEncoding::utf8 : TextEncoding::ansi;
-}
-
 std::string decode_text_bytes(std::string_view bytes) {
     std::string text;
-    switch (guess_text_encoding(bytes)) {
-    case TextEncoding::utf8:
-        if (bytes.size() > 2 && bytes.starts_with(kUtf8Bom)) bytes.remove_prefix(kUtf8Bom.size());
-        text.assign(bytes);
-        break;
-    case TextEncoding::utf16le:
-    case TextEncoding::utf16be: {
-        const bool big_endian = guess_text_encoding(bytes) == TextEncoding::utf16be;
-        if (bytes.starts_with(big_endian ? kUtf16BeBom : kUtf16LeBom)) bytes.remove_prefix(2);
-        text = utf16_bytes_to_utf8(bytes, big_endian);
-        break;
-    }
-    case TextEncoding::ansi:
+    if (bytes.size() > 2 && bytes.starts_with(kUtf8Bom)) return std::string(bytes.substr(kUtf8Bom.size()));
+    if (bytes.starts_with(kUtf16LeBom)) return utf16_bytes_to_utf8(bytes.substr(kUtf16LeBom.size()), false);
+    if (bytes.starts_with(kUtf16BeBom)) return utf16_bytes_to_utf8(bytes.substr(kUtf16BeBom.size()), true);
+    switch (const int encoding = detect_text_encoding(bytes.data(), bytes.size())) {
+    case ENCODING_UTF8:
+        return std::string(bytes);
+    case ENCODING_UTF16LE:
+        return utf16_bytes_to_utf8(bytes, false);
+    case ENCODING_UNKNOWN:
+        if (is_valid_utf8(bytes)) return std::string(bytes);
         multibyte_to_utf8(text, bytes);
-        break;
-    case TextEncoding::unknown:
-        text.assign(bytes);
-        break;
+        return text;
+    default:
+        // The legacy code pages the detection knows; any other answer keeps the bytes.
+        const std::string charset(encoding_iconv_name(encoding));
+        if (charset.empty()) return std::string(bytes);
+        multibyte_to_utf8(text, bytes, charset.c_str());
+        return text;
     }
-    return text;
 }
 
 bool read_text_file(std::string& out, const std::filesystem::path& path) {

@@ -13,20 +13,9 @@ namespace qelt {
 // The character set that stands in for the system's legacy ("ANSI") code page.
 inline constexpr const char* kAnsiCharset = "GB18030";
 
-// Encodings a text file may be in, as read_text_file tells them apart.
-enum class TextEncoding {
-    unknown,  // bytes kept as they are
-    utf8,
-    utf16le,
-    ansi,
-    utf16be,
-};
-
-// The encoding of a file's bytes: a byte-order mark decides; without one, valid UTF-8 is UTF-8
-// and anything else is taken as the legacy code page.
-TextEncoding guess_text_encoding(std::string_view bytes);
-
-// Converts the bytes of a whole text file to UTF-8 (byte-order marks dropped).
+// Converts the bytes of a whole text file to UTF-8. A byte-order mark decides the encoding and is
+// dropped; without one the encoding detection decides, and when it cannot, valid UTF-8 is kept and
+// anything else is read in the legacy code page.
 std::string decode_text_bytes(std::string_view bytes);
 
 // Reads a whole text file into UTF-8; false only when the file cannot be opened and mapped.

@@ -48,7 +48,7 @@ private:
     std::u16string target_wide_;
     std::u16string folded_;
     std::string text_;
-    std::vector<WORD_TOKEN_PAIR> scratch_;
+    std::vector<WORD_CODE_PAIR> scratch_;
 };
 
 struct RecordPointerLess {
@@ -75,11 +75,8 @@ void translate_codes(std::vector<WORD_CODE>& codes, const CDynamicVocabulyTable&
     for (WORD_CODE& code : codes) {
         const std::uint32_t old_id = code & WORD_CODE_ID_MASK;
         std::uint32_t new_id = 0;
-        if (old_id < old_to_new.size()) {
-            if (old_to_new[old_id] == kNotMapped) {
-                const std::string* word = from.word(old_id);
-                old_to_new[old_id] = word != nullptr ? to.get_word_id(*word, true) : 0;
-            }
+        if (old_id != 0 && old_id < old_to_new.size()) {
+            if (old_to_new[old_id] == kNotMapped) old_to_new[old_id] = to.get_word_id(from.get_word(old_id), true);
             new_id = old_to_new[old_id];
         }
         code = (code & ~WORD_CODE_ID_MASK) | new_id;
@@ -123,13 +120,9 @@ bool read_mapped_record(CImageReader& reader, MAPPED_TM_RECORD& record) {
     return true;
 }
 
-bool read_vocabulary(CStaticVocabulyTable& words, const char* image, std::size_t size, std::size_t& position) {
-    return read_sorted_vocabulary(words, image, size, position);
-}
-
-bool read_vocabulary(CUnorderedStaticVocabulyTable& words, const char* image, std::size_t size,
-                     std::size_t& position) {
-    return read_mapped_vocabulary(words, image, size, position);
+template <typename Vocabulary>
+bool read_vocabulary(Vocabulary& words, const char* image, std::size_t size, std::size_t& position) {
+    return words.read(reinterpret_cast<const std::uint8_t*>(image), size, position);
 }
 
 }  // namespace
@@ -143,7 +136,8 @@ bool compare_tm_records(const CSentenceRecord& a, const CSentenceRecord& b) {
 bool CDynamicTMDatabase::load_image(const char* image, std::size_t size, std::size_t& position) {
     CImageReader reader(image, size, position);
     if (!read_header(reader, source_language, target_language)) return false;
-    if (!source_words.read(image, size, position) || !target_words.read(image, size, position)) return false;
+    if (!read_vocabulary(source_words, image, size, position) || !read_vocabulary(target_words, image, size, position))
+        return false;
     std::uint32_t count = 0;
     if (!read_record_count(reader, count)) return false;
     records.clear();

@@ -15,7 +15,7 @@
 
 #include "platform/mapped_file.h"
 #include "project/word_codes.h"
-#include "text/vocabulary.h"
+#include "text/vocabulary_table.h"
 
 namespace qelt {
 

@@ -9,12 +9,13 @@ namespace {
 constexpr std::uint32_t kKindShift = 24;
 constexpr std::uint32_t kKindMask = 0x0F;
 
-template <typename WordAt>
-void join_codes(std::string& text, std::size_t count, WordAt word_at) {
+// Words of codes whose id is 0 or beyond the vocabulary come back empty.
+template <typename Vocabulary, typename Codes>
+void join_codes(const Vocabulary& vocabulary, std::string& text, const Codes& codes) {
     text.clear();
-    for (std::size_t i = 0; i < count; ++i) {
-        const auto [word, code] = word_at(i);
-        if (word != nullptr) text.append(word);
+    for (std::size_t i = 0; i < codes.size(); ++i) {
+        const WORD_CODE code = codes[i];
+        text.append(vocabulary.get_word(code & WORD_CODE_ID_MASK));
         if (code & WORD_CODE_SEPARATOR) text.push_back(' ');
     }
 }
@@ -45,7 +46,7 @@ std::uint32_t token_class_of_kind(std::uint32_t token_kind) {
     }
 }
 
-std::size_t encode_words(CDynamicVocabulyTable& vocabulary, std::vector<WORD_TOKEN_PAIR>& scratch,
+std::size_t encode_words(CDynamicVocabulyTable& vocabulary, std::vector<WORD_CODE_PAIR>& scratch,
                          std::vector<WORD_CODE>& codes, std::string_view text) {
     codes.clear();
     tokenize_to_word_codes(text, scratch, vocabulary, true);
@@ -79,17 +80,11 @@ std::u16string_view fold_wide_text(std::u16string& buffer, std::u16string_view t
 }
 
 void join_word_ids(const CDynamicVocabulyTable& vocabulary, std::string& text, const std::vector<WORD_CODE>& codes) {
-    join_codes(text, codes.size(), [&](std::size_t i) {
-        const std::string* word = vocabulary.word(codes[i] & WORD_CODE_ID_MASK);
-        return std::pair{word != nullptr ? word->c_str() : nullptr, codes[i]};
-    });
+    join_codes(vocabulary, text, codes);
 }
 
 void join_word_tokens(const CStaticVocabulyTable& vocabulary, std::string& text, CPackedU32View codes) {
-    join_codes(text, codes.size(), [&](std::size_t i) {
-        const WORD_CODE code = codes[i];
-        return std::pair{vocabulary.word(code & WORD_CODE_ID_MASK), code};
-    });
+    join_codes(vocabulary, text, codes);
 }
 
 }  // namespace qelt

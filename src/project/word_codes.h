@@ -10,7 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "text/vocabulary.h"
+#include "text/vocabulary_table.h"
+#include "text/word_ids.h"
 
 namespace qelt {
 
@@ -20,9 +21,6 @@ inline constexpr WORD_CODE WORD_CODE_ID_MASK = 0x0FFFFFFF;
 inline constexpr unsigned WORD_CODE_CLASS_SHIFT = 28;
 inline constexpr WORD_CODE WORD_CODE_CLASS_MASK = 0x30000000;
 inline constexpr WORD_CODE WORD_CODE_SEPARATOR = 0x80000000;
-
-// (word id, TOKEN_KIND) as the vocabulary tokenizer gives them.
-using WORD_TOKEN_PAIR = std::pair<std::uint32_t, std::uint32_t>;
 
 // A run of little-endian u32 values inside a loaded image. Images pack their fields without
 // padding, so the values are read byte-wise and the run needs no alignment.
@@ -52,7 +50,7 @@ std::uint32_t token_class_of_kind(std::uint32_t token_kind);
 
 // Encodes a text into word codes over the vocabulary, adding new words; returns the number of
 // codes. The caller owns the scratch vector so that repeated encodings reuse its storage.
-std::size_t encode_words(CDynamicVocabulyTable& vocabulary, std::vector<WORD_TOKEN_PAIR>& scratch,
+std::size_t encode_words(CDynamicVocabulyTable& vocabulary, std::vector<WORD_CODE_PAIR>& scratch,
                          std::vector<WORD_CODE>& codes, std::string_view text);
 
 // Folds full-width and small forms and odd spaces (the folding table) in place; letter case is

@@ -99,6 +99,43 @@ bool CDynamicVocabulyTable::read(const std::uint8_t* image, std::size_t size, st
   return true;
 }
 
+bool CDynamicVocabulyTable::write(std::FILE* stream) const {
+  const auto count = static_cast<std::uint32_t>(words_.size() - 1);
+  const std::uint8_t bytes[COUNT_SIZE] = {static_cast<std::uint8_t>(count), static_cast<std::uint8_t>(count >> 8),
+                                          static_cast<std::uint8_t>(count >> 16),
+                                          static_cast<std::uint8_t>(count >> 24)};
+  if (std::fwrite(bytes, 1, COUNT_SIZE, stream) != COUNT_SIZE) return false;
+  for (std::size_t id = 1; id < words_.size(); ++id) {
+    // c_str() ends in the NUL that the image keeps after every word.
+    const std::string& word = *words_[id];
+    if (std::fwrite(word.c_str(), 1, word.size() + 1, stream) != word.size() + 1) return false;
+  }
+  return true;
+}
+
+void CDynamicVocabulyTable::renumber(std::vector<std::uint32_t>& old_to_new) {
+  old_to_new.assign(words_.size(), 0);
+  words_.assign(1, nullptr);
+  for (auto& [word, id] : word_ids_) {
+    const auto new_id = static_cast<std::uint32_t>(words_.size());
+    if (id < old_to_new.size()) old_to_new[id] = new_id;
+    id = new_id;
+    words_.push_back(&word);
+  }
+}
+
+bool CDynamicVocabulyTable::assign(const CDynamicVocabulyTable& other) {
+  if (other.words_.size() != other.word_ids_.size() + 1) return false;
+  const std::size_t size = other.words_.size();
+  if (&other != this) word_ids_ = other.word_ids_;
+  words_.assign(size, nullptr);
+  for (const auto& [word, id] : word_ids_) {
+    if (id == 0 || id >= words_.size() || words_[id] != nullptr) return false;
+    words_[id] = &word;
+  }
+  return true;
+}
+
 std::string_view CDynamicVocabulyTable::get_word(std::uint32_t id) const {
   return id > 0 && id < words_.size() ? std::string_view(*words_[id]) : std::string_view();
 }

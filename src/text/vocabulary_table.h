@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <map>
 #include <string>
 #include <string_view>
@@ -20,6 +21,9 @@ class CDynamicVocabulyTable {
   CDynamicVocabulyTable();
   CDynamicVocabulyTable(const CDynamicVocabulyTable&) = delete;
   CDynamicVocabulyTable& operator=(const CDynamicVocabulyTable&) = delete;
+  // Moving keeps the map's entries where they are, so the id-to-word pointers stay valid.
+  CDynamicVocabulyTable(CDynamicVocabulyTable&&) = default;
+  CDynamicVocabulyTable& operator=(CDynamicVocabulyTable&&) = default;
 
   // Back to no words; the count of added words stays.
   void clear();
@@ -35,6 +39,19 @@ class CDynamicVocabulyTable {
   // (the words before it stay, and `position` is left at its start). On success `position` is
   // just past the last word and the count of added words is 0.
   bool read(const std::uint8_t* image, std::size_t size, std::size_t& position);
+
+  // Writes the image `read` takes: the count, then the words in id order, each with its NUL.
+  // False as soon as a write fails.
+  bool write(std::FILE* stream) const;
+
+  // Gives the words new ids in byte order; old_to_new[old id] is the new id (0 for entry 0).
+  // The count of added words stays.
+  void renumber(std::vector<std::uint32_t>& old_to_new);
+
+  // Copies the words and ids of another table (itself included, which rebuilds the id-to-word
+  // list). False when the other table's ids are not exactly 1 to n; this table is then unusable
+  // until it is cleared or read again. The count of added words is not copied.
+  bool assign(const CDynamicVocabulyTable& other);
 
   // The length of the id-to-word list: the number of words plus the reserved entry 0.
   std::size_t size() const { return words_.size(); }

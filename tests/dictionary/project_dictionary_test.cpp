@@ -250,9 +250,9 @@ TEST(CopyCompacted, KeepsOnlyUsedWordsInByteOrder) {
     EXPECT_EQ(target.source_language, 2);
     EXPECT_EQ(target.target_language, 1);
     ASSERT_EQ(target.words.size(), 4u);
-    EXPECT_EQ(*target.words.word(1), "apple");
-    EXPECT_EQ(*target.words.word(2), "crossing");
-    EXPECT_EQ(*target.words.word(3), "zebra");
+    EXPECT_EQ(target.words.get_word(1), "apple");
+    EXPECT_EQ(target.words.get_word(2), "crossing");
+    EXPECT_EQ(target.words.get_word(3), "zebra");
     const std::vector<std::pair<std::string, std::uint16_t>> expected = {
         {" =orphan", 0}, {"apple=a", DICTIONARY_TERM_FLAG}, {"zebra crossing=z", 0}};
     EXPECT_EQ(listing(target), expected);

@@ -43,15 +43,11 @@ TEST(DecodeTextBytes, UndecodableBytesBecomeReplacementCharactersAndTheRestIsKep
     EXPECT_EQ(decode_text_bytes("ab\xD6"sv), "ab\xEF\xBF\xBD");
 }
 
-TEST(GuessTextEncoding, TellsMarksUtf8AndTheLegacyCodePageApart) {
-    EXPECT_EQ(guess_text_encoding("\xEF\xBB\xBF" "x"sv), TextEncoding::utf8);
-    EXPECT_EQ(guess_text_encoding("plain"sv), TextEncoding::utf8);
-    EXPECT_EQ(guess_text_encoding("\xFF\xFE" "a\0"sv), TextEncoding::utf16le);
-    EXPECT_EQ(guess_text_encoding("\xFE\xFF\0a"sv), TextEncoding::utf16be);
-    EXPECT_EQ(guess_text_encoding("\xD6\xD0\xCE\xC4"sv), TextEncoding::ansi);
-    // Overlong and surrogate forms are not UTF-8.
-    EXPECT_EQ(guess_text_encoding("\xC0\x80"sv), TextEncoding::ansi);
-    EXPECT_EQ(guess_text_encoding("\xED\xA0\x80"sv), TextEncoding::ansi);
+TEST(DecodeTextBytes, WithoutAMarkOrADetectionValidUtf8IsKept) {
+    // No encoding profiles are loaded here, so detection answers nothing.
+    EXPECT_EQ(decode_text_bytes("plain \xE4\xB8\xAD"sv), "plain \xE4\xB8\xAD");
+    // Overlong and surrogate forms are not UTF-8: read in the legacy code page, nothing lost.
+    EXPECT_EQ(decode_text_bytes("\xC0\x80"sv), "\xE7\xBA\xAE");
 }
 
 TEST(ReadTextFile, ReadsAndConvertsAWholeFile) {

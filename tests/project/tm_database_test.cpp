@@ -307,9 +307,9 @@ TEST(ExportTo, KeepsUsedWordsInByteOrderAndTheSmallestNote) {
     EXPECT_EQ(exported.records[1].key, 2u);
     EXPECT_EQ(exported.records[1].note, "");
     ASSERT_EQ(exported.source_words.size(), 4u);  // apple, crossing, zebra and the reserved entry
-    EXPECT_EQ(*exported.source_words.word(1), "apple");
-    EXPECT_EQ(*exported.source_words.word(2), "crossing");
-    EXPECT_EQ(*exported.source_words.word(3), "zebra");
+    EXPECT_EQ(exported.source_words.get_word(1), "apple");
+    EXPECT_EQ(exported.source_words.get_word(2), "crossing");
+    EXPECT_EQ(exported.source_words.get_word(3), "zebra");
     EXPECT_EQ(exported.target_words.get_word_id("x", false), 0u);
     EXPECT_EQ(source_text(exported, 1), "zebra crossing");
 
@@ -323,7 +323,7 @@ TEST(ExportTo, KeepsUsedWordsInByteOrderAndTheSmallestNote) {
                                            std::pair{record.target(), &mapped.target_words}}) {
             for (std::size_t i = 0; i < codes.size(); ++i) {
                 const std::uint32_t id = codes[i] & WORD_CODE_ID_MASK;
-                EXPECT_EQ(words->get_word_id(words->word(id)), id);
+                EXPECT_EQ(words->get_word_id(words->get_word(id)), id);
             }
         }
     }

@@ -25,7 +25,7 @@ TEST(TokenClassOfKind, FollowsTheCoarseClassTable) {
 
 TEST(EncodeWords, GivesOneCodePerTokenWithTheSeparatorBit) {
     CDynamicVocabulyTable words;
-    std::vector<WORD_TOKEN_PAIR> scratch;
+    std::vector<WORD_CODE_PAIR> scratch;
     std::vector<WORD_CODE> codes;
 
     EXPECT_EQ(encode_words(words, scratch, codes, "   "), 0u);
@@ -60,13 +60,13 @@ TEST(EncodeWords, ClassesFollowTheTokenKinds) {
         {"someone@example.com", 3},
     };
     CDynamicVocabulyTable words;
-    std::vector<WORD_TOKEN_PAIR> scratch;
+    std::vector<WORD_CODE_PAIR> scratch;
     std::vector<WORD_CODE> codes;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         ASSERT_EQ(encode_words(words, scratch, codes, c.text), 1u);
         EXPECT_EQ((codes[0] & WORD_CODE_CLASS_MASK) >> WORD_CODE_CLASS_SHIFT, c.token_class);
-        EXPECT_EQ(*words.word(codes[0] & WORD_CODE_ID_MASK), c.text);
+        EXPECT_EQ(words.get_word(codes[0] & WORD_CODE_ID_MASK), c.text);
     }
 }
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -91,6 +93,66 @@ TEST(DynamicVocabulary, ReadsAnEmptyList) {
   EXPECT_TRUE(table.read(image.data(), image.size(), position));
   EXPECT_EQ(position, 4u);
   EXPECT_EQ(table.size(), 1u);
+}
+
+// The image a table writes, through a memory stream.
+std::string written_image(const CDynamicVocabulyTable& table) {
+  char* buffer = nullptr;
+  std::size_t length = 0;
+  std::FILE* stream = open_memstream(&buffer, &length);
+  EXPECT_TRUE(table.write(stream));
+  std::fclose(stream);
+  std::string image(buffer, length);
+  std::free(buffer);
+  return image;
+}
+
+TEST(DynamicVocabulary, WritesWhatItReads) {
+  CDynamicVocabulyTable table;
+  EXPECT_EQ(written_image(table), std::string("\0\0\0\0", 4));
+  table.get_word_id("pear", true);
+  table.get_word_id("", true);  // a zero-length word is a word like any other
+  table.get_word_id("apple", true);
+  const std::string image = written_image(table);
+  EXPECT_EQ(image, std::string("\x03\0\0\0pear\0\0apple\0", 16));
+
+  CDynamicVocabulyTable reread;
+  std::size_t position = 0;
+  ASSERT_TRUE(reread.read(reinterpret_cast<const std::uint8_t*>(image.data()), image.size(), position));
+  EXPECT_EQ(position, image.size());
+  EXPECT_EQ(reread.find_word_id(""), 2u);
+  EXPECT_EQ(reread.find_word_id("apple"), 3u);
+  EXPECT_EQ(reread.find_word_id("plum"), 0u);
+}
+
+TEST(DynamicVocabulary, RenumbersInByteOrder) {
+  CDynamicVocabulyTable table;
+  for (const char* word : {"pear", "\xE4\xB8\xAD", "apple", "Zebra"}) table.get_word_id(word, true);
+  std::vector<std::uint32_t> old_to_new = {7, 7};
+  table.renumber(old_to_new);
+  EXPECT_EQ(old_to_new, (std::vector<std::uint32_t>{0, 3, 4, 2, 1}));
+  EXPECT_EQ(written_image(table), std::string("\x04\0\0\0Zebra\0apple\0pear\0\xE4\xB8\xAD\0", 26));
+  EXPECT_EQ(table.get_word(4), "\xE4\xB8\xAD");
+  EXPECT_EQ(table.added_word_count(), 4u);
+}
+
+TEST(DynamicVocabulary, AssignsAnotherTable) {
+  CDynamicVocabulyTable source;
+  source.get_word_id("b", true);
+  source.get_word_id("a", true);
+  CDynamicVocabulyTable copy;
+  copy.get_word_id("stale", true);
+  ASSERT_TRUE(copy.assign(source));
+  EXPECT_EQ(written_image(copy), written_image(source));
+  EXPECT_EQ(copy.find_word_id("stale"), 0u);
+  EXPECT_EQ(copy.added_word_count(), 1u);
+  ASSERT_TRUE(copy.assign(copy));
+  EXPECT_EQ(copy.get_word(1), "b");
+
+  // Moving keeps the words reachable through their ids.
+  CDynamicVocabulyTable moved = std::move(copy);
+  EXPECT_EQ(moved.get_word(2), "a");
+  EXPECT_EQ(moved.get_word_id("a", false), 2u);
 }
 
 TEST(StaticVocabulary, FindsWordsOfASortedImage) {
