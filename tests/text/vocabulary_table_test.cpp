@@ -131,7 +131,7 @@ TEST(DynamicVocabulary, RenumbersInByteOrder) {
   std::vector<std::uint32_t> old_to_new = {7, 7};
   table.renumber(old_to_new);
   EXPECT_EQ(old_to_new, (std::vector<std::uint32_t>{0, 3, 4, 2, 1}));
-  EXPECT_EQ(written_image(table), std::string("\x04\0\0\0Zebra\0apple\0pear\0\xE4\xB8\xAD\0", 26));
+  EXPECT_EQ(written_image(table), std::string("\x04\0\0\0Zebra\0apple\0pear\0\xE4\xB8\xAD\0", 25));
   EXPECT_EQ(table.get_word(4), "\xE4\xB8\xAD");
   EXPECT_EQ(table.added_word_count(), 4u);
 }
