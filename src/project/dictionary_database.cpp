@@ -65,11 +65,6 @@ bool read_header(CImageReader& reader, CDictionaryDatabase& database) {
            reader.read(database.source_language) && reader.read(database.target_language);
 }
 
-// A count read from the image, refused when its entries cannot fit in the bytes that remain.
-bool read_entry_count(CImageReader& reader, std::uint32_t& count) {
-    return reader.read(count) && reader.can_hold(count, kMinEntrySize);
-}
-
 bool read_entry(CImageReader& reader, DICTIONARY_ENTRY& entry) {
     std::uint16_t word_count = 0;
     std::uint16_t translation_length = 0;
@@ -82,6 +77,21 @@ bool read_entry(CImageReader& reader, DICTIONARY_ENTRY& entry) {
     entry.word_count = word_count;
     entry.translation_length = translation_length;
     entry.note_length = note_length;
+    return true;
+}
+
+// Reads an entry and copies its values into the record.
+bool read_owned_entry(CImageReader& reader, DYNAMIC_DICTIONARY_RECORD& record) {
+    DICTIONARY_ENTRY mapped;
+    if (!read_entry(reader, mapped)) return false;
+    const CPackedU32View ids = mapped.ids();
+    record.flags = mapped.flags;
+    record.part_of_speech = mapped.part_of_speech;
+    record.source_ids.resize(ids.size());
+    for (std::size_t i = 0; i < ids.size(); ++i) record.source_ids[i] = ids[i];
+    record.translation_value.assign(mapped.translation_text());
+    record.note_value.assign(mapped.note_text());
+    record.update_views();
     return true;
 }
 
@@ -204,15 +214,8 @@ template <typename Vocabulary>
 bool CStaticDictionaryDatabaseImpl<Vocabulary>::load_image(const char* image, std::size_t size,
                                                            std::size_t& position) {
     CImageReader reader(image, size, position);
-    if (!read_header(reader, *this) || !read_vocabulary(words, image, size, position)) return false;
-    std::uint32_t count = 0;
-    if (!read_entry_count(reader, count)) return false;
-    entries.clear();
-    entries.resize(count);
-    for (DICTIONARY_ENTRY& entry : entries) {
-        if (!read_entry(reader, entry)) return false;
-    }
-    return true;
+    return read_header(reader, *this) && read_vocabulary(words, image, size, position) &&
+           read_counted_items(reader, entries, kMinEntrySize, read_entry);
 }
 
 template <typename Vocabulary>
@@ -259,25 +262,10 @@ template class CStaticDictionaryDatabaseImpl<CUnorderedStaticVocabulyTable>;
 
 bool CDynamicDictionaryDatabase::load_image(const char* image, std::size_t size, std::size_t& position) {
     CImageReader reader(image, size, position);
-    if (!read_header(reader, *this) || !read_vocabulary(words, image, size, position)) return false;
-    std::uint32_t count = 0;
-    if (!read_entry_count(reader, count)) return false;
-    entries.clear();
-    entries.resize(count);
-    for (DYNAMIC_DICTIONARY_RECORD& record : entries) {
-        DICTIONARY_ENTRY mapped;
-        if (!read_entry(reader, mapped)) return false;
-        const CPackedU32View ids = mapped.ids();
-        record.flags = mapped.flags;
-        record.part_of_speech = mapped.part_of_speech;
-        record.source_ids.resize(ids.size());
-        for (std::size_t i = 0; i < ids.size(); ++i) record.source_ids[i] = ids[i];
-        record.translation_value.assign(mapped.translation_text());
-        record.note_value.assign(mapped.note_text());
-        record.update_views();
-    }
-    modified = false;
-    return true;
+    const bool read = read_header(reader, *this) && read_vocabulary(words, image, size, position) &&
+                      read_counted_items(reader, entries, kMinEntrySize, read_owned_entry);
+    if (read) modified = false;
+    return read;
 }
 
 bool CDynamicDictionaryDatabase::write(std::FILE* stream) {

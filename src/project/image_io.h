@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 namespace qelt {
 
@@ -48,6 +49,22 @@ private:
     std::size_t size_;
     std::size_t& position_;
 };
+
+// Reads a u32 count and that many items with read_item(reader, item). A count whose items cannot
+// fit in the bytes that remain (at least min_item_size each) is refused before anything is sized,
+// so a damaged count never asks for more memory than the image could describe.
+template <typename Item, typename ReadItem>
+bool read_counted_items(CImageReader& reader, std::vector<Item>& items, std::size_t min_item_size,
+                        ReadItem read_item) {
+    std::uint32_t count = 0;
+    if (!reader.read(count) || !reader.can_hold(count, min_item_size)) return false;
+    items.clear();
+    items.resize(count);
+    for (Item& item : items) {
+        if (!read_item(reader, item)) return false;
+    }
+    return true;
+}
 
 template <typename T>
 bool write_field(std::FILE* stream, const T& value) {

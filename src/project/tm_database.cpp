@@ -101,11 +101,6 @@ bool read_header(CImageReader& reader, std::uint16_t& source_language, std::uint
            version == TM_IMAGE_VERSION && reader.read(source_language) && reader.read(target_language);
 }
 
-// A count read from the image, refused when its records cannot fit in the bytes that remain.
-bool read_record_count(CImageReader& reader, std::uint32_t& count) {
-    return reader.read(count) && reader.can_hold(count, kMinRecordSize);
-}
-
 // Reads one record's fields, pointing into the image.
 bool read_mapped_record(CImageReader& reader, MAPPED_TM_RECORD& record) {
     std::uint32_t note_length = 0;
@@ -120,9 +115,29 @@ bool read_mapped_record(CImageReader& reader, MAPPED_TM_RECORD& record) {
     return true;
 }
 
+// Reads a record and copies its codes and note.
+bool read_owned_record(CImageReader& reader, CSentenceRecord& record) {
+    MAPPED_TM_RECORD mapped;
+    if (!read_mapped_record(reader, mapped)) return false;
+    record.key = mapped.key;
+    record.source = mapped.source().to_vector();
+    record.target = mapped.target().to_vector();
+    record.note.assign(mapped.note_text());
+    return true;
+}
+
 template <typename Vocabulary>
 bool read_vocabulary(Vocabulary& words, const char* image, std::size_t size, std::size_t& position) {
     return words.read(reinterpret_cast<const std::uint8_t*>(image), size, position);
+}
+
+// The header and both vocabularies, the same for every kind of memory.
+template <typename Database>
+bool read_header_and_words(CImageReader& reader, Database& database, const char* image, std::size_t size) {
+    std::size_t& position = reader.position();
+    return read_header(reader, database.source_language, database.target_language) &&
+           read_vocabulary(database.source_words, image, size, position) &&
+           read_vocabulary(database.target_words, image, size, position);
 }
 
 }  // namespace
@@ -135,22 +150,8 @@ bool compare_tm_records(const CSentenceRecord& a, const CSentenceRecord& b) {
 
 bool CDynamicTMDatabase::load_image(const char* image, std::size_t size, std::size_t& position) {
     CImageReader reader(image, size, position);
-    if (!read_header(reader, source_language, target_language)) return false;
-    if (!read_vocabulary(source_words, image, size, position) || !read_vocabulary(target_words, image, size, position))
-        return false;
-    std::uint32_t count = 0;
-    if (!read_record_count(reader, count)) return false;
-    records.clear();
-    records.resize(count);
-    for (CSentenceRecord& record : records) {
-        MAPPED_TM_RECORD mapped;
-        if (!read_mapped_record(reader, mapped)) return false;
-        record.key = mapped.key;
-        record.source = mapped.source().to_vector();
-        record.target = mapped.target().to_vector();
-        record.note.assign(mapped.note_text());
-    }
-    return true;
+    return read_header_and_words(reader, *this, image, size) &&
+           read_counted_items(reader, records, kMinRecordSize, read_owned_record);
 }
 
 bool CDynamicTMDatabase::write(std::FILE* stream) const {
@@ -344,17 +345,8 @@ std::size_t add_imported_records(CDynamicTMDatabase& database,
 template <typename Vocabulary>
 bool CStaticTMDatabaseImpl<Vocabulary>::load_image(const char* image, std::size_t size, std::size_t& position) {
     CImageReader reader(image, size, position);
-    if (!read_header(reader, source_language, target_language)) return false;
-    if (!read_vocabulary(source_words, image, size, position) || !read_vocabulary(target_words, image, size, position))
-        return false;
-    std::uint32_t count = 0;
-    if (!read_record_count(reader, count)) return false;
-    records.clear();
-    records.resize(count);
-    for (MAPPED_TM_RECORD& record : records) {
-        if (!read_mapped_record(reader, record)) return false;
-    }
-    return true;
+    return read_header_and_words(reader, *this, image, size) &&
+           read_counted_items(reader, records, kMinRecordSize, read_mapped_record);
 }
 
 template <typename Vocabulary>
