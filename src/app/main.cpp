@@ -2,6 +2,7 @@
 
 #include "app/main_frame.h"
 #include "app/process_role.h"
+#include "app/startup_objects.h"
 
 #include <wx/app.h>
 #include <wx/init.h>
@@ -35,6 +36,9 @@ int main(int argc, char** argv) {
     // The web view runs no helper processes of ours; any process started with a role just ends.
     if (!qelt::app::is_application_role(qelt::app::process_role(args)))
         return 0;
+    // Every process-wide object exists before anything else runs, and is torn down in reverse
+    // (changed settings written back) when main returns.
+    qelt::app::CStartupObjects startup_objects;
 
     if (!has_display()) {
         std::fputs("无法启动：没有可用的图形显示（未设置 DISPLAY）。\n", stderr);

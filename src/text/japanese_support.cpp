@@ -1,8 +1,7 @@
 #include "text/japanese_support.h"
 
-#include "platform/folders.h"
 #include "text/cjk_sentence_splitter.h"
-#include "text/zip_archive.h"
+#include "text/language_model.h"
 
 #include <algorithm>
 #include <array>
@@ -96,21 +95,17 @@ std::span<const LEXICON_RELATION> CJapaneseLexicon::relations_of(LEXICON_CODE co
 }
 
 bool load_japanese_lexicon(CJapaneseLexicon& lexicon, const std::filesystem::path& model_file) {
-    CZipArchive archive;
-    if (!open_zip_archive(archive, model_file))
+    const auto entries = read_language_model(model_file, "japanese.lex");
+    if (!entries || !entries->lexicon)
         return false;
-    std::vector<uint8_t> content;
-    const ZIP_DIRECTORY_ENTRY* entry = find_zip_entry(archive, "japanese.lex");
-    bool read = entry && archive.read_entry(content, *entry);
-    archive.close();
     size_t pos = 0;
-    return read && lexicon.read(content.data(), content.size(), pos);
+    return lexicon.read(reinterpret_cast<const uint8_t*>(entries->lexicon->data()), entries->lexicon->size(), pos);
 }
 
 CJapaneseSupport::CJapaneseSupport() { load_model(); }
 
 bool CJapaneseSupport::load_model() {
-    return load_japanese_lexicon(lexicon, platform::program_folder() / "language" / "japanese.model");
+    return load_japanese_lexicon(lexicon, language_model_path("japanese"));
 }
 
 size_t CJapaneseSupport::split_sentences(std::vector<size_t>& starts, std::string_view text,

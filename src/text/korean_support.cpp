@@ -1,10 +1,9 @@
 #include "text/korean_support.h"
 
-#include "platform/folders.h"
 #include "text/character_tables.h"
 #include "text/cjk_sentence_splitter.h"
 #include "text/utf8.h"
-#include "text/zip_archive.h"
+#include "text/language_model.h"
 
 #include <algorithm>
 #include <array>
@@ -173,20 +172,16 @@ size_t CKoreanSupport::CKoreanCMorphologyDictionary::find_contracted_splits(STEM
 
 bool load_korean_dictionary(CKoreanSupport::CKoreanCMorphologyDictionary& dictionary,
                             const std::filesystem::path& model_file) {
-    CZipArchive archive;
-    if (!open_zip_archive(archive, model_file))
+    const auto entries = read_language_model(model_file, "korean.lex");
+    if (!entries || !entries->lexicon)
         return false;
-    std::vector<uint8_t> content;
-    const ZIP_DIRECTORY_ENTRY* entry = find_zip_entry(archive, "korean.lex");
-    const bool read = entry && archive.read_entry(content, *entry);
-    archive.close();
-    return read && dictionary.read(content.data(), content.size());
+    return dictionary.read(reinterpret_cast<const uint8_t*>(entries->lexicon->data()), entries->lexicon->size());
 }
 
 CKoreanSupport::CKoreanSupport() { load_model(); }
 
 bool CKoreanSupport::load_model() {
-    return load_korean_dictionary(dictionary, platform::program_folder() / "language" / "korean.model");
+    return load_korean_dictionary(dictionary, language_model_path("korean"));
 }
 
 size_t CKoreanSupport::split_sentences(std::vector<size_t>& starts, std::string_view text,

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -156,6 +157,29 @@ TEST(JapaneseSupport, MissingModelFileLeavesAnEmptyLexicon) {
     CJapaneseLexicon lexicon;
     EXPECT_FALSE(load_japanese_lexicon(lexicon, "/nonexistent/japanese.model"));
     EXPECT_EQ(lexicon.vocabulary.size(), 1u);
+}
+
+TEST(JapaneseSupport, ShippedLexiconRelatesInflectedFormsToTheirDictionaryForm) {
+    const CJapaneseSupport support;
+    const auto* lexicon = static_cast<const CJapaneseLexicon*>(support.get_lexicon());
+    const uint32_t base = lexicon->vocabulary.find_word_id("食べる");
+    ASSERT_NE(base, 0u);
+    const uint32_t stem = lexicon->vocabulary.find_word_id("食べ");
+    const uint32_t polite_past = lexicon->vocabulary.find_word_id("ました");
+    ASSERT_NE(stem, 0u);
+    ASSERT_NE(polite_past, 0u);
+    const auto phrase = lexicon->phrases.find({stem, polite_past});
+    ASSERT_NE(phrase, lexicon->phrases.end());
+    const LEXICON_CODE code = LEXICON_PHRASE_BIT | phrase->second;
+    EXPECT_EQ(lexicon->code_text(code), "食べました");
+    const auto relations = lexicon->relations_of(code);
+    ASSERT_EQ(relations.size(), 1u);
+    EXPECT_EQ(relations.front().to_code, base);
+    std::vector<uint32_t> classes;
+    EXPECT_EQ(support.get_lexicon_entry_classes(classes, &relations.front()), 1u);
+    EXPECT_EQ(classes, (std::vector<uint32_t>{49}));
+    EXPECT_TRUE(std::is_sorted(lexicon->relations.begin(), lexicon->relations.end(),
+                               [](const auto& a, const auto& b) { return a.from_code < b.from_code; }));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -215,6 +216,27 @@ TEST(KoreanSupport, MissingModelFileLeavesAnEmptyDictionary) {
     DICTIONARY dictionary;
     EXPECT_FALSE(load_korean_dictionary(dictionary, "/nonexistent/korean.model"));
     EXPECT_EQ(dictionary.noun_stems.size(), 1u);
+}
+
+TEST(KoreanSupport, ShippedDictionaryAnalysesCommonWords) {
+    const CKoreanSupport support;
+    const CMorphologyDictionary* dictionary = support.get_morphology_dictionary();
+    struct Case {
+        const char* word;
+        MORPHOLOGY_RESULT expected;
+    };
+    const Case cases[] = {
+        {"학교에서", {"학교", 16}}, {"먹었다", {"먹", 32}},   {"했다", {"하", 32}},
+        {"공부했어요", {"공부하", 32}}, {"예뻤다", {"예쁘", 48}}, {"사람들이", {"사람", 16}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.word);
+        RESULTS results;
+        dictionary->analyze_word(results, c.word);
+        EXPECT_NE(std::find(results.begin(), results.end(), c.expected), results.end());
+    }
+    RESULTS results;
+    EXPECT_EQ(dictionary->analyze_word(results, "그리고"), 0u);  // excluded
 }
 
 }  // namespace

@@ -1,0 +1,81 @@
+#include "app/startup_objects.h"
+
+#include "base/json_value.h"
+#include "base/language_names.h"
+#include "base/pos_tables.h"
+#include "base/stardict_tables.h"
+#include "base/startup_patterns.h"
+#include "platform/folders.h"
+#include "text/abbreviation_table.h"
+#include "text/language_support.h"
+#include "text/punctuation_tables.h"
+#include "text/segment_rules.h"
+#include "text/text_classifier.h"
+#include "text/width_conversion.h"
+
+#include <atomic>
+
+namespace qelt::app {
+
+namespace {
+
+std::atomic<CStartupObjects*> running_objects{nullptr};
+
+}  // namespace
+
+STARTUP_FOLDERS default_startup_folders() {
+    return {platform::program_folder() / "language"};
+}
+
+// In the order the tables are read by those built after them: the JSON constants, the
+// abbreviation table, the language names with their index, the dictionary tables, the
+// punctuation and width tables, the prompt patterns.
+CStartupObjects::CConstantTablesRow::CConstantTablesRow() {
+    json_empty_object();
+    abbreviation_table();
+    language_name_table();
+    language_name_index();
+    pos_abbreviation_table();
+    pos_code_table();
+    pos_codes_by_language();
+    stardict_ifo_patterns();
+    stardict_text_types();
+    phonetic_byte_map();
+    phonetic_char_map();
+    sentence_end_equivalents();
+    sentence_final_chars();
+    width_conversion_tables();
+    fullwidth_punctuation_map();
+    template_tag_pattern();
+    template_control_tag_pattern();
+    builtin_template_variables();
+    server_address_pattern();
+}
+
+// Missing or damaged profiles leave the classifier unloaded: detection then goes by byte-order
+// marks alone.
+CStartupObjects::CTextClassifierRow::CTextClassifierRow(const std::filesystem::path& language_folder) {
+    text_classifier().load(language_folder);
+}
+
+// The default support exists from the start, the others are made on first request; the
+// segmentation-rule store starts empty and is filled by the shell's loading of the rules.
+CStartupObjects::CLanguageSupportsRow::CLanguageSupportsRow() {
+    get_language_support(0);
+    std::vector<SEGMENT_RULE> no_rules;
+    get_segment_rules(no_rules, 0);
+}
+
+CStartupObjects::CStartupObjects(const STARTUP_FOLDERS& folders) : text_classifier_(folders.language_folder) {
+    running_objects.store(this);
+}
+
+CStartupObjects::~CStartupObjects() {
+    running_objects.store(nullptr);
+}
+
+CStartupObjects* startup_objects() {
+    return running_objects.load();
+}
+
+}  // namespace qelt::app

@@ -1,0 +1,51 @@
+#pragma once
+// The process-wide objects, built in a fixed order from main before anything else runs and
+// torn down in reverse when main returns. Each subsystem adds its object as a member here,
+// in its place in the order: members are built in declaration order and destroyed in reverse.
+
+#include "base/settings_store.h"
+
+#include <filesystem>
+
+namespace qelt::app {
+
+struct STARTUP_FOLDERS {
+    // Where the detection profiles are read from; "language" beside the program by default.
+    std::filesystem::path language_folder;
+};
+
+STARTUP_FOLDERS default_startup_folders();
+
+class CStartupObjects {
+public:
+    explicit CStartupObjects(const STARTUP_FOLDERS& folders = default_startup_folders());
+    ~CStartupObjects();
+    CStartupObjects(const CStartupObjects&) = delete;
+    CStartupObjects& operator=(const CStartupObjects&) = delete;
+
+    CSettingsStore& settings() { return settings_; }
+
+private:
+    // Rows whose objects are constants or live in their subsystem: building touches them in
+    // order, so they exist before any thread reads them without a lock.
+    struct CConstantTablesRow {
+        CConstantTablesRow();
+    };
+    struct CTextClassifierRow {
+        explicit CTextClassifierRow(const std::filesystem::path& language_folder);
+    };
+    struct CLanguageSupportsRow {
+        CLanguageSupportsRow();
+    };
+
+    CConstantTablesRow constant_tables_;
+    CTextClassifierRow text_classifier_;
+    CLanguageSupportsRow language_supports_;
+    CSettingsStore settings_;
+};
+
+// The start-up objects of the running process; null before main built them and after they
+// were torn down.
+CStartupObjects* startup_objects();
+
+}  // namespace qelt::app
