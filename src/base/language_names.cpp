@@ -1,5 +1,7 @@
 #include "base/language_names.h"
 
+#include "text/utf8.h"
+
 namespace qelt {
 
 const std::vector<LANGUAGE_NAME_ENTRY>& language_name_table() {
@@ -63,6 +65,13 @@ const char* get_language_display_name(std::string_view code, int kind) {
     if (kind == 1)
         return found->second.second.data();
     return nullptr;
+}
+
+size_t list_language_names(std::vector<std::pair<std::string_view, std::u16string>>& out) {
+    out.clear();
+    for (const LANGUAGE_NAME_ENTRY& row : language_name_table())
+        out.emplace_back(row.code, utf8_view_to_wide(row.chinese_name));
+    return out.size();
 }
 
 }  // namespace qelt

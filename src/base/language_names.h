@@ -27,4 +27,7 @@ const LANGUAGE_NAME_INDEX& language_name_index();
 // Codes match exactly, letter case included.
 const char* get_language_display_name(std::string_view code, int kind);
 
+// Replaces out with one (code, Chinese name) pair per row, in table order; returns their number.
+size_t list_language_names(std::vector<std::pair<std::string_view, std::u16string>>& out);
+
 }  // namespace qelt

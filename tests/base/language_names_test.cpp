@@ -4,6 +4,8 @@
 
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace qelt {
 namespace {
@@ -54,6 +56,17 @@ TEST(LanguageNames, DisplayNameLooksUpExactCodes) {
         ASSERT_NE(name, nullptr);
         EXPECT_STREQ(name, c.expected);
     }
+}
+
+TEST(LanguageNames, ListsCodesWithChineseNamesInTableOrder) {
+    std::vector<std::pair<std::string_view, std::u16string>> names = {{"stale", u"stale"}};
+    ASSERT_EQ(list_language_names(names), 34u);
+    ASSERT_EQ(names.size(), 34u);
+    EXPECT_EQ(names[0], (std::pair<std::string_view, std::u16string>("zh", u"简体中文")));
+    EXPECT_EQ(names[1].second, u"繁体中文");
+    EXPECT_EQ(names[2].second, u"粤语");
+    EXPECT_EQ(names[3].second, u"阿拉伯语");
+    EXPECT_EQ(names[33], (std::pair<std::string_view, std::u16string>("vi", u"越南语")));
 }
 
 }  // namespace
