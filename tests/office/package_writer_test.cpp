@@ -191,6 +191,24 @@ TEST(RewritePackage, ReplacementKeys) {
     }
 }
 
+TEST(RewritePackage, AReplacedStoredEntryIsDeflatedAndKeepsItsOtherFields) {
+    const std::string source = sample_archive().build();
+    const auto opened = open_archive(source);
+    const std::string output = rewrite(opened->package, {{"b-stored.bin", "now deflated"}});
+    ASSERT_FALSE(output.empty());
+    const RAW_ENTRY before = raw_entries(source)[1];
+    const RAW_ENTRY after = raw_entries(output)[2];
+    ASSERT_EQ(after.name, "b-stored.bin");
+    EXPECT_EQ(before.method, 0);
+    EXPECT_EQ(after.method, 8);
+    EXPECT_EQ(zip_u16(after.local, 8), 8);
+    // Version needed, time and date come from the source header.
+    EXPECT_EQ(zip_u16(after.local, 4), zip_u16(before.local, 4));
+    EXPECT_EQ(zip_u32(after.local, 10), zip_u32(before.local, 10));
+    EXPECT_EQ(zip_u32(after.local, 14), after.crc);
+    EXPECT_EQ(read_back(output, "b-stored.bin"), "now deflated");
+}
+
 TEST(RewritePackage, EmptyReplacementIsAnEmptyDeflateStream) {
     const auto opened = open_archive(sample_archive().build());
     const std::string output = rewrite(opened->package, {{"a.xml", ""}});
