@@ -1,0 +1,28 @@
+#include "project/file_format_processor.h"
+
+#include <array>
+#include <atomic>
+
+namespace qelt {
+
+namespace {
+
+// Written at start-up (and by tests), read while projects load; atomics keep a late
+// registration from racing a reader.
+std::array<std::atomic<FORMAT_PROCESSOR_FACTORY>, FILE_FORMAT_PPTX + 1> factories{};
+
+}  // namespace
+
+void register_format_processor_factory(FILE_FORMAT_ID format_id, FORMAT_PROCESSOR_FACTORY factory) {
+    if (is_file_format_id(format_id))
+        factories[format_id].store(factory);
+}
+
+std::unique_ptr<CFileFormatProcessor> new_format_processor(FILE_FORMAT_ID format_id, CLanguageSupport* language) {
+    if (!is_file_format_id(format_id))
+        return nullptr;
+    const FORMAT_PROCESSOR_FACTORY factory = factories[format_id].load();
+    return factory ? factory(language) : nullptr;
+}
+
+}  // namespace qelt

@@ -1,0 +1,29 @@
+#pragma once
+// The field encodings that project, data-file and alignment-file entries share: a string is a
+// u32 byte length and UTF-8 bytes, a name or path a u32 unit count and UTF-16LE units, a u32
+// array a u32 count and the values. Readers check every length against the bytes that remain
+// before anything is allocated.
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "project/image_io.h"
+
+namespace qelt {
+
+bool read_string(CImageReader& reader, std::string& text);
+bool read_wide_string(CImageReader& reader, std::u16string& text);
+bool read_u32_array(CImageReader& reader, std::vector<std::uint32_t>& values);
+// Steps over a string or a name without keeping it.
+bool skip_string(CImageReader& reader);
+bool skip_wide_string(CImageReader& reader);
+bool skip_u32_array(CImageReader& reader);
+
+bool write_string(std::FILE* stream, std::string_view text);
+bool write_wide_string(std::FILE* stream, std::u16string_view text);
+bool write_u32_array(std::FILE* stream, const std::vector<std::uint32_t>& values);
+
+}  // namespace qelt

@@ -1,0 +1,35 @@
+#pragma once
+// One unit of an imported document as the project keeps it, and the style codes that travel
+// beside its texts.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace qelt {
+
+// A style code of a unit: kind in the top byte (bit 28 marks a closing code), number in bits
+// 18-23, byte offset into the unit's UTF-8 text in bits 0-17. Bit 31 is set in every valid code.
+using TAG_CODE = std::uint32_t;
+
+// Record flags.
+inline constexpr std::uint32_t RECORD_TARGET_IS_SOURCE = 0x10000;
+inline constexpr std::uint32_t RECORD_SOURCE_PATCHED = 0x1000000;
+inline constexpr std::uint32_t RECORD_LOCKED = 0x8000000;
+// Any of these bits keeps a unit from being split or merged with a neighbour.
+inline constexpr std::uint32_t RECORD_UNSPLITTABLE_MASK = 0xF000000;
+
+struct CTranslationRecord {
+    std::uint32_t flags = 0;
+    std::uint32_t id = 0;     // unique in its data file, from 1; the key of its pair in the file's memory
+    std::uint32_t value = 0;  // kept with the record
+    std::string source;
+    std::string target;
+    std::string note;
+    std::vector<std::uint32_t> values;  // kept with the record
+    std::vector<TAG_CODE> target_tags;
+
+    bool operator==(const CTranslationRecord&) const = default;
+};
+
+}  // namespace qelt
