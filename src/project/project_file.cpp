@@ -165,6 +165,10 @@ std::unique_ptr<CProjectFile> new_project_file(PROJECT_KIND kind, std::uint16_t 
     project->target_language = target_language;
     project->source_language_support = get_language_support(source_language);
     project->target_language_support = get_language_support(target_language);
+    project->dictionary.source_language = source_language;
+    project->dictionary.target_language = target_language;
+    project->memory.source_language = source_language;
+    project->memory.target_language = target_language;
     project->clear_all_modified();
     return project;
 }
