@@ -102,19 +102,9 @@ bool write_reference_list(std::FILE* stream, const std::vector<REFERENCE_ENTRY<O
     return true;
 }
 
-std::string format_group_binding(std::string& server_name, std::string& server_address, std::string& group_name) {
-    const std::array<KEY_VALUE_FIELD, 3> fields{{{"server_name", server_name},
-                                                 {"server_address", server_address},
-                                                 {"group_name", group_name}}};
-    return join_key_value_lines(fields);
-}
-
-void parse_group_binding(std::string_view text, std::string& server_name, std::string& server_address,
-                         std::string& group_name) {
-    const std::array<KEY_VALUE_FIELD, 3> fields{{{"server_name", server_name},
-                                                 {"server_address", server_address},
-                                                 {"group_name", group_name}}};
-    parse_key_value_lines(text, fields);
+std::array<KEY_VALUE_FIELD, 3> group_binding_fields(std::string& server_name, std::string& server_address,
+                                                   std::string& group_name) {
+    return {{{"server_name", &server_name}, {"server_address", &server_address}, {"group_name", &group_name}}};
 }
 
 CJsonValue::Object parse_extension(std::string_view text) {
@@ -242,7 +232,7 @@ bool CProjectFile::read_body(const char* data, std::size_t size, std::string& er
         std::string binding;
         if (!read_string(reader, binding))
             return false;
-        parse_group_binding(binding, server_name, server_address, group_name);
+        parse_key_value_lines(binding, group_binding_fields(server_name, server_address, group_name));
     }
     if (layout >= PROJECT_LAYOUT_CURRENT) {
         if (!read_string(reader, extension_text))
@@ -264,8 +254,11 @@ bool CProjectFile::save(std::FILE* stream) {
     if (!write_reference_list(stream, term_bases) || !write_reference_list(stream, memories) ||
         !write_reference_list(stream, reference_projects))
         return false;
-    if (!write_string(stream, format_group_binding(server_name, server_address, group_name)) ||
-        !write_string(stream, extension_text))
+    // A value that would plant lines of its own cannot be written back faithfully.
+    std::string binding;
+    if (!join_key_value_lines(binding, group_binding_fields(server_name, server_address, group_name)).empty())
+        return false;
+    if (!write_string(stream, binding) || !write_string(stream, extension_text))
         return false;
     return root.write(*this, stream) && dictionary.write(stream) && memory.write(stream) &&
            write_bytes(stream, PROJECT_END_MARKER, 4);
