@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstring>
+#include <random>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "base/binary_io.h"
 #include "platform/folders.h"
@@ -415,6 +420,48 @@ TEST_F(ProjectFileTest, UpdateFileMemoriesStoresCommittedPairs) {
     project->update_file_memories({{file, {1, -1, 2, 7}}});
     ASSERT_EQ(file->memory.records.size(), 1u);
     EXPECT_EQ(file->memory.records[0].key, 2u);
+}
+
+TEST_F(ProjectFileTest, KilledWriterLeavesTheOldOrTheNewProject) {
+    const auto path = dir / "project.qpr";
+    auto small = make_full_project();
+    auto large = make_full_project();
+    std::vector<std::string> units(2000, std::string(40, 'x'));
+    large->root.add_child(make_data_file(u"large.txt", units));
+    const std::string small_bytes = testing::project_bytes(*small);
+    const std::string large_bytes = testing::project_bytes(*large);
+    ASSERT_EQ(write_project_file(*small, path), "");
+
+    std::mt19937 random(20261216);
+    std::uniform_int_distribution<int> delay_us(0, 20000);
+    for (int round = 0; round < 40; ++round) {
+        int written[2];
+        ASSERT_EQ(::pipe(written), 0);
+        const pid_t writer = ::fork();
+        ASSERT_GE(writer, 0);
+        if (writer == 0) {
+            // The child alternates the two versions, telling the parent after its first whole write,
+            // until it is killed somewhere inside a write.
+            ::close(written[0]);
+            for (int i = 0;; ++i) {
+                write_project_file(i % 2 == 0 ? *large : *small, path);
+                if (i == 0 && ::write(written[1], "w", 1) != 1)
+                    ::_exit(1);
+            }
+        }
+        ::close(written[1]);
+        char signal_byte = 0;
+        ASSERT_EQ(::read(written[0], &signal_byte, 1), 1);
+        ::close(written[0]);
+        ::usleep(static_cast<useconds_t>(delay_us(random)));
+        ::kill(writer, SIGKILL);
+        ::waitpid(writer, nullptr, 0);
+
+        std::string error;
+        ASSERT_TRUE(CProjectFile::load(path, error)) << "round " << round << ": " << error;
+        const std::string bytes = testing::read_file_bytes(path);
+        ASSERT_TRUE(bytes == small_bytes || bytes == large_bytes) << "round " << round;
+    }
 }
 
 TEST(SplitServerAddress, AcceptsHostsAndPortsInRange) {
