@@ -34,9 +34,8 @@ bool CFolder::read_nested(const CProjectFile& project, const char* data, std::si
         return false;
     for (std::uint16_t i = 0; i < count; ++i) {
         std::uint16_t child_kind = 0;
-        if (!reader.can_hold(1, sizeof child_kind))
+        if (!peek_u16(data, size, position, child_kind))
             return false;
-        std::memcpy(&child_kind, data + position, sizeof child_kind);
         std::unique_ptr<CBaseFile> child = new_node(child_kind);
         if (!child)
             return false;

@@ -98,6 +98,19 @@ std::string read_whole_legacy_image(const platform::CMappedFile& file, LEGACY_WO
     return read_legacy_tm_image(file.text(), source_words, target_words, records);
 }
 
+// Reads a mapped ".qpd" or ".qpm" image and compares its direction with the project's.
+template <typename Database>
+std::string read_own_file(const CProjectFile& project, const platform::CMappedFile& file, const char* unreadable,
+                          Database& database, DIRECTION& direction) {
+    if (!file.is_open())
+        return OPEN_ERROR;
+    std::size_t position = 0;
+    if (!database.load_image(image_of(file), file.size(), position))
+        return unreadable;
+    direction = compare_direction(project, database.source_language, database.target_language);
+    return direction == DIRECTION::mismatch ? DIRECTION_ERROR : std::string();
+}
+
 }  // namespace
 
 std::uint16_t legacy_language_id(std::uint32_t code) {
@@ -110,15 +123,10 @@ std::uint16_t legacy_language_id(std::uint32_t code) {
 std::string import_dictionary_file(const CProjectFile& project, const std::filesystem::path& path,
                                    std::vector<DICTIONARY_IMPORT_ITEM>& items) {
     const platform::CMappedFile file(path);
-    if (!file.is_open())
-        return OPEN_ERROR;
     CStaticDictionaryDatabase dictionary;
-    std::size_t position = 0;
-    if (!dictionary.load_image(image_of(file), file.size(), position))
-        return DICTIONARY_ERROR;
-    const DIRECTION direction = compare_direction(project, dictionary.source_language, dictionary.target_language);
-    if (direction == DIRECTION::mismatch)
-        return DIRECTION_ERROR;
+    DIRECTION direction = DIRECTION::mismatch;
+    if (std::string error = read_own_file(project, file, DICTIONARY_ERROR, dictionary, direction); !error.empty())
+        return error;
     items.clear();
     items.reserve(dictionary.entries.size());
     std::string source;
@@ -139,15 +147,10 @@ std::string import_dictionary_file(const CProjectFile& project, const std::files
 std::string import_tm_file(const CProjectFile& project, const std::filesystem::path& path,
                            std::vector<MEMORY_TRIPLE>& triples) {
     const platform::CMappedFile file(path);
-    if (!file.is_open())
-        return OPEN_ERROR;
     CStaticTMDatabase memory;
-    std::size_t position = 0;
-    if (!memory.load_image(image_of(file), file.size(), position))
-        return MEMORY_ERROR;
-    const DIRECTION direction = compare_direction(project, memory.source_language, memory.target_language);
-    if (direction == DIRECTION::mismatch)
-        return DIRECTION_ERROR;
+    DIRECTION direction = DIRECTION::mismatch;
+    if (std::string error = read_own_file(project, file, MEMORY_ERROR, memory, direction); !error.empty())
+        return error;
     triples.assign(memory.records.size(), MEMORY_TRIPLE{});
     for (std::size_t i = 0; i < memory.records.size(); ++i) {
         const MAPPED_TM_RECORD& record = memory.records[i];

@@ -70,6 +70,13 @@ bool skip_u32_array(CImageReader& reader) {
     return take_counted(reader, sizeof(std::uint32_t), count, data);
 }
 
+bool peek_u16(const char* image, std::size_t size, std::size_t position, std::uint16_t& value) {
+    if (position > size || size - position < sizeof value)
+        return false;
+    std::memcpy(&value, image + position, sizeof value);
+    return true;
+}
+
 bool write_string(std::FILE* stream, std::string_view text) {
     if (text.size() > UINT32_MAX)
         return false;

@@ -22,6 +22,9 @@ bool skip_string(CImageReader& reader);
 bool skip_wide_string(CImageReader& reader);
 bool skip_u32_array(CImageReader& reader);
 
+// The u16 at the position without consuming it (the node kind that starts every tree entry).
+bool peek_u16(const char* image, std::size_t size, std::size_t position, std::uint16_t& value);
+
 bool write_string(std::FILE* stream, std::string_view text);
 bool write_wide_string(std::FILE* stream, std::u16string_view text);
 bool write_u32_array(std::FILE* stream, const std::vector<std::uint32_t>& values);

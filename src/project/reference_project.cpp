@@ -67,9 +67,8 @@ bool read_folder_at_depth(const char* buffer, std::size_t length, std::size_t& p
         return false;
     for (std::uint16_t i = 0; i < count; ++i) {
         std::uint16_t child_kind = 0;
-        if (!reader.can_hold(1, sizeof child_kind))
+        if (!peek_u16(buffer, length, position, child_kind))
             return false;
-        std::memcpy(&child_kind, buffer + position, sizeof child_kind);
         if (child_kind == NODE_FOLDER) {
             REFERENCE_FOLDER child;
             if (depth >= MAX_FOLDER_DEPTH || !read_folder_at_depth(buffer, length, position, child, depth + 1))

@@ -80,22 +80,14 @@ TEST(AlignFile, EntryLayoutReadsBack) {
 
 TEST(AlignFile, DamagedEntriesAreRefused) {
     const std::string entry = entry_of(*new_align_file_from_text_lists(u"p", {"s"}, {"t"}));
-    struct Case {
-        const char* name;
-        std::size_t offset;
-        std::uint32_t value;
-        std::size_t width;
-    };
-    const Case cases[] = {
+    const testing::FIELD_PATCH cases[] = {
         {"node kind", 0, 1, 2},
         {"entry version 513", 8, 0x0201, 2},
         {"pair count near 2^32", 14, 0xFFFFFFF0, 4},
     };
-    for (const Case& c : cases) {
+    for (const testing::FIELD_PATCH& c : cases) {
         SCOPED_TRACE(c.name);
-        std::string damaged = entry;
-        std::memcpy(damaged.data() + c.offset, &c.value, c.width);
-        EXPECT_FALSE(read_entry(damaged));
+        EXPECT_FALSE(read_entry(testing::patched(entry, c)));
     }
     for (std::size_t length = 0; length < entry.size(); ++length)
         EXPECT_FALSE(read_entry(entry.substr(0, length))) << length;

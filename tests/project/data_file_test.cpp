@@ -250,24 +250,16 @@ TEST_F(DataFileTest, DamagedEntriesFailWithoutHugeAllocations) {
     // Offsets into the entry: kind, name, version, value, text, format id, the processor's options,
     // unit count and one unit (text and paragraph), then the record count.
     const std::size_t record_count_at = 2 + 6 + 2 + 4 + 4 + 2 + 4 + 4 + (4 + 4) + 4;
-    struct Case {
-        const char* name;
-        std::size_t offset;
-        std::uint32_t value;
-        std::size_t width;
-    };
-    const Case cases[] = {
+    const testing::FIELD_PATCH cases[] = {
         {"node kind", 0, 2, 2},
         {"entry version", 8, 0x0202, 2},
         {"format id", 18, 9, 2},
         {"record count near 2^32", record_count_at, 0xFFFFFFF0, 4},
         {"record id beyond the map bound", record_count_at + 8, 0x7FFFFFFF, 4},
     };
-    for (const Case& c : cases) {
+    for (const testing::FIELD_PATCH& c : cases) {
         SCOPED_TRACE(c.name);
-        std::string damaged = entry;
-        std::memcpy(damaged.data() + c.offset, &c.value, c.width);
-        EXPECT_FALSE(read_entry(*project, damaged));
+        EXPECT_FALSE(read_entry(*project, testing::patched(entry, c)));
     }
     EXPECT_TRUE(read_entry(*project, entry));
     for (std::size_t length = 0; length < entry.size(); ++length)

@@ -71,6 +71,11 @@ std::string project_epilogue(std::uint16_t source_language, std::uint16_t target
            "QNTR";
 }
 
+std::string patched(std::string bytes, const FIELD_PATCH& patch) {
+    std::memcpy(bytes.data() + patch.offset, &patch.value, patch.width);
+    return bytes;
+}
+
 std::string data_file_entry(std::u16string_view name, const std::vector<std::string>& units, std::uint16_t version,
                             std::string_view revision_block) {
     std::string image;

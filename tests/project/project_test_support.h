@@ -42,4 +42,13 @@ std::string project_epilogue(std::uint16_t source_language = 2, std::uint16_t ta
 std::string data_file_entry(std::u16string_view name, const std::vector<std::string>& units,
                             std::uint16_t version = 0x0200, std::string_view revision_block = {});
 
+// One field of an image overwritten with another value, for damaged-entry cases.
+struct FIELD_PATCH {
+    const char* name;
+    std::size_t offset;
+    std::uint32_t value;
+    std::size_t width;  // 2 or 4 bytes
+};
+std::string patched(std::string bytes, const FIELD_PATCH& patch);
+
 }  // namespace qelt::testing
