@@ -52,8 +52,13 @@ bool is_object_loaded(const CUserDictionaryDatabase& object) { return object.is_
 bool is_object_loaded(const CTranslationMemoryDatabase& object) { return object.is_loaded(); }
 bool is_object_loaded(const CReferenceProjectFile& object) { return object.is_loaded(); }
 
+// Only regular files are opened: a stored path naming a pipe or a device would block the load or
+// read what no project refers to.
 template <typename Object>
 std::unique_ptr<Object> open_loaded(const std::filesystem::path& path) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error))
+        return nullptr;
     auto object = std::make_unique<Object>(path);
     return is_object_loaded(*object) ? std::move(object) : nullptr;
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <random>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -331,6 +332,10 @@ TEST_F(ProjectFileTest, MissingAndDamagedReferencesStayListedWithoutObject) {
     project->memories.push_back({u"/nowhere/a.qpm", u"/nowhere/a.qpm", nullptr});
     project->memories.push_back({damaged_path, damaged_path, nullptr});
     project->term_bases.push_back({std::u16string(u"bad\0path", 8), std::u16string(1, char16_t(0xD800)), nullptr});
+    const std::filesystem::path pipe = dir / "pipe";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const std::u16string pipe_path = utf8_view_to_wide(pipe.string());
+    project->reference_projects.push_back({pipe_path, pipe_path, nullptr});
     const std::string bytes = testing::project_bytes(*project);
 
     std::string error;
@@ -341,6 +346,8 @@ TEST_F(ProjectFileTest, MissingAndDamagedReferencesStayListedWithoutObject) {
     EXPECT_FALSE(loaded->memories[1].object);
     ASSERT_EQ(loaded->term_bases.size(), 1u);
     EXPECT_FALSE(loaded->term_bases[0].object);
+    ASSERT_EQ(loaded->reference_projects.size(), 1u);
+    EXPECT_FALSE(loaded->reference_projects[0].object);
     EXPECT_EQ(testing::project_bytes(*loaded), bytes);
 }
 
