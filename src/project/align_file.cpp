@@ -36,16 +36,10 @@ bool CAlignFile::read(const CProjectFile& /*project*/, const char* data, std::si
     CImageReader reader(data, size, position);
     std::uint16_t node_kind = 0;
     std::uint16_t version = 0;
-    std::uint32_t count = 0;
     if (!reader.read(node_kind) || node_kind != NODE_ALIGN_FILE || !read_wide_string(reader, name) ||
         !reader.read(version) || version != ALIGN_FILE_ENTRY_VERSION || !reader.read(file_value) ||
-        !reader.read(count) || !reader.can_hold(count, MIN_PAIR_SIZE))
+        !read_counted_items(reader, pairs, MIN_PAIR_SIZE, read_pair))
         return false;
-    pairs.assign(count, CSentenceRecord{});
-    for (CSentenceRecord& pair : pairs) {
-        if (!read_pair(reader, pair))
-            return false;
-    }
     return memory.load_image(data, size, position);
 }
 

@@ -127,14 +127,11 @@ bool CDataFile::read(const CProjectFile& project, const char* data, std::size_t 
         return false;
     set_processor(std::move(loaded));
 
-    std::uint32_t count = 0;
-    if (!reader.read(count) || !reader.can_hold(count, MIN_RECORD_SIZE))
+    const auto read_bounded_record = [](CImageReader& records_reader, CTranslationRecord& record) {
+        return read_record(records_reader, record) && record.id <= max_record_id;
+    };
+    if (!read_counted_items(reader, records, MIN_RECORD_SIZE, read_bounded_record))
         return false;
-    records.assign(count, CTranslationRecord{});
-    for (CTranslationRecord& record : records) {
-        if (!read_record(reader, record) || record.id > max_record_id)
-            return false;
-    }
     if (!memory.load_image(data, size, position))
         return false;
     rebuild_id_map();

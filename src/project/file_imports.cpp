@@ -190,16 +190,13 @@ std::string read_legacy_tm_image(std::string_view image, LEGACY_WORDS& source_wo
         return LEGACY_ERROR;
     std::uint32_t unused = 0;
     std::uint32_t language = 0;
-    std::uint32_t count = 0;
+    const auto read_record = [image](CImageReader& records_reader, LEGACY_TM_RECORD& record) {
+        return read_legacy_record(image, records_reader.position(), record);
+    };
     if (!reader.read(unused) || !reader.read(language) || !read_utf16_vocabulary(image, position, source_words) ||
-        !read_utf16_vocabulary(image, position, target_words) || !reader.read(count) ||
-        !reader.can_hold(count, MIN_LEGACY_RECORD_SIZE))
+        !read_utf16_vocabulary(image, position, target_words) ||
+        !read_counted_items(reader, records, MIN_LEGACY_RECORD_SIZE, read_record))
         return LEGACY_ERROR;
-    records.assign(count, LEGACY_TM_RECORD{});
-    for (LEGACY_TM_RECORD& record : records) {
-        if (!read_legacy_record(image, position, record))
-            return LEGACY_ERROR;
-    }
     return {};
 }
 

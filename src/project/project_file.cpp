@@ -80,17 +80,11 @@ void open_reference(REFERENCE_ENTRY<Object>& entry) {
 
 template <typename Object>
 bool read_reference_list(CImageReader& reader, std::vector<REFERENCE_ENTRY<Object>>& list) {
-    std::uint32_t count = 0;
-    if (!reader.read(count) || !reader.can_hold(count, MIN_REFERENCE_SIZE))
+    const auto read_paths = [](CImageReader& paths_reader, REFERENCE_ENTRY<Object>& entry) {
+        return read_wide_string(paths_reader, entry.path) && read_wide_string(paths_reader, entry.relative_path);
+    };
+    if (!read_counted_items(reader, list, MIN_REFERENCE_SIZE, read_paths))
         return false;
-    list.clear();
-    list.reserve(count);
-    for (std::uint32_t i = 0; i < count; ++i) {
-        REFERENCE_ENTRY<Object> entry;
-        if (!read_wide_string(reader, entry.path) || !read_wide_string(reader, entry.relative_path))
-            return false;
-        list.push_back(std::move(entry));
-    }
     for (auto& entry : list)
         open_reference(entry);
     return true;

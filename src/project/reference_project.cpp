@@ -125,14 +125,11 @@ bool read_reference_data_file(const char* buffer, std::size_t length, std::size_
         version != DATA_FILE_ENTRY_VERSION || !reader.read(file_value) || !skip_string(reader) ||
         !reader.read(format_id) || !skip_processor_state(format_id, buffer, length, position))
         return false;
-    std::uint32_t count = 0;
-    if (!reader.read(count) || !reader.can_hold(count, MIN_RECORD_SIZE))
+    const auto read_record = [buffer](CImageReader& records_reader, REFERENCE_RECORD& record) {
+        return read_reference_record(records_reader, buffer, record);
+    };
+    if (!read_counted_items(reader, data_file.records, MIN_RECORD_SIZE, read_record))
         return false;
-    data_file.records.assign(count, REFERENCE_RECORD{});
-    for (REFERENCE_RECORD& record : data_file.records) {
-        if (!read_reference_record(reader, buffer, record))
-            return false;
-    }
     return data_file.memory.load_image(buffer, length, position);
 }
 
