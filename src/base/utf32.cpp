@@ -7,9 +7,7 @@ namespace qelt {
 std::string utf32_to_utf8(std::u32string_view text) {
     std::string out;
     out.reserve(text.size());
-    for (const char32_t code : text) {
-        if (code < 0x80000000) append_utf8(out, code);
-    }
+    for (const char32_t code : text) append_utf8(out, code);
     return out;
 }
 

@@ -4,6 +4,7 @@
 
 #include "base/binary_io.h"
 #include "base/file_io.h"
+#include "platform/file_descriptor.h"
 #include "base/user_data_folder.h"
 
 namespace qelt {
@@ -71,7 +72,7 @@ void CWindowLayout::load(const std::filesystem::path& file) {
 }
 
 std::string CWindowLayout::save(const std::filesystem::path& file) const {
-    return write_file_atomically(file, write_layout_image(values_));
+    return platform::write_file_atomically(file, write_layout_image(values_));
 }
 
 std::string CWindowLayout::reset(const std::filesystem::path& file) {

@@ -1,5 +1,7 @@
 #include "office/xml_text.h"
 
+#include "text/utf8.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstddef>
@@ -21,25 +23,6 @@ int hex_digit_value(char c) {
 }
 
 int decimal_digit_value(char c) { return c >= '0' && c <= '9' ? c - '0' : -1; }
-
-// Surrogates and zero are written as they come: a reference is decoded, not validated.
-void append_utf8(std::string& out, std::uint32_t value) {
-    if (value < 0x80) {
-        out += static_cast<char>(value);
-    } else if (value < 0x800) {
-        out += static_cast<char>(0xC0 | (value >> 6));
-        out += static_cast<char>(0x80 | (value & 0x3F));
-    } else if (value < 0x10000) {
-        out += static_cast<char>(0xE0 | (value >> 12));
-        out += static_cast<char>(0x80 | ((value >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (value & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (value >> 18));
-        out += static_cast<char>(0x80 | ((value >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((value >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (value & 0x3F));
-    }
-}
 
 // A numeric reference whose digits start at `digits`: at most `max_digits` digits, then ';'.
 // Returns the length of the whole reference from the ampersand, 0 when it is not one.
@@ -97,6 +80,7 @@ std::size_t decode_reference(std::string_view text, std::size_t amp, std::string
                                             value);
         }
         if (length != 0) {
+            // Surrogates and zero are written as they come: a reference is decoded, not validated.
             append_utf8(out, value);
             return length;
         }

@@ -5,6 +5,7 @@
 
 #include "base/binary_io.h"
 #include "base/file_io.h"
+#include "platform/file_descriptor.h"
 #include "base/user_data_folder.h"
 #include "text/language_model.h"
 #include "text/line_splitting.h"
@@ -68,7 +69,7 @@ void CAbbreviationTable::load_file(const std::filesystem::path& file) {
 }
 
 std::string CAbbreviationTable::save_file(const std::filesystem::path& file) const {
-    return write_file_atomically(file, write_image());
+    return platform::write_file_atomically(file, write_image());
 }
 
 bool read_abbreviation_records(ABBREVIATION_SETS& sets, std::string_view bytes, size_t& offset) {

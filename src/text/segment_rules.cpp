@@ -5,6 +5,7 @@
 
 #include "base/binary_io.h"
 #include "base/file_io.h"
+#include "platform/file_descriptor.h"
 #include "base/user_data_folder.h"
 #include "text/language_support.h"
 #include "text/utf8.h"
@@ -233,7 +234,7 @@ bool save_segment_rules() {
     SEGMENT_RULE_STATE& state = rule_state();
     if (!state.changed)
         return true;
-    if (!write_file_atomically(segment_rule_path(), write_segment_rule_image(state.rules)).empty())
+    if (!platform::write_file_atomically(segment_rule_path(), write_segment_rule_image(state.rules)).empty())
         return false;
     state.changed = false;
     return true;

@@ -271,6 +271,8 @@ std::string wide_to_utf8_replacing(std::u16string_view text) {
 }
 
 void append_utf8(std::string& out, std::uint32_t code) {
+  // Six bytes reach 0x7FFFFFFF; a larger value has no form at all.
+  if (code >= 0x80000000) return;
   char buffer[6];
   out.append(buffer, put_utf8(buffer, code));
 }

@@ -89,7 +89,8 @@ std::size_t utf8_prefix_utf16_length(const char* data, std::size_t size);
 std::u16string utf8_to_wide_replacing(std::string_view text);
 std::string wide_to_utf8_replacing(std::u16string_view text);
 
-// Appends the UTF-8 form of one code point (one to six bytes, as many as its value needs).
+// Appends the UTF-8 form of one code point (one to six bytes, as many as its value needs);
+// values from 0x80000000 up have no form and append nothing.
 void append_utf8(std::string& out, std::uint32_t code);
 
 }  // namespace qelt

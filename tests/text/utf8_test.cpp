@@ -105,6 +105,8 @@ TEST(AppendUtf8, UsesAsManyBytesAsTheValueNeeds) {
       {0x800, "\xE0\xA0\x80"},           {0xFFFF, "\xEF\xBF\xBF"},
       {0x10000, "\xF0\x90\x80\x80"},     {0x1FFFFF, "\xF7\xBF\xBF\xBF"},
       {0x200000, "\xF8\x88\x80\x80\x80"}, {0x4000000, "\xFC\x84\x80\x80\x80\x80"},
+      {0x7FFFFFFF, "\xFD\xBF\xBF\xBF\xBF\xBF"}, {0x80000000, ""},
+      {0xFFFFFFFF, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.code);
