@@ -9,6 +9,7 @@
 #include "base/file_io.h"
 #include "base/json_value.h"
 #include "base/key_value_lines.h"
+#include "platform/file_descriptor.h"
 #include "platform/folders.h"
 #include "platform/mapped_file.h"
 #include "project/data_file.h"
@@ -326,7 +327,7 @@ std::string write_project_file(CProjectFile& project, const std::filesystem::pat
     std::free(buffer);
     if (!saved || !closed)
         return "保存文件出错。";
-    return write_file_atomically(file, bytes);
+    return platform::write_file_atomically(file, bytes);
 }
 
 bool split_server_address(std::string_view address, std::string& host, std::uint16_t& port) {
