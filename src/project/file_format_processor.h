@@ -6,9 +6,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "project/translation_record.h"
@@ -29,6 +31,43 @@ inline bool is_file_format_id(std::uint16_t value) { return value >= FILE_FORMAT
 // Preview element ids that a split or merge changed, for the preview to refresh.
 using PREVIEW_ELEMENT_IDS = std::set<std::string>;
 
+// Import option bits, chosen in the import option dialogs and kept with the processor.
+inline constexpr std::uint32_t IMPORT_DETECT_SOFT_RETURNS = 0x1;  // "检测软回车"
+inline constexpr std::uint32_t IMPORT_KEEP_FORMAT = 0x2;          // "保持原文格式"
+inline constexpr std::uint32_t IMPORT_BY_PARAGRAPH = 0x4;         // "按段落导入"
+inline constexpr std::uint32_t IMPORT_BY_LINE = 0x8;              // "按行方式导入"
+inline constexpr std::uint32_t IMPORT_FROM_CLIPBOARD = 0x1000;
+
+// The export options the project window keeps between exports.
+struct EXPORT_OPTIONS {
+    std::uint8_t keep_source_when_empty = 0;  // "译文为空时保留原文"
+    std::uint8_t omit_identical = 0;          // "省略相同的对照内容"
+    std::string text_option_1;                // used by the plain-text export
+    std::string text_option_2;
+};
+
+// Export modes of export_file_ex.
+inline constexpr int EXPORT_TRANSLATION = 0;          // "导出译文"
+inline constexpr int EXPORT_PARAGRAPH_BILINGUAL = 1;  // "导出段落对照"
+inline constexpr int EXPORT_SENTENCE_BILINGUAL = 2;   // "导出句子对照"
+
+// Serves the files of a processor's preview page by name.
+class CPreviewFileSystem {
+public:
+    virtual ~CPreviewFileSystem() = default;
+    // Fills `data` and returns the MIME type, or null when the name is not served.
+    virtual const char* read_file(std::vector<std::uint8_t>& /*data*/, std::string_view /*name*/,
+                                  std::uint32_t /*value*/) {
+        return nullptr;
+    }
+};
+
+// A pair of a description and an extension for file dialogs.
+struct FILE_FILTER {
+    std::u16string description;
+    std::u16string extension;
+};
+
 // Unit indices are 0-based; an index below 0 or not below the unit count is out of range, and
 // every query answers it with an empty or false result.
 class CFileFormatProcessor {
@@ -42,6 +81,11 @@ public:
     CLanguageSupport* language;  // the project's source language, not owned; may be null
     FILE_FORMAT_ID format_id;
     CDataFile* owner = nullptr;  // the data file holding the processor, not owned
+    std::unique_ptr<CPreviewFileSystem> preview_storage = std::make_unique<CPreviewFileSystem>();
+
+    // Reads and analyses the document and builds its units; an error text (empty on success) is
+    // shown to the user under "导入文件".
+    virtual std::string open_file(const std::filesystem::path& path, std::uint32_t& options) = 0;
 
     // Clears the vector and appends one new record per unit, ids from 1 in document order.
     virtual std::size_t get_segments(std::vector<CTranslationRecord>& records) = 0;
@@ -67,6 +111,29 @@ public:
         tags.clear();
         return 0;
     }
+    // Builds what the preview needs on first use.
+    virtual void prepare_preview_model() {}
+    // The whole document as one UTF-8 HTML page.
+    virtual std::string get_preview_html(std::uint32_t value) = 0;
+    // The preview element range of the unit; empty when there is none.
+    virtual std::string get_unit_element_id(int /*unit*/) const { return {}; }
+    // The unit shown at a character offset of a preview element, or -1.
+    virtual int find_unit_at(std::string_view /*element_id*/, std::size_t /*offset*/) const { return -1; }
+    // Opens the clipboard's Unicode text, as the window read it, as the document.
+    virtual std::string open_clipboard(std::u16string_view /*text*/, std::uint32_t& /*options*/) { return {}; }
+    // Fills the text the window puts on the clipboard.
+    virtual std::string copy_translation_to_clipboard(const std::vector<CTranslationRecord>& /*records*/,
+                                                      std::u16string& /*text*/) {
+        return {};
+    }
+    virtual bool supports_clipboard() const { return false; }
+    virtual FILE_FILTER get_file_filter() const = 0;
+    // Writes the translated document; an error text, empty on success.
+    virtual std::string export_file(const std::filesystem::path& path, const EXPORT_OPTIONS& options) {
+        return export_file_ex(path, options, EXPORT_TRANSLATION);
+    }
+    virtual std::string export_file_ex(const std::filesystem::path& path, const EXPORT_OPTIONS& options,
+                                       int mode) = 0;
 };
 
 using FORMAT_PROCESSOR_FACTORY = std::unique_ptr<CFileFormatProcessor> (*)(CLanguageSupport* language);

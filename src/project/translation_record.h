@@ -6,11 +6,9 @@
 #include <string>
 #include <vector>
 
-namespace qelt {
+#include "project/tag_code.h"
 
-// A style code of a unit: kind in the top byte (bit 28 marks a closing code), number in bits
-// 18-23, byte offset into the unit's UTF-8 text in bits 0-17. Bit 31 is set in every valid code.
-using TAG_CODE = std::uint32_t;
+namespace qelt {
 
 // Record flags.
 inline constexpr std::uint32_t RECORD_TARGET_IS_SOURCE = 0x10000;

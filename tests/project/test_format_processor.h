@@ -32,6 +32,14 @@ public:
     bool can_merge_units(int unit) const override;
     bool can_split_unit(int unit, std::size_t position) const override;
     std::string get_unit_text(int unit) const override;
+    // The test processor is filled by its tests; it opens, previews and exports nothing.
+    std::string open_file(const std::filesystem::path& /*path*/, std::uint32_t& /*options*/) override { return {}; }
+    std::string get_preview_html(std::uint32_t /*value*/) override { return {}; }
+    FILE_FILTER get_file_filter() const override { return {}; }
+    std::string export_file_ex(const std::filesystem::path& /*path*/, const EXPORT_OPTIONS& /*options*/,
+                               int /*mode*/) override {
+        return {};
+    }
 
     std::uint32_t options = 0;
     std::vector<TEST_UNIT> units;
