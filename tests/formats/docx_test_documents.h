@@ -1,0 +1,52 @@
+#pragma once
+// Small Word documents made in the tests, and a sentence splitter whose cuts the tests know.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "formats/docx_format_processor.h"
+#include "testing/temp_dir.h"
+#include "text/language_support.h"
+
+namespace qelt::testing {
+
+// Starts a sentence after every full stop that is followed by more text (after the blanks that
+// follow it when `skip_blanks` is set, as language rules do), and after every CR.
+class CFullStopSplitter final : public CLanguageSupport {
+public:
+    explicit CFullStopSplitter(bool skip_blanks = false) : skip_blanks_(skip_blanks) {}
+    size_t split_sentences(std::vector<size_t>& starts, std::string_view text, bool break_at_line_breaks) const override;
+
+private:
+    bool skip_blanks_;
+};
+
+CFullStopSplitter& full_stop_splitter();
+
+// A paragraph holding runs; each run's content is raw XML inside "w:r".
+std::string paragraph_xml(const std::vector<std::string>& runs, std::string_view properties = {});
+std::string run_xml(std::string_view text, std::string_view properties = {});
+
+struct DOCX_PARTS {
+    std::string body;                      // inside "w:body"
+    std::string footnotes;                 // inside "w:footnotes", or empty for none
+    std::vector<std::string> headers;      // inside each "w:hdr"
+    std::string section_properties;        // extra children of the body's "w:sectPr"
+};
+
+// The bytes of a .docx package with those parts.
+std::string make_docx(const DOCX_PARTS& parts);
+inline std::string make_docx(std::string_view body) { return make_docx(DOCX_PARTS{std::string(body)}); }
+
+// A processor that opened the bytes from a file in `folder`; the error text in `error`.
+std::unique_ptr<CDocxFormatProcessor> open_docx(const TempDir& folder, std::string_view bytes, std::string& error,
+                                                std::uint32_t options = 0,
+                                                CLanguageSupport* language = &full_stop_splitter());
+
+// The texts of all units.
+std::vector<std::string> unit_texts(const CDocxFormatProcessor& processor);
+
+}  // namespace qelt::testing
