@@ -262,22 +262,7 @@ public:
 private:
     std::uint32_t position() const { return static_cast<std::uint32_t>(text_.size()); }
 
-    void append_normalised(std::string_view stretch) {
-        std::u32string out;
-        for (char32_t c : utf8_to_utf32(stretch)) {
-            if (c < UNIT_TABLE_SIZE)
-                c = folding_table[c];
-            if (c == U' ') {
-                pending_space_ = true;
-                continue;
-            }
-            if (pending_space_ && (!text_.empty() || !out.empty()))
-                out += U' ';
-            pending_space_ = false;
-            out += c;
-        }
-        text_ += utf32_to_utf8(out);
-    }
+    void append_normalised(std::string_view stretch) { append_normalised_text(text_, stretch, pending_space_); }
 
     void add_object_code(const XML_NODE& node) {
         const std::uint32_t at = position();
@@ -335,6 +320,23 @@ private:
 };
 
 }  // namespace
+
+void append_normalised_text(std::string& out, std::string_view stretch, bool& pending_space) {
+    std::u32string added;
+    for (char32_t c : utf8_to_utf32(stretch)) {
+        if (c < UNIT_TABLE_SIZE)
+            c = folding_table[c];
+        if (c == U' ') {
+            pending_space = true;
+            continue;
+        }
+        if (pending_space && (!out.empty() || !added.empty()))
+            added += U' ';
+        pending_space = false;
+        added += c;
+    }
+    out += utf32_to_utf8(added);
+}
 
 void read_run_content(RUN_TEXT& out, const DOCX_RUN& run, const DOCX_ELEMENT_INDEX& index) {
     out = RUN_TEXT{};

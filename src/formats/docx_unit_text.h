@@ -65,6 +65,10 @@ std::string run_plain_text(const DOCX_RUN& run);
 std::string build_unit_text(const DOCX_ELEMENT_INDEX& index, const DOCX_UNIT& unit, std::vector<TAG_CODE>& codes,
                             UNIT_TAG_TABLE& table);
 
+// Appends a stretch of run text as unit text: characters folded, blanks held back as one pending
+// space that is written before the next other character (never at the very start of `out`).
+void append_normalised_text(std::string& out, std::string_view stretch, bool& pending_space);
+
 // UTF-8 of one to six bytes, as older writers produced it; decoding stops at the first malformed
 // sequence and keeps what came before.
 std::u32string utf8_to_utf32(std::string_view text);

@@ -12,8 +12,6 @@ using testing::make_docx;
 using testing::paragraph_xml;
 using testing::run_xml;
 
-constexpr char kPicture[] = "<w:r><w:drawing><wp:inline xmlns:wp=\"urn:wp\"/></w:drawing></w:r>";
-
 std::string tag_texts(const std::vector<TAG_CODE>& codes) {
     std::string out;
     for (const TAG_CODE code : codes)
@@ -52,9 +50,9 @@ TEST(DocxFormatProcessor, UnitsOfDocuments) {
         {"formatting opens and closes", paragraph_xml({run_xml("a "), run_xml("bold", "<w:b/>"), run_xml(" end")}), 0,
          {"a bold end"}, {"{b@1}{/b@6}"}},
         // Codes stand before a pending blank: the blank is written only before the next character.
-        {"a picture that opens the unit has no code", paragraph_xml({kPicture, run_xml("After.")}), 0, {"After."},
+        {"a picture that opens the unit has no code", paragraph_xml({testing::kPictureRun, run_xml("After.")}), 0, {"After."},
          {""}},
-        {"a picture inside a unit is an object", paragraph_xml({run_xml("Left "), kPicture, run_xml("right.")}), 0,
+        {"a picture inside a unit is an object", paragraph_xml({run_xml("Left "), testing::kPictureRun, run_xml("right.")}), 0,
          {"Left right."}, {"{o:1@4}"}},
         {"paragraphs of blanks give no unit", paragraph_xml({run_xml("   ")}) + paragraph_xml({run_xml("Text")}), 0,
          {"Text"}},
@@ -102,7 +100,7 @@ TEST(DocxFormatProcessor, OpeningFailures) {
     const Case cases[] = {
         {"empty file", "", "打开文件出错。"},
         {"not a package", "not a zip at all", "不支持的docx文件格式。"},
-        {"only a picture", make_docx(paragraph_xml({kPicture})), "没有可翻译的内容。"},
+        {"only a picture", make_docx(paragraph_xml({testing::kPictureRun})), "没有可翻译的内容。"},
         {"no text", make_docx(paragraph_xml({run_xml("   ")})), "没有可翻译的内容。"},
     };
     for (const Case& c : cases) {
@@ -134,7 +132,7 @@ TEST(DocxFormatProcessor, FootnoteReferenceAndFootnoteUnits) {
 TEST(DocxFormatProcessor, ObjectsBeyondSixtyThreeKeepCountingWithoutCodes) {
     std::vector<std::string> runs{run_xml("Start")};
     for (int i = 0; i < 65; ++i)
-        runs.push_back(kPicture);
+        runs.push_back(testing::kPictureRun);
     runs.push_back(run_xml("end."));
     testing::TempDir folder;
     std::string error;

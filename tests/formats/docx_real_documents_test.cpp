@@ -39,12 +39,7 @@ TEST(DocxRealDocuments, OpenAndKeepTheirUnitsThroughTheSavedState) {
         if (*c.error != '\0')
             continue;
         ASSERT_FALSE(processor.units.empty());
-        std::FILE* stream = std::tmpfile();
-        ASSERT_TRUE(processor.save_state(stream));
-        std::string state(static_cast<std::size_t>(std::ftell(stream)), '\0');
-        std::rewind(stream);
-        ASSERT_EQ(std::fread(state.data(), 1, state.size(), stream), state.size());
-        std::fclose(stream);
+        const std::string state = testing::saved_state(processor);
         CDocxFormatProcessor restored(&splitter);
         std::size_t position = 0;
         ASSERT_TRUE(restored.load_state(state.data(), state.size(), position));

@@ -13,16 +13,7 @@ namespace {
 using testing::make_docx;
 using testing::paragraph_xml;
 using testing::run_xml;
-
-std::string saved_state(CDocxFormatProcessor& processor) {
-    std::FILE* stream = std::tmpfile();
-    EXPECT_TRUE(processor.save_state(stream));
-    std::string bytes(static_cast<std::size_t>(std::ftell(stream)), '\0');
-    std::rewind(stream);
-    EXPECT_EQ(std::fread(bytes.data(), 1, bytes.size(), stream), bytes.size());
-    std::fclose(stream);
-    return bytes;
-}
+using testing::saved_state;
 
 std::unique_ptr<CDocxFormatProcessor> opened(const testing::TempDir& folder, const std::string& body) {
     std::string error;

@@ -1,5 +1,9 @@
 #include "formats/docx_test_documents.h"
 
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
 #include "testing/stored_zip.h"
 
 namespace qelt::testing {
@@ -123,6 +127,16 @@ std::unique_ptr<CDocxFormatProcessor> open_docx(const TempDir& folder, std::stri
     auto processor = std::make_unique<CDocxFormatProcessor>(language);
     error = processor->open_file(path, options);
     return processor;
+}
+
+std::string saved_state(CFileFormatProcessor& processor) {
+    std::FILE* stream = std::tmpfile();
+    EXPECT_TRUE(processor.save_state(stream));
+    std::string bytes(static_cast<std::size_t>(std::ftell(stream)), '\0');
+    std::rewind(stream);
+    EXPECT_EQ(std::fread(bytes.data(), 1, bytes.size(), stream), bytes.size());
+    std::fclose(stream);
+    return bytes;
 }
 
 std::vector<std::string> unit_texts(const CDocxFormatProcessor& processor) {

@@ -46,6 +46,12 @@ std::unique_ptr<CDocxFormatProcessor> open_docx(const TempDir& folder, std::stri
                                                 std::uint32_t options = 0,
                                                 CLanguageSupport* language = &full_stop_splitter());
 
+// A run holding only an inline drawing.
+inline constexpr char kPictureRun[] = "<w:r><w:drawing><wp:inline xmlns:wp=\"urn:wp\"/></w:drawing></w:r>";
+
+// The bytes `save_state` writes.
+std::string saved_state(CFileFormatProcessor& processor);
+
 // The texts of all units.
 std::vector<std::string> unit_texts(const CDocxFormatProcessor& processor);
 
