@@ -126,21 +126,13 @@ std::string DOCX_RUN::read() {
         } else if (child.name == "w:rPr") {
             if (has_children(child)) items.emplace_back(std::in_place_index<5>, collect_child_elements(child));
         } else if (child.name == "w:drawing") {
-            DOCX_DRAWING drawing{&child, {}};
-            if (std::string error = drawing.read(); !error.empty()) return error;
-            items.emplace_back(std::in_place_index<2>, std::move(drawing));
+            if (std::string error = read_item<2, DOCX_DRAWING>(child, items); !error.empty()) return error;
         } else if (child.name == "w:pict") {
-            DOCX_PICTURE picture{&child, {}};
-            if (std::string error = picture.read(); !error.empty()) return error;
-            items.emplace_back(std::in_place_index<1>, std::move(picture));
+            if (std::string error = read_item<1, DOCX_PICTURE>(child, items); !error.empty()) return error;
         } else if (child.name == "w:object") {
-            DOCX_EMBEDDED_OBJECT object{&child, {}};
-            if (std::string error = object.read(); !error.empty()) return error;
-            items.emplace_back(std::in_place_index<3>, std::move(object));
+            if (std::string error = read_item<3, DOCX_EMBEDDED_OBJECT>(child, items); !error.empty()) return error;
         } else if (child.name == "mc:AlternateContent") {
-            DOCX_ALTERNATE_CONTENT content{&child, {}};
-            if (std::string error = content.read(); !error.empty()) return error;
-            items.emplace_back(std::in_place_index<4>, std::move(content));
+            if (std::string error = read_item<4, DOCX_ALTERNATE_CONTENT>(child, items); !error.empty()) return error;
         }
     }
     return {};
@@ -162,9 +154,7 @@ std::string DOCX_PARAGRAPH_PROPERTIES::read() {
         if (child.name == "w:rPr") {
             if (has_children(child)) items.emplace_back(std::in_place_index<1>, collect_child_elements(child));
         } else if (child.name == "w:sectPr") {
-            DOCX_SECTION_PROPERTIES section{&child, {}};
-            if (std::string error = section.read(); !error.empty()) return error;
-            items.emplace_back(std::in_place_index<2>, std::move(section));
+            if (std::string error = read_item<2, DOCX_SECTION_PROPERTIES>(child, items); !error.empty()) return error;
         } else if (child.name == "w:numPr") {
             items.emplace_back(std::in_place_index<3>, collect_child_elements(child));
         } else if (name_in(child.name, kParagraphPropertyNames)) {
@@ -187,13 +177,9 @@ std::string DOCX_SIMPLE_FIELD::read() {
 std::string DOCX_SMART_TAG::read() {
     for (const XML_NODE& child : node->children) {
         if (child.name == "w:r") {
-            DOCX_RUN run{&child, {}};
-            if (std::string error = run.read(); !error.empty()) return error;
-            items.emplace_back(std::in_place_index<0>, std::move(run));
+            if (std::string error = read_item<0, DOCX_RUN>(child, items); !error.empty()) return error;
         } else if (child.name == "w:smartTag") {
-            DOCX_SMART_TAG tag{&child, {}};
-            if (std::string error = tag.read(); !error.empty()) return error;
-            items.emplace_back(std::in_place_index<1>, std::move(tag));
+            if (std::string error = read_item<1, DOCX_SMART_TAG>(child, items); !error.empty()) return error;
         }
     }
     return {};
@@ -207,9 +193,7 @@ std::string collect_paragraph_runs(DOCX_HYPERLINK& hyperlink) {
             std::string error = read_run_or_field(children, position, hyperlink.items, nullptr);
             if (!error.empty()) return error;
         } else if (child.name == "w:fldSimple") {
-            DOCX_SIMPLE_FIELD field{&child, {}};
-            if (std::string error = field.read(); !error.empty()) return error;
-            hyperlink.items.emplace_back(std::in_place_index<2>, std::move(field));
+            if (std::string error = read_item<2, DOCX_SIMPLE_FIELD>(child, hyperlink.items); !error.empty()) return error;
         }
     }
     return {};
@@ -276,9 +260,7 @@ std::string DOCX_BODY::read() {
             if (result.keep) items.emplace_back(std::in_place_index<0>, std::move(paragraph));
             if (result.container_ended) return {};
         } else if (child.name == "w:tbl") {
-            DOCX_TABLE table{&child, {}};
-            if (std::string error = table.read(); !error.empty()) return error;
-            items.emplace_back(std::in_place_index<1>, std::move(table));
+            if (std::string error = read_item<1, DOCX_TABLE>(child, items); !error.empty()) return error;
         } else if (child.name == "w:sdt") {
             const XML_NODE* first = find_xml_path(&child, {"w:sdtContent", "w:p"});
             if (first == nullptr) continue;
@@ -287,9 +269,7 @@ std::string DOCX_BODY::read() {
             if (std::string error = paragraph.read(open_fields); !error.empty()) return error;
             items.emplace_back(std::in_place_index<0>, std::move(paragraph));
         } else if (child.name == "w:sectPr") {
-            DOCX_SECTION_PROPERTIES section{&child, {}};
-            if (std::string error = section.read(); !error.empty()) return error;
-            items.emplace_back(std::in_place_index<2>, std::move(section));
+            if (std::string error = read_item<2, DOCX_SECTION_PROPERTIES>(child, items); !error.empty()) return error;
         }
     }
     return {};

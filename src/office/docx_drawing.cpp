@@ -23,9 +23,7 @@ bool is_placement(std::string_view name) {
 // Reads a child record of type RECORD and appends it to `items` as alternative INDEX.
 template <std::size_t INDEX, class RECORD, class ITEMS>
 std::string read_into(const XML_NODE& child, ITEMS& items) {
-    RECORD record{&child, {}};
-    if (std::string error = record.read(); !error.empty()) return error;
-    items.emplace_back(std::in_place_index<INDEX>, std::move(record));
+    if (std::string error = read_item<INDEX, RECORD>(child, items); !error.empty()) return error;
     return {};
 }
 

@@ -16,11 +16,23 @@
 #include "office/xml_document.h"
 
 #include <list>
+#include <cstddef>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
 namespace qelt {
+
+// Reads the record of one child element and appends it to an item list as the alternative
+// `Index`; returns the record's error text (empty on success).
+template <std::size_t Index, typename Record, typename Items>
+std::string read_item(const XML_NODE& node, Items& items) {
+    Record record{&node, {}};
+    if (std::string error = record.read(); !error.empty()) return error;
+    items.emplace_back(std::in_place_index<Index>, std::move(record));
+    return {};
+}
 
 struct DOCX_PARAGRAPH;
 struct DOCX_TABLE;

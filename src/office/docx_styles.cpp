@@ -38,16 +38,12 @@ std::string DOCX_STYLE::read() {
     for (const XML_NODE& child : node->children) {
         if (child.name == "w:pPr") {
             if (!has_children(child)) continue;
-            DOCX_PARAGRAPH_PROPERTIES properties{&child, {}};
-            if (std::string error = properties.read(); !error.empty()) return error;
-            items.emplace_back(std::in_place_index<1>, std::move(properties));
+            if (std::string error = read_item<1, DOCX_PARAGRAPH_PROPERTIES>(child, items); !error.empty()) return error;
         } else if (child.name == "w:rPr") {
             if (has_children(child)) items.emplace_back(std::in_place_index<2>, collect_child_elements(child));
         } else if (child.name == "w:tblPr") {
             if (!has_children(child)) continue;
-            DOCX_TABLE_PROPERTIES properties{&child, {}};
-            if (std::string error = properties.read(); !error.empty()) return error;
-            items.emplace_back(std::in_place_index<3>, std::move(properties));
+            if (std::string error = read_item<3, DOCX_TABLE_PROPERTIES>(child, items); !error.empty()) return error;
         } else if ((child.name == "w:basedOn" || child.name == "w:name") && !has_children(child)) {
             items.emplace_back(std::in_place_index<0>, &child);
         }
@@ -76,13 +72,9 @@ std::string DOCX_DOC_DEFAULTS::read() {
     for (const XML_NODE& child : node->children) {
         if (!has_children(child)) continue;
         if (child.name == "w:pPrDefault") {
-            DOCX_PPR_DEFAULT defaults{&child, {}};
-            if (std::string error = defaults.read(); !error.empty()) return error;
-            items.emplace_back(std::in_place_index<0>, std::move(defaults));
+            if (std::string error = read_item<0, DOCX_PPR_DEFAULT>(child, items); !error.empty()) return error;
         } else if (child.name == "w:rPrDefault") {
-            DOCX_RPR_DEFAULT defaults{&child, {}};
-            if (std::string error = defaults.read(); !error.empty()) return error;
-            items.emplace_back(std::in_place_index<1>, std::move(defaults));
+            if (std::string error = read_item<1, DOCX_RPR_DEFAULT>(child, items); !error.empty()) return error;
         }
     }
     return {};
@@ -95,13 +87,9 @@ bool CDocxStylesPart::load(const COoxmlPackage& package, std::string_view part_n
 std::string CDocxStylesPart::read() {
     for (const XML_NODE& child : head.root->children) {
         if (child.name == "w:style") {
-            DOCX_STYLE style{&child, {}};
-            if (std::string error = style.read(); !error.empty()) return error;
-            items.emplace_back(std::in_place_index<0>, std::move(style));
+            if (std::string error = read_item<0, DOCX_STYLE>(child, items); !error.empty()) return error;
         } else if (child.name == "w:docDefaults") {
-            DOCX_DOC_DEFAULTS defaults{&child, {}};
-            if (std::string error = defaults.read(); !error.empty()) return error;
-            items.emplace_back(std::in_place_index<1>, std::move(defaults));
+            if (std::string error = read_item<1, DOCX_DOC_DEFAULTS>(child, items); !error.empty()) return error;
         } else if (child.name == "w:latentStyles") {
             items.emplace_back(std::in_place_index<2>, collect_child_elements(child));
         }
@@ -112,9 +100,7 @@ std::string CDocxStylesPart::read() {
 std::string DOCX_NUM_LEVEL::read() {
     for (const XML_NODE& child : node->children) {
         if (child.name == "w:pPr") {
-            DOCX_PARAGRAPH_PROPERTIES properties{&child, {}};
-            if (std::string error = properties.read(); !error.empty()) return error;
-            items.emplace_back(std::in_place_index<1>, std::move(properties));
+            if (std::string error = read_item<1, DOCX_PARAGRAPH_PROPERTIES>(child, items); !error.empty()) return error;
         } else if (child.name == "w:rPr") {
             items.emplace_back(std::in_place_index<2>, collect_child_elements(child));
         } else if (!has_children(child)) {

@@ -7,13 +7,9 @@ namespace qelt {
 std::string DOCX_TABLE::read() {
     for (const XML_NODE& child : node->children) {
         if (child.name == "w:tr") {
-            DOCX_TABLE_ROW row{&child, {}};
-            if (std::string error = row.read(); !error.empty()) return error;
-            items.emplace_back(std::in_place_index<0>, std::move(row));
+            if (std::string error = read_item<0, DOCX_TABLE_ROW>(child, items); !error.empty()) return error;
         } else if (child.name == "w:tblPr") {
-            DOCX_TABLE_PROPERTIES properties{&child, {}};
-            if (std::string error = properties.read(); !error.empty()) return error;
-            items.emplace_back(std::in_place_index<1>, std::move(properties));
+            if (std::string error = read_item<1, DOCX_TABLE_PROPERTIES>(child, items); !error.empty()) return error;
         } else if (child.name == "w:tblGrid") {
             items.emplace_back(std::in_place_index<2>, collect_child_elements(child));
         }
@@ -32,9 +28,7 @@ std::string DOCX_TABLE_ROW::read() {
         } else if (child.name == "w:trPr") {
             items.emplace_back(std::in_place_index<1>, collect_child_elements(child));
         } else if (child.name == "w:tblPrEx") {
-            DOCX_TABLE_PROPERTIES properties{&child, {}};
-            if (std::string error = properties.read(); !error.empty()) return error;
-            items.emplace_back(std::in_place_index<2>, std::move(properties));
+            if (std::string error = read_item<2, DOCX_TABLE_PROPERTIES>(child, items); !error.empty()) return error;
         }
         if (cell_node == nullptr) continue;
         DOCX_TABLE_CELL cell{cell_node, {}};
@@ -55,13 +49,9 @@ std::string DOCX_TABLE_CELL::read() {
             if (result.keep) items.emplace_back(std::in_place_index<0>, std::move(paragraph));
             if (result.container_ended) return {};
         } else if (child.name == "w:tbl") {
-            DOCX_TABLE table{&child, {}};
-            if (std::string error = table.read(); !error.empty()) return error;
-            items.emplace_back(std::in_place_index<1>, std::move(table));
+            if (std::string error = read_item<1, DOCX_TABLE>(child, items); !error.empty()) return error;
         } else if (child.name == "w:tcPr") {
-            DOCX_CELL_PROPERTIES properties{&child, {}};
-            if (std::string error = properties.read(); !error.empty()) return error;
-            items.emplace_back(std::in_place_index<2>, std::move(properties));
+            if (std::string error = read_item<2, DOCX_CELL_PROPERTIES>(child, items); !error.empty()) return error;
         }
     }
     return {};
