@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -95,7 +96,9 @@ public:
     // Clears the modified flags of the project, its dictionary, its memory and its tree.
     void clear_all_modified();
 
-    std::mutex memories_mutex;  // guards the embedded memories of the data files
+    // Guards the project's editable memories (the data files' and its own): writers lock it
+    // exclusively, lookups on other threads hold it shared while they read.
+    std::shared_mutex memories_mutex;
     bool save_as_other_kind = false;  // true only while save_as_kind writes another kind
     bool modified = false;
     PROJECT_KIND kind = PROJECT_TRANSLATION;

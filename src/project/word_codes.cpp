@@ -87,4 +87,9 @@ void join_word_tokens(const CStaticVocabulyTable& vocabulary, std::string& text,
     join_codes(vocabulary, text, codes);
 }
 
+void join_unordered_word_codes(const CUnorderedStaticVocabulyTable& vocabulary, std::string& text,
+                               CPackedU32View codes) {
+    join_codes(vocabulary, text, codes);
+}
+
 }  // namespace qelt

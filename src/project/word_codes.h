@@ -66,5 +66,8 @@ void join_word_ids(const CDynamicVocabulyTable& vocabulary, std::string& text, c
 
 // The same over the read-only vocabulary of a loaded memory image.
 void join_word_tokens(const CStaticVocabulyTable& vocabulary, std::string& text, CPackedU32View codes);
+// The same over the id-ordered vocabulary of a memory inside another project file.
+void join_unordered_word_codes(const CUnorderedStaticVocabulyTable& vocabulary, std::string& text,
+                               CPackedU32View codes);
 
 }  // namespace qelt

@@ -1,0 +1,109 @@
+#include "project/exact_lookup.h"
+
+#include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
+
+#include "project/lookup_test_support.h"
+#include "project/project_file.h"
+#include "project/translation_record.h"
+
+namespace qelt {
+namespace {
+
+using testing::LOOKUP_PROJECT;
+
+struct FOUND {
+    int origin;
+    std::uint32_t key;
+    const void* store;
+    bool operator==(const FOUND&) const = default;
+};
+
+std::vector<FOUND> search(CTMExactMatchLookup& lookup, LOOKUP_PROJECT& tree, std::size_t index = 1) {
+    std::vector<const CReferenceSentenceRecord*> out;
+    const std::size_t count = lookup.search(*tree.project, *tree.own, index, out);
+    EXPECT_EQ(count, out.size());
+    std::vector<FOUND> found;
+    for (const CReferenceSentenceRecord* match : out) {
+        EXPECT_EQ(match->similarity, 1.0);
+        EXPECT_EQ(match->source, "hello world");
+        found.push_back({match->origin, match->key, match->store->store});
+    }
+    return found;
+}
+
+TEST(ExactLookup, EveryStoreOfTheTreeWithItsOrigin) {
+    LOOKUP_PROJECT tree;
+    tree.sibling->memory.add_record(7, "hello world", "s", "");
+    tree.deep->memory.add_record(7, "hello world", "d", "");
+    tree.top->memory.add_record(7, "hello world", "t", "");
+    tree.project->memory.add_record(1, "hello world", "p", "");
+    tree.own->memory.add_record(9, "hello world", "o", "");  // no unit has id 9: no bonus
+    CTMExactMatchLookup lookup;
+    const std::vector<FOUND> expected = {{1000000, 9, tree.own},
+                                         {500000, 7, tree.sibling},
+                                         {100000, 7, tree.deep},
+                                         {10000, 7, tree.top},
+                                         {1000, 1, &tree.project->memory}};
+    EXPECT_EQ(search(lookup, tree), expected);
+}
+
+TEST(ExactLookup, FileInTheRootFolderSeesNoOriginElsewhere) {
+    LOOKUP_PROJECT tree;
+    tree.own->memory.add_record(1, "x", "o", "");
+    tree.sibling->memory.add_record(1, "x", "s", "");
+    tree.deep->memory.add_record(1, "x", "d", "");
+    CTMExactMatchLookup lookup;
+    std::vector<const CReferenceSentenceRecord*> out;
+    ASSERT_EQ(lookup.search(*tree.project, *tree.top, 0, out), 3u);
+    EXPECT_EQ(out[0]->origin, 100000);  // "own" and "sibling" lie below the root's folder "A"
+    EXPECT_EQ(out[1]->origin, 100000);
+    EXPECT_EQ(out[2]->origin, 100000);
+}
+
+TEST(ExactLookup, ContextBonusAndLockedUnit) {
+    LOOKUP_PROJECT tree;
+    // Unit 2 of the own file is the sentence itself: same neighbours (+4, +2) and locked (+1).
+    tree.own->records[1].flags |= RECORD_LOCKED;
+    tree.own->memory.add_record(2, "hello world", "own", "");
+    // In the sibling, the second match has the same previous sentence and must come first.
+    testing::add_data_file(*tree.sibling->parent, u"neighbours", {"Other", "hello world", "Intro", "hello world"});
+    CDataFile& neighbours = *static_cast<CDataFile*>(tree.sibling->parent->children.back().get());
+    neighbours.memory.add_record(2, "hello world", "first", "");
+    neighbours.memory.add_record(4, "hello world", "second", "");
+    CTMExactMatchLookup lookup;
+    const std::vector<FOUND> expected = {
+        {1000007, 2, tree.own}, {500004, 4, &neighbours}, {500000, 2, &neighbours}};
+    EXPECT_EQ(search(lookup, tree), expected);
+}
+
+TEST(ExactLookup, LockedUnitComesBeforeAnUnlockedOneOfTheSameStore) {
+    LOOKUP_PROJECT tree;
+    testing::add_data_file(*tree.sibling->parent, u"locks", {"hello world", "A", "hello world"});
+    CDataFile& locks = *static_cast<CDataFile*>(tree.sibling->parent->children.back().get());
+    locks.records[2].flags |= RECORD_LOCKED;
+    locks.memory.add_record(1, "hello world", "unlocked", "");
+    locks.memory.add_record(3, "hello world", "locked", "");
+    CTMExactMatchLookup lookup;
+    const std::vector<FOUND> expected = {{500001, 3, &locks}, {500000, 1, &locks}};
+    EXPECT_EQ(search(lookup, tree), expected);
+}
+
+TEST(ExactLookup, NothingForMissingWordsBlankSentencesAndUnitsOutOfRange) {
+    LOOKUP_PROJECT tree;
+    tree.own->memory.add_record(1, "Intro", "x", "");
+    tree.project->memory.add_record(1, "hello", "x", "");
+    tree.own->records.push_back({0, 4, 0, "   ", {}, {}, {}, {}});
+    CTMExactMatchLookup lookup;
+    std::vector<const CReferenceSentenceRecord*> out;
+    EXPECT_EQ(lookup.search(*tree.project, *tree.own, 1, out), 0u);  // "world" is in no store
+    EXPECT_EQ(lookup.search(*tree.project, *tree.own, 3, out), 0u);
+    EXPECT_EQ(lookup.search(*tree.project, *tree.own, 4, out), 0u);
+    EXPECT_TRUE(out.empty());
+    EXPECT_EQ(lookup.search(*tree.project, *tree.own, 0, out), 1u);
+}
+
+}  // namespace
+}  // namespace qelt
