@@ -1,0 +1,166 @@
+#include "project/tm_search_task_manager.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "project/lookup_test_support.h"
+#include "project/project_file.h"
+#include "project/translation_record.h"
+
+namespace qelt {
+namespace {
+
+using testing::LOOKUP_PROJECT;
+
+// Matches gathered from the task threads.
+class CCollector {
+public:
+    MATCH_CALLBACK callback() {
+        return [this](const CReferenceSentenceRecord& match) {
+            const std::lock_guard lock(mutex_);
+            matches_.push_back(match);
+        };
+    }
+    std::vector<CReferenceSentenceRecord> matches() {
+        const std::lock_guard lock(mutex_);
+        return matches_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<CReferenceSentenceRecord> matches_;
+};
+
+// The memory filled with `count` records of the same sentence, keys from 1.
+void fill_memory(CDynamicTMDatabase& memory, std::size_t count, std::string_view source) {
+    std::vector<WORD_CODE_PAIR> scratch;
+    std::vector<WORD_CODE> codes;
+    encode_words(memory.source_words, scratch, codes, source);
+    std::vector<WORD_CODE> target;
+    encode_words(memory.target_words, scratch, target, "t");
+    memory.records.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        memory.records.push_back({static_cast<std::uint32_t>(i + 1), codes, target, {}});
+    }
+}
+
+TEST(TaskRanges, SplitAtTheChunkSize) {
+    using RANGES = std::vector<std::pair<std::size_t, std::size_t>>;
+    struct Case {
+        std::size_t records;
+        RANGES ranges;
+    };
+    const Case cases[] = {
+        {0, {{0, 0}}},
+        {200000, {{0, 200000}}},
+        {200001, {{0, 100000}, {100000, 200001}}},
+        {400001, {{0, 133333}, {133333, 266666}, {266666, 400001}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.records);
+        EXPECT_EQ(split_task_ranges(c.records, CTMSearchTaskManager::chunk_size), c.ranges);
+    }
+}
+
+TEST(TaskManager, MatchesFromEveryStoreWithTheirOrigins) {
+    LOOKUP_PROJECT tree;
+    tree.own->records[1].flags |= RECORD_LOCKED;
+    tree.own->memory.add_record(2, "hello world", "own", "");
+    tree.sibling->memory.add_record(1, "hello world", "sibling", "");
+    tree.deep->memory.add_record(1, "hello world", "deep", "");
+    tree.top->memory.add_record(1, "hello world", "top", "");
+    tree.project->memory.add_record(1, "hello world", "project", "");
+    CTMSearchTaskManager manager(nullptr);
+    CCollector collector;
+    manager.search(*tree.project, *tree.own, 1, collector.callback());
+    manager.wait_all();
+    EXPECT_TRUE(manager.is_finished());
+
+    // (origin, target, store kind) of every match: each editable memory gives an exact and a fuzzy match.
+    std::multiset<std::tuple<int, std::string, std::uint32_t>> found;
+    for (const CReferenceSentenceRecord& match : collector.matches()) {
+        EXPECT_EQ(match.similarity, 1.0);
+        EXPECT_EQ(match.source, "hello world");
+        found.emplace(match.origin, match.target, match.store->kind);
+    }
+    const std::multiset<std::tuple<int, std::string, std::uint32_t>> expected = {
+        {1000007, "own", 1}, {1000000, "own", 1}, {500000, "sibling", 1}, {500000, "sibling", 1},
+        {100000, "deep", 1}, {100000, "deep", 1}, {10000, "top", 1},      {10000, "top", 1},
+        {1000, "project", 3}, {1000, "project", 3}};
+    EXPECT_EQ(found, expected);
+}
+
+TEST(TaskManager, ThresholdIsInclusive) {
+    struct Case {
+        double rate;
+        bool reported;
+    };
+    const Case cases[] = {{0.5, true}, {0.51, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rate);
+        LOOKUP_PROJECT tree;
+        tree.project->min_match_rate = c.rate;
+        tree.project->memory.add_record(1, "hello there", "x", "");  // scores 8 / (4 x 4)
+        CTMSearchTaskManager manager(nullptr);
+        CCollector collector;
+        manager.search(*tree.project, *tree.own, 1, collector.callback());
+        manager.wait_all();
+        const auto matches = collector.matches();
+        ASSERT_EQ(matches.size(), c.reported ? 1u : 0u);
+        if (c.reported) EXPECT_EQ(matches[0].similarity, 0.5);
+    }
+}
+
+TEST(TaskManager, BlankOrMissingSentenceStartsNothing) {
+    LOOKUP_PROJECT tree;
+    tree.own->records.push_back({0, 4, 0, " \t ", {}, {}, {}, {}});
+    tree.project->memory.add_record(1, "hello world", "x", "");
+    CTMSearchTaskManager manager(nullptr);
+    CCollector collector;
+    for (std::size_t index : {3u, 4u}) {
+        manager.search(*tree.project, *tree.own, index, collector.callback());
+        EXPECT_TRUE(manager.is_finished());
+    }
+    manager.wait_all();
+    EXPECT_TRUE(collector.matches().empty());
+}
+
+TEST(TaskManager, SplitMemoryReportsEveryRecordOnce) {
+    LOOKUP_PROJECT tree;
+    fill_memory(tree.project->memory, 200001, "hello world");
+    CTMSearchTaskManager manager(nullptr);
+    std::vector<std::atomic<int>> seen(200002);
+    manager.search(*tree.project, *tree.own, 1, [&](const CReferenceSentenceRecord& match) { ++seen[match.key]; });
+    manager.wait_all();
+    EXPECT_EQ(seen[0], 0);
+    // Once by the exact pass and once by the fuzzy pass.
+    EXPECT_TRUE(std::all_of(seen.begin() + 1, seen.end(), [](const std::atomic<int>& n) { return n == 2; }));
+}
+
+TEST(TaskManager, NothingOfAnEarlierRequestArrivesAfterTheNextOneStarted) {
+    LOOKUP_PROJECT tree;
+    fill_memory(tree.project->memory, 600000, "hello world");
+    CWorkerPool pool(2);
+    CTMSearchTaskManager manager(nullptr, pool);
+    std::atomic<int> first = 0;
+    manager.search(*tree.project, *tree.own, 1, [&](const CReferenceSentenceRecord&) { ++first; });
+    std::atomic<int> second = 0;
+    manager.search(*tree.project, *tree.own, 1, [&](const CReferenceSentenceRecord&) { ++second; });
+    const int first_when_second_started = first;
+    manager.cancel();
+    const int second_when_cancelled = second;
+    manager.wait_all();
+    EXPECT_EQ(first, first_when_second_started);
+    EXPECT_EQ(second, second_when_cancelled);
+    EXPECT_TRUE(manager.is_finished());
+}
+
+}  // namespace
+}  // namespace qelt
