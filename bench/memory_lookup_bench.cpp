@@ -1,0 +1,121 @@
+// One fuzzy lookup of a typical sentence (8 to 25 words, one word changed from a memory sentence)
+// against project memories of 10,000, 100,000 and 1,000,000 synthetic pairs, on every hardware
+// thread and on one; and a pass of many sentences over the 1,000,000-pair memory, as match
+// analysis runs it.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "base/worker_pool.h"
+#include "project/data_file.h"
+#include "project/project_file.h"
+#include "project/tm_search_task_manager.h"
+#include "synthetic_corpus.h"
+
+namespace qelt {
+namespace {
+
+constexpr std::size_t kQueries = 10'000;
+
+// Sentences of 8 to 25 words taken from the corpus, one word in each replaced by another corpus word.
+std::vector<std::string> query_sentences() {
+    const bench::Corpus& data = bench::corpus();
+    std::mt19937_64 random(7);
+    std::uniform_int_distribution<std::size_t> pick(0, data.sources.size() - 1);
+    std::vector<std::string> queries;
+    while (queries.size() < kQueries) {
+        std::istringstream stream(data.sources[pick(random)]);
+        std::vector<std::string> words{std::istream_iterator<std::string>(stream), {}};
+        if (words.size() < 8 || words.size() > 25) continue;
+        words[random() % words.size()] = bench::make_word(random() % bench::kVocabulary);
+        std::string sentence;
+        for (const std::string& word : words) sentence += (sentence.empty() ? "" : " ") + word;
+        queries.push_back(std::move(sentence));
+    }
+    return queries;
+}
+
+// A project whose memory holds the first `pairs` corpus pairs and whose one data file holds the queries.
+struct BenchProject {
+    std::unique_ptr<CProjectFile> project = new_project_file(PROJECT_TRANSLATION, 2, 1);
+    CDataFile* file = nullptr;
+};
+
+BenchProject& bench_project(std::size_t pairs) {
+    static std::map<std::size_t, BenchProject> projects;
+    auto [found, added] = projects.try_emplace(pairs);
+    if (!added) return found->second;
+    BenchProject& bench = found->second;
+    const bench::Corpus& data = bench::corpus();
+    std::vector<CDynamicTMDatabase::TEXT_PAIR> items;
+    for (std::size_t i = 0; i < pairs; ++i) items.emplace_back(data.sources[i], data.targets[i]);
+    bench.project->memory.add_pairs(std::move(items));
+    auto file = std::make_unique<CDataFile>(u"queries");
+    std::uint32_t id = 1;
+    for (std::string& sentence : query_sentences()) {
+        CTranslationRecord record;
+        record.id = id++;
+        record.source = std::move(sentence);
+        file->records.push_back(std::move(record));
+    }
+    bench.file = file.get();
+    bench.project->root.add_child(std::move(file));
+    return bench;
+}
+
+CWorkerPool& pool_of(std::size_t threads) {
+    static std::map<std::size_t, std::unique_ptr<CWorkerPool>> pools;
+    auto& pool = pools[threads];
+    if (!pool) pool = std::make_unique<CWorkerPool>(threads);
+    return *pool;
+}
+
+// Arguments: memory pairs, worker threads (0: one per hardware thread).
+void BM_FuzzyLookup(benchmark::State& state) {
+    BenchProject& bench = bench_project(static_cast<std::size_t>(state.range(0)));
+    CWorkerPool& pool = pool_of(static_cast<std::size_t>(state.range(1)));
+    CTMSearchTaskManager manager(nullptr, pool);
+    std::atomic<std::size_t> matches = 0;
+    std::size_t index = 0;
+    for (auto _ : state) {
+        manager.search(*bench.project, *bench.file, index, [&](const CReferenceSentenceRecord&) { ++matches; });
+        manager.wait_all();
+        index = (index + 1) % bench.file->records.size();
+    }
+    state.counters["threads"] = static_cast<double>(pool.thread_count());
+    state.counters["matches/lookup"] = static_cast<double>(matches) / static_cast<double>(state.iterations());
+    state.counters["sentences/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_FuzzyLookup)
+    ->ArgsProduct({{10'000, 100'000, 1'000'000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
+
+// Every query sentence in turn over the 1,000,000-pair memory, as one pass of match analysis.
+void BM_ProjectPass(benchmark::State& state) {
+    BenchProject& bench = bench_project(1'000'000);
+    CTMSearchTaskManager manager(nullptr, pool_of(0));
+    const std::size_t sentences = static_cast<std::size_t>(state.range(0));
+    for (auto _ : state) {
+        for (std::size_t index = 0; index < sentences; ++index) {
+            manager.search(*bench.project, *bench.file, index, [](const CReferenceSentenceRecord&) {});
+            manager.wait_all();
+        }
+    }
+    state.counters["sentences/s"] = benchmark::Counter(static_cast<double>(state.iterations() * sentences),
+                                                       benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_ProjectPass)->Arg(kQueries)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+
+}  // namespace
+}  // namespace qelt
