@@ -1,10 +1,575 @@
+// Writing the translated Word document: every part that holds units is parsed again from its
+// imported bytes, the paragraphs of translated units are rebuilt with the translations and their
+// codes, and the package is written with those parts replaced. The export's tree is parsed from
+// the very bytes the model was read from, so an element of the model and of the export share the
+// address of their name.
+#include <algorithm>
+#include <fstream>
+#include <functional>
+#include <list>
+#include <map>
+#include <set>
+#include <sstream>
+
 #include "formats/docx_format_processor.h"
+#include "office/package_writer.h"
+#include "project/data_file.h"
+#include "office/xml_text.h"
+#include "office/xml_writer.h"
+#include "platform/file_descriptor.h"
 
 namespace qelt {
 
-std::string CDocxFormatProcessor::export_file_ex(const std::filesystem::path& /*path*/,
-                                                 const EXPORT_OPTIONS& /*options*/, int /*mode*/) {
-    return "无法导出Word文件。";
+namespace {
+
+constexpr char kExportError[] = "无法导出Word文件。";
+constexpr char kSaveError[] = "保存文件出错。";
+
+using XML_LIST = std::pmr::list<XML_NODE>;
+
+bool is_translated(const CTranslationRecord& record) { return !record.target.empty() || !record.target_tags.empty(); }
+
+bool is_run_or_hyperlink(const XML_NODE& node) { return node.name == "w:r" || node.name == "w:hyperlink"; }
+
+// A run without content, or with only its properties.
+bool is_empty_run(const XML_NODE& run) {
+    return run.children.empty() || (run.children.size() == 1 && run.children.front().name == "w:rPr");
+}
+
+// The run properties a formatting code stands for; false when it has none. Numbered kinds take
+// the imported property element from the table.
+bool property_element(TAG_CODE code, const UNIT_TAG_TABLE& table, XML_NODE& out) {
+    const TAG_CODE kind = tag_kind(code);
+    const bool closing = is_closing_tag(code);
+    const auto simple = [&](std::string_view name, std::string_view value) {
+        out.name = name;
+        if (!value.empty())
+            out.attributes.push_back({"w:val", value});
+        return true;
+    };
+    switch (kind) {
+        case TAG_BOLD: return simple("w:b", closing ? "0" : "");
+        case TAG_ITALIC: return simple("w:i", closing ? "false" : "");
+        case TAG_UNDERLINE: return simple("w:u", closing ? "none" : "");
+        case TAG_SUPERSCRIPT: return simple("w:vertAlign", closing ? "baseline" : "superscript");
+        case TAG_SUBSCRIPT: return simple("w:vertAlign", closing ? "baseline" : "subscript");
+        case TAG_STRIKE: return simple(tag_number(code) == 2 ? "w:dstrike" : "w:strike", "");
+        case TAG_HIDDEN: return simple("w:vanish", "");
+        case TAG_STYLE:
+        case TAG_FONT:
+        case TAG_FONT_SIZE:
+        case TAG_COLOR: {
+            const auto entries = table.find(kind);
+            const std::uint32_t number = tag_number(code);
+            if (entries == table.end() || number == 0 || number > entries->second.size() ||
+                entries->second[number - 1] == nullptr)
+                return false;
+            out = *entries->second[number - 1];
+            return true;
+        }
+        default: return false;
+    }
+}
+
+// The run being written and the container it stands in.
+class CRunWriter {
+public:
+    CRunWriter(XML_LIST& container, std::list<std::string>& strings) : container_(container), strings_(strings) {}
+
+    void start_run(const XML_NODE* properties) {
+        drop_empty_run();
+        XML_NODE& run = container_.emplace_back();
+        run.name = "w:r";
+        if (properties != nullptr)
+            run.children.push_back(*properties);
+        run_ = &run;
+    }
+
+    void text(std::string_view text) {
+        if (!text.empty())
+            write_run_text(strings_, *run_, text);
+    }
+    void object(const XML_NODE& node) { run_->children.push_back(node); }
+
+    // Nodes that stand beside runs: the current run ends before them and goes on after them.
+    void place_beside(const std::vector<const XML_NODE*>& nodes) {
+        const XML_NODE* properties = find_xml_child(*run_, "w:rPr");
+        XML_NODE kept_properties;
+        if (properties != nullptr)
+            kept_properties = *properties;
+        drop_empty_run();
+        for (const XML_NODE* node : nodes)
+            container_.push_back(*node);
+        start_run(properties != nullptr ? &kept_properties : nullptr);
+    }
+
+    void finish() { drop_empty_run(); }
+    XML_NODE& run() { return *run_; }
+
+private:
+    void drop_empty_run() {
+        if (run_ != nullptr && is_empty_run(*run_) && !container_.empty() && &container_.back() == run_)
+            container_.pop_back();
+        run_ = nullptr;
+    }
+
+    XML_LIST& container_;
+    std::list<std::string>& strings_;
+    XML_NODE* run_ = nullptr;
+};
+
+// Where a unit covers part of a run.
+struct RUN_SPAN_REF {
+    std::uint32_t offset = 0;
+    std::uint32_t length = 0;
+    int unit = 0;
+    bool first = false;  // the unit's translation goes here
+};
+
+class CPartExporter {
+public:
+    CPartExporter(const CDocxFormatProcessor& processor, const std::vector<CTranslationRecord>& records,
+                  const OOXML_PART_HEAD& head, const EXPORT_OPTIONS& options, bool bilingual)
+        : processor_(processor), index_(*processor.element_index()), records_(records), head_(head),
+          options_(options), bilingual_(bilingual) {}
+
+    bool parse() {
+        const std::string_view bytes(reinterpret_cast<const char*>(head_.bytes.data()), head_.bytes.size());
+        if (!document_.parse(bytes))
+            return false;
+        collect_nodes(document_.root());
+        for (const auto& [id, run] : index_.run_map)
+            run_ids_[run->node->name.data()] = id;
+        return true;
+    }
+
+    // Rewrites the paragraphs of the units, all of one part, in document order.
+    void write_units(const std::vector<int>& units) {
+        for (std::size_t i = 0; i < units.size();) {
+            const DOCX_PARAGRAPH* paragraph = index_.paragraph_of(processor_.units[units[i]].front().element_id);
+            std::size_t next = i + 1;
+            while (next < units.size() &&
+                   index_.paragraph_of(processor_.units[units[next]].front().element_id) == paragraph)
+                ++next;
+            if (paragraph != nullptr)
+                rewrite_paragraph(*paragraph, std::vector<int>(units.begin() + i, units.begin() + next));
+            i = next;
+        }
+    }
+
+    std::string serialize() const {
+        std::ostringstream out;
+        write_xml_node(out, document_.root(),
+                       std::string_view(reinterpret_cast<const char*>(head_.bytes.data()), head_.bytes.size()));
+        return out.str();
+    }
+
+private:
+    void collect_nodes(XML_NODE& node) {
+        if (!node.is_element())
+            return;
+        nodes_[node.name.data()] = &node;
+        for (XML_NODE& child : node.children)
+            collect_nodes(child);
+    }
+
+    XML_NODE* export_node(const XML_NODE* model) const {
+        if (model == nullptr)
+            return nullptr;
+        const auto found = nodes_.find(model->name.data());
+        return found == nodes_.end() ? nullptr : found->second;
+    }
+
+    bool translated(int unit) const {
+        return static_cast<std::size_t>(unit) < records_.size() && is_translated(records_[unit]);
+    }
+
+    void rewrite_paragraph(const DOCX_PARAGRAPH& paragraph, const std::vector<int>& units) {
+        XML_NODE* p = export_node(paragraph.node);
+        if (p == nullptr)
+            return;
+        const bool any_translated = std::any_of(units.begin(), units.end(), [&](int u) { return translated(u); });
+        const bool doubled = bilingual_ && (any_translated || !options_.omit_identical) &&
+                             (processor_.units[units.front()].front().element_id & kTextBoxIdFlag) == 0;
+        if (!any_translated && !doubled)
+            return;
+        spans_.clear();
+        consumed_.clear();
+        for (const int unit : units)
+            note_unit(unit);
+        XML_NODE rebuilt(p->children.get_allocator());
+        for (const XML_NODE& child : p->children) {
+            if (consumed_.contains(child.name.data()))
+                continue;
+            if (child.name == "w:r") {
+                rewrite_run(child, rebuilt.children);
+            } else if (child.name == "w:hyperlink") {
+                XML_NODE& wrapper = rebuilt.children.emplace_back();
+                wrapper.name = child.name;
+                wrapper.attributes.assign(child.attributes.begin(), child.attributes.end());
+                for (const XML_NODE& member : child.children) {
+                    if (member.name == "w:r")
+                        rewrite_run(member, wrapper.children);
+                    else if (!consumed_.contains(member.name.data()))
+                        wrapper.children.push_back(member);
+                }
+                if (wrapper.children.empty())
+                    rebuilt.children.pop_back();
+            } else {
+                rebuilt.children.push_back(child);
+            }
+        }
+        p->children.swap(rebuilt.children);
+        if (doubled)
+            insert_source(*paragraph.node, *p);
+    }
+
+    // Files the unit's spans under their runs, and marks the fields and inline objects of a
+    // translated unit as consumed: its codes place them again.
+    void note_unit(int unit) {
+        const DOCX_UNIT& spans = processor_.units[unit];
+        const bool is_translated = translated(unit);
+        bool placed = false;
+        for (std::size_t k = 0; k < spans.size(); ++k) {
+            const UNIT_SPAN& span = spans[k];
+            if (index_.run_map.contains(span.element_id)) {
+                spans_[span.element_id].push_back({span.offset, span.length, unit, is_translated && !placed});
+                placed = true;
+                continue;
+            }
+            if (!is_translated)
+                continue;
+            if (const auto field = index_.field_map.find(span.element_id); field != index_.field_map.end())
+                consume_field_runs(*field->second, k + 1 < spans.size() ? spans[k + 1].element_id : 0);
+            else if (const auto object = index_.inline_object_map.find(span.element_id);
+                     object != index_.inline_object_map.end())
+                consumed_.insert(object->second->name.data());
+        }
+    }
+
+    // The runs of a complex field, from its begin run up to the next span's run.
+    void consume_field_runs(const DOCX_COMPLEX_FIELD& field, std::uint32_t next_id) {
+        const auto next_run = index_.run_map.find(next_id);
+        const XML_NODE* stop = next_run != index_.run_map.end() ? next_run->second->node : nullptr;
+        const auto paragraph = index_.field_paragraphs.find(field.node);
+        if (paragraph == index_.field_paragraphs.end())
+            return;
+        bool inside = false;
+        for (const XML_NODE& child : paragraph->second->children) {
+            if (&child == field.node)
+                inside = true;
+            if (&child == stop)
+                break;
+            if (inside)
+                consumed_.insert(child.name.data());
+        }
+    }
+
+    void rewrite_run(const XML_NODE& run, XML_LIST& container) {
+        const auto id = run_ids_.find(run.name.data());
+        const auto spans = id == run_ids_.end() ? spans_.end() : spans_.find(id->second);
+        if (spans == spans_.end() ||
+            std::none_of(spans->second.begin(), spans->second.end(), [&](const RUN_SPAN_REF& ref) {
+                return translated(ref.unit);
+            })) {
+            container.push_back(run);
+            return;
+        }
+        RUN_TEXT content;
+        read_run_content(content, *index_.run_map.at(id->second), index_);
+        std::vector<RUN_SPAN_REF> refs = spans->second;
+        std::stable_sort(refs.begin(), refs.end(),
+                         [](const RUN_SPAN_REF& a, const RUN_SPAN_REF& b) { return a.offset < b.offset; });
+        const XML_NODE* properties = find_xml_child(run, "w:rPr");
+        CRunWriter writer(container, strings_);
+        writer.start_run(properties);
+        const std::function<const XML_NODE&(const XML_NODE*)> resolve = [this](const XML_NODE* node) -> const XML_NODE& {
+            const XML_NODE* exported = export_node(node);
+            return exported != nullptr ? *exported : *node;
+        };
+        CSourceWriter source{content, writer, resolve};
+        std::size_t position = 0;
+        const std::size_t length = content.text.size();
+        for (const RUN_SPAN_REF& ref : refs) {
+            const std::size_t start = std::clamp<std::size_t>(ref.offset, position, length);
+            const std::size_t end = std::clamp<std::size_t>(std::size_t{ref.offset} + ref.length, start, length);
+            if (!translated(ref.unit)) {
+                source.write(position, end, false);
+                position = end;
+                continue;
+            }
+            source.write(position, start, true);
+            std::vector<TAG_CODE> source_codes;
+            UNIT_TAG_TABLE table;
+            processor_.build_unit_text(ref.unit, source_codes, table);
+            source.skip_objects(end, table);
+            if (ref.first)
+                write_translation(ref.unit, writer, properties);
+            position = end;
+        }
+        source.write(position, length, true);
+        writer.finish();
+    }
+
+    // The run's own text and objects, written from where the last write stopped.
+    struct CSourceWriter {
+        const RUN_TEXT& content;
+        CRunWriter& writer;
+        const std::function<const XML_NODE&(const XML_NODE*)>& resolve;
+        std::size_t next_object = 0;
+
+        void write(std::size_t from, std::size_t to, bool objects_at_end) {
+            const std::string_view text = content.text;
+            while (next_object < content.objects.size()) {
+                const auto& [position, node] = content.objects[next_object];
+                if (position > to || (position == to && !objects_at_end))
+                    break;
+                if (position >= from) {
+                    writer.text(text.substr(from, position - from));
+                    from = position;
+                    writer.object(resolve(node));
+                }
+                ++next_object;
+            }
+            if (from < to)
+                writer.text(text.substr(from, to - from));
+        }
+
+        // Steps over the objects inside a translated stretch, and over those at its end that its
+        // codes place again.
+        void skip_objects(std::size_t end, const UNIT_TAG_TABLE& table) {
+            const auto coded = [&](const XML_NODE* node) {
+                return std::any_of(table.begin(), table.end(), [&](const auto& entry) {
+                    return std::find(entry.second.begin(), entry.second.end(), node) != entry.second.end();
+                });
+            };
+            while (next_object < content.objects.size() &&
+                   (content.objects[next_object].first < end ||
+                    (content.objects[next_object].first == end && coded(content.objects[next_object].second))))
+                ++next_object;
+        }
+    };
+
+    void write_translation(int unit, CRunWriter& writer, const XML_NODE* run_properties) {
+        const CTranslationRecord& record = records_[unit];
+        std::vector<TAG_CODE> source_codes;
+        UNIT_TAG_TABLE table;
+        processor_.build_unit_text(unit, source_codes, table);
+        std::map<std::uint32_t, std::vector<TAG_CODE>> groups;
+        for (const TAG_CODE code : record.target_tags)
+            if (code >= TAG_FIRST_FORMATTING_KIND)
+                groups[tag_offset(code)].push_back(code);
+        const std::string_view target = record.target;
+        XML_NODE base;
+        if (run_properties != nullptr)
+            base = *run_properties;
+        bool has_base = run_properties != nullptr;
+        std::size_t position = 0;
+        for (const auto& [offset, codes] : groups) {
+            const std::size_t at = std::min<std::size_t>(offset, target.size());
+            write_target(writer, table, record, position, at, false);
+            position = std::max(position, at);
+            XML_NODE properties;
+            if (build_run_properties(codes, table, has_base ? &base : nullptr, properties)) {
+                writer.start_run(&properties);
+                base = properties;
+                has_base = true;
+            } else {
+                writer.start_run(nullptr);
+                has_base = false;
+            }
+        }
+        write_target(writer, table, record, position, target.size(), true);
+        if (!groups.empty())
+            writer.start_run(run_properties);
+    }
+
+    static bool build_run_properties(const std::vector<TAG_CODE>& codes, const UNIT_TAG_TABLE& table,
+                                     const XML_NODE* base, XML_NODE& out) {
+        std::vector<XML_NODE> list;
+        if (base != nullptr)
+            for (const XML_NODE& child : base->children)
+                list.push_back(child);
+        for (const TAG_CODE code : codes) {
+            XML_NODE element;
+            if (!property_element(code, table, element))
+                continue;
+            const auto same = std::find_if(list.begin(), list.end(),
+                                           [&](const XML_NODE& held) { return held.name == element.name; });
+            if (same != list.end()) {
+                if (is_closing_tag(code))
+                    list.erase(same);
+                else
+                    *same = element;
+            } else if (!is_closing_tag(code) || !element.attributes.empty()) {
+                list.push_back(element);
+            }
+        }
+        if (list.empty())
+            return false;
+        out = XML_NODE{};
+        out.name = "w:rPr";
+        for (XML_NODE& element : list)
+            out.children.push_back(std::move(element));
+        return true;
+    }
+
+    void write_target(CRunWriter& writer, const UNIT_TAG_TABLE& table, const CTranslationRecord& record,
+                      std::size_t from, std::size_t to, bool final) {
+        const std::string_view target = record.target;
+        to = std::min(to, target.size());
+        if (from > to)
+            return;
+        for (const TAG_CODE code : record.target_tags) {
+            if ((code & (TAG_VALID_BIT | TAG_ELEMENT_BIT)) != (TAG_VALID_BIT | TAG_ELEMENT_BIT))
+                continue;
+            const std::size_t offset = tag_offset(code);
+            if (offset < from || offset > to || (offset == to && !final))
+                continue;
+            const XML_NODE* node = table_entry(table, code);
+            if (node == nullptr)
+                continue;
+            writer.text(target.substr(from, offset - from));
+            from = offset;
+            place_element(writer, *node);
+        }
+        writer.text(target.substr(from, to - from));
+    }
+
+    static const XML_NODE* table_entry(const UNIT_TAG_TABLE& table, TAG_CODE code) {
+        const auto entries = table.find(tag_kind(code));
+        const std::uint32_t number = tag_number(code);
+        if (entries == table.end() || number == 0 || number > entries->second.size())
+            return nullptr;
+        return entries->second[number - 1];
+    }
+
+    void place_element(CRunWriter& writer, const XML_NODE& node) {
+        if (node.name == "w:r") {
+            const std::vector<const XML_NODE*> field = collect_complex_field(node);
+            if (!field.empty())
+                writer.place_beside(field);
+        } else if (node.name == "w:fldSimple" || node.name == "w:smartTag") {
+            writer.place_beside({&node});
+        } else {
+            const XML_NODE* exported = export_node(&node);
+            writer.object(exported != nullptr ? *exported : node);
+        }
+    }
+
+    // The runs of a field from its begin run through the run that ends it; none without an end.
+    std::vector<const XML_NODE*> collect_complex_field(const XML_NODE& begin) const {
+        const auto paragraph = index_.field_paragraphs.find(&begin);
+        if (paragraph == index_.field_paragraphs.end())
+            return {};
+        std::vector<const XML_NODE*> runs;
+        for (const XML_NODE& child : paragraph->second->children) {
+            if (&child == &begin || !runs.empty())
+                runs.push_back(&child);
+            if (!runs.empty() && child.name == "w:r")
+                for (const XML_NODE& item : child.children)
+                    if (item.name == "w:fldChar")
+                        if (const XML_ATTRIBUTE* type = find_xml_attribute(item, "w:fldCharType");
+                            type != nullptr && type->value == "end")
+                            return runs;
+        }
+        return {};
+    }
+
+    // Puts the imported runs of the paragraph and a line break in front of its translated runs.
+    void insert_source(const XML_NODE& imported, XML_NODE& exported) {
+        std::size_t first = 0;
+        std::size_t last = 0;
+        bool found = false;
+        std::size_t i = 0;
+        for (const XML_NODE& child : imported.children) {
+            if (is_run_or_hyperlink(child)) {
+                if (!found)
+                    first = i;
+                last = i;
+                found = true;
+            }
+            ++i;
+        }
+        if (!found || first >= exported.children.size())
+            return;
+        auto at = std::next(exported.children.begin(), static_cast<std::ptrdiff_t>(first));
+        auto source = std::next(imported.children.begin(), static_cast<std::ptrdiff_t>(first));
+        for (std::size_t k = first; k <= last; ++k, ++source)
+            exported.children.insert(at, *source);
+        XML_NODE& line_break = *exported.children.emplace(at);
+        line_break.name = "w:r";
+        line_break.children.emplace_back().name = "w:br";
+    }
+
+    const CDocxFormatProcessor& processor_;
+    const DOCX_ELEMENT_INDEX& index_;
+    const std::vector<CTranslationRecord>& records_;
+    const OOXML_PART_HEAD& head_;
+    const EXPORT_OPTIONS& options_;
+    bool bilingual_;
+    CXmlDocument document_;
+    std::list<std::string> strings_;
+    std::map<const char*, XML_NODE*> nodes_;
+    std::map<const char*, std::uint32_t> run_ids_;
+    std::map<std::uint32_t, std::vector<RUN_SPAN_REF>> spans_;
+    std::set<const char*> consumed_;
+};
+
+// Writes through a temporary file beside the target, so that a failed export leaves an existing
+// target as it was.
+bool write_package(const COoxmlPackage& package, const std::filesystem::path& path,
+                   const PACKAGE_REPLACEMENTS& replacements) {
+    std::ostringstream out;
+    return rewrite_package(package, out, replacements) && platform::write_file_atomically(path, out.view()).empty();
+}
+
+}  // namespace
+
+std::string CDocxFormatProcessor::export_file_ex(const std::filesystem::path& path, const EXPORT_OPTIONS& options,
+                                                 int mode) {
+    if (owner == nullptr)
+        return kExportError;
+    return export_records(path, owner->records, options, mode);
+}
+
+std::string CDocxFormatProcessor::export_records(const std::filesystem::path& path,
+                                                 const std::vector<CTranslationRecord>& records,
+                                                 const EXPORT_OPTIONS& options, int mode) const {
+    if (!index_ || !package_)
+        return kExportError;
+    // Each part is rewritten once with all its units.
+    std::map<const OOXML_PART_HEAD*, std::vector<int>> parts;
+    std::vector<const OOXML_PART_HEAD*> order;
+    for (std::size_t i = 0; i < units.size() && i < records.size(); ++i) {
+        if (units[i].empty())
+            continue;
+        const std::uint32_t id = units[i].front().element_id;
+        const OOXML_PART_HEAD* head = nullptr;
+        if (id < kFootnotesPartId)
+            head = &main_part_->head;
+        else if (id < 0xC0000000u)
+            head = &main_part_->footnotes.head;
+        else if (const CDocxHeaderFooterPart* part = index_->header_footer_part(id))
+            head = &part->head;
+        if (head == nullptr)
+            continue;
+        if (!parts.contains(head))
+            order.push_back(head);
+        parts[head].push_back(static_cast<int>(i));
+    }
+    // Text boxes first: their paragraphs stand inside runs of body paragraphs, which copy them.
+    std::stable_partition(parts[&main_part_->head].begin(), parts[&main_part_->head].end(),
+                          [&](int unit) { return (units[unit].front().element_id & kTextBoxIdFlag) != 0; });
+    PACKAGE_REPLACEMENTS replacements;
+    for (const OOXML_PART_HEAD* head : order) {
+        CPartExporter exporter(*this, records, *head, options, mode != EXPORT_TRANSLATION && head == &main_part_->head);
+        if (!exporter.parse())
+            return kExportError;
+        exporter.write_units(parts[head]);
+        replacements[head->name] = exporter.serialize();
+    }
+    return write_package(package_->package, path, replacements) ? "" : kSaveError;
 }
 
 }  // namespace qelt

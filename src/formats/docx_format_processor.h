@@ -46,6 +46,10 @@ public:
     FILE_FILTER get_file_filter() const override;
     std::string export_file_ex(const std::filesystem::path& path, const EXPORT_OPTIONS& options, int mode) override;
 
+    // Writes the translated document from the records of the units (one per unit).
+    std::string export_records(const std::filesystem::path& path, const std::vector<CTranslationRecord>& records,
+                               const EXPORT_OPTIONS& options, int mode) const;
+
     // Opens the package over `document_bytes` again; false unless it has exactly one main part.
     bool reload_package();
 

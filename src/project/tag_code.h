@@ -13,7 +13,8 @@ namespace qelt {
 using TAG_CODE = std::uint32_t;
 
 inline constexpr TAG_CODE TAG_VALID_BIT = 0x80000000u;
-inline constexpr TAG_CODE TAG_FORMATTING_BIT = 0x20000000u;  // clear for carried-along elements
+inline constexpr TAG_CODE TAG_ELEMENT_BIT = 0x20000000u;  // set for carried-along elements (kinds 0xA1-0xA3)
+inline constexpr TAG_CODE TAG_FIRST_FORMATTING_KIND = 0xC0000000u;
 inline constexpr TAG_CODE TAG_CLOSING_BIT = 0x10000000u;
 inline constexpr TAG_CODE TAG_KIND_MASK = 0xFF000000u;
 inline constexpr TAG_CODE TAG_NUMBER_MASK = 0x00FC0000u;

@@ -1,0 +1,171 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "formats/docx_format_processor.h"
+#include "formats/docx_test_documents.h"
+#include "testing/temp_dir.h"
+
+namespace qelt {
+namespace {
+
+using testing::make_docx;
+using testing::paragraph_xml;
+using testing::run_xml;
+
+// A processor over a document, with one record per unit.
+struct EXPORTED {
+    testing::TempDir folder;
+    testing::CFullStopSplitter splitter{true};
+    std::unique_ptr<CDocxFormatProcessor> processor;
+    std::vector<CTranslationRecord> records;
+};
+
+std::unique_ptr<EXPORTED> open(const std::string& bytes, std::uint32_t options = 0) {
+    auto opened = std::make_unique<EXPORTED>();
+    std::string error;
+    opened->processor = testing::open_docx(opened->folder, bytes, error, options, &opened->splitter);
+    EXPECT_EQ(error, "");
+    opened->processor->get_segments(opened->records);
+    return opened;
+}
+
+std::string marked(const std::string& text) { return "[译]" + text; }
+
+void mark_all(EXPORTED& opened) {
+    for (CTranslationRecord& record : opened.records)
+        record.target = marked(record.source);
+}
+
+// The unit texts of an exported document, opened again the same way.
+std::vector<std::string> reimported(EXPORTED& opened, const EXPORT_OPTIONS& options = {}, int mode = 0,
+                                    std::uint32_t import_options = 0) {
+    const std::filesystem::path out = opened.folder / "out.docx";
+    EXPECT_EQ(opened.processor->export_records(out, opened.records, options, mode), "");
+    CDocxFormatProcessor again(&opened.splitter);
+    EXPECT_EQ(again.open_file(out, import_options), "");
+    return testing::unit_texts(again);
+}
+
+std::vector<std::string> marked_texts(const std::vector<std::string>& texts) {
+    std::vector<std::string> out;
+    for (const std::string& text : texts)
+        out.push_back(marked(text));
+    return out;
+}
+
+TEST(DocxExport, UntranslatedDocumentGivesTheSameUnits) {
+    auto opened = open(make_docx(paragraph_xml({run_xml("One. Two.")}) + paragraph_xml({run_xml("Three.")})));
+    EXPECT_EQ(reimported(*opened), testing::unit_texts(*opened->processor));
+}
+
+TEST(DocxExport, TranslationsReplaceTheirUnits) {
+    auto opened = open(make_docx(paragraph_xml({run_xml("Plain "), run_xml("bold", "<w:b/>"), run_xml(" end. Next.")}) +
+                                 paragraph_xml({run_xml("Tab\there.")})));
+    const std::vector<std::string> source = testing::unit_texts(*opened->processor);
+    mark_all(*opened);
+    EXPECT_EQ(reimported(*opened), marked_texts(source));
+}
+
+TEST(DocxExport, FormattingCodesBecomeRunProperties) {
+    auto opened = open(make_docx(paragraph_xml({run_xml("xy")})));
+    opened->records[0].target = "ab";
+    opened->records[0].target_tags = {TAG_BOLD, tag_with_offset(TAG_BOLD | TAG_CLOSING_BIT, 1)};
+    const std::filesystem::path out = opened->folder / "out.docx";
+    ASSERT_EQ(opened->processor->export_records(out, opened->records, {}, 0), "");
+    CDocxFormatProcessor again(&opened->splitter);
+    std::uint32_t options = 0;
+    ASSERT_EQ(again.open_file(out, options), "");
+    EXPECT_EQ(again.get_unit_text(0), "ab");
+    std::vector<TAG_CODE> codes;
+    again.get_unit_tags(codes, 0);
+    ASSERT_EQ(codes.size(), 1u);
+    EXPECT_EQ(tag_code_to_text(codes[0]), "/b");
+    EXPECT_EQ(tag_offset(codes[0]), 1u);
+}
+
+TEST(DocxExport, FootnoteReferenceFollowsItsCode) {
+    testing::DOCX_PARTS parts;
+    parts.body = paragraph_xml({"<w:r><w:t>Claim.</w:t><w:footnoteReference w:id=\"1\"/></w:r>", run_xml(" More.")});
+    parts.footnotes = "<w:footnote w:id=\"1\"><w:p><w:r><w:t>The source.</w:t></w:r></w:p></w:footnote>";
+    auto opened = open(make_docx(parts));
+    ASSERT_EQ(opened->records.size(), 3u);
+    mark_all(*opened);
+    opened->records[0].target = "断言.";
+    opened->records[0].target_tags = {tag_with_offset(tag_with_number(TAG_FOOTNOTE, 1), 7)};
+    const std::filesystem::path out = opened->folder / "out.docx";
+    ASSERT_EQ(opened->processor->export_records(out, opened->records, {}, 0), "");
+    CDocxFormatProcessor again(&opened->splitter);
+    std::uint32_t options = 0;
+    ASSERT_EQ(again.open_file(out, options), "");
+    EXPECT_EQ(testing::unit_texts(again), (std::vector<std::string>{"断言.", "[译]More.", "[译]The source."}));
+    std::vector<TAG_CODE> codes;
+    again.get_unit_tags(codes, 0);
+    ASSERT_EQ(codes.size(), 1u);
+    EXPECT_EQ(tag_code_to_text(codes[0]), "ref:1");
+}
+
+TEST(DocxExport, BilingualModeDoublesBodyParagraphsOnly) {
+    testing::DOCX_PARTS parts;
+    parts.body = paragraph_xml({run_xml("Body one.")}) + paragraph_xml({run_xml("Body two.")});
+    parts.headers = {paragraph_xml({run_xml("Header.")})};
+    auto opened = open(make_docx(parts));
+    mark_all(*opened);
+    opened->records[1].target.clear();
+    EXPECT_EQ(reimported(*opened, {}, EXPORT_PARAGRAPH_BILINGUAL, IMPORT_BY_PARAGRAPH),
+              (std::vector<std::string>{"Body one.", "[译]Body one.", "Body two.", "Body two.", "[译]Header."}));
+    EXPORT_OPTIONS omit;
+    omit.omit_identical = 1;
+    EXPECT_EQ(reimported(*opened, omit, EXPORT_PARAGRAPH_BILINGUAL, IMPORT_BY_PARAGRAPH),
+              (std::vector<std::string>{"Body one.", "[译]Body one.", "Body two.", "[译]Header."}));
+}
+
+TEST(DocxExport, LargeHeadersGetTheirOwnTranslations) {
+    const std::string padding = "<w:p><w:pPr><w:pStyle w:val=\"" + std::string(9000, 'x') + "\"/></w:pPr></w:p>";
+    testing::DOCX_PARTS parts;
+    parts.body = paragraph_xml({run_xml("Body.")});
+    parts.headers = {padding + paragraph_xml({run_xml("First header.")}) + paragraph_xml({run_xml("Again one.")}),
+                     padding + paragraph_xml({run_xml("Other header.")})};
+    auto opened = open(make_docx(parts));
+    const std::vector<std::string> source = testing::unit_texts(*opened->processor);
+    ASSERT_EQ(source.size(), 4u);
+    mark_all(*opened);
+    EXPECT_EQ(reimported(*opened), marked_texts(source));
+}
+
+TEST(DocxExport, FailedSaveLeavesNoFile) {
+    auto opened = open(make_docx(paragraph_xml({run_xml("Text.")})));
+    const std::filesystem::path out = opened->folder / "missing" / "out.docx";
+    EXPECT_EQ(opened->processor->export_records(out, opened->records, {}, 0), "保存文件出错。");
+    EXPECT_FALSE(std::filesystem::exists(out.parent_path()));
+}
+
+TEST(DocxExport, ExistingTargetIsReplacedWithoutLeftovers) {
+    auto opened = open(make_docx(paragraph_xml({run_xml("Text.")})));
+    const std::filesystem::path out = opened->folder / "out.docx";
+    testing::write_file_bytes(out, "old");
+    mark_all(*opened);
+    ASSERT_EQ(opened->processor->export_records(out, opened->records, {}, 0), "");
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(opened->folder.path()))
+        ++files;
+    EXPECT_EQ(files, 2u);  // the document and the export
+    EXPECT_NE(testing::read_file_bytes(out), "old");
+}
+
+TEST(DocxExport, RealDocumentsGiveBackTheirTranslations) {
+    for (const char* file : {"office/word/lo-features.docx", "office/word/pydocx-sections.docx",
+                             "office/word/corpus/mammoth-footnotes.docx", "office/word/corpus/mammoth-tables.docx",
+                             "office/word/corpus/mammoth-text-box.docx", "office/word/corpus/mammoth-simple-list.docx",
+                             "office/word/corpus/mammoth-footnote-hyperlink.docx", "office/word/corpus/pydocx-test.docx"}) {
+        SCOPED_TRACE(file);
+        auto opened = open(testing::read_file_bytes(testing::test_data_dir() / file));
+        const std::vector<std::string> source = testing::unit_texts(*opened->processor);
+        mark_all(*opened);
+        EXPECT_EQ(reimported(*opened), marked_texts(source));
+    }
+}
+
+}  // namespace
+}  // namespace qelt
