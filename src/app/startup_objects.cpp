@@ -5,7 +5,9 @@
 #include "base/pos_tables.h"
 #include "base/stardict_tables.h"
 #include "base/startup_patterns.h"
+#include "formats/docx_format_processor.h"
 #include "platform/folders.h"
+#include "project/file_format_processor.h"
 #include "text/abbreviation_table.h"
 #include "text/language_support.h"
 #include "text/punctuation_tables.h"
@@ -64,6 +66,10 @@ CStartupObjects::CLanguageSupportsRow::CLanguageSupportsRow() {
     get_language_support(0);
     std::vector<SEGMENT_RULE> no_rules;
     get_segment_rules(no_rules, 0);
+}
+
+CStartupObjects::CDocumentProcessorsRow::CDocumentProcessorsRow() {
+    register_format_processor_factory(FILE_FORMAT_DOCX, new_docx_format_processor);
 }
 
 CStartupObjects::CStartupObjects(const STARTUP_FOLDERS& folders) : text_classifier_(folders.language_folder) {

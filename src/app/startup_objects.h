@@ -37,10 +37,15 @@ private:
     struct CLanguageSupportsRow {
         CLanguageSupportsRow();
     };
+    // Every document kind's processor is known before a project is read.
+    struct CDocumentProcessorsRow {
+        CDocumentProcessorsRow();
+    };
 
     CConstantTablesRow constant_tables_;
     CTextClassifierRow text_classifier_;
     CLanguageSupportsRow language_supports_;
+    CDocumentProcessorsRow document_processors_;
     CSettingsStore settings_;
 };
 

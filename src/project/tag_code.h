@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "text/tag_offset.h"
+
 namespace qelt {
 
 // Kind in the top byte (bit 28 marks a closing code), number in bits 18-23, byte offset into the
@@ -18,7 +20,6 @@ inline constexpr TAG_CODE TAG_FIRST_FORMATTING_KIND = 0xC0000000u;
 inline constexpr TAG_CODE TAG_CLOSING_BIT = 0x10000000u;
 inline constexpr TAG_CODE TAG_KIND_MASK = 0xFF000000u;
 inline constexpr TAG_CODE TAG_NUMBER_MASK = 0x00FC0000u;
-inline constexpr TAG_CODE TAG_OFFSET_MASK = 0x0003FFFFu;
 inline constexpr unsigned TAG_NUMBER_SHIFT = 18;
 inline constexpr std::uint32_t TAG_MAX_NUMBER = 63;
 inline constexpr std::uint32_t TAG_MAX_OFFSET = TAG_OFFSET_MASK;

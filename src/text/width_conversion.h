@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "text/tag_offset.h"
+
 namespace qelt {
 
 // Bit 1 digits, bit 2 letters, bit 4 symbols (1 << WIDTH_CLASS); 0 converts nothing.
@@ -16,9 +18,6 @@ using WIDTH_CLASS_MASK = uint16_t;
 inline constexpr WIDTH_CLASS_MASK WIDTH_MASK_DIGITS = 1;
 inline constexpr WIDTH_CLASS_MASK WIDTH_MASK_LETTERS = 2;
 inline constexpr WIDTH_CLASS_MASK WIDTH_MASK_SYMBOLS = 4;
-
-// A tag code's byte offset in its text; the bits above identify the tag.
-inline constexpr uint32_t TAG_OFFSET_MASK = 0x3FFFF;
 
 // Convert in place the units whose class is in the mask; true when a unit was replaced. The
 // space falls into the symbols and turns into the ideographic space and back.

@@ -1,5 +1,6 @@
 #include "app/startup_objects.h"
 
+#include "project/file_format_processor.h"
 #include "testing/temp_dir.h"
 #include "testing/test_home.h"
 #include "text/language_support.h"
@@ -23,6 +24,7 @@ TEST(StartupObjects, StartWithAnEmptyHomeAndNoModelFiles) {
         EXPECT_FALSE(text_classifier().loaded());
         EXPECT_EQ(detect_text_encoding("\xFF\xFE\x41\x00", 4), ENCODING_UTF16LE);
         EXPECT_NE(find_created_language_support(0), nullptr);
+        EXPECT_NE(new_format_processor(FILE_FORMAT_DOCX, get_language_support(0)), nullptr);
     }
     EXPECT_EQ(startup_objects(), nullptr);
 }
