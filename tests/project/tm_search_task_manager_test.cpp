@@ -6,6 +6,7 @@
 #include <atomic>
 #include <map>
 #include <mutex>
+#include <thread>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -159,6 +160,31 @@ TEST(TaskManager, NothingOfAnEarlierRequestArrivesAfterTheNextOneStarted) {
     manager.wait_all();
     EXPECT_EQ(first, first_when_second_started);
     EXPECT_EQ(second, second_when_cancelled);
+    EXPECT_TRUE(manager.is_finished());
+}
+
+TEST(TaskManager, LookupsRunWhileCommitsChangeTheMemories) {
+    LOOKUP_PROJECT tree;
+    for (std::uint32_t id = 4; id < 200; ++id) {
+        tree.sibling->records.push_back({0, id, 0, "hello world " + std::to_string(id), "t", {}, {}, {}});
+    }
+    std::vector<int> units(tree.sibling->records.size());
+    for (std::size_t i = 0; i < units.size(); ++i) units[i] = static_cast<int>(i);
+    std::atomic<bool> done = false;
+    std::thread writer([&] {
+        for (int round = 0; !done; ++round) {
+            for (CTranslationRecord& record : tree.sibling->records) record.target = "t" + std::to_string(round);
+            tree.project->update_file_memories({{tree.sibling, units}});
+        }
+    });
+    CTMSearchTaskManager manager(nullptr);
+    std::atomic<int> matches = 0;
+    for (int i = 0; i < 50; ++i) {
+        manager.search(*tree.project, *tree.own, 1, [&](const CReferenceSentenceRecord&) { ++matches; });
+    }
+    manager.cancel();
+    done = true;
+    writer.join();
     EXPECT_TRUE(manager.is_finished());
 }
 
