@@ -20,13 +20,6 @@ bool is_placement(std::string_view name) {
     return std::find(kPlacementNames.begin(), kPlacementNames.end(), name) != kPlacementNames.end();
 }
 
-// Reads a child record of type RECORD and appends it to `items` as alternative INDEX.
-template <std::size_t INDEX, class RECORD, class ITEMS>
-std::string read_into(const XML_NODE& child, ITEMS& items) {
-    if (std::string error = read_item<INDEX, RECORD>(child, items); !error.empty()) return error;
-    return {};
-}
-
 // Reads a child record and appends it to a container of one record type.
 template <class RECORD>
 std::string read_into_list(const XML_NODE& child, std::list<RECORD>& items) {
@@ -48,7 +41,7 @@ std::string read_text_box_content(const XML_NODE& content, std::list<DOCX_TEXT_B
             if (result.keep) items.emplace_back(std::in_place_index<0>, std::move(paragraph));
             if (result.container_ended) return {};
         } else if (child.name == "w:tbl") {
-            if (std::string error = read_into<1, DOCX_TABLE>(child, items); !error.empty()) return error;
+            if (std::string error = read_item<1, DOCX_TABLE>(child, items); !error.empty()) return error;
         }
     }
     return {};
@@ -96,7 +89,7 @@ std::string DOCX_ALTERNATE_CONTENT::read() {
             if (std::string error = choice.read(); !error.empty()) return error;
             if (!choice.items.empty()) items.emplace_back(std::in_place_index<0>, std::move(choice));
         } else if (child.name == "mc:Fallback") {
-            if (std::string error = read_into<1, DOCX_FALLBACK>(child, items); !error.empty()) return error;
+            if (std::string error = read_item<1, DOCX_FALLBACK>(child, items); !error.empty()) return error;
         }
     }
     return {};
@@ -127,9 +120,9 @@ std::string DOCX_PICTURE::read() {
         if (child.name == "v:shapetype") {
             items.emplace_back(std::in_place_index<0>, &child);
         } else if (child.name == "v:shape") {
-            error = read_into<1, VML_SHAPE>(child, items);
+            error = read_item<1, VML_SHAPE>(child, items);
         } else if (child.name == "v:group") {
-            error = read_into<2, VML_GROUP>(child, items);
+            error = read_item<2, VML_GROUP>(child, items);
         } else if (child.name == "v:image") {
             items.emplace_back(std::in_place_index<3>, &child);
         }
@@ -143,7 +136,7 @@ std::string DOCX_EMBEDDED_OBJECT::read() {
         if (child.name == "v:shapetype") {
             items.emplace_back(std::in_place_index<0>, &child);
         } else if (child.name == "v:shape") {
-            if (std::string error = read_into<1, VML_SHAPE>(child, items); !error.empty()) return error;
+            if (std::string error = read_item<1, VML_SHAPE>(child, items); !error.empty()) return error;
         }
     }
     return {};
@@ -153,9 +146,9 @@ std::string VML_GROUP::read() {
     for (const XML_NODE& child : node->children) {
         std::string error;
         if (child.name == "v:shape") {
-            error = read_into<0, VML_SHAPE>(child, items);
+            error = read_item<0, VML_SHAPE>(child, items);
         } else if (child.name == "v:group") {
-            error = read_into<1, VML_GROUP>(child, items);
+            error = read_item<1, VML_GROUP>(child, items);
         }
         if (!error.empty()) return error;
     }
@@ -165,7 +158,7 @@ std::string VML_GROUP::read() {
 std::string VML_SHAPE::read() {
     for (const XML_NODE& child : node->children) {
         if (child.name == "v:textbox") {
-            if (std::string error = read_into<0, DOCX_TEXT_BOX>(child, items); !error.empty()) return error;
+            if (std::string error = read_item<0, DOCX_TEXT_BOX>(child, items); !error.empty()) return error;
         } else if (child.name == "v:imagedata") {
             items.emplace_back(std::in_place_index<1>, &child);
         }
