@@ -169,11 +169,11 @@ void CTMSearchTaskManager::fuzzy_pass(const Memory& memory, std::uint32_t origin
         scan(memory, 0, memory.records.size(), origin, descriptor);
         return;
     }
-    for (const auto& [first, end] : ranges) {
-        start([this, &memory, first, end, origin, descriptor, locked] {
+    for (const auto& range : ranges) {
+        start([this, &memory, range, origin, descriptor, locked] {
             std::shared_lock lock(project_->memories_mutex, std::defer_lock);
             if (locked) lock.lock();
-            scan(memory, first, end, origin, descriptor);
+            scan(memory, range.first, range.second, origin, descriptor);
         });
     }
 }
