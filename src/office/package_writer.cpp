@@ -4,6 +4,7 @@
 
 #include "base/compression.h"
 #include "office/xml_text.h"
+#include "text/zip_archive.h"
 
 #include <zlib.h>
 
@@ -14,13 +15,6 @@
 
 namespace qelt {
 namespace {
-
-constexpr std::size_t kLocalHeaderSize = 30;
-constexpr std::size_t kCentralHeaderSize = 46;
-constexpr std::size_t kEndRecordSize = 22;
-constexpr std::uint32_t kDataDescriptorSignature = 0x08074b50;
-constexpr std::uint16_t kDataDescriptorFlag = 0x0008;
-constexpr std::uint16_t kDeflated = 8;
 
 void put_u16(std::uint8_t* bytes, std::uint16_t value) {
     bytes[0] = static_cast<std::uint8_t>(value);
@@ -50,10 +44,10 @@ struct SOURCE_BYTES {
 // end of the source.
 bool data_descriptor_size(const REWRITE_ITEM& item, const SOURCE_BYTES& source, std::size_t& size) {
     size = 0;
-    if ((zip_u16(item.local_header + 6) & kDataDescriptorFlag) == 0) return true;
+    if ((zip_u16(item.local_header + 6) & ZIP_FLAG_DATA_DESCRIPTOR) == 0) return true;
     const std::uint8_t* descriptor = item.source_data + item.compressed_size;
     const std::size_t available = source.remaining(descriptor);
-    if (available >= 4 && zip_u32(descriptor) == kDataDescriptorSignature) {
+    if (available >= 4 && zip_u32(descriptor) == ZIP_DATA_DESCRIPTOR_SIGNATURE) {
         size = 16;
     } else {
         size = 12;
@@ -62,11 +56,11 @@ bool data_descriptor_size(const REWRITE_ITEM& item, const SOURCE_BYTES& source, 
 }
 
 std::size_t local_header_length(const REWRITE_ITEM& item) {
-    return kLocalHeaderSize + zip_u16(item.local_header + 26) + zip_u16(item.local_header + 28);
+    return ZIP_LOCAL_HEADER_SIZE + zip_u16(item.local_header + 26) + zip_u16(item.local_header + 28);
 }
 
 std::size_t central_header_length(const REWRITE_ITEM& item) {
-    return kCentralHeaderSize + zip_u16(item.central_header + 28) + zip_u16(item.central_header + 30) +
+    return ZIP_CENTRAL_HEADER_SIZE + zip_u16(item.central_header + 28) + zip_u16(item.central_header + 30) +
            zip_u16(item.central_header + 32);
 }
 
@@ -82,8 +76,8 @@ bool write_untouched_entry(std::ostream& out, const REWRITE_ITEM& item, const SO
 // Sets the flags, method, CRC-32 and sizes of a replaced entry in a copied header; `flags_at` is
 // the offset of the flags (6 in a local header, 8 in a central one), the others follow it.
 void set_replaced_fields(std::uint8_t* header, std::size_t flags_at, const REWRITE_ITEM& item) {
-    put_u16(header + flags_at, static_cast<std::uint16_t>(zip_u16(header + flags_at) & ~kDataDescriptorFlag));
-    put_u16(header + flags_at + 2, kDeflated);
+    put_u16(header + flags_at, static_cast<std::uint16_t>(zip_u16(header + flags_at) & ~ZIP_FLAG_DATA_DESCRIPTOR));
+    put_u16(header + flags_at + 2, ZIP_METHOD_DEFLATED);
     put_u32(header + flags_at + 8, item.crc32);
     put_u32(header + flags_at + 12, item.compressed_size);
     put_u32(header + flags_at + 16, item.uncompressed_size);
@@ -100,36 +94,36 @@ bool write_replaced_entry(std::ostream& out, REWRITE_ITEM& item) {
     item.compressed_size = static_cast<std::uint32_t>(compressed.size());
     item.uncompressed_size = static_cast<std::uint32_t>(content.size());
 
-    std::array<std::uint8_t, kLocalHeaderSize> header;
-    std::copy_n(item.local_header, kLocalHeaderSize, header.begin());
+    std::array<std::uint8_t, ZIP_LOCAL_HEADER_SIZE> header;
+    std::copy_n(item.local_header, ZIP_LOCAL_HEADER_SIZE, header.begin());
     set_replaced_fields(header.data(), 6, item);
     write_bytes(out, header.data(), header.size());
-    write_bytes(out, item.local_header + kLocalHeaderSize, local_header_length(item) - kLocalHeaderSize);
+    write_bytes(out, item.local_header + ZIP_LOCAL_HEADER_SIZE, local_header_length(item) - ZIP_LOCAL_HEADER_SIZE);
     write_bytes(out, compressed.data(), compressed.size());
     return true;
 }
 
 void write_central_header(std::ostream& out, const REWRITE_ITEM& item) {
-    std::array<std::uint8_t, kCentralHeaderSize> header;
-    std::copy_n(item.central_header, kCentralHeaderSize, header.begin());
+    std::array<std::uint8_t, ZIP_CENTRAL_HEADER_SIZE> header;
+    std::copy_n(item.central_header, ZIP_CENTRAL_HEADER_SIZE, header.begin());
     if (item.source_data == nullptr) set_replaced_fields(header.data(), 8, item);
     put_u32(header.data() + 42, item.local_header_offset);
     write_bytes(out, header.data(), header.size());
-    write_bytes(out, item.central_header + kCentralHeaderSize, central_header_length(item) - kCentralHeaderSize);
+    write_bytes(out, item.central_header + ZIP_CENTRAL_HEADER_SIZE, central_header_length(item) - ZIP_CENTRAL_HEADER_SIZE);
 }
 
 // The end record with the new directory size and offset, followed by the source's comment.
 bool write_end_record(std::ostream& out, const std::uint8_t* end_record, const SOURCE_BYTES& source,
                       std::uint32_t directory_offset, std::uint32_t directory_size) {
-    if (source.remaining(end_record) < kEndRecordSize) return false;
+    if (source.remaining(end_record) < ZIP_END_RECORD_SIZE) return false;
     const std::size_t comment = zip_u16(end_record + 20);
-    if (source.remaining(end_record) - kEndRecordSize < comment) return false;
-    std::array<std::uint8_t, kEndRecordSize> record;
-    std::copy_n(end_record, kEndRecordSize, record.begin());
+    if (source.remaining(end_record) - ZIP_END_RECORD_SIZE < comment) return false;
+    std::array<std::uint8_t, ZIP_END_RECORD_SIZE> record;
+    std::copy_n(end_record, ZIP_END_RECORD_SIZE, record.begin());
     put_u32(record.data() + 12, directory_size);
     put_u32(record.data() + 16, directory_offset);
     write_bytes(out, record.data(), record.size());
-    write_bytes(out, end_record + kEndRecordSize, comment);
+    write_bytes(out, end_record + ZIP_END_RECORD_SIZE, comment);
     return true;
 }
 

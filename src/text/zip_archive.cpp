@@ -10,19 +10,6 @@ namespace qelt {
 
 namespace {
 
-constexpr std::uint32_t end_record_signature = 0x06054b50;
-constexpr std::uint32_t central_header_signature = 0x02014b50;
-constexpr std::size_t end_record_size = 22;
-constexpr std::size_t central_header_size = 46;
-constexpr std::size_t local_header_size = 30;
-constexpr std::size_t encryption_header_size = 12;
-
-constexpr std::uint16_t method_stored = 0;
-constexpr std::uint16_t method_deflated = 8;
-constexpr std::uint16_t flag_encrypted = 1;
-constexpr std::uint16_t flag_data_descriptor = 8;
-
-
 // The fields of a central directory header that reading an entry needs.
 struct ENTRY_HEADER {
     std::uint16_t flags;
@@ -71,15 +58,15 @@ private:
 // not match the entry, which is how a wrong password shows.
 bool decipher_entry(std::string_view password, const ENTRY_HEADER& header, const std::uint8_t* data,
                     std::vector<std::uint8_t>& plain) {
-    if (header.compressed_size < encryption_header_size) return false;
+    if (header.compressed_size < ZIP_ENCRYPTION_HEADER_SIZE) return false;
     CTraditionalCipher cipher(password);
     std::uint8_t check = 0;
-    for (std::size_t i = 0; i < encryption_header_size; ++i) check = cipher.decipher(data[i]);
+    for (std::size_t i = 0; i < ZIP_ENCRYPTION_HEADER_SIZE; ++i) check = cipher.decipher(data[i]);
     const auto expected = static_cast<std::uint8_t>(
-        header.flags & flag_data_descriptor ? header.modified_time >> 8 : header.crc >> 24);
+        header.flags & ZIP_FLAG_DATA_DESCRIPTOR ? header.modified_time >> 8 : header.crc >> 24);
     if (check != expected) return false;
-    plain.resize(header.compressed_size - encryption_header_size);
-    for (std::size_t i = 0; i < plain.size(); ++i) plain[i] = cipher.decipher(data[encryption_header_size + i]);
+    plain.resize(header.compressed_size - ZIP_ENCRYPTION_HEADER_SIZE);
+    for (std::size_t i = 0; i < plain.size(); ++i) plain[i] = cipher.decipher(data[ZIP_ENCRYPTION_HEADER_SIZE + i]);
     return true;
 }
 
@@ -90,12 +77,12 @@ bool name_less(const ZIP_DIRECTORY_ENTRY& entry, std::string_view name) {
 }  // namespace
 
 bool CZipArchive::read_central_directory() {
-    if (size_ <= end_record_size) return false;
-    const std::size_t last = size_ - end_record_size;
+    if (size_ <= ZIP_END_RECORD_SIZE) return false;
+    const std::size_t last = size_ - ZIP_END_RECORD_SIZE;
     if (last < 4) return false;
     // The first signature from the end wins, even inside the archive comment.
     std::size_t record = last;
-    while (zip_u32(data_ + record) != end_record_signature) {
+    while (zip_u32(data_ + record) != ZIP_END_RECORD_SIGNATURE) {
         if (record == 4) return false;
         --record;
     }
@@ -105,11 +92,11 @@ bool CZipArchive::read_central_directory() {
     const std::uint64_t directory_end = std::min<std::uint64_t>(size_, directory_offset + directory_size);
 
     std::uint64_t header = directory_offset;
-    while (header + central_header_size < directory_end) {
+    while (header + ZIP_CENTRAL_HEADER_SIZE < directory_end) {
         const std::uint8_t* central = data_ + header;
-        if (zip_u32(central) != central_header_signature) break;
+        if (zip_u32(central) != ZIP_CENTRAL_HEADER_SIGNATURE) break;
         const std::uint64_t next =
-            header + central_header_size + zip_u16(central + 28) + zip_u16(central + 30) + zip_u16(central + 32);
+            header + ZIP_CENTRAL_HEADER_SIZE + zip_u16(central + 28) + zip_u16(central + 30) + zip_u16(central + 32);
         if (next > size_) return false;
         index_entry(static_cast<std::size_t>(header));
         header = next;
@@ -122,13 +109,13 @@ bool CZipArchive::read_central_directory() {
 void CZipArchive::index_entry(std::size_t header) {
     const std::uint8_t* central = data_ + header;
     const std::uint64_t local = zip_u32(central + 42);
-    if (local + local_header_size > size_) return;
+    if (local + ZIP_LOCAL_HEADER_SIZE > size_) return;
     const std::uint8_t* local_header = data_ + local;
-    const std::uint64_t data_start = local + local_header_size + zip_u16(local_header + 26) + zip_u16(local_header + 28);
+    const std::uint64_t data_start = local + ZIP_LOCAL_HEADER_SIZE + zip_u16(local_header + 26) + zip_u16(local_header + 28);
     if (data_start + zip_u32(central + 20) > size_) return;
 
     const ZIP_ENTRY_DATA& entry_data = entry_data_list_.emplace_back(ZIP_ENTRY_DATA{local_header, data_ + data_start});
-    const auto* name = reinterpret_cast<const char*>(central + central_header_size);
+    const auto* name = reinterpret_cast<const char*>(central + ZIP_CENTRAL_HEADER_SIZE);
     entries_.push_back({std::string(name, zip_u16(central + 28)), central, &entry_data});
 }
 
@@ -177,13 +164,13 @@ bool CZipArchive::read_entry(std::vector<std::uint8_t>& out, const ZIP_DIRECTORY
     out.clear();
     if (entry.entry_data == nullptr || entry.central_header == nullptr) return false;
     const ENTRY_HEADER header = read_entry_header(entry.central_header);
-    if (header.method != method_stored && header.method != method_deflated) return false;
+    if (header.method != ZIP_METHOD_STORED && header.method != ZIP_METHOD_DEFLATED) return false;
     if (header.uncompressed_size > zip_entry_size_limit) return false;
 
     const std::uint8_t* stored = entry.entry_data->data;
     std::size_t stored_size = header.compressed_size;
     std::vector<std::uint8_t> plain;
-    if (header.flags & flag_encrypted) {
+    if (header.flags & ZIP_FLAG_ENCRYPTED) {
         if (!decipher_entry(password, header, stored, plain)) return false;
         stored = plain.data();
         stored_size = plain.size();
@@ -191,7 +178,7 @@ bool CZipArchive::read_entry(std::vector<std::uint8_t>& out, const ZIP_DIRECTORY
     // Neither the CRC nor a stored entry's declared size is held against an entry, so documents
     // that other programs open despite such a slip open here too; a deflated entry must inflate
     // to exactly its declared size.
-    if (header.method == method_stored) {
+    if (header.method == ZIP_METHOD_STORED) {
         out.assign(stored, stored + stored_size);
         return true;
     }

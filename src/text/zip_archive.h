@@ -15,6 +15,20 @@
 
 namespace qelt {
 
+// Record sizes, signatures, methods and flags of the zip format, shared by the reader and the
+// package writer.
+inline constexpr std::uint32_t ZIP_END_RECORD_SIGNATURE = 0x06054b50;
+inline constexpr std::uint32_t ZIP_CENTRAL_HEADER_SIGNATURE = 0x02014b50;
+inline constexpr std::uint32_t ZIP_DATA_DESCRIPTOR_SIGNATURE = 0x08074b50;
+inline constexpr std::size_t ZIP_END_RECORD_SIZE = 22;
+inline constexpr std::size_t ZIP_CENTRAL_HEADER_SIZE = 46;
+inline constexpr std::size_t ZIP_LOCAL_HEADER_SIZE = 30;
+inline constexpr std::size_t ZIP_ENCRYPTION_HEADER_SIZE = 12;
+inline constexpr std::uint16_t ZIP_METHOD_STORED = 0;
+inline constexpr std::uint16_t ZIP_METHOD_DEFLATED = 8;
+inline constexpr std::uint16_t ZIP_FLAG_ENCRYPTED = 1;
+inline constexpr std::uint16_t ZIP_FLAG_DATA_DESCRIPTOR = 8;
+
 // The little-endian fields of zip records, read from their first byte.
 inline std::uint16_t zip_u16(const std::uint8_t* field) {
     return static_cast<std::uint16_t>(field[0] | field[1] << 8);
