@@ -17,4 +17,21 @@ def empty_translation_project():
     return image + b"QNTR"
 
 
+def project_terms_csv():
+    """The project-term export of the test project: a byte-order mark, then one LF-ended line per
+    term, translation and note in byte order; fields with a comma, quote or line break quoted."""
+    lines = [
+        '"bits, bytes",比特和字节',
+        "glossary,词汇表",
+        "machine translation,机器翻译",
+        "neural machine translation,神经机器翻译",
+        '"say ""cheese""","说""茄子"""',
+        'segment,句段,"line one\nline two"',
+        "translation memory,翻译存储",
+        "translation memory,翻译记忆,TM",
+    ]
+    return b"\xEF\xBB\xBF" + "".join(line + "\n" for line in lines).encode("utf-8")
+
+
 (here / "empty_translation.qpr").write_bytes(empty_translation_project())
+(here / "project_terms.csv").write_bytes(project_terms_csv())

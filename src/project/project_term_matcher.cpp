@@ -1,0 +1,292 @@
+#include "project/project_term_matcher.h"
+
+#include <algorithm>
+#include <set>
+
+#include "text/japanese_support.h"
+#include "text/language_support.h"
+#include "text/morphology_dictionary.h"
+#include "text/tokenizer.h"
+
+namespace qelt {
+namespace {
+
+constexpr COVER_COST kWrittenMatchCost = 100;
+constexpr COVER_COST kFormMatchCost = 180;
+
+// Word classes of the Japanese lexicon as its language support reports them.
+constexpr std::uint32_t kNounClass = 1;
+constexpr std::uint32_t kAdjectiveClass = 17;
+constexpr std::uint32_t kAdverbClass = 33;
+constexpr std::uint32_t kVerbClass = 49;
+
+using WORD_CLASSES = std::set<std::uint32_t>;
+
+// Parts of speech of dictionary entries: nouns, the adjective, the adverb and verbs.
+constexpr std::uint16_t kAdjective = 17;
+constexpr std::uint16_t kAdverb = 33;
+bool is_noun(std::uint16_t part_of_speech) { return part_of_speech >= 1 && part_of_speech <= 7; }
+bool is_verb(std::uint16_t part_of_speech) { return part_of_speech >= 49 && part_of_speech <= 51; }
+
+// The form of an inflected match of an entry with this part of speech, 0 when the base form's
+// word classes do not allow the entry.
+int inflected_form(std::uint16_t part_of_speech, const WORD_CLASSES& classes) {
+    if (part_of_speech == 0) return TERM_FORM_ANY_CLASS;
+    if (is_noun(part_of_speech)) return classes.contains(kNounClass) ? TERM_FORM_NOUN : 0;
+    if (part_of_speech == kAdjective) return classes.contains(kAdjectiveClass) ? TERM_FORM_ADJECTIVE : 0;
+    if (part_of_speech == kAdverb) return classes.contains(kAdverbClass) ? TERM_FORM_ADVERB : 0;
+    if (is_verb(part_of_speech)) return classes.contains(kVerbClass) ? TERM_FORM_VERB : 0;
+    return 0;
+}
+
+// Whether a morphology analysis of this category allows an entry with this part of speech.
+bool morphology_accepts(std::uint32_t category, std::uint16_t part_of_speech) {
+    if (part_of_speech == 0) return true;
+    switch (category) {
+    case MORPHOLOGY_NOUN: return is_noun(part_of_speech);
+    case MORPHOLOGY_VERB: return is_verb(part_of_speech);
+    case MORPHOLOGY_ADJECTIVE: return part_of_speech == kAdjective;
+    default: return false;
+    }
+}
+
+// The key of a text in the dictionary without adding its words: the editable dictionary's own
+// encoding would grow its word table with every base form the matcher looks up.
+bool find_key(CDictionaryDatabase& dictionary, std::string_view text, WORD_ID_STRING& key) {
+    if (auto* editable = dynamic_cast<CDynamicDictionaryDatabase*>(&dictionary))
+        return text_to_word_ids(text, key, editable->words, false) != 0;
+    return dictionary.encode(key, text);
+}
+
+bool is_word_with_forms(TOKEN_KIND kind) {
+    const std::uint32_t number = token_kind_number(kind);
+    return number == TOKEN_LETTERS || number == TOKEN_CONTRACTION || number == TOKEN_HYPHENATED;
+}
+
+// Whether the sequence map holds a sequence that is longer than the sequence and begins with it.
+bool has_longer_sequence(const std::map<std::vector<std::uint32_t>, std::uint32_t>& sequences,
+                         const std::vector<std::uint32_t>& sequence) {
+    auto next = sequences.upper_bound(sequence);
+    return next != sequences.end() && next->first.size() > sequence.size() &&
+           std::equal(sequence.begin(), sequence.end(), next->first.begin());
+}
+
+}  // namespace
+
+COVER_COST term_match_cost(const TERM_MATCH& match) {
+    const COVER_COST cost = match.form == TERM_FORM_AS_WRITTEN ? kWrittenMatchCost : kFormMatchCost;
+    return (match.entry->flags & DICTIONARY_TERM_FLAG) ? cost / 2 : cost;
+}
+
+CProjectTermMatcher::CProjectTermMatcher(const CLanguageSupport& language)
+    : language(language),
+      // Only the Japanese support has a lexicon.
+      inflection_table(static_cast<const CJapaneseLexicon*>(language.get_lexicon())),
+      morphology(language.get_morphology_dictionary()) {}
+
+void CProjectTermMatcher::copy_dictionary_list(const CProjectTermMatcher& other) {
+    dictionaries.clear();
+    for (CDictionaryDatabase* dictionary : other.dictionaries) {
+        if (dictionary != &other.own_dictionary) dictionaries.push_back(dictionary);
+    }
+}
+
+void CProjectTermMatcher::match(std::string_view text, bool all_positions) {
+    clear_results();
+    if (tokenize_simple_to_word_codes(text, codes, tokens, words, true) == 0) {
+        codes.clear();
+        tokens.clear();
+        return;
+    }
+    collect_word_forms();
+    if (term_source) term_source(own_dictionary, text);
+    search(all_positions ? codes.size() : 1);
+    for (auto& [span, found_matches] : matches) {
+        std::stable_sort(found_matches.begin(), found_matches.end(), [](const TERM_MATCH& a, const TERM_MATCH& b) {
+            return term_match_cost(a) < term_match_cost(b);
+        });
+    }
+    if (all_positions) choose_best_cover();
+    token_spans.reserve(tokens.size() + 1);
+    for (std::string_view token : tokens)
+        token_spans.emplace_back(static_cast<std::uint64_t>(token.data() - text.data()), token.size());
+    token_spans.emplace_back(text.size(), 0);
+}
+
+void CProjectTermMatcher::clear_results() {
+    words.clear();
+    word_forms.clear();
+    matches.clear();
+    codes.clear();
+    best_cover.clear();
+    token_spans.clear();
+    tokens.clear();
+}
+
+void CProjectTermMatcher::collect_word_forms() {
+    std::set<std::pair<std::string, int>> forms;
+    for (const WORD_CODE_PAIR& code : codes) {
+        if (code.word_id == 0 || !is_word_with_forms(code.kind) || word_forms.contains(code.word_id)) continue;
+        language.get_word_forms_with_kinds(forms, words.get_word(code.word_id));
+        // A form listed under several kinds keeps the lowest, the cheapest to match.
+        std::map<std::string, int>& kinds = word_forms[code.word_id];
+        for (const auto& [form, kind] : forms) kinds.emplace(form, kind);
+    }
+}
+
+// Starts the walks at the tokens before last_start.
+void CProjectTermMatcher::search(std::size_t last_start) {
+    WORD_ID_STRING key;
+    for (CDictionaryDatabase* dictionary : dictionaries) {
+        for (std::size_t start = 0; start < last_start; ++start) match_at(*dictionary, start, start, key);
+    }
+    if (inflection_table != nullptr) {
+        std::vector<std::uint32_t> sequence;
+        for (std::size_t start = 0; start < last_start; ++start) match_inflected_at(start, start, sequence);
+    }
+    if (morphology != nullptr) match_morphology();
+}
+
+void CProjectTermMatcher::match_at(CDictionaryDatabase& dictionary, std::size_t start, std::size_t position,
+                                   WORD_ID_STRING& key) {
+    // A run of separator tokens is one 0 in the key; a term never begins with one.
+    while (codes[position].word_id == 0) {
+        if (key.empty()) return;
+        if (key.back() != 0) {
+            key.push_back(0);
+            ++position;
+            if (position < codes.size() && dictionary.has_longer_entry(key)) match_at(dictionary, start, position, key);
+            key.pop_back();
+            return;
+        }
+        if (++position >= codes.size()) return;
+    }
+    const std::uint32_t id = codes[position].word_id;
+    const auto forms = word_forms.find(id);
+    if (forms == word_forms.end()) {
+        const std::uint32_t dictionary_id = dictionary.get_word_id(std::string(words.get_word(id)));
+        if (dictionary_id == 0) return;
+        key.push_back(dictionary_id);
+        add_key_matches(dictionary, start, position, key, TERM_FORM_AS_WRITTEN);
+        key.pop_back();
+        return;
+    }
+    key.push_back(0);
+    for (const auto& [form, kind] : forms->second) {
+        const std::uint32_t dictionary_id = dictionary.get_word_id(form);
+        if (dictionary_id == 0) continue;
+        key.back() = dictionary_id;
+        add_key_matches(dictionary, start, position, key, kind);
+    }
+    key.pop_back();
+}
+
+// Adds the entries whose key is exactly the key as matches of span (start, position), then goes
+// on to the next token while longer keys begin with it.
+void CProjectTermMatcher::add_key_matches(CDictionaryDatabase& dictionary, std::size_t start, std::size_t position,
+                                          WORD_ID_STRING& key, int form) {
+    bool longer = false;
+    dictionary.find_entries_ex(key, found, longer);
+    for (const DICTIONARY_ENTRY* entry : found) add_match({start, position}, dictionary, *entry, form);
+    if (longer && position + 1 < codes.size()) match_at(dictionary, start, position + 1, key);
+}
+
+void CProjectTermMatcher::match_inflected_at(std::size_t start, std::size_t position,
+                                             std::vector<std::uint32_t>& sequence) {
+    const std::uint32_t id = codes[position].word_id;
+    if (id == 0) return;
+    const std::string_view word = words.get_word(id);
+    if (word.empty()) return;
+    const std::uint32_t table_id = inflection_table->vocabulary.find_word_id(word);
+    if (table_id == 0) return;
+    sequence.push_back(table_id);
+    std::uint32_t form_id = table_id;
+    if (sequence.size() > 1) {
+        const auto phrase = inflection_table->phrases.find(sequence);
+        form_id = phrase == inflection_table->phrases.end() ? 0 : LEXICON_PHRASE_BIT | phrase->second;
+    }
+    if (form_id != 0) {
+        BASE_FORMS bases;
+        std::vector<std::uint32_t> classes;
+        for (const LEXICON_RELATION& relation : inflection_table->relations_of(form_id)) {
+            if (relation.to_code == relation.from_code) continue;
+            std::string base = inflection_table->code_text(relation.to_code);
+            if (base.empty() || language.get_lexicon_entry_classes(classes, &relation) == 0) continue;
+            bases[std::move(base)].insert(classes.begin(), classes.end());
+        }
+        match_base_forms(start, position, bases);
+    }
+    if (position + 1 < codes.size() && has_longer_sequence(inflection_table->phrases, sequence))
+        match_inflected_at(start, position + 1, sequence);
+    sequence.pop_back();
+}
+
+void CProjectTermMatcher::match_base_forms(std::size_t start, std::size_t position,
+                                           const BASE_FORMS& bases) {
+    WORD_ID_STRING key;
+    for (const auto& [base, classes] : bases) {
+        for (CDictionaryDatabase* dictionary : dictionaries) {
+            if (!find_key(*dictionary, base, key)) continue;
+            dictionary->find_entries(key, found);
+            for (const DICTIONARY_ENTRY* entry : found) {
+                const int form = inflected_form(entry->part_of_speech, classes);
+                if (form != 0) add_match({start, position}, *dictionary, *entry, form);
+            }
+        }
+    }
+}
+
+void CProjectTermMatcher::match_morphology() {
+    std::vector<MORPHOLOGY_RESULT> analyses;
+    WORD_ID_STRING key;
+    for (std::size_t i = 0; i < codes.size(); ++i) {
+        if (token_kind_number(codes[i].kind) != TOKEN_LETTERS) continue;
+        const std::string word(words.get_word(codes[i].word_id));
+        if (word.empty() || morphology->analyze_word(analyses, word.c_str()) == 0) continue;
+        for (const MORPHOLOGY_RESULT& analysis : analyses) {
+            for (CDictionaryDatabase* dictionary : dictionaries) {
+                if (!find_key(*dictionary, analysis.form, key)) continue;
+                dictionary->find_entries(key, found);
+                for (const DICTIONARY_ENTRY* entry : found) {
+                    if (morphology_accepts(analysis.kind, entry->part_of_speech))
+                        add_match({i, i}, *dictionary, *entry, static_cast<int>(analysis.kind));
+                }
+            }
+        }
+    }
+}
+
+void CProjectTermMatcher::add_match(const TERM_SPAN& span, CDictionaryDatabase& dictionary,
+                                    const DICTIONARY_ENTRY& entry, int form) {
+    matches[span].push_back({&dictionary, &entry, form});
+}
+
+// Shortest path over the token boundaries: a boundary is reached through a match ending before it
+// or by leaving the token before it uncovered.
+void CProjectTermMatcher::choose_best_cover() {
+    struct PATH_NODE {
+        bool reached = false;
+        const TERM_SPAN* span = nullptr;  // none when the token before the boundary stays uncovered
+        COVER_COST cost = 0;
+        std::size_t previous = 0;
+    };
+    const std::size_t count = codes.size();
+    std::vector<PATH_NODE> nodes(count + 1);
+    nodes[0].reached = true;
+    auto span = matches.begin();
+    for (std::size_t boundary = 0; boundary < count; ++boundary) {
+        const COVER_COST cost = nodes[boundary].cost;
+        for (; span != matches.end() && span->first.first == boundary; ++span) {
+            const COVER_COST candidate = add_cover_cost(cost, term_match_cost(span->second.front()));
+            PATH_NODE& end = nodes[span->first.second + 1];
+            if (!end.reached || candidate < end.cost) end = {true, &span->first, candidate, boundary};
+        }
+        PATH_NODE& next = nodes[boundary + 1];
+        if (!next.reached) next = {true, nullptr, add_cover_cost(cost, UNCOVERED_TOKEN_COST), boundary};
+    }
+    for (std::size_t boundary = count; boundary > 0; boundary = nodes[boundary].previous) {
+        if (const TERM_SPAN* chosen = nodes[boundary].span) best_cover.emplace(*chosen, &matches.at(*chosen));
+    }
+}
+
+}  // namespace qelt

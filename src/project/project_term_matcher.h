@@ -1,0 +1,113 @@
+#pragma once
+// Finds the entries of a set of term bases that occur in a text of the project's source language,
+// as written, through the word forms of the language, through the Japanese lexicon's inflections
+// or the Korean morphology, and chooses the cheapest cover of the text by non-overlapping terms.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <map>
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "project/dictionary_database.h"
+#include "text/vocabulary_table.h"
+#include "text/word_ids.h"
+
+namespace qelt {
+
+class CJapaneseLexicon;
+class CLanguageSupport;
+class CMorphologyDictionary;
+
+// How the text's words met an entry's key: as written, through a word form of the given kind, or
+// through the word class that an inflection or a morphology analysis gave.
+inline constexpr int TERM_FORM_AS_WRITTEN = 0;
+inline constexpr int TERM_FORM_NOUN = 16;
+inline constexpr int TERM_FORM_VERB = 32;
+inline constexpr int TERM_FORM_ADJECTIVE = 48;
+inline constexpr int TERM_FORM_ADVERB = 64;
+inline constexpr int TERM_FORM_ANY_CLASS = 255;  // inflected match of an entry without part of speech
+
+// One entry found in the text; the dictionary and the entry belong to their owners.
+struct TERM_MATCH {
+    CDictionaryDatabase* dictionary = nullptr;
+    const DICTIONARY_ENTRY* entry = nullptr;
+    int form = TERM_FORM_AS_WRITTEN;
+};
+
+// First and last token index of a match, both inclusive.
+using TERM_SPAN = std::pair<std::uint64_t, std::uint64_t>;
+// Byte offset and byte length of a token in the text.
+using TOKEN_SPAN = std::pair<std::uint64_t, std::uint64_t>;
+
+// Cover costs: a chosen term costs term_match_cost, a token that no chosen term covers costs
+// UNCOVERED_TOKEN_COST. Sums saturate, so an absurdly long text compares as equal, not as cheap.
+using COVER_COST = std::uint64_t;
+inline constexpr COVER_COST UNCOVERED_TOKEN_COST = 100000;
+
+COVER_COST term_match_cost(const TERM_MATCH& match);
+constexpr COVER_COST add_cover_cost(COVER_COST a, COVER_COST b) {
+    return b > std::numeric_limits<COVER_COST>::max() - a ? std::numeric_limits<COVER_COST>::max() : a + b;
+}
+
+// Fills the matcher's own dictionary with terms for one text (for example from the rule table).
+using TERM_SOURCE = std::function<void(CDynamicDictionaryDatabase& dictionary, std::string_view text)>;
+
+// One matcher per owner and language, reused text after text; every match replaces the results,
+// which point into the matcher and the dictionaries until the next match. Not for two threads.
+class CProjectTermMatcher {
+public:
+    // Takes the support's lexicon and morphology once; the support must outlive the matcher.
+    explicit CProjectTermMatcher(const CLanguageSupport& language);
+    CProjectTermMatcher(const CProjectTermMatcher&) = delete;
+    CProjectTermMatcher& operator=(const CProjectTermMatcher&) = delete;
+
+    // Finds the terms of the text. With all_positions false the key walks start at the first token
+    // only (morphology still looks at every token) and no cover is chosen.
+    void match(std::string_view text, bool all_positions);
+
+    // The other matcher's dictionary list without the other's own dictionary.
+    void copy_dictionary_list(const CProjectTermMatcher& other);
+
+    // Searched in this order; filled by the owner, who keeps the dictionaries alive.
+    std::vector<CDictionaryDatabase*> dictionaries;
+    // Filled by term_source before each match; searched only when listed in dictionaries.
+    CDynamicDictionaryDatabase own_dictionary;
+    TERM_SOURCE term_source;
+
+    // Results of the last match.
+    std::map<TERM_SPAN, std::vector<TERM_MATCH>> matches;  // each vector cheapest first
+    std::map<TERM_SPAN, const std::vector<TERM_MATCH>*> best_cover;
+    std::vector<WORD_CODE_PAIR> codes;      // word id in words (0 for separators) and kind, per token
+    std::vector<TOKEN_SPAN> token_spans;   // one per token, then (text length, 0)
+
+private:
+    void clear_results();
+    void collect_word_forms();
+    void search(std::size_t last_start);
+    void match_at(CDictionaryDatabase& dictionary, std::size_t start, std::size_t position, WORD_ID_STRING& key);
+    void add_key_matches(CDictionaryDatabase& dictionary, std::size_t start, std::size_t position,
+                         WORD_ID_STRING& key, int form);
+    void match_inflected_at(std::size_t start, std::size_t position, std::vector<std::uint32_t>& sequence);
+    // Base form texts with the word classes the lexicon gives them.
+    using BASE_FORMS = std::map<std::string, std::set<std::uint32_t>>;
+    void match_base_forms(std::size_t start, std::size_t position, const BASE_FORMS& bases);
+    void match_morphology();
+    void add_match(const TERM_SPAN& span, CDictionaryDatabase& dictionary, const DICTIONARY_ENTRY& entry, int form);
+    void choose_best_cover();
+
+    const CLanguageSupport& language;
+    const CJapaneseLexicon* inflection_table = nullptr;
+    const CMorphologyDictionary* morphology = nullptr;
+    CDynamicVocabulyTable words;  // the words of the current text
+    std::map<std::uint32_t, std::map<std::string, int>> word_forms;
+    std::vector<std::string_view> tokens;
+    std::vector<const DICTIONARY_ENTRY*> found;  // scratch of one lookup
+};
+
+}  // namespace qelt
