@@ -12,10 +12,11 @@
 namespace qelt::testing {
 
 void pump_events() {
+    // The tests run outside any event loop, where Pending() and Dispatch() see nothing of the
+    // toolkit's queue and windows are never painted; Yield() runs that queue through a loop of
+    // its own.
     for (int round = 0; round < 20; ++round) {
-        while (wxTheApp->Pending())
-            wxTheApp->Dispatch();
-        wxTheApp->ProcessPendingEvents();
+        wxTheApp->Yield(true);
         wxTheApp->ProcessIdle();
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }

@@ -1,0 +1,236 @@
+#include "app/character_conversion_options_dlg.h"
+
+#include "project/data_file.h"
+#include "testing/ui.h"
+
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/checkbox.h>
+#include <wx/frame.h>
+#include <wx/image.h>
+#include <wx/radiobut.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace qelt::app {
+namespace {
+
+std::string utf8(const wxString& text) {
+    return text.ToStdString(wxConvUTF8);
+}
+
+template <typename Control>
+Control* find_control(wxWindow& dialog, int id) {
+    return dynamic_cast<Control*>(dialog.FindWindow(id));
+}
+
+// What a click on the control sends, with the control's value changed first as the toolkit does.
+void click_radio(wxWindow& dialog, int id) {
+    auto* button = find_control<wxRadioButton>(dialog, id);
+    ASSERT_NE(button, nullptr);
+    button->SetValue(true);
+    wxCommandEvent event(wxEVT_RADIOBUTTON, id);
+    event.SetEventObject(button);
+    event.SetInt(1);
+    button->GetEventHandler()->ProcessEvent(event);
+}
+
+void click_check_box(wxWindow& dialog, int id) {
+    auto* box = find_control<wxCheckBox>(dialog, id);
+    ASSERT_NE(box, nullptr);
+    box->SetValue(!box->GetValue());
+    wxCommandEvent event(wxEVT_CHECKBOX, id);
+    event.SetEventObject(box);
+    event.SetInt(box->GetValue());
+    box->GetEventHandler()->ProcessEvent(event);
+}
+
+void click_button(wxWindow& dialog, int id) {
+    wxWindow* button = dialog.FindWindow(id);
+    ASSERT_NE(button, nullptr);
+    wxCommandEvent event(wxEVT_BUTTON, id);
+    event.SetEventObject(button);
+    button->GetEventHandler()->ProcessEvent(event);
+}
+
+enum class ENDING { ok, cancel, close };
+
+struct USER_ACTIONS {
+    bool full_to_half = false;
+    bool letters = false;
+    bool digits = false;
+    bool symbols = false;
+    ENDING ending = ENDING::ok;
+};
+
+void act(CCharacterConversionOptionsDlg& dialog, const USER_ACTIONS& actions) {
+    if (actions.full_to_half)
+        click_radio(dialog, ID_FULL_TO_HALF);
+    if (actions.letters)
+        click_check_box(dialog, ID_CONVERT_LETTERS);
+    if (actions.digits)
+        click_check_box(dialog, ID_CONVERT_DIGITS);
+    if (actions.symbols)
+        click_check_box(dialog, ID_CONVERT_SYMBOLS);
+    switch (actions.ending) {
+    case ENDING::ok: click_button(dialog, wxID_OK); break;
+    case ENDING::cancel: click_button(dialog, wxID_CANCEL); break;
+    case ENDING::close: dialog.Close(); break;
+    }
+}
+
+CCharacterConversionOptionsDlg* modal_options_dialog() {
+    for (wxWindow* window : wxTopLevelWindows) {
+        auto* dialog = dynamic_cast<CCharacterConversionOptionsDlg*>(window);
+        if (dialog && dialog->IsModal())
+            return dialog;
+    }
+    return nullptr;
+}
+
+// Acts as the user once the dialog runs modally. A dialog the actions did not end is ended with
+// -1, so a fault fails the test instead of leaving it waiting.
+void act_when_shown(const USER_ACTIONS& actions) {
+    wxTheApp->CallAfter([actions] {
+        CCharacterConversionOptionsDlg* dialog = modal_options_dialog();
+        if (!dialog) {
+            ADD_FAILURE() << "the options dialog is not running";
+            return;
+        }
+        act(*dialog, actions);
+        if (dialog->IsModal())
+            dialog->EndModal(-1);
+    });
+}
+
+class CharacterConversionOptionsDlgTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        parent = new wxFrame(nullptr, wxID_ANY, "parent", wxPoint(100, 80), wxSize(900, 600));
+        parent->Show();
+        testing::pump_events();
+    }
+    void TearDown() override {
+        parent->Destroy();
+        testing::pump_events();
+    }
+
+    wxFrame* parent = nullptr;
+};
+
+TEST_F(CharacterConversionOptionsDlgTest, OpensHalfToFullWithNoClassCentredOnItsParent) {
+    auto* dialog = new CCharacterConversionOptionsDlg(parent);
+    dialog->Show();
+    testing::pump_events();
+
+    EXPECT_EQ(utf8(dialog->GetTitle()), "全角/半角转换");
+    struct Choice {
+        int id;
+        bool checked;
+    };
+    const Choice choices[] = {{ID_HALF_TO_FULL, true}, {ID_FULL_TO_HALF, false}, {ID_CONVERT_LETTERS, false},
+                              {ID_CONVERT_DIGITS, false}, {ID_CONVERT_SYMBOLS, false}};
+    for (const Choice& choice : choices) {
+        SCOPED_TRACE(choice.id);
+        wxWindow* window = dialog->FindWindow(choice.id);
+        if (auto* radio = dynamic_cast<wxRadioButton*>(window))
+            EXPECT_EQ(radio->GetValue(), choice.checked);
+        else if (auto* box = dynamic_cast<wxCheckBox*>(window))
+            EXPECT_EQ(box->GetValue(), choice.checked);
+        else
+            ADD_FAILURE() << "no radio button or check box";
+    }
+    struct Label {
+        int id;
+        const char* text;
+    };
+    const Label labels[] = {
+        {ID_HALF_TO_FULL, "半角转换为全角"}, {ID_FULL_TO_HALF, "全角转换为半角"}, {ID_CONVERT_LETTERS, "字母"},
+        {ID_CONVERT_DIGITS, "数字"},          {ID_CONVERT_SYMBOLS, "符号"},          {wxID_OK, "确定"},
+        {wxID_CANCEL, "取消"},
+    };
+    for (const Label& label : labels) {
+        SCOPED_TRACE(label.text);
+        wxWindow* window = dialog->FindWindow(label.id);
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(utf8(window->GetLabel()), label.text);
+    }
+
+    const wxPoint parent_centre = parent->GetScreenRect().GetPosition() + parent->GetSize() / 2;
+    const wxPoint centre = dialog->GetScreenRect().GetPosition() + dialog->GetSize() / 2;
+    EXPECT_LE(std::abs(centre.x - parent_centre.x), 20);
+    EXPECT_LE(std::abs(centre.y - parent_centre.y), 20);
+
+    std::filesystem::path shot = testing::save_screenshot(*dialog, "character_conversion_options");
+    ASSERT_FALSE(shot.empty());
+    const wxImage image(shot.string(), wxBITMAP_TYPE_PNG);
+    ASSERT_TRUE(image.IsOk());
+    EXPECT_GT(image.CountColours(2), 1u) << "nothing was painted";
+    dialog->Destroy();
+}
+
+TEST_F(CharacterConversionOptionsDlgTest, OkTakesTheChoicesCancelAndCloseKeepThem) {
+    struct Case {
+        const char* name;
+        USER_ACTIONS actions;
+        int result;
+        WIDTH_CLASS_MASK mask;
+        bool to_full;
+    };
+    const Case cases[] = {
+        {"nothing chosen", {}, wxID_OK, 0, true},
+        {"letters", {.letters = true}, wxID_OK, WIDTH_MASK_LETTERS, true},
+        {"digits", {.digits = true}, wxID_OK, WIDTH_MASK_DIGITS, true},
+        {"symbols", {.symbols = true}, wxID_OK, WIDTH_MASK_SYMBOLS, true},
+        {"every class to half width",
+         {.full_to_half = true, .letters = true, .digits = true, .symbols = true},
+         wxID_OK,
+         WIDTH_MASK_LETTERS | WIDTH_MASK_DIGITS | WIDTH_MASK_SYMBOLS,
+         false},
+        {"cancel", {.full_to_half = true, .digits = true, .ending = ENDING::cancel}, wxID_CANCEL, 0, true},
+        {"close", {.full_to_half = true, .letters = true, .ending = ENDING::close}, wxID_CANCEL, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CCharacterConversionOptionsDlg dialog(parent);
+        act_when_shown(c.actions);
+        EXPECT_EQ(dialog.ShowModal(), c.result);
+        EXPECT_EQ(dialog.class_mask(), c.mask);
+        EXPECT_EQ(dialog.converts_to_fullwidth(), c.to_full);
+    }
+}
+
+TEST_F(CharacterConversionOptionsDlgTest, CommandConvertsTheDocumentOnlyWhenAClassIsChosen) {
+    struct Case {
+        const char* name;
+        USER_ACTIONS actions;
+        bool changed;
+        std::string target;
+    };
+    const Case cases[] = {
+        {"digits to half width", {.full_to_half = true, .digits = true}, true, "01 ＡＢ"},
+        {"no class", {.full_to_half = true}, false, "０１ ＡＢ"},
+        {"nothing to convert", {.full_to_half = true, .symbols = true}, false, "０１ ＡＢ"},
+        {"cancel", {.full_to_half = true, .digits = true, .ending = ENDING::cancel}, false, "０１ ＡＢ"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CDataFile file(u"doc.docx");
+        CTranslationRecord locked;
+        locked.flags = RECORD_LOCKED;
+        locked.target = "０１ ＡＢ";
+        file.records.push_back(locked);
+        file.records.emplace_back();
+
+        act_when_shown(c.actions);
+        EXPECT_EQ(convert_character_width(file, parent), c.changed);
+        EXPECT_EQ(file.modified, c.changed);
+        EXPECT_EQ(file.records[0].target, c.target);
+        EXPECT_EQ(file.records[1].target, "");
+    }
+}
+
+}  // namespace
+}  // namespace qelt::app
