@@ -97,8 +97,7 @@ std::unique_ptr<CLanguageSupport> make_language_support(LANGUAGE_ID id) {
     case 6: return std::make_unique<CSpanishSupport>();
     case 7: return std::make_unique<CFrenchSupport>();
     case 8: return std::make_unique<CGermanSupport>();
-    default:
-        // Korean has no support of its own yet: it splits like language 0.
+    default:  // language 0, no language
         return std::make_unique<CDefaultLanguageSupport>();
     }
 }
@@ -122,8 +121,7 @@ CLanguageSupport* get_language_support(LANGUAGE_ID id) {
     std::lock_guard guard(cache.lock);
     if (CLanguageSupport* support = cache.entries[id].load(std::memory_order_relaxed))
         return support;
-    std::unique_ptr<CLanguageSupport> created =
-        id == 0 ? std::make_unique<CDefaultLanguageSupport>() : make_language_support(id);
+    std::unique_ptr<CLanguageSupport> created = make_language_support(id);
     std::vector<SEGMENT_RULE> rules = stored_segment_rules_locked(id);
     if (!rules.empty())
         created->compile_segment_rules(rules);
