@@ -8,11 +8,14 @@
 #include <wx/checkbox.h>
 #include <wx/frame.h>
 #include <wx/image.h>
+#include <wx/modalhook.h>
+#include <wx/msgdlg.h>
 #include <wx/radiobut.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace qelt::app {
 namespace {
@@ -104,6 +107,25 @@ void act_when_shown(const USER_ACTIONS& actions) {
             dialog->EndModal(-1);
     });
 }
+
+// Answers every message box in place of the user and keeps its text; other dialogs show.
+class CMessageBoxAnswerer : public wxModalDialogHook {
+public:
+    CMessageBoxAnswerer() { Register(); }
+    ~CMessageBoxAnswerer() override { Unregister(); }
+
+    std::vector<std::string> messages;
+
+protected:
+    int Enter(wxDialog* dialog) override {
+        auto* box = dynamic_cast<wxMessageDialog*>(dialog);
+        if (!box)
+            return wxID_NONE;
+        messages.push_back(utf8(box->GetMessage()));
+        return wxID_OK;
+    }
+    void Exit(wxDialog*) override {}
+};
 
 class CharacterConversionOptionsDlgTest : public ::testing::Test {
 protected:
@@ -224,12 +246,32 @@ TEST_F(CharacterConversionOptionsDlgTest, CommandConvertsTheDocumentOnlyWhenACla
         file.records.push_back(locked);
         file.records.emplace_back();
 
+        CMessageBoxAnswerer answerer;
         act_when_shown(c.actions);
         EXPECT_EQ(convert_character_width(file, parent), c.changed);
         EXPECT_EQ(file.modified, c.changed);
         EXPECT_EQ(file.records[0].target, c.target);
         EXPECT_EQ(file.records[1].target, "");
+        EXPECT_TRUE(answerer.messages.empty());
     }
+}
+
+TEST_F(CharacterConversionOptionsDlgTest, CommandTellsHowManyTranslationsWereLeftUnconverted) {
+    // 100,000 spaces become 300,000 bytes of ideographic spaces, past what a tag offset can hold.
+    const std::string too_long_for_tags(100000, ' ');
+    CDataFile file(u"doc.docx");
+    file.records.resize(3);
+    file.records[0].target = file.records[2].target = too_long_for_tags;
+    file.records[0].target_tags = file.records[2].target_tags = {TAG_BOLD | 100000};
+    file.records[1].target = "a b";
+
+    CMessageBoxAnswerer answerer;
+    act_when_shown({.symbols = true});
+    EXPECT_TRUE(convert_character_width(file, parent));
+
+    EXPECT_EQ(file.records[1].target, "a\u3000b");
+    EXPECT_EQ(file.records[0].target, too_long_for_tags);
+    EXPECT_EQ(answerer.messages, std::vector<std::string>{width_conversion_skipped_message(2)});
 }
 
 }  // namespace
