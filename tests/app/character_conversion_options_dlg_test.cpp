@@ -108,6 +108,19 @@ void act_when_shown(const USER_ACTIONS& actions) {
     });
 }
 
+// Saves what the window shows once it has been painted (more than one colour); the display is
+// shared with other tests, so painting can lag behind showing. False when it never was.
+bool save_painted_screenshot(wxWindow& window, const char* name) {
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        const std::filesystem::path shot = testing::save_screenshot(window, name);
+        if (shot.empty())
+            return false;
+        if (wxImage(shot.string(), wxBITMAP_TYPE_PNG).CountColours(2) > 1)
+            return true;
+    }
+    return false;
+}
+
 // Answers every message box in place of the user and keeps its text; other dialogs show.
 class CMessageBoxAnswerer : public wxModalDialogHook {
 public:
@@ -185,11 +198,7 @@ TEST_F(CharacterConversionOptionsDlgTest, OpensHalfToFullWithNoClassCentredOnIts
     EXPECT_LE(std::abs(centre.x - parent_centre.x), 20);
     EXPECT_LE(std::abs(centre.y - parent_centre.y), 20);
 
-    std::filesystem::path shot = testing::save_screenshot(*dialog, "character_conversion_options");
-    ASSERT_FALSE(shot.empty());
-    const wxImage image(shot.string(), wxBITMAP_TYPE_PNG);
-    ASSERT_TRUE(image.IsOk());
-    EXPECT_GT(image.CountColours(2), 1u) << "nothing was painted";
+    EXPECT_TRUE(save_painted_screenshot(*dialog, "character_conversion_options"));
     dialog->Destroy();
 }
 
