@@ -1,19 +1,51 @@
 #include "project/regex_text.h"
 
+#include <exception>
+
 #include "text/utf8.h"
 
 namespace qelt {
 
-std::u16string escape_regex_text(std::string_view text) {
+// Text that cannot be converted becomes U+FFFD, as in the record texts the expressions search; a
+// pattern cut short at it would match more than the text.
+std::u16string escape_regex_text(std::string_view text) { return escape_regex_text(utf8_to_wide_replacing(text)); }
+
+std::u16string escape_regex_text(std::u16string_view text) {
     static constexpr std::u16string_view kSpecial = u"$()*+.?[\\]^{|}";
-    const std::u16string wide = utf8_view_to_wide(text);
     std::u16string escaped;
-    escaped.reserve(wide.size() * 2);
-    for (const char16_t unit : wide) {
+    escaped.reserve(text.size() * 2);
+    for (const char16_t unit : text) {
         if (kSpecial.find(unit) != std::u16string_view::npos) escaped.push_back(u'\\');
         escaped.push_back(unit);
     }
     return escaped;
+}
+
+std::string compile_text_regex(std::u16string_view pattern, TEXT_REGEX& regex) {
+    // The engine throws for syntax it refuses, for patterns too large for it, for ill-formed
+    // UTF-16 and when memory runs out; none of these may leave this function.
+    try {
+        regex = boost::make_u32regex(pattern.data(), pattern.data() + pattern.size(), boost::regex::ECMAScript);
+        return {};
+    } catch (const std::exception&) {
+        return REGEX_COMPILE_ERROR;
+    }
+}
+
+std::string for_each_text_match(const TEXT_REGEX& regex, std::u16string_view text,
+                                const std::function<void(const TEXT_MATCH&)>& visit) {
+    // The iterator's searches throw when they exceed the engine's state or stack budget, and
+    // for ill-formed UTF-16 in the text.
+    try {
+        const char16_t* begin = text.data();
+        const boost::u32regex_iterator<const char16_t*> end;
+        for (boost::u32regex_iterator<const char16_t*> it(begin, begin + text.size(), regex); it != end; ++it) {
+            if ((*it)[0].length() > 0) visit(*it);
+        }
+        return {};
+    } catch (const std::exception&) {
+        return REGEX_SEARCH_ERROR;
+    }
 }
 
 }  // namespace qelt

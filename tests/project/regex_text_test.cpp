@@ -2,8 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "text/utf8.h"
+
 namespace qelt {
 namespace {
+
+using MATCHES = std::vector<std::pair<std::ptrdiff_t, std::ptrdiff_t>>;
 
 TEST(EscapeRegexText, EscapesEverySpecialCharacterOnce) {
     struct Case {
@@ -20,6 +28,108 @@ TEST(EscapeRegexText, EscapesEverySpecialCharacterOnce) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(escape_regex_text(c.text), c.escaped);
+        EXPECT_EQ(escape_regex_text(utf8_view_to_wide(c.text)), c.escaped);
+    }
+}
+
+TEST(EscapeRegexText, UnconvertibleTextBecomesReplacementCharacters) {
+    struct Case {
+        const char* text;
+        std::u16string_view escaped;
+    };
+    const Case cases[] = {
+        {"a\xFF.b", u"a\uFFFD\\.b"},
+        {"x\xED\xA0\x80y", u"x\uFFFDy"},
+        {"cut\xE4\xB8", u"cut\uFFFD"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(escape_regex_text(c.text), c.escaped);
+    }
+}
+
+// (offset, length) of every match that for_each_text_match visits.
+MATCHES matches_of(std::u16string_view pattern, std::u16string_view text) {
+    TEXT_REGEX regex;
+    EXPECT_EQ(compile_text_regex(pattern, regex), "");
+    MATCHES found;
+    EXPECT_EQ(for_each_text_match(regex, text,
+                                  [&](const TEXT_MATCH& match) {
+                                      found.emplace_back(match[0].first - text.data(), match[0].length());
+                                  }),
+              "");
+    return found;
+}
+
+TEST(TextRegex, MatchesFollowEachOtherAsARegexIteratorGivesThem) {
+    struct Case {
+        std::u16string_view pattern;
+        std::u16string_view text;
+        MATCHES matches;
+    };
+    const Case cases[] = {
+        // Empty matches are skipped and never stop the walk.
+        {u"x*", u"xx-x", {{0, 2}, {3, 1}}},
+        {u"a*", u"baac", {{1, 2}}},
+        // The search after a match sees the character before it.
+        {uR"(\ba)", u"aaa a", {{0, 1}, {4, 1}}},
+        {uR"(\b(big)\b +.*? +\b(house)\b)", u"big old house, big red house", {{0, 13}, {15, 13}}},
+        {u"q", u"", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.pattern.begin(), c.pattern.end()));
+        EXPECT_EQ(matches_of(c.pattern, c.text), c.matches);
+    }
+}
+
+TEST(TextRegex, WordsOfEveryScriptAreWords) {
+    struct Case {
+        std::u16string_view pattern;
+        std::u16string_view text;
+        MATCHES matches;
+    };
+    const Case cases[] = {
+        {uR"(\b(дом)\b)", u"мой дом", {{4, 3}}},
+        {uR"(\b(дом)\b)", u"мойдом", {}},
+        {uR"(\b(café)\b)", u"un café noir", {{3, 4}}},
+        {uR"(\S+)", u"grüße aus", {{0, 5}, {6, 3}}},
+        // "." takes a whole character beyond the 16-bit range.
+        {u"(.)", u"\U00020000x", {{0, 2}, {2, 1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.pattern.begin(), c.pattern.end()));
+        EXPECT_EQ(matches_of(c.pattern, c.text), c.matches);
+    }
+}
+
+TEST(TextRegex, RefusedPatternsLeaveTheRegexAsItWas) {
+    TEXT_REGEX regex;
+    ASSERT_EQ(compile_text_regex(u"ok", regex), "");
+    for (const std::u16string_view pattern : {std::u16string_view(u"("), std::u16string_view(u"a{2,1}"),
+                                              std::u16string_view(u"[z-a]"), std::u16string_view(u"\xD800")}) {
+        SCOPED_TRACE(std::string(pattern.begin(), pattern.end()));
+        EXPECT_EQ(compile_text_regex(pattern, regex), REGEX_COMPILE_ERROR);
+    }
+    int count = 0;
+    EXPECT_EQ(for_each_text_match(regex, u"ok ok", [&](const TEXT_MATCH&) { ++count; }), "");
+    EXPECT_EQ(count, 2);
+}
+
+TEST(TextRegex, SearchesThatTheEngineGivesUpEndWithAMessage) {
+    struct Case {
+        std::u16string pattern;
+        std::u16string text;
+    };
+    const Case cases[] = {
+        {u"(a+)+c", std::u16string(200, u'a')},
+        // An ill-formed text: a lone surrogate.
+        {u"x", u"ab\xDC00x"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.pattern.begin(), c.pattern.end()));
+        TEXT_REGEX regex;
+        ASSERT_EQ(compile_text_regex(c.pattern, regex), "");
+        EXPECT_EQ(for_each_text_match(regex, c.text, [](const TEXT_MATCH&) {}), REGEX_SEARCH_ERROR);
     }
 }
 
