@@ -67,8 +67,23 @@ TEST(TagCode, CodesOfNameTexts) {
         {"ref:0", TAG_FOOTNOTE},
         {"fld:12", tag_with_number(TAG_FIELD, 12)},
         {"clr:5", tag_with_number(TAG_COLOR, 5)},
+        {"/str:3", tag_with_number(TAG_STRIKE | TAG_CLOSING_BIT, 3)},
         // Not code names.
         {"lnk:64", 0},
+        {"clr:64", 0},
+        {"clr:", 0},
+        {"/s:1", 0},
+        {"/clr:2", 0},
+        {"s", 0},
+        {":1", 0},
+        {"//b", 0},
+        {"b/", 0},
+        {"B", 0},
+        {"str:", 0},
+        {"str:2:", 0},
+        {"o:1:2", 0},
+        {"o: 1", 0},
+        {"o:+1", 0},
         {"o:", 0},
         {"o", 0},
         {"/o:1", 0},
@@ -95,6 +110,37 @@ TEST(TagCode, EveryNameTextReadsBackToItsCode) {
                              "/lnk"}) {
         SCOPED_TRACE(text);
         EXPECT_EQ(tag_code_to_text(parse_tag_code(text)), text);
+    }
+}
+
+// Reading back a written code gives its kind, closing bit and number, except where the text
+// cannot show them: closing codes of kinds that never show the closing bit, closing strikes with a
+// number (written like opening ones) and closing links (written without their number).
+TEST(TagCode, EveryCodeReadsBackFromItsText) {
+    const TAG_CODE kinds[] = {TAG_OBJECT,      TAG_FIELD,       TAG_FOOTNOTE, TAG_BOLD,  TAG_ITALIC,
+                              TAG_UNDERLINE,   TAG_SUPERSCRIPT, TAG_SUBSCRIPT, TAG_STRIKE, TAG_HIDDEN,
+                              TAG_STYLE,       TAG_FONT,        TAG_FONT_SIZE, TAG_COLOR, TAG_LINK};
+    for (const TAG_CODE kind : kinds) {
+        for (const bool closing : {false, true}) {
+            for (std::uint32_t number = 0; number <= TAG_MAX_NUMBER; ++number) {
+                const TAG_CODE code = tag_with_number(kind | (closing ? TAG_CLOSING_BIT : 0), number);
+                SCOPED_TRACE(::testing::Message() << std::hex << code);
+                const std::string text = tag_code_to_text(tag_with_offset(code, 1234));
+                ASSERT_FALSE(text.empty());
+                const TAG_CODE read = parse_tag_code(text);
+                const bool shows_number = (kind & TAG_ELEMENT_BIT) != 0 || kind >= TAG_STYLE || kind == TAG_STRIKE;
+                const bool shows_closing = !((kind & TAG_ELEMENT_BIT) != 0 || (kind >= TAG_STYLE && kind != TAG_LINK) ||
+                                             (kind == TAG_STRIKE && number != 0));
+                TAG_CODE expected = kind;
+                if (closing && shows_closing) expected |= TAG_CLOSING_BIT;
+                if (shows_number && !(kind == TAG_LINK && closing)) expected = tag_with_number(expected, number);
+                EXPECT_EQ(read, expected) << text;
+                EXPECT_EQ(tag_offset(read), 0u);
+                if (read == code) {
+                    EXPECT_EQ(tag_code_to_text(read), text);
+                }
+            }
+        }
     }
 }
 
