@@ -54,7 +54,7 @@ template <typename Memory>
 void CTMExactMatchLookup::match_memory(const Memory& memory, std::uint32_t origin, const CBonusUnits& units,
                                        const STORE_DESCRIPTOR* descriptor) {
     if (!encode_query_codes(memory.source_words, query_, codes_)) return;
-    exact_pass(memory, codes_, query_, origin, units, descriptor,
+    exact_pass(memory, search_index_of(memory).get(), codes_, query_, origin, units, descriptor,
                [this](const CReferenceSentenceRecord& match) { results_.push_back(match); });
 }
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "project/reference_project.h"
 #include "project/tm_database.h"
 #include "project/tm_search_engine.h"
+#include "project/tm_search_index.h"
 #include "project/word_codes.h"
 #include "text/vocabulary_table.h"
 #include "text/word_ids.h"
@@ -120,6 +122,15 @@ inline bool same_codes(const MAPPED_TM_RECORD& record, const std::vector<WORD_CO
            std::memcmp(record.source_codes, codes.data(), codes.size() * sizeof(WORD_CODE)) == 0;
 }
 
+// The memory's search index when the memory is large enough to have one, else null. The caller
+// holds the memory's lock as for reading its records.
+template <typename Memory>
+std::shared_ptr<const CTMSearchIndex> search_index_of(const Memory& memory) {
+    if (memory.records.size() < TM_INDEX_MIN_RECORDS) return nullptr;
+    return memory.search_index.get(memory.records.size(),
+                                   [&memory](std::size_t i) { return source_codes(memory.records[i]); });
+}
+
 // Source, target and note of a record rebuilt through its memory's word arrays; the key only for
 // editable memories.
 void fill_match(CReferenceSentenceRecord& match, const CDynamicTMDatabase& memory,
@@ -149,26 +160,36 @@ private:
     const REFERENCE_DATA_FILE* reference_ = nullptr;
 };
 
-// Reports every record whose source codes are the query's, with similarity 1.0 and the origin plus the context bonus.
+// Reports every record whose source codes are the query's, in record order, with similarity 1.0
+// and the origin plus the context bonus. With an index only the records it names are compared.
 template <typename Memory>
-void exact_pass(const Memory& memory, const std::vector<WORD_CODE>& codes, const LOOKUP_QUERY& query,
-                std::uint32_t origin, const CBonusUnits& units, const STORE_DESCRIPTOR* store,
-                const MATCH_CALLBACK& report) {
+void exact_pass(const Memory& memory, const CTMSearchIndex* index, const std::vector<WORD_CODE>& codes,
+                const LOOKUP_QUERY& query, std::uint32_t origin, const CBonusUnits& units,
+                const STORE_DESCRIPTOR* store, const MATCH_CALLBACK& report) {
     CReferenceSentenceRecord match;
-    for (const auto& record : memory.records) {
-        if (!same_codes(record, codes)) continue;
+    const auto report_same = [&](const auto& record) {
+        if (!same_codes(record, codes)) return;
         fill_match(match, memory, record);
         match.key = record.key;
         match.similarity = 1.0;
         match.origin = static_cast<int>(origin + units.bonus(record.key, query));
         match.store = store;
         report(match);
+    };
+    if (index == nullptr) {
+        for (const auto& record : memory.records) report_same(record);
+        return;
     }
+    std::vector<std::uint32_t> found;
+    index->find_same_source(codes, found);
+    for (const std::uint32_t i : found) report_same(memory.records[i]);
 }
 
-// Scores the records [first, end) and reports those reaching the threshold; returns early once stop is set.
+// Scores the records [first, end) and reports those reaching the threshold, in record order;
+// returns early once stop is set. Records that cannot reach the threshold are not scored, and
+// with an index only the records that may pass the engine's candidate filter are read.
 template <typename Memory>
-void fuzzy_scan(const Memory& memory, const std::vector<WORD_CODE_PAIR>& tokens,
+void fuzzy_scan(const Memory& memory, const CTMSearchIndex* index, const std::vector<WORD_CODE_PAIR>& tokens,
                 const CDynamicVocabulyTable& query_vocabulary, const WORD_FORMS_CALLBACK& forms, double threshold,
                 std::size_t first, std::size_t end, std::uint32_t origin, const STORE_DESCRIPTOR* store,
                 const std::atomic<bool>& stop, const MATCH_CALLBACK& report) {
@@ -178,10 +199,11 @@ void fuzzy_scan(const Memory& memory, const std::vector<WORD_CODE_PAIR>& tokens,
     if (!engine.convert_query(memory.source_words, query_vocabulary, tokens)) return;
     engine.prepare_similarity(memory.source_words, query_vocabulary, tokens);
     CReferenceSentenceRecord match;
-    for (std::size_t i = first; i < end; ++i) {
+    // False once the stop flag is set.
+    const auto score = [&](std::size_t i) {
         const auto& record = memory.records[i];
         const CRecordCodes codes = source_codes(record);
-        if (engine.is_candidate(codes)) {
+        if (engine.is_candidate(codes) && engine.similarity_limit(codes) >= threshold) {
             const double similarity = engine.calc_similarity(codes);
             if (similarity >= threshold) {
                 fill_match(match, memory, record);
@@ -191,7 +213,18 @@ void fuzzy_scan(const Memory& memory, const std::vector<WORD_CODE_PAIR>& tokens,
                 report(match);
             }
         }
-        if (stop.load(std::memory_order_relaxed)) return;
+        return !stop.load(std::memory_order_relaxed);
+    };
+    if (index == nullptr) {
+        for (std::size_t i = first; i < end; ++i) {
+            if (!score(i)) return;
+        }
+        return;
+    }
+    std::vector<std::uint32_t> candidates;
+    index->find_candidates(engine, threshold, first, end, candidates);
+    for (const std::uint32_t i : candidates) {
+        if (!score(i)) return;
     }
 }
 

@@ -149,6 +149,7 @@ bool compare_tm_records(const CSentenceRecord& a, const CSentenceRecord& b) {
 }
 
 bool CDynamicTMDatabase::load_image(const char* image, std::size_t size, std::size_t& position) {
+    search_index.reset();
     CImageReader reader(image, size, position);
     return read_header_and_words(reader, *this, image, size) &&
            read_counted_items(reader, records, kMinRecordSize, read_owned_record);
@@ -181,6 +182,7 @@ bool CDynamicTMDatabase::add_record(std::uint32_t key, std::string_view source, 
         if (found == records.end()) return false;
         records.erase(found);
         modified = true;
+        search_index.reset();
         return true;
     }
     if (found != records.end()) {
@@ -192,6 +194,7 @@ bool CDynamicTMDatabase::add_record(std::uint32_t key, std::string_view source, 
         records.push_back({key, std::move(source_codes), std::move(target_codes), std::string(note)});
     }
     modified = true;
+    search_index.reset();
     return true;
 }
 
@@ -201,6 +204,7 @@ bool CDynamicTMDatabase::delete_record(std::uint32_t key) {
     if (found == records.end()) return false;
     records.erase(found);
     modified = true;
+    search_index.reset();
     return true;
 }
 
@@ -224,6 +228,7 @@ bool CDynamicTMDatabase::replace_records(const RECORD_EDITS& edits) {
         }
         changed = true;
     }
+    if (changed) search_index.reset();
     return changed;
 }
 
@@ -231,6 +236,7 @@ void CDynamicTMDatabase::export_to(CDynamicTMDatabase& destination) const {
     destination.source_words.clear();
     destination.target_words.clear();
     destination.records.clear();
+    destination.search_index.reset();
     destination.source_language = source_language;
     destination.target_language = target_language;
 
@@ -259,6 +265,7 @@ void CDynamicTMDatabase::export_to(CDynamicTMDatabase& destination) const {
 bool CDynamicTMDatabase::assign(const CDynamicTMDatabase& other) {
     if (!source_words.assign(other.source_words) || !target_words.assign(other.target_words)) return false;
     if (&other != this) records = other.records;
+    search_index.reset();
     source_language = other.source_language;
     target_language = other.target_language;
     return true;
@@ -292,7 +299,10 @@ std::size_t CDynamicTMDatabase::add_items(std::vector<Item>& items) {
         index.insert(found, last_added);
         ++added;
     }
-    if (added != 0) modified = true;
+    if (added != 0) {
+        modified = true;
+        search_index.reset();
+    }
     items.clear();
     items.shrink_to_fit();
     return added;
@@ -344,6 +354,7 @@ std::size_t add_imported_records(CDynamicTMDatabase& database,
 
 template <typename Vocabulary>
 bool CStaticTMDatabaseImpl<Vocabulary>::load_image(const char* image, std::size_t size, std::size_t& position) {
+    search_index.reset();
     CImageReader reader(image, size, position);
     return read_header_and_words(reader, *this, image, size) &&
            read_counted_items(reader, records, kMinRecordSize, read_mapped_record);
@@ -351,6 +362,7 @@ bool CStaticTMDatabaseImpl<Vocabulary>::load_image(const char* image, std::size_
 
 template <typename Vocabulary>
 void CStaticTMDatabaseImpl<Vocabulary>::swap_direction() {
+    search_index.reset();
     std::swap(source_language, target_language);
     std::swap(source_words, target_words);
     for (MAPPED_TM_RECORD& record : records) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/mapped_file.h"
+#include "project/tm_search_index.h"
 #include "project/word_codes.h"
 #include "text/vocabulary_table.h"
 
@@ -37,10 +38,12 @@ public:
 
     CDynamicVocabulyTable source_words;
     CDynamicVocabulyTable target_words;
+    // Code that changes the records other than through the operations below resets search_index.
     std::vector<CSentenceRecord> records;
     std::uint16_t source_language = 0;
     std::uint16_t target_language = 0;
     bool modified = false;  // set by the changing operations, cleared by the owner
+    mutable CTMSearchIndexCache search_index;
 
     // Reads a TM image at the position; on failure the memory holds what was read and must be
     // dropped by the caller.
@@ -107,6 +110,7 @@ public:
     std::vector<MAPPED_TM_RECORD> records;
     std::uint16_t source_language = 0;
     std::uint16_t target_language = 0;
+    mutable CTMSearchIndexCache search_index;
 
     bool load_image(const char* image, std::size_t size, std::size_t& position);
     // Exchanges the two sides: languages, vocabularies and every record's codes; notes stay.

@@ -3,12 +3,24 @@
 namespace qelt {
 namespace {
 
-constexpr WORD_CODE kClassBits = 0x70000000;  // bit 30 is never set in a record, but a set one still is no word
-constexpr WORD_CODE kNoRecordCode = 0x0FFFFFFF;
+std::uint32_t code_class(WORD_CODE code) { return code & ENGINE_CLASS_BITS; }
 
-std::uint32_t code_class(WORD_CODE code) { return code & kClassBits; }
+// The similarity of a raw score: at most 8 per record code and per position.
+double similarity_of(std::size_t score, std::size_t count, std::size_t positions) {
+    if (count + positions == 0) return 0.0;
+    score = std::min({score, 8 * count, 8 * positions});
+    return static_cast<double>(score) / (4.0 * static_cast<double>(count + positions));
+}
 
 }  // namespace
+
+std::size_t count_plain_words(CRecordCodes codes) {
+    std::size_t plain_words = 0;
+    for (std::size_t i = 0; i < codes.size(); ++i) {
+        if (is_plain_word_code(codes[i])) ++plain_words;
+    }
+    return plain_words;
+}
 
 bool is_query_word_kind(TOKEN_KIND kind) {
     switch (token_kind_number(kind)) {
@@ -24,6 +36,16 @@ bool is_query_word_kind(TOKEN_KIND kind) {
     default:
         return false;
     }
+}
+
+// Neither count may be more than twice the other, and at least half of the shorter side's words
+// must be shared.
+std::size_t required_query_words(std::size_t plain_words, std::size_t query_words) {
+    const std::size_t half = std::max(plain_words, query_words) / 2;
+    if (plain_words < half || query_words < half) return NO_CANDIDATE;
+    const auto difference = static_cast<std::int64_t>(plain_words) - static_cast<std::int64_t>(query_words);
+    if (static_cast<std::size_t>(difference < 0 ? -difference : difference) > half) return NO_CANDIDATE;
+    return std::min(plain_words, query_words) / 2;
 }
 
 void CTMSearchEngine::get_forms(std::set<std::string>& forms, std::string_view word) const {
@@ -46,7 +68,7 @@ const CTMSearchEngine::ID_PAIR* CTMSearchEngine::find_pair(std::uint32_t id) con
 }
 
 void CTMSearchEngine::add_position(WORD_CODE word_class) {
-    first_codes_.push_back(word_class | kNoRecordCode);
+    first_codes_.push_back(word_class | FILLER_WORD_ID);
     other_begin_.push_back(other_codes_.size());
 }
 
@@ -59,38 +81,71 @@ void CTMSearchEngine::add_form_code(WORD_CODE code, bool own_word) {
     other_begin_.back() = other_codes_.size();
 }
 
-void CTMSearchEngine::size_rows() {
+void CTMSearchEngine::finish_positions() {
     const std::size_t width = first_codes_.size() + 1;
     rows_.assign(2 * width, 0);
     previous_row_ = rows_.data();
     current_row_ = rows_.data() + width;
+    classed_positions_ = 0;
+    plain_scores_need_query_words_ = true;
+    for (std::size_t k = 0; k < first_codes_.size(); ++k) {
+        const WORD_CODE first = first_codes_[k];
+        if (code_class(first) != 0) {
+            ++classed_positions_;
+            continue;
+        }
+        if ((first & WORD_CODE_ID_MASK) != FILLER_WORD_ID && !is_query_word(first)) plain_scores_need_query_words_ = false;
+    }
+    for (const WORD_CODE code : other_codes_) {
+        if (code_class(code) == 0 && !is_query_word(code)) plain_scores_need_query_words_ = false;
+    }
+}
+
+bool CTMSearchEngine::is_query_word(WORD_CODE code) const {
+    const ID_PAIR* pair = find_pair(code & WORD_CODE_ID_MASK);
+    return pair != nullptr && pair->second != 0;
 }
 
 bool CTMSearchEngine::is_candidate(CRecordCodes codes) const {
-    std::size_t plain_words = 0;
-    for (std::size_t i = 0; i < codes.size(); ++i) {
-        if (code_class(codes[i]) == 0) ++plain_words;
-    }
-    const std::size_t half = std::max(plain_words, word_count_) / 2;
-    if (plain_words < half || word_count_ < half) return false;
-    const auto difference = static_cast<std::int64_t>(plain_words) - static_cast<std::int64_t>(word_count_);
-    if (static_cast<std::size_t>(difference < 0 ? -difference : difference) > half) return false;
-    const std::size_t allowed_misses = plain_words - std::min(plain_words, word_count_) / 2;
+    const std::size_t plain_words = count_plain_words(codes);
+    const std::size_t required = required_query_words(plain_words, word_count_);
+    if (required == NO_CANDIDATE) return false;
+    const std::size_t allowed_misses = plain_words - required;
     std::size_t misses = 0;
     for (std::size_t i = 0; i < codes.size(); ++i) {
         const WORD_CODE code = codes[i];
-        if (code_class(code) != 0) continue;
-        const ID_PAIR* pair = find_pair(code & WORD_CODE_ID_MASK);
-        if (pair != nullptr && pair->second != 0) continue;
+        if (!is_plain_word_code(code) || is_query_word(code)) continue;
         if (++misses > allowed_misses) return false;
     }
     return true;
 }
 
+// A code scores at most 8, on a diagonal step, and only when it is one of a position's codes:
+// a plain one then is a query word (or the filler's id). Any other step scores at most 1: down
+// a classed code, already bounded by its 8, or across a classed position, once per position.
+double CTMSearchEngine::similarity_limit(std::size_t codes, std::size_t classed, std::size_t query_words) const {
+    return similarity_of(8 * (query_words + classed) + classed_positions_, codes, first_codes_.size());
+}
+
+double CTMSearchEngine::similarity_limit(CRecordCodes codes) const {
+    if (!plain_scores_need_query_words_) return 1.0;
+    std::size_t classed = 0;
+    std::size_t query_words = 0;
+    for (std::size_t i = 0; i < codes.size(); ++i) {
+        const WORD_CODE code = codes[i];
+        if (!is_plain_word_code(code)) {
+            ++classed;
+        } else if ((code & WORD_CODE_ID_MASK) == FILLER_WORD_ID || is_query_word(code)) {
+            ++query_words;
+        }
+    }
+    return similarity_limit(codes.size(), classed, query_words);
+}
+
 double CTMSearchEngine::calc_similarity(CRecordCodes codes) {
     const std::size_t positions = first_codes_.size();
     const std::size_t count = codes.size();
-    if (previous_row_ == nullptr || count + positions == 0) return 0.0;
+    if (previous_row_ == nullptr) return 0.0;
     std::fill(previous_row_, previous_row_ + positions + 1, 0);
     for (std::size_t i = 0; i < count; ++i) {
         const WORD_CODE code = codes[i] & ~WORD_CODE_SEPARATOR;
@@ -117,9 +172,7 @@ double CTMSearchEngine::calc_similarity(CRecordCodes codes) {
         }
         std::swap(previous_row_, current_row_);
     }
-    std::size_t score = previous_row_[positions];
-    score = std::min({score, 8 * count, 8 * positions});
-    return static_cast<double>(score) / (4.0 * static_cast<double>(count + positions));
+    return similarity_of(previous_row_[positions], count, positions);
 }
 
 }  // namespace qelt

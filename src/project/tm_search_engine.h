@@ -38,6 +38,11 @@ inline std::uint32_t store_word_id(const CUnorderedStaticVocabulyTable& vocabula
 // Whether a token of this kind is a word of the query (it counts and enters the id table).
 bool is_query_word_kind(TOKEN_KIND kind);
 
+// How many of a record's plain words must be query words for the record to pass the candidate
+// filter, or NO_CANDIDATE when its plain-word count alone rules it out.
+inline constexpr std::size_t NO_CANDIDATE = static_cast<std::size_t>(-1);
+std::size_t required_query_words(std::size_t plain_words, std::size_t query_words);
+
 // A record's code sequence, whether held in a vector or packed inside a loaded image.
 class CRecordCodes {
 public:
@@ -58,6 +63,15 @@ private:
     const char* packed_ = nullptr;
     std::size_t count_ = 0;
 };
+
+// The class bits the engine tests: bit 30 is never set in a record, but a set one still is no word.
+inline constexpr WORD_CODE ENGINE_CLASS_BITS = 0x70000000;
+// The word id of the filler that stands at a query position whose word the memory lacks.
+inline constexpr WORD_CODE FILLER_WORD_ID = 0x0FFFFFFF;
+
+// The number of a record's plain words, the codes without class bits that the candidate filter counts.
+inline bool is_plain_word_code(WORD_CODE code) { return (code & ENGINE_CLASS_BITS) == 0; }
+std::size_t count_plain_words(CRecordCodes codes);
 
 class CTMSearchEngine {
 public:
@@ -82,8 +96,21 @@ public:
     // 0..1, 1.0 for a record that is the query.
     double calc_similarity(CRecordCodes codes);
 
+    // An upper bound of calc_similarity for a record of `codes` codes, `classed` of them with
+    // class bits and `query_words` of the others query words (or the filler's id). It holds only
+    // while plain_scores_need_query_words().
+    double similarity_limit(std::size_t codes, std::size_t classed, std::size_t query_words) const;
+    // The same bound counted over a record's codes; 1.0 when no bound can be told.
+    double similarity_limit(CRecordCodes codes) const;
+    // Whether a plain record code can score only as a query word: every plain code of a query
+    // position (fillers aside) is the id of a query word. Known after prepare_similarity.
+    bool plain_scores_need_query_words() const { return plain_scores_need_query_words_; }
+
     std::size_t position_count() const { return first_codes_.size(); }
     std::size_t query_word_count() const { return word_count_; }
+    // Sorted by store word id; a record word is a query word when its id has a pair with a
+    // non-zero second value.
+    const std::vector<ID_PAIR>& id_pairs() const { return pairs_; }
 
     WORD_FORMS_CALLBACK word_forms;
     bool exact_words = false;
@@ -105,12 +132,15 @@ protected:
 private:
     void add_position(WORD_CODE word_class);
     void add_form_code(WORD_CODE code, bool own_word);
-    void size_rows();
+    void finish_positions();
+    bool is_query_word(WORD_CODE code) const;
 
     std::vector<std::uint32_t> rows_;
     std::uint32_t* previous_row_ = nullptr;
     std::uint32_t* current_row_ = nullptr;
     std::size_t word_count_ = 0;
+    std::size_t classed_positions_ = 0;
+    bool plain_scores_need_query_words_ = false;
 };
 
 template <typename Vocabulary>
@@ -153,7 +183,7 @@ void CTMSearchEngine::prepare_similarity(const Vocabulary& store, const CDynamic
             if (id != 0) add_form_code(id | word_class, form == word);
         }
     }
-    size_rows();
+    finish_positions();
 }
 
 }  // namespace qelt

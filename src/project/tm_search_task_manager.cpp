@@ -141,7 +141,7 @@ void CTMSearchTaskManager::search_editable(const LOOKUP_STORE& store, bool in_pl
     std::vector<WORD_CODE> codes;
     if (encode_query_codes(memory.source_words, query_, codes)) {
         const CBonusUnits units = file != nullptr ? CBonusUnits(file) : CBonusUnits();
-        exact_pass(memory, codes, query_, store.origin, units, descriptor, callback_);
+        exact_pass(memory, search_index_of(memory).get(), codes, query_, store.origin, units, descriptor, callback_);
     }
     if (stop_) return;
     if (in_place) {
@@ -155,7 +155,8 @@ void CTMSearchTaskManager::search_reference_file(const REFERENCE_DATA_FILE& file
     const STORE_DESCRIPTOR* descriptor = add_descriptor(STORE_REFERENCE_FILE, &file);
     std::vector<WORD_CODE> codes;
     if (encode_query_codes(file.memory.source_words, query_, codes)) {
-        exact_pass(file.memory, codes, query_, origin, CBonusUnits(&file), descriptor, callback_);
+        exact_pass(file.memory, search_index_of(file.memory).get(), codes, query_, origin, CBonusUnits(&file),
+                   descriptor, callback_);
     }
     if (stop_) return;
     scan(file.memory, 0, file.memory.records.size(), origin, descriptor);
@@ -178,15 +179,17 @@ void CTMSearchTaskManager::fuzzy_pass(const Memory& memory, std::uint32_t origin
     }
 }
 
+// Runs under the lock the memory needs, so the index it takes is the one of the records it reads.
 template <typename Memory>
 void CTMSearchTaskManager::scan(const Memory& memory, std::size_t first, std::size_t end, std::uint32_t origin,
                                 const STORE_DESCRIPTOR* descriptor) {
     // An editable memory may have shrunk between the split and this task.
     end = std::min(end, memory.records.size());
+    const std::shared_ptr<const CTMSearchIndex> index = search_index_of(memory);
     const WORD_FORMS_CALLBACK forms = [this](std::set<std::string>& out, const char* word) {
         get_word_forms(out, word);
     };
-    fuzzy_scan(memory, query_.tokens, query_.vocabulary, forms, threshold_, first, end, origin, descriptor, stop_,
+    fuzzy_scan(memory, index.get(), query_.tokens, query_.vocabulary, forms, threshold_, first, end, origin, descriptor, stop_,
                callback_);
 }
 

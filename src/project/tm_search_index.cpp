@@ -1,0 +1,157 @@
+#include "project/tm_search_index.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace qelt {
+namespace {
+
+constexpr std::uint16_t kSaturatedCodes = std::numeric_limits<std::uint16_t>::max();
+constexpr std::uint8_t kSaturatedCount = std::numeric_limits<std::uint8_t>::max();
+// Above every count, so a record needing it is never taken.
+constexpr std::uint16_t kImpossible = std::numeric_limits<std::uint16_t>::max();
+
+// FNV-1a over the 32-bit codes, folded to 32 bits; equal sequences have equal hashes.
+std::uint32_t hash_codes(CRecordCodes codes) {
+    std::uint64_t hash = 0xCBF29CE484222325u ^ codes.size();
+    for (std::size_t i = 0; i < codes.size(); ++i) {
+        hash ^= codes[i];
+        hash *= 0x100000001B3u;
+    }
+    return static_cast<std::uint32_t>(hash ^ (hash >> 32));
+}
+
+std::uint16_t saturated(std::size_t count) {
+    return static_cast<std::uint16_t>(std::min<std::size_t>(count, kSaturatedCodes));
+}
+
+template <typename Value>
+std::size_t capacity_bytes(const std::vector<Value>& values) {
+    return values.capacity() * sizeof(Value);
+}
+
+}  // namespace
+
+CTMSearchIndex::CTMSearchIndex(std::size_t record_count, const RECORD_CODES_FUNCTION& source_of) {
+    codes_.resize(record_count);
+    plain_words_.resize(record_count);
+    source_hashes_.reserve(record_count);
+    for (std::size_t i = 0; i < record_count; ++i) {
+        const CRecordCodes codes = source_of(i);
+        codes_[i] = saturated(codes.size());
+        plain_words_[i] = saturated(count_plain_words(codes));
+        max_plain_words_ = std::max(max_plain_words_, plain_words_[i]);
+        source_hashes_.emplace_back(hash_codes(codes), static_cast<std::uint32_t>(i));
+    }
+    std::sort(source_hashes_.begin(), source_hashes_.end());
+    add_postings(record_count, source_of);
+}
+
+// Two passes, counting then placing, so each list comes out in record order without sorting.
+void CTMSearchIndex::add_postings(std::size_t record_count, const RECORD_CODES_FUNCTION& source_of) {
+    std::vector<std::size_t> occurrences;
+    for (std::size_t i = 0; i < record_count; ++i) {
+        const CRecordCodes codes = source_of(i);
+        for (std::size_t k = 0; k < codes.size(); ++k) {
+            if (!is_plain_word_code(codes[k])) continue;
+            const std::uint32_t id = codes[k] & WORD_CODE_ID_MASK;
+            if (id == FILLER_WORD_ID) has_filler_word_ = true;
+            if (id >= occurrences.size()) occurrences.resize(std::max<std::size_t>(id + 1, 2 * occurrences.size()));
+            ++occurrences[id];
+        }
+    }
+    posting_begin_.assign(occurrences.size() + 1, 0);
+    for (std::size_t id = 0; id < occurrences.size(); ++id) posting_begin_[id + 1] = posting_begin_[id] + occurrences[id];
+    postings_.resize(posting_begin_.back());
+    std::vector<std::size_t>& next = occurrences;
+    std::copy(posting_begin_.begin(), posting_begin_.end() - 1, next.begin());
+    for (std::size_t i = 0; i < record_count; ++i) {
+        const CRecordCodes codes = source_of(i);
+        for (std::size_t k = 0; k < codes.size(); ++k) {
+            if (is_plain_word_code(codes[k])) postings_[next[codes[k] & WORD_CODE_ID_MASK]++] = static_cast<std::uint32_t>(i);
+        }
+    }
+}
+
+std::size_t CTMSearchIndex::memory_bytes() const {
+    return sizeof *this + capacity_bytes(codes_) + capacity_bytes(plain_words_) + capacity_bytes(posting_begin_) + capacity_bytes(postings_) +
+           capacity_bytes(source_hashes_);
+}
+
+void CTMSearchIndex::find_candidates(const CTMSearchEngine& engine, double threshold, std::size_t first,
+                                     std::size_t end, std::vector<std::uint32_t>& out) const {
+    out.clear();
+    end = std::min(end, record_count());
+    if (first >= end) return;
+    std::vector<std::uint8_t> counts;
+    count_query_words(engine, first, end, counts);
+    const std::vector<std::uint16_t> required = required_counts(engine.query_word_count());
+    for (std::size_t i = first; i < end; ++i) {
+        const std::uint8_t query_words = counts[i - first];
+        if (query_words < required[plain_words_[i]] || !may_reach(engine, threshold, i, query_words)) continue;
+        out.push_back(static_cast<std::uint32_t>(i));
+    }
+}
+
+bool CTMSearchIndex::may_reach(const CTMSearchEngine& engine, double threshold, std::size_t record,
+                               std::uint8_t query_words) const {
+    if (!engine.plain_scores_need_query_words() || has_filler_word_) return true;
+    const std::uint16_t codes = codes_[record];
+    if (query_words == kSaturatedCount || codes == kSaturatedCodes) return true;
+    return engine.similarity_limit(codes, codes - plain_words_[record], query_words) >= threshold;
+}
+
+void CTMSearchIndex::count_query_words(const CTMSearchEngine& engine, std::size_t first, std::size_t end,
+                                       std::vector<std::uint8_t>& counts) const {
+    counts.assign(end - first, 0);
+    for (const auto& [id, query_word] : engine.id_pairs()) {
+        if (query_word == 0 || id + std::size_t{1} >= posting_begin_.size()) continue;
+        const auto list_end = postings_.begin() + static_cast<std::ptrdiff_t>(posting_begin_[id + 1]);
+        auto record = std::lower_bound(postings_.begin() + static_cast<std::ptrdiff_t>(posting_begin_[id]), list_end,
+                                       static_cast<std::uint32_t>(first));
+        for (; record != list_end && *record < end; ++record) {
+            std::uint8_t& count = counts[*record - first];
+            if (count != kSaturatedCount) ++count;
+        }
+    }
+}
+
+// A saturated count (255 or more) may reach any requirement, and a saturated plain-word count
+// stands for an unknown number, so both leave the decision to the engine.
+std::vector<std::uint16_t> CTMSearchIndex::required_counts(std::size_t query_words) const {
+    std::vector<std::uint16_t> required(std::size_t{max_plain_words_} + 1);
+    for (std::size_t plain_words = 0; plain_words < required.size(); ++plain_words) {
+        const std::size_t words = required_query_words(plain_words, query_words);
+        if (plain_words == kSaturatedCodes) {
+            required[plain_words] = 0;
+        } else if (words == NO_CANDIDATE) {
+            required[plain_words] = kImpossible;
+        } else {
+            required[plain_words] = static_cast<std::uint16_t>(std::min<std::size_t>(words, kSaturatedCount));
+        }
+    }
+    return required;
+}
+
+void CTMSearchIndex::find_same_source(const std::vector<WORD_CODE>& codes, std::vector<std::uint32_t>& out) const {
+    out.clear();
+    const std::uint32_t hash = hash_codes(codes);
+    auto found = std::lower_bound(source_hashes_.begin(), source_hashes_.end(), std::make_pair(hash, std::uint32_t{0}));
+    for (; found != source_hashes_.end() && found->first == hash; ++found) out.push_back(found->second);
+}
+
+void CTMSearchIndexCache::reset() {
+    const std::lock_guard lock(mutex_);
+    index_.reset();
+}
+
+std::shared_ptr<const CTMSearchIndex> CTMSearchIndexCache::get(std::size_t record_count,
+                                                               const RECORD_CODES_FUNCTION& source_of) const {
+    const std::lock_guard lock(mutex_);
+    if (index_ == nullptr || index_->record_count() != record_count) {
+        index_ = std::make_shared<const CTMSearchIndex>(record_count, source_of);
+    }
+    return index_;
+}
+
+}  // namespace qelt

@@ -1,0 +1,89 @@
+#pragma once
+// An index over the source codes of one memory that lets a lookup skip the records that cannot
+// match: for every word the records that hold it, each record's code counts, and the records by a
+// hash of their whole source. What it yields is exactly what reading every record yields.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+#include "project/tm_search_engine.h"
+#include "project/word_codes.h"
+
+namespace qelt {
+
+// Below this many records a memory is read record by record: the scan is fast enough there, and
+// memories of that size (a data file's) change with every commit, which would drop their index.
+inline constexpr std::size_t TM_INDEX_MIN_RECORDS = 20000;
+
+// The source codes of record i of a memory.
+using RECORD_CODES_FUNCTION = std::function<CRecordCodes(std::size_t)>;
+
+class CTMSearchIndex {
+public:
+    CTMSearchIndex(std::size_t record_count, const RECORD_CODES_FUNCTION& source_of);
+
+    std::size_t record_count() const { return codes_.size(); }
+    // The bytes the index occupies.
+    std::size_t memory_bytes() const;
+
+    // The records of [first, end) that may pass the engine's candidate filter and reach the
+    // threshold, ascending; every other record of the range fails one of them. The engine's
+    // similarity must be prepared.
+    void find_candidates(const CTMSearchEngine& engine, double threshold, std::size_t first, std::size_t end,
+                         std::vector<std::uint32_t>& out) const;
+    // The records whose source may be exactly these codes, ascending; every other record's differs.
+    void find_same_source(const std::vector<WORD_CODE>& codes, std::vector<std::uint32_t>& out) const;
+
+private:
+    void add_postings(std::size_t record_count, const RECORD_CODES_FUNCTION& source_of);
+    // Per record of [first, end): how many of its plain words are query words, up to 255.
+    void count_query_words(const CTMSearchEngine& engine, std::size_t first, std::size_t end,
+                           std::vector<std::uint8_t>& counts) const;
+    // Per stored plain-word count: the query words a record of that count needs, kImpossible
+    // when it can never pass.
+    std::vector<std::uint16_t> required_counts(std::size_t query_words) const;
+    // Whether the record, with this many query words, may reach the threshold.
+    bool may_reach(const CTMSearchEngine& engine, double threshold, std::size_t record, std::uint8_t query_words) const;
+
+    // Codes and plain words per record, saturated at 0xFFFF (a saturated count tells nothing).
+    std::vector<std::uint16_t> codes_;
+    std::vector<std::uint16_t> plain_words_;
+    std::uint16_t max_plain_words_ = 0;
+    // Whether some record holds the filler's id, which the engine may score like a query word.
+    bool has_filler_word_ = false;
+    // The records holding word id w, once per occurrence and ascending:
+    // postings_[posting_begin_[w] .. posting_begin_[w + 1]).
+    std::vector<std::size_t> posting_begin_;
+    std::vector<std::uint32_t> postings_;
+    // (hash of the source codes, record), sorted.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> source_hashes_;
+};
+
+// The index of a memory, built on first use and dropped by every change of the memory. A copied
+// memory starts without one.
+class CTMSearchIndexCache {
+public:
+    CTMSearchIndexCache() = default;
+    CTMSearchIndexCache(const CTMSearchIndexCache&) {}
+    CTMSearchIndexCache& operator=(const CTMSearchIndexCache&) {
+        reset();
+        return *this;
+    }
+
+    // Called by whatever changes the memory's records, while no lookup reads the memory.
+    void reset();
+    // The index of the memory's current records, built now when there is none or when the record
+    // count shows that it is out of date. Lookups may call it from several threads at once.
+    std::shared_ptr<const CTMSearchIndex> get(std::size_t record_count, const RECORD_CODES_FUNCTION& source_of) const;
+
+private:
+    mutable std::mutex mutex_;
+    mutable std::shared_ptr<const CTMSearchIndex> index_;
+};
+
+}  // namespace qelt
