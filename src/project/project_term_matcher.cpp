@@ -136,9 +136,8 @@ void CProjectTermMatcher::collect_word_forms() {
 
 // Starts the walks at the tokens before last_start.
 void CProjectTermMatcher::search(std::size_t last_start) {
-    WORD_ID_STRING key;
     for (CDictionaryDatabase* dictionary : dictionaries) {
-        for (std::size_t start = 0; start < last_start; ++start) match_at(*dictionary, start, start, key);
+        for (std::size_t start = 0; start < last_start; ++start) match_at(*dictionary, start);
     }
     if (inflection_table != nullptr) {
         std::vector<std::uint32_t> sequence;
@@ -147,16 +146,30 @@ void CProjectTermMatcher::search(std::size_t last_start) {
     if (morphology != nullptr) match_morphology();
 }
 
-void CProjectTermMatcher::match_at(CDictionaryDatabase& dictionary, std::size_t start, std::size_t position,
-                                   WORD_ID_STRING& key) {
-    // A run of separator tokens is one 0 in the key; a term never begins with one.
+// Walks the dictionary's keys from the start token on while longer keys begin with the words
+// read so far. The steps still to take wait on a stack of their own rather than on the call
+// stack: a term base may hold a key of tens of thousands of words.
+void CProjectTermMatcher::match_at(CDictionaryDatabase& dictionary, std::size_t start) {
+    if (codes[start].word_id == 0) return;  // a term never begins with a separator
+    key.clear();
+    steps.assign(1, {start, 0, 0});
+    while (!steps.empty()) {
+        const KEY_STEP step = steps.back();
+        steps.pop_back();
+        // Steps taken since this one was pushed changed only the key's later ids.
+        key.resize(step.key_length);
+        if (!key.empty()) key.back() = step.last_id;
+        extend_key(dictionary, start, step.position);
+    }
+}
+
+void CProjectTermMatcher::extend_key(CDictionaryDatabase& dictionary, std::size_t start, std::size_t position) {
+    // A run of separator tokens is one 0 in the key.
     while (codes[position].word_id == 0) {
-        if (key.empty()) return;
         if (key.back() != 0) {
             key.push_back(0);
-            ++position;
-            if (position < codes.size() && dictionary.has_longer_entry(key)) match_at(dictionary, start, position, key);
-            key.pop_back();
+            if (position + 1 < codes.size() && dictionary.has_longer_entry(key))
+                steps.push_back({position + 1, key.size(), 0});
             return;
         }
         if (++position >= codes.size()) return;
@@ -164,31 +177,26 @@ void CProjectTermMatcher::match_at(CDictionaryDatabase& dictionary, std::size_t 
     const std::uint32_t id = codes[position].word_id;
     const auto forms = word_forms.find(id);
     if (forms == word_forms.end()) {
-        const std::uint32_t dictionary_id = dictionary.get_word_id(std::string(words.get_word(id)));
-        if (dictionary_id == 0) return;
-        key.push_back(dictionary_id);
-        add_key_matches(dictionary, start, position, key, TERM_FORM_AS_WRITTEN);
-        key.pop_back();
+        add_key_matches(dictionary, start, position, dictionary.get_word_id(std::string(words.get_word(id))),
+                        TERM_FORM_AS_WRITTEN);
         return;
     }
-    key.push_back(0);
-    for (const auto& [form, kind] : forms->second) {
-        const std::uint32_t dictionary_id = dictionary.get_word_id(form);
-        if (dictionary_id == 0) continue;
-        key.back() = dictionary_id;
-        add_key_matches(dictionary, start, position, key, kind);
-    }
-    key.pop_back();
+    // The matches of every form of the word land in the same span.
+    for (const auto& [form, kind] : forms->second)
+        add_key_matches(dictionary, start, position, dictionary.get_word_id(form), kind);
 }
 
-// Adds the entries whose key is exactly the key as matches of span (start, position), then goes
-// on to the next token while longer keys begin with it.
+// Adds the entries whose key is the key extended by the dictionary word id as matches of span
+// (start, position), and a step to the next token when longer keys begin with it.
 void CProjectTermMatcher::add_key_matches(CDictionaryDatabase& dictionary, std::size_t start, std::size_t position,
-                                          WORD_ID_STRING& key, int form) {
+                                          std::uint32_t dictionary_id, int form) {
+    if (dictionary_id == 0) return;  // no key holds the word
+    key.push_back(dictionary_id);
     bool longer = false;
     dictionary.find_entries_ex(key, found, longer);
     for (const DICTIONARY_ENTRY* entry : found) add_match({start, position}, dictionary, *entry, form);
-    if (longer && position + 1 < codes.size()) match_at(dictionary, start, position + 1, key);
+    if (longer && position + 1 < codes.size()) steps.push_back({position + 1, key.size(), dictionary_id});
+    key.pop_back();
 }
 
 void CProjectTermMatcher::match_inflected_at(std::size_t start, std::size_t position,

@@ -90,9 +90,10 @@ private:
     void clear_results();
     void collect_word_forms();
     void search(std::size_t last_start);
-    void match_at(CDictionaryDatabase& dictionary, std::size_t start, std::size_t position, WORD_ID_STRING& key);
+    void match_at(CDictionaryDatabase& dictionary, std::size_t start);
+    void extend_key(CDictionaryDatabase& dictionary, std::size_t start, std::size_t position);
     void add_key_matches(CDictionaryDatabase& dictionary, std::size_t start, std::size_t position,
-                         WORD_ID_STRING& key, int form);
+                         std::uint32_t dictionary_id, int form);
     void match_inflected_at(std::size_t start, std::size_t position, std::vector<std::uint32_t>& sequence);
     // Base form texts with the word classes the lexicon gives them.
     using BASE_FORMS = std::map<std::string, std::set<std::uint32_t>>;
@@ -108,6 +109,15 @@ private:
     std::map<std::uint32_t, std::map<std::string, int>> word_forms;
     std::vector<std::string_view> tokens;
     std::vector<const DICTIONARY_ENTRY*> found;  // scratch of one lookup
+    // The key walk: the key read so far, and the steps still to take, each with the token to go
+    // on at and the key's length and last id at that point.
+    struct KEY_STEP {
+        std::size_t position;
+        std::size_t key_length;
+        std::uint32_t last_id;
+    };
+    WORD_ID_STRING key;
+    std::vector<KEY_STEP> steps;
 };
 
 }  // namespace qelt

@@ -1,8 +1,10 @@
 #include "project/project_term_matcher.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <algorithm>
+#include <functional>
 #include <limits>
 #include <map>
 #include <set>
@@ -285,6 +287,35 @@ TEST(CoverCost, SumsSaturateAtTheLimit) {
         SCOPED_TRACE(std::to_string(c.a) + " + " + std::to_string(c.b));
         EXPECT_EQ(add_cover_cost(c.a, c.b), c.sum);
     }
+}
+
+// Runs the work on a thread whose stack a walk that recursed once per token would overflow.
+void run_on_small_stack(const std::function<void()>& work) {
+    pthread_attr_t attributes;
+    ASSERT_EQ(pthread_attr_init(&attributes), 0);
+    ASSERT_EQ(pthread_attr_setstacksize(&attributes, 256 * 1024), 0);
+    pthread_t thread;
+    const auto body = [](void* argument) -> void* {
+        (*static_cast<const std::function<void()>*>(argument))();
+        return nullptr;
+    };
+    ASSERT_EQ(pthread_create(&thread, &attributes, body, const_cast<std::function<void()>*>(&work)), 0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attributes);
+}
+
+TEST_F(ProjectTermMatcherTest, TermOfThousandsOfWords) {
+    std::string text;
+    for (int i = 0; i < 5000; ++i) {
+        if (i > 0) text += ' ';
+        text += {'w', char('a' + i / 676), char('a' + i / 26 % 26), char('a' + i % 26)};
+    }
+    CDynamicDictionaryDatabase long_terms;
+    add_entries(long_terms, {{text, "long term", kTerm}});
+    CProjectTermMatcher& terms = matcher_for({&long_terms});
+    run_on_small_stack([&] { terms.match(text, true); });
+    EXPECT_EQ(found_matches(terms.matches), (std::vector<std::string>{"0-9998 long term/0/50"}));
+    EXPECT_EQ(cover_spans(terms), (std::vector<std::string>{"0-9998 long term"}));
 }
 
 TEST_F(ProjectTermMatcherTest, SearchesDictionariesInListOrder) {
