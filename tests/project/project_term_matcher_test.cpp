@@ -511,5 +511,31 @@ TEST_F(MorphologyTest, EveryTokenIsAnalysedEvenFromTheFirstPositionOnly) {
     EXPECT_EQ(dictionary.words.size(), word_count);
 }
 
+// The languages as shipped: the Japanese lexicon and the Korean morphology built from the
+// distribution's dictionaries.
+TEST(ShippedLanguages, InflectedAndAnalysedWordsFindTheirBaseEntries) {
+    struct Case {
+        LANGUAGE_ID language;
+        std::vector<ENTRY_SPEC> entries;
+        const char* text;
+        std::vector<std::string> matches;
+    };
+    const Case cases[] = {
+        // The stem alone and the stem with its auxiliary are both forms of the verb.
+        {4, {{"見る", "see", kTerm, 49}, {"見る", "sight", 0, 1}}, "見た", {"0-0 see/32/90", "0-1 see/32/90"}},
+        {5, {{"학교", "school", kTerm, 1}, {"공부하", "study", 0, 49}}, "학교에서 공부했어요",
+         {"0-0 school/16/90", "2-2 study/32/180"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        CDynamicDictionaryDatabase dictionary;
+        add_entries(dictionary, c.entries);
+        CProjectTermMatcher matcher(*get_language_support(c.language));
+        matcher.dictionaries = {&dictionary};
+        matcher.match(c.text, true);
+        EXPECT_EQ(found_matches(matcher.matches), c.matches);
+    }
+}
+
 }  // namespace
 }  // namespace qelt
