@@ -83,8 +83,8 @@ public:
     // Results of the last match.
     std::map<TERM_SPAN, std::vector<TERM_MATCH>> matches;  // each vector cheapest first
     std::map<TERM_SPAN, const std::vector<TERM_MATCH>*> best_cover;
-    std::vector<WORD_CODE_PAIR> codes;      // word id in words (0 for separators) and kind, per token
-    std::vector<TOKEN_SPAN> token_spans;   // one per token, then (text length, 0)
+    std::vector<WORD_CODE_PAIR> codes;    // word id in words (0 for separators) and kind, per token
+    std::vector<TOKEN_SPAN> token_spans;  // one per token, then (text length, 0)
 
 private:
     void clear_results();
