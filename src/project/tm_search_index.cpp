@@ -32,34 +32,36 @@ std::size_t capacity_bytes(const std::vector<Value>& values) {
 
 }  // namespace
 
+// Two passes over the records, counting then placing, so each posting list comes out in record
+// order without sorting.
 CTMSearchIndex::CTMSearchIndex(std::size_t record_count, const RECORD_CODES_FUNCTION& source_of) {
     codes_.resize(record_count);
     plain_words_.resize(record_count);
     source_hashes_.reserve(record_count);
-    for (std::size_t i = 0; i < record_count; ++i) {
-        const CRecordCodes codes = source_of(i);
-        codes_[i] = saturated(codes.size());
-        plain_words_[i] = saturated(count_plain_words(codes));
-        max_plain_words_ = std::max(max_plain_words_, plain_words_[i]);
-        source_hashes_.emplace_back(hash_codes(codes), static_cast<std::uint32_t>(i));
-    }
+    std::vector<std::size_t> occurrences;  // per word id
+    for (std::size_t i = 0; i < record_count; ++i) add_record(i, source_of(i), occurrences);
     std::sort(source_hashes_.begin(), source_hashes_.end());
-    add_postings(record_count, source_of);
+    place_postings(record_count, source_of, occurrences);
 }
 
-// Two passes, counting then placing, so each list comes out in record order without sorting.
-void CTMSearchIndex::add_postings(std::size_t record_count, const RECORD_CODES_FUNCTION& source_of) {
-    std::vector<std::size_t> occurrences;
-    for (std::size_t i = 0; i < record_count; ++i) {
-        const CRecordCodes codes = source_of(i);
-        for (std::size_t k = 0; k < codes.size(); ++k) {
-            if (!is_plain_word_code(codes[k])) continue;
-            const std::uint32_t id = codes[k] & WORD_CODE_ID_MASK;
-            if (id == FILLER_WORD_ID) has_filler_word_ = true;
-            if (id >= occurrences.size()) occurrences.resize(std::max<std::size_t>(id + 1, 2 * occurrences.size()));
-            ++occurrences[id];
-        }
+void CTMSearchIndex::add_record(std::size_t record, CRecordCodes codes, std::vector<std::size_t>& occurrences) {
+    std::size_t plain_words = 0;
+    for (std::size_t k = 0; k < codes.size(); ++k) {
+        if (!is_plain_word_code(codes[k])) continue;
+        ++plain_words;
+        const std::uint32_t id = codes[k] & WORD_CODE_ID_MASK;
+        if (id == FILLER_WORD_ID) has_filler_word_ = true;
+        if (id >= occurrences.size()) occurrences.resize(std::max<std::size_t>(id + 1, 2 * occurrences.size()));
+        ++occurrences[id];
     }
+    codes_[record] = saturated(codes.size());
+    plain_words_[record] = saturated(plain_words);
+    max_plain_words_ = std::max(max_plain_words_, plain_words_[record]);
+    source_hashes_.emplace_back(hash_codes(codes), static_cast<std::uint32_t>(record));
+}
+
+void CTMSearchIndex::place_postings(std::size_t record_count, const RECORD_CODES_FUNCTION& source_of,
+                                    std::vector<std::size_t>& occurrences) {
     posting_begin_.assign(occurrences.size() + 1, 0);
     for (std::size_t id = 0; id < occurrences.size(); ++id) posting_begin_[id + 1] = posting_begin_[id] + occurrences[id];
     postings_.resize(posting_begin_.back());

@@ -40,7 +40,10 @@ public:
     void find_same_source(const std::vector<WORD_CODE>& codes, std::vector<std::uint32_t>& out) const;
 
 private:
-    void add_postings(std::size_t record_count, const RECORD_CODES_FUNCTION& source_of);
+    // Counts, hash and word occurrences of one record.
+    void add_record(std::size_t record, CRecordCodes codes, std::vector<std::size_t>& occurrences);
+    void place_postings(std::size_t record_count, const RECORD_CODES_FUNCTION& source_of,
+                        std::vector<std::size_t>& occurrences);
     // Per record of [first, end): how many of its plain words are query words, up to 255.
     void count_query_words(const CTMSearchEngine& engine, std::size_t first, std::size_t end,
                            std::vector<std::uint8_t>& counts) const;

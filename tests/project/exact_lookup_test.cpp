@@ -8,6 +8,7 @@
 #include "project/lookup_test_support.h"
 #include "project/project_file.h"
 #include "project/translation_record.h"
+#include "testing/temp_dir.h"
 
 namespace qelt {
 namespace {
@@ -89,6 +90,24 @@ TEST(ExactLookup, LockedUnitComesBeforeAnUnlockedOneOfTheSameStore) {
     CTMExactMatchLookup lookup;
     const std::vector<FOUND> expected = {{500001, 3, &locks}, {500000, 1, &locks}};
     EXPECT_EQ(search(lookup, tree), expected);
+}
+
+TEST(ExactLookup, ReferencedMemoriesAndReferenceProjects) {
+    LOOKUP_PROJECT tree;
+    testing::TempDir folder;
+    testing::add_reference_stores(tree, folder.path());
+    const CReferenceProjectFile& reference = *tree.project->reference_projects[0].object;
+    CTMExactMatchLookup lookup;
+    // The reference file's unit has the same neighbours and is locked: 100 + 4 + 2 + 1. Every
+    // exact match carries its record's key, the read-only memories' too.
+    const std::vector<FOUND> expected = {{107, 2, &reference.root.data_files.at(0)},
+                                         {100, 1, &tree.project->memories[0].object->database()},
+                                         {10, 1, &reference.memory}};
+    EXPECT_EQ(search(lookup, tree), expected);
+    std::vector<const CReferenceSentenceRecord*> out;
+    lookup.search(*tree.project, *tree.own, 1, out);
+    const std::vector<std::uint32_t> kinds = {out.at(0)->store->kind, out.at(1)->store->kind, out.at(2)->store->kind};
+    EXPECT_EQ(kinds, (std::vector<std::uint32_t>{STORE_REFERENCE_FILE, STORE_STATIC_MEMORY, STORE_UNORDERED_MEMORY}));
 }
 
 TEST(ExactLookup, NothingForMissingWordsBlankSentencesAndUnitsOutOfRange) {

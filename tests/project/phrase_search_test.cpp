@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "project/lookup_test_support.h"
 #include "project/project_file.h"
+#include "testing/temp_dir.h"
 
 namespace qelt {
 namespace {
@@ -51,6 +54,26 @@ TEST(PhraseSearch, OffsetsAndLengthsOfTheFirstOccurrence) {
         CTMPhraseSearchEngine engine(nullptr);
         EXPECT_EQ(search(engine, *tree.project, c.phrase), c.hits);
     }
+}
+
+// A reference project's data file is searched as a reference file (kind 2), its own memory as
+// kind 5, a referenced memory as kind 4.
+TEST(PhraseSearch, ReferencedMemoriesAndReferenceProjects) {
+    LOOKUP_PROJECT tree;
+    testing::TempDir folder;
+    testing::add_reference_stores(tree, folder.path());
+    CTMPhraseSearchEngine engine(nullptr);
+    std::vector<std::pair<std::string, const STORE_DESCRIPTOR*>> hits;
+    engine.callback = [&](std::uint32_t, const CSentencePhraseRecord& hit) { hits.emplace_back(hit.target, hit.store); };
+    engine.search(*tree.project, "world", 1);
+    const CReferenceProjectFile& reference = *tree.project->reference_projects[0].object;
+    const std::vector<std::tuple<std::string, std::uint32_t, const void*>> expected = {
+        {"memory file", STORE_STATIC_MEMORY, &tree.project->memories[0].object->database()},
+        {"reference file", STORE_REFERENCE_FILE, &reference.root.data_files.at(0)},
+        {"reference memory", STORE_UNORDERED_MEMORY, &reference.memory}};
+    std::vector<std::tuple<std::string, std::uint32_t, const void*>> found;
+    for (const auto& [target, store] : hits) found.emplace_back(target, store->kind, store->store);
+    EXPECT_EQ(found, expected);
 }
 
 TEST(PhraseSearch, OtherFormsMatchAtTheirPosition) {

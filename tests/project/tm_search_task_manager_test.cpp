@@ -6,6 +6,7 @@
 #include <atomic>
 #include <map>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <tuple>
 #include <utility>
@@ -14,6 +15,8 @@
 #include "project/lookup_test_support.h"
 #include "project/project_file.h"
 #include "project/translation_record.h"
+#include "testing/temp_dir.h"
+#include "text/english_support.h"
 
 namespace qelt {
 namespace {
@@ -96,6 +99,66 @@ TEST(TaskManager, MatchesFromEveryStoreWithTheirOrigins) {
         {100000, "deep", 1}, {100000, "deep", 1}, {10000, "top", 1},      {10000, "top", 1},
         {1000, "project", 3}, {1000, "project", 3}};
     EXPECT_EQ(found, expected);
+}
+
+TEST(TaskManager, MatchesFromReferencedMemoriesAndReferenceProjects) {
+    LOOKUP_PROJECT tree;
+    testing::TempDir folder;
+    testing::add_reference_stores(tree, folder.path());
+    CTMSearchTaskManager manager(nullptr);
+    CCollector collector;
+    manager.search(*tree.project, *tree.own, 1, collector.callback());
+    manager.wait_all();
+
+    const CReferenceProjectFile& reference = *tree.project->reference_projects[0].object;
+    const std::map<std::uint32_t, const void*> stores = {
+        {STORE_REFERENCE_FILE, &reference.root.data_files.at(0)},
+        {STORE_STATIC_MEMORY, &tree.project->memories[0].object->database()},
+        {STORE_UNORDERED_MEMORY, &reference.memory}};
+    // (origin, target, store kind, key): the reference file gives an exact match with its context
+    // bonus (same neighbours, locked) and a fuzzy one; the memories give fuzzy matches only.
+    std::multiset<std::tuple<int, std::string, std::uint32_t, std::uint32_t>> found;
+    for (const CReferenceSentenceRecord& match : collector.matches()) {
+        EXPECT_EQ(match.similarity, 1.0);
+        EXPECT_EQ(match.source, "hello world");
+        EXPECT_EQ(match.store->store, stores.at(match.store->kind));
+        found.emplace(match.origin, match.target, match.store->kind, match.key);
+    }
+    const std::multiset<std::tuple<int, std::string, std::uint32_t, std::uint32_t>> expected = {
+        {107, "reference file", 2, 2}, {100, "reference file", 2, 0}, {100, "memory file", 4, 0},
+        {10, "reference memory", 5, 0}};
+    EXPECT_EQ(found, expected);
+}
+
+// Word forms come from the language support once per request: a memory word that is another form
+// of a query word scores 7 at its position instead of nothing.
+TEST(TaskManager, WordFormsOfTheLanguageSupport) {
+    const CEnglishSupport english(std::filesystem::path(QELT_BIN_DIR) / "language" / "english.model");
+    struct Case {
+        const CLanguageSupport* language;
+        double similarity;
+    };
+    const Case cases[] = {{&english, 31.0 / 32.0}, {nullptr, 24.0 / 32.0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language != nullptr ? "English" : "no language");
+        LOOKUP_PROJECT tree;
+        tree.own->records[1].source = "the child went home";
+        tree.project->memory.add_record(1, "the children went home", "x", "");
+        CTMSearchTaskManager manager(c.language);
+        CCollector collector;
+        manager.search(*tree.project, *tree.own, 1, collector.callback());
+        manager.wait_all();
+        const auto matches = collector.matches();
+        ASSERT_EQ(matches.size(), 1u);
+        EXPECT_EQ(matches[0].similarity, c.similarity);
+
+        std::set<std::string> forms{"stale"};
+        manager.get_word_forms(forms, "child");
+        EXPECT_EQ(forms.count("children"), c.language != nullptr ? 1u : 0u);
+        EXPECT_EQ(forms.count("child"), 1u);
+        manager.get_word_forms(forms, "house");  // no word of the query: itself only
+        EXPECT_EQ(forms, std::set<std::string>{"house"});
+    }
 }
 
 TEST(TaskManager, ThresholdIsInclusive) {
