@@ -71,14 +71,41 @@ bool property_element(TAG_CODE code, const UNIT_TAG_TABLE& table, XML_NODE& out)
     }
 }
 
-// The run being written and the container it stands in.
-class CRunWriter {
+// The rebuilt children of a paragraph: the hyperlink wrapper that new runs go into, if any, and
+// the run being written.
+class CParagraphWriter {
 public:
-    CRunWriter(XML_LIST& container, std::list<std::string>& strings) : container_(container), strings_(strings) {}
+    CParagraphWriter(XML_LIST& children, std::list<std::string>& strings) : children_(children), strings_(strings) {}
+
+    // The source hyperlink whose copy holds the runs that follow; none for the paragraph itself.
+    const XML_NODE* link() const { return link_; }
+
+    // Makes the runs that follow go into a copy of `link` (none: into the paragraph). Entering the
+    // link that is open already changes nothing; any other ends the open wrapper, which is dropped
+    // when nothing went into it.
+    void enter_link(const XML_NODE* link) {
+        if (same_element(link, link_))
+            return;
+        drop_empty_run();
+        drop_empty_wrapper();
+        link_ = link;
+        wrapper_ = nullptr;
+        if (link == nullptr)
+            return;
+        wrapper_ = &children_.emplace_back();
+        wrapper_->name = link->name;
+        wrapper_->attributes.assign(link->attributes.begin(), link->attributes.end());
+    }
+
+    // Appends a node as it is to the paragraph or the open wrapper.
+    void append(const XML_NODE& node) {
+        drop_empty_run();
+        container().push_back(node);
+    }
 
     void start_run(const XML_NODE* properties) {
         drop_empty_run();
-        XML_NODE& run = container_.emplace_back();
+        XML_NODE& run = container().emplace_back();
         run.name = "w:r";
         if (properties != nullptr)
             run.children.push_back(*properties);
@@ -99,22 +126,40 @@ public:
             kept_properties = *properties;
         drop_empty_run();
         for (const XML_NODE* node : nodes)
-            container_.push_back(*node);
+            container().push_back(*node);
         start_run(properties != nullptr ? &kept_properties : nullptr);
     }
 
-    void finish() { drop_empty_run(); }
-    XML_NODE& run() { return *run_; }
+    // Ends the run being written; a run without content is dropped.
+    void end_run() { drop_empty_run(); }
+
+    // Ends the paragraph: an empty run or wrapper at its end is dropped.
+    void finish() { enter_link(nullptr); }
 
 private:
+    // Copies of an element share the address of its name in the part's bytes.
+    static bool same_element(const XML_NODE* a, const XML_NODE* b) {
+        return a == b || (a != nullptr && b != nullptr && a->name.data() == b->name.data());
+    }
+
+    XML_LIST& container() { return wrapper_ != nullptr ? wrapper_->children : children_; }
+
     void drop_empty_run() {
-        if (run_ != nullptr && is_empty_run(*run_) && !container_.empty() && &container_.back() == run_)
-            container_.pop_back();
+        XML_LIST& list = container();
+        if (run_ != nullptr && is_empty_run(*run_) && !list.empty() && &list.back() == run_)
+            list.pop_back();
         run_ = nullptr;
     }
 
-    XML_LIST& container_;
+    void drop_empty_wrapper() {
+        if (wrapper_ != nullptr && wrapper_->children.empty() && !children_.empty() && &children_.back() == wrapper_)
+            children_.pop_back();
+    }
+
+    XML_LIST& children_;
     std::list<std::string>& strings_;
+    const XML_NODE* link_ = nullptr;
+    XML_NODE* wrapper_ = nullptr;
     XML_NODE* run_ = nullptr;
 };
 
@@ -198,27 +243,27 @@ private:
         for (const int unit : units)
             note_unit(unit);
         XML_NODE rebuilt(p->children.get_allocator());
+        CParagraphWriter writer(rebuilt.children, strings_);
         for (const XML_NODE& child : p->children) {
             if (consumed_.contains(child.name.data()))
                 continue;
-            if (child.name == "w:r") {
-                rewrite_run(child, rebuilt.children);
-            } else if (child.name == "w:hyperlink") {
-                XML_NODE& wrapper = rebuilt.children.emplace_back();
-                wrapper.name = child.name;
-                wrapper.attributes.assign(child.attributes.begin(), child.attributes.end());
+            if (child.name == "w:hyperlink") {
+                writer.enter_link(&child);
                 for (const XML_NODE& member : child.children) {
                     if (member.name == "w:r")
-                        rewrite_run(member, wrapper.children);
+                        rewrite_run(member, writer);
                     else if (!consumed_.contains(member.name.data()))
-                        wrapper.children.push_back(member);
+                        writer.append(member);
                 }
-                if (wrapper.children.empty())
-                    rebuilt.children.pop_back();
-            } else {
-                rebuilt.children.push_back(child);
+                continue;
             }
+            writer.enter_link(nullptr);
+            if (child.name == "w:r")
+                rewrite_run(child, writer);
+            else
+                writer.append(child);
         }
+        writer.finish();
         p->children.swap(rebuilt.children);
         if (doubled)
             insert_source(*paragraph.node, *p);
@@ -265,14 +310,14 @@ private:
         }
     }
 
-    void rewrite_run(const XML_NODE& run, XML_LIST& container) {
+    void rewrite_run(const XML_NODE& run, CParagraphWriter& writer) {
         const auto id = run_ids_.find(run.name.data());
         const auto spans = id == run_ids_.end() ? spans_.end() : spans_.find(id->second);
         if (spans == spans_.end() ||
             std::none_of(spans->second.begin(), spans->second.end(), [&](const RUN_SPAN_REF& ref) {
                 return translated(ref.unit);
             })) {
-            container.push_back(run);
+            writer.append(run);
             return;
         }
         RUN_TEXT content;
@@ -281,7 +326,7 @@ private:
         std::stable_sort(refs.begin(), refs.end(),
                          [](const RUN_SPAN_REF& a, const RUN_SPAN_REF& b) { return a.offset < b.offset; });
         const XML_NODE* properties = find_xml_child(run, "w:rPr");
-        CRunWriter writer(container, strings_);
+        const XML_NODE* link = writer.link();
         writer.start_run(properties);
         const std::function<const XML_NODE&(const XML_NODE*)> resolve = [this](const XML_NODE* node) -> const XML_NODE& {
             const XML_NODE* exported = export_node(node);
@@ -304,17 +349,17 @@ private:
             processor_.build_unit_text(ref.unit, source_codes, table);
             source.skip_objects(end, table);
             if (ref.first)
-                write_translation(ref.unit, writer, properties);
+                write_translation(ref.unit, writer, properties, link);
             position = end;
         }
         source.write(position, length, true);
-        writer.finish();
+        writer.end_run();
     }
 
     // The run's own text and objects, written from where the last write stopped.
     struct CSourceWriter {
         const RUN_TEXT& content;
-        CRunWriter& writer;
+        CParagraphWriter& writer;
         const std::function<const XML_NODE&(const XML_NODE*)>& resolve;
         std::size_t next_object = 0;
 
@@ -350,7 +395,11 @@ private:
         }
     };
 
-    void write_translation(int unit, CRunWriter& writer, const XML_NODE* run_properties) {
+    // Writes the unit's translation from the current run on. Its formatting codes start new runs,
+    // and its link codes move the runs into and out of copies of the unit's hyperlinks; the run's
+    // own formatting and hyperlink are taken up again afterwards for the rest of its text.
+    void write_translation(int unit, CParagraphWriter& writer, const XML_NODE* run_properties,
+                           const XML_NODE* run_link) {
         const CTranslationRecord& record = records_[unit];
         std::vector<TAG_CODE> source_codes;
         UNIT_TAG_TABLE table;
@@ -369,8 +418,14 @@ private:
             const std::size_t at = std::min<std::size_t>(offset, target.size());
             write_target(writer, table, record, position, at, false);
             position = std::max(position, at);
+            writer.end_run();
+            writer.enter_link(link_after(codes, table, writer.link()));
             XML_NODE properties;
-            if (build_run_properties(codes, table, has_base ? &base : nullptr, properties)) {
+            if (writer.link() != nullptr) {
+                // Inside a hyperlink the runs look like the link's own; they leave the base alone.
+                const bool built = build_run_properties(codes, table, first_run_properties(*writer.link()), properties);
+                writer.start_run(built ? &properties : nullptr);
+            } else if (build_run_properties(codes, table, has_base ? &base : nullptr, properties)) {
                 writer.start_run(&properties);
                 base = properties;
                 has_base = true;
@@ -380,8 +435,34 @@ private:
             }
         }
         write_target(writer, table, record, position, target.size(), true);
-        if (!groups.empty())
-            writer.start_run(run_properties);
+        if (groups.empty())
+            return;
+        writer.end_run();
+        writer.enter_link(run_link);
+        writer.start_run(run_properties);
+    }
+
+    // The hyperlink that the text after a group of codes lies in. Each link code leaves the open
+    // one; an opening code enters its hyperlink when the unit has it.
+    static const XML_NODE* link_after(const std::vector<TAG_CODE>& codes, const UNIT_TAG_TABLE& table,
+                                      const XML_NODE* open) {
+        const XML_NODE* link = open;
+        for (const TAG_CODE code : codes) {
+            if (tag_kind(code) != TAG_LINK)
+                continue;
+            link = nullptr;
+            if (is_closing_tag(code))
+                continue;
+            if (const XML_NODE* found = table_entry(table, code); found != nullptr && found->name == "w:hyperlink")
+                return found;
+        }
+        return link;
+    }
+
+    // The run properties of a hyperlink's first run, or none.
+    static const XML_NODE* first_run_properties(const XML_NODE& link) {
+        const XML_NODE* run = find_xml_child(link, "w:r");
+        return run != nullptr ? find_xml_child(*run, "w:rPr") : nullptr;
     }
 
     static bool build_run_properties(const std::vector<TAG_CODE>& codes, const UNIT_TAG_TABLE& table,
@@ -414,7 +495,7 @@ private:
         return true;
     }
 
-    void write_target(CRunWriter& writer, const UNIT_TAG_TABLE& table, const CTranslationRecord& record,
+    void write_target(CParagraphWriter& writer, const UNIT_TAG_TABLE& table, const CTranslationRecord& record,
                       std::size_t from, std::size_t to, bool final) {
         const std::string_view target = record.target;
         to = std::min(to, target.size());
@@ -444,7 +525,7 @@ private:
         return entries->second[number - 1];
     }
 
-    void place_element(CRunWriter& writer, const XML_NODE& node) {
+    void place_element(CParagraphWriter& writer, const XML_NODE& node) {
         if (node.name == "w:r") {
             const std::vector<const XML_NODE*> field = collect_complex_field(node);
             if (!field.empty())

@@ -106,6 +106,108 @@ TEST(DocxExport, FootnoteReferenceFollowsItsCode) {
     EXPECT_EQ(tag_code_to_text(codes[0]), "ref:1");
 }
 
+// A paragraph with two outside links and one link to a bookmark of the document.
+testing::DOCX_PARTS linked_document() {
+    const std::string link_style = "<w:rStyle w:val=\"Hyperlink\"/>";
+    testing::DOCX_PARTS parts;
+    parts.body = paragraph_xml({run_xml("Read "), testing::hyperlink_xml("rIdL1", {run_xml("the manual", link_style)}),
+                                run_xml(" or "), testing::hyperlink_xml("rIdL2", {run_xml("the guide", link_style)}),
+                                run_xml(".")}) +
+                 paragraph_xml({"<w:hyperlink w:anchor=\"top\">" + run_xml("Back to the top.", link_style) +
+                                "</w:hyperlink>"});
+    parts.relationships = testing::hyperlink_relationship("rIdL1", "https://example.com/manual") +
+                          testing::hyperlink_relationship("rIdL2", "https://example.com/guide?a=1&amp;b=2");
+    return parts;
+}
+
+// The addresses that the unit's links point at, in code order: the relationship target of an
+// outside link, "#" and the bookmark of a link inside the document.
+std::vector<std::string> link_targets(const CDocxFormatProcessor& processor, int unit) {
+    std::vector<TAG_CODE> codes;
+    UNIT_TAG_TABLE table;
+    processor.build_unit_text(unit, codes, table);
+    std::vector<std::string> targets;
+    for (const XML_NODE* link : table[TAG_LINK]) {
+        if (const XML_ATTRIBUTE* anchor = find_xml_attribute(*link, "w:anchor")) {
+            targets.push_back("#" + std::string(anchor->value));
+            continue;
+        }
+        const XML_ATTRIBUTE* id = find_xml_attribute(*link, "r:id");
+        const auto& relationships = processor.main_part()->relationships;
+        const auto found = id != nullptr ? relationships.find(std::string(id->value)) : relationships.end();
+        targets.push_back(found != relationships.end() ? found->second.target : "(none)");
+    }
+    return targets;
+}
+
+TEST(DocxExport, LinkCodesRebuildHyperlinksAroundTheirText) {
+    struct Case {
+        const char* name;
+        const char* translation;
+        const char* reimported;  // the same number of links renumbers them in text order
+        std::vector<std::string> targets;
+    };
+    const std::string manual = "https://example.com/manual";
+    const std::string guide = "https://example.com/guide?a=1&amp;b=2";
+    // A code stands before the blank in front of it, so the blank goes into the link.
+    const Case cases[] = {
+        {"in order", "Lies{lnk:1} das Handbuch{/lnk} oder{lnk:2} den Leitfaden{/lnk}.",
+         "Lies{lnk:1} das Handbuch{/lnk} oder{lnk:2} den Leitfaden{/lnk}.", {manual, guide}},
+        {"swapped", "Lies{lnk:2} den Leitfaden{/lnk} oder{lnk:1} das Handbuch{/lnk}.",
+         "Lies{lnk:1} den Leitfaden{/lnk} oder{lnk:2} das Handbuch{/lnk}.", {guide, manual}},
+        {"one link twice", "Lies{lnk:1} das{/lnk}-{lnk:1}Handbuch{/lnk}.",
+         "Lies{lnk:1} das{/lnk}-{lnk:2}Handbuch{/lnk}.", {manual, manual}},
+        {"links dropped", "Lies alles.", "Lies alles.", {}},
+        {"left open at the end", "Lies{lnk:2} den Leitfaden", "Lies{lnk:1} den Leitfaden", {guide}},
+        {"unknown link number", "Lies{lnk:9} hier{/lnk}.", "Lies hier.", {}},
+        // Formatting inside a link builds on the link's own run properties.
+        {"codes next to each other", "Lies{lnk:1} x{b}A{/b}{/lnk}{lnk:2}B{/lnk}.",
+         "Lies{lnk:1} x{b}A{lnk:2}{/b}B{/b}{/lnk}.", {manual, guide}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto opened = open(make_docx(linked_document()));
+        ASSERT_EQ(testing::coded_unit_text(*opened->processor, 0),
+                  "Read{lnk:1} the manual{/lnk} or{lnk:2} the guide{/lnk}.");
+        ASSERT_EQ(link_targets(*opened->processor, 0), (std::vector<std::string>{manual, guide}));
+        testing::set_coded_target(opened->records[0], c.translation);
+        const std::filesystem::path out = opened->folder / "out.docx";
+        ASSERT_EQ(opened->processor->export_records(out, opened->records, {}, 0), "");
+        testing::expect_sound_package(out);
+        CDocxFormatProcessor again(&opened->splitter);
+        std::uint32_t options = 0;
+        ASSERT_EQ(again.open_file(out, options), "");
+        EXPECT_EQ(testing::coded_unit_text(again, 0), c.reimported);
+        EXPECT_EQ(link_targets(again, 0), c.targets);
+        EXPECT_EQ(again.get_unit_text(1), "Back to the top.");
+    }
+}
+
+TEST(DocxExport, RunsOfARebuiltHyperlinkLookLikeTheLinksOwn) {
+    auto opened = open(make_docx(linked_document()));
+    testing::set_coded_target(opened->records[0], "Lies {lnk:1}das Handbuch{/lnk}.");
+    opened->records[1].target = "Nach oben.";
+    const std::filesystem::path out = opened->folder / "out.docx";
+    ASSERT_EQ(opened->processor->export_records(out, opened->records, {}, 0), "");
+    CDocxFormatProcessor again(&opened->splitter);
+    std::uint32_t options = 0;
+    ASSERT_EQ(again.open_file(out, options), "");
+    const auto& bytes = again.main_part()->head.bytes;
+    const std::string document(bytes.begin(), bytes.end());
+    EXPECT_NE(document.find("<w:r><w:t xml:space=\"preserve\">Lies </w:t></w:r>"
+                            "<w:hyperlink r:id=\"rIdL1\" w:history=\"1\"><w:r><w:rPr><w:rStyle w:val=\"Hyperlink\"/>"
+                            "</w:rPr><w:t>das Handbuch</w:t></w:r></w:hyperlink>"
+                            "<w:r><w:t>.</w:t></w:r></w:p>"),
+              std::string::npos)
+        << document;
+    // A unit inside a hyperlink keeps its translation there without any code.
+    EXPECT_NE(document.find("<w:hyperlink w:anchor=\"top\"><w:r><w:rPr><w:rStyle w:val=\"Hyperlink\"/></w:rPr>"
+                            "<w:t>Nach oben.</w:t></w:r></w:hyperlink>"),
+              std::string::npos)
+        << document;
+    EXPECT_EQ(document.find("rIdL2"), std::string::npos);
+}
+
 TEST(DocxExport, BilingualModeDoublesBodyParagraphsOnly) {
     testing::DOCX_PARTS parts;
     parts.body = paragraph_xml({run_xml("Body one.")}) + paragraph_xml({run_xml("Body two.")});

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 #include "testing/stored_zip.h"
 
@@ -68,6 +70,19 @@ std::string relationships(std::string_view items) {
 
 }  // namespace
 
+std::string hyperlink_xml(std::string_view id, const std::vector<std::string>& runs) {
+    std::string xml = "<w:hyperlink r:id=\"" + std::string(id) + "\" w:history=\"1\">";
+    for (const std::string& run : runs)
+        xml += run;
+    return xml + "</w:hyperlink>";
+}
+
+std::string hyperlink_relationship(std::string_view id, std::string_view address) {
+    return "<Relationship Id=\"" + std::string(id) +
+           "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/hyperlink\" Target=\"" +
+           std::string(address) + "\" TargetMode=\"External\"/>";
+}
+
 std::string make_docx(const DOCX_PARTS& parts) {
     std::string types =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Types "
@@ -76,7 +91,7 @@ std::string make_docx(const DOCX_PARTS& parts) {
         "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
         "<Override PartName=\"/word/document.xml\" "
         "ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/>";
-    std::string main_relationships;
+    std::string main_relationships = parts.relationships;
     std::string section = "<w:sectPr>";
     std::vector<std::pair<std::string, std::string>> entries;
     for (std::size_t i = 0; i < parts.headers.size(); ++i) {
@@ -144,6 +159,57 @@ std::vector<std::string> unit_texts(const CDocxFormatProcessor& processor) {
     for (std::size_t i = 0; i < processor.units.size(); ++i)
         texts.push_back(processor.get_unit_text(static_cast<int>(i)));
     return texts;
+}
+
+std::string coded_unit_text(const CDocxFormatProcessor& processor, int unit) {
+    const std::string text = processor.get_unit_text(unit);
+    std::vector<TAG_CODE> codes;
+    processor.get_unit_tags(codes, unit);
+    std::string out;
+    std::size_t written = 0;
+    for (const TAG_CODE code : codes) {
+        const std::size_t offset = std::min<std::size_t>(tag_offset(code), text.size());
+        out.append(text, written, offset - std::min(offset, written));
+        written = std::max(written, offset);
+        out += "{" + tag_code_to_text(code) + "}";
+    }
+    return out + text.substr(std::min(written, text.size()));
+}
+
+void set_coded_target(CTranslationRecord& record, std::string_view coded) {
+    record.target.clear();
+    record.target_tags.clear();
+    while (!coded.empty()) {
+        const std::size_t open = coded.find('{');
+        const std::size_t close = open == std::string_view::npos ? open : coded.find('}', open);
+        if (close == std::string_view::npos) {
+            record.target += coded;
+            break;
+        }
+        record.target += coded.substr(0, open);
+        const TAG_CODE code = parse_tag_code(coded.substr(open + 1, close - open - 1));
+        ASSERT_NE(code, 0u) << coded.substr(open);
+        record.target_tags.push_back(tag_with_offset(code, static_cast<std::uint32_t>(record.target.size())));
+        coded.remove_prefix(close + 1);
+    }
+}
+
+void expect_sound_package(const std::filesystem::path& package) {
+    const std::string quiet = " >/dev/null 2>&1";
+    EXPECT_EQ(std::system(("unzip -tq '" + package.string() + "'" + quiet).c_str()), 0);
+    TempDir unpacked;
+    ASSERT_EQ(std::system(("unzip -q '" + package.string() + "' -d '" + unpacked.path().string() + "'" + quiet).c_str()),
+              0);
+    std::size_t parts = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(unpacked.path())) {
+        const std::string extension = entry.path().extension().string();
+        if (extension != ".xml" && extension != ".rels")
+            continue;
+        SCOPED_TRACE(entry.path().string());
+        EXPECT_EQ(std::system(("xmllint --noout '" + entry.path().string() + "'" + quiet).c_str()), 0);
+        ++parts;
+    }
+    EXPECT_GT(parts, 0u);
 }
 
 }  // namespace qelt::testing

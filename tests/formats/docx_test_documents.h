@@ -35,7 +35,13 @@ struct DOCX_PARTS {
     std::string footnotes;                 // inside "w:footnotes", or empty for none
     std::vector<std::string> headers;      // inside each "w:hdr"
     std::string section_properties;        // extra children of the body's "w:sectPr"
+    std::string relationships;             // extra "Relationship" items of the main part
 };
+
+// A hyperlink to an outside address: the "w:hyperlink" holding the runs, and the relationship
+// item that DOCX_PARTS::relationships takes.
+std::string hyperlink_xml(std::string_view id, const std::vector<std::string>& runs);
+std::string hyperlink_relationship(std::string_view id, std::string_view address);
 
 // The bytes of a .docx package with those parts.
 std::string make_docx(const DOCX_PARTS& parts);
@@ -54,5 +60,15 @@ std::string saved_state(CFileFormatProcessor& processor);
 
 // The texts of all units.
 std::vector<std::string> unit_texts(const CDocxFormatProcessor& processor);
+
+// A unit's text with its codes written in braces at their offsets ("a {b}bold{/b} word").
+std::string coded_unit_text(const CDocxFormatProcessor& processor, int unit);
+
+// Fills a record's target from a text with codes in braces, the form coded_unit_text gives.
+void set_coded_target(CTranslationRecord& record, std::string_view coded);
+
+// Checks a written package as outside tools see it: the archive tests sound and every XML part
+// in it is well-formed.
+void expect_sound_package(const std::filesystem::path& package);
 
 }  // namespace qelt::testing

@@ -9,6 +9,9 @@ libreoffice-writer installed. The outputs are committed; run this again only to 
                         list, a table with a nested table, a picture, a text box and a hyperlink
   pydocx-sections.docx  written by python-docx: two sections, three headers and two footers, a
                         merged-cell table, lists, a picture and a page break
+  pydocx-links.docx     written by python-docx: outside and internal hyperlinks in body paragraphs,
+                        list items, table cells, the header and the footer, beside bold text
+  lo-links.docx         pydocx-links.docx opened and saved again by LibreOffice
 """
 
 import io
@@ -80,6 +83,91 @@ def make_python_docx(target):
     document.save(target)
 
 
+def add_hyperlink(paragraph, text, address=None, anchor=None):
+    """Appends a hyperlink run: to an outside address through a relationship of the paragraph's
+    part, or to a bookmark of the document."""
+    from docx.opc.constants import RELATIONSHIP_TYPE
+    from docx.oxml import OxmlElement
+    from docx.oxml.ns import qn
+
+    link = OxmlElement("w:hyperlink")
+    if address is not None:
+        link.set(qn("r:id"), paragraph.part.relate_to(address, RELATIONSHIP_TYPE.HYPERLINK, is_external=True))
+    else:
+        link.set(qn("w:anchor"), anchor)
+    run = OxmlElement("w:r")
+    properties = OxmlElement("w:rPr")
+    for name, value in (("w:color", "0563C1"), ("w:u", "single")):
+        element = OxmlElement(name)
+        element.set(qn("w:val"), value)
+        properties.append(element)
+    run.append(properties)
+    text_element = OxmlElement("w:t")
+    text_element.text = text
+    text_element.set(qn("xml:space"), "preserve")
+    run.append(text_element)
+    link.append(run)
+    paragraph._p.append(link)
+
+
+def add_bookmark(paragraph, name):
+    from docx.oxml import OxmlElement
+    from docx.oxml.ns import qn
+
+    start = OxmlElement("w:bookmarkStart")
+    start.set(qn("w:id"), "0")
+    start.set(qn("w:name"), name)
+    end = OxmlElement("w:bookmarkEnd")
+    end.set(qn("w:id"), "0")
+    paragraph._p.insert(0, start)
+    paragraph._p.append(end)
+
+
+def make_python_docx_links(target):
+    import docx
+
+    document = docx.Document()
+    section = document.sections[0]
+    header = section.header.paragraphs[0]
+    header.add_run("Visit ")
+    add_hyperlink(header, "the project site", "https://example.com/project")
+    header.add_run(" for news.")
+    footer = section.footer.paragraphs[0]
+    footer.add_run("Questions go to ")
+    add_hyperlink(footer, "the help desk", "mailto:help@example.com")
+    footer.add_run(" by mail.")
+
+    heading = document.add_heading("Linked document", level=1)
+    add_bookmark(heading, "top")
+    paragraph = document.add_paragraph("Read ")
+    add_hyperlink(paragraph, "the manual", "https://example.com/manual")
+    paragraph.add_run(" before you ")
+    paragraph.add_run("start").bold = True
+    paragraph.add_run(". Then open ")
+    add_hyperlink(paragraph, "the guide", "https://example.com/guide?part=2&lang=en")
+    paragraph.add_run(" as well.")
+    for text, address in (("Release notes", "https://example.com/notes"),
+                          ("Known problems", "https://example.com/problems")):
+        item = document.add_paragraph("See ", style="List Bullet")
+        add_hyperlink(item, text.lower(), address)
+        item.add_run(" for details.")
+
+    table = document.add_table(rows=2, cols=2)
+    table.style = "Table Grid"
+    table.cell(0, 0).text = "Download page"
+    add_hyperlink(table.cell(0, 1).paragraphs[0], "Get the installer here", "https://example.com/download")
+    table.cell(1, 0).text = "Source code"
+    cell = table.cell(1, 1).paragraphs[0]
+    cell.add_run("Browse ")
+    add_hyperlink(cell, "the repository", "https://example.com/source")
+    cell.add_run(" online.")
+
+    back = document.add_paragraph("Go back to ")
+    add_hyperlink(back, "the beginning", anchor="top")
+    back.add_run(" of this document.")
+    document.save(target)
+
+
 def make_libreoffice_docx(source, target):
     with tempfile.TemporaryDirectory() as work:
         profile = "file://" + os.path.join(work, "profile")
@@ -92,6 +180,8 @@ def make_libreoffice_docx(source, target):
 
 def main():
     make_python_docx(os.path.join(HERE, "pydocx-sections.docx"))
+    make_python_docx_links(os.path.join(HERE, "pydocx-links.docx"))
+    make_libreoffice_docx(os.path.join(HERE, "pydocx-links.docx"), os.path.join(HERE, "lo-links.docx"))
     template = open(os.path.join(HERE, "lo-features.fodt.in"), encoding="utf-8").read()
     import base64
     with tempfile.TemporaryDirectory() as work:
