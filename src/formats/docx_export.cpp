@@ -10,6 +10,7 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <unordered_map>
 
 #include "formats/docx_format_processor.h"
 #include "office/package_writer.h"
@@ -163,6 +164,9 @@ private:
     XML_NODE* run_ = nullptr;
 };
 
+// The element ids of the model's runs by the address of their name, which the export's trees share.
+using RUN_IDS = std::unordered_map<const char*, std::uint32_t>;
+
 // Where a unit covers part of a run.
 struct RUN_SPAN_REF {
     std::uint32_t offset = 0;
@@ -174,17 +178,15 @@ struct RUN_SPAN_REF {
 class CPartExporter {
 public:
     CPartExporter(const CDocxFormatProcessor& processor, const std::vector<CTranslationRecord>& records,
-                  const OOXML_PART_HEAD& head, const EXPORT_OPTIONS& options, bool bilingual)
-        : processor_(processor), index_(*processor.element_index()), records_(records), head_(head),
-          options_(options), bilingual_(bilingual) {}
+                  const RUN_IDS& run_ids, const OOXML_PART_HEAD& head, const EXPORT_OPTIONS& options, bool bilingual)
+        : processor_(processor), index_(*processor.element_index()), records_(records), run_ids_(run_ids),
+          head_(head), options_(options), bilingual_(bilingual) {}
 
     bool parse() {
         const std::string_view bytes(reinterpret_cast<const char*>(head_.bytes.data()), head_.bytes.size());
         if (!document_.parse(bytes))
             return false;
         collect_nodes(document_.root());
-        for (const auto& [id, run] : index_.run_map)
-            run_ids_[run->node->name.data()] = id;
         return true;
     }
 
@@ -586,13 +588,13 @@ private:
     const CDocxFormatProcessor& processor_;
     const DOCX_ELEMENT_INDEX& index_;
     const std::vector<CTranslationRecord>& records_;
+    const RUN_IDS& run_ids_;
     const OOXML_PART_HEAD& head_;
     const EXPORT_OPTIONS& options_;
     bool bilingual_;
     CXmlDocument document_;
     std::list<std::string> strings_;
-    std::map<const char*, XML_NODE*> nodes_;
-    std::map<const char*, std::uint32_t> run_ids_;
+    std::unordered_map<const char*, XML_NODE*> nodes_;
     std::map<std::uint32_t, std::vector<RUN_SPAN_REF>> spans_;
     std::set<const char*> consumed_;
 };
@@ -642,9 +644,13 @@ std::string CDocxFormatProcessor::export_records(const std::filesystem::path& pa
     // Text boxes first: their paragraphs stand inside runs of body paragraphs, which copy them.
     std::stable_partition(parts[&main_part_->head].begin(), parts[&main_part_->head].end(),
                           [&](int unit) { return (units[unit].front().element_id & kTextBoxIdFlag) != 0; });
+    RUN_IDS run_ids;
+    run_ids.reserve(index_->run_map.size());
+    for (const auto& [id, run] : index_->run_map)
+        run_ids.emplace(run->node->name.data(), id);
     PACKAGE_REPLACEMENTS replacements;
     for (const OOXML_PART_HEAD* head : order) {
-        CPartExporter exporter(*this, records, *head, options, mode != EXPORT_TRANSLATION && head == &main_part_->head);
+        CPartExporter exporter(*this, records, run_ids, *head, options, mode != EXPORT_TRANSLATION && head == &main_part_->head);
         if (!exporter.parse())
             return kExportError;
         exporter.write_units(parts[head]);

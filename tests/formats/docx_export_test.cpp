@@ -2,10 +2,13 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <set>
+#include <string_view>
 
 #include "formats/docx_format_processor.h"
 #include "formats/docx_test_documents.h"
 #include "testing/temp_dir.h"
+#include "text/zip_archive.h"
 
 namespace qelt {
 namespace {
@@ -208,6 +211,86 @@ TEST(DocxExport, RunsOfARebuiltHyperlinkLookLikeTheLinksOwn) {
     EXPECT_EQ(document.find("rIdL2"), std::string::npos);
 }
 
+TEST(DocxExport, CodesPlaceTheirElementsAgain) {
+    const std::string complex_field =
+        "<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText xml:space=\"preserve\"> PAGE </w:instrText>"
+        "</w:r><w:r><w:fldChar w:fldCharType=\"separate\"/></w:r><w:r><w:t>7</w:t></w:r>"
+        "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r>";
+    const std::string simple_field = "<w:fldSimple w:instr=\" NUMPAGES \"><w:r><w:t>9</w:t></w:r></w:fldSimple>";
+    struct Case {
+        const char* name;
+        std::string paragraph;
+        const char* source;       // as imported, codes in braces
+        const char* translation;  // the same codes moved
+        const char* reimported;   // numbers count again in text order
+    };
+    const Case cases[] = {
+        {"picture", paragraph_xml({run_xml("Left"), testing::kPictureRun, run_xml(" right.")}), "Left{o:1} right.",
+         "Rechts und{o:1} links.", "Rechts und{o:1} links."},
+        {"simple field", paragraph_xml({run_xml("Total"), simple_field, run_xml(" pages.")}), "Total{o:1} pages.",
+         "Seiten insgesamt{o:1}.", "Seiten insgesamt{o:1}."},
+        {"complex field", paragraph_xml({run_xml("Page"), complex_field, run_xml(" of the report.")}),
+         "Page{o:1} of the report.", "Im Bericht Seite{o:1}.", "Im Bericht Seite{o:1}."},
+        {"two objects swapped", paragraph_xml({run_xml("A"), testing::kPictureRun, run_xml("B"), simple_field,
+                                               run_xml("C.")}),
+         "A{o:1}B{o:2}C.", "X{o:2}Y{o:1}Z.", "X{o:1}Y{o:2}Z."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto opened = open(make_docx(c.paragraph));
+        ASSERT_EQ(opened->records.size(), 1u);
+        ASSERT_EQ(testing::coded_unit_text(*opened->processor, 0), c.source);
+        testing::set_coded_target(opened->records[0], c.translation);
+        const std::filesystem::path out = opened->folder / "out.docx";
+        ASSERT_EQ(opened->processor->export_records(out, opened->records, {}, 0), "");
+        CDocxFormatProcessor again(&opened->splitter);
+        std::uint32_t options = 0;
+        ASSERT_EQ(again.open_file(out, options), "");
+        EXPECT_EQ(testing::coded_unit_text(again, 0), c.reimported);
+        std::vector<TAG_CODE> codes;
+        UNIT_TAG_TABLE table;
+        again.build_unit_text(0, codes, table);
+        std::vector<TAG_CODE> source_codes;
+        UNIT_TAG_TABLE source_table;
+        opened->processor->build_unit_text(0, source_codes, source_table);
+        ASSERT_EQ(table[TAG_OBJECT].size(), source_table[TAG_OBJECT].size());
+        ASSERT_EQ(codes.size(), opened->records[0].target_tags.size());
+        // Each code brought its own element along, wherever the translation moved it.
+        for (std::size_t k = 0; k < codes.size(); ++k) {
+            const std::size_t source_entry = tag_number(opened->records[0].target_tags[k]) - 1;
+            EXPECT_EQ(table[TAG_OBJECT][tag_number(codes[k]) - 1]->name,
+                      source_table[TAG_OBJECT][source_entry]->name);
+        }
+    }
+}
+
+TEST(DocxExport, EveryTextBoxOfAParagraphHasItsUnitsWritten) {
+    const auto text_box = [](std::string_view text) {
+        return "<w:drawing><wp:anchor xmlns:wp=\"urn:wp\"><a:graphic xmlns:a=\"urn:a\"><a:graphicData>"
+               "<wps:wsp xmlns:wps=\"urn:wps\"><wps:txbx><w:txbxContent>" +
+               paragraph_xml({run_xml(text)}) +
+               "</w:txbxContent></wps:txbx></wps:wsp></a:graphicData></a:graphic></wp:anchor></w:drawing>";
+    };
+    const std::string two_boxes_in_one_run = "<w:r>" + text_box("Box one.") + text_box("Box two.") + "</w:r>";
+    const std::string box_in_a_run_of_its_own = "<w:r>" + text_box("Box three.") + "</w:r>";
+    auto opened = open(make_docx(
+        paragraph_xml({run_xml("Before."), two_boxes_in_one_run, box_in_a_run_of_its_own, run_xml(" After.")})));
+    const std::vector<std::string> source = testing::unit_texts(*opened->processor);
+    ASSERT_EQ(source, (std::vector<std::string>{"Before.", "After.", "Box one.", "Box two.", "Box three."}));
+    mark_all(*opened);
+    EXPECT_EQ(reimported(*opened), marked_texts(source));
+}
+
+TEST(DocxExport, UntranslatedUnitBetweenTranslatedOnesKeepsEachOfItsPieces) {
+    auto opened = open(make_docx(paragraph_xml({run_xml("One two. Three"), run_xml(" four. Five.")})));
+    ASSERT_EQ(testing::unit_texts(*opened->processor),
+              (std::vector<std::string>{"One two.", "Three four.", "Five."}));
+    ASSERT_EQ(opened->processor->units[1].size(), 2u);
+    opened->records[0].target = "Eins zwei.";
+    opened->records[2].target = "Fünf.";
+    EXPECT_EQ(reimported(*opened), (std::vector<std::string>{"Eins zwei.", "Three four.", "Fünf."}));
+}
+
 TEST(DocxExport, BilingualModeDoublesBodyParagraphsOnly) {
     testing::DOCX_PARTS parts;
     parts.body = paragraph_xml({run_xml("Body one.")}) + paragraph_xml({run_xml("Body two.")});
@@ -243,6 +326,22 @@ TEST(DocxExport, FailedSaveLeavesNoFile) {
     EXPECT_FALSE(std::filesystem::exists(out.parent_path()));
 }
 
+TEST(DocxExport, FailedWriteLeavesAnExistingTargetAsItWas) {
+    auto opened = open(make_docx(paragraph_xml({run_xml("Text.")})));
+    const std::filesystem::path out = opened->folder / "out.docx";
+    testing::write_file_bytes(out, "old");
+    mark_all(*opened);
+    // An archive comment said to run past the end of the package: the writer fails at the very end.
+    std::vector<std::uint8_t>& bytes = opened->processor->document_bytes;
+    bytes[bytes.size() - 2] = 0xFF;
+    EXPECT_EQ(opened->processor->export_records(out, opened->records, {}, 0), "保存文件出错。");
+    EXPECT_EQ(testing::read_file_bytes(out), "old");
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(opened->folder.path()))
+        ++files;
+    EXPECT_EQ(files, 2u);  // the document and the old target
+}
+
 TEST(DocxExport, ExistingTargetIsReplacedWithoutLeftovers) {
     auto opened = open(make_docx(paragraph_xml({run_xml("Text.")})));
     const std::filesystem::path out = opened->folder / "out.docx";
@@ -256,8 +355,44 @@ TEST(DocxExport, ExistingTargetIsReplacedWithoutLeftovers) {
     EXPECT_NE(testing::read_file_bytes(out), "old");
 }
 
+// The names of the parts that hold units, which an export may rewrite; every other entry of the
+// package goes out as it came in.
+std::set<std::string> rewritable_parts(const CDocxFormatProcessor& processor) {
+    std::set<std::string> names{processor.main_part()->head.name, processor.main_part()->footnotes.head.name};
+    for (const auto* parts : {&processor.element_index()->header_parts, &processor.element_index()->footer_parts})
+        for (const CDocxHeaderFooterPart* part : *parts)
+            names.insert(part->head.name);
+    std::set<std::string> bare;
+    for (const std::string& name : names)
+        bare.insert(name.starts_with('/') ? name.substr(1) : name);
+    return bare;
+}
+
+// The stored bytes of an entry, compressed as they are in the archive.
+std::string_view stored_bytes(const ZIP_DIRECTORY_ENTRY& entry) {
+    return {reinterpret_cast<const char*>(entry.entry_data->data), zip_u32(entry.central_header + 20)};
+}
+
+void expect_untouched_entries_kept(const CDocxFormatProcessor& processor, const std::filesystem::path& exported) {
+    CZipArchive before;
+    CZipArchive after;
+    ASSERT_TRUE(open_zip_archive(before, processor.document_bytes.data(), processor.document_bytes.size()));
+    ASSERT_TRUE(open_zip_archive(after, exported));
+    ASSERT_EQ(before.entries().size(), after.entries().size());
+    const std::set<std::string> rewritable = rewritable_parts(processor);
+    for (std::size_t i = 0; i < before.entries().size(); ++i) {
+        const ZIP_DIRECTORY_ENTRY& entry = before.entries()[i];
+        SCOPED_TRACE(entry.name);
+        ASSERT_EQ(after.entries()[i].name, entry.name);
+        if (!rewritable.contains(entry.name)) {
+            EXPECT_EQ(stored_bytes(after.entries()[i]), stored_bytes(entry));
+        }
+    }
+}
+
 TEST(DocxExport, RealDocumentsGiveBackTheirTranslations) {
     for (const char* file : {"office/word/lo-features.docx", "office/word/pydocx-sections.docx",
+                             "office/word/lo-links.docx", "office/word/pydocx-links.docx",
                              "office/word/corpus/mammoth-footnotes.docx", "office/word/corpus/mammoth-tables.docx",
                              "office/word/corpus/mammoth-text-box.docx", "office/word/corpus/mammoth-simple-list.docx",
                              "office/word/corpus/mammoth-footnote-hyperlink.docx", "office/word/corpus/pydocx-test.docx"}) {
@@ -266,6 +401,8 @@ TEST(DocxExport, RealDocumentsGiveBackTheirTranslations) {
         const std::vector<std::string> source = testing::unit_texts(*opened->processor);
         mark_all(*opened);
         EXPECT_EQ(reimported(*opened), marked_texts(source));
+        testing::expect_sound_package(opened->folder / "out.docx");
+        expect_untouched_entries_kept(*opened->processor, opened->folder / "out.docx");
     }
 }
 

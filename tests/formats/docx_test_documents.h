@@ -45,7 +45,11 @@ std::string hyperlink_relationship(std::string_view id, std::string_view address
 
 // The bytes of a .docx package with those parts.
 std::string make_docx(const DOCX_PARTS& parts);
-inline std::string make_docx(std::string_view body) { return make_docx(DOCX_PARTS{std::string(body)}); }
+inline std::string make_docx(std::string_view body) {
+    DOCX_PARTS parts;
+    parts.body = body;
+    return make_docx(parts);
+}
 
 // A processor that opened the bytes from a file in `folder`; the error text in `error`.
 std::unique_ptr<CDocxFormatProcessor> open_docx(const TempDir& folder, std::string_view bytes, std::string& error,
