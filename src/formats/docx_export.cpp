@@ -1,8 +1,8 @@
-// Writing the translated Word document: every part that holds units is parsed again from its
-// imported bytes, the paragraphs of translated units are rebuilt with the translations and their
-// codes, and the package is written with those parts replaced. The export's tree is parsed from
-// the very bytes the model was read from, so an element of the model and of the export share the
-// address of their name.
+// Writing the translated Word document: every part that holds units is written again from the
+// model's tree of its imported bytes, with the paragraphs of translated units rebuilt from the
+// translations and their codes as the writer reaches them, and the package is written with those
+// parts replaced. A copy of an element keeps the address of its name in the part's bytes, which
+// is how a copied text box still finds its rebuilt paragraphs.
 #include <algorithm>
 #include <fstream>
 #include <functional>
@@ -182,71 +182,70 @@ public:
         : processor_(processor), index_(*processor.element_index()), records_(records), run_ids_(run_ids),
           head_(head), options_(options), bilingual_(bilingual) {}
 
-    bool parse() {
-        const std::string_view bytes(reinterpret_cast<const char*>(head_.bytes.data()), head_.bytes.size());
-        if (!document_.parse(bytes))
-            return false;
-        collect_nodes(document_.root());
-        return true;
-    }
-
-    // Rewrites the paragraphs of the units, all of one part, in document order.
-    void write_units(const std::vector<int>& units) {
-        for (std::size_t i = 0; i < units.size();) {
-            const DOCX_PARAGRAPH* paragraph = index_.paragraph_of(processor_.units[units[i]].front().element_id);
-            std::size_t next = i + 1;
-            while (next < units.size() &&
-                   index_.paragraph_of(processor_.units[units[next]].front().element_id) == paragraph)
-                ++next;
-            if (paragraph != nullptr)
-                rewrite_paragraph(*paragraph, std::vector<int>(units.begin() + i, units.begin() + next));
-            i = next;
+    // Notes the paragraphs of the units, all of one part, for rewriting when the part is written.
+    void add_units(const std::vector<int>& units) {
+        for (const int unit : units) {
+            const DOCX_PARAGRAPH* paragraph = index_.paragraph_of(processor_.units[unit].front().element_id);
+            if (paragraph == nullptr)
+                continue;
+            PENDING_PARAGRAPH& pending = pending_[paragraph->node->name.data()];
+            pending.paragraph = paragraph;
+            pending.units.push_back(unit);
         }
     }
 
-    std::string serialize() const {
+    // The part with its paragraphs rebuilt. Each paragraph is rebuilt only when the writer reaches
+    // it and released once written, so the part is never held twice; the paragraphs of a text box
+    // are reached inside the run that holds the box, wherever that run went.
+    std::string serialize() {
         std::ostringstream out;
-        write_xml_node(out, document_.root(),
-                       std::string_view(reinterpret_cast<const char*>(head_.bytes.data()), head_.bytes.size()));
-        return out.str();
+        write_xml_node(out, *head_.root, part_bytes(),
+                       [this](const XML_NODE& element) { return rebuilt_paragraph(element); });
+        return std::move(out).str();
     }
 
 private:
-    void collect_nodes(XML_NODE& node) {
-        if (!node.is_element())
-            return;
-        nodes_[node.name.data()] = &node;
-        for (XML_NODE& child : node.children)
-            collect_nodes(child);
+    struct PENDING_PARAGRAPH {
+        const DOCX_PARAGRAPH* paragraph = nullptr;
+        std::vector<int> units;
+    };
+
+    std::string_view part_bytes() const {
+        return {reinterpret_cast<const char*>(head_.bytes.data()), head_.bytes.size()};
     }
 
-    XML_NODE* export_node(const XML_NODE* model) const {
-        if (model == nullptr)
+    std::unique_ptr<XML_NODE> rebuilt_paragraph(const XML_NODE& element) {
+        if (element.name != "w:p")
             return nullptr;
-        const auto found = nodes_.find(model->name.data());
-        return found == nodes_.end() ? nullptr : found->second;
+        const auto pending = pending_.find(element.name.data());
+        if (pending == pending_.end())
+            return nullptr;
+        const PENDING_PARAGRAPH paragraph = std::move(pending->second);
+        pending_.erase(pending);
+        return rewrite_paragraph(*paragraph.paragraph, paragraph.units);
     }
 
     bool translated(int unit) const {
         return static_cast<std::size_t>(unit) < records_.size() && is_translated(records_[unit]);
     }
 
-    void rewrite_paragraph(const DOCX_PARAGRAPH& paragraph, const std::vector<int>& units) {
-        XML_NODE* p = export_node(paragraph.node);
-        if (p == nullptr)
-            return;
+    // The paragraph with its units written, or none when it stays as it is.
+    std::unique_ptr<XML_NODE> rewrite_paragraph(const DOCX_PARAGRAPH& paragraph, const std::vector<int>& units) {
+        const XML_NODE& p = *paragraph.node;
         const bool any_translated = std::any_of(units.begin(), units.end(), [&](int u) { return translated(u); });
         const bool doubled = bilingual_ && (any_translated || !options_.omit_identical) &&
                              (processor_.units[units.front()].front().element_id & kTextBoxIdFlag) == 0;
         if (!any_translated && !doubled)
-            return;
+            return nullptr;
         spans_.clear();
         consumed_.clear();
         for (const int unit : units)
             note_unit(unit);
-        XML_NODE rebuilt(p->children.get_allocator());
-        CParagraphWriter writer(rebuilt.children, strings_);
-        for (const XML_NODE& child : p->children) {
+        auto rebuilt = std::make_unique<XML_NODE>();
+        rebuilt->name = p.name;
+        rebuilt->attributes.assign(p.attributes.begin(), p.attributes.end());
+        CParagraphWriter writer(rebuilt->children, strings_);
+        for (const XML_NODE& child : p.children) {
             if (consumed_.contains(child.name.data()))
                 continue;
             if (child.name == "w:hyperlink") {
@@ -266,9 +265,9 @@ private:
                 writer.append(child);
         }
         writer.finish();
-        p->children.swap(rebuilt.children);
         if (doubled)
-            insert_source(*paragraph.node, *p);
+            insert_source(p, *rebuilt);
+        return rebuilt;
     }
 
     // Files the unit's spans under their runs, and marks the fields and inline objects of a
@@ -330,11 +329,7 @@ private:
         const XML_NODE* properties = find_xml_child(run, "w:rPr");
         const XML_NODE* link = writer.link();
         writer.start_run(properties);
-        const std::function<const XML_NODE&(const XML_NODE*)> resolve = [this](const XML_NODE* node) -> const XML_NODE& {
-            const XML_NODE* exported = export_node(node);
-            return exported != nullptr ? *exported : *node;
-        };
-        CSourceWriter source{content, writer, resolve};
+        CSourceWriter source{content, writer};
         std::size_t position = 0;
         const std::size_t length = content.text.size();
         for (const RUN_SPAN_REF& ref : refs) {
@@ -362,7 +357,6 @@ private:
     struct CSourceWriter {
         const RUN_TEXT& content;
         CParagraphWriter& writer;
-        const std::function<const XML_NODE&(const XML_NODE*)>& resolve;
         std::size_t next_object = 0;
 
         void write(std::size_t from, std::size_t to, bool objects_at_end) {
@@ -374,7 +368,7 @@ private:
                 if (position >= from) {
                     writer.text(text.substr(from, position - from));
                     from = position;
-                    writer.object(resolve(node));
+                    writer.object(*node);
                 }
                 ++next_object;
             }
@@ -535,8 +529,7 @@ private:
         } else if (node.name == "w:fldSimple" || node.name == "w:smartTag") {
             writer.place_beside({&node});
         } else {
-            const XML_NODE* exported = export_node(&node);
-            writer.object(exported != nullptr ? *exported : node);
+            writer.object(node);
         }
     }
 
@@ -559,6 +552,16 @@ private:
         return {};
     }
 
+    // The paragraphs of text boxes inside a copy of source runs show their source text: their name
+    // moves out of the part's bytes, so the writer no longer takes them for the imported ones.
+    void keep_source_paragraphs(XML_NODE& copy) const {
+        static constexpr char kParagraphName[] = "w:p";
+        if (copy.name == "w:p" && pending_.contains(copy.name.data()))
+            copy.name = kParagraphName;
+        for (XML_NODE& child : copy.children)
+            keep_source_paragraphs(child);
+    }
+
     // Puts the imported runs of the paragraph and a line break in front of its translated runs.
     void insert_source(const XML_NODE& imported, XML_NODE& exported) {
         std::size_t first = 0;
@@ -579,7 +582,7 @@ private:
         auto at = std::next(exported.children.begin(), static_cast<std::ptrdiff_t>(first));
         auto source = std::next(imported.children.begin(), static_cast<std::ptrdiff_t>(first));
         for (std::size_t k = first; k <= last; ++k, ++source)
-            exported.children.insert(at, *source);
+            keep_source_paragraphs(*exported.children.insert(at, *source));
         XML_NODE& line_break = *exported.children.emplace(at);
         line_break.name = "w:r";
         line_break.children.emplace_back().name = "w:br";
@@ -592,9 +595,8 @@ private:
     const OOXML_PART_HEAD& head_;
     const EXPORT_OPTIONS& options_;
     bool bilingual_;
-    CXmlDocument document_;
     std::list<std::string> strings_;
-    std::unordered_map<const char*, XML_NODE*> nodes_;
+    std::unordered_map<const char*, PENDING_PARAGRAPH> pending_;  // by the address of the paragraph's name
     std::map<std::uint32_t, std::vector<RUN_SPAN_REF>> spans_;
     std::set<const char*> consumed_;
 };
@@ -641,19 +643,17 @@ std::string CDocxFormatProcessor::export_records(const std::filesystem::path& pa
             order.push_back(head);
         parts[head].push_back(static_cast<int>(i));
     }
-    // Text boxes first: their paragraphs stand inside runs of body paragraphs, which copy them.
-    std::stable_partition(parts[&main_part_->head].begin(), parts[&main_part_->head].end(),
-                          [&](int unit) { return (units[unit].front().element_id & kTextBoxIdFlag) != 0; });
     RUN_IDS run_ids;
     run_ids.reserve(index_->run_map.size());
     for (const auto& [id, run] : index_->run_map)
         run_ids.emplace(run->node->name.data(), id);
     PACKAGE_REPLACEMENTS replacements;
     for (const OOXML_PART_HEAD* head : order) {
-        CPartExporter exporter(*this, records, run_ids, *head, options, mode != EXPORT_TRANSLATION && head == &main_part_->head);
-        if (!exporter.parse())
+        if (head->root == nullptr)
             return kExportError;
-        exporter.write_units(parts[head]);
+        CPartExporter exporter(*this, records, run_ids, *head, options,
+                               mode != EXPORT_TRANSLATION && head == &main_part_->head);
+        exporter.add_units(parts[head]);
         replacements[head->name] = exporter.serialize();
     }
     return write_package(package_->package, path, replacements) ? "" : kSaveError;

@@ -43,7 +43,11 @@ void write_attribute_value(std::ostream& out, std::string_view value) {
     }
 }
 
-void write_element(std::ostream& out, const XML_NODE& node, std::string_view part_bytes) {
+void write_node(std::ostream& out, const XML_NODE& node, std::string_view part_bytes,
+                const XML_ELEMENT_REPLACER* replace);
+
+void write_element(std::ostream& out, const XML_NODE& node, std::string_view part_bytes,
+                   const XML_ELEMENT_REPLACER* replace) {
     out << '<' << node.name;
     for (const XML_ATTRIBUTE& attribute : node.attributes) {
         out << ' ' << attribute.name << "=\"";
@@ -55,8 +59,29 @@ void write_element(std::ostream& out, const XML_NODE& node, std::string_view par
         return;
     }
     out << '>';
-    for (const XML_NODE& child : node.children) write_xml_node(out, child, part_bytes);
+    for (const XML_NODE& child : node.children) write_node(out, child, part_bytes, replace);
     out << "</" << node.name << '>';
+}
+
+void write_node(std::ostream& out, const XML_NODE& node, std::string_view part_bytes,
+                const XML_ELEMENT_REPLACER* replace) {
+    switch (node.kind) {
+    case XML_NODE_KIND::element:
+        if (replace != nullptr) {
+            if (const std::unique_ptr<XML_NODE> stand_in = (*replace)(node)) {
+                write_element(out, *stand_in, part_bytes, replace);
+                return;
+            }
+        }
+        write_element(out, node, part_bytes, replace);
+        return;
+    case XML_NODE_KIND::text:
+        write_text(out, text_with_surrounding_blanks(node.name, part_bytes));
+        return;
+    case XML_NODE_KIND::cdata:
+        write_text(out, node.name);
+        return;
+    }
 }
 
 }  // namespace
@@ -73,17 +98,12 @@ std::string_view text_with_surrounding_blanks(std::string_view text, std::string
 }
 
 void write_xml_node(std::ostream& out, const XML_NODE& node, std::string_view part_bytes) {
-    switch (node.kind) {
-    case XML_NODE_KIND::element:
-        write_element(out, node, part_bytes);
-        return;
-    case XML_NODE_KIND::text:
-        write_text(out, text_with_surrounding_blanks(node.name, part_bytes));
-        return;
-    case XML_NODE_KIND::cdata:
-        write_text(out, node.name);
-        return;
-    }
+    write_node(out, node, part_bytes, nullptr);
+}
+
+void write_xml_node(std::ostream& out, const XML_NODE& node, std::string_view part_bytes,
+                    const XML_ELEMENT_REPLACER& replace) {
+    write_node(out, node, part_bytes, &replace);
 }
 
 }  // namespace qelt

@@ -264,13 +264,15 @@ TEST(DocxExport, CodesPlaceTheirElementsAgain) {
     }
 }
 
+// A drawing holding a text box with one paragraph.
+std::string text_box(std::string_view text) {
+    return "<w:drawing><wp:anchor xmlns:wp=\"urn:wp\"><a:graphic xmlns:a=\"urn:a\"><a:graphicData>"
+           "<wps:wsp xmlns:wps=\"urn:wps\"><wps:txbx><w:txbxContent>" +
+           paragraph_xml({run_xml(text)}) +
+           "</w:txbxContent></wps:txbx></wps:wsp></a:graphicData></a:graphic></wp:anchor></w:drawing>";
+}
+
 TEST(DocxExport, EveryTextBoxOfAParagraphHasItsUnitsWritten) {
-    const auto text_box = [](std::string_view text) {
-        return "<w:drawing><wp:anchor xmlns:wp=\"urn:wp\"><a:graphic xmlns:a=\"urn:a\"><a:graphicData>"
-               "<wps:wsp xmlns:wps=\"urn:wps\"><wps:txbx><w:txbxContent>" +
-               paragraph_xml({run_xml(text)}) +
-               "</w:txbxContent></wps:txbx></wps:wsp></a:graphicData></a:graphic></wp:anchor></w:drawing>";
-    };
     const std::string two_boxes_in_one_run = "<w:r>" + text_box("Box one.") + text_box("Box two.") + "</w:r>";
     const std::string box_in_a_run_of_its_own = "<w:r>" + text_box("Box three.") + "</w:r>";
     auto opened = open(make_docx(
@@ -279,6 +281,15 @@ TEST(DocxExport, EveryTextBoxOfAParagraphHasItsUnitsWritten) {
     ASSERT_EQ(source, (std::vector<std::string>{"Before.", "After.", "Box one.", "Box two.", "Box three."}));
     mark_all(*opened);
     EXPECT_EQ(reimported(*opened), marked_texts(source));
+}
+
+TEST(DocxExport, BilingualParagraphShowsItsTextBoxInSourceAndTranslation) {
+    auto opened = open(make_docx(paragraph_xml({run_xml("Before."), "<w:r>" + text_box("Box one.") + "</w:r>",
+                                                run_xml(" After.")})));
+    ASSERT_EQ(testing::unit_texts(*opened->processor), (std::vector<std::string>{"Before.", "After.", "Box one."}));
+    mark_all(*opened);
+    EXPECT_EQ(reimported(*opened, {}, EXPORT_PARAGRAPH_BILINGUAL),
+              (std::vector<std::string>{"Before.", "After.", "[译]Before.", "[译]After.", "Box one.", "[译]Box one."}));
 }
 
 TEST(DocxExport, UntranslatedUnitBetweenTranslatedOnesKeepsEachOfItsPieces) {

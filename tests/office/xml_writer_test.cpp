@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace qelt {
 namespace {
@@ -61,6 +63,28 @@ TEST(XmlWriter, SurroundingBlanksStayInsideThePartBytes) {
     EXPECT_EQ(text_with_surrounding_blanks(std::string_view(bytes).substr(7, 1), bytes), "c");
     const std::string elsewhere = "xy";
     EXPECT_EQ(text_with_surrounding_blanks(elsewhere, bytes), "xy");
+}
+
+TEST(XmlWriter, ReplacedElementsAreWrittenInTheirPlace) {
+    const auto parsed = testing::parse_xml("<a><p>one</p><b><p>two</p></b><p>three</p></a>");
+    std::vector<std::string> asked;
+    // Each "p" but the last is written as a "q" that holds a copy of the "p" itself, which is
+    // asked about again as a descendant and so becomes a "q" once more, down to a fixed depth.
+    int depth = 0;
+    const XML_ELEMENT_REPLACER replace = [&](const XML_NODE& element) -> std::unique_ptr<XML_NODE> {
+        asked.emplace_back(element.name);
+        if (element.name != "p" || element.children.front().name == "three" || depth == 2)
+            return nullptr;
+        ++depth;
+        auto stand_in = std::make_unique<XML_NODE>();
+        stand_in->name = "q";
+        stand_in->children.push_back(element);
+        return stand_in;
+    };
+    std::ostringstream out;
+    write_xml_node(out, parsed->root(), parsed->bytes, replace);
+    EXPECT_EQ(out.str(), "<a><q><q><p>one</p></q></q><b><p>two</p></b><p>three</p></a>");
+    EXPECT_EQ(asked, (std::vector<std::string>{"a", "p", "p", "p", "b", "p", "p"}));
 }
 
 }  // namespace
