@@ -24,20 +24,7 @@ TEST(EscapeRegexText, EscapesEverySpecialCharacterOnce) {
         {"$()*+.?[\\]^{|}", u"\\$\\(\\)\\*\\+\\.\\?\\[\\\\\\]\\^\\{\\|\\}"},
         {"a-b/c", u"a-b/c"},
         {"C++ 3.0 (\xE4\xB8\xAD)", u"C\\+\\+ 3\\.0 \\(\u4E2D\\)"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
-        EXPECT_EQ(escape_regex_text(c.text), c.escaped);
-        EXPECT_EQ(escape_regex_text(utf8_view_to_wide(c.text)), c.escaped);
-    }
-}
-
-TEST(EscapeRegexText, UnconvertibleTextBecomesReplacementCharacters) {
-    struct Case {
-        const char* text;
-        std::u16string_view escaped;
-    };
-    const Case cases[] = {
+        // UTF-8 that cannot be converted becomes replacement characters.
         {"a\xFF.b", u"a\uFFFD\\.b"},
         {"x\xED\xA0\x80y", u"x\uFFFDy"},
         {"cut\xE4\xB8", u"cut\uFFFD"},
@@ -45,6 +32,7 @@ TEST(EscapeRegexText, UnconvertibleTextBecomesReplacementCharacters) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(escape_regex_text(c.text), c.escaped);
+        EXPECT_EQ(escape_regex_text(utf8_to_wide_replacing(c.text)), c.escaped);
     }
 }
 
