@@ -2,6 +2,7 @@
 
 #include "text/utf8.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstddef>
@@ -15,19 +16,24 @@ namespace {
 constexpr std::size_t kMaxHexDigits = 4;
 constexpr std::size_t kMaxDecimalDigits = 5;
 
-int hex_digit_value(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+// Digits are read from text units, so a UTF-16 unit is looked at whole, never truncated.
+template <typename Char>
+int hex_digit_value(Char c) {
+    if (c >= '0' && c <= '9') return static_cast<int>(c - '0');
+    if (c >= 'a' && c <= 'f') return static_cast<int>(c - 'a' + 10);
+    if (c >= 'A' && c <= 'F') return static_cast<int>(c - 'A' + 10);
     return -1;
 }
 
-int decimal_digit_value(char c) { return c >= '0' && c <= '9' ? c - '0' : -1; }
+template <typename Char>
+int decimal_digit_value(Char c) {
+    return c >= '0' && c <= '9' ? static_cast<int>(c - '0') : -1;
+}
 
 // A numeric reference whose digits start at `digits`: at most `max_digits` digits, then ';'.
 // Returns the length of the whole reference from the ampersand, 0 when it is not one.
-template <typename DigitValue>
-std::size_t read_numeric_reference(std::string_view text, std::size_t amp, std::size_t digits,
+template <typename Char, typename DigitValue>
+std::size_t read_numeric_reference(std::basic_string_view<Char> text, std::size_t amp, std::size_t digits,
                                    std::size_t max_digits, std::uint32_t base, DigitValue digit_value,
                                    std::uint32_t& value) {
     value = 0;
@@ -41,9 +47,16 @@ std::size_t read_numeric_reference(std::string_view text, std::size_t amp, std::
     return i + 1 - amp;
 }
 
+template <typename Char>
+bool equals_ascii(std::basic_string_view<Char> text, std::string_view ascii) {
+    return std::equal(text.begin(), text.end(), ascii.begin(), ascii.end(),
+                      [](Char a, char b) { return a == static_cast<Char>(b); });
+}
+
 // An entity name, chosen by where its semicolon stands. Returns the reference's length, 0 when
-// the bytes name no entity.
-std::size_t read_named_reference(std::string_view text, std::size_t amp, char& decoded) {
+// the text names no entity.
+template <typename Char>
+std::size_t read_named_reference(std::basic_string_view<Char> text, std::size_t amp, char& decoded) {
     struct Entity {
         std::string_view name;
         char character;
@@ -55,9 +68,9 @@ std::size_t read_named_reference(std::string_view text, std::size_t amp, char& d
         const std::size_t semicolon = amp + length;
         if (semicolon >= text.size()) return 0;
         if (text[semicolon] != ';') continue;
-        const std::string_view name = text.substr(amp + 1, length - 1);
+        const std::basic_string_view<Char> name = text.substr(amp + 1, length - 1);
         for (const Entity& entity : kEntities) {
-            if (entity.name == name) {
+            if (equals_ascii(name, entity.name)) {
                 decoded = entity.character;
                 return length + 1;
             }
@@ -67,31 +80,78 @@ std::size_t read_named_reference(std::string_view text, std::size_t amp, char& d
     return 0;
 }
 
+void append_code_point(std::string& out, std::uint32_t value) { append_utf8(out, value); }
+
+// Decimal references reach U+1869F, which takes a surrogate pair; surrogates and zero are
+// written as they come.
+void append_code_point(std::u16string& out, std::uint32_t value) {
+    if (value <= 0xFFFF) {
+        out += static_cast<char16_t>(value);
+        return;
+    }
+    value -= 0x10000;
+    out += static_cast<char16_t>(0xD800 + (value >> 10));
+    out += static_cast<char16_t>(0xDC00 + (value & 0x3FF));
+}
+
 // Decodes the reference at `amp` into `out`; returns its length, 0 when there is none.
-std::size_t decode_reference(std::string_view text, std::size_t amp, std::string& out) {
+template <typename Char>
+std::size_t decode_reference(std::basic_string_view<Char> text, std::size_t amp, std::basic_string<Char>& out) {
     std::uint32_t value = 0;
     if (amp + 1 < text.size() && text[amp + 1] == '#') {
         std::size_t length = 0;
         if (amp + 2 < text.size() && text[amp + 2] == 'x') {
-            length = read_numeric_reference(text, amp, amp + 3, kMaxHexDigits, 16, hex_digit_value, value);
+            length = read_numeric_reference(text, amp, amp + 3, kMaxHexDigits, 16, hex_digit_value<Char>, value);
         }
         if (length == 0) {
-            length = read_numeric_reference(text, amp, amp + 2, kMaxDecimalDigits, 10, decimal_digit_value,
+            length = read_numeric_reference(text, amp, amp + 2, kMaxDecimalDigits, 10, decimal_digit_value<Char>,
                                             value);
         }
         if (length != 0) {
-            // Surrogates and zero are written as they come: a reference is decoded, not validated.
-            append_utf8(out, value);
+            // A reference is decoded, not validated.
+            append_code_point(out, value);
             return length;
         }
     }
     char decoded = 0;
     const std::size_t length = read_named_reference(text, amp, decoded);
-    if (length != 0) out += decoded;
+    if (length != 0) out += static_cast<Char>(decoded);
     return length;
 }
 
-bool is_line_break(char c) { return c == '\r' || c == '\n'; }
+template <typename Char>
+bool is_line_break(Char c) {
+    return c == '\r' || c == '\n';
+}
+
+template <typename Char>
+bool is_plain(Char c) {
+    return c != '&' && !is_line_break(c);
+}
+
+template <typename Char>
+void append_unescaped(std::basic_string<Char>& out, std::basic_string_view<Char> text, bool keep_spaces) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        // Runs without references or line breaks are copied whole: they are most of any text.
+        std::size_t plain_end = i;
+        while (plain_end < text.size() && is_plain(text[plain_end])) ++plain_end;
+        out.append(text.data() + i, plain_end - i);
+        i = plain_end;
+        if (i == text.size()) break;
+        const Char c = text[i];
+        if (is_line_break(c)) {
+            out += c;
+            ++i;
+            // A dropped blank does not count as text, so a whole indentation goes.
+            while (!keep_spaces && i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+            continue;
+        }
+        const std::size_t length = decode_reference(text, i, out);
+        if (length == 0) out += c;
+        i += length == 0 ? 1 : length;
+    }
+}
 
 bool is_number_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
@@ -124,27 +184,24 @@ std::optional<Number> parse_number(std::string_view text) {
 
 std::string xml_unescape(std::string_view text, bool keep_spaces) {
     std::string out;
-    out.reserve(text.size());
-    char previous = 0;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const char c = text[i];
-        if (!keep_spaces && (c == ' ' || c == '\t') && is_line_break(previous)) {
-            ++i;
-            continue;
-        }
-        previous = c;
-        if (c == '&') {
-            const std::size_t length = decode_reference(text, i, out);
-            if (length != 0) {
-                i += length;
-                continue;
-            }
-        }
-        out += c;
-        ++i;
-    }
+    out.reserve(text.size());  // decoding never lengthens a text
+    append_unescaped(out, text, keep_spaces);
     return out;
+}
+
+std::u16string xml_unescape(std::u16string_view text, bool keep_spaces) {
+    std::u16string out;
+    out.reserve(text.size());
+    append_unescaped(out, text, keep_spaces);
+    return out;
+}
+
+void append_xml_unescaped(std::string& out, std::string_view text, bool keep_spaces) {
+    append_unescaped(out, text, keep_spaces);
+}
+
+void append_xml_unescaped(std::u16string& out, std::u16string_view text, bool keep_spaces) {
+    append_unescaped(out, text, keep_spaces);
 }
 
 std::string decode_xml_string(std::string_view view, bool keep_spaces) {

@@ -13,6 +13,12 @@ namespace qelt {
 // blanks and tabs that follow a line break of the source are dropped. Unknown or unterminated
 // references stay as they are written; decoding never fails.
 std::string xml_unescape(std::string_view text, bool keep_spaces);
+// The same decoding over UTF-16 text; references above U+FFFF become surrogate pairs.
+std::u16string xml_unescape(std::u16string_view text, bool keep_spaces);
+
+// The decoding appended to `out`, for scanners that gather many decoded texts in one buffer.
+void append_xml_unescaped(std::string& out, std::string_view text, bool keep_spaces);
+void append_xml_unescaped(std::u16string& out, std::u16string_view text, bool keep_spaces);
 
 // The bytes of a text or attribute view: decoded by `xml_unescape` when they hold a '&', else
 // copied unchanged (no blanks are dropped then).

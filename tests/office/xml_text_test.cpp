@@ -54,6 +54,42 @@ TEST(XmlUnescape, ReadsNothingPastTheView) {
     EXPECT_EQ(xml_unescape(std::string_view(text).substr(0, 4), false), "a&lt");
 }
 
+TEST(XmlUnescape, Utf16TextFollowsTheSameRules) {
+    struct Case {
+        const char* name;
+        std::u16string input;
+        bool keep_spaces;
+        std::u16string expected;
+    };
+    const Case cases[] = {
+        {"blanks after a line break go", u"a\r\n\t  b", false, u"a\r\nb"},
+        {"blanks kept on request", u"a\r\n\t  b", true, u"a\r\n\t  b"},
+        {"named entities", u"&lt;&gt;&amp;&quot;&apos;", false, u"<>&\"'"},
+        {"hex and decimal give the same character", u"&#x4E2D;&#20013;", false, u"中中"},
+        {"above U+FFFF a surrogate pair", u"&#99999;", false, u"\U0001869F"},
+        {"surrogate written as it comes", u"&#xD800;", false, std::u16string(1, char16_t{0xD800})},
+        {"six decimal digits stay", u"&#000065;", false, u"&#000065;"},
+        {"one pass only", u"&amp;lt;", false, u"&lt;"},
+        // A unit above 0xFF must not pass for the ASCII character of its low byte.
+        {"wide unit is no digit", u"&#\u0131;", false, u"&#\u0131;"},
+        {"wide unit is no semicolon", u"&lt\u013B", false, u"&lt\u013B"},
+        {"text outside ASCII copied", u"Grüße 中文", false, u"Grüße 中文"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(xml_unescape(c.input, c.keep_spaces), c.expected);
+    }
+}
+
+TEST(XmlUnescape, AppendsToWhatTheBufferHolds) {
+    std::string narrow = "x\n";
+    append_xml_unescaped(narrow, "  &amp;", false);
+    EXPECT_EQ(narrow, "x\n  &") << "blanks are dropped only after a line break of the appended text";
+    std::u16string wide = u"x";
+    append_xml_unescaped(wide, u"\n  &gt;", false);
+    EXPECT_EQ(wide, u"x\n>");
+}
+
 TEST(DecodeXmlString, CopiesViewsWithoutAmpersand) {
     EXPECT_EQ(decode_xml_string("a&amp;b", false), "a&b");
     EXPECT_EQ(decode_xml_string("a & b", false), "a & b");

@@ -1,0 +1,39 @@
+#pragma once
+// Translation memories exchanged as TMX: the file's units become (source, target) pairs in the
+// project's two languages. The language codes of the file are matched to the project's languages
+// where the language supports recognise them, and chosen by the user otherwise.
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "text/text_pair.h"
+
+namespace qelt {
+
+class CProjectFile;
+
+// The user's choice of the file's source and target codes, in place of the language-code dialog:
+// the codes in the order offered, the preselected indices in, the chosen ones out. False when the
+// user cancels; indices outside the list count as a cancel.
+using TmxLanguageChooser = std::function<bool(const std::vector<std::u16string>& codes, int& source, int& target)>;
+
+using WIDE_TEXT_PAIR = std::pair<std::u16string, std::u16string>;
+
+// Reads a TMX file in UTF-8 (with or without byte-order mark) or UTF-16LE. `pairs` is cleared
+// first. True when the file was read and a pair of languages chosen, even with no pair left;
+// false with an error text to show under kImportFileCaption, or with an empty error when the user
+// cancelled the choice.
+bool import_tmx_file(const CProjectFile& project, const std::filesystem::path& path,
+                     const TmxLanguageChooser& choose, std::vector<TEXT_PAIR>& pairs, std::string& error);
+
+// The same over text already in memory, without byte-order mark.
+bool import_tmx_utf8(const CProjectFile& project, std::string_view text, const TmxLanguageChooser& choose,
+                     std::vector<TEXT_PAIR>& pairs, std::string& error);
+bool import_tmx_utf16(const CProjectFile& project, std::u16string_view text, const TmxLanguageChooser& choose,
+                      std::vector<WIDE_TEXT_PAIR>& pairs, std::string& error);
+
+}  // namespace qelt

@@ -1,0 +1,463 @@
+#include "project/tmx_import.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "office/xml_document.h"
+#include "project/project_file.h"
+#include "testing/temp_dir.h"
+#include "text/utf8.h"
+
+namespace qelt {
+namespace {
+
+using testing::TempDir;
+
+constexpr std::uint16_t CHINESE = 1;
+constexpr std::uint16_t ENGLISH = 2;
+
+constexpr const char* UNRECOGNISED = "无法识别的TMX文件。";
+constexpr const char* NOTHING = "没有可导入的内容。";
+constexpr const char* CANNOT_OPEN = "无法打开文件。";
+
+using PAIRS = std::vector<TEXT_PAIR>;
+
+// Stands in for the language-code dialog: remembers what it was offered and answers as told.
+struct RECORDING_CHOOSER {
+    bool called = false;
+    std::vector<std::u16string> offered;
+    int offered_source = -9;
+    int offered_target = -9;
+    std::optional<std::pair<int, int>> answer;  // none: the user cancels
+
+    TmxLanguageChooser chooser() {
+        return [this](const std::vector<std::u16string>& codes, int& source, int& target) {
+            called = true;
+            offered = codes;
+            offered_source = source;
+            offered_target = target;
+            if (!answer) return false;
+            source = answer->first;
+            target = answer->second;
+            return true;
+        };
+    }
+};
+
+// A chooser that fails the test when the choice should have been automatic.
+TmxLanguageChooser no_question() {
+    return [](const std::vector<std::u16string>&, int&, int&) {
+        ADD_FAILURE() << "the languages should have been chosen without asking";
+        return false;
+    };
+}
+
+std::unique_ptr<CProjectFile> english_to_chinese() {
+    return new_project_file(PROJECT_TRANSLATION, ENGLISH, CHINESE);
+}
+
+std::string tmx(std::string_view body) {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<tmx version=\"1.4\"><header srclang=\"EN-US\"/><body>" +
+           std::string(body) + "</body></tmx>\n";
+}
+
+std::string unit(std::string_view english, std::string_view chinese) {
+    return "<tu><tuv xml:lang=\"EN-US\"><seg>" + std::string(english) + "</seg></tuv><tuv xml:lang=\"ZH-CN\"><seg>" +
+           std::string(chinese) + "</seg></tuv></tu>";
+}
+
+std::string utf16le(std::string_view utf8, bool with_mark) {
+    std::string bytes = with_mark ? "\xFF\xFE" : "";
+    for (const char16_t unit : utf8_view_to_wide(utf8)) {
+        bytes += static_cast<char>(unit & 0xFF);
+        bytes += static_cast<char>(unit >> 8);
+    }
+    return bytes;
+}
+
+PAIRS narrow(const std::vector<WIDE_TEXT_PAIR>& pairs) {
+    PAIRS result;
+    for (const auto& [source, target] : pairs) result.emplace_back(wide_to_utf8(source), wide_to_utf8(target));
+    return result;
+}
+
+// A file written by a translation tool: a header with properties, a third language, inline
+// codes, references, notes and a comment; one unit lacks its translation.
+const std::string kToolFile =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<!DOCTYPE tmx SYSTEM \"tmx14.dtd\">\n"
+    "<tmx version=\"1.4\">\n"
+    "  <header creationtool=\"x\" srclang=\"EN-US\"><prop type=\"x-note\">not a unit</prop></header>\n"
+    "  <body>\n"
+    "    <!-- first unit -->\n"
+    "    <tu tuid=\"1\">\n"
+    "      <prop type=\"x-context\">menu</prop>\n"
+    "      <note>a note</note>\n"
+    "      <tuv xml:lang=\"EN-US\"><seg>Hello <bpt i=\"1\">&lt;b&gt;</bpt>world<ept i=\"1\">&lt;/b&gt;</ept>!</seg></tuv>\n"
+    "      <tuv xml:lang=\"de-DE\"><seg>Hallo Welt!</seg></tuv>\n"
+    "      <tuv xml:lang=\"ZH-CN\"><seg>你好，<ph x=\"1\">&lt;br/&gt;</ph>世界！</seg></tuv>\n"
+    "    </tu>\n"
+    "    <tu><tuv xml:lang=\"EN-US\"><seg>Fish &amp; chips &#x4E2D;&#20013;</seg></tuv>"
+    "<tuv xml:lang=\"ZH-CN\"><seg>炸鱼&amp;薯条</seg></tuv></tu>\n"
+    "    <tu><tuv xml:lang=\"EN-US\"><seg>No translation</seg></tuv><tuv xml:lang=\"ZH-CN\"><seg>  </seg></tuv></tu>\n"
+    "    <tu><tuv xml:lang=\"EN-US\"><seg>Two lines\n"
+    "          of text</seg></tuv><tuv xml:lang=\"ZH-CN\"><seg><?pi x?>两行<!-- c -->文本</seg></tuv></tu>\n"
+    "  </body>\n"
+    "</tmx>\n";
+
+const PAIRS kToolFilePairs = {
+    {"Hello world!", "你好，世界！"},
+    {"Fish & chips 中中", "炸鱼&薯条"},
+    {"Two lines\nof text", "两行文本"},
+};
+
+TEST(TmxImport, EveryEncodingGivesTheSamePairs) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"UTF-8", kToolFile},
+        {"UTF-8 with byte-order mark", "\xEF\xBB\xBF" + kToolFile},
+        {"UTF-16LE with byte-order mark", utf16le(kToolFile, true)},
+    };
+    const auto project = english_to_chinese();
+    TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::write_file_bytes(dir / "memory.tmx", c.bytes);
+        PAIRS pairs = {{"left", "over"}};
+        std::string error = "left over";
+        EXPECT_TRUE(import_tmx_file(*project, dir / "memory.tmx", no_question(), pairs, error));
+        EXPECT_EQ(error, "");
+        EXPECT_EQ(pairs, kToolFilePairs);
+    }
+}
+
+TEST(TmxImport, Utf16TextInMemoryGivesTheSamePairs) {
+    const auto project = english_to_chinese();
+    std::vector<WIDE_TEXT_PAIR> pairs;
+    std::string error;
+    ASSERT_TRUE(import_tmx_utf16(*project, utf8_view_to_wide(kToolFile), no_question(), pairs, error));
+    EXPECT_EQ(narrow(pairs), kToolFilePairs);
+}
+
+TEST(TmxImport, FilesThatCannotBeOpened) {
+    const auto project = english_to_chinese();
+    TempDir dir;
+    testing::write_file_bytes(dir / "empty.tmx", "");
+    for (const char* name : {"empty.tmx", "missing.tmx"}) {
+        SCOPED_TRACE(name);
+        PAIRS pairs;
+        std::string error;
+        EXPECT_FALSE(import_tmx_file(*project, dir / name, no_question(), pairs, error));
+        EXPECT_EQ(error, CANNOT_OPEN);
+    }
+}
+
+TEST(TmxImport, RefusedFiles) {
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"whitespace only", " \r\n\t ", UNRECOGNISED},
+        {"prolog only", "<?xml version=\"1.0\"?>\n<!-- nothing -->\n", UNRECOGNISED},
+        {"text before the root", "tmx", UNRECOGNISED},
+        {"root left open", "<tmx><body>", UNRECOGNISED},
+        {"closing tag with a space", tmx("<tu><tuv xml:lang=\"EN-US\"><seg>a</seg ></tuv></tu>"), UNRECOGNISED},
+        {"closing tag of another element", tmx("<tu></tuv>"), UNRECOGNISED},
+        {"attribute without quote", tmx("<tu><tuv xml:lang=EN-US><seg>a</seg></tuv></tu>"), UNRECOGNISED},
+        {"attribute value not closed", "<tmx a=\"1>", UNRECOGNISED},
+        {"attribute without name", "<tmx =\"1\"/>", UNRECOGNISED},
+        {"comment not closed", "<tmx><!-- x -></tmx>", UNRECOGNISED},
+        {"processing instruction not closed", "<?xml version=\"1.0\"><tmx/>", UNRECOGNISED},
+        {"CDATA section", tmx(unit("<![CDATA[a]]>", "甲")), UNRECOGNISED},
+        {"empty element name", "< >", UNRECOGNISED},
+        {"root is not tmx", "<tmx2><body>" + unit("a", "甲") + "</body></tmx2>", NOTHING},
+        {"units outside the body", "<tmx>" + unit("a", "甲") + "</tmx>", NOTHING},
+        {"one language only", tmx("<tu><tuv xml:lang=\"EN-US\"><seg>a</seg></tuv></tu>"), NOTHING},
+        {"no units", tmx(""), NOTHING},
+    };
+    const auto project = english_to_chinese();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PAIRS pairs;
+        std::string error;
+        EXPECT_FALSE(import_tmx_utf8(*project, c.text, no_question(), pairs, error));
+        EXPECT_EQ(error, c.error);
+        EXPECT_TRUE(pairs.empty());
+    }
+}
+
+TEST(TmxImport, WellFormedVariantsOfMarkup) {
+    struct Case {
+        const char* name;
+        std::string text;
+        PAIRS expected;
+    };
+    const Case cases[] = {
+        {"self-closing elements and single quotes",
+         "<tmx><header/><body><tu><tuv xml:lang='EN-US'><seg>a</seg><note/></tuv>"
+         "<tuv lang=\"ZH-CN\"><seg>甲</seg></tuv></tu></body></tmx>",
+         {{"a", "甲"}}},
+        {"attribute without value and spaces around =",
+         "<tmx><body><tu><tuv checked xml:lang = \"EN-US\"><seg>a</seg></tuv>"
+         "<tuv xml:lang=\"ZH-CN\"><seg>甲</seg></tuv></tu></body></tmx>",
+         {{"a", "甲"}}},
+        {"'>' inside an attribute value", tmx(unit("a", "甲") + "<tu x=\"1>2\">" + unit("b", "乙").substr(4)),
+         {{"a", "甲"}, {"b", "乙"}}},
+        {"closing tag with a space after </", tmx("<tu><tuv xml:lang=\"EN-US\"><seg>a</ seg></tuv>"
+                                                  "<tuv xml:lang=\"ZH-CN\"><seg>甲</seg></tuv></tu>"),
+         {{"a", "甲"}}},
+        {"nothing after the root is read", tmx(unit("a", "甲")) + "<unclosed", {{"a", "甲"}}},
+        {"seg out of place is skipped",
+         tmx("<tu><tuv xml:lang=\"EN-US\"><seg>a</seg><seg>b</seg></tuv><tuv xml:lang=\"ZH-CN\"><x><seg>乙</seg></x>"
+             "<seg>甲</seg></tuv></tu>"),
+         {{"a b", "甲"}}},
+        {"names compared with case",
+         tmx("<TU><tuv xml:lang=\"EN-US\"><seg>a</seg></tuv><tuv xml:lang=\"ZH-CN\"><seg>甲</seg></tuv></TU>" +
+             unit("b", "乙")),
+         {{"b", "乙"}}},
+    };
+    const auto project = english_to_chinese();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PAIRS pairs;
+        std::string error;
+        EXPECT_TRUE(import_tmx_utf8(*project, c.text, no_question(), pairs, error)) << error;
+        EXPECT_EQ(pairs, c.expected);
+    }
+}
+
+TEST(TmxImport, SegmentTextsAreDecodedAndJoined) {
+    struct Case {
+        const char* name;
+        std::string english;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"inline elements leave their content out", "Hello <bpt i=\"1\">{b}</bpt>world<ept i=\"1\">{/b}</ept>!",
+         "Hello world!"},
+        {"nested inline elements", "a<hi>b<sub>c</sub>d</hi>e", "a e"},
+        {"hexadecimal and decimal references", "&#x4E2D;&#20013;", "中中"},
+        {"six decimal digits stay", "&#200130;", "&#200130;"},
+        {"decoded once only", "&amp;lt;", "&lt;"},
+        {"line breaks stay, indentation goes", "one\n    two\r\n\tthree", "one\ntwo\r\nthree"},
+        {"leading and trailing whitespace trimmed", " \n a b \r\n", "a b"},
+    };
+    const auto project = english_to_chinese();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PAIRS pairs;
+        std::string error;
+        ASSERT_TRUE(import_tmx_utf8(*project, tmx(unit(c.english, "甲")), no_question(), pairs, error)) << error;
+        ASSERT_EQ(pairs.size(), 1u);
+        EXPECT_EQ(pairs[0].first, c.expected);
+    }
+}
+
+TEST(TmxImport, VariantsOfOneLanguageAreJoined) {
+    const auto project = english_to_chinese();
+    const std::string text = tmx(
+        "<tu><tuv xml:lang=\"EN-US\"><seg>Hello</seg></tuv><tuv xml:lang=\"ZH-CN\"><seg>你好</seg></tuv>"
+        "<tuv xml:lang=\"EN-US\"><seg>world</seg></tuv></tu>");
+    PAIRS pairs;
+    std::string error;
+    ASSERT_TRUE(import_tmx_utf8(*project, text, no_question(), pairs, error));
+    EXPECT_EQ(pairs, (PAIRS{{"Hello world", "你好"}}));
+}
+
+TEST(TmxImport, UnitsWithoutBothSidesAreDropped) {
+    const auto project = english_to_chinese();
+    const std::string text = tmx(unit("a", "") + unit("", "乙") + unit("c", " \n ") +
+                                 "<tu><tuv xml:lang=\"EN-US\"><seg>d</seg></tuv></tu><tu><tuv xml:lang=\"ZH-CN\">"
+                                 "<seg>丁</seg></tuv></tu>");
+    PAIRS pairs;
+    std::string error;
+    EXPECT_TRUE(import_tmx_utf8(*project, text, no_question(), pairs, error)) << "an import without pairs succeeds";
+    EXPECT_EQ(error, "");
+    EXPECT_TRUE(pairs.empty());
+}
+
+TEST(TmxImport, DuplicatePairsStayInDocumentOrder) {
+    const auto project = english_to_chinese();
+    PAIRS pairs;
+    std::string error;
+    ASSERT_TRUE(import_tmx_utf8(*project, tmx(unit("b", "乙") + unit("a", "甲") + unit("b", "乙")), no_question(),
+                                pairs, error));
+    EXPECT_EQ(pairs, (PAIRS{{"b", "乙"}, {"a", "甲"}, {"b", "乙"}}));
+}
+
+TEST(TmxImport, LanguageAttributes) {
+    const auto project = english_to_chinese();
+    struct Case {
+        const char* name;
+        std::string text;
+        PAIRS expected;
+    };
+    const Case cases[] = {
+        {"xml:lang wins over lang",
+         tmx("<tu><tuv lang=\"de-DE\" xml:lang=\"EN-US\"><seg>a</seg></tuv><tuv xml:lang=\"ZH-CN\"><seg>甲</seg>"
+             "</tuv></tu>"),
+         {{"a", "甲"}}},
+        {"a variant without code contributes nothing",
+         tmx("<tu><tuv><seg>x</seg></tuv><tuv xml:lang=\"EN-US\"><seg>a</seg></tuv><tuv xml:lang=\"ZH-CN\">"
+             "<seg>甲</seg></tuv></tu>"),
+         {{"a", "甲"}}},
+        {"a third language is ignored",
+         tmx("<tu><tuv xml:lang=\"fr-FR\"><seg>x</seg></tuv>" + unit("a", "甲").substr(4)),
+         {{"a", "甲"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PAIRS pairs;
+        std::string error;
+        ASSERT_TRUE(import_tmx_utf8(*project, c.text, no_question(), pairs, error)) << error;
+        EXPECT_EQ(pairs, c.expected);
+    }
+}
+
+// A unit per code, each with the text "t<code>".
+std::string units_in(const std::vector<std::string>& codes) {
+    std::string body = "<tu>";
+    for (const std::string& code : codes)
+        body += "<tuv xml:lang=\"" + code + "\"><seg>t" + code + "</seg></tuv>";
+    return tmx(body + "</tu>");
+}
+
+TEST(TmxImport, PreselectionOfTheLanguageDialog) {
+    struct Case {
+        const char* name;
+        std::uint16_t source_language;
+        std::vector<std::string> codes;
+        std::vector<std::u16string> offered;  // in code order: upper case before lower case
+        int source;
+        int target;
+    };
+    const Case cases[] = {
+        {"source unknown, target first", ENGLISH, {"en", "de-DE", "ZH-CN"}, {u"ZH-CN", u"de-DE", u"en"}, 1, 0},
+        {"source unknown, target later", ENGLISH, {"ZH-CN", "DE"}, {u"DE", u"ZH-CN"}, 0, 1},
+        {"source first, target unknown", ENGLISH, {"EN-US", "zh"}, {u"EN-US", u"zh"}, 0, 1},
+        {"source later, target unknown", ENGLISH, {"EN-US", "DE"}, {u"DE", u"EN-US"}, 1, 0},
+        {"neither known", ENGLISH, {"en", "zh"}, {u"en", u"zh"}, 0, 1},
+        {"codes differ by case", ENGLISH, {"en-US", "ZH-CN"}, {u"ZH-CN", u"en-US"}, 1, 0},
+        {"two codes of the source language", ENGLISH, {"EN-US", "en-us", "ZH-CN"}, {u"EN-US", u"ZH-CN", u"en-us"},
+         0, 1},
+        {"one code for both languages", CHINESE, {"ZH-CN", "de"}, {u"ZH-CN", u"de"}, 0, 0},
+        {"attribute values are not decoded", ENGLISH, {"&#69;N-US", "ZH-CN"}, {u"&#69;N-US", u"ZH-CN"}, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto project = new_project_file(PROJECT_TRANSLATION, c.source_language, CHINESE);
+        RECORDING_CHOOSER chooser;
+        PAIRS pairs;
+        std::string error;
+        EXPECT_FALSE(import_tmx_utf8(*project, units_in(c.codes), chooser.chooser(), pairs, error));
+        EXPECT_EQ(error, "") << "a cancelled choice shows no message";
+        EXPECT_TRUE(chooser.called);
+        EXPECT_EQ(chooser.offered, c.offered);
+        EXPECT_EQ(chooser.offered_source, c.source);
+        EXPECT_EQ(chooser.offered_target, c.target);
+    }
+}
+
+TEST(TmxImport, ChosenCodesSelectTheTexts) {
+    const auto project = english_to_chinese();
+    RECORDING_CHOOSER chooser;
+    chooser.answer = {{2, 1}};  // "en" to "de-DE"
+    PAIRS pairs;
+    std::string error;
+    ASSERT_TRUE(import_tmx_utf8(*project, units_in({"en", "de-DE", "ZH-CN"}), chooser.chooser(), pairs, error));
+    EXPECT_EQ(pairs, (PAIRS{{"ten", "tde-DE"}}));
+}
+
+TEST(TmxImport, ChoicesOutsideTheListCountAsCancel) {
+    const auto project = english_to_chinese();
+    for (const auto& answer : {std::pair{0, 2}, std::pair{-1, 0}}) {
+        RECORDING_CHOOSER chooser;
+        chooser.answer = answer;
+        PAIRS pairs;
+        std::string error;
+        EXPECT_FALSE(import_tmx_utf8(*project, units_in({"en", "zh"}), chooser.chooser(), pairs, error));
+        EXPECT_EQ(error, "");
+        EXPECT_TRUE(pairs.empty());
+    }
+}
+
+// Inline elements nested inside a segment: the root, body, tu, tuv and seg take five levels.
+std::string nested_segment(int inline_depth) {
+    std::string english = "a";
+    for (int i = 0; i < inline_depth; ++i) english = "<hi>" + english + "</hi>";
+    return tmx(unit(english + "b", "甲"));
+}
+
+TEST(TmxImport, NestingDepthIsLimited) {
+    const auto project = english_to_chinese();
+    PAIRS pairs;
+    std::string error;
+    EXPECT_TRUE(import_tmx_utf8(*project, nested_segment(kMaxXmlDepth - 5), no_question(), pairs, error)) << error;
+    EXPECT_EQ(pairs, (PAIRS{{"b", "甲"}}));
+
+    EXPECT_FALSE(import_tmx_utf8(*project, nested_segment(kMaxXmlDepth - 4), no_question(), pairs, error));
+    EXPECT_EQ(error, UNRECOGNISED);
+}
+
+TEST(TmxImport, DeeplyNestedFileIsRefused) {
+    const auto project = english_to_chinese();
+    std::string text;
+    for (int i = 0; i < 1'000'000; ++i) text += "<tmx>";
+    PAIRS pairs;
+    std::string error;
+    EXPECT_FALSE(import_tmx_utf8(*project, text, no_question(), pairs, error));
+    EXPECT_EQ(error, UNRECOGNISED);
+    std::vector<WIDE_TEXT_PAIR> wide_pairs;
+    EXPECT_FALSE(import_tmx_utf16(*project, utf8_view_to_wide(text), no_question(), wide_pairs, error));
+    EXPECT_EQ(error, UNRECOGNISED);
+}
+
+// Files written by translate-toolkit's po2tmx (tests/data/project/tmx/generate.sh).
+const PAIRS kCatalogPairs = {
+    {"Open file", "打开文件"},
+    {"Save <b>all</b> files & exit", "保存<b>所有</b>文件并退出"},
+    {"A long message that runs over two lines of the catalogue.", "一条跨越目录中两行的长消息。"},
+    {"Quit", "退出"},
+    {"One file", "%d 个文件"},
+    {"Price: 5 €, \"quoted\" 'text'", "价格：5 欧元，“引号”‘文本’"},
+};
+
+std::filesystem::path fixture(std::string_view name) { return testing::test_data_dir() / "project/tmx" / name; }
+
+TEST(TmxImport, FileOfAnotherToolWithCodesTheProjectKnows) {
+    const auto project = english_to_chinese();
+    PAIRS pairs;
+    std::string error;
+    ASSERT_TRUE(import_tmx_file(*project, fixture("po2tmx_project_codes.tmx"), no_question(), pairs, error)) << error;
+    EXPECT_EQ(pairs, kCatalogPairs);
+}
+
+TEST(TmxImport, FileOfAnotherToolInEveryEncoding) {
+    const std::string file = testing::read_file_bytes(fixture("po2tmx_default_codes.tmx"));
+    ASSERT_FALSE(file.empty());
+    const auto project = english_to_chinese();
+    TempDir dir;
+    for (const std::string& bytes : {file, "\xEF\xBB\xBF" + file, utf16le(file, true)}) {
+        testing::write_file_bytes(dir / "catalog.tmx", bytes);
+        RECORDING_CHOOSER chooser;
+        chooser.answer = {{0, 1}};
+        PAIRS pairs;
+        std::string error;
+        ASSERT_TRUE(import_tmx_file(*project, dir / "catalog.tmx", chooser.chooser(), pairs, error)) << error;
+        // The tool's "en" and "zh-CN" are not among the codes the languages recognise.
+        EXPECT_EQ(chooser.offered, (std::vector<std::u16string>{u"en", u"zh-CN"}));
+        EXPECT_EQ(pairs, kCatalogPairs);
+    }
+}
+
+}  // namespace
+}  // namespace qelt
