@@ -83,6 +83,8 @@ MARKUP skip_to_closing(View<Char> text, std::size_t& position, std::size_t from,
 // type declaration; its internal subset is not parsed, the declaration ends at its first ">".
 template <typename Char>
 MARKUP skip_markup(View<Char> text, std::size_t& position, bool in_prolog) {
+    // Most tags are elements: one look at the character after "<" tells.
+    if (position + 1 >= text.size() || (text[position + 1] != '!' && text[position + 1] != '?')) return MARKUP::none;
     if (starts_with_ascii(text, position, "<!--")) return skip_to_closing(text, position, position + 6, "--");
     if (starts_with_ascii(text, position, "<?")) return skip_to_closing(text, position, position + 4, "?");
     if (in_prolog && starts_with_ascii(text, position, "<!DOCTYPE "))

@@ -459,5 +459,34 @@ TEST(TmxImport, FileOfAnotherToolInEveryEncoding) {
     }
 }
 
+// A project memory written by OmegaT (generate.sh): TMX 1.4 with inline bpt/ept elements, and
+// TMX 1.1 with "lang" codes and OmegaT's own tags kept as text.
+TEST(TmxImport, ProjectMemoriesOfAnotherTool) {
+    struct Case {
+        const char* file;
+        PAIRS expected;
+    };
+    const Case cases[] = {
+        {"omegat_level2.tmx",
+         {{"Fish & chips cost 5 €.", "炸鱼薯条售价 5 欧元。"},
+          {"Help", "帮助"},
+          {"Open the File menu.", "打开文件菜单。"},
+          {"Press Save to keep your work.", "按保存以保留您的工作。"}}},
+        {"omegat_tags_as_text.tmx",
+         {{"Fish & chips cost 5 €.", "炸鱼薯条售价 5 欧元。"},
+          {"Help", "帮助"},
+          {"Open the <b0>File</b0> menu.", "打开<b0>文件</b0>菜单。"},
+          {"Press <i0>Save</i0> to keep your work.", "按<i0>保存</i0>以保留您的工作。"}}},
+    };
+    const auto project = english_to_chinese();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        PAIRS pairs;
+        std::string error;
+        ASSERT_TRUE(import_tmx_file(*project, fixture(c.file), no_question(), pairs, error)) << error;
+        EXPECT_EQ(pairs, c.expected);
+    }
+}
+
 }  // namespace
 }  // namespace qelt

@@ -1,0 +1,182 @@
+// TMX import of a large memory: 500,000 units in two of the project's languages plus a third
+// that is skipped, some with inline codes, about 100 MB of UTF-8 (and the same units in UTF-16LE),
+// generated into a temporary file here. Reports the speed and the peak resident memory of one
+// import against the input's size plus twice the size of the resulting pairs.
+
+#include "office/xml_document.h"
+#include "project/project_file.h"
+#include "project/tmx_import.h"
+#include "text/utf8.h"
+
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qelt {
+namespace {
+
+constexpr int kUnitCount = 500'000;
+constexpr double kMiB = 1024.0 * 1024.0;
+
+// Short texts, so that 500,000 units make about 100 MB.
+const char* const kEnglish[] = {"Open the file menu.", "The fox jumps.", "Save your work &amp; exit.",
+                                "Each unit holds texts."};
+const char* const kChinese[] = {"打开文件菜单。", "狐狸跳了。", "保存并退出。", "每个单元有文本。"};
+const char* const kGerman[] = {"Menü öffnen.", "Der Fuchs springt.", "Speichern, beenden.", "Einheit mit Text."};
+
+// Every fifth unit carries an inline code pair in both of the project's languages.
+std::string make_unit(int index) {
+    const int sentence = index % 4;
+    const std::string number = std::to_string(index);
+    std::string english = number;
+    std::string chinese = number;
+    if (index % 5 == 0) {
+        english += " <bpt i=\"1\">{b}</bpt>bold<ept i=\"1\">{/b}</ept> ";
+        chinese += "<bpt i=\"1\">{b}</bpt>粗体<ept i=\"1\">{/b}</ept>";
+    } else {
+        english += ": ";
+        chinese += "：";
+    }
+    return "<tu>\n<tuv xml:lang=\"EN-US\"><seg>" + english + kEnglish[sentence] +
+           "</seg></tuv>\n<tuv xml:lang=\"de-DE\"><seg>" + kGerman[sentence] +
+           "</seg></tuv>\n<tuv xml:lang=\"ZH-CN\"><seg>" + chinese + kChinese[sentence] + "</seg></tuv>\n</tu>\n";
+}
+
+void write_utf16le(std::ofstream& out, std::string_view utf8) {
+    std::string bytes;
+    for (const char16_t unit : utf8_view_to_wide(utf8)) {
+        bytes += static_cast<char>(unit & 0xFF);
+        bytes += static_cast<char>(unit >> 8);
+    }
+    out << bytes;
+}
+
+// The generated file, written piece by piece so that generating costs no memory, and removed
+// when the program ends.
+class CGeneratedTmx {
+public:
+    explicit CGeneratedTmx(bool utf16) {
+        path_ = std::filesystem::temp_directory_path() /
+                ("qelt_tmx_bench_" + std::to_string(::getpid()) + (utf16 ? "_utf16.tmx" : ".tmx"));
+        std::ofstream out(path_, std::ios::binary);
+        const auto write = [&](std::string_view text) {
+            if (utf16) {
+                write_utf16le(out, text);
+            } else {
+                out << text;
+            }
+        };
+        if (utf16) out << "\xFF\xFE";
+        write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE tmx SYSTEM \"tmx14.dtd\">\n<tmx version=\"1.4\">\n"
+              "<header creationtool=\"bench\" srclang=\"EN-US\" segtype=\"sentence\"/>\n<body>\n");
+        for (int index = 0; index < kUnitCount; ++index) write(make_unit(index));
+        write("</body>\n</tmx>\n");
+        out.close();
+        size_ = std::filesystem::file_size(path_);
+    }
+    ~CGeneratedTmx() {
+        std::error_code ignored;
+        std::filesystem::remove(path_, ignored);
+    }
+    CGeneratedTmx(const CGeneratedTmx&) = delete;
+    CGeneratedTmx& operator=(const CGeneratedTmx&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+    std::uintmax_t size() const { return size_; }
+
+private:
+    std::filesystem::path path_;
+    std::uintmax_t size_ = 0;
+};
+
+// A memory figure of /proc/self/status ("VmHWM:", "VmRSS:") in bytes.
+std::int64_t status_bytes(std::string_view key) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.starts_with(key)) return std::stoll(line.substr(key.size())) * 1024;
+    }
+    return 0;
+}
+
+// The peak resident memory ("VmHWM") starts again from the current one.
+void reset_peak_memory() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+// What the pairs occupy: the vector's slots and every text that does not fit its string's
+// inline buffer.
+std::int64_t pairs_memory(const std::vector<TEXT_PAIR>& pairs) {
+    std::int64_t bytes = static_cast<std::int64_t>(pairs.capacity() * sizeof(TEXT_PAIR));
+    const std::string empty;
+    for (const auto& [source, target] : pairs) {
+        for (const std::string* text : {&source, &target}) {
+            if (text->capacity() > empty.capacity()) bytes += static_cast<std::int64_t>(text->capacity() + 1);
+        }
+    }
+    return bytes;
+}
+
+void import_benchmark(benchmark::State& state, const CGeneratedTmx& file) {
+    const auto project = new_project_file(PROJECT_TRANSLATION, 2, 1);
+    std::int64_t peak = 0;
+    std::int64_t baseline = 0;
+    std::int64_t result = 0;
+    std::size_t pair_count = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        reset_peak_memory();
+        baseline = status_bytes("VmRSS:");
+        state.ResumeTiming();
+        std::vector<TEXT_PAIR> pairs;
+        std::string error;
+        if (!import_tmx_file(*project, file.path(), {}, pairs, error)) state.SkipWithError(error.c_str());
+        state.PauseTiming();
+        peak = status_bytes("VmHWM:") - baseline;
+        result = pairs_memory(pairs);
+        pair_count = pairs.size();
+        pairs = {};
+        state.ResumeTiming();
+    }
+    const auto input = static_cast<std::int64_t>(file.size());
+    state.SetBytesProcessed(state.iterations() * input);
+    state.counters["pairs"] = static_cast<double>(pair_count);
+    state.counters["input_MiB"] = static_cast<double>(input) / kMiB;
+    state.counters["result_MiB"] = static_cast<double>(result) / kMiB;
+    state.counters["peak_MiB"] = static_cast<double>(peak) / kMiB;
+    state.counters["budget_MiB"] = static_cast<double>(input + 2 * result) / kMiB;
+}
+
+void BM_ImportTmxUtf8(benchmark::State& state) {
+    static const CGeneratedTmx file(false);
+    import_benchmark(state, file);
+}
+BENCHMARK(BM_ImportTmxUtf8)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+void BM_ImportTmxUtf16(benchmark::State& state) {
+    static const CGeneratedTmx file(true);
+    import_benchmark(state, file);
+}
+BENCHMARK(BM_ImportTmxUtf16)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// For comparison: the program's general XML parser building its tree of the same UTF-8 file.
+void BM_ParseSameFileAsXmlTree(benchmark::State& state) {
+    static const CGeneratedTmx file(false);
+    std::string bytes(file.size(), '\0');
+    std::ifstream(file.path(), std::ios::binary).read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    for (auto _ : state) {
+        CXmlDocument document;
+        if (!document.parse(bytes)) state.SkipWithError("the generated file did not parse");
+        benchmark::DoNotOptimize(document.root().children.size());
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes.size()));
+}
+BENCHMARK(BM_ParseSameFileAsXmlTree)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+}  // namespace
+}  // namespace qelt
