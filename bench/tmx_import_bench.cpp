@@ -9,6 +9,7 @@
 #include "text/utf8.h"
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -109,17 +110,17 @@ std::int64_t status_bytes(std::string_view key) {
 // The peak resident memory ("VmHWM") starts again from the current one.
 void reset_peak_memory() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
-// What the pairs occupy: the vector's slots and every text that does not fit its string's
-// inline buffer.
-std::int64_t pairs_memory(const std::vector<TEXT_PAIR>& pairs) {
-    std::int64_t bytes = static_cast<std::int64_t>(pairs.capacity() * sizeof(TEXT_PAIR));
+// What the pairs occupy on the heap: the vector's block and the block of every text that does not
+// fit its string's inline buffer, as the allocator sized them.
+std::int64_t pairs_memory(std::vector<TEXT_PAIR>& pairs) {
+    std::size_t bytes = pairs.empty() ? 0 : ::malloc_usable_size(pairs.data());
     const std::string empty;
-    for (const auto& [source, target] : pairs) {
-        for (const std::string* text : {&source, &target}) {
-            if (text->capacity() > empty.capacity()) bytes += static_cast<std::int64_t>(text->capacity() + 1);
+    for (auto& [source, target] : pairs) {
+        for (std::string* text : {&source, &target}) {
+            if (text->capacity() > empty.capacity()) bytes += ::malloc_usable_size(text->data());
         }
     }
-    return bytes;
+    return static_cast<std::int64_t>(bytes);
 }
 
 void import_benchmark(benchmark::State& state, const CGeneratedTmx& file) {

@@ -129,13 +129,20 @@ bool is_plain(Char c) {
     return c != '&' && !is_line_break(c);
 }
 
+// The length of the run at the start that holds neither references nor line breaks.
+template <typename Char>
+std::size_t plain_prefix_length(std::basic_string_view<Char> text) {
+    std::size_t length = 0;
+    while (length < text.size() && is_plain(text[length])) ++length;
+    return length;
+}
+
 template <typename Char>
 void append_unescaped(std::basic_string<Char>& out, std::basic_string_view<Char> text, bool keep_spaces) {
     std::size_t i = 0;
     while (i < text.size()) {
         // Runs without references or line breaks are copied whole: they are most of any text.
-        std::size_t plain_end = i;
-        while (plain_end < text.size() && is_plain(text[plain_end])) ++plain_end;
+        const std::size_t plain_end = i + plain_prefix_length(text.substr(i));
         out.append(text.data() + i, plain_end - i);
         i = plain_end;
         if (i == text.size()) break;
@@ -195,6 +202,10 @@ std::u16string xml_unescape(std::u16string_view text, bool keep_spaces) {
     append_unescaped(out, text, keep_spaces);
     return out;
 }
+
+bool is_plain_xml_text(std::string_view text) { return plain_prefix_length(text) == text.size(); }
+
+bool is_plain_xml_text(std::u16string_view text) { return plain_prefix_length(text) == text.size(); }
 
 void append_xml_unescaped(std::string& out, std::string_view text, bool keep_spaces) {
     append_unescaped(out, text, keep_spaces);

@@ -16,6 +16,10 @@ std::string xml_unescape(std::string_view text, bool keep_spaces);
 // The same decoding over UTF-16 text; references above U+FFFF become surrogate pairs.
 std::u16string xml_unescape(std::u16string_view text, bool keep_spaces);
 
+// True when the text holds no '&' and no line break, so that decoding gives it back unchanged.
+bool is_plain_xml_text(std::string_view text);
+bool is_plain_xml_text(std::u16string_view text);
+
 // The decoding appended to `out`, for scanners that gather many decoded texts in one buffer.
 void append_xml_unescaped(std::string& out, std::string_view text, bool keep_spaces);
 void append_xml_unescaped(std::u16string& out, std::u16string_view text, bool keep_spaces);

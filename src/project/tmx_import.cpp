@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <iterator>
-#include <set>
-#include <span>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "office/csv.h"
@@ -34,9 +35,10 @@ template <typename Char>
 using View = std::basic_string_view<Char>;
 template <typename Char>
 using String = std::basic_string<Char>;
-// Ordered by code unit; segments refer to the entries, which never move.
+// The distinct codes, ordered by code unit, each with its index in the order the file first
+// uses them, by which segments name their language.
 template <typename Char>
-using CODE_SET = std::set<String<Char>, std::less<>>;
+using CODE_SET = std::map<String<Char>, std::uint32_t, std::less<>>;
 
 template <typename Char>
 bool is_space(Char c) {
@@ -44,8 +46,16 @@ bool is_space(Char c) {
 }
 
 template <typename Char>
-void skip_spaces(View<Char> text, std::size_t& position) {
-    while (position < text.size() && is_space(text[position])) ++position;
+const Char* skip_spaces(const Char* p, const Char* end) {
+    while (p < end && is_space(*p)) ++p;
+    return p;
+}
+
+// The first `c` from `p`, or `end`.
+template <typename Char>
+const Char* find_char(const Char* p, const Char* end, Char c) {
+    const Char* found = std::char_traits<Char>::find(p, static_cast<std::size_t>(end - p), c);
+    return found != nullptr ? found : end;
 }
 
 template <typename Char>
@@ -55,24 +65,18 @@ bool equals_ascii(View<Char> text, std::string_view ascii) {
 }
 
 template <typename Char>
-bool starts_with_ascii(View<Char> text, std::size_t position, std::string_view ascii) {
-    return text.size() - position >= ascii.size() && equals_ascii(text.substr(position, ascii.size()), ascii);
-}
-
-template <typename Char>
-View<Char> trim_trailing_spaces(View<Char> text) {
-    while (!text.empty() && is_space(text.back())) text.remove_suffix(1);
-    return text;
+bool starts_with_ascii(const Char* p, const Char* end, std::string_view ascii) {
+    return static_cast<std::size_t>(end - p) >= ascii.size() && equals_ascii(View<Char>(p, ascii.size()), ascii);
 }
 
 enum class MARKUP { none, skipped, broken };
 
 // Moves behind the first ">" at or after `from` that `terminator` directly precedes.
 template <typename Char>
-MARKUP skip_to_closing(View<Char> text, std::size_t& position, std::size_t from, std::string_view terminator) {
-    for (std::size_t gt = text.find(Char('>'), from); gt != View<Char>::npos; gt = text.find(Char('>'), gt + 1)) {
-        if (equals_ascii(text.substr(gt - terminator.size(), terminator.size()), terminator)) {
-            position = gt + 1;
+MARKUP skip_to_closing(const Char*& p, const Char* from, const Char* end, std::string_view terminator) {
+    for (const Char* gt = find_char(from, end, Char('>')); gt != end; gt = find_char(gt + 1, end, Char('>'))) {
+        if (equals_ascii(View<Char>(gt - terminator.size(), terminator.size()), terminator)) {
+            p = gt + 1;
             return MARKUP::skipped;
         }
     }
@@ -82,21 +86,84 @@ MARKUP skip_to_closing(View<Char> text, std::size_t& position, std::size_t from,
 // Skips a comment or processing instruction at the "<" and, where a prolog may stand, a document
 // type declaration; its internal subset is not parsed, the declaration ends at its first ">".
 template <typename Char>
-MARKUP skip_markup(View<Char> text, std::size_t& position, bool in_prolog) {
+MARKUP skip_markup(const Char*& p, const Char* end, bool in_prolog) {
     // Most tags are elements: one look at the character after "<" tells.
-    if (position + 1 >= text.size() || (text[position + 1] != '!' && text[position + 1] != '?')) return MARKUP::none;
-    if (starts_with_ascii(text, position, "<!--")) return skip_to_closing(text, position, position + 6, "--");
-    if (starts_with_ascii(text, position, "<?")) return skip_to_closing(text, position, position + 4, "?");
-    if (in_prolog && starts_with_ascii(text, position, "<!DOCTYPE "))
-        return skip_to_closing(text, position, position, "");
+    if (end - p < 2 || (p[1] != '!' && p[1] != '?')) return MARKUP::none;
+    const auto from = [&](std::size_t offset) { return static_cast<std::size_t>(end - p) > offset ? p + offset : end; };
+    if (starts_with_ascii(p, end, "<!--")) return skip_to_closing(p, from(6), end, "--");
+    if (starts_with_ascii(p, end, "<?")) return skip_to_closing(p, from(4), end, "?");
+    if (in_prolog && starts_with_ascii(p, end, "<!DOCTYPE ")) return skip_to_closing(p, p, end, "");
     return MARKUP::none;
 }
 
-template <typename Char>
+// One captured text of a unit: where it lies, in the scanned text or, when decoding changed it,
+// in the reader's decoded texts, and the index of its language code.
 struct TMX_SEGMENT {
-    const String<Char>* language = nullptr;  // an entry of the reader's code set
-    std::size_t offset = 0;                  // of the decoded text in the reader's text buffer
+    bool decoded = false;
+    std::size_t offset = 0;
     std::size_t length = 0;
+    std::uint32_t language = 0;
+};
+
+// The segments of every unit, packed into bytes in document order: a few bytes each instead of a
+// pointer, a length and a language, so that a large file's segments take little memory. Each is
+// its language index and decoded flag, the gap from the end of the text segment before it (text
+// segments only; decoded ones follow each other without gaps) and its length, each a base-128
+// number.
+class CSegmentLog {
+public:
+    void append(const TMX_SEGMENT& segment) {
+        put_number(std::uint64_t{segment.language} << 1 | (segment.decoded ? 1 : 0));
+        if (!segment.decoded) {
+            put_number(segment.offset - text_end_);
+            text_end_ = segment.offset + segment.length;
+        }
+        put_number(segment.length);
+    }
+    std::size_t size() const { return bytes_.size(); }
+
+    // Reads the segments back in the order they were appended.
+    class CCursor {
+    public:
+        explicit CCursor(const CSegmentLog& log) : bytes_(log.bytes_) {}
+        std::size_t position() const { return position_; }
+        TMX_SEGMENT next() {
+            TMX_SEGMENT segment;
+            const std::uint64_t head = get_number();
+            segment.language = static_cast<std::uint32_t>(head >> 1);
+            segment.decoded = (head & 1) != 0;
+            std::size_t& end = segment.decoded ? decoded_end_ : text_end_;
+            if (!segment.decoded) end += get_number();
+            segment.offset = end;
+            segment.length = get_number();
+            end += segment.length;
+            return segment;
+        }
+
+    private:
+        std::uint64_t get_number() {
+            std::uint64_t value = 0;
+            for (unsigned shift = 0;; shift += 7) {
+                const auto byte = static_cast<unsigned char>(bytes_[position_++]);
+                value |= std::uint64_t{byte & 0x7Fu} << shift;
+                if ((byte & 0x80) == 0) return value;
+            }
+        }
+
+        std::string_view bytes_;
+        std::size_t position_ = 0;
+        std::size_t text_end_ = 0;
+        std::size_t decoded_end_ = 0;
+    };
+
+private:
+    void put_number(std::uint64_t value) {
+        for (; value >= 0x80; value >>= 7) bytes_ += static_cast<char>((value & 0x7F) | 0x80);
+        bytes_ += static_cast<char>(value);
+    }
+
+    std::string bytes_;
+    std::size_t text_end_ = 0;
 };
 
 template <typename Char>
@@ -106,157 +173,189 @@ struct ELEMENT_FRAME {
 };
 
 // One pass over TMX text that keeps the texts of the segments of every unit with their language
-// codes. Only the decoded texts and the distinct codes are copied out of the text; everything
-// else is a view that lives for the pass.
+// codes. Segments refer to the text, which must outlive the reader; only texts that decoding
+// changes and the distinct codes are copied.
 template <typename Char>
 class CTmxReader {
 public:
-    explicit CTmxReader(std::size_t text_size) {
-        // Decoding never lengthens a text, so the buffer never moves; pages it never writes
-        // cost no memory.
-        text_.reserve(text_size);
-    }
+    explicit CTmxReader(View<Char> text) : begin_(text.data()), end_(text.data() + text.size()) {}
 
-    // Parses the prolog and one element at the position, with everything inside it, and leaves
-    // the position behind the element.
-    bool parse_element(View<Char> text, std::size_t& position);
+    // Parses the prolog and the root element with everything inside it.
+    bool read() {
+        const Char* p = begin_;
+        return parse_element(p);
+    }
 
     const CODE_SET<Char>& codes() const { return codes_; }
     std::size_t unit_count() const { return unit_ends_.size(); }
-    std::span<const TMX_SEGMENT<Char>> unit(std::size_t index) const {
-        const std::size_t begin = index == 0 ? 0 : unit_ends_[index - 1];
-        return std::span(segments_).subspan(begin, unit_ends_[index] - begin);
-    }
-    View<Char> segment_text(const TMX_SEGMENT<Char>& segment) const {
-        return View<Char>(text_).substr(segment.offset, segment.length);
-    }
+
+    // Calls `visit(source, target)` for every unit, with its texts of the two languages each joined
+    // by append_with_space, in document order.
+    template <typename Visit>
+    void join_units(std::uint32_t source_language, std::uint32_t target_language, Visit visit) const;
 
 private:
-    bool skip_prolog(View<Char> text, std::size_t& position) const;
-    bool parse_start_tag(View<Char> text, std::size_t& position);
-    bool parse_attributes(View<Char> text, std::size_t& position);
-    bool parse_content(View<Char> text, std::size_t& position, View<Char> name);
-    bool parse_end_tag(View<Char> text, std::size_t& position, View<Char> name);
-    void capture_text(View<Char> run);
+    bool parse_element(const Char*& p);
+    bool skip_prolog(const Char*& p) const;
+    bool parse_start_tag(const Char*& p);
+    bool parse_attributes(const Char*& p);
+    bool parse_content(const Char*& p, View<Char> name);
+    bool parse_end_tag(const Char*& p, View<Char> name);
+    void capture_text(const Char* run, const Char* run_end);
     bool on_start_element(const ELEMENT_FRAME<Char>& frame);
     bool on_end_element();
     void select_language(const ELEMENT_FRAME<Char>& frame);
     std::size_t open_unit_start() const { return unit_ends_.empty() ? 0 : unit_ends_.back(); }
+    View<Char> segment_text(const TMX_SEGMENT& segment) const {
+        return segment.decoded ? View<Char>(decoded_).substr(segment.offset, segment.length)
+                               : View<Char>(begin_ + segment.offset, segment.length);
+    }
 
-    const String<Char>* current_language_ = nullptr;
+    const Char* begin_;
+    const Char* end_;
+    std::uint32_t current_language_ = 0;
     int depth_ = 0;
     std::vector<bool> skip_stack_;  // the skip flag in force before each open element
     bool skip_ = false;
     CODE_SET<Char> codes_;
-    String<Char> text_;                        // every decoded segment text, one after the other
-    std::vector<TMX_SEGMENT<Char>> segments_;  // of the units, then of the open unit
-    std::vector<std::size_t> unit_ends_;       // per unit, the end of its segments
-    ELEMENT_FRAME<Char> frame_;                // of the start tag being read
+    String<Char> decoded_;  // the texts that decoding changed, one after the other
+    CSegmentLog segments_;  // of the units, then of the open unit
+    std::vector<std::size_t> unit_ends_;  // per unit, the end of its segments in the log
+    ELEMENT_FRAME<Char> frame_;           // of the start tag being read
 };
 
+// The parts joined by append_with_space into a string allocated once.
 template <typename Char>
-bool CTmxReader<Char>::parse_element(View<Char> text, std::size_t& position) {
-    if (!skip_prolog(text, position) || !parse_start_tag(text, position)) return false;
-    const View<Char> name = frame_.name;
-    if (!on_start_element(frame_)) return false;
-    if (text[position] == '/') {
-        position += 2;
-        return on_end_element();
-    }
-    ++position;
-    skip_spaces(text, position);
-    return parse_content(text, position, name);
+String<Char> join_parts(const std::vector<View<Char>>& parts) {
+    std::size_t length = parts.size();  // room for a space before each part but the first
+    for (const View<Char> part : parts) length += part.size();
+    String<Char> text;
+    text.reserve(length);
+    for (const View<Char> part : parts) append_with_space(text, part);
+    return text;
 }
 
 template <typename Char>
-bool CTmxReader<Char>::skip_prolog(View<Char> text, std::size_t& position) const {
+template <typename Visit>
+void CTmxReader<Char>::join_units(std::uint32_t source_language, std::uint32_t target_language,
+                                  Visit visit) const {
+    CSegmentLog::CCursor cursor(segments_);
+    std::vector<View<Char>> source;
+    std::vector<View<Char>> target;
+    for (const std::size_t unit_end : unit_ends_) {
+        source.clear();
+        target.clear();
+        while (cursor.position() < unit_end) {
+            const TMX_SEGMENT segment = cursor.next();
+            if (segment.language == source_language) source.push_back(segment_text(segment));
+            if (segment.language == target_language) target.push_back(segment_text(segment));
+        }
+        visit(join_parts(source), join_parts(target));
+    }
+}
+
+// Recursive descent: one call per element, the depth bounded by on_start_element.
+template <typename Char>
+bool CTmxReader<Char>::parse_element(const Char*& p) {
+    if (!skip_prolog(p) || !parse_start_tag(p)) return false;
+    const View<Char> name = frame_.name;
+    if (!on_start_element(frame_)) return false;
+    if (*p == '/') {
+        p += 2;
+        return on_end_element();
+    }
+    p = skip_spaces(p + 1, end_);
+    return parse_content(p, name);
+}
+
+template <typename Char>
+bool CTmxReader<Char>::skip_prolog(const Char*& p) const {
     while (true) {
-        skip_spaces(text, position);
-        if (position >= text.size() || text[position] != '<') return false;
-        const MARKUP markup = skip_markup(text, position, true);
+        p = skip_spaces(p, end_);
+        if (p == end_ || *p != '<') return false;
+        const MARKUP markup = skip_markup(p, end_, true);
         if (markup != MARKUP::skipped) return markup == MARKUP::none;
     }
 }
 
 // Reads the name and attributes into the frame and stops at the ">" or "/>" that ends the tag.
 template <typename Char>
-bool CTmxReader<Char>::parse_start_tag(View<Char> text, std::size_t& position) {
-    ++position;
-    skip_spaces(text, position);
-    const std::size_t name_start = position;
-    while (position < text.size() && !is_space(text[position]) && text[position] != '/' && text[position] != '>')
-        ++position;
-    if (position == name_start) return false;
-    frame_.name = text.substr(name_start, position - name_start);
+bool CTmxReader<Char>::parse_start_tag(const Char*& p) {
+    p = skip_spaces(p + 1, end_);
+    const Char* name = p;
+    while (p < end_ && !is_space(*p) && *p != '/' && *p != '>') ++p;
+    if (p == name) return false;
+    frame_.name = View<Char>(name, static_cast<std::size_t>(p - name));
     frame_.attributes.clear();
-    return parse_attributes(text, position);
+    return parse_attributes(p);
 }
 
 template <typename Char>
-bool CTmxReader<Char>::parse_attributes(View<Char> text, std::size_t& position) {
+bool CTmxReader<Char>::parse_attributes(const Char*& p) {
     while (true) {
-        skip_spaces(text, position);
-        if (position >= text.size()) return false;
-        if (text[position] == '>' || starts_with_ascii(text, position, "/>")) return true;
-        const std::size_t name_start = position;
-        while (position < text.size() && !is_space(text[position]) && text[position] != '=' &&
-               text[position] != '>')
-            ++position;
-        if (position == name_start) return false;
-        const View<Char> name = text.substr(name_start, position - name_start);
-        skip_spaces(text, position);
-        if (position >= text.size()) return false;
-        if (text[position] != '=') {
+        p = skip_spaces(p, end_);
+        if (p == end_) return false;
+        if (*p == '>' || starts_with_ascii(p, end_, "/>")) return true;
+        const Char* name = p;
+        while (p < end_ && !is_space(*p) && *p != '=' && *p != '>') ++p;
+        if (p == name) return false;
+        const View<Char> name_view(name, static_cast<std::size_t>(p - name));
+        p = skip_spaces(p, end_);
+        if (p == end_) return false;
+        if (*p != '=') {
             // A name without value; the character is looked at again as the next attribute.
-            frame_.attributes.emplace_back(name, View<Char>());
+            frame_.attributes.emplace_back(name_view, View<Char>());
             continue;
         }
-        ++position;
-        skip_spaces(text, position);
-        if (position >= text.size() || (text[position] != '"' && text[position] != '\'')) return false;
-        const std::size_t closing = text.find(text[position], position + 1);
-        if (closing == View<Char>::npos) return false;
-        frame_.attributes.emplace_back(name, text.substr(position + 1, closing - position - 1));
-        position = closing + 1;
+        p = skip_spaces(p + 1, end_);
+        if (p == end_ || (*p != '"' && *p != '\'')) return false;
+        const Char* closing = find_char(p + 1, end_, *p);
+        if (closing == end_) return false;
+        frame_.attributes.emplace_back(name_view, View<Char>(p + 1, static_cast<std::size_t>(closing - p - 1)));
+        p = closing + 1;
     }
 }
 
 template <typename Char>
-bool CTmxReader<Char>::parse_content(View<Char> text, std::size_t& position, View<Char> name) {
-    std::size_t run_start = position;
+bool CTmxReader<Char>::parse_content(const Char*& p, View<Char> name) {
+    const Char* run = p;
     while (true) {
-        const std::size_t lt = text.find(Char('<'), position);
-        if (lt == View<Char>::npos) return false;
-        capture_text(text.substr(run_start, lt - run_start));
-        position = lt;
-        if (starts_with_ascii(text, position, "</")) return parse_end_tag(text, position, name);
-        const MARKUP markup = skip_markup(text, position, false);
+        const Char* lt = find_char(p, end_, Char('<'));
+        if (lt == end_) return false;
+        capture_text(run, lt);
+        p = lt;
+        if (starts_with_ascii(p, end_, "</")) return parse_end_tag(p, name);
+        const MARKUP markup = skip_markup(p, end_, false);
         if (markup == MARKUP::broken) return false;
-        if (markup == MARKUP::none && !parse_element(text, position)) return false;
-        skip_spaces(text, position);
-        run_start = position;
+        if (markup == MARKUP::none && !parse_element(p)) return false;
+        p = skip_spaces(p, end_);
+        run = p;
     }
 }
 
 // Only the exact name directly followed by ">" closes the element.
 template <typename Char>
-bool CTmxReader<Char>::parse_end_tag(View<Char> text, std::size_t& position, View<Char> name) {
-    position += 2;
-    skip_spaces(text, position);
-    const std::size_t gt = text.find(Char('>'), position);
-    if (gt == View<Char>::npos || text.substr(position, gt - position) != name) return false;
-    position = gt + 1;
+bool CTmxReader<Char>::parse_end_tag(const Char*& p, View<Char> name) {
+    p = skip_spaces(p + 2, end_);
+    const Char* gt = find_char(p, end_, Char('>'));
+    if (gt == end_ || View<Char>(p, static_cast<std::size_t>(gt - p)) != name) return false;
+    p = gt + 1;
     return on_end_element();
 }
 
 template <typename Char>
-void CTmxReader<Char>::capture_text(View<Char> run) {
+void CTmxReader<Char>::capture_text(const Char* run, const Char* run_end) {
     if (depth_ != kSegmentDepth || skip_) return;
-    run = trim_trailing_spaces(run);
-    if (run.empty()) return;
-    const std::size_t offset = text_.size();
-    append_xml_unescaped(text_, run, false);
-    segments_.push_back({current_language_, offset, text_.size() - offset});
+    while (run_end > run && is_space(run_end[-1])) --run_end;
+    const View<Char> text(run, static_cast<std::size_t>(run_end - run));
+    if (text.empty()) return;
+    if (is_plain_xml_text(text)) {
+        segments_.append({false, static_cast<std::size_t>(run - begin_), text.size(), current_language_});
+        return;
+    }
+    const std::size_t offset = decoded_.size();
+    append_xml_unescaped(decoded_, text, false);
+    segments_.append({true, offset, decoded_.size() - offset, current_language_});
 }
 
 // The skip flag is only ever set while an element is open, so everything inside an element out
@@ -301,8 +400,10 @@ void CTmxReader<Char>::select_language(const ELEMENT_FRAME<Char>& frame) {
         return;
     }
     auto code = codes_.find(attribute->second);
-    if (code == codes_.end()) code = codes_.emplace(attribute->second).first;
-    current_language_ = &*code;
+    if (code == codes_.end()) {
+        code = codes_.emplace(attribute->second, static_cast<std::uint32_t>(codes_.size())).first;
+    }
+    current_language_ = code->second;
 }
 
 std::string code_to_utf8(const std::string& code) { return code; }
@@ -311,9 +412,12 @@ std::u16string code_to_wide(const std::string& code) { return utf8_view_to_wide(
 std::u16string code_to_wide(const std::u16string& code) { return code; }
 
 template <typename Char>
+using CODE_ENTRY = typename CODE_SET<Char>::value_type;
+
+template <typename Char>
 struct LANGUAGE_CHOICE {
-    const String<Char>* source = nullptr;
-    const String<Char>* target = nullptr;
+    const CODE_ENTRY<Char>* source = nullptr;
+    const CODE_ENTRY<Char>* target = nullptr;
 };
 
 bool accepts_code(const CLanguageSupport* support, const std::string& code) {
@@ -326,8 +430,8 @@ template <typename Char>
 LANGUAGE_CHOICE<Char> find_candidates(const CProjectFile& project, const CODE_SET<Char>& codes, bool& ambiguous) {
     LANGUAGE_CHOICE<Char> candidates;
     ambiguous = false;
-    for (const String<Char>& code : codes) {
-        const std::string utf8 = code_to_utf8(code);
+    for (const CODE_ENTRY<Char>& code : codes) {
+        const std::string utf8 = code_to_utf8(code.first);
         if (accepts_code(project.source_language_support, utf8)) {
             ambiguous = ambiguous || candidates.source != nullptr;
             if (candidates.source == nullptr) candidates.source = &code;
@@ -341,9 +445,9 @@ LANGUAGE_CHOICE<Char> find_candidates(const CProjectFile& project, const CODE_SE
 }
 
 template <typename Char>
-int position_in(const CODE_SET<Char>& codes, const String<Char>* code) {
+int position_in(const CODE_SET<Char>& codes, const CODE_ENTRY<Char>* code) {
     if (code == nullptr) return -1;
-    return static_cast<int>(std::distance(codes.begin(), codes.find(*code)));
+    return static_cast<int>(std::distance(codes.begin(), codes.find(code->first)));
 }
 
 // Never the same entry in both lists unless both candidates were found and are the same code.
@@ -368,7 +472,7 @@ bool choose_tmx_languages(const CODE_SET<Char>& codes, LANGUAGE_CHOICE<Char>& ch
     preselect(source, target);
     std::vector<std::u16string> offered;
     offered.reserve(codes.size());
-    for (const String<Char>& code : codes) offered.push_back(code_to_wide(code));
+    for (const CODE_ENTRY<Char>& code : codes) offered.push_back(code_to_wide(code.first));
     if (!choose || !choose(offered, source, target)) return false;
     const int count = static_cast<int>(codes.size());
     if (source < 0 || source >= count || target < 0 || target >= count) return false;
@@ -389,21 +493,6 @@ void add_pair(std::vector<TEXT_PAIR>& pairs, std::u16string&& source, std::u16st
     pairs.emplace_back(wide_to_utf8(source), wide_to_utf8(target));
 }
 
-// Joins the segments of each unit per chosen language; units without both sides are dropped.
-template <typename Char, typename Pair>
-void join_units(const CTmxReader<Char>& reader, const LANGUAGE_CHOICE<Char>& choice, std::vector<Pair>& pairs) {
-    pairs.reserve(reader.unit_count());
-    for (std::size_t unit = 0; unit < reader.unit_count(); ++unit) {
-        String<Char> source;
-        String<Char> target;
-        for (const TMX_SEGMENT<Char>& segment : reader.unit(unit)) {
-            if (segment.language == choice.source) append_with_space(source, reader.segment_text(segment));
-            if (segment.language == choice.target) append_with_space(target, reader.segment_text(segment));
-        }
-        if (!source.empty() && !target.empty()) add_pair(pairs, std::move(source), std::move(target));
-    }
-}
-
 template <typename Char, typename Pair>
 bool pair_units(const CTmxReader<Char>& reader, const CProjectFile& project, const TmxLanguageChooser& choose,
                 std::vector<Pair>& pairs, std::string& error) {
@@ -416,20 +505,19 @@ bool pair_units(const CTmxReader<Char>& reader, const CProjectFile& project, con
     const bool automatic = choice.source != nullptr && choice.target != nullptr && !ambiguous &&
                            choice.source != choice.target;
     if (!automatic && !choose_tmx_languages(reader.codes(), choice, choose)) return false;
-    join_units(reader, choice, pairs);
+    pairs.reserve(reader.unit_count());
+    reader.join_units(choice.source->second, choice.target->second, [&pairs](auto&& source, auto&& target) {
+        // Units that lack either side are dropped.
+        if (!source.empty() && !target.empty()) add_pair(pairs, std::move(source), std::move(target));
+    });
     return true;
 }
 
-// `mapping`, when given, holds the text and is released as soon as the scan is over, before
-// the pairs take their memory.
 template <typename Char, typename Pair>
-bool import_text(View<Char> text, platform::CMappedFile* mapping, const CProjectFile& project,
-                 const TmxLanguageChooser& choose, std::vector<Pair>& pairs, std::string& error) {
-    CTmxReader<Char> reader(text.size());
-    std::size_t position = 0;
-    const bool parsed = reader.parse_element(text, position);
-    if (mapping != nullptr) mapping->close();
-    if (!parsed) {
+bool import_text(View<Char> text, const CProjectFile& project, const TmxLanguageChooser& choose,
+                 std::vector<Pair>& pairs, std::string& error) {
+    CTmxReader<Char> reader(text);
+    if (!reader.read()) {
         error = kUnrecognisedTmx;
         return false;
     }
@@ -453,24 +541,24 @@ bool import_tmx_file(const CProjectFile& project, const std::filesystem::path& p
         // The mapping starts on a page boundary, so its 16-bit units are aligned; the files are
         // little-endian like the machine.
         const std::u16string_view text(reinterpret_cast<const char16_t*>(bytes.data()), bytes.size() / 2);
-        return import_text(text, &file, project, choose, pairs, error);
+        return import_text(text, project, choose, pairs, error);
     }
     if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
-    return import_text(bytes, &file, project, choose, pairs, error);
+    return import_text(bytes, project, choose, pairs, error);
 }
 
 bool import_tmx_utf8(const CProjectFile& project, std::string_view text, const TmxLanguageChooser& choose,
                      std::vector<TEXT_PAIR>& pairs, std::string& error) {
     pairs.clear();
     error.clear();
-    return import_text(text, nullptr, project, choose, pairs, error);
+    return import_text(text, project, choose, pairs, error);
 }
 
 bool import_tmx_utf16(const CProjectFile& project, std::u16string_view text, const TmxLanguageChooser& choose,
                       std::vector<WIDE_TEXT_PAIR>& pairs, std::string& error) {
     pairs.clear();
     error.clear();
-    return import_text(text, nullptr, project, choose, pairs, error);
+    return import_text(text, project, choose, pairs, error);
 }
 
 }  // namespace qelt

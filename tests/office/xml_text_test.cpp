@@ -1,5 +1,7 @@
 #include "office/xml_text.h"
 
+#include "text/utf8.h"
+
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -88,6 +90,16 @@ TEST(XmlUnescape, AppendsToWhatTheBufferHolds) {
     std::u16string wide = u"x";
     append_xml_unescaped(wide, u"\n  &gt;", false);
     EXPECT_EQ(wide, u"x\n>");
+}
+
+TEST(IsPlainXmlText, TellsTextsThatDecodingLeavesAlone) {
+    EXPECT_TRUE(is_plain_xml_text("a <b> \t c"));
+    EXPECT_TRUE(is_plain_xml_text(u"中文 text"));
+    for (const char* text : {"a&amp;", "a\nb", "a\r"}) {
+        SCOPED_TRACE(text);
+        EXPECT_FALSE(is_plain_xml_text(text));
+        EXPECT_FALSE(is_plain_xml_text(utf8_view_to_wide(text)));
+    }
 }
 
 TEST(DecodeXmlString, CopiesViewsWithoutAmpersand) {
