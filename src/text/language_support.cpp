@@ -6,6 +6,7 @@
 #include "text/japanese_support.h"
 #include "text/korean_support.h"
 
+#include <atomic>
 
 namespace qelt {
 

@@ -3,7 +3,6 @@
 // widens words to their variants and tells how the language is written.
 
 #include <array>
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -67,7 +66,7 @@ public:
     // of space, tab, CR, LF and NUL with the emptied pieces dropped.
     size_t get_sentences(std::vector<std::string_view>& out, std::string_view text, bool trim) const;
 
-    std::shared_ptr<const COMPILED_SEGMENT_RULES> segment_rules() const { return segment_rules_.load(); }
+    std::shared_ptr<const COMPILED_SEGMENT_RULES> segment_rules() const;
     // The abbreviations read from the language's model file; fixed after construction.
     const ABBREVIATION_SET& model_abbreviations() const { return abbreviations; }
 
@@ -75,8 +74,11 @@ protected:
     ABBREVIATION_SET abbreviations;
 
 private:
-    std::atomic<std::shared_ptr<const COMPILED_SEGMENT_RULES>> segment_rules_{
-        std::make_shared<const COMPILED_SEGMENT_RULES>()};
+    // Guards only the handing over of the pointer; compiled rules never change. (This standard
+    // library's std::atomic<std::shared_ptr> ends a load without ordering it before the next
+    // store, a data race on the pointer.)
+    mutable std::mutex segment_rules_lock_;
+    std::shared_ptr<const COMPILED_SEGMENT_RULES> segment_rules_ = std::make_shared<const COMPILED_SEGMENT_RULES>();
 };
 
 // The support of language 0 and of unknown ids: the whole text is one sentence.

@@ -146,7 +146,14 @@ void apply_rule_list(const COMPILED_SEGMENT_RULES& rules, std::vector<size_t>& s
 }
 
 void CLanguageSupport::compile_segment_rules(const std::vector<SEGMENT_RULE>& rules) {
-    segment_rules_.store(compile_rule_list(rules));
+    std::shared_ptr<const COMPILED_SEGMENT_RULES> compiled = compile_rule_list(rules);
+    std::lock_guard guard(segment_rules_lock_);
+    segment_rules_.swap(compiled);
+}
+
+std::shared_ptr<const COMPILED_SEGMENT_RULES> CLanguageSupport::segment_rules() const {
+    std::lock_guard guard(segment_rules_lock_);
+    return segment_rules_;
 }
 
 void CLanguageSupport::apply_segment_rules(std::vector<size_t>& starts, std::string_view text) const {

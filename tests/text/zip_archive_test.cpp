@@ -89,6 +89,8 @@ CRAFTED_ARCHIVE craft(const std::vector<CRAFTED_ENTRY>& entries, std::string_vie
 bool open_bytes(CZipArchive& archive, const std::string& bytes) {
     return open_zip_archive(archive, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
 }
+// The archive reads the bytes in place, so they must outlive it.
+bool open_bytes(CZipArchive& archive, std::string&& bytes) = delete;
 
 std::vector<std::string> names_of(const CZipArchive& archive) {
     std::vector<std::string> names;
@@ -288,8 +290,9 @@ TEST(ZipArchiveTest, EntriesEncipheredWithTheEmptyPassword) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        const CRAFTED_ARCHIVE crafted = craft({c.entry});
         CZipArchive archive;
-        ASSERT_TRUE(open_bytes(archive, craft({c.entry}).bytes));
+        ASSERT_TRUE(open_bytes(archive, crafted.bytes));
         bool ok = false;
         const std::string content = read_named(archive, "e", &ok);
         EXPECT_EQ(ok, c.read);
@@ -320,8 +323,9 @@ TEST(ZipArchiveTest, InflatingStopsPastTheDeclaredSize) {
 }
 
 TEST(ZipArchiveTest, EntryWithoutDataPosition) {
+    const CRAFTED_ARCHIVE crafted = craft({one});
     CZipArchive archive;
-    ASSERT_TRUE(open_bytes(archive, craft({one}).bytes));
+    ASSERT_TRUE(open_bytes(archive, crafted.bytes));
     std::vector<std::uint8_t> out = {1};
     EXPECT_FALSE(archive.read_entry(out, ZIP_DIRECTORY_ENTRY{}));
     EXPECT_TRUE(out.empty());
