@@ -9,6 +9,8 @@ namespace qelt {
 namespace {
 
 constexpr std::size_t output_step = 16 * 1024;
+// No deflate stream expands its input more than about 1032 times.
+constexpr std::size_t max_inflate_ratio = 1032;
 constexpr int raw_window_bits = -15;
 constexpr int memory_level = 8;
 
@@ -50,6 +52,11 @@ int inflate_raw(std::vector<std::uint8_t>& out, const std::uint8_t* data, std::s
                 std::size_t max_output) {
     out.clear();
     if (data == nullptr || length == 0) return inflate_data_error;
+    // Room for the whole output at once when its size is known (a zip entry's declared size),
+    // so that a large part is not held twice while the vector grows; a declared size larger
+    // than the data could give reserves no more than the data could give.
+    if (max_output != std::numeric_limits<std::size_t>::max())
+        out.reserve(std::min(max_output, length * max_inflate_ratio) + 1);
     z_stream stream{};
     const int init = inflateInit2(&stream, raw_window_bits);
     if (init != Z_OK) return init;

@@ -142,6 +142,7 @@ std::string CDocxFormatProcessor::open_file(const std::filesystem::path& path, s
 
 std::size_t CDocxFormatProcessor::get_segments(std::vector<CTranslationRecord>& records) {
     records.clear();
+    records.reserve(units.size());
     for (std::size_t i = 0; i < units.size(); ++i) {
         CTranslationRecord record;
         record.id = static_cast<std::uint32_t>(i + 1);
