@@ -4,7 +4,6 @@
 // parts replaced. A copy of an element keeps the address of its name in the part's bytes, which
 // is how a copied text box still finds its rebuilt paragraphs.
 #include <algorithm>
-#include <fstream>
 #include <functional>
 #include <list>
 #include <map>
