@@ -16,9 +16,10 @@
 
 namespace qelt {
 
-// Below this many records a memory is read record by record: the scan is fast enough there, and
-// memories of that size (a data file's) change with every commit, which would drop their index.
-inline constexpr std::size_t TM_INDEX_MIN_RECORDS = 20000;
+// Below this many records a memory is read record by record: one scan there costs about what
+// building the index costs, and a data file's memory, which changes with every commit, would
+// rebuild its index before nearly every lookup.
+inline constexpr std::size_t TM_INDEX_MIN_RECORDS = 5000;
 
 // The source codes of record i of a memory.
 using RECORD_CODES_FUNCTION = std::function<CRecordCodes(std::size_t)>;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
@@ -226,29 +227,68 @@ TEST(TaskManager, NothingOfAnEarlierRequestArrivesAfterTheNextOneStarted) {
     EXPECT_TRUE(manager.is_finished());
 }
 
-TEST(TaskManager, LookupsRunWhileCommitsChangeTheMemories) {
-    LOOKUP_PROJECT tree;
-    for (std::uint32_t id = 4; id < 200; ++id) {
-        tree.sibling->records.push_back({0, id, 0, "hello world " + std::to_string(id), "t", {}, {}, {}});
+// Units "hello world <id>" with the target "t" appended to the file, ids from `first` to `end` - 1.
+void add_hello_units(CDataFile& file, std::uint32_t first, std::uint32_t end) {
+    for (std::uint32_t id = first; id < end; ++id) {
+        file.records.push_back({0, id, 0, "hello world " + std::to_string(id), "t", {}, {}, {}});
     }
+}
+
+// Runs the lookups while another thread commits every unit of the sibling file again and again,
+// each round with the target target_of(round).
+void lookup_while_committing(LOOKUP_PROJECT& tree, const std::function<std::string(int)>& target_of,
+                             const std::function<void(CTMSearchTaskManager&)>& lookups) {
     std::vector<int> units(tree.sibling->records.size());
     for (std::size_t i = 0; i < units.size(); ++i) units[i] = static_cast<int>(i);
     std::atomic<bool> done = false;
     std::thread writer([&] {
         for (int round = 0; !done; ++round) {
-            for (CTranslationRecord& record : tree.sibling->records) record.target = "t" + std::to_string(round);
+            for (CTranslationRecord& record : tree.sibling->records) record.target = target_of(round);
             tree.project->update_file_memories({{tree.sibling, units}});
         }
     });
     CTMSearchTaskManager manager(nullptr);
-    std::atomic<int> matches = 0;
-    for (int i = 0; i < 50; ++i) {
-        manager.search(*tree.project, *tree.own, 1, [&](const CReferenceSentenceRecord&) { ++matches; });
-    }
-    manager.cancel();
+    lookups(manager);
     done = true;
     writer.join();
     EXPECT_TRUE(manager.is_finished());
+}
+
+TEST(TaskManager, LookupsRunWhileCommitsChangeTheMemories) {
+    LOOKUP_PROJECT tree;
+    add_hello_units(*tree.sibling, 4, 200);
+    lookup_while_committing(
+        tree, [](int round) { return "t" + std::to_string(round); },
+        [&](CTMSearchTaskManager& manager) {
+            std::atomic<int> matches = 0;
+            for (int i = 0; i < 50; ++i) {
+                manager.search(*tree.project, *tree.own, 1, [&](const CReferenceSentenceRecord&) { ++matches; });
+            }
+            manager.cancel();
+        });
+}
+
+// A memory large enough for a search index: commits drop and re-add records while lookups build
+// and read its index, each under the memories' lock.
+TEST(TaskManager, LookupsRunWhileCommitsChangeAnIndexedMemory) {
+    LOOKUP_PROJECT tree;
+    std::vector<std::string> sources;
+    for (std::size_t i = 0; i < TM_INDEX_MIN_RECORDS; ++i) sources.push_back("hello world number " + std::to_string(i));
+    std::vector<CDynamicTMDatabase::TEXT_PAIR> items;
+    for (const std::string& source : sources) items.emplace_back(source, "t");
+    tree.sibling->memory.add_pairs(std::move(items));
+    add_hello_units(*tree.sibling, 2, 50);
+    std::atomic<int> matches = 0;
+    // An empty target removes the unit's record, a new one adds it back.
+    lookup_while_committing(
+        tree, [](int round) { return round % 2 == 0 ? "" : "t"; },
+        [&](CTMSearchTaskManager& manager) {
+            for (int i = 0; i < 20; ++i) {
+                manager.search(*tree.project, *tree.own, 1, [&](const CReferenceSentenceRecord&) { ++matches; });
+            }
+            manager.wait_all();
+        });
+    EXPECT_GT(matches, 0);
 }
 
 }  // namespace
