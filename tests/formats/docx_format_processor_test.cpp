@@ -185,9 +185,18 @@ TEST(DocxFormatProcessor, UnitOfOnlyAFieldHasNoElementRange) {
     testing::TempDir folder;
     std::string error;
     auto processor = testing::open_docx(
-        folder, make_docx(paragraph_xml({run_xml("Text.")})), error);
-    processor->units.push_back({});
+        folder,
+        make_docx(paragraph_xml({run_xml("Page"), "<w:fldSimple w:instr=\" PAGE \"><w:r><w:t>1</w:t></w:r></w:fldSimple>",
+                                 run_xml(" of the text.")})),
+        error);
+    ASSERT_EQ(error, "");
+    ASSERT_EQ(processor->units.size(), 1u);
+    ASSERT_EQ(processor->units[0].size(), 3u);
+    const UNIT_SPAN field = processor->units[0][1];
+    ASSERT_TRUE(processor->element_index()->inline_object_map.contains(field.element_id));
+    processor->units.push_back({field});
     EXPECT_EQ(processor->get_unit_element_id(1), "");
+    EXPECT_NE(processor->get_unit_element_id(0), "");
 }
 
 TEST(DocxFormatProcessor, FindUnitAtCharacterOffsets) {
