@@ -12,6 +12,7 @@
 #include <malloc.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -123,7 +124,11 @@ std::int64_t pairs_memory(std::vector<TEXT_PAIR>& pairs) {
     return static_cast<std::int64_t>(bytes);
 }
 
+// The argument 1 starts every import from a heap that holds nothing freed, as the first import of
+// a process does, and measures the peak memory; 0 lets an import reuse the memory the one before
+// gave back, as repeated imports do (the peak then hides in memory that was already resident).
 void import_benchmark(benchmark::State& state, const CGeneratedTmx& file) {
+    const bool fresh_heap = state.range(0) != 0;
     const auto project = new_project_file(PROJECT_TRANSLATION, 2, 1);
     std::int64_t peak = 0;
     std::int64_t baseline = 0;
@@ -131,6 +136,7 @@ void import_benchmark(benchmark::State& state, const CGeneratedTmx& file) {
     std::size_t pair_count = 0;
     for (auto _ : state) {
         state.PauseTiming();
+        if (fresh_heap) ::malloc_trim(0);
         reset_peak_memory();
         baseline = status_bytes("VmRSS:");
         state.ResumeTiming();
@@ -138,7 +144,7 @@ void import_benchmark(benchmark::State& state, const CGeneratedTmx& file) {
         std::string error;
         if (!import_tmx_file(*project, file.path(), {}, pairs, error)) state.SkipWithError(error.c_str());
         state.PauseTiming();
-        peak = status_bytes("VmHWM:") - baseline;
+        peak = std::max(peak, status_bytes("VmHWM:") - baseline);
         result = pairs_memory(pairs);
         pair_count = pairs.size();
         pairs = {};
@@ -149,6 +155,7 @@ void import_benchmark(benchmark::State& state, const CGeneratedTmx& file) {
     state.counters["pairs"] = static_cast<double>(pair_count);
     state.counters["input_MiB"] = static_cast<double>(input) / kMiB;
     state.counters["result_MiB"] = static_cast<double>(result) / kMiB;
+    if (!fresh_heap) return;
     state.counters["peak_MiB"] = static_cast<double>(peak) / kMiB;
     state.counters["budget_MiB"] = static_cast<double>(input + 2 * result) / kMiB;
 }
@@ -157,13 +164,25 @@ void BM_ImportTmxUtf8(benchmark::State& state) {
     static const CGeneratedTmx file(false);
     import_benchmark(state, file);
 }
-BENCHMARK(BM_ImportTmxUtf8)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_ImportTmxUtf8)
+    ->ArgName("fresh_heap")
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5);
 
 void BM_ImportTmxUtf16(benchmark::State& state) {
     static const CGeneratedTmx file(true);
     import_benchmark(state, file);
 }
-BENCHMARK(BM_ImportTmxUtf16)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_ImportTmxUtf16)
+    ->ArgName("fresh_heap")
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 
 // For comparison: the program's general XML parser building its tree of the same UTF-8 file.
 void BM_ParseSameFileAsXmlTree(benchmark::State& state) {

@@ -54,8 +54,8 @@ const Char* skip_spaces(const Char* p, const Char* end) {
 // The first `c` from `p`, or `end`.
 template <typename Char>
 const Char* find_char(const Char* p, const Char* end, Char c) {
-    const Char* found = std::char_traits<Char>::find(p, static_cast<std::size_t>(end - p), c);
-    return found != nullptr ? found : end;
+    while (p < end && *p != c) ++p;
+    return p;
 }
 
 template <typename Char>
@@ -106,38 +106,46 @@ struct TMX_SEGMENT {
 };
 
 // The segments of every unit, packed into bytes in document order: a few bytes each instead of a
-// pointer, a length and a language, so that a large file's segments take little memory. Each is
-// its language index and decoded flag, the gap from the end of the text segment before it (text
-// segments only; decoded ones follow each other without gaps) and its length, each a base-128
-// number.
+// pointer, a length and a language, so that a large file's segments take little memory. A segment
+// is its language index and decoded flag (plus one, as 0 ends a unit), the gap from the end of the
+// text segment before it (text segments only; decoded ones follow each other without gaps) and its
+// length, each a base-128 number.
 class CSegmentLog {
 public:
     void append(const TMX_SEGMENT& segment) {
-        put_number(std::uint64_t{segment.language} << 1 | (segment.decoded ? 1 : 0));
+        put_number((std::uint64_t{segment.language} << 1 | (segment.decoded ? 1 : 0)) + 1);
         if (!segment.decoded) {
             put_number(segment.offset - text_end_);
             text_end_ = segment.offset + segment.length;
         }
         put_number(segment.length);
+        ++open_unit_segments_;
     }
-    std::size_t size() const { return bytes_.size(); }
+    // Closes the unit the segments since the last one belong to; nothing when there are none.
+    void end_unit() {
+        if (open_unit_segments_ == 0) return;
+        put_number(0);
+        open_unit_segments_ = 0;
+        ++unit_count_;
+    }
+    std::size_t unit_count() const { return unit_count_; }
 
-    // Reads the segments back in the order they were appended.
+    // Reads the segments back in the order they were appended, unit by unit.
     class CCursor {
     public:
         explicit CCursor(const CSegmentLog& log) : bytes_(log.bytes_) {}
-        std::size_t position() const { return position_; }
-        TMX_SEGMENT next() {
-            TMX_SEGMENT segment;
+        // The next segment of the current unit; false at the unit's end, which moves on to the next.
+        bool next(TMX_SEGMENT& segment) {
             const std::uint64_t head = get_number();
-            segment.language = static_cast<std::uint32_t>(head >> 1);
-            segment.decoded = (head & 1) != 0;
+            if (head == 0) return false;
+            segment.language = static_cast<std::uint32_t>((head - 1) >> 1);
+            segment.decoded = ((head - 1) & 1) != 0;
             std::size_t& end = segment.decoded ? decoded_end_ : text_end_;
             if (!segment.decoded) end += get_number();
             segment.offset = end;
             segment.length = get_number();
             end += segment.length;
-            return segment;
+            return true;
         }
 
     private:
@@ -164,6 +172,8 @@ private:
 
     std::string bytes_;
     std::size_t text_end_ = 0;
+    std::size_t open_unit_segments_ = 0;
+    std::size_t unit_count_ = 0;
 };
 
 template <typename Char>
@@ -187,7 +197,7 @@ public:
     }
 
     const CODE_SET<Char>& codes() const { return codes_; }
-    std::size_t unit_count() const { return unit_ends_.size(); }
+    std::size_t unit_count() const { return segments_.unit_count(); }
 
     // Calls `visit(source, target)` for every unit, with its texts of the two languages each joined
     // by append_with_space, in document order.
@@ -205,7 +215,6 @@ private:
     bool on_start_element(const ELEMENT_FRAME<Char>& frame);
     bool on_end_element();
     void select_language(const ELEMENT_FRAME<Char>& frame);
-    std::size_t open_unit_start() const { return unit_ends_.empty() ? 0 : unit_ends_.back(); }
     View<Char> segment_text(const TMX_SEGMENT& segment) const {
         return segment.decoded ? View<Char>(decoded_).substr(segment.offset, segment.length)
                                : View<Char>(begin_ + segment.offset, segment.length);
@@ -219,9 +228,8 @@ private:
     bool skip_ = false;
     CODE_SET<Char> codes_;
     String<Char> decoded_;  // the texts that decoding changed, one after the other
-    CSegmentLog segments_;  // of the units, then of the open unit
-    std::vector<std::size_t> unit_ends_;  // per unit, the end of its segments in the log
-    ELEMENT_FRAME<Char> frame_;           // of the start tag being read
+    CSegmentLog segments_;       // of the units, then of the open unit
+    ELEMENT_FRAME<Char> frame_;  // of the start tag being read
 };
 
 // The parts joined by append_with_space into a string allocated once.
@@ -242,11 +250,11 @@ void CTmxReader<Char>::join_units(std::uint32_t source_language, std::uint32_t t
     CSegmentLog::CCursor cursor(segments_);
     std::vector<View<Char>> source;
     std::vector<View<Char>> target;
-    for (const std::size_t unit_end : unit_ends_) {
+    TMX_SEGMENT segment;
+    for (std::size_t unit = 0; unit < segments_.unit_count(); ++unit) {
         source.clear();
         target.clear();
-        while (cursor.position() < unit_end) {
-            const TMX_SEGMENT segment = cursor.next();
+        while (cursor.next(segment)) {
             if (segment.language == source_language) source.push_back(segment_text(segment));
             if (segment.language == target_language) target.push_back(segment_text(segment));
         }
@@ -379,7 +387,7 @@ bool CTmxReader<Char>::on_start_element(const ELEMENT_FRAME<Char>& frame) {
 // A unit that collected segments hands them over when it closes, so every unit starts empty.
 template <typename Char>
 bool CTmxReader<Char>::on_end_element() {
-    if (depth_ == kUnitDepth && !skip_ && segments_.size() > open_unit_start()) unit_ends_.push_back(segments_.size());
+    if (depth_ == kUnitDepth && !skip_) segments_.end_unit();
     --depth_;
     skip_ = skip_stack_.back();
     skip_stack_.pop_back();
