@@ -5,7 +5,7 @@ find_package(OpenSSL 3 REQUIRED)
 find_package(ZLIB REQUIRED)
 find_package(BZip2 REQUIRED)
 find_package(Boost 1.81 EXACT REQUIRED COMPONENTS regex)
-# Unicode character classes of the regular expressions that search memory texts.
+# Unicode character classes of the regular expressions over outside text.
 find_package(ICU 72 REQUIRED COMPONENTS uc i18n)
 find_package(nlohmann_json 3.11 REQUIRED)
 find_package(wxWidgets 3.2 REQUIRED COMPONENTS core base)

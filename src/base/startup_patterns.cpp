@@ -21,16 +21,17 @@ const std::set<std::string, std::less<>>& builtin_template_variables() {
     return names;
 }
 
-const boost::wregex& server_address_pattern() {
-    static const boost::wregex pattern(LR"([0-9a-z.-]+(:[0-9]+)?)", boost::regex::ECMAScript);
+const TEXT_REGEX& server_address_pattern() {
+    static const TEXT_REGEX pattern = [] {
+        TEXT_REGEX compiled;
+        compile_text_regex(uR"([0-9a-z.-]+(:[0-9]+)?)", compiled);
+        return compiled;
+    }();
     return pattern;
 }
 
-bool matches_server_address(std::u16string_view address) {
-    // The pattern is ASCII, so matching UTF-16 units one to one as wide characters is exact:
-    // a surrogate unit can never match it.
-    const std::wstring units(address.begin(), address.end());
-    return boost::regex_match(units, server_address_pattern());
-}
+// The address is typed by the user: one the engine cannot read, such as one holding a lone
+// surrogate, is as invalid as any other.
+bool matches_server_address(std::u16string_view address) { return matches_whole_text(server_address_pattern(), address); }
 
 }  // namespace qelt

@@ -2,6 +2,8 @@
 // Patterns and name sets read by prompt templates, the group-server address check and the
 // JSON reader.
 
+#include "text/regex_text.h"
+
 #include <boost/regex.hpp>
 
 #include <set>
@@ -18,7 +20,7 @@ const boost::regex& template_control_tag_pattern();
 const std::set<std::string, std::less<>>& builtin_template_variables();
 
 // A lower-case host name or dotted address with an optional decimal port.
-const boost::wregex& server_address_pattern();
+const TEXT_REGEX& server_address_pattern();
 // Whether the whole (already trimmed) address matches server_address_pattern.
 bool matches_server_address(std::u16string_view address);
 

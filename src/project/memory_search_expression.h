@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "project/regex_text.h"
+#include "text/regex_text.h"
 #include "project/tm_search_engine.h"
 #include "text/vocabulary_table.h"
 #include "text/word_ids.h"

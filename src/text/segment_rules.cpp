@@ -29,51 +29,62 @@ SEGMENT_RULE_STATE& rule_state() {
     return state;
 }
 
-// The regex engine matches wchar_t text; each element holds one UTF-16 unit, so positions
-// are the UTF-16 positions the rules are defined on.
-std::wstring to_unit_string(std::u16string_view units) { return std::wstring(units.begin(), units.end()); }
-
-std::unique_ptr<boost::wregex> compile_pattern(std::u16string_view pattern) {
-    try {
-        return std::make_unique<boost::wregex>(to_unit_string(pattern), boost::regex_constants::ECMAScript);
-    } catch (const std::exception&) {
+std::unique_ptr<TEXT_REGEX> compile_pattern(std::u16string_view pattern) {
+    auto compiled = std::make_unique<TEXT_REGEX>();
+    if (!compile_text_regex(pattern, *compiled).empty())
         return nullptr;
-    }
+    return compiled;
 }
 
-// The start and length of the first match at or after from, searching [from, end) as a text of
-// its own; false when there is none or the engine gives up.
-bool search_from(const boost::wregex& pattern, std::wstring::const_iterator from, std::wstring::const_iterator end,
-                 boost::wsmatch& found) {
-    try {
-        return boost::regex_search(from, end, found, pattern, boost::match_default);
-    } catch (const std::exception&) {
-        return false;
+bool is_high_surrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+bool is_low_surrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+
+// The engine refuses ill-formed UTF-16, and damaged UTF-8 converts to lone surrogates: the rules
+// search a copy in which each of them is U+FFFD, one unit for one, so positions stay the same.
+std::u16string searchable_units(std::u16string_view units) {
+    std::u16string searchable(units);
+    for (size_t k = 0; k < searchable.size(); ++k) {
+        if (is_high_surrogate(searchable[k]) && k + 1 < searchable.size() && is_low_surrogate(searchable[k + 1]))
+            ++k;
+        else if (is_high_surrogate(searchable[k]) || is_low_surrogate(searchable[k]))
+            searchable[k] = u'\uFFFD';
     }
+    return searchable;
 }
 
-// Collects the decisions of one rule into decisions (position -> break).
-void decide_rule(const COMPILED_SEGMENT_RULE& rule, const std::wstring& units, std::map<size_t, bool>& decisions) {
+// A search may not begin between the two units of a character.
+size_t character_start(std::u16string_view units, size_t p) {
+    const bool inside_pair = p > 0 && p < units.size() && is_low_surrogate(units[p]) && is_high_surrogate(units[p - 1]);
+    return inside_pair ? p + 1 : p;
+}
+
+// Collects the decisions of one rule into decisions (position -> break). A search the engine gives
+// up on ends the rule; the decisions found before it stand.
+void decide_rule(const COMPILED_SEGMENT_RULE& rule, std::u16string_view units, std::map<size_t, bool>& decisions) {
     const bool decision = rule.break_sentence != 0;
     size_t p = 0;
     while (p <= units.size()) {
-        boost::wsmatch found;
-        if (!search_from(*rule.search, units.begin() + static_cast<std::ptrdiff_t>(p), units.end(), found))
+        // Each search sees the rest of the text as a text of its own, so ^ and \b at p behave as at
+        // the start of a text.
+        TEXT_MATCH found;
+        if (!find_first_text_match(*rule.search, units.substr(p), found).empty() || found.empty())
             return;
         if (found.length(0) == 0)
             return;
         size_t step = 1;
         if (rule.match_only) {
-            boost::wsmatch inner;
-            if (search_from(*rule.match_only, found[0].first, found[0].second, inner) && inner.length(0) > 0) {
-                decisions[static_cast<size_t>(inner[0].second - units.begin())] = decision;
+            const std::u16string_view matched(found[0].first, static_cast<size_t>(found.length(0)));
+            TEXT_MATCH inner;
+            if (find_first_text_match(*rule.match_only, matched, inner).empty() && !inner.empty() &&
+                inner.length(0) > 0) {
+                decisions[static_cast<size_t>(inner[0].second - units.data())] = decision;
                 step = static_cast<size_t>(inner.length(0));
             }
         } else {
-            decisions[static_cast<size_t>(found[0].second - units.begin())] = decision;
+            decisions[static_cast<size_t>(found[0].second - units.data())] = decision;
             step = static_cast<size_t>(found.length(0));
         }
-        p += step;
+        p = character_start(units, p + step);
     }
 }
 
@@ -131,7 +142,7 @@ void apply_rule_list(const COMPILED_SEGMENT_RULES& rules, std::vector<size_t>& s
     if (rules.empty())
         return;
     const std::u16string wide = utf8_view_to_wide(text);
-    const std::wstring units = to_unit_string(wide);
+    const std::u16string units = searchable_units(wide);
     std::map<size_t, bool> decisions;
     for (const COMPILED_SEGMENT_RULE& rule : rules)
         decide_rule(rule, units, decisions);

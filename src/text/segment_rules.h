@@ -2,14 +2,14 @@
 // The user's segmentation rules: per language, patterns that add or remove sentence starts
 // after the language's own splitter has run. Kept in "segment.rule" in the user data folder.
 
+#include "text/regex_text.h"
+
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <boost/regex.hpp>
 
 namespace qelt {
 
@@ -25,12 +25,13 @@ struct SEGMENT_RULE {
     bool operator==(const SEGMENT_RULE&) const = default;
 };
 
-// A rule compiled into a language support. The patterns run over text held one UTF-16 unit
-// per wchar_t, so match positions are UTF-16 positions.
+// A rule compiled into a language support. The patterns run over the UTF-16 form of the text,
+// so match positions are UTF-16 positions; letters, word boundaries and spaces are those of
+// every script.
 struct COMPILED_SEGMENT_RULE {
     int break_sentence = 0;
-    std::unique_ptr<boost::wregex> match_only;  // only when the rule has a following pattern
-    std::unique_ptr<boost::wregex> search;      // match followed by following, or match alone
+    std::unique_ptr<TEXT_REGEX> match_only;  // only when the rule has a following pattern
+    std::unique_ptr<TEXT_REGEX> search;      // match followed by following, or match alone
 };
 
 // Compiled rules are published whole and never changed afterwards, so a splitter that holds

@@ -50,6 +50,7 @@ TEST(StartupPatterns, ServerAddresses) {
         {u"my host", false},
         {u"", false},
         {u"主机", false},
+        {u"host\xD800", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.address, c.address + std::char_traits<char16_t>::length(c.address)));

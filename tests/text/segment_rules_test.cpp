@@ -49,6 +49,50 @@ TEST(SegmentRules, RulesMoveSentenceStarts) {
     }
 }
 
+TEST(SegmentRules, LettersBoundariesAndSpacesAreThoseOfEveryScript) {
+    struct Case {
+        const char* name;
+        SEGMENT_RULE rule;
+        std::string text;
+        std::vector<size_t> starts;
+        std::vector<size_t> expected;
+    };
+    const Case cases[] = {
+        {"a Cyrillic abbreviation after a space", rule(0, u"\\bг\\. "), "Он живёт в г. Тверь.", {0, 23}, {0}},
+        {"no boundary inside a Cyrillic word", rule(0, u"\\bг\\. "), "Съели пирог. Тверь", {0, 23}, {0, 23}},
+        {"a Cyrillic word", rule(1, u"^\\w+"), "Привет мир", {0}, {0, 12}},
+        {"a German word", rule(1, u"^\\w+"), "Grüße aus", {0}, {0, 7}},
+        {"an accented word between boundaries", rule(1, u"\\bcafé\\b"), "un café noir", {0}, {0, 8}},
+        {"an accented letter goes on with the word", rule(1, u"\\bcafé\\b"), "des cafés", {0}, {0}},
+        {"case matters", rule(1, u"Ж"), "жЖ", {0}, {0, 4}},
+        {"a no-break space", rule(1, u"\\.\\s"), "Nr.\u00A0Fünf", {0}, {0, 5}},
+        {"an ideographic space", rule(1, u"。\\s"), "终。\u3000再", {0}, {0, 9}},
+        {"Chinese characters are word characters", rule(1, u"^\\w+"), "中文 abc", {0}, {0, 6}},
+        {"Japanese words and an ideographic space", rule(1, u"^\\w+\\s"), "日本\u3000語", {0}, {0, 9}},
+        {"a character above U+FFFF is one character", rule(1, u"^."), "\xF0\xA0\x80\x80x", {0}, {0, 4, 5}},
+        {"a search never starts inside a character", rule(1, u"^c|x"), "\xF0\xA0\x80\x80" "cx", {0}, {0, 5, 6}},
+        {"a lone surrogate in the text", rule(1, u";"), "a;b\xED\xA0\x80", {0}, {0, 2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto compiled = compile_rule_list({c.rule});
+        ASSERT_EQ(compiled->size(), 1u);
+        std::vector<size_t> starts = c.starts;
+        apply_rule_list(*compiled, starts, c.text);
+        EXPECT_EQ(starts, c.expected);
+    }
+}
+
+TEST(SegmentRules, ASearchTheEngineGivesUpOnEndsOnlyItsRule) {
+    // After the first decision the search backtracks without end over the run of a's: the engine
+    // gives up, the decision found before stands and the next rule still applies.
+    const auto compiled = compile_rule_list({rule(1, u"x;|(a+)+b"), rule(1, u"c")});
+    const std::string text = "x;" + std::string(300, 'a') + "c";
+    std::vector<size_t> starts{0};
+    apply_rule_list(*compiled, starts, text);
+    EXPECT_EQ(starts, (std::vector<size_t>{0, 2, text.size()}));
+}
+
 TEST(SegmentRules, CompilationSkipsEmptyAndInvalidRules) {
     const auto compiled = compile_rule_list({rule(1, u""), rule(1, u"(", u""), rule(0, u"a", u"b"), rule(1, u"c")});
     ASSERT_EQ(compiled->size(), 2u);

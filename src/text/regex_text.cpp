@@ -1,4 +1,4 @@
-#include "project/regex_text.h"
+#include "text/regex_text.h"
 
 #include <exception>
 
@@ -45,6 +45,25 @@ std::string for_each_text_match(const TEXT_REGEX& regex, std::u16string_view tex
         return {};
     } catch (const std::exception&) {
         return REGEX_SEARCH_ERROR;
+    }
+}
+
+std::string find_first_text_match(const TEXT_REGEX& regex, std::u16string_view text, TEXT_MATCH& found) {
+    // The search throws as the iterator's do.
+    try {
+        if (!boost::u32regex_search(text.data(), text.data() + text.size(), found, regex)) found = TEXT_MATCH();
+        return {};
+    } catch (const std::exception&) {
+        found = TEXT_MATCH();
+        return REGEX_SEARCH_ERROR;
+    }
+}
+
+bool matches_whole_text(const TEXT_REGEX& regex, std::u16string_view text) {
+    try {
+        return boost::u32regex_match(text.data(), text.data() + text.size(), regex);
+    } catch (const std::exception&) {
+        return false;
     }
 }
 

@@ -1,4 +1,4 @@
-#include "project/regex_text.h"
+#include "text/regex_text.h"
 
 #include <gtest/gtest.h>
 
@@ -81,6 +81,8 @@ TEST(TextRegex, WordsOfEveryScriptAreWords) {
         {uR"(\b(дом)\b)", u"мойдом", {}},
         {uR"(\b(café)\b)", u"un café noir", {{3, 4}}},
         {uR"(\S+)", u"grüße aus", {{0, 5}, {6, 3}}},
+        {uR"(\w+)", u"中文 日本語", {{0, 2}, {3, 3}}},
+        {uR"(\s)", u"a\u00A0b\u3000c", {{1, 1}, {3, 1}}},
         // "." takes a whole character beyond the 16-bit range.
         {u"(.)", u"\U00020000x", {{0, 2}, {2, 1}}},
     };
@@ -118,6 +120,62 @@ TEST(TextRegex, SearchesThatTheEngineGivesUpEndWithAMessage) {
         TEXT_REGEX regex;
         ASSERT_EQ(compile_text_regex(c.pattern, regex), "");
         EXPECT_EQ(for_each_text_match(regex, c.text, [](const TEXT_MATCH&) {}), REGEX_SEARCH_ERROR);
+    }
+}
+
+TEST(TextRegex, FirstMatchSearchesTheTextAsATextOfItsOwn) {
+    struct Case {
+        std::u16string_view pattern;
+        std::u16string_view text;
+        MATCHES matches;  // at most one
+    };
+    const Case cases[] = {
+        {u"^б", u"аб", {}},
+        // The view starts after the "а": its first unit is the beginning of a text.
+        {u"^б", std::u16string_view(u"аб").substr(1), {{0, 1}}},
+        {uR"(\bб)", std::u16string_view(u"аб").substr(1), {{0, 1}}},
+        {u"o+", u"foo boo", {{1, 2}}},
+        {u"x", u"foo", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.pattern.begin(), c.pattern.end()));
+        TEXT_REGEX regex;
+        ASSERT_EQ(compile_text_regex(c.pattern, regex), "");
+        TEXT_MATCH found;
+        EXPECT_EQ(find_first_text_match(regex, c.text, found), "");
+        MATCHES matches;
+        if (!found.empty()) matches.emplace_back(found[0].first - c.text.data(), found[0].length());
+        EXPECT_EQ(matches, c.matches);
+    }
+
+    TEXT_REGEX backtracking;
+    ASSERT_EQ(compile_text_regex(u"(a+)+c", backtracking), "");
+    TEXT_MATCH found;
+    EXPECT_EQ(find_first_text_match(backtracking, std::u16string(200, u'a'), found), REGEX_SEARCH_ERROR);
+    EXPECT_TRUE(found.empty());
+}
+
+TEST(TextRegex, WholeTextMatches) {
+    struct Case {
+        std::u16string_view pattern;
+        std::u16string text;
+        bool matches;
+    };
+    const Case cases[] = {
+        {uR"(\w+)", u"Straße", true},
+        {uR"(\w+)", u"Straße 1", false},
+        {u"[a-z]+", u"abc", true},
+        {u"[a-z]+", u"abC", false},
+        {u"[a-z]+", u"", false},
+        // Texts the engine gives up on do not match.
+        {u"(a+)+c", std::u16string(200, u'a'), false},
+        {u".+", u"ab\xD800", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.pattern.begin(), c.pattern.end()));
+        TEXT_REGEX regex;
+        ASSERT_EQ(compile_text_regex(c.pattern, regex), "");
+        EXPECT_EQ(matches_whole_text(regex, c.text), c.matches);
     }
 }
 

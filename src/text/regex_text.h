@@ -1,6 +1,6 @@
 #pragma once
-// The regular expressions that search memories: literal text inside them, their compilation and
-// the walk over their matches in a record's text.
+// Regular expressions over outside text (memory records, sentences, typed settings): literal text
+// inside them, their compilation and their searches, none of which throws.
 
 #include <functional>
 #include <string>
@@ -35,5 +35,13 @@ std::string compile_text_regex(std::u16string_view pattern, TEXT_REGEX& regex);
 // when the engine gives up on the text (the matches visited before stay visited), else empty.
 std::string for_each_text_match(const TEXT_REGEX& regex, std::u16string_view text,
                                 const std::function<void(const TEXT_MATCH&)>& visit);
+
+// Searches text as a text of its own (its first unit is the beginning for ^ and \b) and sets found
+// to the first match, or clears it (found.empty()) when there is none. Returns the message when
+// the engine gives up on the text, found then cleared, else empty.
+std::string find_first_text_match(const TEXT_REGEX& regex, std::u16string_view text, TEXT_MATCH& found);
+
+// Whether the whole text matches; a text the engine gives up on does not.
+bool matches_whole_text(const TEXT_REGEX& regex, std::u16string_view text);
 
 }  // namespace qelt
