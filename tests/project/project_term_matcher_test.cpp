@@ -512,7 +512,8 @@ TEST_F(MorphologyTest, EveryTokenIsAnalysedEvenFromTheFirstPositionOnly) {
 }
 
 // The languages as shipped: the Japanese lexicon and the Korean morphology built from the
-// distribution's dictionaries.
+// distribution's dictionaries. Japanese text comes one token per kana or Han character, so the
+// lexicon's forms must be phrases of those tokens however many characters a stem has.
 TEST(ShippedLanguages, InflectedAndAnalysedWordsFindTheirBaseEntries) {
     struct Case {
         LANGUAGE_ID language;
@@ -523,6 +524,25 @@ TEST(ShippedLanguages, InflectedAndAnalysedWordsFindTheirBaseEntries) {
     const Case cases[] = {
         // The stem alone and the stem with its auxiliary are both forms of the verb.
         {4, {{"見る", "see", kTerm, 49}, {"見る", "sight", 0, 1}}, "見た", {"0-0 see/32/90", "0-1 see/32/90"}},
+        // Stems of two characters, with a plain, a polite and a te auxiliary.
+        {4, {{"食べる", "eat", 0, 49}}, "食べた", {"0-1 eat/32/180", "0-2 eat/32/180"}},
+        {4, {{"行く", "go", 0, 49}}, "行きました", {"0-1 go/32/180", "0-4 go/32/180"}},
+        {4, {{"書く", "write", 0, 49}}, "手紙を書いて", {"3-4 write/32/180", "3-5 write/32/180"}},
+        // A voiced past.
+        {4, {{"読む", "read", 0, 49}}, "読んだ", {"0-1 read/32/180", "0-2 read/32/180"}},
+        // An adjective's stem and past; its entry as a noun does not fit the word class.
+        {4, {{"美しい", "beautiful", 0, 17}, {"美しい", "beauty", 0, 1}}, "美しかった",
+         {"0-1 beautiful/48/180", "0-3 beautiful/48/180", "0-4 beautiful/48/180"}},
+        // A verbal noun with suru is a form of the verb with suru and of the noun as a verb, not
+        // as a noun; the noun as written still matches.
+        {4, {{"勉強する", "study", 0, 49}, {"勉強", "learn", 0, 49}, {"勉強", "studies", 0, 1}}, "勉強しました",
+         {"0-1 learn/0/100", "0-1 studies/0/100", "0-2 learn/32/180", "0-2 study/32/180", "0-5 learn/32/180",
+          "0-5 study/32/180"}},
+        // Katakana with the prolonged sound mark, after a Latin word.
+        {4, {{"コピーする", "copy", kTerm, 49}}, "PCにコピーして", {"2-5 copy/32/90", "2-6 copy/32/90"}},
+        // A noun is matched as written; a verb after it still finds its dictionary form.
+        {4, {{"学校", "school", kTerm, 1}, {"行く", "go", 0, 49}}, "学校へ行った",
+         {"0-1 school/0/50", "3-4 go/32/180", "3-5 go/32/180"}},
         {5, {{"학교", "school", kTerm, 1}, {"공부하", "study", 0, 49}}, "학교에서 공부했어요",
          {"0-0 school/16/90", "2-2 study/32/180"}},
     };

@@ -1,9 +1,12 @@
 #include "text/japanese_support.h"
 
+#include "text/tokenizer.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace qelt {
@@ -159,27 +162,94 @@ TEST(JapaneseSupport, MissingModelFileLeavesAnEmptyLexicon) {
     EXPECT_EQ(lexicon.vocabulary.size(), 1u);
 }
 
-TEST(JapaneseSupport, ShippedLexiconRelatesInflectedFormsToTheirDictionaryForm) {
+// The lexicon's word ids of a text's tokens, as the term matcher looks them up (0 for a run of
+// spaces); empty when a token is not in the lexicon.
+std::vector<uint32_t> lexicon_word_ids(const CJapaneseLexicon& lexicon, std::string_view text) {
+    std::vector<std::string_view> tokens;
+    std::vector<TOKEN_KIND> kinds;
+    tokenize_simple(text, tokens, kinds, true);
+    std::vector<uint32_t> ids;
+    for (size_t i = 0; i < tokens.size(); ++i) {
+        if (is_separator_token(kinds[i])) {
+            ids.push_back(0);
+            continue;
+        }
+        const uint32_t id = lexicon.vocabulary.find_word_id(tokens[i]);
+        if (id == 0)
+            return {};
+        ids.push_back(id);
+    }
+    return ids;
+}
+
+// The code under which the matcher finds a text: the word of a single token, else the phrase of
+// the tokens' words; 0 when the lexicon lacks it.
+LEXICON_CODE lexicon_code(const CJapaneseLexicon& lexicon, std::string_view text) {
+    const std::vector<uint32_t> ids = lexicon_word_ids(lexicon, text);
+    if (ids.size() == 1)
+        return ids.front();
+    const auto phrase = lexicon.phrases.find(ids);
+    return phrase == lexicon.phrases.end() ? 0 : LEXICON_PHRASE_BIT | phrase->second;
+}
+
+class ShippedLexicon : public ::testing::Test {
+protected:
     const CJapaneseSupport support;
-    const auto* lexicon = static_cast<const CJapaneseLexicon*>(support.get_lexicon());
-    const uint32_t base = lexicon->vocabulary.find_word_id("食べる");
-    ASSERT_NE(base, 0u);
-    const uint32_t stem = lexicon->vocabulary.find_word_id("食べ");
-    const uint32_t polite_past = lexicon->vocabulary.find_word_id("ました");
-    ASSERT_NE(stem, 0u);
-    ASSERT_NE(polite_past, 0u);
-    const auto phrase = lexicon->phrases.find({stem, polite_past});
-    ASSERT_NE(phrase, lexicon->phrases.end());
-    const LEXICON_CODE code = LEXICON_PHRASE_BIT | phrase->second;
-    EXPECT_EQ(lexicon->code_text(code), "食べました");
-    const auto relations = lexicon->relations_of(code);
-    ASSERT_EQ(relations.size(), 1u);
-    EXPECT_EQ(relations.front().to_code, base);
-    std::vector<uint32_t> classes;
-    EXPECT_EQ(support.get_lexicon_entry_classes(classes, &relations.front()), 1u);
-    EXPECT_EQ(classes, (std::vector<uint32_t>{49}));
-    EXPECT_TRUE(std::is_sorted(lexicon->relations.begin(), lexicon->relations.end(),
+    const CJapaneseLexicon& lexicon = *static_cast<const CJapaneseLexicon*>(support.get_lexicon());
+};
+
+TEST_F(ShippedLexicon, RelatesInflectedFormsToTheirDictionaryForm) {
+    struct Case {
+        const char* form;
+        const char* base;
+        uint32_t word_class;
+    };
+    const Case cases[] = {
+        {"見た", "見る", 49},           {"食べました", "食べる", 49}, {"行っ", "行く", 49},
+        {"書いて", "書く", 49},         {"読んだ", "読む", 49},       {"美しかった", "美しい", 17},
+        {"高く", "高い", 17},           {"勉強する", "勉強する", 49}, {"勉強した", "勉強する", 49},
+        {"勉強した", "勉強", 49},       {"コピーします", "コピーする", 49},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.form) + " -> " + c.base);
+        const LEXICON_CODE form = lexicon_code(lexicon, c.form);
+        const LEXICON_CODE base = lexicon_code(lexicon, c.base);
+        ASSERT_NE(form, 0u);
+        ASSERT_NE(base, 0u);
+        EXPECT_EQ(lexicon.code_text(form), c.form);
+        EXPECT_EQ(lexicon.code_text(base), c.base);
+        const auto relations = lexicon.relations_of(form);
+        const auto relation = std::find_if(relations.begin(), relations.end(),
+                                           [&](const LEXICON_RELATION& r) { return r.to_code == base; });
+        ASSERT_NE(relation, relations.end());
+        std::vector<uint32_t> classes;
+        EXPECT_EQ(support.get_lexicon_entry_classes(classes, &*relation), 1u);
+        EXPECT_EQ(classes, (std::vector<uint32_t>{c.word_class}));
+    }
+    EXPECT_TRUE(std::is_sorted(lexicon.relations.begin(), lexicon.relations.end(),
                                [](const auto& a, const auto& b) { return a.from_code < b.from_code; }));
+}
+
+// A word of several tokens, or a phrase that is one token or splits otherwise, could never be
+// met by the term matcher.
+TEST_F(ShippedLexicon, HoldsEveryFormAsTheTokenizerSplitsIt) {
+    ASSERT_GT(lexicon.vocabulary.size(), 1u);
+    ASSERT_GT(lexicon.phrase_list.size(), 1u);
+    std::vector<std::string_view> tokens;
+    std::vector<TOKEN_KIND> kinds;
+    for (uint32_t id = 1; id < lexicon.vocabulary.size(); ++id) {
+        const std::string_view word = lexicon.vocabulary.get_word(id);
+        SCOPED_TRACE(std::string(word));
+        ASSERT_EQ(tokenize_simple(word, tokens, kinds, false), 1u);
+        EXPECT_EQ(tokens.front(), word);
+    }
+    for (uint32_t id = 1; id < lexicon.phrase_list.size(); ++id) {
+        const std::vector<uint32_t>& phrase = *lexicon.phrase_list[id];
+        const std::string text = lexicon.code_text(LEXICON_PHRASE_BIT | id);
+        SCOPED_TRACE(text);
+        EXPECT_GE(phrase.size(), 2u);
+        ASSERT_EQ(lexicon_word_ids(lexicon, text), phrase);
+    }
 }
 
 }  // namespace

@@ -1,10 +1,13 @@
 #!/usr/bin/python3
 """Builds the Japanese and Korean model files beside the program from Debian's dictionaries.
 
-language/japanese.model holds "japanese.lex": the words of mecab-ipadic's verb, adjective,
-adverb and noun lists, phrases of a verb or adjective stem with its common auxiliaries, and the
+language/japanese.model holds "japanese.lex": the entries of mecab-ipadic's verb, adjective,
+adverb and noun lists, their stems with common auxiliaries, the verbal nouns with suru, and the
 relations from each form to its dictionary form with the part of speech (1 noun, 2 verb,
-3 adverb, 4 adjective, 5 a verbal noun, which also stands for its verb with suru).
+3 adverb, 4 adjective, 5 a verbal noun, which also stands for its verb with suru). The term
+matcher meets a text token by token, so every form is stored as the program's tokenizer splits
+it (a tool of the build, TOKENIZER below, prints the split): a form of one token as a word, a
+form of several as the phrase of their words.
 
 language/korean.model holds "korean.lex": noun, verb and adjective stems taken from the Korean
 hunspell dictionary (hunspell-ko) by the suffix classes of its entries, the particles and endings
@@ -12,11 +15,12 @@ listed in this script, and contraction rules derived for the stems' final syllab
 
 Each archive also holds the licence text of its source dictionary, as that licence asks.
 
-Usage: make_cjk_lexicons.py OUTPUT_FOLDER IPADIC_FOLDER HUNSPELL_FOLDER
+Usage: make_cjk_lexicons.py OUTPUT_FOLDER IPADIC_FOLDER HUNSPELL_FOLDER TOKENIZER
 """
 
 import os
 import struct
+import subprocess
 import sys
 import unicodedata
 import zipfile
@@ -56,6 +60,13 @@ AUXILIARIES = {
     "連用タ接続": ["た", "て"],
     "連用テ接続": ["て"],
 }
+# Conjugation types whose past and te forms are voiced (読ん + だ, 泳い + で).
+VOICED_TYPES = {"五段・ガ行", "五段・ナ行", "五段・バ行", "五段・マ行"}
+VOICED_AUXILIARIES = {"連用タ接続": ["だ", "で"]}
+
+# The conjugation forms of suru written after a verbal noun: 勉強する, 勉強し, 勉強しました …
+SURU_TYPE = "サ変・スル"
+VERBAL_NOUN_SURU_FORMS = {"基本形", "連用形"}
 
 
 class JapaneseLexicon:
@@ -67,9 +78,17 @@ class JapaneseLexicon:
     def word(self, text):
         return self.words.setdefault(text, len(self.words) + 1)
 
-    def phrase(self, texts):
-        key = tuple(self.word(text) for text in texts)
-        return PHRASE_BIT | self.phrases.setdefault(key, len(self.phrases) + 1)
+    def code(self, tokens):
+        """A form of one token is that token's word, a form of several the phrase of their words
+        (a space is word 0); 0 for a form without tokens."""
+        if not tokens:
+            return 0
+        if len(tokens) == 1:
+            return self.word(tokens[0])
+        key = tuple(self.word(token) if token else 0 for token in tokens)
+        phrase = self.phrases.setdefault(key, len(self.phrases) + 1)
+        assert phrase < PHRASE_BIT, "too many phrases for a lexicon code"
+        return PHRASE_BIT | phrase
 
     def relate(self, from_code, to_code, kind):
         self.relations.add((from_code, to_code, kind << 24))
@@ -95,21 +114,68 @@ def read_ipadic(folder, name):
                 yield fields
 
 
-def build_japanese(ipadic):
-    lexicon = JapaneseLexicon()
+def auxiliaries(conjugation_type, conjugation_form):
+    voiced = VOICED_AUXILIARIES.get(conjugation_form, []) if conjugation_type in VOICED_TYPES else []
+    return AUXILIARIES.get(conjugation_form, []) + voiced
+
+
+def stem_forms(surface, conjugation_type, conjugation_form, base):
+    """The texts that are forms of the base: the surface itself and the surface with each
+    auxiliary it takes."""
+    if surface != base:
+        yield surface
+    for auxiliary in auxiliaries(conjugation_type, conjugation_form):
+        yield surface + auxiliary
+
+
+def verbal_noun_relations(noun, suru_rows):
+    """The noun with suru: each form relates to the verb and, as the noun stands for that verb,
+    to the noun."""
+    verb = noun + "する"
+    yield verb, verb, KIND_VERB
+    for suffix, conjugation_form in suru_rows:
+        for form in stem_forms(noun + suffix, SURU_TYPE, conjugation_form, verb):
+            yield form, verb, KIND_VERB
+            yield form, noun, KIND_VERBAL_NOUN
+
+
+def japanese_relations(ipadic):
+    """(form, base form, kind) of every relation; each base form also relates to itself."""
+    suru_rows = [(fields[0], fields[9]) for fields in read_ipadic(ipadic, "Verb.csv")
+                 if fields[8] == SURU_TYPE and fields[9] in VERBAL_NOUN_SURU_FORMS]
     for name, kind, further in IPADIC_LISTS:
         for fields in read_ipadic(ipadic, name):
-            surface, form, base = fields[0], fields[9], fields[10]
+            surface, conjugation_type, conjugation_form, base = fields[0], fields[8], fields[9], fields[10]
             if base == "*":
                 base = surface
-            base_code = lexicon.word(base)
-            lexicon.relate(base_code, base_code, kind)
+            yield base, base, kind
             if further:
-                lexicon.relate(base_code, base_code, further)
-            if surface != base:
-                lexicon.relate(lexicon.word(surface), base_code, kind)
-            for auxiliary in AUXILIARIES.get(form, []):
-                lexicon.relate(lexicon.phrase([surface, auxiliary]), base_code, kind)
+                yield base, base, further
+            for form in stem_forms(surface, conjugation_type, conjugation_form, base):
+                yield form, base, kind
+            if further == KIND_VERBAL_NOUN:
+                yield from verbal_noun_relations(base, suru_rows)
+
+
+def split_into_tokens(tokenizer, texts):
+    """Text -> tuple of the words the program's tokenizer makes of it, "" for a run of spaces."""
+    texts = sorted(texts)
+    lines = subprocess.run([tokenizer], input="".join(text + "\n" for text in texts).encode("utf-8"),
+                           stdout=subprocess.PIPE, check=True).stdout.decode("utf-8").split("\n")
+    if len(lines) != len(texts) + 1:
+        sys.exit("%s gave %d lines for %d texts" % (tokenizer, len(lines) - 1, len(texts)))
+    return {text: tuple(line.split("\t")) if line else () for text, line in zip(texts, lines)}
+
+
+def build_japanese(ipadic, tokenizer):
+    """Every form is stored as the term matcher meets it in a text, token by token."""
+    relations = list(dict.fromkeys(japanese_relations(ipadic)))
+    tokens = split_into_tokens(tokenizer, {text for form, base, _ in relations for text in (form, base)})
+    lexicon = JapaneseLexicon()
+    for form, base, kind in relations:
+        from_code, to_code = lexicon.code(tokens[form]), lexicon.code(tokens[base])
+        if from_code and to_code:
+            lexicon.relate(from_code, to_code, kind)
     return lexicon.image()
 
 
@@ -234,16 +300,16 @@ def build_korean(hunspell):
 
 
 def main():
-    if len(sys.argv) != 4:
+    if len(sys.argv) != 5:
         sys.exit(__doc__)
-    output, ipadic, hunspell = sys.argv[1:]
+    output, ipadic, hunspell, tokenizer = sys.argv[1:]
     os.makedirs(output, exist_ok=True)
     with open("/usr/share/doc/mecab-ipadic/copyright", "rb") as notice:
         ipadic_notice = notice.read()
     with open("/usr/share/doc/hunspell-ko/copyright", "rb") as notice:
         hunspell_notice = notice.read()
     write_model(os.path.join(output, "japanese.model"),
-                [("japanese.lex", build_japanese(ipadic)), ("LICENSE.ipadic.txt", ipadic_notice)])
+                [("japanese.lex", build_japanese(ipadic, tokenizer)), ("LICENSE.ipadic.txt", ipadic_notice)])
     write_model(os.path.join(output, "korean.model"),
                 [("korean.lex", build_korean(hunspell)), ("LICENSE.hunspell-ko.txt", hunspell_notice)])
 
