@@ -87,7 +87,8 @@ class JapaneseLexicon:
             return self.word(tokens[0])
         key = tuple(self.word(token) if token else 0 for token in tokens)
         phrase = self.phrases.setdefault(key, len(self.phrases) + 1)
-        assert phrase < PHRASE_BIT, "too many phrases for a lexicon code"
+        if phrase >= PHRASE_BIT:
+            sys.exit("too many phrases for a lexicon code")
         return PHRASE_BIT | phrase
 
     def relate(self, from_code, to_code, kind):
