@@ -5,6 +5,11 @@ find_package(OpenSSL 3 REQUIRED)
 find_package(ZLIB REQUIRED)
 find_package(BZip2 REQUIRED)
 find_package(Boost 1.81 EXACT REQUIRED COMPONENTS regex)
+# A search that backtracks without end is given up after this many engine steps. Searches over
+# UTF-16 text get no limit from the text's length, so the library's own ceiling (100 million
+# steps, seconds of work) would hold up every sentence that a bad user rule runs over. Every file
+# that uses the engine must see the same value.
+set_property(TARGET Boost::regex APPEND PROPERTY INTERFACE_COMPILE_DEFINITIONS BOOST_REGEX_MAX_STATE_COUNT=5000000)
 # Unicode character classes of the regular expressions over outside text.
 find_package(ICU 72 REQUIRED COMPONENTS uc i18n)
 find_package(nlohmann_json 3.11 REQUIRED)
