@@ -2,8 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
+
+#include "text/case_mapping.h"
+#include "text/token_patterns.h"
+#include "text/utf8.h"
 
 namespace qelt {
 namespace {
@@ -189,6 +195,184 @@ TEST(Tokenizer, TokensCoverTheWholeText) {
     EXPECT_EQ(kinds[i] & 0x00FFFF00u, 0u);
   }
   EXPECT_EQ(joined, text);
+}
+
+// The tokenizer's steps written out plainly, one character at a time, to compare the fast path with.
+namespace reference {
+
+struct CHARACTER {
+  std::size_t offset;
+  std::size_t length;
+  std::uint32_t code;
+};
+
+struct TOKEN {
+  std::size_t offset;
+  std::size_t length;
+  TOKEN_KIND kind;
+};
+
+TOKEN_KIND kind_of(std::uint32_t code) {
+  if (code >= SCRIPT_TABLE_SIZE) return make_token_kind(TOKEN_OTHER, SCRIPT_UNKNOWN);
+  const SCRIPT_ID script = script_table[code];
+  const std::uint32_t flags = code < UNIT_TABLE_SIZE ? char_flags[code] : 0;
+  const std::uint32_t folded = code < UNIT_TABLE_SIZE ? folding_table[code] : code;
+  static const SCRIPT_ID letter_scripts[] = {4, 28, 30, 39, 43, 46, 62, 131};
+  static const SCRIPT_ID cjk_scripts[] = {42, 47, 55};
+  std::uint32_t number = TOKEN_OTHER;
+  if (std::find(std::begin(letter_scripts), std::end(letter_scripts), script) != std::end(letter_scripts)) {
+    number = TOKEN_LETTERS;
+  } else if (std::find(std::begin(cjk_scripts), std::end(cjk_scripts), script) != std::end(cjk_scripts)) {
+    number = TOKEN_CJK;
+  } else if (script == SCRIPT_COMMON && (flags & CHAR_SPACE)) {
+    number = folded == 10 || folded == 13 ? TOKEN_LINE_BREAKS : TOKEN_SPACES;
+  } else if (script == SCRIPT_COMMON && (flags & CHAR_DIGIT)) {
+    number = TOKEN_DIGITS;
+  } else if (script == SCRIPT_COMMON && (flags & CHAR_PUNCT)) {
+    number = TOKEN_PUNCT;
+  }
+  return make_token_kind(number, script);
+}
+
+bool forms_runs(TOKEN_KIND kind) {
+  const auto number = token_kind_number(kind);
+  return number == TOKEN_SPACES || number == TOKEN_LINE_BREAKS || number == TOKEN_LETTERS || number == TOKEN_DIGITS;
+}
+
+std::vector<TOKEN> class_tokens(const std::vector<CHARACTER>& characters) {
+  std::vector<TOKEN> tokens;
+  bool run_open = false;
+  for (const auto& character : characters) {
+    const TOKEN_KIND kind = kind_of(character.code);
+    if (run_open && tokens.back().kind == kind) {
+      tokens.back().length += character.length;
+      continue;
+    }
+    tokens.push_back({character.offset, character.length, kind});
+    run_open = forms_runs(kind);
+  }
+  return tokens;
+}
+
+// Units and, per unit, the index of its character (-1 for the second unit of a pair).
+void build_matching_text(const std::vector<CHARACTER>& characters, std::u16string& units,
+                         std::vector<std::ptrdiff_t>& unit_map) {
+  for (std::size_t i = 0; i < characters.size(); ++i) {
+    const std::uint32_t code = characters[i].code;
+    if (code <= 0xFFFF) {
+      units += static_cast<char16_t>(to_lower_char(folding_table[code]));
+      unit_map.push_back(static_cast<std::ptrdiff_t>(i));
+    } else if (code <= 0xEFFFF) {
+      units += static_cast<char16_t>(0xD800 + ((code - 0x10000) >> 10));
+      units += static_cast<char16_t>(0xDC00 + ((code - 0x10000) & 0x3FF));
+      unit_map.push_back(static_cast<std::ptrdiff_t>(i));
+      unit_map.push_back(-1);
+    }
+  }
+}
+
+struct ACCEPTED {
+  PATTERN_MATCH match;
+  TOKEN_KIND kind;
+};
+
+std::vector<ACCEPTED> accepted_matches(const std::u16string& units) {
+  MATCHING_TEXT text;
+  text.units = units;
+  find_unit_runs(text);
+  std::vector<ACCEPTED> accepted;
+  for (const auto& pattern : token_pattern_table) {
+    std::vector<PATTERN_MATCH> found;
+    pattern.find_all(text, found);
+    for (const auto& match : found) {
+      const bool overlaps = std::any_of(accepted.begin(), accepted.end(), [&](const ACCEPTED& other) {
+        return other.match.start < match.start + match.length && match.start < other.match.start + other.match.length;
+      });
+      if (!overlaps) accepted.push_back({match, pattern.kind});
+    }
+  }
+  std::sort(accepted.begin(), accepted.end(),
+            [](const ACCEPTED& a, const ACCEPTED& b) { return a.match.start < b.match.start; });
+  return accepted;
+}
+
+std::size_t token_at(const std::vector<TOKEN>& tokens, std::size_t offset) {
+  for (std::size_t i = 0; i < tokens.size(); ++i) {
+    if (tokens[i].offset == offset) return i;
+  }
+  return tokens.size();
+}
+
+void merge(const std::vector<CHARACTER>& characters, std::vector<TOKEN>& tokens) {
+  std::u16string units;
+  std::vector<std::ptrdiff_t> unit_map;
+  build_matching_text(characters, units, unit_map);
+  for (const auto& [match, kind] : accepted_matches(units)) {
+    if (unit_map[match.start] < 0) continue;
+    const std::size_t start = characters[static_cast<std::size_t>(unit_map[match.start])].offset;
+    const std::size_t last_end = tokens.back().offset + tokens.back().length;
+    std::size_t end = last_end;
+    const std::size_t end_unit = match.start + match.length;
+    if (end_unit < units.size()) {
+      if (unit_map[end_unit] < 0) continue;
+      end = characters[static_cast<std::size_t>(unit_map[end_unit])].offset;
+    }
+    const std::size_t first = token_at(tokens, start);
+    const std::size_t next = end == last_end ? tokens.size() : token_at(tokens, end);
+    if (first == tokens.size() || (end != last_end && next == tokens.size())) continue;
+    tokens[first] = {start, end - start, kind};
+    tokens.erase(tokens.begin() + static_cast<std::ptrdiff_t>(first) + 1, tokens.begin() + static_cast<std::ptrdiff_t>(next));
+  }
+}
+
+std::vector<TOKEN_TEXT> tokens_of(std::string_view text, bool drop_trailing_spaces) {
+  std::vector<CHARACTER> characters;
+  for (std::size_t offset = 0; offset < text.size();) {
+    const auto sequence = decode_utf8_sequence(text.data() + offset, text.size() - offset);
+    if (sequence.length == 0) return {};
+    characters.push_back({offset, sequence.length, sequence.code});
+    offset += sequence.length;
+  }
+  auto tokens = class_tokens(characters);
+  while (drop_trailing_spaces && !tokens.empty() && is_separator_token(tokens.back().kind)) tokens.pop_back();
+  if (tokens.empty()) return {};
+  merge(characters, tokens);
+  std::vector<TOKEN_TEXT> texts;
+  for (const auto& token : tokens) texts.push_back({std::string(text.substr(token.offset, token.length)), token.kind});
+  return texts;
+}
+
+}  // namespace reference
+
+TEST(Tokenizer, AgreesWithAPlainRenderingOnRandomTexts) {
+  // Pieces that make every pattern, its near misses, every token kind, characters of one to four
+  // bytes, characters without matching units and malformed bytes.
+  const std::string pieces[] = {
+      "a",    "Z",     "s",   "t",    "ll",   "don",  "e",    "x",     "1",        "23",       "456",
+      ",",    ".",     "'",   "-",    "@",    "_",    ":",    "/",     "?",        "=",        "://",
+      "http", "HTTPS", "ftp", "file", "中",   "文",   "é",    "п",     "ﾃ",        "。",       "，",
+      "Ｄ",   "１",    "＇",  "．",   " ",    "  ",   "\r\n", "\t",    "\xC2\xA0", "\xE3\x80\x80",
+      "\xCC\x81",     "\xF0\x9F\x98\x80", "\xF0\xA0\x80\x80", "\xF3\xB0\x80\x80", "\xE4",
+  };
+  std::mt19937 random(20261216);
+  std::uniform_int_distribution<std::size_t> piece(0, std::size(pieces) - 1);
+  std::uniform_int_distribution<std::size_t> length(1, 30);
+  for (int round = 0; round < 20000; ++round) {
+    std::string text;
+    for (std::size_t n = length(random); n > 0; --n) {
+      const auto& chosen = pieces[piece(random)];
+      if (chosen != "\xE4" || random() % 8 == 0) text += chosen;
+    }
+    for (const bool drop : {true, false}) {
+      const auto expected = reference::tokens_of(text, drop);
+      const auto found = tokens_of(text, drop);
+      if (found != expected) {
+        ADD_FAILURE() << "\"" << text << "\" drop " << drop << ": found " << ::testing::PrintToString(found)
+                      << ", expected " << ::testing::PrintToString(expected);
+        return;
+      }
+    }
+  }
 }
 
 }  // namespace
