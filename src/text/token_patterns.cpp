@@ -5,26 +5,7 @@
 namespace qelt {
 namespace {
 
-// Character classes of the patterns, as bits per ASCII unit.
-enum : std::uint16_t {
-  WORD = 1 << 0,         // \w: a-z, A-Z, 0-9, _
-  LOWER = 1 << 1,        // [a-z]
-  DIGIT = 1 << 2,        // [0-9]
-  URL_CHAR = 1 << 3,     // [a-z_0-9@%&~+#=\-?./]
-  DOMAIN_CHAR = 1 << 4,  // [a-z_0-9\-]
-  NAME_CHAR = 1 << 5,    // [a-z_0-9]
-};
-
-constexpr std::array<std::uint16_t, 128> ascii_classes = [] {
-  std::array<std::uint16_t, 128> classes{};
-  for (int c = 'a'; c <= 'z'; ++c) classes[c] = WORD | LOWER | URL_CHAR | DOMAIN_CHAR | NAME_CHAR;
-  for (int c = 'A'; c <= 'Z'; ++c) classes[c] = WORD;
-  for (int c = '0'; c <= '9'; ++c) classes[c] = WORD | DIGIT | URL_CHAR | DOMAIN_CHAR | NAME_CHAR;
-  classes['_'] = WORD | URL_CHAR | DOMAIN_CHAR | NAME_CHAR;
-  classes['-'] = URL_CHAR | DOMAIN_CHAR;
-  for (char c : std::string_view("@%&~+#=?./")) classes[static_cast<unsigned char>(c)] |= URL_CHAR;
-  return classes;
-}();
+using namespace token_pattern_detail;
 
 // Reads units with everything outside the text as a unit that belongs to no class.
 class Units {
@@ -272,47 +253,10 @@ constexpr TOKEN_KIND pattern_kind(std::uint32_t number) { return make_token_kind
 
 }  // namespace
 
-bool may_follow_a_start_run(char16_t unit) {
-  switch (unit) {
-    case u':':
-    case u'@':
-    case u'\'':
-    case u'-':
-    case u'.':
-      return true;
-    default:
-      return unit >= 0x4E00 && unit <= 0x9FA5;
-  }
-}
-
 void find_unit_runs(MATCHING_TEXT& text) {
-  text.start_runs.clear();
-  text.digit_runs.clear();
-  text.ascii_present[0] = text.ascii_present[1] = 0;
-  const char16_t* units = text.units.data();
-  const std::size_t size = text.units.size();
-  auto has = [&](std::size_t i, std::uint16_t classes) { return units[i] < 128 && (ascii_classes[units[i]] & classes); };
-  for (std::size_t i = 0; i < size;) {
-    if (!has(i, WORD)) {
-      if (units[i] < 128) text.ascii_present[units[i] >> 6] |= std::uint64_t{1} << (units[i] & 63);
-      ++i;
-      continue;
-    }
-    const std::size_t start = i;
-    bool letters_only = true;
-    std::size_t digits_start = size;  // the start of the open run of digits, if any
-    for (; i < size && has(i, WORD); ++i) {
-      const bool digit = has(i, DIGIT);
-      letters_only = letters_only && has(i, LOWER);
-      if (digit && digits_start == size) digits_start = i;
-      if (!digit && digits_start != size) {
-        text.digit_runs.push_back({digits_start, i});
-        digits_start = size;
-      }
-    }
-    if (digits_start != size) text.digit_runs.push_back({digits_start, i});
-    if (!letters_only || (i < size && may_follow_a_start_run(units[i]))) text.start_runs.push_back({start, i});
-  }
+  UNIT_RUN_FINDER finder(text);
+  for (std::size_t i = 0; i < text.units.size(); ++i) finder.add(i, text.units[i]);
+  finder.finish(text.units.size());
 }
 
 const TOKEN_PATTERN token_pattern_table[TOKEN_PATTERN_COUNT] = {

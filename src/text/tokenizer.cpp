@@ -12,8 +12,6 @@
 namespace qelt {
 namespace {
 
-// Stands for the second unit of a surrogate pair, which starts no character.
-constexpr std::size_t NO_CHARACTER = static_cast<std::size_t>(-1);
 // Code points from here on have no script and are tokens of their own.
 constexpr std::uint32_t FIRST_UNCLASSIFIED_CODE = SCRIPT_TABLE_SIZE;
 // Characters above this one have no units in the matching text.
@@ -26,6 +24,7 @@ constexpr std::size_t REUSED_BUFFER_LIMIT = 1 << 20;
 struct TOKEN {
   std::size_t offset;
   std::size_t length;
+  std::size_t unit_start;  // the matching-text units before the token
   TOKEN_KIND kind;
 };
 
@@ -45,14 +44,14 @@ class TOKEN_LIST {
     tokens_[size_++] = token;
   }
   void pop_back() { --size_; }
-  void swap(TOKEN_LIST& other) noexcept {
-    std::swap(tokens_, other.tokens_);
-    std::swap(capacity_, other.capacity_);
-    std::swap(size_, other.size_);
+  void resize_down(std::size_t size) {
+    assert(size <= size_);
+    size_ = size;
   }
 
   std::size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
+  TOKEN& operator[](std::size_t i) { return tokens_[i]; }
   const TOKEN& operator[](std::size_t i) const { return tokens_[i]; }
   const TOKEN& back() const { return tokens_[size_ - 1]; }
   const TOKEN* begin() const { return tokens_.get(); }
@@ -70,7 +69,7 @@ struct ACCEPTED_MATCH {
 };
 
 // Per BMP unit, side by side so one read serves both: the kind of token its character makes
-// (kind number in the high byte, script in the low byte) and its unit in the matching text.
+// (`compact_kind`) and its unit in the matching text.
 struct UNIT_CLASS {
   std::uint16_t kind;
   char16_t matching;
@@ -84,11 +83,12 @@ struct WORKSPACE {
   std::unique_ptr<char16_t[]> units;
   std::size_t unit_capacity = 0;
   std::size_t unit_count = 0;
+  // Where the dropped trailing separators began in the matching text, or its end.
+  std::size_t dropped_unit_start = 0;
   MATCHING_TEXT matching;
   std::vector<PATTERN_MATCH> found;
   std::vector<ACCEPTED_MATCH> accepted;
   std::vector<ACCEPTED_MATCH> merged;
-  TOKEN_LIST joined;
 };
 
 TOKEN_KIND kind_of_character(SCRIPT_ID script, std::uint32_t flags, std::uint32_t folded) {
@@ -118,11 +118,30 @@ TOKEN_KIND kind_of_character(SCRIPT_ID script, std::uint32_t flags, std::uint32_
   }
 }
 
-std::uint16_t compact_kind(TOKEN_KIND kind) {
-  return static_cast<std::uint16_t>((token_kind_number(kind) << 8) | token_script(kind));
+bool opens_run(TOKEN_KIND kind) {
+  switch (token_kind_number(kind)) {
+    case TOKEN_SPACES:
+    case TOKEN_LINE_BREAKS:
+    case TOKEN_LETTERS:
+    case TOKEN_DIGITS:
+      return true;
+    default:
+      return false;
+  }
 }
 
-TOKEN_KIND expand_kind(std::uint16_t compact) { return make_token_kind(compact >> 8, compact & 0xFF); }
+// A character's kind in 16 bits: the kind number in bits 8-11, the script in the low byte and
+// `RUN_FLAG` on kinds that form runs, so that the hot loop compares and tests without unpacking.
+constexpr std::uint16_t RUN_FLAG = 0x8000;
+// Stands for no open run; no character has this compact kind.
+constexpr std::uint16_t NO_RUN = 0xFFFF;
+
+std::uint16_t compact_kind(TOKEN_KIND kind) {
+  const auto run = opens_run(kind) ? RUN_FLAG : 0;
+  return static_cast<std::uint16_t>(run | (token_kind_number(kind) << 8) | token_script(kind));
+}
+
+TOKEN_KIND expand_kind(std::uint16_t compact) { return make_token_kind((compact >> 8) & 0xF, compact & 0xFF); }
 
 const UNIT_CLASSES& unit_classes() {
   static const std::unique_ptr<const UNIT_CLASSES> classes = [] {
@@ -136,85 +155,56 @@ const UNIT_CLASSES& unit_classes() {
   return *classes;
 }
 
-TOKEN_KIND character_kind(std::uint32_t code, const UNIT_CLASSES& classes) {
-  if (code < UNIT_TABLE_SIZE) return expand_kind(classes[code].kind);
-  if (code < FIRST_UNCLASSIFIED_CODE) return kind_of_character(script_table[code], 0, code);
-  return make_token_kind(TOKEN_OTHER, SCRIPT_UNKNOWN);
+std::uint16_t character_kind(std::uint32_t code, const UNIT_CLASSES& classes) {
+  if (code < UNIT_TABLE_SIZE) return classes[code].kind;
+  if (code < FIRST_UNCLASSIFIED_CODE) return compact_kind(kind_of_character(script_table[code], 0, code));
+  return compact_kind(make_token_kind(TOKEN_OTHER, SCRIPT_UNKNOWN));
 }
 
-bool opens_run(TOKEN_KIND kind) {
-  switch (token_kind_number(kind)) {
-    case TOKEN_SPACES:
-    case TOKEN_LINE_BREAKS:
-    case TOKEN_LETTERS:
-    case TOKEN_DIGITS:
-      return true;
-    default:
-      return false;
-  }
-}
-
-// The number of matching-text units of a character.
-std::size_t matching_unit_count(std::uint32_t code) {
-  if (code < UNIT_TABLE_SIZE) return 1;
-  return code <= MAX_MATCHED_CODE ? 2 : 0;
-}
-
-// Appends the matching-text units of one character.
-void append_matching_units(std::uint32_t code, const UNIT_CLASSES& classes, char16_t*& units) {
+// Appends the matching-text units of one character, telling the run finder of each.
+void append_matching_units(std::uint32_t code, const UNIT_CLASSES& classes, char16_t* base, char16_t*& units,
+                           UNIT_RUN_FINDER& finder) {
   if (code < UNIT_TABLE_SIZE) {
-    *units++ = classes[code].matching;
+    const char16_t unit = classes[code].matching;
+    finder.add(static_cast<std::size_t>(units - base), unit);
+    *units++ = unit;
   } else if (code <= MAX_MATCHED_CODE) {
-    *units++ = static_cast<char16_t>(0xD7C0 + (code >> 10));
-    *units++ = static_cast<char16_t>(0xDC00 + (code & 0x3FF));
+    const char16_t pair[2] = {static_cast<char16_t>(0xD7C0 + (code >> 10)),
+                              static_cast<char16_t>(0xDC00 + (code & 0x3FF))};
+    for (const char16_t unit : pair) {
+      finder.add(static_cast<std::size_t>(units - base), unit);
+      *units++ = unit;
+    }
   }
 }
 
-// Finds where the character of a matching-text unit starts in the text, walking forward; units
-// are asked for in ascending order, and only of a text that decoded without fault.
-class UNIT_OFFSET_WALKER {
- public:
-  explicit UNIT_OFFSET_WALKER(std::string_view text) : text_(text) {}
+// Whether a token's first character has units in the matching text: all but those above
+// `MAX_MATCHED_CODE`, which are tokens of their own.
+bool has_matching_units(std::string_view text, const TOKEN& token) {
+  if (token.kind != make_token_kind(TOKEN_OTHER, SCRIPT_UNKNOWN)) return true;
+  return decode_utf8_sequence(text.data() + token.offset, token.length).code <= MAX_MATCHED_CODE;
+}
 
-  // The byte offset of the character whose first unit is `unit`, or NO_CHARACTER for the second
-  // unit of a pair. Characters without units are passed over.
-  std::size_t offset_of(std::size_t unit) {
-    while (offset_ < text_.size()) {
-      const auto byte = static_cast<unsigned char>(text_[offset_]);
-      const auto sequence = byte < 0x80 ? UTF8_SEQUENCE{byte, 1, false}
-                                        : decode_utf8_sequence(text_.data() + offset_, text_.size() - offset_);
-      const std::size_t units = matching_unit_count(sequence.code);
-      if (units > 0 && unit_ == unit) return offset_;
-      if (units > 0 && unit_ + units > unit) return NO_CHARACTER;
-      unit_ += units;
-      offset_ += sequence.length;
-    }
-    return NO_CHARACTER;
-  }
-
- private:
-  std::string_view text_;
-  std::size_t offset_ = 0;
-  std::size_t unit_ = 0;
-};
-
-// Splits the text into class tokens and, when asked, builds the matching text beside them.
-// False for malformed UTF-8.
-bool split_into_class_tokens(std::string_view text, bool build_matching_text, WORKSPACE& work) {
+// Splits the text into class tokens and, when asked, builds the matching text and its runs
+// beside them. False for malformed UTF-8.
+template <bool WithMatchingText>
+bool split_into_class_tokens(std::string_view text, WORKSPACE& work) {
   const UNIT_CLASSES& classes = unit_classes();
-  if (build_matching_text && work.unit_capacity < text.size()) {
+  if (WithMatchingText && work.unit_capacity < text.size()) {
     work.units = std::make_unique_for_overwrite<char16_t[]>(text.size());  // never more units than bytes
     work.unit_capacity = text.size();
   }
   // Room for one token per byte costs only address space, and spares the copies and page faults
   // of a growing list on long texts.
   work.tokens.reset(text.size());
-  char16_t* units = work.units.get();
+  char16_t* const base = work.units.get();
+  char16_t* units = base;
+  UNIT_RUN_FINDER finder(work.matching);
   auto& tokens = work.tokens;
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-  bool run_open = false;
-  TOKEN_KIND run_kind = 0;
+  std::uint16_t run_kind = NO_RUN;
   std::size_t run_start = 0;
+  std::size_t run_unit_start = 0;
   for (std::size_t i = 0; i < text.size();) {
     std::uint32_t code = bytes[i];
     std::size_t length = 1;
@@ -224,24 +214,34 @@ bool split_into_class_tokens(std::string_view text, bool build_matching_text, WO
       code = sequence.code;
       length = sequence.length;
     }
-    const TOKEN_KIND kind = character_kind(code, classes);
-    if (!run_open || kind != run_kind) {
-      if (run_open) tokens.push_back({run_start, i - run_start, run_kind});
-      run_open = opens_run(kind);
-      run_kind = kind;
-      run_start = i;
-      if (!run_open) tokens.push_back({i, length, kind});
+    const std::uint16_t kind = character_kind(code, classes);
+    if (kind != run_kind) {
+      const std::size_t unit_start = static_cast<std::size_t>(units - base);
+      if (run_kind != NO_RUN) tokens.push_back({run_start, i - run_start, run_unit_start, expand_kind(run_kind)});
+      if (kind & RUN_FLAG) {
+        run_kind = kind;
+        run_start = i;
+        run_unit_start = unit_start;
+      } else {
+        run_kind = NO_RUN;
+        tokens.push_back({i, length, unit_start, expand_kind(kind)});
+      }
     }
-    if (build_matching_text) append_matching_units(code, classes, units);
+    if constexpr (WithMatchingText) append_matching_units(code, classes, base, units, finder);
     i += length;
   }
-  if (run_open) tokens.push_back({run_start, text.size() - run_start, run_kind});
-  work.unit_count = build_matching_text ? static_cast<std::size_t>(units - work.units.get()) : 0;
+  if (run_kind != NO_RUN) tokens.push_back({run_start, text.size() - run_start, run_unit_start, expand_kind(run_kind)});
+  work.unit_count = static_cast<std::size_t>(units - base);
+  finder.finish(work.unit_count);
   return true;
 }
 
-void drop_trailing_separators(TOKEN_LIST& tokens) {
-  while (!tokens.empty() && is_separator_token(tokens.back().kind)) tokens.pop_back();
+void drop_trailing_separators(WORKSPACE& work) {
+  auto& tokens = work.tokens;
+  while (!tokens.empty() && is_separator_token(tokens.back().kind)) {
+    work.dropped_unit_start = tokens.back().unit_start;
+    tokens.pop_back();
+  }
 }
 
 // Adds the matches of a later pattern that overlap none of the accepted ones, keeping start order.
@@ -260,34 +260,43 @@ void accept_matches(const std::vector<PATTERN_MATCH>& found, TOKEN_KIND kind, st
   accepted.swap(merged);
 }
 
-// Replaces the tokens each accepted match covers exactly by one token of the pattern's kind.
+// Replaces the tokens each accepted match covers exactly by one token of the pattern's kind, in
+// place. A match starts or ends at a token when that token's first character is the one whose
+// first unit is at the match's start or end; characters without units before it belong to the
+// match.
 void join_matched_tokens(std::string_view text, WORKSPACE& work) {
-  UNIT_OFFSET_WALKER walker(text);
-  const auto& tokens = work.tokens;
-  const std::size_t last_end = tokens.back().offset + tokens.back().length;
-  auto& joined = work.joined;
-  joined.reset(tokens.size());
-  std::size_t i = 0;
+  auto& tokens = work.tokens;
+  const std::size_t count = tokens.size();
+  std::size_t read = 0;
+  std::size_t write = 0;
+  auto copy_while = [&](auto condition) {
+    for (; read < count && condition(tokens[read]); ++read) tokens[write++] = tokens[read];
+  };
   for (const auto& [match, kind] : work.accepted) {
-    const std::size_t start = walker.offset_of(match.start);
+    const std::size_t start_unit = match.start;
     const std::size_t end_unit = match.start + match.length;
-    const std::size_t end = end_unit < work.unit_count ? walker.offset_of(end_unit) : last_end;
-    if (start == NO_CHARACTER || end == NO_CHARACTER) continue;
-    while (i < tokens.size() && tokens[i].offset < start) joined.push_back(tokens[i++]);
-    if (i == tokens.size() || tokens[i].offset != start) continue;
-    std::size_t next = i;
-    while (next < tokens.size() && tokens[next].offset < end) ++next;
-    if (end != last_end && (next == tokens.size() || tokens[next].offset != end)) continue;
-    joined.push_back({start, end - start, kind});
-    i = next;
+    copy_while([&](const TOKEN& token) {
+      return token.unit_start < start_unit || (token.unit_start == start_unit && !has_matching_units(text, token));
+    });
+    if (read == count || tokens[read].unit_start != start_unit) continue;
+    std::size_t next = read;
+    while (next < count && (tokens[next].unit_start < end_unit ||
+                            (tokens[next].unit_start == end_unit && !has_matching_units(text, tokens[next])))) {
+      ++next;
+    }
+    const bool ends_at_token = next < count ? tokens[next].unit_start == end_unit
+                                            : end_unit == work.unit_count || end_unit == work.dropped_unit_start;
+    if (!ends_at_token) continue;
+    const TOKEN& last = tokens[next - 1];
+    tokens[write++] = {tokens[read].offset, last.offset + last.length - tokens[read].offset, 0, kind};
+    read = next;
   }
-  while (i < tokens.size()) joined.push_back(tokens[i++]);
-  work.tokens.swap(joined);
+  copy_while([](const TOKEN&) { return true; });
+  tokens.resize_down(write);
 }
 
 void apply_token_patterns(std::string_view text, WORKSPACE& work) {
   work.matching.units = std::u16string_view(work.units.get(), work.unit_count);
-  find_unit_runs(work.matching);
   if (work.matching.start_runs.empty()) return;  // every match holds a run that may start one
   work.accepted.clear();
   for (const auto& pattern : token_pattern_table) {
@@ -305,8 +314,11 @@ std::size_t run_tokenizer(std::string_view text, std::vector<std::string_view>& 
   thread_local WORKSPACE reused;
   WORKSPACE own;
   WORKSPACE& work = text.size() <= REUSED_BUFFER_LIMIT ? reused : own;
-  if (!split_into_class_tokens(text, with_patterns, work)) return 0;
-  if (drop_trailing_spaces) drop_trailing_separators(work.tokens);
+  const bool split =
+      with_patterns ? split_into_class_tokens<true>(text, work) : split_into_class_tokens<false>(text, work);
+  if (!split) return 0;
+  work.dropped_unit_start = work.unit_count;
+  if (drop_trailing_spaces) drop_trailing_separators(work);
   if (work.tokens.empty()) {
     kinds.clear();
     return 0;

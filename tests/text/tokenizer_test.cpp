@@ -321,7 +321,8 @@ void merge(const std::vector<CHARACTER>& characters, std::vector<TOKEN>& tokens)
     const std::size_t next = end == last_end ? tokens.size() : token_at(tokens, end);
     if (first == tokens.size() || (end != last_end && next == tokens.size())) continue;
     tokens[first] = {start, end - start, kind};
-    tokens.erase(tokens.begin() + static_cast<std::ptrdiff_t>(first) + 1, tokens.begin() + static_cast<std::ptrdiff_t>(next));
+    const auto first_joined = tokens.begin() + static_cast<std::ptrdiff_t>(first);
+    tokens.erase(first_joined + 1, tokens.begin() + static_cast<std::ptrdiff_t>(next));
   }
 }
 
