@@ -114,9 +114,9 @@ class UNIT_RUN_FINDER {
     }
     if (word_start_ == NONE) {
       word_start_ = position;
-      letters_only_ = true;
+      word_classes_ = classes;
     }
-    letters_only_ = letters_only_ && (classes & LOWER);
+    word_classes_ &= classes;
     if (classes & DIGIT) {
       if (digits_start_ == NONE) digits_start_ = position;
     } else if (digits_start_ != NONE) {
@@ -130,12 +130,14 @@ class UNIT_RUN_FINDER {
     text_.ascii_present[1] = present_[1];
     if (word_start_ == NONE) return;
     if (digits_start_ != NONE) close_digit_run(size);
-    if (!letters_only_) text_.start_runs.push_back({word_start_, size});
+    if (!letters_only()) text_.start_runs.push_back({word_start_, size});
     word_start_ = NONE;
   }
 
  private:
   static constexpr std::size_t NONE = static_cast<std::size_t>(-1);
+
+  bool letters_only() const { return word_classes_ & token_pattern_detail::LOWER; }
 
   void close_digit_run(std::size_t end) {
     text_.digit_runs.push_back({digits_start_, end});
@@ -144,7 +146,7 @@ class UNIT_RUN_FINDER {
 
   void close_word_run(std::size_t end, char16_t next_unit) {
     if (digits_start_ != NONE) close_digit_run(end);
-    if (!letters_only_ || may_follow_a_start_run(next_unit)) text_.start_runs.push_back({word_start_, end});
+    if (!letters_only() || may_follow_a_start_run(next_unit)) text_.start_runs.push_back({word_start_, end});
     word_start_ = NONE;
   }
 
@@ -152,7 +154,7 @@ class UNIT_RUN_FINDER {
   std::uint64_t present_[2] = {0, 0};
   std::size_t word_start_ = NONE;    // the start of the open run of word units, if any
   std::size_t digits_start_ = NONE;  // the start of the open run of digits, if any
-  bool letters_only_ = true;
+  std::uint16_t word_classes_ = 0;  // the classes every unit of the open word run has
 };
 
 using PATTERN_FINDER = void (*)(const MATCHING_TEXT& text, std::vector<PATTERN_MATCH>& matches);

@@ -41,7 +41,7 @@ class TOKEN_LIST {
   }
   void push_back(const TOKEN& token) {
     assert(size_ < capacity_);
-    tokens_[size_++] = token;
+    tokens_.get()[size_++] = token;
   }
   void pop_back() { --size_; }
   void resize_down(std::size_t size) {
@@ -51,9 +51,10 @@ class TOKEN_LIST {
 
   std::size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
-  TOKEN& operator[](std::size_t i) { return tokens_[i]; }
-  const TOKEN& operator[](std::size_t i) const { return tokens_[i]; }
-  const TOKEN& back() const { return tokens_[size_ - 1]; }
+  // Through the raw pointer: the checks of the smart pointer's own operator cost on the hot path.
+  TOKEN& operator[](std::size_t i) { return tokens_.get()[i]; }
+  const TOKEN& operator[](std::size_t i) const { return tokens_.get()[i]; }
+  const TOKEN& back() const { return tokens_.get()[size_ - 1]; }
   const TOKEN* begin() const { return tokens_.get(); }
   const TOKEN* end() const { return tokens_.get() + size_; }
 
@@ -325,14 +326,16 @@ std::size_t run_tokenizer(std::string_view text, std::vector<std::string_view>& 
   }
   if (with_patterns) apply_token_patterns(text, work);
 
-  views.reserve(work.tokens.size());
-  kinds.clear();
-  kinds.reserve(work.tokens.size());
-  for (const auto& token : work.tokens) {
-    views.push_back(text.substr(token.offset, token.length));
-    kinds.push_back(token.kind);
+  const std::size_t count = work.tokens.size();
+  views.resize(count);
+  kinds.resize(count);
+  std::string_view* view = views.data();
+  TOKEN_KIND* kind = kinds.data();
+  for (const TOKEN& token : work.tokens) {
+    *view++ = std::string_view(text.data() + token.offset, token.length);
+    *kind++ = token.kind;
   }
-  return work.tokens.size();
+  return count;
 }
 
 }  // namespace
