@@ -25,8 +25,6 @@ namespace {
 constexpr char kExportError[] = "无法导出Word文件。";
 constexpr char kSaveError[] = "保存文件出错。";
 
-using XML_LIST = std::pmr::list<XML_NODE>;
-
 bool is_translated(const CTranslationRecord& record) { return !record.target.empty() || !record.target_tags.empty(); }
 
 bool is_run_or_hyperlink(const XML_NODE& node) { return node.name == "w:r" || node.name == "w:hyperlink"; }
@@ -75,7 +73,7 @@ bool property_element(TAG_CODE code, const UNIT_TAG_TABLE& table, XML_NODE& out)
 // the run being written.
 class CParagraphWriter {
 public:
-    CParagraphWriter(XML_LIST& children, std::list<std::string>& strings) : children_(children), strings_(strings) {}
+    CParagraphWriter(XML_CHILDREN& children, std::list<std::string>& strings) : children_(children), strings_(strings) {}
 
     // The source hyperlink whose copy holds the runs that follow; none for the paragraph itself.
     const XML_NODE* link() const { return link_; }
@@ -142,10 +140,10 @@ private:
         return a == b || (a != nullptr && b != nullptr && a->name.data() == b->name.data());
     }
 
-    XML_LIST& container() { return wrapper_ != nullptr ? wrapper_->children : children_; }
+    XML_CHILDREN& container() { return wrapper_ != nullptr ? wrapper_->children : children_; }
 
     void drop_empty_run() {
-        XML_LIST& list = container();
+        XML_CHILDREN& list = container();
         if (run_ != nullptr && is_empty_run(*run_) && !list.empty() && &list.back() == run_)
             list.pop_back();
         run_ = nullptr;
@@ -156,7 +154,7 @@ private:
             children_.pop_back();
     }
 
-    XML_LIST& children_;
+    XML_CHILDREN& children_;
     std::list<std::string>& strings_;
     const XML_NODE* link_ = nullptr;
     XML_NODE* wrapper_ = nullptr;

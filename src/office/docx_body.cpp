@@ -103,7 +103,8 @@ std::string read_run_or_field(const XML_CHILDREN& children, XML_CHILDREN::const_
     if (!error.empty()) return error;
     if (closed && open_fields != nullptr) --*open_fields;
     items.emplace_back(std::in_place_index<1>, std::move(field));
-    if (!closed) --position;  // back on the last child, so the caller's step ends its loop
+    // Back on the last child, so the caller's step ends its loop.
+    if (!closed) position = XML_CHILDREN::const_iterator(&children.back());
     return {};
 }
 

@@ -38,8 +38,6 @@ struct DOCX_PARAGRAPH;
 struct DOCX_TABLE;
 struct DOCX_SECTION_PROPERTIES;
 
-using XML_CHILDREN = std::pmr::list<XML_NODE>;
-
 // The first attribute named `name` as written, or none.
 const XML_ATTRIBUTE* find_first_attribute(const XML_NODE& node, std::string_view name);
 

@@ -4,10 +4,13 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <new>
+#include <stdexcept>
 #include <utility>
 
 namespace qelt {
@@ -42,11 +45,35 @@ bool has_class(char c, std::uint8_t byte_class) {
 
 bool is_xml_space(char c) { return has_class(c, kSpace); }
 
+}  // namespace
+
+// Puts parsed nodes and attribute arrays into a document's arena.
+class CXmlArenaBuilder {
+public:
+    static XML_NODE& append_child(XML_NODE& node, std::pmr::memory_resource& arena) {
+        XML_NODE* child = new (arena.allocate(sizeof(XML_NODE), alignof(XML_NODE))) XML_NODE();
+        node.children.link_back(child);
+        return *child;
+    }
+
+    static void set_attributes(XML_NODE& node, const std::vector<XML_ATTRIBUTE>& attributes,
+                               std::pmr::memory_resource& arena) {
+        const std::size_t bytes = attributes.size() * sizeof(XML_ATTRIBUTE);
+        void* array = std::memcpy(arena.allocate(bytes, alignof(XML_ATTRIBUTE)), attributes.data(), bytes);
+        node.attributes.data_ = static_cast<XML_ATTRIBUTE*>(array);
+        node.attributes.size_ = static_cast<std::uint32_t>(attributes.size());
+    }
+};
+
+namespace {
+
 // One parse over one buffer. The attributes of a start tag are gathered in `scratch_` and copied
-// once into the node, so a node's attribute vector is allocated exactly once.
+// once into the node, so a node's attribute array is allocated exactly once. Nodes and attribute
+// arrays go into `arena` when there is one, else the tree owns them.
 class CXmlParser {
 public:
-    CXmlParser(std::string_view bytes, std::size_t position) : bytes_(bytes), pos_(position) {}
+    CXmlParser(std::string_view bytes, std::size_t position, std::pmr::memory_resource* arena)
+        : bytes_(bytes), pos_(position), arena_(arena) {}
 
     bool read_node(XML_NODE& node, bool preserve, int depth);
     std::size_t position() const { return pos_; }
@@ -67,9 +94,12 @@ private:
     bool read_content(XML_NODE& node, bool preserve, int depth);
     bool read_closing_tag(const XML_NODE& node);
     void append_text(XML_NODE& node, std::size_t start, std::size_t end, bool preserve);
+    XML_NODE& append_child(XML_NODE& node);
+    void set_attributes(XML_NODE& node);
 
     std::string_view bytes_;
     std::size_t pos_;
+    std::pmr::memory_resource* arena_;
     std::vector<XML_ATTRIBUTE> scratch_;
 };
 
@@ -186,10 +216,24 @@ bool CXmlParser::read_attributes(XML_NODE& node, bool& preserve, bool& empty_ele
             pos_ = close + 1;
             if (attribute.name == "xml:space" && attribute.value == "preserve") preserve = true;
         }
+        // A count beyond 32 bits would not fit the node; no real part comes near it.
+        if (scratch_.size() == std::numeric_limits<std::uint32_t>::max()) break;
         scratch_.push_back(attribute);
     }
-    node.attributes.assign(scratch_.begin(), scratch_.end());
+    set_attributes(node);
     return ok;
+}
+
+void CXmlParser::set_attributes(XML_NODE& node) {
+    if (arena_ == nullptr || scratch_.empty())
+        node.attributes.assign(scratch_.data(), scratch_.data() + scratch_.size());
+    else
+        CXmlArenaBuilder::set_attributes(node, scratch_, *arena_);
+}
+
+XML_NODE& CXmlParser::append_child(XML_NODE& node) {
+    if (arena_ == nullptr) return node.children.emplace_back();
+    return CXmlArenaBuilder::append_child(node, *arena_);
 }
 
 void CXmlParser::append_text(XML_NODE& node, std::size_t start, std::size_t end, bool preserve) {
@@ -197,7 +241,7 @@ void CXmlParser::append_text(XML_NODE& node, std::size_t start, std::size_t end,
         while (end > start && is_xml_space(bytes_[end - 1])) --end;
     }
     if (end == start) return;
-    XML_NODE& text = node.children.emplace_back();
+    XML_NODE& text = append_child(node);
     text.kind = XML_NODE_KIND::text;
     text.name = bytes_.substr(start, end - start);
 }
@@ -217,7 +261,7 @@ bool CXmlParser::read_content(XML_NODE& node, bool preserve, int depth) {
         if (starts_with(kCommentOpen) || starts_with("<?")) {
             if (!skip_markup_declaration(lt)) return false;
         } else {
-            XML_NODE& child = node.children.emplace_back();
+            XML_NODE& child = append_child(node);
             if (!read_node(child, preserve, depth + 1)) return false;
         }
         skip_spaces();
@@ -283,25 +327,189 @@ std::pmr::memory_resource* large_block_resource() {
     return &resource;
 }
 
-}  // namespace
-
-bool read_xml_node(XML_NODE& node, std::string_view bytes, std::size_t& position, bool preserve) {
+bool read_node_into(XML_NODE& node, std::string_view bytes, std::size_t& position, bool preserve,
+                    std::pmr::memory_resource* arena) {
     if (position > bytes.size()) return false;
-    CXmlParser parser(bytes, position);
+    CXmlParser parser(bytes, position, arena);
     const bool ok = parser.read_node(node, preserve, 0);
     position = parser.position();
     return ok;
 }
 
+}  // namespace
+
+XML_ATTRIBUTES::~XML_ATTRIBUTES() {
+    if (capacity_ != 0) std::allocator<XML_ATTRIBUTE>().deallocate(data_, capacity_);
+}
+
+void XML_ATTRIBUTES::swap(XML_ATTRIBUTES& other) noexcept {
+    std::swap(data_, other.data_);
+    std::swap(size_, other.size_);
+    std::swap(capacity_, other.capacity_);
+}
+
+// Moves the attributes into an owned array of `capacity` entries.
+void XML_ATTRIBUTES::reserve(std::size_t capacity) {
+    if (capacity > std::numeric_limits<std::uint32_t>::max()) throw std::length_error("too many XML attributes");
+    XML_ATTRIBUTES grown;
+    grown.data_ = std::allocator<XML_ATTRIBUTE>().allocate(capacity);
+    grown.capacity_ = static_cast<std::uint32_t>(capacity);
+    grown.size_ = size_;
+    std::copy(begin(), end(), grown.data_);
+    swap(grown);
+}
+
+void XML_ATTRIBUTES::push_back(const XML_ATTRIBUTE& attribute) {
+    if (size_ >= capacity_) reserve(std::max<std::size_t>(4, std::size_t{size_} * 2));
+    data_[size_++] = attribute;
+}
+
+void XML_ATTRIBUTES::assign(const XML_ATTRIBUTE* first, const XML_ATTRIBUTE* last) {
+    XML_ATTRIBUTES copy;
+    if (first != last) {
+        copy.reserve(static_cast<std::size_t>(last - first));
+        copy.size_ = static_cast<std::uint32_t>(last - first);
+        std::copy(first, last, copy.data_);
+    }
+    swap(copy);
+}
+
+XML_CHILDREN::XML_CHILDREN(const XML_CHILDREN& other) : XML_CHILDREN() {
+    for (const XML_NODE& child : other) push_back(child);
+}
+
+XML_CHILDREN& XML_CHILDREN::operator=(const XML_CHILDREN& other) {
+    XML_CHILDREN copy(other);
+    swap(copy);
+    return *this;
+}
+
+XML_CHILDREN& XML_CHILDREN::operator=(XML_CHILDREN&& other) noexcept {
+    // `other` may be a descendant of a child about to be freed.
+    XML_CHILDREN taken(std::move(other));
+    swap(taken);
+    return *this;
+}
+
+void XML_CHILDREN::swap(XML_CHILDREN& other) noexcept {
+    std::swap(first_, other.first_);
+    std::swap(last_, other.last_);
+}
+
+void XML_CHILDREN::release(XML_NODE* node) noexcept {
+    if (node->owned_by_list_)
+        delete node;
+    else
+        node->~XML_NODE();
+}
+
+void XML_CHILDREN::clear() noexcept {
+    XML_NODE* child = first_;
+    first_ = last_ = nullptr;
+    while (child != nullptr) {
+        XML_NODE* next = child->next_;
+        release(child);
+        child = next;
+    }
+}
+
+std::size_t XML_CHILDREN::size() const {
+    std::size_t count = 0;
+    for (const XML_NODE* child = first_; child != nullptr; child = child->next_) ++count;
+    return count;
+}
+
+void XML_CHILDREN::link_back(XML_NODE* node) noexcept {
+    node->next_ = nullptr;
+    if (last_ == nullptr)
+        first_ = node;
+    else
+        last_->next_ = node;
+    last_ = node;
+}
+
+void XML_CHILDREN::link_before(const XML_NODE* at, XML_NODE* node) noexcept {
+    if (at == nullptr) {
+        link_back(node);
+        return;
+    }
+    node->next_ = const_cast<XML_NODE*>(at);
+    if (first_ == at) {
+        first_ = node;
+        return;
+    }
+    XML_NODE* before = first_;
+    while (before->next_ != at) before = before->next_;
+    before->next_ = node;
+}
+
+XML_NODE& XML_CHILDREN::emplace_back() {
+    XML_NODE* node = new XML_NODE();
+    node->owned_by_list_ = true;
+    link_back(node);
+    return *node;
+}
+
+void XML_CHILDREN::push_back(const XML_NODE& node) { emplace_back() = node; }
+
+void XML_CHILDREN::push_back(XML_NODE&& node) { emplace_back() = std::move(node); }
+
+void XML_CHILDREN::pop_back() {
+    XML_NODE* last = last_;
+    if (first_ == last) {
+        first_ = last_ = nullptr;
+    } else {
+        XML_NODE* before = first_;
+        while (before->next_ != last) before = before->next_;
+        before->next_ = nullptr;
+        last_ = before;
+    }
+    release(last);
+}
+
+XML_CHILDREN::iterator XML_CHILDREN::insert(const_iterator at, const XML_NODE& node) {
+    const iterator inserted = emplace(at);
+    *inserted = node;
+    return inserted;
+}
+
+XML_CHILDREN::iterator XML_CHILDREN::emplace(const_iterator at) {
+    XML_NODE* inserted = new XML_NODE();
+    inserted->owned_by_list_ = true;
+    link_before(at.node(), inserted);
+    return iterator(inserted);
+}
+
+XML_NODE& XML_NODE::operator=(const XML_NODE& other) {
+    XML_NODE copy(other);
+    return *this = std::move(copy);
+}
+
+XML_NODE& XML_NODE::operator=(XML_NODE&& other) noexcept {
+    // `other` may be a descendant of this node: everything is taken from it before the old
+    // children are freed.
+    name = other.name;
+    kind = other.kind;
+    XML_ATTRIBUTES attributes_taken(std::move(other.attributes));
+    XML_CHILDREN children_taken(std::move(other.children));
+    attributes = std::move(attributes_taken);
+    children = std::move(children_taken);
+    return *this;
+}
+
+bool read_xml_node(XML_NODE& node, std::string_view bytes, std::size_t& position, bool preserve) {
+    return read_node_into(node, bytes, position, preserve, nullptr);
+}
+
 CXmlDocument::CXmlDocument()
-    : arena_(std::make_unique<std::pmr::monotonic_buffer_resource>(large_block_resource())), root_(arena_.get()) {}
+    : arena_(std::make_unique<std::pmr::monotonic_buffer_resource>(large_block_resource())) {}
 
 CXmlDocument::CXmlDocument(CXmlDocument&&) noexcept = default;
 CXmlDocument::~CXmlDocument() = default;
 
 bool CXmlDocument::parse(std::string_view bytes) {
     std::size_t position = bytes.starts_with(kBom) ? kBom.size() : 0;
-    return read_xml_node(root_, bytes, position);
+    return read_node_into(root_, bytes, position, false, arena_.get());
 }
 
 const char* CXmlDocument::store_text(const char* old, std::string_view text) {
@@ -343,8 +551,9 @@ XML_NODE* find_xml_path(XML_NODE* node, std::initializer_list<std::string_view> 
 }
 
 const XML_ATTRIBUTE* find_xml_attribute(const XML_NODE& node, std::string_view name) {
-    for (auto it = node.attributes.rbegin(); it != node.attributes.rend(); ++it) {
-        if (it->name == name) return &*it;
+    for (const XML_ATTRIBUTE* it = node.attributes.end(); it != node.attributes.begin();) {
+        --it;
+        if (it->name == name) return it;
     }
     return nullptr;
 }

@@ -7,11 +7,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <iterator>
 #include <list>
 #include <memory>
 #include <memory_resource>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -28,34 +30,168 @@ struct XML_ATTRIBUTE {
     std::string_view value;  // raw bytes between the quotes; empty when written without "="
 };
 
+struct XML_NODE;
+class CXmlArenaBuilder;
+
+// The attributes of an element in document order: an array in the document's arena for a parsed
+// element, or one the element owns once it is built or copied.
+class XML_ATTRIBUTES {
+public:
+    XML_ATTRIBUTES() = default;
+    XML_ATTRIBUTES(const XML_ATTRIBUTES& other) { assign(other.begin(), other.end()); }
+    XML_ATTRIBUTES(XML_ATTRIBUTES&& other) noexcept { swap(other); }
+    XML_ATTRIBUTES& operator=(XML_ATTRIBUTES other) noexcept {
+        swap(other);
+        return *this;
+    }
+    ~XML_ATTRIBUTES();
+
+    const XML_ATTRIBUTE* begin() const { return data_; }
+    const XML_ATTRIBUTE* end() const { return data_ + size_; }
+    bool empty() const { return size_ == 0; }
+    std::size_t size() const { return size_; }
+    const XML_ATTRIBUTE& operator[](std::size_t i) const { return data_[i]; }
+
+    void push_back(const XML_ATTRIBUTE& attribute);
+    void assign(const XML_ATTRIBUTE* first, const XML_ATTRIBUTE* last);
+
+private:
+    friend class CXmlArenaBuilder;
+
+    void swap(XML_ATTRIBUTES& other) noexcept;
+    void reserve(std::size_t capacity);
+
+    XML_ATTRIBUTE* data_ = nullptr;
+    std::uint32_t size_ = 0;
+    std::uint32_t capacity_ = 0;  // 0 while the array is the arena's (or there is none)
+};
+
+// A forward iterator over the children of a node.
+template <typename Node>
+class XML_CHILD_ITERATOR {
+public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = std::remove_const_t<Node>;
+    using difference_type = std::ptrdiff_t;
+    using pointer = Node*;
+    using reference = Node&;
+
+    XML_CHILD_ITERATOR() = default;
+    explicit XML_CHILD_ITERATOR(Node* node) : node_(node) {}
+    // A mutable iterator converts to a constant one.
+    template <typename Other>
+        requires std::is_convertible_v<Other*, Node*>
+    XML_CHILD_ITERATOR(const XML_CHILD_ITERATOR<Other>& other) : node_(other.node()) {}
+
+    reference operator*() const { return *node_; }
+    pointer operator->() const { return node_; }
+    XML_CHILD_ITERATOR& operator++();
+    XML_CHILD_ITERATOR operator++(int) {
+        XML_CHILD_ITERATOR before = *this;
+        ++*this;
+        return before;
+    }
+    friend bool operator==(const XML_CHILD_ITERATOR& a, const XML_CHILD_ITERATOR& b) { return a.node_ == b.node_; }
+
+    Node* node() const { return node_; }
+
+private:
+    Node* node_ = nullptr;
+};
+
+// The children of a node in document order, linked through the nodes themselves; appending never
+// moves a sibling. Children that a parse put into a document's arena stay there; any other child
+// is allocated by the list and freed with it. `size`, `pop_back`, `insert` and `emplace` walk the
+// list from its front.
+class XML_CHILDREN {
+public:
+    using iterator = XML_CHILD_ITERATOR<XML_NODE>;
+    using const_iterator = XML_CHILD_ITERATOR<const XML_NODE>;
+
+    XML_CHILDREN() = default;
+    XML_CHILDREN(const XML_CHILDREN& other);
+    XML_CHILDREN(XML_CHILDREN&& other) noexcept { swap(other); }
+    XML_CHILDREN& operator=(const XML_CHILDREN& other);
+    XML_CHILDREN& operator=(XML_CHILDREN&& other) noexcept;
+    ~XML_CHILDREN() { clear(); }
+
+    iterator begin() { return iterator(first_); }
+    iterator end() { return iterator(); }
+    const_iterator begin() const { return const_iterator(first_); }
+    const_iterator end() const { return const_iterator(); }
+
+    bool empty() const { return first_ == nullptr; }
+    std::size_t size() const;
+    XML_NODE& front() { return *first_; }
+    const XML_NODE& front() const { return *first_; }
+    XML_NODE& back() { return *last_; }
+    const XML_NODE& back() const { return *last_; }
+
+    XML_NODE& emplace_back();
+    void push_back(const XML_NODE& node);
+    void push_back(XML_NODE&& node);
+    void pop_back();
+    // Before `at` (the end: at the back); the new child.
+    iterator insert(const_iterator at, const XML_NODE& node);
+    iterator emplace(const_iterator at);
+
+private:
+    friend class CXmlArenaBuilder;
+
+    // Frees a child the list allocated; one in an arena is only destroyed.
+    static void release(XML_NODE* node) noexcept;
+    void swap(XML_CHILDREN& other) noexcept;
+    void clear() noexcept;
+    void link_back(XML_NODE* node) noexcept;
+    void link_before(const XML_NODE* at, XML_NODE* node) noexcept;
+
+    XML_NODE* first_ = nullptr;
+    XML_NODE* last_ = nullptr;
+};
+
 // One node. For an element the name is its qualified name as written; for a text node the text
 // (trailing blanks trimmed unless white space is preserved); for a CDATA node the whole section,
-// "<![CDATA[" and "]]>" included. Children are in document order, and appending one never moves
-// its siblings. The containers take their memory from the document's arena while parsing; a
-// copy is a deep copy that owns its memory.
+// "<![CDATA[" and "]]>" included. A parse puts the nodes and attribute arrays into the document's
+// arena; a copy is a deep copy that owns its memory. Copying or moving a node into another
+// changes the target's content, never its place among its siblings.
 struct XML_NODE {
-    using allocator_type = std::pmr::polymorphic_allocator<std::byte>;
-
     std::string_view name;
+    XML_ATTRIBUTES attributes;
+    XML_CHILDREN children;
+
+private:
+    // Declared between the public members so that a node packs into 64 bytes.
+    XML_NODE* next_ = nullptr;  // the next sibling
+
+public:
     XML_NODE_KIND kind = XML_NODE_KIND::element;
-    std::pmr::vector<XML_ATTRIBUTE> attributes;
-    std::pmr::list<XML_NODE> children;
 
     XML_NODE() = default;
-    explicit XML_NODE(const allocator_type& allocator) : attributes(allocator), children(allocator) {}
-    XML_NODE(const XML_NODE& other) = default;
-    XML_NODE(const XML_NODE& other, const allocator_type& allocator)
-        : name(other.name), kind(other.kind), attributes(other.attributes, allocator),
-          children(other.children, allocator) {}
-    XML_NODE(XML_NODE&& other) noexcept = default;
-    XML_NODE(XML_NODE&& other, const allocator_type& allocator)
-        : name(other.name), kind(other.kind), attributes(std::move(other.attributes), allocator),
-          children(std::move(other.children), allocator) {}
-    XML_NODE& operator=(const XML_NODE& other) = default;
-    XML_NODE& operator=(XML_NODE&& other) = default;
+    XML_NODE(const XML_NODE& other)
+        : name(other.name), attributes(other.attributes), children(other.children), kind(other.kind) {}
+    XML_NODE(XML_NODE&& other) noexcept
+        : name(other.name), attributes(std::move(other.attributes)), children(std::move(other.children)),
+          kind(other.kind) {}
+    XML_NODE& operator=(const XML_NODE& other);
+    XML_NODE& operator=(XML_NODE&& other) noexcept;
 
     bool is_element() const { return kind == XML_NODE_KIND::element; }
+
+private:
+    friend class XML_CHILDREN;
+    template <typename Node>
+    friend class XML_CHILD_ITERATOR;
+
+    bool owned_by_list_ = false;  // allocated by the list that holds it, rather than in an arena
 };
+
+static_assert(sizeof(XML_NODE) <= 64, "a node stays compact: large parts hold hundreds of thousands of them");
+
+template <typename Node>
+XML_CHILD_ITERATOR<Node>& XML_CHILD_ITERATOR<Node>::operator++() {
+    node_ = node_->next_;
+    return *this;
+}
 
 // Nesting deeper than this is refused as malformed input: every level is one recursive call.
 constexpr int kMaxXmlDepth = 512;

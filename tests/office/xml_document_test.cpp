@@ -168,6 +168,41 @@ TEST(CXmlDocument, CopiedNodeOutlivesItsDocument) {
     EXPECT_EQ(dump(copy), "a{x=1}(b)");
 }
 
+// Children added to a parsed tree are the tree's own and are freed with it, beside those in the
+// arena; an attribute added to a parsed element leaves the arena's array as it was.
+TEST(CXmlDocument, ParsedTreeTakesNewChildrenAndAttributes) {
+    const std::string bytes = "<r><a x='1'/><c/></r>";
+    CXmlDocument document;
+    ASSERT_TRUE(document.parse(bytes));
+    XML_NODE& root = document.root();
+    XML_NODE& a = root.children.front();
+    XML_NODE copy = a;
+    a.attributes.push_back({"y", "2"});
+    auto c = std::next(root.children.begin());
+    root.children.insert(c, copy)->name = "b";
+    root.children.emplace(root.children.begin())->name = "first";
+    root.children.emplace(root.children.end())->name = "last";
+    root.children.emplace_back().name = "extra";
+    root.children.pop_back();
+    EXPECT_EQ(dump(root), "r(first a{x=1,y=2} b{x=1} c last)");
+    EXPECT_EQ(root.children.size(), 5u);
+    EXPECT_EQ(&root.children.back(), &*std::next(root.children.begin(), 4));
+    EXPECT_EQ(dump(copy), "a{x=1}");
+}
+
+TEST(XmlNode, AssignedFromItsOwnDescendant) {
+    XML_NODE node;
+    std::size_t position = 0;
+    ASSERT_TRUE(read_xml_node(node, "<r><a x='1'><b/></a><c/></r>", position));
+    node = node.children.front();
+    EXPECT_EQ(dump(node), "a{x=1}(b)");
+    node = std::move(node.children.front());
+    EXPECT_EQ(dump(node), "b");
+    node.children.emplace_back().name = "only";
+    node.children.pop_back();
+    EXPECT_TRUE(node.children.empty());
+}
+
 TEST(CXmlDocument, StoreTextOverwritesItsOwnTexts) {
     CXmlDocument document;
     const char* first = document.store_text(nullptr, "short");
