@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <malloc.h>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -69,8 +70,13 @@ std::size_t resident_bytes() {
     return 0;
 }
 
-// Makes the peak start again from the memory in use now.
-void reset_peak_resident() { std::ofstream("/proc/self/clear_refs") << "5"; }
+// The memory in use before a run, with the peak starting again from it. Free heap that malloc keeps
+// is handed back first: a run reusing it would otherwise hide what it really takes.
+std::size_t start_memory_measurement() {
+    malloc_trim(0);
+    std::ofstream("/proc/self/clear_refs") << "5";
+    return resident_bytes();
+}
 
 // Every unit translated: its text with a marker, its codes where they were.
 std::vector<CTranslationRecord> translated_records(CDocxFormatProcessor& processor) {
@@ -109,8 +115,7 @@ void prepare() {
 
 void BM_ImportDocx(benchmark::State& state) {
     prepare();
-    const std::size_t before = resident_bytes();
-    reset_peak_resident();
+    const std::size_t before = start_memory_measurement();
     std::size_t units = 0;
     for (auto _ : state) {
         CDocxFormatProcessor processor(get_language_support(kEnglish));
@@ -141,8 +146,7 @@ void BM_ExportDocx(benchmark::State& state) {
 // What a user waits for: the import, and the export of the translated document.
 void BM_ImportAndExportDocx(benchmark::State& state) {
     prepare();
-    const std::size_t before = resident_bytes();
-    reset_peak_resident();
+    const std::size_t before = start_memory_measurement();
     const std::filesystem::path out = bench_document().folder / "export.docx";
     for (auto _ : state) {
         CDocxFormatProcessor processor(get_language_support(kEnglish));
