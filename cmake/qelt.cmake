@@ -76,3 +76,8 @@ function(qelt_fuzzer name)
   target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer,address,undefined)
   target_link_libraries(fuzz_${name} PRIVATE ${ARG_DEPS})
 endfunction()
+
+# qelt_precompile_wx_headers(<target>): window targets compile the toolkit's headers once.
+function(qelt_precompile_wx_headers target)
+  target_precompile_headers(${target} PRIVATE "${PROJECT_SOURCE_DIR}/src/grid/wx_pch.h")
+endfunction()
