@@ -13,6 +13,9 @@ set_property(TARGET Boost::regex APPEND PROPERTY INTERFACE_COMPILE_DEFINITIONS B
 # Unicode character classes of the regular expressions over outside text.
 find_package(ICU 72 REQUIRED COMPONENTS uc i18n)
 find_package(nlohmann_json 3.11 REQUIRED)
+# The web view library only for the targets that show web pages: it loads the web engine.
+find_package(wxWidgets 3.2 REQUIRED COMPONENTS webview core base)
+set(QELT_WX_WEBVIEW_LIBRARIES ${wxWidgets_LIBRARIES})
 find_package(wxWidgets 3.2 REQUIRED COMPONENTS core base)
 find_package(GTest REQUIRED)
 if(QELT_BENCH)
@@ -25,3 +28,5 @@ target_include_directories(qelt_wx SYSTEM INTERFACE ${wxWidgets_INCLUDE_DIRS})
 target_compile_definitions(qelt_wx INTERFACE ${wxWidgets_DEFINITIONS})
 target_compile_options(qelt_wx INTERFACE ${wxWidgets_CXX_FLAGS})
 target_link_libraries(qelt_wx INTERFACE ${wxWidgets_LIBRARIES})
+add_library(qelt_wx_webview INTERFACE)
+target_link_libraries(qelt_wx_webview INTERFACE ${QELT_WX_WEBVIEW_LIBRARIES} qelt_wx)

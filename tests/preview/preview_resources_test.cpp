@@ -1,0 +1,111 @@
+#include "preview/preview_resources.h"
+
+#include "resources/resource_archive.h"
+#include "testing/stored_zip.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace qelt {
+namespace {
+
+std::string text_of(const std::vector<std::uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
+
+std::span<const std::uint8_t> span_of(const std::string& bytes) {
+    return {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()};
+}
+
+// Every test leaves the program's own archive loaded, as start-up does.
+class PreviewResources : public ::testing::Test {
+protected:
+    void TearDown() override { ASSERT_TRUE(load_preview_resource_archive()); }
+};
+
+TEST_F(PreviewResources, BuiltInArchiveHoldsTheStartPage) {
+    ASSERT_TRUE(load_preview_resource_archive());
+    std::vector<std::uint8_t> page;
+    EXPECT_EQ(read_preview_resource(page, "start_page/welcome.html"), "text/html");
+    const std::string text = text_of(page);
+    for (const char* expected : {"<meta charset=\"utf-8\">", "开始", "最近打开", "新建翻译项目", "新建双语对齐项目",
+                                 "打开项目文件", "Message:", "GetRecentOpenFiles", "OpenRecentFile:"}) {
+        EXPECT_NE(text.find(expected), std::string::npos) << expected;
+    }
+}
+
+TEST_F(PreviewResources, PathsAreMatchedExactly) {
+    static const std::string archive = testing::make_stored_zip({
+        {"template/preview/", ""},
+        {"template/preview/docx.css", "section.docx { background: white; }"},
+        {"template/preview/txt.html", "<html>text</html>"},
+        {"template/README", "no extension"},
+        {"template/data.emf", "metafile"},
+    });
+    ASSERT_TRUE(load_preview_resource_archive(span_of(archive)));
+
+    struct Case {
+        const char* path;
+        const char* mime_type;  // empty: not found
+        const char* content;
+    };
+    const Case cases[] = {
+        {"template/preview/docx.css", "text/css", "section.docx { background: white; }"},
+        {"template/preview/txt.html", "text/html", "<html>text</html>"},
+        {"template/preview/", "unknown", ""},
+        {"template/README", "unknown", "no extension"},
+        {"template/data.emf", "unknown", "metafile"},
+        {"/template/preview/docx.css", "", ""},
+        {"Template/preview/docx.css", "", ""},
+        {"template/preview/DOCX.CSS", "", ""},
+        {"template/preview/docx.cs", "", ""},
+        {"template/preview", "", ""},
+        {"", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        std::vector<std::uint8_t> bytes;
+        EXPECT_EQ(read_preview_resource(bytes, c.path), c.mime_type);
+        if (*c.mime_type != '\0') {
+            EXPECT_EQ(text_of(bytes), c.content);
+        }
+    }
+}
+
+TEST_F(PreviewResources, ReadingTwiceGivesTheSameBytes) {
+    ASSERT_TRUE(load_preview_resource_archive());
+    std::vector<std::uint8_t> first;
+    std::vector<std::uint8_t> second;
+    ASSERT_FALSE(read_preview_resource(first, "start_page/welcome.html").empty());
+    ASSERT_FALSE(read_preview_resource(second, "start_page/welcome.html").empty());
+    EXPECT_FALSE(first.empty());
+    EXPECT_EQ(first, second);
+}
+
+TEST_F(PreviewResources, BuiltInEntriesAreDeflated) {
+    // The build zips the pages compressed; the reader inflates them.
+    const std::span<const std::uint8_t> archive = resources::builtin_archive();
+    ASSERT_GT(archive.size(), 22u);
+    EXPECT_EQ(archive[0], 'P');
+    EXPECT_EQ(archive[1], 'K');
+    const std::string bytes(archive.begin(), archive.end());
+    EXPECT_EQ(bytes.find("最近打开"), std::string::npos);
+}
+
+TEST_F(PreviewResources, NoBytesKeepTheLoadedArchive) {
+    ASSERT_TRUE(load_preview_resource_archive());
+    EXPECT_FALSE(load_preview_resource_archive({}));
+    std::vector<std::uint8_t> page;
+    EXPECT_EQ(read_preview_resource(page, "start_page/welcome.html"), "text/html");
+}
+
+TEST_F(PreviewResources, UnreadableArchiveReplacesTheLoadedOneWithNothing) {
+    ASSERT_TRUE(load_preview_resource_archive());
+    static const std::string garbage = "this is not a zip archive at all";
+    EXPECT_FALSE(load_preview_resource_archive(span_of(garbage)));
+    std::vector<std::uint8_t> page;
+    EXPECT_EQ(read_preview_resource(page, "start_page/welcome.html"), "");
+}
+
+}  // namespace
+}  // namespace qelt
