@@ -90,6 +90,14 @@ int inflate_raw(std::vector<std::uint8_t>& out, const std::uint8_t* data, std::s
     return status;
 }
 
+bool inflate_raw_ok(std::vector<std::uint8_t>& out, const std::uint8_t* data, std::size_t length) {
+    return inflate_raw(out, data, length) == inflate_ok;
+}
+
+bool deflate_raw_ok(std::vector<std::uint8_t>& out, const std::vector<std::uint8_t>& data) {
+    return deflate_buffer(out, data.data(), data.size(), 9);
+}
+
 bool deflate_buffer(std::vector<std::uint8_t>& out, const std::uint8_t* data, std::size_t length, int level) {
     out.clear();
     z_stream stream{};

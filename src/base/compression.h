@@ -22,10 +22,15 @@ inline constexpr int inflate_too_long = -5;      // the output would pass max_ou
 int inflate_raw(std::vector<std::uint8_t>& out, const std::uint8_t* data, std::size_t length,
                 std::size_t max_output = std::numeric_limits<std::size_t>::max());
 
+// inflate_raw without an output limit, reduced to whether it worked.
+bool inflate_raw_ok(std::vector<std::uint8_t>& out, const std::uint8_t* data, std::size_t length);
+
 // Compresses `data` into one raw deflate stream in `out` (emptied first), with zlib's window of
 // 32 KiB, memory level 8, the default strategy and the given level (-1: zlib's default).
 // False when zlib fails; `out` is then empty.
 bool deflate_buffer(std::vector<std::uint8_t>& out, const std::uint8_t* data, std::size_t length,
                     int level = -1);
+// The whole input packed at the highest level (9), as packaged models and server definitions are.
+bool deflate_raw_ok(std::vector<std::uint8_t>& out, const std::vector<std::uint8_t>& data);
 
 }  // namespace qelt

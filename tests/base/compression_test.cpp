@@ -69,7 +69,36 @@ TEST(CompressionTest, InflateRefusesWhatIsNotACompleteStream) {
         SCOPED_TRACE(c.name);
         std::vector<std::uint8_t> out = {9, 9, 9};
         EXPECT_EQ(inflate_bytes(out, c.input), c.result);
+        EXPECT_FALSE(inflate_raw_ok(out, c.input.data(), c.input.size()));
+        if (c.input.empty()) EXPECT_TRUE(out.empty());
     }
+}
+
+TEST(CompressionTest, WholeOutputStepsEndCleanly) {
+    for (std::size_t size : {std::size_t{16384}, std::size_t{3 * 16384}}) {
+        SCOPED_TRACE(size);
+        std::string text(size, 'a');
+        for (std::size_t i = 0; i < size; i += 7) text[i] = static_cast<char>('a' + i % 26);
+        const std::vector<std::uint8_t> packed = deflated(text);
+        std::vector<std::uint8_t> out = bytes_of("held before");
+        EXPECT_TRUE(inflate_raw_ok(out, packed.data(), packed.size()));
+        EXPECT_EQ(out, bytes_of(text));
+    }
+}
+
+TEST(CompressionTest, DeflateRawOkPacksAtTheHighestLevel) {
+    const std::vector<std::uint8_t> input = bytes_of(std::string(2000, 'x') + "definitions");
+    std::vector<std::uint8_t> packed = {1, 2, 3};
+    ASSERT_TRUE(deflate_raw_ok(packed, input));
+    std::vector<std::uint8_t> level9;
+    ASSERT_TRUE(deflate_buffer(level9, input.data(), input.size(), 9));
+    EXPECT_EQ(packed, level9);
+    std::vector<std::uint8_t> back;
+    EXPECT_TRUE(inflate_raw_ok(back, packed.data(), packed.size()));
+    EXPECT_EQ(back, input);
+    EXPECT_TRUE(deflate_raw_ok(packed, {}));
+    EXPECT_TRUE(inflate_raw_ok(back, packed.data(), packed.size()));
+    EXPECT_TRUE(back.empty());
 }
 
 TEST(CompressionTest, FailureKeepsWhatWasInflatedBefore) {
