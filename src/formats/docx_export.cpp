@@ -27,28 +27,81 @@ constexpr char kSaveError[] = "保存文件出错。";
 
 bool is_translated(const CTranslationRecord& record) { return !record.target.empty() || !record.target_tags.empty(); }
 
-bool is_run_or_hyperlink(const XML_NODE& node) { return node.name == "w:r" || node.name == "w:hyperlink"; }
+bool is_run_or_wrapper(const XML_NODE& node) { return node.name == "w:r" || is_run_wrapper(node.name); }
 
 // A run without content, or with only its properties.
 bool is_empty_run(const XML_NODE& run) {
     return run.children.empty() || (run.children.size() == 1 && run.children.front().name == "w:rPr");
 }
 
-// The run properties a formatting code stands for; false when it has none. Numbered kinds take
-// the imported property element from the table.
-bool property_element(TAG_CODE code, const UNIT_TAG_TABLE& table, XML_NODE& out) {
+// What a formatting code does to the run properties it applies to.
+// A closing change takes an element of the same name out, and puts its own in only where there
+// was none and it has attributes ("w:b" with "w:val" "0").
+struct PROPERTY_CHANGE {
+    bool valid = false;
+    bool closing = false;
+    XML_NODE element;
+};
+
+// The imported element a numbered code stands for; for a return to the default value, the element
+// it ends (the table keeps those under the closing kind, one per return, in order).
+PROPERTY_CHANGE numbered_property_change(TAG_CODE code, const UNIT_TAG_TABLE& table) {
+    PROPERTY_CHANGE change;
+    const auto entries = table.find(tag_kind(code));
+    const std::uint32_t number = tag_number(code);
+    if (entries == table.end() || number == 0 || number > entries->second.size())
+        return change;
+    if (const XML_NODE* entry = entries->second[number - 1]) {
+        change.valid = true;
+        change.element = *entry;
+        return change;
+    }
+    const auto ended = table.find(tag_kind(code) | TAG_CLOSING_BIT);
+    const auto returns = std::count(entries->second.begin(), entries->second.begin() + number, nullptr);
+    if (ended == table.end() || static_cast<std::size_t>(returns) > ended->second.size())
+        return change;
+    change.valid = true;
+    change.closing = true;
+    change.element.name = ended->second[returns - 1]->name;
+    return change;
+}
+
+// The underline element of an opening underline code: the n-th opening code of a translation
+// takes the n-th underline of its unit (the last one once they run out), so a wave or a double
+// line stays what it was; a single line where the unit had none.
+XML_NODE underline_element(const UNIT_TAG_TABLE& table, std::size_t& underlines) {
+    const auto entries = table.find(TAG_UNDERLINE);
+    if (entries != table.end() && !entries->second.empty() && entries->second.front() != nullptr)
+        return *entries->second[std::min(underlines++, entries->second.size() - 1)];
+    XML_NODE single;
+    single.name = "w:u";
+    single.attributes.push_back({"w:val", "single"});
+    return single;
+}
+
+// The change a formatting code makes to run properties; none for a code that has no element.
+// Numbered kinds take the imported property element from the table.
+PROPERTY_CHANGE property_change(TAG_CODE code, const UNIT_TAG_TABLE& table, std::size_t& underlines) {
     const TAG_CODE kind = tag_kind(code);
     const bool closing = is_closing_tag(code);
+    PROPERTY_CHANGE change;
     const auto simple = [&](std::string_view name, std::string_view value) {
-        out.name = name;
+        change.valid = true;
+        change.closing = closing;
+        change.element.name = name;
         if (!value.empty())
-            out.attributes.push_back({"w:val", value});
-        return true;
+            change.element.attributes.push_back({"w:val", value});
+        return change;
     };
     switch (kind) {
         case TAG_BOLD: return simple("w:b", closing ? "0" : "");
         case TAG_ITALIC: return simple("w:i", closing ? "false" : "");
-        case TAG_UNDERLINE: return simple("w:u", closing ? "none" : "");
+        case TAG_UNDERLINE:
+            if (closing)
+                return simple("w:u", "none");
+            change.valid = true;
+            change.element = underline_element(table, underlines);
+            return change;
         case TAG_SUPERSCRIPT: return simple("w:vertAlign", closing ? "baseline" : "superscript");
         case TAG_SUBSCRIPT: return simple("w:vertAlign", closing ? "baseline" : "subscript");
         case TAG_STRIKE: return simple(tag_number(code) == 2 ? "w:dstrike" : "w:strike", "");
@@ -56,17 +109,27 @@ bool property_element(TAG_CODE code, const UNIT_TAG_TABLE& table, XML_NODE& out)
         case TAG_STYLE:
         case TAG_FONT:
         case TAG_FONT_SIZE:
-        case TAG_COLOR: {
-            const auto entries = table.find(kind);
-            const std::uint32_t number = tag_number(code);
-            if (entries == table.end() || number == 0 || number > entries->second.size() ||
-                entries->second[number - 1] == nullptr)
-                return false;
-            out = *entries->second[number - 1];
-            return true;
-        }
-        default: return false;
+        case TAG_COLOR: return numbered_property_change(code, table);
+        default: return change;
     }
+}
+
+// True when both elements are absent or have the same names, attributes and children.
+bool same_xml_tree(const XML_NODE* a, const XML_NODE* b) {
+    if (a == nullptr || b == nullptr)
+        return a == b;
+    if (a->kind != b->kind || a->name != b->name || a->attributes.size() != b->attributes.size())
+        return false;
+    for (std::size_t i = 0; i < a->attributes.size(); ++i)
+        if (a->attributes[i].name != b->attributes[i].name || a->attributes[i].value != b->attributes[i].value)
+            return false;
+    auto child = b->children.begin();
+    for (const XML_NODE& own : a->children) {
+        if (child == b->children.end() || !same_xml_tree(&own, &*child))
+            return false;
+        ++child;
+    }
+    return child == b->children.end();
 }
 
 // The rebuilt children of a paragraph: the hyperlink wrapper that new runs go into, if any, and
@@ -88,11 +151,26 @@ public:
         drop_empty_wrapper();
         link_ = link;
         wrapper_ = nullptr;
+        content_ = nullptr;
         if (link == nullptr)
             return;
         wrapper_ = &children_.emplace_back();
         wrapper_->name = link->name;
         wrapper_->attributes.assign(link->attributes.begin(), link->attributes.end());
+        content_ = wrapper_;
+        const XML_NODE* source_content = run_wrapper_content(*link);
+        if (source_content == link)
+            return;
+        // A content control keeps its properties; the runs go into a content element of its own.
+        for (const XML_NODE& child : link->children) {
+            if (&child != source_content) {
+                wrapper_->children.push_back(child);
+                continue;
+            }
+            content_ = &wrapper_->children.emplace_back();
+            content_->name = child.name;
+            content_->attributes.assign(child.attributes.begin(), child.attributes.end());
+        }
     }
 
     // Appends a node as it is to the paragraph or the open wrapper.
@@ -115,6 +193,23 @@ public:
             write_run_text(strings_, *run_, text);
     }
     void object(const XML_NODE& node) { run_->children.push_back(node); }
+
+    // An object that came from a run of other properties (a footnote reference in its character
+    // style) goes into a run of those properties; the current run goes on after it.
+    void object_in_properties(const XML_NODE& node, const XML_NODE* properties) {
+        const XML_NODE* current = find_xml_child(*run_, "w:rPr");
+        if (same_xml_tree(properties, current)) {
+            object(node);
+            return;
+        }
+        const bool has_current = current != nullptr;
+        XML_NODE kept_properties;
+        if (has_current)
+            kept_properties = *current;
+        start_run(properties);
+        object(node);
+        start_run(has_current ? &kept_properties : nullptr);
+    }
 
     // Nodes that stand beside runs: the current run ends before them and goes on after them.
     void place_beside(const std::vector<const XML_NODE*>& nodes) {
@@ -140,7 +235,7 @@ private:
         return a == b || (a != nullptr && b != nullptr && a->name.data() == b->name.data());
     }
 
-    XML_CHILDREN& container() { return wrapper_ != nullptr ? wrapper_->children : children_; }
+    XML_CHILDREN& container() { return content_ != nullptr ? content_->children : children_; }
 
     void drop_empty_run() {
         XML_CHILDREN& list = container();
@@ -150,7 +245,7 @@ private:
     }
 
     void drop_empty_wrapper() {
-        if (wrapper_ != nullptr && wrapper_->children.empty() && !children_.empty() && &children_.back() == wrapper_)
+        if (wrapper_ != nullptr && content_->children.empty() && !children_.empty() && &children_.back() == wrapper_)
             children_.pop_back();
     }
 
@@ -158,6 +253,7 @@ private:
     std::list<std::string>& strings_;
     const XML_NODE* link_ = nullptr;
     XML_NODE* wrapper_ = nullptr;
+    XML_NODE* content_ = nullptr;  // where the wrapper's runs go: the wrapper or its content element
     XML_NODE* run_ = nullptr;
 };
 
@@ -236,6 +332,7 @@ private:
             return nullptr;
         spans_.clear();
         consumed_.clear();
+        range_starts_.clear();
         for (const int unit : units)
             note_unit(unit);
         auto rebuilt = std::make_unique<XML_NODE>();
@@ -245,9 +342,9 @@ private:
         for (const XML_NODE& child : p.children) {
             if (consumed_.contains(child.name.data()))
                 continue;
-            if (child.name == "w:hyperlink") {
+            if (const XML_NODE* content = is_run_wrapper(child.name) ? run_wrapper_content(child) : nullptr) {
                 writer.enter_link(&child);
-                for (const XML_NODE& member : child.children) {
+                for (const XML_NODE& member : content->children) {
                     if (member.name == "w:r")
                         rewrite_run(member, writer);
                     else if (!consumed_.contains(member.name.data()))
@@ -288,6 +385,56 @@ private:
                      object != index_.inline_object_map.end())
                 consumed_.insert(object->second->name.data());
         }
+        if (is_translated)
+            note_range_starts(p_of(spans), unit);
+    }
+
+    const XML_NODE* p_of(const DOCX_UNIT& spans) const {
+        const DOCX_PARAGRAPH* paragraph = index_.paragraph_of(spans.front().element_id);
+        return paragraph != nullptr ? paragraph->node : nullptr;
+    }
+
+    // Where a range (a bookmark, a comment) starts inside a translated unit, its start moves in
+    // front of the translation, so that the range still holds text; its end stays in place, which
+    // is behind the translation once the unit's runs have given up their text.
+    void note_range_starts(const XML_NODE* p, int unit) {
+        const DOCX_UNIT& spans = processor_.units[unit];
+        const XML_NODE* first = run_node(spans.front().element_id);
+        const XML_NODE* last = run_node(spans.back().element_id);
+        if (p == nullptr || first == nullptr || first == last)
+            return;
+        bool inside = false;
+        for (const XML_NODE& child : p->children) {
+            if (!inside) {
+                inside = holds(child, first);
+                continue;
+            }
+            if (last != nullptr && holds(child, last))
+                return;
+            if (is_range_start(child.name) && !consumed_.contains(child.name.data())) {
+                range_starts_[unit].push_back(&child);
+                consumed_.insert(child.name.data());
+            }
+        }
+    }
+
+    const XML_NODE* run_node(std::uint32_t id) const {
+        const auto run = index_.run_map.find(id);
+        return run != index_.run_map.end() ? run->second->node : nullptr;
+    }
+
+    // True when the paragraph child is the node or a wrapper around it.
+    static bool holds(const XML_NODE& child, const XML_NODE* node) {
+        if (&child == node)
+            return true;
+        if (child.name == "w:r")
+            return false;
+        return std::any_of(child.children.begin(), child.children.end(),
+                           [&](const XML_NODE& member) { return holds(member, node); });
+    }
+
+    static bool is_range_start(std::string_view name) {
+        return name == "w:bookmarkStart" || name == "w:permStart" || name.ends_with("RangeStart");
     }
 
     // The runs of a complex field, from its begin run up to the next span's run.
@@ -337,13 +484,17 @@ private:
                 position = end;
                 continue;
             }
-            source.write(position, start, true);
             std::vector<TAG_CODE> source_codes;
             UNIT_TAG_TABLE table;
             processor_.build_unit_text(ref.unit, source_codes, table);
+            source.write(position, start, false);
+            source.write_uncoded_at(start, table);
             source.skip_objects(end, table);
-            if (ref.first)
+            if (ref.first) {
+                if (const auto starts = range_starts_.find(ref.unit); starts != range_starts_.end())
+                    writer.place_beside(starts->second);
                 write_translation(ref.unit, writer, properties, link);
+            }
             position = end;
         }
         source.write(position, length, true);
@@ -373,18 +524,28 @@ private:
                 writer.text(text.substr(from, to - from));
         }
 
+        // Writes the objects at the start of a translated stretch that its codes do not place
+        // again: those before the unit's first character, which get no code. An object of a
+        // stretch without text (a footnote reference of its own run) is coded and left out here.
+        void write_uncoded_at(std::size_t start, const UNIT_TAG_TABLE& table) {
+            for (; next_object < content.objects.size() && content.objects[next_object].first == start; ++next_object)
+                if (!is_coded(content.objects[next_object].second, table))
+                    writer.object(*content.objects[next_object].second);
+        }
+
         // Steps over the objects inside a translated stretch, and over those at its end that its
         // codes place again.
         void skip_objects(std::size_t end, const UNIT_TAG_TABLE& table) {
-            const auto coded = [&](const XML_NODE* node) {
-                return std::any_of(table.begin(), table.end(), [&](const auto& entry) {
-                    return std::find(entry.second.begin(), entry.second.end(), node) != entry.second.end();
-                });
-            };
             while (next_object < content.objects.size() &&
                    (content.objects[next_object].first < end ||
-                    (content.objects[next_object].first == end && coded(content.objects[next_object].second))))
+                    (content.objects[next_object].first == end && is_coded(content.objects[next_object].second, table))))
                 ++next_object;
+        }
+
+        static bool is_coded(const XML_NODE* node, const UNIT_TAG_TABLE& table) {
+            return std::any_of(table.begin(), table.end(), [&](const auto& entry) {
+                return std::find(entry.second.begin(), entry.second.end(), node) != entry.second.end();
+            });
         }
     };
 
@@ -406,19 +567,21 @@ private:
         if (run_properties != nullptr)
             base = *run_properties;
         bool has_base = run_properties != nullptr;
+        std::size_t underlines = 0;
         std::size_t position = 0;
         for (const auto& [offset, codes] : groups) {
             const std::size_t at = std::min<std::size_t>(offset, target.size());
-            write_target(writer, table, record, position, at, false);
+            write_target(writer, table, unit, position, at, false);
             position = std::max(position, at);
             writer.end_run();
             writer.enter_link(link_after(codes, table, writer.link()));
             XML_NODE properties;
             if (writer.link() != nullptr) {
                 // Inside a hyperlink the runs look like the link's own; they leave the base alone.
-                const bool built = build_run_properties(codes, table, first_run_properties(*writer.link()), properties);
+                const bool built = build_run_properties(codes, table, underlines,
+                                                        first_run_properties(*writer.link()), properties);
                 writer.start_run(built ? &properties : nullptr);
-            } else if (build_run_properties(codes, table, has_base ? &base : nullptr, properties)) {
+            } else if (build_run_properties(codes, table, underlines, has_base ? &base : nullptr, properties)) {
                 writer.start_run(&properties);
                 base = properties;
                 has_base = true;
@@ -427,7 +590,8 @@ private:
                 has_base = false;
             }
         }
-        write_target(writer, table, record, position, target.size(), true);
+        write_target(writer, table, unit, position, target.size(), true);
+        place_unplaced_objects(writer, table, source_codes, unit);
         if (groups.empty())
             return;
         writer.end_run();
@@ -446,7 +610,7 @@ private:
             link = nullptr;
             if (is_closing_tag(code))
                 continue;
-            if (const XML_NODE* found = table_entry(table, code); found != nullptr && found->name == "w:hyperlink")
+            if (const XML_NODE* found = table_entry(table, code); found != nullptr && is_run_wrapper(found->name))
                 return found;
         }
         return link;
@@ -454,28 +618,30 @@ private:
 
     // The run properties of a hyperlink's first run, or none.
     static const XML_NODE* first_run_properties(const XML_NODE& link) {
-        const XML_NODE* run = find_xml_child(link, "w:r");
+        const XML_NODE* content = run_wrapper_content(link);
+        const XML_NODE* run = content != nullptr ? find_xml_child(*content, "w:r") : nullptr;
         return run != nullptr ? find_xml_child(*run, "w:rPr") : nullptr;
     }
 
     static bool build_run_properties(const std::vector<TAG_CODE>& codes, const UNIT_TAG_TABLE& table,
-                                     const XML_NODE* base, XML_NODE& out) {
+                                     std::size_t& underlines, const XML_NODE* base, XML_NODE& out) {
         std::vector<XML_NODE> list;
         if (base != nullptr)
             for (const XML_NODE& child : base->children)
                 list.push_back(child);
         for (const TAG_CODE code : codes) {
-            XML_NODE element;
-            if (!property_element(code, table, element))
+            const PROPERTY_CHANGE change = property_change(code, table, underlines);
+            if (!change.valid)
                 continue;
+            const XML_NODE& element = change.element;
             const auto same = std::find_if(list.begin(), list.end(),
                                            [&](const XML_NODE& held) { return held.name == element.name; });
             if (same != list.end()) {
-                if (is_closing_tag(code))
+                if (change.closing)
                     list.erase(same);
                 else
                     *same = element;
-            } else if (!is_closing_tag(code) || !element.attributes.empty()) {
+            } else if (!change.closing || !element.attributes.empty()) {
                 list.push_back(element);
             }
         }
@@ -488,8 +654,9 @@ private:
         return true;
     }
 
-    void write_target(CParagraphWriter& writer, const UNIT_TAG_TABLE& table, const CTranslationRecord& record,
-                      std::size_t from, std::size_t to, bool final) {
+    void write_target(CParagraphWriter& writer, const UNIT_TAG_TABLE& table, int unit, std::size_t from,
+                      std::size_t to, bool final) {
+        const CTranslationRecord& record = records_[unit];
         const std::string_view target = record.target;
         to = std::min(to, target.size());
         if (from > to)
@@ -500,12 +667,13 @@ private:
             const std::size_t offset = tag_offset(code);
             if (offset < from || offset > to || (offset == to && !final))
                 continue;
+            // An object is written once, where its first code stands.
             const XML_NODE* node = table_entry(table, code);
-            if (node == nullptr)
+            if (node == nullptr || !placed_.insert(node).second)
                 continue;
             writer.text(target.substr(from, offset - from));
             from = offset;
-            place_element(writer, *node);
+            place_element(writer, unit, *node);
         }
         writer.text(target.substr(from, to - from));
     }
@@ -518,7 +686,39 @@ private:
         return entries->second[number - 1];
     }
 
-    void place_element(CParagraphWriter& writer, const XML_NODE& node) {
+    // The unit's objects that no code of the translation placed (its codes were left out) go
+    // after it in their source order, so that no footnote, picture or field is lost; each once.
+    void place_unplaced_objects(CParagraphWriter& writer, const UNIT_TAG_TABLE& table,
+                                const std::vector<TAG_CODE>& source_codes, int unit) {
+        for (const TAG_CODE code : source_codes)
+            if (const XML_NODE* node = (code & TAG_ELEMENT_BIT) != 0 ? table_entry(table, code) : nullptr;
+                node != nullptr && placed_.insert(node).second)
+                place_element(writer, unit, *node);
+        for (const TAG_CODE kind : {TAG_OBJECT, TAG_FOOTNOTE}) {
+            const auto entries = table.find(kind);
+            if (entries == table.end())
+                continue;
+            for (const XML_NODE* node : entries->second)
+                if (node != nullptr && placed_.insert(node).second)
+                    place_element(writer, unit, *node);
+        }
+        placed_.clear();
+    }
+
+    // The imported run of the unit that holds an object, or none.
+    const XML_NODE* source_run_of(int unit, const XML_NODE& object) const {
+        for (const UNIT_SPAN& span : processor_.units[unit]) {
+            const auto run = index_.run_map.find(span.element_id);
+            if (run == index_.run_map.end())
+                continue;
+            for (const XML_NODE& child : run->second->node->children)
+                if (&child == &object)
+                    return run->second->node;
+        }
+        return nullptr;
+    }
+
+    void place_element(CParagraphWriter& writer, int unit, const XML_NODE& node) {
         if (node.name == "w:r") {
             const std::vector<const XML_NODE*> field = collect_complex_field(node);
             if (!field.empty())
@@ -526,7 +726,8 @@ private:
         } else if (node.name == "w:fldSimple" || node.name == "w:smartTag") {
             writer.place_beside({&node});
         } else {
-            writer.object(node);
+            const XML_NODE* run = source_run_of(unit, node);
+            writer.object_in_properties(node, run != nullptr ? find_xml_child(*run, "w:rPr") : nullptr);
         }
     }
 
@@ -566,7 +767,7 @@ private:
         bool found = false;
         std::size_t i = 0;
         for (const XML_NODE& child : imported.children) {
-            if (is_run_or_hyperlink(child)) {
+            if (is_run_or_wrapper(child)) {
                 if (!found)
                     first = i;
                 last = i;
@@ -596,6 +797,8 @@ private:
     std::unordered_map<const char*, PENDING_PARAGRAPH> pending_;  // by the address of the paragraph's name
     std::map<std::uint32_t, std::vector<RUN_SPAN_REF>> spans_;
     std::set<const char*> consumed_;
+    std::map<int, std::vector<const XML_NODE*>> range_starts_;  // by unit
+    std::set<const XML_NODE*> placed_;  // objects the translation being written has placed
 };
 
 // Writes through a temporary file beside the target, so that a failed export leaves an existing

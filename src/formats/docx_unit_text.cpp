@@ -18,7 +18,9 @@ struct STYLE_ELEMENT {
     std::uint16_t kind;
 };
 
-constexpr std::array<STYLE_ELEMENT, 10> style_elements{{
+constexpr std::array<STYLE_ELEMENT, 12> style_elements{{
+    {"w:rStyle", STYLE_CHARACTER_STYLE},
+    {"w:rFonts", STYLE_FONT},
     {"w:sz", STYLE_FONT_SIZE},
     {"w:color", STYLE_COLOR},
     {"w:highlight", STYLE_HIGHLIGHT},
@@ -176,6 +178,7 @@ std::optional<TAG_CODE> style_code_value(std::uint16_t kind, const XML_NODE* nod
             return TAG_SUBSCRIPT | TAG_CLOSING_BIT;
         case STYLE_HIDDEN: return closing_if(TAG_HIDDEN, node == nullptr);
         case STYLE_HYPERLINK: return closing_if(TAG_LINK, node == nullptr);
+        case STYLE_CHARACTER_STYLE: return TAG_STYLE;
         default: return std::nullopt;
     }
 }
@@ -233,7 +236,9 @@ public:
                 if (start == 0)
                     for (const auto& [kind, node] : run.styles)
                         styles_.emplace(kind, node);
-            } else {
+            } else if (!run.text.empty()) {
+                // A run of objects alone changes no formatting of the text: its objects go back
+                // with the run properties they came with.
                 emit_style_changes(run.styles);
             }
             std::size_t end = run.text.size();
@@ -246,9 +251,7 @@ public:
                     continue;
                 if (start < position) {
                     append_normalised(std::string_view(run.text).substr(start, position - start));
-                    if (pending_space_ && !text_.empty())
-                        text_ += ' ';
-                    pending_space_ = false;
+                    write_pending_space();
                     start = position;
                 }
                 add_object_code(*node);
@@ -264,10 +267,21 @@ private:
 
     void append_normalised(std::string_view stretch) { append_normalised_text(text_, stretch, pending_space_); }
 
+    // A blank held back before a code goes in front of it, so that the code keeps its place
+    // after the blank (a link that follows "One " starts at the next word, not before the blank).
+    void write_pending_space() {
+        if (pending_space_ && !text_.empty())
+            text_ += ' ';
+        pending_space_ = false;
+    }
+
     void add_object_code(const XML_NODE& node) {
-        const std::uint32_t at = position();
         const std::optional<TAG_CODE> kind = object_kind(node.name);
-        if (at < 1 || at > TAG_MAX_OFFSET || !kind)
+        if (position() < 1 || !kind)
+            return;
+        write_pending_space();
+        const std::uint32_t at = position();
+        if (at > TAG_MAX_OFFSET)
             return;
         std::vector<const XML_NODE*>& entries = table_[*kind];
         entries.push_back(&node);
@@ -275,8 +289,9 @@ private:
             codes_.push_back(tag_with_offset(tag_with_number(*kind, static_cast<std::uint32_t>(entries.size())), at));
     }
 
-    // The code of a style at the current position, recorded in the table; 0 when none.
-    TAG_CODE make_style_code(std::uint16_t kind, const XML_NODE* node) {
+    // The code of a style at the current position, recorded in the table; 0 when none. A return
+    // to the default (no node) of a numbered kind notes the element it ends.
+    TAG_CODE make_style_code(std::uint16_t kind, const XML_NODE* node, const XML_NODE* ended = nullptr) {
         const std::uint32_t at = position();
         const std::optional<TAG_CODE> value = style_code_value(kind, node);
         if (at > TAG_MAX_OFFSET || !value)
@@ -285,12 +300,15 @@ private:
         entries.push_back(node);
         if (!is_numbered_value(*value))
             return tag_with_offset(*value, at);
+        if (node == nullptr && ended != nullptr)
+            table_[*value | TAG_CLOSING_BIT].push_back(ended);
         if (entries.size() > TAG_MAX_NUMBER)
             return 0;
         return tag_with_offset(tag_with_number(*value, static_cast<std::uint32_t>(entries.size())), at);
     }
 
     void emit_style_changes(const std::vector<std::pair<std::uint16_t, const XML_NODE*>>& piece_styles) {
+        const std::size_t first_code = codes_.size();
         std::map<std::uint16_t, const XML_NODE*> next;
         for (const auto& [kind, node] : piece_styles) {
             if (next.contains(kind))
@@ -306,10 +324,15 @@ private:
         for (const auto& [kind, node] : styles_) {
             if (next.contains(kind))
                 continue;
-            if (const TAG_CODE code = make_style_code(kind, nullptr))
+            if (const TAG_CODE code = make_style_code(kind, nullptr, node))
                 codes_.push_back(code);
         }
         styles_ = std::move(next);
+        if (codes_.size() == first_code || !pending_space_ || text_.empty() || position() >= TAG_MAX_OFFSET)
+            return;
+        write_pending_space();
+        for (std::size_t k = first_code; k < codes_.size(); ++k)
+            codes_[k] = tag_with_offset(codes_[k], position());
     }
 
     std::vector<TAG_CODE>& codes_;
@@ -340,14 +363,20 @@ void append_normalised_text(std::string& out, std::string_view stretch, bool& pe
 
 void read_run_content(RUN_TEXT& out, const DOCX_RUN& run, const DOCX_ELEMENT_INDEX& index) {
     out = RUN_TEXT{};
-    if (const DOCX_HYPERLINK* hyperlink = index.hyperlink_of(&run))
+    const DOCX_HYPERLINK* hyperlink = index.hyperlink_of(&run);
+    if (hyperlink != nullptr)
         out.styles.emplace_back(STYLE_HYPERLINK, hyperlink->node);
     for (const DOCX_RUN_ITEM& item : run.items) {
         if (const auto* properties = std::get_if<5>(&item)) {
-            for (const XML_NODE* child : properties->children)
-                if (child->is_element())
-                    if (const std::optional<std::uint16_t> kind = style_kind_of(child->name))
-                        out.styles.emplace_back(*kind, child);
+            for (const XML_NODE* child : properties->children) {
+                if (!child->is_element())
+                    continue;
+                const std::optional<std::uint16_t> kind = style_kind_of(child->name);
+                // Inside a link the character style is the link's look, which the rebuilt link
+                // takes from its own first run.
+                if (kind && !(hyperlink != nullptr && *kind == STYLE_CHARACTER_STYLE))
+                    out.styles.emplace_back(*kind, child);
+            }
             break;
         }
     }

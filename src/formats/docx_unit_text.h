@@ -41,6 +41,7 @@ enum STYLE_KIND : std::uint16_t {
     STYLE_VERTICAL_ALIGN = 9,
     STYLE_HIDDEN = 10,
     STYLE_HYPERLINK = 11,
+    STYLE_CHARACTER_STYLE = 12,  // "w:rStyle", coded as a style ("s") like a highlight
 };
 
 // What a unit builder sees of one run: its properties, its text with tabs and breaks, and the
@@ -52,7 +53,8 @@ struct RUN_TEXT {
 };
 
 // Code value without offset and number → the source elements of that kind in the unit, in
-// order; numbered code n stands for entry n - 1. Null entries stand for a return to default.
+// order; numbered code n stands for entry n - 1. Null entries stand for a return to default; for
+// the numbered kinds, the closing value lists the element each of those returns ends, in order.
 using UNIT_TAG_TABLE = std::map<TAG_CODE, std::vector<const XML_NODE*>>;
 
 // Fills `text` from a run of the indexed document.

@@ -186,8 +186,16 @@ std::string DOCX_SMART_TAG::read() {
     return {};
 }
 
+const XML_NODE* run_wrapper_content(const XML_NODE& wrapper) {
+    return wrapper.name == "w:sdt" ? find_xml_child(wrapper, "w:sdtContent") : &wrapper;
+}
+
+bool is_run_wrapper(std::string_view name) { return name == "w:hyperlink" || name == "w:ins" || name == "w:sdt"; }
+
 std::string collect_paragraph_runs(DOCX_HYPERLINK& hyperlink) {
-    const XML_CHILDREN& children = hyperlink.node->children;
+    const XML_NODE* content = run_wrapper_content(*hyperlink.node);
+    if (content == nullptr) return {};
+    const XML_CHILDREN& children = content->children;
     for (auto position = children.begin(); position != children.end(); ++position) {
         const XML_NODE& child = *position;
         if (child.name == "w:r") {
@@ -215,7 +223,7 @@ std::string DOCX_PARAGRAPH::read(int& open_fields) {
             DOCX_SIMPLE_FIELD field{&child, {}};
             error = field.read();
             if (error.empty()) items.emplace_back(std::in_place_index<2>, std::move(field));
-        } else if (child.name == "w:hyperlink") {
+        } else if (is_run_wrapper(child.name)) {
             DOCX_HYPERLINK hyperlink{&child, {}};
             error = collect_paragraph_runs(hyperlink);
             if (error.empty()) items.emplace_back(std::in_place_index<3>, std::move(hyperlink));

@@ -271,12 +271,22 @@ struct DOCX_SIMPLE_FIELD {
 // "w:hyperlink": 0 run, 1 complex field, 2 simple field.
 using DOCX_HYPERLINK_ITEM = std::variant<DOCX_RUN, DOCX_COMPLEX_FIELD, DOCX_SIMPLE_FIELD>;
 
+// A "w:hyperlink", or another element of a paragraph that wraps runs the same way and is read as
+// one: a tracked insertion ("w:ins") or an inline content control ("w:sdt", whose runs stand in
+// its "w:sdtContent").
 struct DOCX_HYPERLINK {
     const XML_NODE* node = nullptr;
     std::list<DOCX_HYPERLINK_ITEM> items;
 };
 
-// Reads the runs and fields of a "w:hyperlink" node into `hyperlink`.
+// True for the names of the elements a DOCX_HYPERLINK is read from.
+bool is_run_wrapper(std::string_view name);
+
+// The element whose children are the runs of such an element; none for a content control
+// without content.
+const XML_NODE* run_wrapper_content(const XML_NODE& wrapper);
+
+// Reads the runs and fields of a "w:hyperlink" node (or another run wrapper) into `hyperlink`.
 std::string collect_paragraph_runs(DOCX_HYPERLINK& hyperlink);
 
 struct DOCX_SMART_TAG;

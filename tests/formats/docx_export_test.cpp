@@ -36,9 +36,16 @@ std::unique_ptr<EXPORTED> open(const std::string& bytes, std::uint32_t options =
 
 std::string marked(const std::string& text) { return "[译]" + text; }
 
+// Every unit translated with its codes, which move with the text.
 void mark_all(EXPORTED& opened) {
-    for (CTranslationRecord& record : opened.records)
+    const auto shift = static_cast<std::uint32_t>(marked("").size());
+    for (std::size_t unit = 0; unit < opened.records.size(); ++unit) {
+        CTranslationRecord& record = opened.records[unit];
         record.target = marked(record.source);
+        opened.processor->get_unit_tags(record.target_tags, static_cast<int>(unit));
+        for (TAG_CODE& code : record.target_tags)
+            code = tag_with_offset(code, tag_offset(code) + shift);
+    }
 }
 
 // The unit texts of an exported document, opened again the same way.
@@ -152,26 +159,28 @@ TEST(DocxExport, LinkCodesRebuildHyperlinksAroundTheirText) {
     };
     const std::string manual = "https://example.com/manual";
     const std::string guide = "https://example.com/guide?a=1&amp;b=2";
-    // A code stands before the blank in front of it, so the blank goes into the link.
+    // A code stands after the blank in front of it, so the blank stays outside the link.
     const Case cases[] = {
-        {"in order", "Lies{lnk:1} das Handbuch{/lnk} oder{lnk:2} den Leitfaden{/lnk}.",
-         "Lies{lnk:1} das Handbuch{/lnk} oder{lnk:2} den Leitfaden{/lnk}.", {manual, guide}},
-        {"swapped", "Lies{lnk:2} den Leitfaden{/lnk} oder{lnk:1} das Handbuch{/lnk}.",
-         "Lies{lnk:1} den Leitfaden{/lnk} oder{lnk:2} das Handbuch{/lnk}.", {guide, manual}},
-        {"one link twice", "Lies{lnk:1} das{/lnk}-{lnk:1}Handbuch{/lnk}.",
-         "Lies{lnk:1} das{/lnk}-{lnk:2}Handbuch{/lnk}.", {manual, manual}},
+        {"in order", "Lies {lnk:1}das Handbuch{/lnk} oder {lnk:2}den Leitfaden{/lnk}.",
+         "Lies {lnk:1}das Handbuch{/lnk} oder {lnk:2}den Leitfaden{/lnk}.", {manual, guide}},
+        {"swapped", "Lies {lnk:2}den Leitfaden{/lnk} oder {lnk:1}das Handbuch{/lnk}.",
+         "Lies {lnk:1}den Leitfaden{/lnk} oder {lnk:2}das Handbuch{/lnk}.", {guide, manual}},
+        {"one link twice", "Lies {lnk:1}das{/lnk}-{lnk:1}Handbuch{/lnk}.",
+         "Lies {lnk:1}das{/lnk}-{lnk:2}Handbuch{/lnk}.", {manual, manual}},
         {"links dropped", "Lies alles.", "Lies alles.", {}},
-        {"left open at the end", "Lies{lnk:2} den Leitfaden", "Lies{lnk:1} den Leitfaden", {guide}},
-        {"unknown link number", "Lies{lnk:9} hier{/lnk}.", "Lies hier.", {}},
+        {"left open at the end", "Lies {lnk:2}den Leitfaden", "Lies {lnk:1}den Leitfaden", {guide}},
+        {"unknown link number", "Lies {lnk:9}hier{/lnk}.", "Lies hier.", {}},
+        // A blank before a link code inside the text goes into the link.
+        {"blank inside the link", "Lies{lnk:1} das Handbuch{/lnk}.", "Lies{lnk:1} das Handbuch{/lnk}.", {manual}},
         // Formatting inside a link builds on the link's own run properties.
-        {"codes next to each other", "Lies{lnk:1} x{b}A{/b}{/lnk}{lnk:2}B{/lnk}.",
-         "Lies{lnk:1} x{b}A{lnk:2}{/b}B{/b}{/lnk}.", {manual, guide}},
+        {"codes next to each other", "Lies {lnk:1}x{b}A{/b}{/lnk}{lnk:2}B{/lnk}.",
+         "Lies {lnk:1}x{b}A{lnk:2}{/b}B{/b}{/lnk}.", {manual, guide}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto opened = open(make_docx(linked_document()));
         ASSERT_EQ(testing::coded_unit_text(*opened->processor, 0),
-                  "Read{lnk:1} the manual{/lnk} or{lnk:2} the guide{/lnk}.");
+                  "Read {lnk:1}the manual{/lnk} or {lnk:2}the guide{/lnk}.");
         ASSERT_EQ(link_targets(*opened->processor, 0), (std::vector<std::string>{manual, guide}));
         testing::set_coded_target(opened->records[0], c.translation);
         const std::filesystem::path out = opened->folder / "out.docx";
@@ -262,6 +271,122 @@ TEST(DocxExport, CodesPlaceTheirElementsAgain) {
                       source_table[TAG_OBJECT][source_entry]->name);
         }
     }
+}
+
+// The main part of the export of the records.
+std::string exported_main_part(EXPORTED& opened) {
+    const std::filesystem::path out = opened.folder / "out.docx";
+    EXPECT_EQ(opened.processor->export_records(out, opened.records, {}, 0), "");
+    CDocxFormatProcessor again(&opened.splitter);
+    std::uint32_t options = 0;
+    EXPECT_EQ(again.open_file(out, options), "");
+    if (again.main_part() == nullptr)
+        return {};
+    const auto& bytes = again.main_part()->head.bytes;
+    return std::string(bytes.begin(), bytes.end());
+}
+
+TEST(DocxExport, FormattingCodesTakeTheElementsOfTheirSource) {
+    struct Case {
+        const char* name;
+        std::string paragraph;
+        const char* source;       // as imported, codes in braces
+        const char* translation;  // codes in braces
+        std::vector<std::string> runs;  // that the exported main part holds, in order
+    };
+    const Case cases[] = {
+        {"underline kinds in order",
+         paragraph_xml({run_xml("a "), run_xml("b", "<w:u w:val=\"double\"/>"), run_xml(" c "),
+                        run_xml("d", "<w:u w:val=\"wave\"/>"), run_xml(" e.")}),
+         "a {u}b{/u} c {u}d{/u} e.", "A {u}B{/u} C {u}D{/u} E.",
+         {"<w:rPr><w:u w:val=\"double\"/></w:rPr><w:t>B</w:t>", "<w:rPr><w:u w:val=\"wave\"/></w:rPr><w:t>D</w:t>"}},
+        {"an underline the source did not have is a single line", paragraph_xml({run_xml("plain words.")}),
+         "plain words.", "{u}PLAIN{/u} WORDS.", {"<w:rPr><w:u w:val=\"single\"/></w:rPr><w:t>PLAIN</w:t>"}},
+        {"a colour ends where the source's ended",
+         paragraph_xml({run_xml("x "), run_xml("red", "<w:color w:val=\"FF0000\"/>"), run_xml(" y.")}),
+         "x {clr:1}red{clr:2} y.", "X {clr:1}RED{clr:2} Y.",
+         {"<w:rPr><w:color w:val=\"FF0000\"/></w:rPr><w:t>RED</w:t>", "<w:r><w:t xml:space=\"preserve\"> Y.</w:t>"}},
+        {"a font and a character style over a bold run",
+         paragraph_xml({run_xml("x ", "<w:b/>"),
+                        run_xml("y", "<w:rStyle w:val=\"Code\"/><w:rFonts w:ascii=\"Mono\"/><w:b/>"),
+                        run_xml(" z.", "<w:b/>")}),
+         "x {s:1}{f:1}y{f:2}{s:2} z.", "X {s:1}{f:1}Y{f:2}{s:2} Z.",
+         {"<w:rPr><w:b/><w:rStyle w:val=\"Code\"/><w:rFonts w:ascii=\"Mono\"/></w:rPr><w:t>Y</w:t>",
+          "<w:r><w:rPr><w:b/></w:rPr><w:t xml:space=\"preserve\"> Z.</w:t>"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto opened = open(make_docx(c.paragraph));
+        ASSERT_EQ(testing::coded_unit_text(*opened->processor, 0), c.source);
+        testing::set_coded_target(opened->records[0], c.translation);
+        const std::string document = exported_main_part(*opened);
+        std::size_t at = 0;
+        for (const std::string& run : c.runs) {
+            at = document.find(run, at);
+            EXPECT_NE(at, std::string::npos) << run << "\n" << document;
+        }
+        EXPECT_EQ(document.find("<w:u/>"), std::string::npos);
+    }
+}
+
+TEST(DocxExport, EveryObjectOfATranslatedUnitIsWrittenOnce) {
+    testing::DOCX_PARTS parts;
+    parts.body = paragraph_xml({run_xml("Claim"), "<w:r><w:rPr><w:rStyle w:val=\"Ref\"/></w:rPr>"
+                                "<w:footnoteReference w:id=\"1\"/></w:r>", run_xml(" and"), testing::kPictureRun,
+                                run_xml(" more.")});
+    parts.footnotes = "<w:footnote w:id=\"1\"><w:p><w:r><w:t>The source.</w:t></w:r></w:p></w:footnote>";
+    struct Case {
+        const char* name;
+        const char* translation;
+        const char* text;  // the exported paragraph's text, objects in brackets
+    };
+    const Case cases[] = {
+        {"codes in place", "CLAIM{ref:1} AND{o:1} MORE.", "CLAIM[ref] AND[pict] MORE."},
+        {"codes left out: the objects follow the translation", "CLAIM AND MORE.", "CLAIM AND MORE.[ref][pict]"},
+        {"a code given twice places its object at the first", "{o:1}CLAIM{ref:1} AND{o:1} MORE.",
+         "[pict]CLAIM[ref] AND MORE."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto opened = open(make_docx(parts));
+        ASSERT_EQ(testing::coded_unit_text(*opened->processor, 0), "Claim{ref:1} and{o:1} more.");
+        testing::set_coded_target(opened->records[0], c.translation);
+        const std::string document = exported_main_part(*opened);
+        std::string text;
+        for (std::size_t at = document.find("<w:body>"); at < document.find("</w:p>"); ++at) {
+            if (document.compare(at, 5, "<w:t>") == 0 || document.compare(at, 5, "<w:t ") == 0) {
+                const std::size_t start = document.find('>', at) + 1;
+                text += document.substr(start, document.find("</w:t>", start) - start);
+            } else if (document.compare(at, 20, "<w:footnoteReference") == 0) {
+                text += "[ref]";
+            } else if (document.compare(at, 11, "<w:drawing>") == 0) {
+                text += "[pict]";
+            }
+        }
+        EXPECT_EQ(text, c.text) << document;
+        // The reference keeps its run's character style.
+        EXPECT_NE(document.find("<w:rPr><w:rStyle w:val=\"Ref\"/></w:rPr><w:footnoteReference"), std::string::npos);
+    }
+}
+
+TEST(DocxExport, RangesAndMarksInsideATranslatedUnitStayInTheParagraph) {
+    const std::string paragraph =
+        "<w:p><w:r><w:t xml:space=\"preserve\">First. Second </w:t></w:r><w:commentRangeStart w:id=\"4\"/>"
+        "<w:proofErr w:type=\"spellStart\"/><w:r><w:t>wrods</w:t></w:r><w:proofErr w:type=\"spellEnd\"/>"
+        "<w:commentRangeEnd w:id=\"4\"/><w:r><w:t xml:space=\"preserve\"> here.</w:t></w:r>"
+        "<w:r><w:commentReference w:id=\"4\"/></w:r></w:p>";
+    auto opened = open(make_docx(paragraph));
+    ASSERT_EQ(testing::unit_texts(*opened->processor), (std::vector<std::string>{"First.", "Second wrods here."}));
+    opened->records[1].target = "ZWEITE WÖRTER HIER.";
+    const std::string document = exported_main_part(*opened);
+    // The comment's range starts before the translation and ends after it; the marks and the
+    // comment's reference keep their order behind it.
+    EXPECT_NE(document.find("<w:r><w:t xml:space=\"preserve\">First. </w:t></w:r><w:commentRangeStart w:id=\"4\"/>"
+                            "<w:r><w:t>ZWEITE WÖRTER HIER.</w:t></w:r><w:proofErr w:type=\"spellStart\"/>"
+                            "<w:proofErr w:type=\"spellEnd\"/><w:commentRangeEnd w:id=\"4\"/>"
+                            "<w:r><w:commentReference w:id=\"4\"/></w:r></w:p>"),
+              std::string::npos)
+        << document;
 }
 
 // A drawing holding a text box with one paragraph.

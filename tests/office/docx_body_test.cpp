@@ -75,10 +75,12 @@ TEST(DocxBody, BlockContentCases) {
          "<w:p><w:r><w:t>a</w:t></w:r><w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:t>b</w:t></w:r></w:p>"
          "<w:p><w:r><w:fldChar w:fldCharType=\"end\"/></w:r></w:p><w:p><w:r><w:t>c</w:t></w:r></w:p>",
          "P(r['c'])"},
-        {"tracked insertions and paragraph-level controls are not read",
+        // Their runs are read like a hyperlink's; deleted text is not read.
+        {"tracked insertions and paragraph-level controls wrap runs",
          "<w:p><w:ins><w:r><w:t>new</w:t></w:r></w:ins><w:del><w:r><w:delText>old</w:delText></w:r></w:del>"
-         "<w:sdt><w:sdtContent><w:r><w:t>ctl</w:t></w:r></w:sdtContent></w:sdt></w:p>",
-         "P()"},
+         "<w:sdt><w:sdtPr/><w:sdtContent><w:r><w:t>ctl</w:t></w:r></w:sdtContent></w:sdt></w:p>",
+         "P(H(r['new']) H(r['ctl']))"},
+        {"a paragraph-level control without content wraps nothing", "<w:p><w:sdt><w:sdtPr/></w:sdt></w:p>", "P(H())"},
         {"empty run properties give no item; others keep their children",
          "<w:p><w:r><w:rPr/><w:t>a</w:t></w:r><w:r><w:rPr><w:b/></w:rPr><w:t/></w:r></w:p>",
          "P(r['a'] r[rPr ''])"},
@@ -111,7 +113,7 @@ TEST(DocxBody, ContentControlsAndAlternateContent) {
 TEST(DocxBody, HyperlinksFieldsSmartTagsAndFootnoteReferences) {
     EXPECT_EQ(read_fixture_body("hyperlinks-and-footnotes.xml"),
               "P(pPr r['See '] H(r[rPr 'the site'] F(r[w:instrText]) S(r['3'])) r[', then the note'] "
-              "r[rPr w:footnoteReference] G(r['Paris'] G(r['Lyon'])) r[w:tab w:br])");
+              "r[rPr w:footnoteReference] H(r['inserted text']) G(r['Paris'] G(r['Lyon'])) r[w:tab w:br])");
 }
 
 TEST(DocxBody, ParagraphPropertiesKeepTheirKnownChildren) {
