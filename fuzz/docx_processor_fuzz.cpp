@@ -82,10 +82,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::size_t position = 0;
     if (saved && restored.load_state(bytes.data(), bytes.size(), position)) {
         restored.prepare_preview_model();
-        PREVIEW_ELEMENT_IDS changed;
+        PREVIEW_CHANGE change;
         if (!restored.units.empty()) {
-            restored.split_unit(0, restored.get_unit_text(0).size() / 2, changed);
-            restored.merge_units(0, changed);
+            restored.split_unit(0, restored.get_unit_text(0).size() / 2, change);
+            restored.merge_units(0, change);
         }
     }
     return 0;

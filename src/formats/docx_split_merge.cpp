@@ -175,7 +175,7 @@ std::optional<DOCX_UNIT> spans_between(const DOCX_ELEMENT_INDEX& index, std::uin
 
 }  // namespace
 
-bool CDocxFormatProcessor::merge_units(int unit, PREVIEW_ELEMENT_IDS& /*changed*/) {
+bool CDocxFormatProcessor::merge_units(int unit, PREVIEW_CHANGE& /*change*/) {
     if (unit < 0 || !is_unit(unit + 1) || !index_ || units[unit].empty() || units[unit + 1].empty())
         return false;
     DOCX_UNIT& first = units[unit];
@@ -198,7 +198,7 @@ bool CDocxFormatProcessor::merge_units(int unit, PREVIEW_ELEMENT_IDS& /*changed*
     return true;
 }
 
-bool CDocxFormatProcessor::split_unit(int unit, std::size_t position, PREVIEW_ELEMENT_IDS& /*changed*/) {
+bool CDocxFormatProcessor::split_unit(int unit, std::size_t position, PREVIEW_CHANGE& /*change*/) {
     if (position == 0 || !is_unit(unit) || !index_)
         return false;
     std::vector<SPLIT_SEGMENT> segments = split_segments(*index_, units[unit]);

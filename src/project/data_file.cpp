@@ -239,13 +239,13 @@ bool CDataFile::can_merge_units(int unit) const {
     return processor->can_merge_units(unit);
 }
 
-bool CDataFile::split_unit(int unit, std::size_t position, PREVIEW_ELEMENT_IDS& changed) {
+bool CDataFile::split_unit(int unit, std::size_t position, PREVIEW_CHANGE& change) {
     if (!is_unit(unit) || !processor)
         return false;
     if (used_ids.size() < id_map_length())
         rebuild_id_map();
     const std::uint32_t id = find_free_id();
-    if (id == 0 || !processor->split_unit(unit, position, changed))
+    if (id == 0 || !processor->split_unit(unit, position, change))
         return false;
     records[unit].source = processor->get_unit_text(unit);
     claim_id(id);
@@ -257,8 +257,8 @@ bool CDataFile::split_unit(int unit, std::size_t position, PREVIEW_ELEMENT_IDS& 
     return true;
 }
 
-bool CDataFile::merge_units(int unit, PREVIEW_ELEMENT_IDS& changed) {
-    if (!is_unit(unit) || !is_unit(unit + 1) || !processor || !processor->merge_units(unit, changed))
+bool CDataFile::merge_units(int unit, PREVIEW_CHANGE& change) {
+    if (!is_unit(unit) || !is_unit(unit + 1) || !processor || !processor->merge_units(unit, change))
         return false;
     CTranslationRecord& first = records[unit];
     const CTranslationRecord& second = records[unit + 1];

@@ -59,11 +59,11 @@ public:
 
     bool can_split_unit(int unit, std::size_t position) const;
     bool can_merge_units(int unit) const;
-    // Splits the unit at a byte position of its source; the processor adds the preview elements
-    // it changed. The new unit gets a fresh id. False, with nothing changed, when refused.
-    bool split_unit(int unit, std::size_t position, PREVIEW_ELEMENT_IDS& changed);
+    // Splits the unit at a byte position of its source; the processor reports the change of its
+    // preview page. The new unit gets a fresh id. False, with nothing changed, when refused.
+    bool split_unit(int unit, std::size_t position, PREVIEW_CHANGE& change);
     // Joins the unit with the next one; false, with nothing changed, when refused.
-    bool merge_units(int unit, PREVIEW_ELEMENT_IDS& changed);
+    bool merge_units(int unit, PREVIEW_CHANGE& change);
     // Whether a committed target of the unit needs a trailing space before the next unit.
     bool can_join_next_sentence(const CProjectFile& project, std::string_view target, int unit) const;
 

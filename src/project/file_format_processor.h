@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,8 +27,15 @@ inline constexpr FILE_FORMAT_ID FILE_FORMAT_PPTX = 4;
 
 inline bool is_file_format_id(std::uint16_t value) { return value >= FILE_FORMAT_TEXT && value <= FILE_FORMAT_PPTX; }
 
-// Preview element ids that a split or merge changed, for the preview to refresh.
-using PREVIEW_ELEMENT_IDS = std::set<std::string>;
+// What a split or merge changed on an open preview page, so that the page can be patched instead
+// of rebuilt: a command ("combine" or "split") and its texts, the ids of the elements it replaces
+// and their new HTML. A processor that leaves both empty has the page rebuilt.
+struct PREVIEW_CHANGE {
+    std::string command;
+    std::vector<std::string> texts;
+
+    bool operator==(const PREVIEW_CHANGE&) const = default;
+};
 
 // Import option bits, chosen in the import option dialogs and kept with the processor.
 inline constexpr std::uint32_t IMPORT_DETECT_SOFT_RETURNS = 0x1;  // "检测软回车"
@@ -42,8 +48,8 @@ inline constexpr std::uint32_t IMPORT_FROM_CLIPBOARD = 0x1000;
 struct EXPORT_OPTIONS {
     std::uint8_t keep_source_when_empty = 0;  // "译文为空时保留原文"
     std::uint8_t omit_identical = 0;          // "省略相同的对照内容"
-    std::string text_option_1;                // used by the plain-text export
-    std::string text_option_2;
+    std::string translation_prefix;           // before each translation of a sentence-bilingual export
+    std::string translation_suffix;           // behind each translation of a bilingual export
 };
 
 // Export modes of export_file_ex.
@@ -98,10 +104,8 @@ public:
     virtual std::unique_ptr<CFileFormatProcessor> clone() const { return nullptr; }
     // The container in which the unit starts; two units share a paragraph when these are equal.
     virtual const void* get_unit_location(int unit) const = 0;
-    virtual bool split_unit(int /*unit*/, std::size_t /*position*/, PREVIEW_ELEMENT_IDS& /*changed*/) {
-        return false;
-    }
-    virtual bool merge_units(int /*unit*/, PREVIEW_ELEMENT_IDS& /*changed*/) { return false; }
+    virtual bool split_unit(int /*unit*/, std::size_t /*position*/, PREVIEW_CHANGE& /*change*/) { return false; }
+    virtual bool merge_units(int /*unit*/, PREVIEW_CHANGE& /*change*/) { return false; }
     virtual bool can_merge_units(int /*unit*/) const { return false; }
     virtual bool can_split_unit(int /*unit*/, std::size_t /*position*/) const { return false; }
     // The unit's UTF-8 text without its codes.
@@ -121,9 +125,9 @@ public:
     virtual int find_unit_at(std::string_view /*element_id*/, std::size_t /*offset*/) const { return -1; }
     // Opens the clipboard's Unicode text, as the window read it, as the document.
     virtual std::string open_clipboard(std::u16string_view /*text*/, std::uint32_t& /*options*/) { return {}; }
-    // Fills the text the window puts on the clipboard.
+    // Fills the text the window puts on the clipboard, built from one record per unit.
     virtual std::string copy_translation_to_clipboard(const std::vector<CTranslationRecord>& /*records*/,
-                                                      std::u16string& /*text*/) {
+                                                      const EXPORT_OPTIONS& /*options*/, std::u16string& /*text*/) {
         return {};
     }
     virtual bool supports_clipboard() const { return false; }

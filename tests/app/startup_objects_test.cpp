@@ -1,6 +1,9 @@
 #include "app/startup_objects.h"
 
+#include "formats/txt_format_processor.h"
+#include "project/data_file.h"
 #include "project/file_format_processor.h"
+#include "project/project_file.h"
 #include "testing/temp_dir.h"
 #include "testing/test_home.h"
 #include "text/language_support.h"
@@ -25,6 +28,7 @@ TEST(StartupObjects, StartWithAnEmptyHomeAndNoModelFiles) {
         EXPECT_EQ(detect_text_encoding("\xFF\xFE\x41\x00", 4), ENCODING_UTF16LE);
         EXPECT_NE(find_created_language_support(0), nullptr);
         EXPECT_NE(new_format_processor(FILE_FORMAT_DOCX, get_language_support(0)), nullptr);
+        EXPECT_NE(new_format_processor(FILE_FORMAT_TEXT, get_language_support(0)), nullptr);
     }
     EXPECT_EQ(startup_objects(), nullptr);
 }
@@ -46,6 +50,43 @@ TEST(StartupObjects, LoadsTheShippedDetectionProfiles) {
     EXPECT_TRUE(text_classifier().loaded());
     const std::string russian = "Файл не найден, проверьте путь к файлу и повторите попытку.";
     EXPECT_EQ(detect_language(russian.data(), russian.size()), 3);
+}
+
+TEST(StartupObjects, AProjectHoldingAPlainTextFileSavesAndReopens) {
+    testing::TestHome home;
+    testing::TempDir folder;
+    CStartupObjects objects({folder.path()});
+    auto project = new_project_file(PROJECT_TRANSLATION, 2, 1);
+    std::unique_ptr<CFileFormatProcessor> processor = new_format_processor(FILE_FORMAT_TEXT, project->source_language_support);
+    ASSERT_NE(processor, nullptr);
+    std::uint32_t options = IMPORT_BY_PARAGRAPH;
+    ASSERT_EQ(processor->open_clipboard(u"It rains. It pours.\r\n  Next line.\n", options), "");
+    auto file = std::make_unique<CDataFile>(u"clipboard.txt");
+    processor->get_segments(file->records);
+    file->set_processor(std::move(processor));
+    file->rebuild_id_map();
+    file->records[1].target = "Ligne suivante.";
+    const auto* opened = static_cast<const CTxtFormatProcessor*>(file->processor.get());
+    const std::string text = opened->text;
+    const std::vector<TEXT_PARAGRAPH> paragraphs = opened->paragraphs;
+    const std::vector<CTranslationRecord> records = file->records;
+    ASSERT_TRUE(project->root.add_child(std::move(file)));
+    ASSERT_EQ(write_project_file(*project, folder / "project.qpr"), "");
+
+    std::string error;
+    std::unique_ptr<CProjectFile> reopened = CProjectFile::load(folder / "project.qpr", error);
+    ASSERT_NE(reopened, nullptr) << error;
+    ASSERT_EQ(reopened->root.children.size(), 1u);
+    const auto* data_file = dynamic_cast<const CDataFile*>(reopened->root.children[0].get());
+    ASSERT_NE(data_file, nullptr);
+    EXPECT_EQ(data_file->records, records);
+    const auto* restored = dynamic_cast<const CTxtFormatProcessor*>(data_file->processor.get());
+    ASSERT_NE(restored, nullptr);
+    EXPECT_EQ(restored->owner, data_file);
+    EXPECT_EQ(restored->options, IMPORT_BY_PARAGRAPH | IMPORT_FROM_CLIPBOARD);
+    EXPECT_EQ(restored->text, text);
+    EXPECT_EQ(restored->paragraphs, paragraphs);
+    EXPECT_EQ(restored->get_unit_text(1), "Next line.");
 }
 
 }  // namespace

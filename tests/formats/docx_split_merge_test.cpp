@@ -30,19 +30,19 @@ TEST(DocxSplitMerge, MergeUnitsOfOneRunGivesOneSpan) {
     CDocxFormatProcessor& processor = *opened->processor;
     ASSERT_EQ(processor.units.size(), 2u);
     const std::uint32_t run = processor.units[0][0].element_id;
-    PREVIEW_ELEMENT_IDS changed;
-    ASSERT_TRUE(processor.merge_units(0, changed));
+    PREVIEW_CHANGE change;
+    ASSERT_TRUE(processor.merge_units(0, change));
     EXPECT_EQ(processor.units, (std::vector<DOCX_UNIT>{{{run, 0, 9}}}));
     EXPECT_EQ(processor.get_unit_text(0), "One. Two.");
-    EXPECT_TRUE(changed.empty());
+    EXPECT_EQ(change, PREVIEW_CHANGE{});
 }
 
 TEST(DocxSplitMerge, MergeKeepsAPictureRunBetweenAsAnEmptySpan) {
     auto opened = open(paragraph_xml({run_xml("One."), testing::kPictureRun, run_xml(" Two.")}));
     CDocxFormatProcessor& processor = *opened->processor;
     ASSERT_EQ(processor.units.size(), 2u);
-    PREVIEW_ELEMENT_IDS changed;
-    ASSERT_TRUE(processor.merge_units(0, changed));
+    PREVIEW_CHANGE change;
+    ASSERT_TRUE(processor.merge_units(0, change));
     ASSERT_EQ(processor.units[0].size(), 3u);
     EXPECT_EQ(processor.units[0][1].length, 0u);
     EXPECT_EQ(processor.get_unit_text(0), "One. Two.");
@@ -56,10 +56,10 @@ TEST(DocxSplitMerge, RefusedMergesChangeNothing) {
     auto opened = open(paragraph_xml({run_xml("First.")}) + paragraph_xml({run_xml("Second.")}));
     CDocxFormatProcessor& processor = *opened->processor;
     const std::vector<DOCX_UNIT> before = processor.units;
-    PREVIEW_ELEMENT_IDS changed;
+    PREVIEW_CHANGE change;
     for (const int unit : {-1, 0, 1, 2}) {
         SCOPED_TRACE(unit);
-        EXPECT_FALSE(processor.merge_units(unit, changed));
+        EXPECT_FALSE(processor.merge_units(unit, change));
         EXPECT_EQ(processor.units, before);
     }
 }
@@ -88,8 +88,8 @@ TEST(DocxSplitMerge, SplitCases) {
         CDocxFormatProcessor& processor = *opened->processor;
         ASSERT_EQ(processor.units.size(), 1u);
         const std::uint32_t run = processor.units[0][0].element_id;
-        PREVIEW_ELEMENT_IDS changed;
-        EXPECT_EQ(processor.split_unit(0, c.position, changed), c.splits);
+        PREVIEW_CHANGE change;
+        EXPECT_EQ(processor.split_unit(0, c.position, change), c.splits);
         EXPECT_EQ(testing::unit_texts(processor), c.texts);
         if (!c.splits)
             continue;
@@ -107,11 +107,11 @@ TEST(DocxSplitMerge, SplitThenMergeGivesTheUnitBack) {
     CDocxFormatProcessor& processor = *opened->processor;
     const std::string text = processor.get_unit_text(0);
     ASSERT_EQ(text, "Left bold right.");
-    PREVIEW_ELEMENT_IDS changed;
-    ASSERT_TRUE(processor.split_unit(0, 7, changed));
+    PREVIEW_CHANGE change;
+    ASSERT_TRUE(processor.split_unit(0, 7, change));
     EXPECT_EQ(testing::unit_texts(processor), (std::vector<std::string>{"Left bo", "ld right."}));
     ASSERT_TRUE(processor.can_merge_units(0));
-    ASSERT_TRUE(processor.merge_units(0, changed));
+    ASSERT_TRUE(processor.merge_units(0, change));
     EXPECT_EQ(testing::unit_texts(processor), (std::vector<std::string>{text}));
 }
 
@@ -119,8 +119,8 @@ TEST(DocxSplitMerge, SpanNamingNothingIsLostFromBothParts) {
     auto opened = open(paragraph_xml({run_xml("One. Two.")}), IMPORT_BY_PARAGRAPH);
     CDocxFormatProcessor& processor = *opened->processor;
     processor.units[0].push_back({0x7FFFFF, 0, 0});
-    PREVIEW_ELEMENT_IDS changed;
-    ASSERT_TRUE(processor.split_unit(0, 5, changed));
+    PREVIEW_CHANGE change;
+    ASSERT_TRUE(processor.split_unit(0, 5, change));
     for (const DOCX_UNIT& unit : processor.units)
         for (const UNIT_SPAN& span : unit)
             EXPECT_NE(span.element_id, 0x7FFFFFu);

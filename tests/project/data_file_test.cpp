@@ -42,8 +42,8 @@ protected:
 
     // Splits the last unit after its first byte and returns the new unit's id.
     static std::uint32_t split_last(CDataFile& file) {
-        PREVIEW_ELEMENT_IDS changed;
-        EXPECT_TRUE(file.split_unit(static_cast<int>(file.records.size()) - 1, 1, changed));
+        PREVIEW_CHANGE change;
+        EXPECT_TRUE(file.split_unit(static_cast<int>(file.records.size()) - 1, 1, change));
         return file.records.back().id;
     }
 
@@ -73,20 +73,20 @@ TEST_F(DataFileTest, NewIdsFillTheGapsThenGrow) {
 TEST_F(DataFileTest, SplitTakesTheTextsFromTheProcessor) {
     auto file = file_with_ids({1});
     file->records[0].target = "kept";
-    PREVIEW_ELEMENT_IDS changed;
-    ASSERT_TRUE(file->split_unit(0, 3, changed));
+    PREVIEW_CHANGE change;
+    ASSERT_TRUE(file->split_unit(0, 3, change));
     ASSERT_EQ(file->records.size(), 2u);
     EXPECT_EQ(file->records[0].source, "Uni");
     EXPECT_EQ(file->records[0].target, "kept");
     EXPECT_EQ(file->records[1].source, "t 1.");
     EXPECT_EQ(file->records[1].target, "");
     EXPECT_EQ(file->records[1].flags, 0u);
-    EXPECT_EQ(changed, PREVIEW_ELEMENT_IDS{"u0"});
+    EXPECT_EQ(change, (PREVIEW_CHANGE{"split", {"u0"}}));
     EXPECT_TRUE(file->is_modified());
 
     file->clear_modified();
-    EXPECT_FALSE(file->split_unit(0, 0, changed));
-    EXPECT_FALSE(file->split_unit(5, 1, changed));
+    EXPECT_FALSE(file->split_unit(0, 0, change));
+    EXPECT_FALSE(file->split_unit(5, 1, change));
     EXPECT_EQ(file->records.size(), 2u);
     EXPECT_FALSE(file->is_modified());
 }
@@ -111,8 +111,8 @@ TEST_F(DataFileTest, MergeJoinsTargetsAndNotes) {
         file->records[0].note = c.first_note;
         file->records[1].note = c.second_note;
         file->records[0].flags = 0x1;
-        PREVIEW_ELEMENT_IDS changed;
-        ASSERT_TRUE(file->merge_units(0, changed));
+        PREVIEW_CHANGE change;
+        ASSERT_TRUE(file->merge_units(0, change));
         ASSERT_EQ(file->records.size(), 2u);
         EXPECT_EQ(file->records[0].source, "Unit 1.Unit 2.");
         EXPECT_EQ(file->records[0].target, c.target);

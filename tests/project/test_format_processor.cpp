@@ -81,22 +81,22 @@ bool CTestFormatProcessor::can_split_unit(int unit, std::size_t position) const 
 
 bool CTestFormatProcessor::can_merge_units(int unit) const { return is_unit(unit) && is_unit(unit + 1); }
 
-bool CTestFormatProcessor::split_unit(int unit, std::size_t position, PREVIEW_ELEMENT_IDS& changed) {
+bool CTestFormatProcessor::split_unit(int unit, std::size_t position, PREVIEW_CHANGE& change) {
     if (!can_split_unit(unit, position))
         return false;
     TEST_UNIT second{units[unit].text.substr(position), units[unit].paragraph};
     units[unit].text.resize(position);
     units.insert(units.begin() + unit + 1, std::move(second));
-    changed.insert("u" + std::to_string(unit));
+    change = {"split", {"u" + std::to_string(unit)}};
     return true;
 }
 
-bool CTestFormatProcessor::merge_units(int unit, PREVIEW_ELEMENT_IDS& changed) {
+bool CTestFormatProcessor::merge_units(int unit, PREVIEW_CHANGE& change) {
     if (!can_merge_units(unit))
         return false;
     units[unit].text += units[unit + 1].text;
     units.erase(units.begin() + unit + 1);
-    changed.insert("u" + std::to_string(unit));
+    change = {"combine", {"u" + std::to_string(unit)}};
     return true;
 }
 

@@ -1,0 +1,58 @@
+#pragma once
+// Blank bytes of plain text (space, tab, LF and CR) and the walks over the bytes between them. A
+// unit's text is its span with blank runs made single spaces, so positions in a unit's text map
+// back to the document by counting the non-blank bytes, which that change leaves alone.
+
+#include <algorithm>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace qelt {
+
+inline bool is_blank_byte(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+inline std::size_t count_non_blank_bytes(std::string_view text) {
+    return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) { return !is_blank_byte(c); }));
+}
+
+inline bool has_non_blank_byte(std::string_view text) {
+    return std::any_of(text.begin(), text.end(), [](char c) { return !is_blank_byte(c); });
+}
+
+// The offset just behind the count-th non-blank byte from `from`, or the end of the text when
+// fewer follow; `from` itself when count is 0.
+inline std::size_t step_over_non_blank_bytes(std::string_view text, std::size_t from, std::size_t count) {
+    std::size_t position = from;
+    while (count > 0 && position < text.size()) {
+        if (!is_blank_byte(text[position]))
+            --count;
+        ++position;
+    }
+    return position;
+}
+
+inline std::size_t skip_blank_bytes(std::string_view text, std::size_t from) {
+    while (from < text.size() && is_blank_byte(text[from]))
+        ++from;
+    return from;
+}
+
+// The text with each run of blanks made one space and none at either end.
+inline std::string normalize_blanks(std::string_view text) {
+    std::string normalized;
+    normalized.reserve(text.size());
+    std::size_t from = skip_blank_bytes(text, 0);
+    while (from < text.size()) {
+        std::size_t to = from;
+        while (to < text.size() && !is_blank_byte(text[to]))
+            ++to;
+        if (!normalized.empty())
+            normalized += ' ';
+        normalized.append(text.substr(from, to - from));
+        from = skip_blank_bytes(text, to);
+    }
+    return normalized;
+}
+
+}  // namespace qelt
