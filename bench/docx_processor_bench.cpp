@@ -8,12 +8,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <malloc.h>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
 #include "formats/docx_format_processor.h"
+#include "memory_measurement.h"
 #include "text/language_support.h"
 #include "word_document_generator.h"
 
@@ -51,33 +51,6 @@ const BENCH_DOCUMENT& bench_document() {
     return document;
 }
 
-// Peak resident memory in bytes since the last reset, from /proc/self/status.
-std::size_t peak_resident_bytes() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stoull(line.substr(6)) * 1024;
-    return 0;
-}
-
-std::size_t resident_bytes() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::stoull(line.substr(6)) * 1024;
-    return 0;
-}
-
-// The memory in use before a run, with the peak starting again from it. Free heap that malloc keeps
-// is handed back first: a run reusing it would otherwise hide what it really takes.
-std::size_t start_memory_measurement() {
-    malloc_trim(0);
-    std::ofstream("/proc/self/clear_refs") << "5";
-    return resident_bytes();
-}
-
 // Every unit translated: its text with a marker, its codes where they were.
 std::vector<CTranslationRecord> translated_records(CDocxFormatProcessor& processor) {
     std::vector<CTranslationRecord> records;
@@ -99,7 +72,7 @@ bool import_document(CDocxFormatProcessor& processor, benchmark::State& state) {
 
 void report_memory(benchmark::State& state, std::size_t resident_before) {
     const auto unpacked = static_cast<double>(bench_document().unpacked_size);
-    const std::size_t peak = peak_resident_bytes();
+    const std::size_t peak = bench::peak_resident_bytes();
     state.counters["unpacked_MB"] = unpacked / 1e6;
     state.counters["packed_MB"] = static_cast<double>(bench_document().packed_size) / 1e6;
     state.counters["peak_MB"] = static_cast<double>(peak) / 1e6;
@@ -115,7 +88,7 @@ void prepare() {
 
 void BM_ImportDocx(benchmark::State& state) {
     prepare();
-    const std::size_t before = start_memory_measurement();
+    const std::size_t before = bench::start_memory_measurement();
     std::size_t units = 0;
     for (auto _ : state) {
         CDocxFormatProcessor processor(get_language_support(kEnglish));
@@ -146,7 +119,7 @@ void BM_ExportDocx(benchmark::State& state) {
 // What a user waits for: the import, and the export of the translated document.
 void BM_ImportAndExportDocx(benchmark::State& state) {
     prepare();
-    const std::size_t before = start_memory_measurement();
+    const std::size_t before = bench::start_memory_measurement();
     const std::filesystem::path out = bench_document().folder / "export.docx";
     for (auto _ : state) {
         CDocxFormatProcessor processor(get_language_support(kEnglish));
