@@ -1,0 +1,182 @@
+#include "base/http_client.h"
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ssl/context.hpp>
+#include <boost/asio/ssl/host_name_verification.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/ssl/ssl_stream.hpp>
+
+#include <openssl/ssl.h>
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <exception>
+
+namespace qelt {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using asio::ip::tcp;
+
+namespace {
+
+constexpr std::uint64_t max_body = 64u << 20;
+
+std::string lower(std::string_view text) {
+    std::string copy(text);
+    for (char& c : copy) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return copy;
+}
+
+void arm(beast::tcp_stream& stream, std::chrono::milliseconds deadline) {
+    if (deadline.count() > 0)
+        stream.expires_after(deadline);
+    else
+        stream.expires_never();
+}
+
+template <typename Stream>
+asio::awaitable<HTTP_REPLY> exchange(Stream& stream, const HTTP_ENDPOINT& endpoint, std::string_view method,
+                                     std::string_view body, const std::map<std::string, std::string>& fields,
+                                     std::chrono::milliseconds deadline) {
+    http::request<http::string_body> request;
+    request.method_string(method);
+    request.target(endpoint.path.empty() ? "/" : endpoint.path);
+    request.version(11);
+    request.set(http::field::host, endpoint.host);
+    for (const auto& [name, value] : fields) request.insert(name, value);
+    if (!body.empty()) {
+        request.body() = body;
+        request.content_length(body.size());
+    }
+    arm(beast::get_lowest_layer(stream), deadline);
+    co_await http::async_write(stream, request, asio::use_awaitable);
+
+    beast::flat_buffer buffer;
+    http::response_parser<http::string_body> parser;
+    parser.body_limit(max_body);
+    arm(beast::get_lowest_layer(stream), deadline);
+    co_await http::async_read(stream, buffer, parser, asio::use_awaitable);
+    auto& response = parser.get();
+    HTTP_REPLY reply;
+    reply.status = response.result_int();
+    for (const auto& field : response) reply.fields[lower(field.name_string())] = std::string(field.value());
+    reply.body = std::move(response.body());
+    co_return reply;
+}
+
+asio::awaitable<tcp::resolver::results_type> resolve(const HTTP_ENDPOINT& endpoint, std::chrono::milliseconds deadline) {
+    auto executor = co_await asio::this_coro::executor;
+    tcp::resolver resolver(executor);
+    asio::steady_timer timer(executor);
+    if (deadline.count() > 0) {
+        timer.expires_after(deadline);
+        timer.async_wait([&resolver](const boost::system::error_code& error) {
+            if (!error) resolver.cancel();
+        });
+    }
+    auto endpoints = co_await resolver.async_resolve(endpoint.host, std::to_string(endpoint.port), asio::use_awaitable);
+    timer.cancel();
+    co_return endpoints;
+}
+
+asio::awaitable<HTTP_REPLY> run_request(const HTTP_ENDPOINT& endpoint, std::string_view method, std::string_view body,
+                                        const std::map<std::string, std::string>& fields,
+                                        const HTTP_CLIENT_OPTIONS& options) {
+    const auto endpoints = co_await resolve(endpoint, options.deadline);
+    beast::tcp_stream stream(co_await asio::this_coro::executor);
+    arm(stream, options.deadline);
+    co_await stream.async_connect(endpoints, asio::use_awaitable);
+    stream.socket().set_option(tcp::no_delay(true));
+    if (!endpoint.tls) co_return co_await exchange(stream, endpoint, method, body, fields, options.deadline);
+
+    asio::ssl::context context(asio::ssl::context::tls_client);
+    SSL_CTX_set_min_proto_version(context.native_handle(), TLS1_2_VERSION);
+    context.set_default_verify_paths();
+    if (!options.ca_file.empty()) context.load_verify_file(options.ca_file.string());
+    context.set_verify_mode(asio::ssl::verify_peer);
+    beast::ssl_stream<beast::tcp_stream> secure(std::move(stream), context);
+    if (!SSL_set_tlsext_host_name(secure.native_handle(), endpoint.host.c_str()))
+        throw boost::system::system_error(asio::error::invalid_argument);
+    secure.set_verify_callback(asio::ssl::host_name_verification(endpoint.host));
+    arm(beast::get_lowest_layer(secure), options.deadline);
+    co_await secure.async_handshake(asio::ssl::stream_base::client, asio::use_awaitable);
+    co_return co_await exchange(secure, endpoint, method, body, fields, options.deadline);
+}
+
+bool is_host_byte(char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '.' || c == '_';
+}
+
+}  // namespace
+
+std::string parse_http_url(std::string_view url, HTTP_ENDPOINT& endpoint) {
+    HTTP_ENDPOINT parsed;
+    std::string_view rest = url;
+    if (rest.starts_with("https://")) {
+        parsed.tls = true;
+        parsed.port = 443;
+        rest.remove_prefix(8);
+    } else if (rest.starts_with("http://")) {
+        rest.remove_prefix(7);
+    } else if (rest.find("://") != std::string_view::npos) {
+        return "不支持的网址：" + std::string(url);
+    }
+    const auto slash = rest.find('/');
+    if (slash != std::string_view::npos) {
+        parsed.path = std::string(rest.substr(slash));
+        rest = rest.substr(0, slash);
+    }
+    const auto colon = rest.find(':');
+    const std::string_view host = rest.substr(0, colon);
+    if (host.empty() || !std::all_of(host.begin(), host.end(), is_host_byte)) return "网址的主机名不正确：" + std::string(url);
+    parsed.host = host;
+    if (colon != std::string_view::npos) {
+        const std::string_view port = rest.substr(colon + 1);
+        unsigned value = 0;
+        const auto [end, error] = std::from_chars(port.data(), port.data() + port.size(), value);
+        if (port.empty() || error != std::errc() || end != port.data() + port.size() || value == 0 || value > 65535)
+            return "网址的端口不正确：" + std::string(url);
+        parsed.port = static_cast<std::uint16_t>(value);
+    }
+    endpoint = std::move(parsed);
+    return {};
+}
+
+std::string http_request(const HTTP_ENDPOINT& endpoint, std::string_view method, std::string_view body,
+                         const std::map<std::string, std::string>& fields, const HTTP_CLIENT_OPTIONS& options,
+                         HTTP_REPLY& reply) {
+    asio::io_context io_context;
+    std::string error;
+    asio::co_spawn(io_context, run_request(endpoint, method, body, fields, options),
+                   [&](std::exception_ptr failure, HTTP_REPLY answer) {
+                       if (!failure) {
+                           reply = std::move(answer);
+                           return;
+                       }
+                       try {
+                           std::rethrow_exception(failure);
+                       } catch (const std::exception& e) {
+                           error = "网络请求失败（" + endpoint.host + ":" + std::to_string(endpoint.port) + "）：" + e.what();
+                       }
+                   });
+    try {
+        io_context.run();
+    } catch (const std::exception& e) {
+        error = std::string("网络请求失败：") + e.what();
+    }
+    return error;
+}
+
+std::string http_get(const HTTP_ENDPOINT& endpoint, const HTTP_CLIENT_OPTIONS& options, HTTP_REPLY& reply) {
+    return http_request(endpoint, "GET", {}, {}, options, reply);
+}
+
+}  // namespace qelt
