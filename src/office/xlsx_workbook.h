@@ -1,0 +1,215 @@
+#pragma once
+// The model of an Excel workbook: the workbook part with its sheet list, every worksheet with its
+// rows and cells, the styles, the shared strings and the theme. Like the other Office models it
+// records structure only: every record points at the node it came from, and numbers, styles and
+// texts stay in the XML until a query (xlsx_cells.h) or the Excel processor reads them. The
+// package owns the workbook, and the records live as long as it does.
+
+#include "office/drawingml.h"
+#include "office/ooxml_package.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <list>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace qelt {
+
+// The first attribute of the element named `name` (the model's readers look at the first one,
+// where `find_xml_attribute` gives the last), or none.
+const XML_ATTRIBUTE* first_xml_attribute(const XML_NODE& node, std::string_view name);
+
+enum class XLSX_VALUE_KIND : std::uint8_t { value = 0, formula = 1 };
+
+// A "v" (or the "t" of an inline string's "is") or an "f" of a cell.
+struct XLSX_CELL_VALUE {
+    const XML_NODE* node = nullptr;
+    XLSX_VALUE_KIND kind = XLSX_VALUE_KIND::value;
+};
+
+struct XLSX_CELL {
+    const XML_NODE* node = nullptr;  // "c"
+    std::vector<XLSX_CELL_VALUE> values;
+};
+
+struct XLSX_ROW {
+    const XML_NODE* node = nullptr;  // "row"
+    std::vector<XLSX_CELL> cells;
+};
+
+// Rows keyed by their "r" text as written, in byte order ("10" sorts before "2"); the first row
+// of a text is kept.
+struct XLSX_SHEET_DATA {
+    const XML_NODE* node = nullptr;
+    std::map<std::string_view, XLSX_ROW> rows;
+};
+
+struct XLSX_SHEET_VIEWS {
+    const XML_NODE* node = nullptr;
+    std::vector<XML_NODE_GROUP> views;  // one per "sheetView"
+};
+
+struct XLSX_CF_RULE {
+    const XML_NODE* node = nullptr;
+    std::vector<XML_NODE_GROUP> formulas;  // one per "formula"
+};
+
+struct XLSX_CONDITIONAL_FORMATTING {
+    const XML_NODE* node = nullptr;
+    std::vector<XLSX_CF_RULE> rules;  // one per "cfRule"
+};
+
+// One kept child of "worksheet"; the alternative's index is its tag.
+enum XLSX_SHEET_ITEM_TAG : std::size_t {
+    XLSX_SHEET_DATA_ITEM = 0,
+    XLSX_SHEET_VIEWS_ITEM = 1,
+    XLSX_COLS_ITEM = 2,
+    XLSX_MERGE_CELLS_ITEM = 3,
+    XLSX_SHEET_PR_ITEM = 4,
+    XLSX_CONDITIONAL_FORMATTING_ITEM = 5,
+    XLSX_LEAF_ITEM = 6,  // "headerFooter", or another element without children
+};
+
+using XLSX_SHEET_ITEM = std::variant<XLSX_SHEET_DATA, XLSX_SHEET_VIEWS, XML_NODE_GROUP, XML_NODE_GROUP, XML_NODE_GROUP,
+                                     XLSX_CONDITIONAL_FORMATTING, const XML_NODE*>;
+
+class CXlsxWorkbook;
+
+class CXlsxWorksheetPart {
+public:
+    OOXML_PART_HEAD head;  // root "worksheet"
+    std::list<XLSX_SHEET_ITEM> items;
+    CXlsxWorkbook* workbook = nullptr;
+    std::string name;      // the "name" of its "sheet" element, as written
+    std::string sheet_id;  // its "sheetId", as written
+    RELATIONSHIP_MAP relationships;
+
+    // Reads and parses the part; false when it is missing, malformed or no "worksheet".
+    bool load(const CZipArchive& archive, std::string_view part_name);
+    // Sorts the children of the root into items; an error text, empty on success.
+    std::string read_worksheet();
+
+    // The first item with the tag, or none.
+    template <std::size_t Tag>
+    const std::variant_alternative_t<Tag, XLSX_SHEET_ITEM>* find_item() const {
+        for (const XLSX_SHEET_ITEM& item : items)
+            if (item.index() == Tag)
+                return &std::get<Tag>(item);
+        return nullptr;
+    }
+};
+
+struct XLSX_FONTS {
+    const XML_NODE* node = nullptr;
+    std::vector<XML_NODE_GROUP> fonts;
+};
+
+struct XLSX_FILL {
+    const XML_NODE* node = nullptr;
+    std::vector<XML_NODE_GROUP> pattern_fills;
+};
+
+struct XLSX_FILLS {
+    const XML_NODE* node = nullptr;
+    std::vector<XLSX_FILL> fills;
+};
+
+struct XLSX_BORDER {
+    const XML_NODE* node = nullptr;
+    std::vector<XML_NODE_GROUP> sides;  // "left", "right", "top", "bottom", "diagonal"
+};
+
+struct XLSX_BORDERS {
+    const XML_NODE* node = nullptr;
+    std::vector<XLSX_BORDER> borders;
+};
+
+// The vector index is the style index "s" of a cell.
+struct XLSX_CELL_XFS {
+    const XML_NODE* node = nullptr;
+    std::vector<XML_NODE_GROUP> formats;
+};
+
+enum XLSX_STYLE_ITEM_TAG : std::size_t {
+    XLSX_FONTS_ITEM = 0,
+    XLSX_FILLS_ITEM = 1,
+    XLSX_BORDERS_ITEM = 2,
+    XLSX_CELL_STYLES_ITEM = 3,
+    XLSX_CELL_XFS_ITEM = 4,
+    XLSX_NUM_FMTS_ITEM = 5,
+};
+
+using XLSX_STYLE_ITEM = std::variant<XLSX_FONTS, XLSX_FILLS, XLSX_BORDERS, XML_NODE_GROUP, XLSX_CELL_XFS, XML_NODE_GROUP>;
+
+class CXlsxStylesPart {
+public:
+    OOXML_PART_HEAD head;  // root "styleSheet"
+    std::list<XLSX_STYLE_ITEM> items;
+
+    template <std::size_t Tag>
+    const std::variant_alternative_t<Tag, XLSX_STYLE_ITEM>* find_item() const {
+        for (const XLSX_STYLE_ITEM& item : items)
+            if (item.index() == Tag)
+                return &std::get<Tag>(item);
+        return nullptr;
+    }
+};
+
+// Sorts the children of a parsed styles part into items; "Incorrect styles." when the root is no
+// "styleSheet".
+std::string read_stylesheet(CXlsxStylesPart& styles);
+
+// Item i is shared string i. The head's root is not set.
+class CXlsxSharedStringsPart {
+public:
+    OOXML_PART_HEAD head;  // root "sst"
+    std::vector<const XML_NODE*> items;  // the "si" elements
+};
+
+// Reads a shared-strings part into an empty table; false when the table already holds a part, or
+// the part is missing, malformed or no "sst".
+bool read_shared_strings(CXlsxSharedStringsPart& table, const CZipArchive& archive, std::string_view part_name);
+
+using XLSX_SHEET_MAP = std::map<std::string, std::unique_ptr<CXlsxWorksheetPart>>;
+
+class CXlsxWorkbook {
+public:
+    OOXML_PART_HEAD head;              // the workbook part
+    XLSX_SHEET_MAP sheets_by_name;     // owns the sheets
+    std::vector<CXlsxWorksheetPart*> sheets;  // in the order of the "sheets" element
+    RELATIONSHIP_MAP relationships;
+    COoxmlPart theme;
+    CXlsxStylesPart styles;
+    CXlsxSharedStringsPart shared_strings;
+
+    // Reads the workbook part, its sheets, and then its theme, styles and shared strings. A read
+    // that fails half-way keeps the sheets loaded before the fault.
+    bool read(const CZipArchive& archive, std::string_view part_name);
+
+private:
+    bool load_sheets(const CZipArchive& archive);
+    bool read_related_parts(const CZipArchive& archive);
+};
+
+// An Excel package: the opened package and the workbook its root relationships name. The
+// workbook goes before the package it points into.
+class CXlsxPackage {
+public:
+    COoxmlPackage package;
+    CXlsxWorkbook workbook;
+
+    // Reads the workbook of every "officeDocument" root relationship, in Id order; false at the
+    // first that fails, and when there are no root relationships.
+    bool load_workbook();
+};
+
+// Opens an Excel package over bytes that the caller keeps alive and unchanged, and reads its
+// workbook; the caller judges the package by the number of sheets found by name.
+void open_xlsx_package(CXlsxPackage& package, const std::uint8_t* data, std::size_t size);
+
+}  // namespace qelt
