@@ -7,6 +7,7 @@
 #include "base/startup_patterns.h"
 #include "formats/docx_format_processor.h"
 #include "formats/txt_format_processor.h"
+#include "formats/xlsx_format_processor.h"
 #include "platform/folders.h"
 #include "project/file_format_processor.h"
 #include "text/abbreviation_table.h"
@@ -72,6 +73,7 @@ CStartupObjects::CLanguageSupportsRow::CLanguageSupportsRow() {
 CStartupObjects::CDocumentProcessorsRow::CDocumentProcessorsRow() {
     register_format_processor_factory(FILE_FORMAT_TEXT, new_txt_format_processor);
     register_format_processor_factory(FILE_FORMAT_DOCX, new_docx_format_processor);
+    register_format_processor_factory(FILE_FORMAT_XLSX, new_xlsx_format_processor);
 }
 
 CStartupObjects::CStartupObjects(const STARTUP_FOLDERS& folders) : text_classifier_(folders.language_folder) {

@@ -24,6 +24,16 @@ namespace qelt {
 // where `find_xml_attribute` gives the last), or none.
 const XML_ATTRIBUTE* first_xml_attribute(const XML_NODE& node, std::string_view name);
 
+// The first item of a list of variants whose alternative has the index `Tag`, or none.
+template <std::size_t Tag, typename Items>
+const auto* find_first_item(const Items& items) {
+    using ITEM = typename Items::value_type;
+    for (const ITEM& item : items)
+        if (item.index() == Tag)
+            return &std::get<Tag>(item);
+    return static_cast<const std::variant_alternative_t<Tag, ITEM>*>(nullptr);
+}
+
 enum class XLSX_VALUE_KIND : std::uint8_t { value = 0, formula = 1 };
 
 // A "v" (or the "t" of an inline string's "is") or an "f" of a cell.
@@ -97,10 +107,7 @@ public:
     // The first item with the tag, or none.
     template <std::size_t Tag>
     const std::variant_alternative_t<Tag, XLSX_SHEET_ITEM>* find_item() const {
-        for (const XLSX_SHEET_ITEM& item : items)
-            if (item.index() == Tag)
-                return &std::get<Tag>(item);
-        return nullptr;
+        return find_first_item<Tag>(items);
     }
 };
 
@@ -153,10 +160,7 @@ public:
 
     template <std::size_t Tag>
     const std::variant_alternative_t<Tag, XLSX_STYLE_ITEM>* find_item() const {
-        for (const XLSX_STYLE_ITEM& item : items)
-            if (item.index() == Tag)
-                return &std::get<Tag>(item);
-        return nullptr;
+        return find_first_item<Tag>(items);
     }
 };
 

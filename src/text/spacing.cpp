@@ -47,6 +47,22 @@ bool skip_spaces_utf8(const char* data, std::size_t size, std::size_t& position)
   return false;
 }
 
+std::size_t length_without_trailing_whitespace(std::string_view text) {
+  std::size_t end = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    const auto sequence = decode_utf8_sequence(text.data() + i, text.size() - i);
+    const std::size_t length = sequence.length == 0 ? 1 : sequence.length;
+    if (sequence.length == 0 || !is_whitespace(sequence.code)) end = i + length;
+    i += length;
+  }
+  return end;
+}
+
+bool has_non_whitespace(std::string_view text) {
+  std::size_t position = 0;
+  return skip_spaces_utf8(text.data(), text.size(), position);
+}
+
 void append_with_space(std::string& left, std::string_view right) {
   if (right.empty()) return;
   if (left.empty()) {

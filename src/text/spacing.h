@@ -20,6 +20,13 @@ bool needs_space_between(std::uint32_t previous, std::uint32_t next);
 // range or at a sequence cut off by it.
 bool skip_spaces_utf8(const char* data, std::size_t size, std::size_t& position);
 
+// The length of `text` without the whitespace at its end; a malformed sequence counts as a
+// character that is not whitespace.
+std::size_t length_without_trailing_whitespace(std::string_view text);
+
+// Whether the text holds a character that is not whitespace (a malformed sequence counts as one).
+bool has_non_whitespace(std::string_view text);
+
 // Appends `right` to `left`, with one space between them when the left side ends in a letter,
 // digit or ".,:;!?" (compared after folding, so full-width marks count) and the right side starts
 // with a letter or digit.

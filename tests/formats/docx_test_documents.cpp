@@ -161,10 +161,13 @@ std::vector<std::string> unit_texts(const CDocxFormatProcessor& processor) {
     return texts;
 }
 
-std::string coded_unit_text(const CDocxFormatProcessor& processor, int unit) {
-    const std::string text = processor.get_unit_text(unit);
+std::string coded_unit_text(const CFileFormatProcessor& processor, int unit) {
     std::vector<TAG_CODE> codes;
     processor.get_unit_tags(codes, unit);
+    return coded_text(processor.get_unit_text(unit), codes);
+}
+
+std::string coded_text(std::string_view text, const std::vector<TAG_CODE>& codes) {
     std::string out;
     std::size_t written = 0;
     for (const TAG_CODE code : codes) {
@@ -173,7 +176,7 @@ std::string coded_unit_text(const CDocxFormatProcessor& processor, int unit) {
         written = std::max(written, offset);
         out += "{" + tag_code_to_text(code) + "}";
     }
-    return out + text.substr(std::min(written, text.size()));
+    return out + std::string(text.substr(std::min(written, text.size())));
 }
 
 void set_coded_target(CTranslationRecord& record, std::string_view coded) {

@@ -66,7 +66,9 @@ std::string saved_state(CFileFormatProcessor& processor);
 std::vector<std::string> unit_texts(const CDocxFormatProcessor& processor);
 
 // A unit's text with its codes written in braces at their offsets ("a {b}bold{/b} word").
-std::string coded_unit_text(const CDocxFormatProcessor& processor, int unit);
+std::string coded_unit_text(const CFileFormatProcessor& processor, int unit);
+// A text with its codes written in braces at their offsets.
+std::string coded_text(std::string_view text, const std::vector<TAG_CODE>& codes);
 
 // Fills a record's target from a text with codes in braces, the form coded_unit_text gives.
 void set_coded_target(CTranslationRecord& record, std::string_view coded);

@@ -49,6 +49,29 @@ TEST(SkipSpacesUtf8, StopsAtTheFirstNonSpace) {
   }
 }
 
+TEST(TrailingWhitespace, IsFoundByTheCharacterTable) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::size_t length;  // without trailing whitespace
+    bool has_text;
+  };
+  const Case cases[] = {
+      {"empty", "", 0, false},
+      {"blanks and line breaks", "a b \t\r\n", 3, true},
+      {"ideographic space", "\xE4\xB8\xAD\xE3\x80\x80", 3, true},
+      {"only whitespace", " \xE3\x80\x80\n", 0, false},
+      {"a malformed byte counts as text", "a \x80 ", 3, true},
+      {"a cut-off sequence at the end counts as text", "a \xE3\x80", 4, true},
+      {"characters beyond the table are no whitespace", " \xF0\x9F\x98\x80 ", 5, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(length_without_trailing_whitespace(c.text), c.length);
+    EXPECT_EQ(has_non_whitespace(c.text), c.has_text);
+  }
+}
+
 TEST(AppendWithSpace, JoinsUtf8Texts) {
   struct Case {
     std::string left;

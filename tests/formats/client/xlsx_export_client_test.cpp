@@ -1,0 +1,357 @@
+// Exported workbooks as real spreadsheet readers see them. LibreOffice Calc converts every export
+// and its original to flat OpenDocument spreadsheets in one run: every cell that showed a
+// translated string shows its translation (bilingual exports: the source, a line break and the
+// translation), and the bold and italic runs of the source stay bold and italic. Debian's
+// openpyxl loads every export, and its cell values are the expected texts.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "formats/docx_test_documents.h"
+#include "formats/xlsx_format_processor.h"
+#include "formats/xlsx_test_workbooks.h"
+#include "office/xlsx_cells.h"
+#include "office/xml_text.h"
+#include "office/xml_writer.h"
+#include "testing/temp_dir.h"
+
+namespace qelt {
+namespace {
+
+using testing::plain_item;
+using testing::sheet_data;
+using testing::string_cell;
+
+std::string quoted(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
+
+// (sheet name, cell reference) → what the cell shows.
+using CELL_TEXTS = std::map<std::pair<std::string, std::string>, std::string>;
+
+std::string column_name(int column) {
+    std::string name;
+    for (; column > 0; column = (column - 1) / 26)
+        name.insert(name.begin(), static_cast<char>('A' + (column - 1) % 26));
+    return name;
+}
+
+// A converted spreadsheet's cells: their texts, and the texts of their bold and italic spans.
+class CShownCells {
+public:
+    explicit CShownCells(const std::filesystem::path& converted) : bytes_(testing::read_file_bytes(converted)) {
+        EXPECT_TRUE(tree_.parse(bytes_)) << converted;
+        read_text_styles(tree_.root());
+        walk_tables(tree_.root());
+    }
+
+    const CELL_TEXTS& texts() const { return texts_; }
+    const CELL_TEXTS& bold() const { return bold_; }
+    const CELL_TEXTS& italic() const { return italic_; }
+
+private:
+    void read_text_styles(const XML_NODE& node) {
+        if (node.name == "style:style") {
+            const XML_ATTRIBUTE* name = find_xml_attribute(node, "style:name");
+            const XML_NODE* properties = find_xml_child(node, "style:text-properties");
+            if (name != nullptr && properties != nullptr) {
+                const XML_ATTRIBUTE* weight = find_xml_attribute(*properties, "fo:font-weight");
+                const XML_ATTRIBUTE* style = find_xml_attribute(*properties, "fo:font-style");
+                if (weight != nullptr && weight->value == "bold")
+                    bold_styles_.insert(std::string(name->value));
+                if (style != nullptr && style->value == "italic")
+                    italic_styles_.insert(std::string(name->value));
+            }
+        }
+        for (const XML_NODE& child : node.children)
+            read_text_styles(child);
+    }
+
+    void walk_tables(const XML_NODE& node) {
+        if (node.name != "table:table") {
+            for (const XML_NODE& child : node.children)
+                walk_tables(child);
+            return;
+        }
+        const XML_ATTRIBUTE* name = find_xml_attribute(node, "table:name");
+        sheet_ = name != nullptr ? decode_xml_string(name->value, true) : "";
+        row_ = 0;
+        for (const XML_NODE& child : node.children)
+            walk_rows(child);
+    }
+
+    void walk_rows(const XML_NODE& node) {
+        if (node.name == "table:table-row-group" || node.name == "table:table-rows" ||
+            node.name == "table:table-header-rows") {
+            for (const XML_NODE& child : node.children)
+                walk_rows(child);
+            return;
+        }
+        if (node.name != "table:table-row")
+            return;
+        const int repeated = repeat(node, "table:number-rows-repeated");
+        for (int k = 0; k < std::min(repeated, 2); ++k) {
+            ++row_;
+            int column = 0;
+            for (const XML_NODE& cell : node.children) {
+                if (cell.name != "table:table-cell" && cell.name != "table:covered-table-cell")
+                    continue;
+                const int columns = repeat(cell, "table:number-columns-repeated");
+                for (int c = 0; c < std::min(columns, 2); ++c)
+                    read_cell(cell, ++column);
+                column += columns - std::min(columns, 2);
+            }
+        }
+        row_ += repeated - std::min(repeated, 2);
+    }
+
+    static int repeat(const XML_NODE& node, std::string_view attribute) {
+        const XML_ATTRIBUTE* found = find_xml_attribute(node, attribute);
+        return found != nullptr ? parse_int32(found->value).value_or(1) : 1;
+    }
+
+    void read_cell(const XML_NODE& cell, int column) {
+        std::string text;
+        std::string bold;
+        std::string italic;
+        for (const XML_NODE& paragraph : cell.children) {
+            if (paragraph.name != "text:p")
+                continue;
+            if (!text.empty())
+                text += '\n';
+            read_inline(paragraph, text, bold, italic, false, false);
+        }
+        if (text.empty())
+            return;
+        const auto key = std::make_pair(sheet_, column_name(column) + std::to_string(row_));
+        texts_[key] = text;
+        bold_[key] = bold;
+        italic_[key] = italic;
+    }
+
+    void read_inline(const XML_NODE& node, std::string& text, std::string& bold, std::string& italic, bool in_bold,
+                     bool in_italic) {
+        for (const XML_NODE& child : node.children) {
+            std::string piece;
+            if (child.kind != XML_NODE_KIND::element) {
+                piece = decode_xml_string(text_with_surrounding_blanks(child.name, bytes_), true);
+            } else if (child.name == "text:s") {
+                piece = std::string(static_cast<std::size_t>(repeat(child, "text:c")), ' ');
+            } else if (child.name == "text:line-break") {
+                piece = "\n";
+            } else if (child.name == "text:tab") {
+                piece = "\t";
+            } else if (child.name == "text:span") {
+                const XML_ATTRIBUTE* style = find_xml_attribute(child, "text:style-name");
+                const std::string name = style != nullptr ? std::string(style->value) : "";
+                read_inline(child, text, bold, italic, in_bold || bold_styles_.contains(name),
+                            in_italic || italic_styles_.contains(name));
+                continue;
+            } else {
+                read_inline(child, text, bold, italic, in_bold, in_italic);
+                continue;
+            }
+            text += piece;
+            if (in_bold)
+                bold += piece;
+            if (in_italic)
+                italic += piece;
+        }
+    }
+
+    std::string bytes_;
+    CXmlDocument tree_;
+    std::set<std::string> bold_styles_;
+    std::set<std::string> italic_styles_;
+    std::string sheet_;
+    int row_ = 0;
+    CELL_TEXTS texts_;
+    CELL_TEXTS bold_;
+    CELL_TEXTS italic_;
+};
+
+// What each shared-string cell of the original must show after the export: the string's text
+// as the export rewrote it, read by the model from the original.
+struct EXPORT_CHECK {
+    std::filesystem::path exported;
+    std::filesystem::path converted_original;
+    std::filesystem::path converted_export;
+    CELL_TEXTS expected;  // translated cells only
+    bool bilingual = false;
+};
+
+std::string shown_in(const CELL_TEXTS& texts, const std::pair<std::string, std::string>& cell) {
+    const auto found = texts.find(cell);
+    return found != texts.end() ? found->second : std::string();
+}
+
+std::string rot13_letters(std::string_view text) {
+    std::string out;
+    for (const char c : text) {
+        const bool lower = c >= 'a' && c <= 'z';
+        const bool upper = c >= 'A' && c <= 'Z';
+        const char base = lower ? 'a' : 'A';
+        out += lower || upper ? static_cast<char>(base + (c - base + 13) % 26) : c;
+    }
+    return out;
+}
+
+// Whole cells are translated, so every shared-string cell of the workbook shows its string's
+// translation.
+void expect_cells(EXPORT_CHECK& check, const std::filesystem::path& original, const CXlsxFormatProcessor& processor,
+                  const std::vector<CTranslationRecord>& records) {
+    std::map<int, std::string> translated;  // shared-string index → text the export writes
+    for (std::size_t i = 0; i < processor.units.size(); ++i) {
+        const XLSX_CELL* cell = processor.renderer()->find_cell(processor.units[i].cell_id);
+        ASSERT_NE(cell, nullptr);
+        const std::string source = get_cell_text(*processor.workbook(), *cell);
+        translated[get_shared_string_index(*cell)] = check.bilingual ? source + "\n" + records[i].target
+                                                                     : records[i].target;
+    }
+    const std::string bytes = testing::read_file_bytes(original);
+    CXlsxPackage package;
+    open_xlsx_package(package, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+    for (const CXlsxWorksheetPart* sheet : package.workbook.sheets)
+        for (const auto& [ref, cell] : get_cell_map(*sheet))
+            if (const auto found = translated.find(get_shared_string_index(*cell)); found != translated.end())
+                check.expected[{sheet->name, column_name(ref.column) + std::to_string(ref.row)}] = found->second;
+}
+
+TEST(XlsxExportClient, LibreOfficeAndOpenpyxlShowEveryTranslation) {
+    testing::TempDir work;
+    testing::write_file_bytes(
+        work.path() / "generated.xlsx",
+        testing::make_xlsx({{sheet_data({string_cell("A1", 0) + string_cell("B1", 1),
+                                         string_cell("A2", 1) + "<c r=\"B2\"><v>3</v></c>"}),
+                             sheet_data({string_cell("C3", 0)})},
+                            plain_item("Apple &amp; pear") +
+                                "<si><r><t xml:space=\"preserve\">Plain </t></r><r><rPr><b/></rPr><t>bold</t></r><r><rPr>"
+                                "<i/></rPr><t xml:space=\"preserve\"> italic</t></r></si>"}));
+    const std::vector<std::filesystem::path> originals = {testing::test_data_dir() / "office/excel/lo-features.xlsx",
+                                                          testing::test_data_dir() / "office/excel/xlsxwriter-rich.xlsx",
+                                                          work.path() / "generated.xlsx"};
+    std::vector<EXPORT_CHECK> checks;
+    std::string files;
+    for (const std::filesystem::path& original : originals) {
+        for (const int mode : {EXPORT_TRANSLATION, EXPORT_PARAGRAPH_BILINGUAL}) {
+            SCOPED_TRACE(original.string() + " mode " + std::to_string(mode));
+            std::string error;
+            const auto processor = testing::open_xlsx_file(original, error, IMPORT_BY_PARAGRAPH);
+            ASSERT_EQ(error, "");
+            std::vector<CTranslationRecord> records;
+            processor->get_segments(records);
+            for (std::size_t i = 0; i < records.size(); ++i) {
+                std::vector<TAG_CODE> codes;
+                processor->get_unit_tags(codes, static_cast<int>(i));
+                testing::translate_unit(records[i], records[i].source, codes, static_cast<int>(i));
+            }
+            const std::string name = std::to_string(checks.size()) + "-" + original.stem().string();
+            EXPORT_CHECK& check = checks.emplace_back();
+            check.bilingual = mode != EXPORT_TRANSLATION;
+            check.exported = work.path() / (name + ".xlsx");
+            ASSERT_EQ(processor->export_records(check.exported, records, mode), "");
+            const std::filesystem::path copy = work.path() / (name + "-original.xlsx");
+            std::filesystem::copy_file(original, copy);
+            check.converted_export = work.path() / "converted" / (name + ".fods");
+            check.converted_original = work.path() / "converted" / (name + "-original.fods");
+            expect_cells(check, original, *processor, records);
+            EXPECT_FALSE(check.expected.empty());
+            files += " " + quoted(check.exported) + " " + quoted(copy);
+        }
+    }
+
+    // One run for all workbooks, with a profile of its own.
+    const std::string command = "soffice -env:UserInstallation=file://" + (work.path() / "profile").string() +
+                                " --headless --norestore --convert-to fods --outdir " +
+                                quoted(work.path() / "converted") + files + " > " +
+                                quoted(work.path() / "soffice.log") + " 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << testing::read_file_bytes(work.path() / "soffice.log");
+
+    int checked_bold = 0;
+    int checked_italic = 0;
+    for (const EXPORT_CHECK& check : checks) {
+        SCOPED_TRACE(check.exported.string());
+        const CShownCells original(check.converted_original);
+        const CShownCells exported(check.converted_export);
+        for (const auto& [cell, text] : check.expected) {
+            SCOPED_TRACE(cell.first + "!" + cell.second);
+            ASSERT_TRUE(exported.texts().contains(cell));
+            EXPECT_EQ(exported.texts().at(cell), text);
+            // A bold or italic source run's translation is bold or italic too.
+            const std::string bold = shown_in(original.bold(), cell);
+            const std::string italic = shown_in(original.italic(), cell);
+            checked_bold += !bold.empty();
+            checked_italic += !italic.empty();
+            if (!bold.empty()) {
+                EXPECT_NE(shown_in(exported.bold(), cell).find(rot13_letters(bold)), std::string::npos) << bold;
+            }
+            if (!italic.empty()) {
+                EXPECT_NE(shown_in(exported.italic(), cell).find(rot13_letters(italic)), std::string::npos) << italic;
+            }
+        }
+    }
+
+    EXPECT_GE(checked_bold, 6) << "every workbook has bold runs, in both modes";
+    EXPECT_GE(checked_italic, 6);
+
+    // openpyxl prints every string value as "sheet<TAB>cell<TAB>value" with escaped line breaks.
+    const std::filesystem::path script = work.path() / "read.py";
+    testing::write_file_bytes(script, "import sys, openpyxl\n"
+                                      "for path in sys.argv[1:]:\n"
+                                      "    book = openpyxl.load_workbook(path)\n"
+                                      "    print('FILE\\t' + path)\n"
+                                      "    for sheet in book.worksheets:\n"
+                                      "        for row in sheet.iter_rows():\n"
+                                      "            for cell in row:\n"
+                                      "                if isinstance(cell.value, str):\n"
+                                      "                    print(sheet.title + '\\t' + cell.coordinate + '\\t' + "
+                                      "cell.value.replace('\\\\', '\\\\\\\\').replace('\\n', '\\\\n'))\n");
+    std::string exports;
+    for (const EXPORT_CHECK& check : checks)
+        exports += " " + quoted(check.exported);
+    const std::filesystem::path listing = work.path() / "openpyxl.txt";
+    ASSERT_EQ(std::system(("/usr/bin/python3 " + quoted(script) + exports + " > " + quoted(listing) + " 2>&1").c_str()), 0)
+        << testing::read_file_bytes(listing);
+    std::map<std::string, CELL_TEXTS> read;
+    std::string current;
+    const std::string listing_text = testing::read_file_bytes(listing);
+    std::size_t at = 0;
+    while (at < listing_text.size()) {
+        const std::size_t end = listing_text.find('\n', at);
+        const std::string line = listing_text.substr(at, end - at);
+        at = end == std::string::npos ? listing_text.size() : end + 1;
+        const std::size_t tab = line.find('\t');
+        const std::size_t second = line.find('\t', tab + 1);
+        if (line.starts_with("FILE\t")) {
+            current = line.substr(5);
+            continue;
+        }
+        if (second == std::string::npos)
+            continue;
+        std::string value;
+        for (std::size_t k = second + 1; k < line.size(); ++k) {
+            if (line[k] == '\\' && k + 1 < line.size()) {
+                value += line[k + 1] == 'n' ? '\n' : line[k + 1];
+                ++k;
+            } else {
+                value += line[k];
+            }
+        }
+        read[current][{line.substr(0, tab), line.substr(tab + 1, second - tab - 1)}] = value;
+    }
+    for (const EXPORT_CHECK& check : checks) {
+        SCOPED_TRACE(check.exported.string());
+        const CELL_TEXTS& values = read[check.exported.string()];
+        for (const auto& [cell, text] : check.expected) {
+            SCOPED_TRACE(cell.first + "!" + cell.second);
+            ASSERT_TRUE(values.contains(cell));
+            EXPECT_EQ(values.at(cell), text);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace qelt
