@@ -47,7 +47,7 @@ std::string read_stream(std::FILE* stream) {
 }
 
 void split_and_merge(qelt::CXlsxFormatProcessor& processor) {
-    qelt::PREVIEW_ELEMENT_IDS changed;
+    qelt::PREVIEW_CHANGE changed;
     const int count = static_cast<int>(std::min<std::size_t>(processor.units.size(), 8));
     for (int i = 0; i < count; ++i) {
         const std::size_t middle = processor.get_unit_text(i).size() / 2;

@@ -326,7 +326,7 @@ bool CXlsxFormatProcessor::can_merge_units(int unit) const {
     return unit >= 0 && is_unit(unit + 1) && units[unit].cell_id == units[unit + 1].cell_id;
 }
 
-bool CXlsxFormatProcessor::merge_units(int unit, PREVIEW_ELEMENT_IDS& /*changed*/) {
+bool CXlsxFormatProcessor::merge_units(int unit, PREVIEW_CHANGE& /*change*/) {
     if (!can_merge_units(unit))
         return false;
     XLSX_UNIT& first = units[unit];
@@ -347,7 +347,7 @@ bool CXlsxFormatProcessor::can_split_unit(int unit, std::size_t position) const 
     return has_non_whitespace(view.substr(0, position)) && has_non_whitespace(view.substr(position));
 }
 
-bool CXlsxFormatProcessor::split_unit(int unit, std::size_t position, PREVIEW_ELEMENT_IDS& /*changed*/) {
+bool CXlsxFormatProcessor::split_unit(int unit, std::size_t position, PREVIEW_CHANGE& /*change*/) {
     if (position == 0 || !is_unit(unit))
         return false;
     const std::string text = get_unit_text(unit);

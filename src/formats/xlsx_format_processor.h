@@ -48,8 +48,8 @@ public:
     bool save_state(std::FILE* stream) override;
     std::unique_ptr<CFileFormatProcessor> clone() const override;
     const void* get_unit_location(int unit) const override;
-    bool split_unit(int unit, std::size_t position, PREVIEW_ELEMENT_IDS& changed) override;
-    bool merge_units(int unit, PREVIEW_ELEMENT_IDS& changed) override;
+    bool split_unit(int unit, std::size_t position, PREVIEW_CHANGE& change) override;
+    bool merge_units(int unit, PREVIEW_CHANGE& change) override;
     bool can_merge_units(int unit) const override;
     bool can_split_unit(int unit, std::size_t position) const override;
     std::string get_unit_text(int unit) const override;

@@ -157,7 +157,8 @@ TEST(XlsxExport, WithoutTranslationsTheWorkbookIsCopiedAndOptionsChangeNothing) 
             EXPORT_OPTIONS options;
             options.keep_source_when_empty = flags;
             options.omit_identical = flags;
-            options.text_option_1 = flags ? "[" : "";
+            options.translation_prefix = flags ? "[" : "";
+            options.translation_suffix = flags ? "]" : "";
             const std::filesystem::path path = folder.path() / ("out" + std::to_string(written.size()) + ".xlsx");
             ASSERT_EQ(file.processor->export_file_ex(path, options, mode), "");
             written.push_back(testing::read_file_bytes(path));

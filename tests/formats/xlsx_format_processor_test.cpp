@@ -160,7 +160,7 @@ TEST(XlsxFormatProcessor, UnitQueriesOutOfRange) {
     testing::TempDir folder;
     std::string error;
     const auto processor = testing::open_xlsx(folder, make_xlsx({{sheet_data({string_cell("A1", 0)})}, plain_item("A.")}), error);
-    PREVIEW_ELEMENT_IDS changed;
+    PREVIEW_CHANGE changed;
     std::vector<TAG_CODE> tags{1};
     for (const int unit : {-1, 1, 1000}) {
         EXPECT_EQ(processor->get_unit_text(unit), "");
@@ -218,7 +218,7 @@ TEST(XlsxFormatProcessor, SplitsAndMergesWithinACell) {
     for (const SplitMergeCase& c : cases) {
         SCOPED_TRACE(c.name);
         opened->units = c.units;
-        PREVIEW_ELEMENT_IDS changed;
+        PREVIEW_CHANGE changed;
         if (c.split) {
             EXPECT_EQ(opened->can_split_unit(0, c.position), c.done);
             EXPECT_EQ(opened->split_unit(0, c.position, changed), c.done);
@@ -229,7 +229,7 @@ TEST(XlsxFormatProcessor, SplitsAndMergesWithinACell) {
             EXPECT_EQ(opened->merge_units(static_cast<int>(c.position), changed), c.done);
         }
         EXPECT_EQ(opened->units, c.expected);
-        EXPECT_TRUE(changed.empty());
+        EXPECT_EQ(changed, PREVIEW_CHANGE{});
     }
 }
 
@@ -244,7 +244,7 @@ TEST(XlsxFormatProcessor, SplitThenMergeGivesTheUnitBackThroughTheDataFile) {
     processor->get_segments(file.records);
     file.set_processor(std::move(processor));
     file.rebuild_id_map();
-    PREVIEW_ELEMENT_IDS changed;
+    PREVIEW_CHANGE changed;
     ASSERT_TRUE(file.split_unit(0, 4, changed));
     ASSERT_EQ(file.records.size(), 2u);
     EXPECT_EQ(file.records[0].source, "One");

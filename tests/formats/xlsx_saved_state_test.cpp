@@ -156,7 +156,7 @@ TEST(XlsxSavedState, StoredUnitsOutsideTheirCellsGiveEmptyOrCutTexts) {
     std::size_t position = 0;
     ASSERT_TRUE(restored.load_state(state.data(), state.size(), position));
     EXPECT_EQ(coded_texts(restored, 5), (std::vector<std::string>{"", "", "", "Two.", ""}));
-    PREVIEW_ELEMENT_IDS changed;
+    PREVIEW_CHANGE changed;
     EXPECT_FALSE(restored.split_unit(0, 2, changed));
     EXPECT_FALSE(restored.merge_units(3, changed)) << "another cell";
     EXPECT_FALSE(restored.merge_units(1, changed)) << "the joined unit would pass the end of the offsets";
@@ -166,7 +166,7 @@ TEST(XlsxSavedState, ClonesAreIndependent) {
     const auto opened = open_sample();
     std::unique_ptr<CFileFormatProcessor> copy = opened->processor->clone();
     ASSERT_NE(copy, nullptr);
-    PREVIEW_ELEMENT_IDS changed;
+    PREVIEW_CHANGE changed;
     ASSERT_TRUE(opened->processor->merge_units(0, changed));
     EXPECT_EQ(coded_texts(*copy, 4), (std::vector<std::string>{"One.", "Two.", "Bold {s:1}run.", "Third sheet."}));
     EXPECT_EQ(opened->processor->get_unit_text(0), "One. Two.");
