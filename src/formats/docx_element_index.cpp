@@ -45,8 +45,10 @@ public:
         const std::uint32_t limit = separate ? kTextBoxIdFlag : kNoDistanceLimit;
         const INDEX_CONTEXT main_context{part_space(main_part.head, 0, limit)};
         for (const DOCX_SECTION& section : document_.sections()) {
-            add_once(index_.header_parts, section.header);
-            add_once(index_.footer_parts, section.footer);
+            for (const CDocxHeaderFooterPart* part : {section.header, section.first_page_header, section.even_page_header})
+                add_once(index_.header_parts, part);
+            for (const CDocxHeaderFooterPart* part : {section.footer, section.first_page_footer, section.even_page_footer})
+                add_once(index_.footer_parts, part);
             for (const DOCX_BLOCK* block : section.blocks)
                 index_block(*block, main_context);
         }

@@ -1,8 +1,8 @@
 #pragma once
 // The index of the translatable elements of a Word document: every run, field and smart tag of
 // the body (tables included), of the text boxes drawn in the body, of the referenced footnotes
-// and of each section's default header and footer, under an element id that the same document
-// bytes always give again.
+// and of each section's headers and footers (default, first-page and even-page), under an element
+// id that the same document bytes always give again.
 
 #include <cstdint>
 #include <map>

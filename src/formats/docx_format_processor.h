@@ -1,6 +1,6 @@
 #pragma once
 // The document processor of Word documents: keeps the imported file byte for byte, indexes its
-// body, text boxes, referenced footnotes and default headers and footers, and cuts their text into
+// body, text boxes, referenced footnotes and the sections' headers and footers, and cuts their text into
 // units whose texts and codes are rebuilt from the document whenever they are asked for.
 
 #include <cstdint>

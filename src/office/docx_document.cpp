@@ -16,8 +16,8 @@ std::uint32_t reverse_bits(std::uint32_t value) {
     return reversed;
 }
 
-// The part that a section's default header or footer reference names, or none.
-const CDocxHeaderFooterPart* find_default_part(const DOCX_PART_MAP& parts, const XML_NODE* reference) {
+// The part that a section's header or footer reference names, or none.
+const CDocxHeaderFooterPart* find_referenced_part(const DOCX_PART_MAP& parts, const XML_NODE* reference) {
     if (reference == nullptr) return nullptr;
     const XML_ATTRIBUTE* id = find_first_attribute(*reference, "r:id");
     if (id == nullptr) return nullptr;
@@ -44,10 +44,22 @@ void CDocxDocument::build_sections(std::list<DOCX_SECTION>& sections) const {
     for (DOCX_SECTION_SPAN& span : spans) {
         if (span.properties == nullptr) continue;
         // Sections always show their default header and footer.
-        sections.push_back({span.properties,
-                            find_default_part(main_part_->headers, find_header_reference(*span.properties, 1)),
-                            find_default_part(main_part_->footers, find_footer_reference(*span.properties, 1)),
-                            std::move(span.blocks)});
+        const DOCX_SECTION_PROPERTIES& properties = *span.properties;
+        DOCX_SECTION& section = sections.emplace_back();
+        section.properties = &properties;
+        section.blocks = std::move(span.blocks);
+        const auto header = [&](int page) {
+            return find_referenced_part(main_part_->headers, find_header_reference(properties, page));
+        };
+        const auto footer = [&](int page) {
+            return find_referenced_part(main_part_->footers, find_footer_reference(properties, page));
+        };
+        section.header = header(1);
+        section.footer = footer(1);
+        section.first_page_header = header(0);
+        section.first_page_footer = footer(0);
+        section.even_page_header = header(2);
+        section.even_page_footer = footer(2);
     }
 }
 

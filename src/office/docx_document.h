@@ -12,12 +12,17 @@
 namespace qelt {
 
 // A section of the body: its properties (never null), its default header and footer parts (null
-// when it has none) and its blocks.
+// when it has none), its blocks, and the header and footer parts its first page and its even
+// pages show (the default ones where it names none of their own).
 struct DOCX_SECTION {
     const DOCX_SECTION_PROPERTIES* properties = nullptr;
     const CDocxHeaderFooterPart* header = nullptr;
     const CDocxHeaderFooterPart* footer = nullptr;
     std::vector<const DOCX_BLOCK*> blocks;
+    const CDocxHeaderFooterPart* first_page_header = nullptr;
+    const CDocxHeaderFooterPart* first_page_footer = nullptr;
+    const CDocxHeaderFooterPart* even_page_header = nullptr;
+    const CDocxHeaderFooterPart* even_page_footer = nullptr;
 };
 
 // Part ids: the main part keeps 0, the footnotes part gets kFootnotesPartId, headers and footers

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "formats/docx_test_documents.h"
 #include "testing/temp_dir.h"
 
@@ -225,6 +227,39 @@ TEST(DocxFormatProcessor, CloneHasTheSameUnitsOnceItsModelIsBuilt) {
     EXPECT_EQ(copy->get_unit_text(1), "Two.");
     EXPECT_EQ(copy->get_file_filter().description, u"Word文件(*.docx)");
     EXPECT_EQ(copy->get_file_filter().extension, u"docx");
+}
+
+std::vector<std::string> header_footer_texts(const CDocxFormatProcessor& processor) {
+    std::vector<std::string> texts;
+    for (std::size_t unit = 0; unit < processor.units.size(); ++unit)
+        if (processor.units[unit].front().element_id >= 0xC0000000u)
+            texts.push_back(processor.get_unit_text(static_cast<int>(unit)));
+    return texts;
+}
+
+TEST(DocxFormatProcessor, FirstPageAndEvenPageHeadersAndFootersGiveUnits) {
+    // The first section of this document shows a first-page header besides its default header.
+    testing::CFullStopSplitter splitter(true);
+    CDocxFormatProcessor processor(&splitter);
+    std::uint32_t options = 0;
+    ASSERT_EQ(processor.open_file(testing::test_data_dir() / "office/word/pydocx-sections.docx", options), "");
+    EXPECT_EQ(header_footer_texts(processor),
+              (std::vector<std::string>{"First-page header", "Header of the second section",
+                                        "Default header of the first section", "Default footer of the first section",
+                                        "Footer of the second section"}));
+
+    testing::DOCX_PARTS parts;
+    parts.body = paragraph_xml({run_xml("Body.")});
+    parts.headers = {paragraph_xml({run_xml("Even pages.")}), paragraph_xml({run_xml("Every page.")}),
+                     paragraph_xml({run_xml("First page.")})};
+    parts.header_kinds = {"even", "default", "first"};
+    testing::TempDir folder;
+    std::string error;
+    auto generated = testing::open_docx(folder, make_docx(parts), error);
+    ASSERT_EQ(error, "");
+    std::vector<std::string> texts = header_footer_texts(*generated);
+    std::sort(texts.begin(), texts.end());
+    EXPECT_EQ(texts, (std::vector<std::string>{"Even pages.", "Every page.", "First page."}));
 }
 
 }  // namespace

@@ -113,12 +113,20 @@ std::string make_docx(const DOCX_PARTS& parts) {
     }
     types += "</Types>";
     std::string body = parts.body;
-    // Every header but the last closes a section of its own after the body, so that each is some
-    // section's default; a section needs a paragraph besides its break.
+    // Every default header but the last closes a section of its own after the body, so that each
+    // is some section's default; a section needs a paragraph besides its break. Headers of other
+    // kinds belong to the last section.
+    std::size_t last_default = parts.headers.size();
+    const auto kind_of = [&](std::size_t i) {
+        return i < parts.header_kinds.size() ? parts.header_kinds[i] : std::string("default");
+    };
+    for (std::size_t i = 0; i < parts.headers.size(); ++i)
+        if (kind_of(i) == "default")
+            last_default = i;
     for (std::size_t i = 0; i < parts.headers.size(); ++i) {
         const std::string reference =
-            "<w:headerReference w:type=\"default\" r:id=\"rIdH" + std::to_string(i + 1) + "\"/>";
-        if (i + 1 < parts.headers.size())
+            "<w:headerReference w:type=\"" + kind_of(i) + "\" r:id=\"rIdH" + std::to_string(i + 1) + "\"/>";
+        if (kind_of(i) == "default" && i != last_default)
             body += "<w:p><w:pPr><w:sectPr>" + reference + "</w:sectPr></w:pPr></w:p><w:p/>";
         else
             section += reference;

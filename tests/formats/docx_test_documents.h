@@ -34,6 +34,7 @@ struct DOCX_PARTS {
     std::string body;                      // inside "w:body"
     std::string footnotes;                 // inside "w:footnotes", or empty for none
     std::vector<std::string> headers;      // inside each "w:hdr"
+    std::vector<std::string> header_kinds; // the "w:type" of each header's reference; "default" past the end
     std::string section_properties;        // extra children of the body's "w:sectPr"
     std::string relationships;             // extra "Relationship" items of the main part
 };
