@@ -4,6 +4,31 @@
 
 namespace qelt::grid {
 
+GRID_RECT pick_list_rect(const GRID_RECT& cell, int text_width, std::size_t label_count, std::uint32_t max_rows,
+                         int item_height, int client_height) {
+    const std::size_t rows = max_rows == 0 || label_count == 0 ? 1 : std::min<std::size_t>(label_count, max_rows);
+    const int height = static_cast<int>(rows) * item_height;
+    GRID_RECT rect;
+    rect.right = cell.right - 1;
+    rect.left = cell.right - std::max(cell.width(), text_width) - 1;
+    rect.top = cell.bottom - 1;
+    rect.bottom = rect.top + height + 6;
+    if (rect.bottom > client_height && cell.top >= client_height - cell.bottom) {
+        rect.bottom = cell.top;
+        rect.top = cell.top - height - 6;
+    }
+    return rect;
+}
+
+const std::u16string& CTypeAhead::type(char16_t c, std::uint64_t now_ms) {
+    if (now_ms - last_ms_ > 2000)
+        prefix_.clear();
+    last_ms_ = now_ms;
+    if (prefix_.size() < 32)
+        prefix_.push_back(c);
+    return prefix_;
+}
+
 CGridInplaceEditor* CGridEditorModel::create_editor(const CGridColumn& binding) {
     if (!binding.has_all(COLUMN_EDITING) || !editor_hooks.make_editor)
         return nullptr;

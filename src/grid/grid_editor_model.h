@@ -40,6 +40,25 @@ public:
     bool modified = false;
 };
 
+// Where a pick list of label_count labels opens for a cell, in body coordinates: right-aligned
+// with the cell and at least as wide, below it, or above it when it would leave the body's
+// client_height and there is at least as much room above.
+GRID_RECT pick_list_rect(const GRID_RECT& cell, int text_width, std::size_t label_count, std::uint32_t max_rows,
+                         int item_height, int client_height);
+
+// The prefix typed into an open pick list: a pause of more than two seconds starts a new one,
+// and a prefix holds at most 32 characters.
+class CTypeAhead {
+public:
+    const std::u16string& type(char16_t c, std::uint64_t now_ms);
+    void clear() { prefix_.clear(); }
+    const std::u16string& prefix() const { return prefix_; }
+
+private:
+    std::u16string prefix_;
+    std::uint64_t last_ms_ = 0;
+};
+
 struct GRID_EDITOR_HOOKS {
     // A new default editor, single- or multi-line; the grid keeps one of each.
     std::function<CGridInplaceEditor*(bool multi_line)> make_editor;

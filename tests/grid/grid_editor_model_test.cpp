@@ -358,3 +358,42 @@ TEST_F(EditorFixture, GridWithoutEditableColumnsMovesRowsOnTab) {
 
 }  // namespace
 }  // namespace qelt::grid
+
+namespace qelt::grid {
+namespace {
+
+TEST(PickList, RowsAndPlace) {
+    struct Case {
+        const char* name;
+        GRID_RECT cell;
+        int text_width;
+        std::size_t labels;
+        int client_height;
+        GRID_RECT list;
+    };
+    const Case cases[] = {
+        {"three labels show three rows", {100, 20, 200, 40}, 50, 3, 400, {99, 39, 199, 39 + 3 * 16 + 6}},
+        {"twenty labels show eight", {100, 20, 200, 40}, 50, 20, 400, {99, 39, 199, 39 + 8 * 16 + 6}},
+        {"wider labels widen it to the left", {100, 20, 200, 40}, 150, 3, 400, {49, 39, 199, 93}},
+        {"near the bottom it opens above", {100, 300, 200, 320}, 50, 8, 400, {99, 300 - 128 - 6, 199, 300}},
+        {"less room above: below and cut", {100, 30, 200, 50}, 50, 8, 120, {99, 49, 199, 49 + 134}},
+        {"no labels: one row", {0, 0, 100, 20}, 100, 0, 400, {-1, 19, 99, 19 + 16 + 6}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(pick_list_rect(c.cell, c.text_width, c.labels, 8, 16, c.client_height), c.list);
+    }
+}
+
+TEST(PickList, TypeAheadPrefix) {
+    CTypeAhead typed;
+    EXPECT_EQ(typed.type(u'a', 10000), u"a");
+    EXPECT_EQ(typed.type(u'b', 11000), u"ab");
+    EXPECT_EQ(typed.type(u'c', 13001), u"c");  // more than two seconds later
+    for (int i = 0; i < 40; ++i)
+        typed.type(u'x', 13002);
+    EXPECT_EQ(typed.prefix().size(), 32u);
+}
+
+}  // namespace
+}  // namespace qelt::grid

@@ -1,0 +1,131 @@
+#include "grid/cell_renderers.h"
+
+#include "grid/dc_text_measurer.h"
+#include "grid/wx_text.h"
+#include "text/utf8.h"
+
+#include <wx/dcscreen.h>
+#include <wx/settings.h>
+
+#include <cmath>
+#include <cstdlib>
+
+namespace qelt::grid {
+namespace {
+
+int screen_dpi() {
+    return wxScreenDC().GetPPI().GetHeight();
+}
+
+// a × b / c rounded half away from zero.
+int mul_div(int a, int b, int c) {
+    return static_cast<int>(std::lround(static_cast<double>(a) * b / c));
+}
+
+}  // namespace
+
+int font_pixel_height(const wxFont& font) {
+    return static_cast<int>(std::lround(font.GetFractionalPointSize() * screen_dpi() / 72.0));
+}
+
+int point_hundredths(int pixel_height, int dpi) {
+    return std::abs(pixel_height) * 7200 / dpi;
+}
+
+int rich_text_twips(int pixel_height, int dpi) {
+    return std::abs(mul_div(-std::abs(pixel_height), 72, dpi)) * 20;
+}
+
+CScintillaRenderer::CScintillaRenderer()
+    : measure_bitmap_(1, 1), font_(wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT)),
+      text_color_(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOWTEXT)),
+      back_color_(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW)) {
+    measure_dc_.SelectObject(measure_bitmap_);
+    set_font(font_);
+}
+
+void CScintillaRenderer::set_font(const wxFont& font) {
+    font_ = font;
+    size_hundredths_ = point_hundredths(font_pixel_height(font), screen_dpi());
+}
+
+void CScintillaRenderer::set_text(std::string_view utf8) {
+    text_ = utf8_to_wide_replacing(utf8);
+}
+
+void CScintillaRenderer::set_wide_text(std::u16string_view text) {
+    text_ = text;
+}
+
+int CScintillaRenderer::measure_height(int width, int wrap) {
+    apply_wrap(wrap);
+    const CDcTextMeasurer measurer(measure_dc_, font_);
+    return layout_text(text_, {}, width, wrap_, measurer).height();
+}
+
+int CScintillaRenderer::get_line_height() {
+    return CDcTextMeasurer(measure_dc_, font_).line_height();
+}
+
+int CScintillaRenderer::draw(wxDC& dc, const GRID_RECT& rect, int wrap) {
+    apply_wrap(wrap);
+    const CDcTextMeasurer measurer(dc, font_);
+    const TEXT_LAYOUT layout = layout_text(text_, {}, rect.width(), wrap_, measurer);
+    dc.SetBrush(wxBrush(back_color_));
+    dc.SetPen(*wxTRANSPARENT_PEN);
+    dc.DrawRectangle(rect.left, rect.top, rect.width(), rect.height());
+    wxDCClipper clip(dc, wxRect(rect.left, rect.top, rect.width(), rect.height()));
+    const wxColour previous = dc.GetTextForeground();
+    dc.SetTextForeground(text_color_);
+    draw_text_layout(dc, text_, layout, rect.left, rect.top, {}, font_);
+    dc.SetTextForeground(previous);
+    return layout.height();
+}
+
+CRichTextRenderer::CRichTextRenderer() {
+    set_font(wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT));
+}
+
+bool CRichTextRenderer::set_font(const wxFont& font) {
+    if (!font.IsOk())
+        return false;
+    height_twips_ = rich_text_twips(font_pixel_height(font), screen_dpi());
+    font_ = font;
+    font_.SetFractionalPointSize(height_twips_ / 20.0);
+    color_ = wxSystemSettings::GetColour(wxSYS_COLOUR_BTNTEXT);
+    return true;
+}
+
+void CRichTextRenderer::set_rtf_text(std::string_view rtf) {
+    text_ = read_rtf(rtf);
+    styles_ = text_.unit_styles();
+}
+
+void CRichTextRenderer::measure(wxDC& dc, GRID_RECT& rect) {
+    const CDcTextMeasurer measurer(dc, font_);
+    rect.bottom = rect.top + layout_text(text_.text, styles_, rect.width(), true, measurer).height();
+}
+
+void CRichTextRenderer::draw(wxDC& dc, const GRID_RECT& rect) {
+    const CDcTextMeasurer measurer(dc, font_);
+    const TEXT_LAYOUT layout = layout_text(text_.text, styles_, rect.width(), true, measurer);
+    // One colour per run: the units of a run share the colour the document gave it.
+    std::vector<wxColour> run_colors;
+    std::vector<const wxColour*> unit_colors(text_.text.size(), nullptr);
+    run_colors.reserve(text_.runs.size());
+    for (const STYLED_RUN& run : text_.runs) {
+        if (!run.color)
+            continue;
+        run_colors.emplace_back(run.color->red, run.color->green, run.color->blue);
+        for (std::size_t i = run.start; i < run.end && i < unit_colors.size(); ++i)
+            unit_colors[i] = &run_colors.back();
+    }
+    wxDCClipper clip(dc, wxRect(rect.left, rect.top, rect.width(), rect.height()));
+    const wxColour previous = dc.GetTextForeground();
+    dc.SetTextForeground(color_);
+    draw_text_layout(dc, text_.text, layout, rect.left, rect.top, styles_, font_,
+                     [&](std::size_t unit) { return unit_colors[unit]; });
+    dc.SetTextForeground(previous);
+}
+
+}  // namespace qelt::grid

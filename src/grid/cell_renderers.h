@@ -1,0 +1,88 @@
+#pragma once
+// Window-less renderers of the grid's styled cells. Both lay their text out with the grid's own
+// text layout, so a cell measures exactly what it paints: the styled-text renderer shows plain
+// text wrapped by words with tabs at four characters, the rich-text renderer shows the styled
+// runs of a cell's RTF document.
+
+#include "grid/grid_geometry.h"
+#include "grid/rtf_reader.h"
+
+#include <wx/colour.h>
+#include <wx/dc.h>
+#include <wx/dcmemory.h>
+#include <wx/font.h>
+
+#include <string>
+#include <string_view>
+
+namespace qelt::grid {
+
+// The character height in pixels of a font on the screen: its point size at the screen's resolution.
+int font_pixel_height(const wxFont& font);
+
+// The size of a font in hundredths of a point for a font of the given pixel height on a screen
+// of the given resolution.
+int point_hundredths(int pixel_height, int dpi);
+// The character height of rich text in twips (twentieths of a point): the font's height in
+// whole points, rounded to the nearest, times twenty.
+int rich_text_twips(int pixel_height, int dpi);
+
+class CScintillaRenderer {
+public:
+    CScintillaRenderer();
+
+    void set_font(const wxFont& font);
+    void set_text(std::string_view utf8);
+    void set_wide_text(std::u16string_view text);
+    void set_text_color(const wxColour& color) { text_color_ = color; }
+    void set_back_color(const wxColour& color) { back_color_ = color; }
+    // The height of the text laid out at width; wrap 1 wraps by words, 0 does not, a negative
+    // value keeps the last mode.
+    int measure_height(int width, int wrap);
+    int get_line_height();
+    // Paints the text into the rectangle (background first) and returns its laid-out height.
+    int draw(wxDC& dc, const GRID_RECT& rect, int wrap);
+
+    const wxFont& font() const { return font_; }
+    int size_hundredths() const { return size_hundredths_; }
+
+private:
+    void apply_wrap(int wrap) {
+        if (wrap >= 0)
+            wrap_ = wrap != 0;
+    }
+
+    wxBitmap measure_bitmap_;
+    wxMemoryDC measure_dc_;
+    wxFont font_;
+    int size_hundredths_ = 0;
+    std::u16string text_;
+    wxColour text_color_;
+    wxColour back_color_;
+    bool wrap_ = false;
+};
+
+class CRichTextRenderer {
+public:
+    CRichTextRenderer();
+
+    // The default character format from the font: its face, its size in twips, the button-text
+    // colour. False for a font that is not valid.
+    bool set_font(const wxFont& font);
+    void set_rtf_text(std::string_view rtf);
+    // Sets the rectangle's bottom to its top plus the height of the text at the rectangle's width.
+    void measure(wxDC& dc, GRID_RECT& rect);
+    void draw(wxDC& dc, const GRID_RECT& rect);
+
+    int height_twips() const { return height_twips_; }
+    const STYLED_TEXT& text() const { return text_; }
+
+private:
+    wxFont font_;
+    int height_twips_ = 0;
+    wxColour color_;
+    STYLED_TEXT text_;
+    std::vector<std::uint8_t> styles_;
+};
+
+}  // namespace qelt::grid

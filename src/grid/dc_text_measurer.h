@@ -1,0 +1,42 @@
+#pragma once
+// The text layout of the cells on a device context: measuring with the cell font (and its bold
+// twin for styled runs) and painting a laid-out text line by line, so that what is measured is
+// what is painted.
+
+#include "grid/text_layout.h"
+
+#include <wx/colour.h>
+#include <wx/dc.h>
+#include <wx/font.h>
+
+#include <functional>
+#include <string_view>
+#include <vector>
+
+namespace qelt::grid {
+
+class CDcTextMeasurer : public ITextMeasurer {
+public:
+    CDcTextMeasurer(wxDC& dc, const wxFont& font);
+    void measure(std::u16string_view text, std::uint8_t style, std::vector<int>& advances) const override;
+    int line_height() const override { return line_height_; }
+
+private:
+    wxDC& dc_;
+    wxFont font_;
+    wxFont bold_;
+    int line_height_ = 0;
+};
+
+// The colour of a unit when painting; the DC's text colour where it answers nothing.
+using UNIT_COLOR = std::function<const wxColour*(std::size_t unit)>;
+
+enum class TEXT_ALIGN { left, center, right };
+
+// Paints a laid-out text with its top-left corner at (x, y): pieces of one style and colour at
+// the positions of the layout, tabs as gaps; each line aligned inside box_width.
+void draw_text_layout(wxDC& dc, std::u16string_view text, const TEXT_LAYOUT& layout, int x, int y,
+                      const std::vector<std::uint8_t>& styles, const wxFont& font, const UNIT_COLOR& color = {},
+                      TEXT_ALIGN align = TEXT_ALIGN::left, int box_width = 0);
+
+}  // namespace qelt::grid

@@ -1,0 +1,59 @@
+#include "grid/grid_body.h"
+
+#include <wx/dcbuffer.h>
+
+namespace qelt::grid {
+
+CGridContentViewCtrl::CGridContentViewCtrl(wxWindow* parent)
+    : wxWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+               wxVSCROLL | wxHSCROLL | wxALWAYS_SHOW_SB | wxWANTS_CHARS | wxFULL_REPAINT_ON_RESIZE) {
+    SetBackgroundStyle(wxBG_STYLE_PAINT);
+    Bind(wxEVT_PAINT, &CGridContentViewCtrl::on_paint, this);
+    for (const auto type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP, wxEVT_LEFT_DCLICK, wxEVT_RIGHT_DOWN, wxEVT_RIGHT_UP,
+                            wxEVT_MOTION, wxEVT_MOUSEWHEEL})
+        Bind(type, &CGridContentViewCtrl::forward_mouse, this);
+    Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& event) {
+        if (on_key_down)
+            on_key_down(event);
+        else
+            event.Skip();
+    });
+    Bind(wxEVT_CHAR, [this](wxKeyEvent& event) {
+        if (on_char)
+            on_char(event);
+        else
+            event.Skip();
+    });
+    Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent& event) {
+        event.Skip();
+        if (on_set_focus)
+            on_set_focus();
+    });
+    for (const auto type : {wxEVT_SCROLLWIN_TOP, wxEVT_SCROLLWIN_BOTTOM, wxEVT_SCROLLWIN_LINEUP,
+                            wxEVT_SCROLLWIN_LINEDOWN, wxEVT_SCROLLWIN_PAGEUP, wxEVT_SCROLLWIN_PAGEDOWN,
+                            wxEVT_SCROLLWIN_THUMBTRACK, wxEVT_SCROLLWIN_THUMBRELEASE})
+        Bind(type, [this](wxScrollWinEvent& event) {
+            if (on_scroll)
+                on_scroll(event);
+        });
+}
+
+void CGridContentViewCtrl::on_paint(wxPaintEvent&) {
+    wxAutoBufferedPaintDC dc(this);
+    const wxRect rect = GetUpdateRegion().GetBox();
+    if (on_paint_rows)
+        on_paint_rows(dc, rect);
+}
+
+void CGridContentViewCtrl::forward_mouse(wxMouseEvent& event) {
+    if (focus_on_click && (event.LeftDown() || event.LeftDClick()))
+        SetFocus();
+    // Right clicks go on to the default handling, so the parent gets its context menu.
+    if (!on_mouse || event.RightDown() || event.RightUp()) {
+        event.Skip();
+        return;
+    }
+    on_mouse(event);
+}
+
+}  // namespace qelt::grid

@@ -1,0 +1,30 @@
+#pragma once
+// The scrolling body of a grid: it paints through an off-screen buffer and hands every event to
+// the grid that owns it, which holds the logic.
+
+#include <wx/window.h>
+
+#include <functional>
+
+namespace qelt::grid {
+
+class CGridContentViewCtrl : public wxWindow {
+public:
+    explicit CGridContentViewCtrl(wxWindow* parent);
+
+    std::function<void(wxDC& dc, const wxRect& rect)> on_paint_rows;
+    std::function<void(wxScrollWinEvent& event)> on_scroll;
+    std::function<void(wxMouseEvent& event)> on_mouse;
+    std::function<void(wxKeyEvent& event)> on_key_down;
+    std::function<void(wxKeyEvent& event)> on_char;
+    std::function<void()> on_set_focus;
+
+    // A left click or double click gives the body the keyboard focus first.
+    bool focus_on_click = true;
+
+private:
+    void on_paint(wxPaintEvent& event);
+    void forward_mouse(wxMouseEvent& event);
+};
+
+}  // namespace qelt::grid

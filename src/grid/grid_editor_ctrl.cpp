@@ -1,0 +1,87 @@
+#include "grid/grid_editor_ctrl.h"
+
+#include "grid/wx_text.h"
+
+#include <wx/msgdlg.h>
+
+namespace qelt::grid {
+
+CGridEditorCtrl::CGridEditorCtrl(wxWindow* parent) : CGridViewCtrl(parent, std::make_unique<CGridEditorModel>()) {
+    GRID_EDITOR_HOOKS& hooks = editor_model().editor_hooks;
+    hooks.make_editor = [this](bool multi_line) { return make_editor(multi_line); };
+    hooks.show_refusal = [this](const std::u16string& text) { show_refusal(text); };
+    hooks.focus_body = [this] { body_->SetFocus(); };
+    header_->on_sections_moving = [this] { editor_model().on_sections_reordering(); };
+    header_->on_sections_moved = [this] { editor_model().on_sections_reordered(); };
+    Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent&) {
+        if (editor_model().open_editor())
+            editor_model().on_set_focus();
+        else
+            body_->SetFocus();
+    });
+}
+
+CGridInplaceEditor* CGridEditorCtrl::make_editor(bool multi_line) {
+    auto* editor = new CDefaultGridInplaceEditor(body_, multi_line, model_->metrics());
+    editor->hooks.post_key = [this](GRID_KEY key, KEY_MODIFIERS modifiers) { editor_model().on_key_down(key, modifiers); };
+    editor->hooks.post_wheel = [this](int delta, KEY_MODIFIERS modifiers) { model_->on_mouse_wheel(delta, modifiers); };
+    editor->hooks.ensure_visible = [this](int row, int column) {
+        if (row >= 0)
+            model_->ensure_cell_visible(static_cast<std::size_t>(row), column);
+    };
+    editor->hooks.text_grown = [this] { editor_model().on_editor_resize(); };
+    return editor;
+}
+
+void CGridEditorCtrl::show_refusal(const std::u16string& text) {
+    wxMessageBox(to_wx(text), to_wx(caption), wxOK | wxICON_ERROR, this);
+}
+
+void CGridEditorCtrl::handle_key(wxKeyEvent& event) {
+    const GRID_KEY key = grid_key_of(event.GetKeyCode());
+    if (key == GRID_KEY::other || key == GRID_KEY::escape) {
+        event.Skip();
+        return;
+    }
+    editor_model().on_key_down(key, modifiers_of(event));
+}
+
+void CGridEditorCtrl::handle_char(wxKeyEvent& event) {
+    const wxChar code = event.GetUnicodeKey();
+    if (code == WXK_NONE || event.ControlDown() || event.AltDown()) {
+        event.Skip();
+        return;
+    }
+    editor_model().on_char(static_cast<char32_t>(code));
+}
+
+void CGridEditorCtrl::handle_left_down(wxMouseEvent& event) {
+    editor_model().on_click_cell({event.GetX(), event.GetY()}, modifiers_of(event));
+}
+
+void CGridEditorCtrl::handle_double_click(wxMouseEvent& event) {
+    editor_model().on_lbutton_dblclk({event.GetX(), event.GetY()});
+}
+
+void CGridEditorCtrl::handle_set_focus() {
+    editor_model().on_set_focus();
+}
+
+void CGridEditorCtrl::paint_cell(wxDC& dc, std::size_t row, int position, std::uint32_t id, const wxRect& rect) {
+    CGridEditorModel& model = editor_model();
+    const bool current = static_cast<int>(row) == model.current_row() && position == model.current_column();
+    if (!current) {
+        CGridViewCtrl::paint_cell(dc, row, position, id, rect);
+        return;
+    }
+    // The current cell shows in the highlight colours while no editor covers it.
+    dc.SetPen(*wxTRANSPARENT_PEN);
+    dc.SetBrush(wxBrush(highlight_color));
+    dc.DrawRectangle(rect.x, rect.y, rect.width, rect.height - 1);
+    const wxColour previous = dc.GetTextForeground();
+    dc.SetTextForeground(highlight_text_color);
+    CGridViewCtrl::paint_cell(dc, row, position, id, rect);
+    dc.SetTextForeground(previous);
+}
+
+}  // namespace qelt::grid

@@ -1,0 +1,421 @@
+#include "grid/grid_view_ctrl.h"
+
+#include "grid/dc_text_measurer.h"
+#include "grid/wx_text.h"
+
+#include <wx/dcclient.h>
+#include <wx/renderer.h>
+#include <wx/settings.h>
+
+#include <algorithm>
+
+namespace qelt::grid {
+namespace {
+
+wxColour to_wx_colour(RGB_COLOR color) {
+    return {color.red, color.green, color.blue};
+}
+
+RGB_COLOR from_wx_colour(const wxColour& color) {
+    return {color.Red(), color.Green(), color.Blue()};
+}
+
+GRID_RECT to_grid_rect(const wxRect& rect) {
+    return {rect.x, rect.y, rect.x + rect.width, rect.y + rect.height};
+}
+
+TEXT_ALIGN alignment_of(const CGridColumn& binding) {
+    if (binding.has(COLUMN_ALIGN_RIGHT))
+        return TEXT_ALIGN::right;
+    return binding.has(COLUMN_ALIGN_CENTER) ? TEXT_ALIGN::center : TEXT_ALIGN::left;
+}
+
+}  // namespace
+
+CGridViewCtrl::CGridViewCtrl(wxWindow* parent, std::unique_ptr<CGridModel> model)
+    // Made at the parent's size: fitting the columns to a first tiny size would squeeze them all.
+    : wxWindow(parent, wxID_ANY, wxDefaultPosition, parent->GetClientSize(), wxCLIP_CHILDREN),
+      model_(std::move(model)),
+      font_(wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT)), measure_bitmap_(1, 1) {
+    measure_dc_.SelectObject(measure_bitmap_);
+    back_color = wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW);
+    highlight_color = wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHT);
+    highlight_text_color = wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHTTEXT);
+    select_color = to_wx_colour(selection_color(from_wx_colour(back_color), from_wx_colour(highlight_color)));
+    header_ = new CGridHeaderCtrl(this, model_->header);
+    body_ = new CGridContentViewCtrl(this);
+    header_->SetFont(font_);
+    set_font(font_);
+    bind_model_hooks();
+    header_->on_track_resize = [this](int x) {
+        // Drawn at paint time: lines drawn straight onto a window do not survive on this desktop.
+        tracking_x_ = x;
+        body_->Refresh(false);
+    };
+    header_->on_header_changed = [this] { invalidate_body(); };
+    header_->on_widths_changed = [this] { model_->reset_row_heights(); };
+    body_->on_paint_rows = [this](wxDC& dc, const wxRect& rect) { on_paint_rows(dc, rect); };
+    body_->on_scroll = [this](wxScrollWinEvent& event) { on_scroll(event); };
+    body_->on_mouse = [this](wxMouseEvent& event) { on_mouse(event); };
+    body_->on_key_down = [this](wxKeyEvent& event) { handle_key(event); };
+    body_->on_char = [this](wxKeyEvent& event) { handle_char(event); };
+    body_->on_set_focus = [this] { handle_set_focus(); };
+    Bind(wxEVT_SIZE, &CGridViewCtrl::on_size, this);
+    Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent&) { body_->SetFocus(); });
+}
+
+void CGridViewCtrl::bind_model_hooks() {
+    GRID_VIEW_HOOKS& hooks = model_->hooks;
+    hooks.invalidate_body = [this] { invalidate_body(); };
+    hooks.invalidate_header = [this] { header_->Refresh(false); };
+    hooks.redraw_rows = [this](int row, int other) { redraw_rows(row, other); };
+    hooks.scroll_bars_changed = [this] { apply_scroll_bars(); };
+    hooks.measure_special_cell = [this](const CGridColumn& column, std::size_t row, int width) {
+        return measure_special_cell(column, row, width);
+    };
+}
+
+void CGridViewCtrl::add_sections(const std::vector<CHeaderSection>& sections) {
+    wxClientDC dc(header_);
+    dc.SetFont(header_->GetFont());
+    int height = 0;
+    int descent = 0;
+    int leading = 0;
+    dc.GetTextExtent(wxString::FromUTF8("国Ag"), nullptr, &height, &descent, &leading);
+    model_->header.set_metrics({height, leading});
+    model_->header.add_sections(sections);
+    model_->header.refresh_sections();
+    layout_children();
+}
+
+void CGridViewCtrl::set_columns(const std::vector<CGridColumn>& bindings) {
+    model_->set_columns(bindings);
+    model_->create_rows();
+    layout_children();
+}
+
+void CGridViewCtrl::set_font(const wxFont& font) {
+    font_ = font;
+    body_->SetFont(font_);
+    measurer_ = std::make_unique<CDcTextMeasurer>(measure_dc_, font_);
+    model_->set_font_metrics(font_pixel_height(font_), measurer_.get());
+    if (styled_renderer_)
+        styled_renderer_->set_font(font_);
+    if (rich_renderer_)
+        rich_renderer_->set_font(font_);
+}
+
+void CGridViewCtrl::refresh_rows() {
+    model_->reset_row_heights();
+    invalidate_body();
+}
+
+void CGridViewCtrl::invalidate_body() {
+    body_->Refresh(false);
+}
+
+void CGridViewCtrl::on_size(wxSizeEvent& event) {
+    event.Skip();
+    layout_children();
+}
+
+void CGridViewCtrl::layout_children() {
+    // Showing or hiding a scroll bar resizes the body, which lays out again: once is enough.
+    if (laying_out_)
+        return;
+    laying_out_ = true;
+    const wxSize client = GetClientSize();
+    const int header_height = model_->header.height();
+    header_->SetSize(0, 0, client.x, header_height);
+    body_->SetSize(0, header_height, client.x, std::max(0, client.y - header_height));
+    const wxSize body = body_->GetClientSize();
+    model_->set_client_size(body.x, body.y, client.y);
+    if (model_->header.fit_sections_to_width(client.x - wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, this)))
+        header_->Refresh(false);
+    model_->reset_row_heights();
+    model_->update_scroll_bars();
+    const wxSize after = body_->GetClientSize();
+    model_->set_client_size(after.x, after.y, client.y);
+    laying_out_ = false;
+    invalidate_body();
+}
+
+void CGridViewCtrl::apply_scroll_bars() {
+    const SCROLL_BAR& vertical = model_->vertical_bar();
+    if (vertical.enabled)
+        body_->SetScrollbar(wxVERTICAL, vertical.position, vertical.page, vertical.maximum + 1);
+    else
+        body_->SetScrollbar(wxVERTICAL, 0, 0, 0);
+    const SCROLL_BAR& horizontal = model_->horizontal_bar();
+    if (horizontal.page > 0)
+        body_->SetScrollbar(wxHORIZONTAL, horizontal.position, horizontal.page, horizontal.maximum);
+    else
+        body_->SetScrollbar(wxHORIZONTAL, 0, 0, 0);
+}
+
+void CGridViewCtrl::on_scroll(wxScrollWinEvent& event) {
+    const wxEventType type = event.GetEventType();
+    SCROLL_CODE code;
+    if (type == wxEVT_SCROLLWIN_LINEUP)
+        code = SCROLL_CODE::line_up;
+    else if (type == wxEVT_SCROLLWIN_LINEDOWN)
+        code = SCROLL_CODE::line_down;
+    else if (type == wxEVT_SCROLLWIN_PAGEUP)
+        code = SCROLL_CODE::page_up;
+    else if (type == wxEVT_SCROLLWIN_PAGEDOWN)
+        code = SCROLL_CODE::page_down;
+    else if (type == wxEVT_SCROLLWIN_THUMBTRACK)
+        code = SCROLL_CODE::thumb_track;
+    else
+        code = SCROLL_CODE::thumb_position;
+    int position = event.GetPosition();
+    if (type == wxEVT_SCROLLWIN_TOP)
+        position = 0;
+    else if (type == wxEVT_SCROLLWIN_BOTTOM)
+        position = event.GetOrientation() == wxVERTICAL ? model_->vertical_bar().maximum
+                                                        : model_->horizontal_bar().maximum;
+    if (event.GetOrientation() == wxVERTICAL)
+        model_->on_vscroll(code, position);
+    else
+        model_->on_hscroll(code, position);
+}
+
+void CGridViewCtrl::on_mouse(wxMouseEvent& event) {
+    const GRID_POINT point{event.GetX(), event.GetY()};
+    if (event.GetEventType() == wxEVT_MOUSEWHEEL) {
+        if (!model_->on_mouse_wheel(event.GetWheelRotation(), modifiers_of(event)))
+            event.Skip();
+    } else if (event.LeftDown()) {
+        handle_left_down(event);
+    } else if (event.LeftDClick()) {
+        handle_double_click(event);
+    } else if (event.LeftUp()) {
+        model_->on_lbutton_up(point);
+        event.Skip();
+    } else {
+        event.Skip();
+    }
+}
+
+void CGridViewCtrl::handle_key(wxKeyEvent& event) {
+    if (!model_->on_navigation_key(grid_key_of(event.GetKeyCode()), modifiers_of(event)))
+        event.Skip();
+}
+
+void CGridViewCtrl::handle_left_down(wxMouseEvent& event) {
+    model_->on_row_press({event.GetX(), event.GetY()}, modifiers_of(event));
+}
+
+void CGridViewCtrl::handle_double_click(wxMouseEvent& event) {
+    const int row = model_->row_from_point({event.GetX(), event.GetY()});
+    if (row >= 0 && row == model_->current_row() && activate_row)
+        activate_row(row);
+}
+
+void CGridViewCtrl::redraw_rows(int row, int other_row) {
+    // Repainted at the next paint: drawing on the window directly is lost on this desktop.
+    for (const int r : {other_row, row}) {
+        GRID_RECT rect;
+        if (r >= 0 && model_->get_row_rect(rect, static_cast<std::size_t>(r)))
+            body_->RefreshRect(wxRect(0, rect.top, body_->GetClientSize().x, rect.height()), false);
+    }
+}
+
+void CGridViewCtrl::on_paint_rows(wxDC& dc, const wxRect& rect) {
+    dc.SetFont(font_);
+    dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
+    dc.SetPen(*wxTRANSPARENT_PEN);
+    dc.SetBrush(wxBrush(back_color));
+    dc.DrawRectangle(rect);
+    PAINT_RANGE range;
+    if (model_->get_paint_range(range, to_grid_rect(rect))) {
+        draw_selection_background(dc, range);
+        draw_cells(dc, range);
+        draw_focus(dc, range);
+        draw_grid_lines(dc, range);
+    }
+    if (tracking_x_ >= 0) {
+        int height = 0;
+        const int client = body_->GetClientSize().y;
+        for (std::size_t row = model_->top_row(); row < model_->row_count() && height < client; ++row)
+            height += model_->get_row_height(row);
+        dc.SetPen(wxPen(*wxBLACK, 1));
+        dc.DrawLine(tracking_x_, 0, tracking_x_, height);
+    }
+}
+
+bool CGridViewCtrl::is_banded(std::size_t row) const {
+    if (const CVectorSelectionManager* selection = model_->selection())
+        return selection->is_selected(row);
+    return static_cast<int>(row) == model_->current_row();
+}
+
+void CGridViewCtrl::draw_selection_background(wxDC& dc, const PAINT_RANGE& range) {
+    const auto& leaves = model_->header.visible_leaves();
+    const int left = leaves.front()->rect.left + model_->header.origin_x;
+    const int right = leaves.back()->rect.right + model_->header.origin_x;
+    dc.SetBrush(wxBrush(select_color));
+    dc.SetPen(*wxTRANSPARENT_PEN);
+    int y = range.offset.y;
+    for (int row = range.first_row; row < range.row_end; ++row) {
+        const std::size_t r = static_cast<std::size_t>(row);
+        const int height = model_->get_row_height(r);
+        if (is_banded(r))
+            dc.DrawRectangle(left, y, right - left, height);
+        y += height;
+    }
+}
+
+void CGridViewCtrl::draw_cells(wxDC& dc, const PAINT_RANGE& range) {
+    const auto& leaves = model_->header.visible_leaves();
+    int y = range.offset.y;
+    for (int row = range.first_row; row < range.row_end; ++row) {
+        const std::size_t r = static_cast<std::size_t>(row);
+        const int height = model_->get_row_height(r);
+        int x = range.offset.x;
+        for (int position = range.first_column; position < range.column_end; ++position) {
+            const CHeaderSection& leaf = *leaves[static_cast<std::size_t>(position)];
+            if (leaf.width == 0)
+                continue;
+            paint_cell(dc, r, position, leaf.id, wxRect(x, y, leaf.width, height));
+            x += leaf.width;
+        }
+        y += height;
+    }
+}
+
+void CGridViewCtrl::draw_focus(wxDC& dc, const PAINT_RANGE& range) {
+    const int current = model_->current_row();
+    GRID_RECT rect;
+    if (current < range.first_row || current >= range.row_end ||
+        !model_->get_row_rect(rect, static_cast<std::size_t>(current)))
+        return;
+    wxRendererNative::Get().DrawFocusRect(body_, dc, wxRect(rect.left, rect.top, rect.width() - 1, rect.height() - 1));
+}
+
+void CGridViewCtrl::draw_grid_lines(wxDC& dc, const PAINT_RANGE& range) {
+    if (!(grid_lines & (GRID_LINES_HORIZONTAL | GRID_LINES_VERTICAL)))
+        return;
+    const auto& leaves = model_->header.visible_leaves();
+    const int x0 = range.offset.x;
+    int x1 = x0;
+    for (int position = range.first_column; position < range.column_end; ++position)
+        x1 += leaves[static_cast<std::size_t>(position)]->width;
+    const int y0 = range.offset.y;
+    std::vector<int> row_bottoms;
+    int y = y0;
+    for (int row = range.first_row; row < range.row_end; ++row) {
+        y += model_->get_row_height(static_cast<std::size_t>(row));
+        row_bottoms.push_back(y);
+    }
+    const int bottom = y;
+    wxPen pen(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNSHADOW), 1,
+              grid_lines & GRID_LINES_DOTTED ? wxPENSTYLE_DOT : wxPENSTYLE_SOLID);
+    dc.SetPen(pen);
+    if (grid_lines & GRID_LINES_HORIZONTAL)
+        for (const int b : row_bottoms)
+            dc.DrawLine(x0, b - 1, x1, b - 1);
+    if (grid_lines & GRID_LINES_VERTICAL) {
+        if (x0 - 1 >= 0)
+            dc.DrawLine(x0 - 1, y0, x0 - 1, bottom + 1);
+        int x = x0 - 1;
+        for (int position = range.first_column; position < range.column_end; ++position) {
+            const int width = leaves[static_cast<std::size_t>(position)]->width;
+            if (width == 0)
+                continue;
+            x += width;
+            dc.DrawLine(x, y0, x, bottom + 1);
+        }
+    }
+}
+
+void CGridViewCtrl::paint_cell(wxDC& dc, std::size_t row, int position, std::uint32_t id, const wxRect& rect) {
+    if (draw_cell && draw_cell(dc, static_cast<int>(row), position, id, rect))
+        return;
+    draw_cell_text(dc, row, id, rect);
+}
+
+void CGridViewCtrl::draw_cell_text(wxDC& dc, std::size_t row, std::uint32_t id, const wxRect& cell) {
+    const CGridColumn* binding = model_->find_column(id);
+    if (!binding)
+        return;
+    const int margin_x = model_->metrics().margin_x;
+    const wxRect rect(cell.x + margin_x, cell.y, cell.width - 2 * margin_x, cell.height);
+    if (rect.width <= 0)
+        return;
+    wxDCClipper clip(dc, cell);
+    if (binding->has(COLUMN_RICH_TEXT | COLUMN_STYLED_TEXT)) {
+        load_special_cell(*binding, row);
+        const int margin_y = model_->metrics().margin_y;
+        GRID_RECT box{rect.x, rect.y + margin_y - 1, rect.x + rect.width, rect.y + rect.height - margin_y + 1};
+        if (binding->has(COLUMN_RICH_TEXT) && rich_renderer_) {
+            GRID_RECT measured = box;
+            rich_renderer_->measure(dc, measured);
+            if (measured.height() < box.height())
+                box.top += (box.height() - measured.height()) / 2;
+            rich_renderer_->draw(dc, box);
+            return;
+        }
+        if (styled_renderer_) {
+            styled_renderer_->set_text_color(dc.GetTextForeground());
+            styled_renderer_->set_back_color(is_banded(row) ? select_color : back_color);
+            styled_renderer_->draw(dc, box, 1);
+        }
+        return;
+    }
+    std::optional<std::u16string> text = model_->get_cell_display_text(*binding, row);
+    if (!text || text->empty())
+        return;
+    CDcTextMeasurer measurer(dc, font_);
+    const TEXT_ALIGN align = alignment_of(*binding);
+    if (!binding->has(COLUMN_AUTO_HEIGHT)) {
+        std::replace(text->begin(), text->end(), u'\n', u' ');
+        std::replace(text->begin(), text->end(), u'\r', u' ');
+        const TEXT_LAYOUT layout = layout_text(*text, {}, rect.width, false, measurer);
+        draw_text_layout(dc, *text, layout, rect.x, rect.y + (rect.height - layout.line_height) / 2, {}, font_, {},
+                         align, rect.width);
+        return;
+    }
+    const TEXT_LAYOUT layout = layout_text(*text, {}, rect.width, true, measurer);
+    draw_text_layout(dc, *text, layout, rect.x, rect.y + (rect.height - layout.height()) / 2, {}, font_, {}, align,
+                     rect.width);
+}
+
+void CGridViewCtrl::load_special_cell(const CGridColumn& column, std::size_t row) {
+    std::optional<CELL_VALUE> value;
+    if (column.data)
+        value = column.data->get_value(model_->data_source(), row, column.id);
+    const std::string_view bytes = value ? value->bytes : std::string_view();
+    if (column.has(COLUMN_RICH_TEXT)) {
+        if (!rich_renderer_) {
+            rich_renderer_ = std::make_unique<CRichTextRenderer>();
+            rich_renderer_->set_font(font_);
+        }
+        rich_renderer_->set_rtf_text(bytes);
+        return;
+    }
+    if (!styled_renderer_) {
+        styled_renderer_ = std::make_unique<CScintillaRenderer>();
+        styled_renderer_->set_font(font_);
+    }
+    if (value && value->type == VALUE_WIDE_TEXT)
+        styled_renderer_->set_wide_text(
+            std::u16string_view(reinterpret_cast<const char16_t*>(bytes.data()), bytes.size() / 2));
+    else
+        styled_renderer_->set_text(bytes);
+}
+
+std::optional<int> CGridViewCtrl::measure_special_cell(const CGridColumn& column, std::size_t row, int width) {
+    if (width < 1)
+        return 0;
+    load_special_cell(column, row);
+    if (column.has(COLUMN_RICH_TEXT)) {
+        wxClientDC dc(body_);
+        GRID_RECT rect{0, 0, width, 0};
+        rich_renderer_->measure(dc, rect);
+        return rect.height();
+    }
+    return styled_renderer_->measure_height(width, 1);
+}
+
+}  // namespace qelt::grid

@@ -1,0 +1,104 @@
+#pragma once
+// The grid window every list view stands on: a header over a scrolling body, painting the rows
+// that are on screen and handing keys, clicks, wheel and scroll bars to its model.
+
+#include "grid/cell_renderers.h"
+#include "grid/dc_text_measurer.h"
+#include "grid/grid_body.h"
+#include "grid/grid_header_ctrl.h"
+#include "grid/grid_keys.h"
+#include "grid/grid_model.h"
+
+#include <wx/bitmap.h>
+#include <wx/colour.h>
+#include <wx/dcmemory.h>
+#include <wx/font.h>
+#include <wx/window.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace qelt::grid {
+
+enum GRID_LINES : std::uint32_t {
+    GRID_LINES_HORIZONTAL = 1,
+    GRID_LINES_VERTICAL = 2,
+    GRID_LINES_DOTTED = 4,
+};
+
+class CGridViewCtrl : public wxWindow {
+public:
+    CGridViewCtrl(wxWindow* parent, std::unique_ptr<CGridModel> model = std::make_unique<CGridModel>());
+
+    CGridModel& model() { return *model_; }
+    CGridHeaderCtrl& header() { return *header_; }
+    CGridContentViewCtrl& body() { return *body_; }
+
+    // The sections and bindings of a view; the model measures rows once a binding wraps its text.
+    void add_sections(const std::vector<CHeaderSection>& sections);
+    void set_columns(const std::vector<CGridColumn>& bindings);
+    // The cell font (the header keeps its own).
+    void set_font(const wxFont& font);
+    // After the rows changed: heights measured again, scroll bars updated, body repainted.
+    void refresh_rows();
+    void invalidate_body();
+
+    // A view's own cell painter; false leaves the cell to the grid.
+    std::function<bool(wxDC& dc, int row, int position, std::uint32_t id, const wxRect& rect)> draw_cell;
+    // A double click on the current row of a read-only grid.
+    std::function<void(int row)> activate_row;
+
+    std::uint32_t grid_lines = GRID_LINES_HORIZONTAL | GRID_LINES_VERTICAL | GRID_LINES_DOTTED;
+    wxColour back_color;
+    wxColour select_color;
+    wxColour highlight_color;
+    wxColour highlight_text_color;
+
+    // The column-resize tracking line, -1 while none is shown.
+    int tracking_line_x() const { return tracking_x_; }
+
+protected:
+    virtual void handle_key(wxKeyEvent& event);
+    virtual void handle_char(wxKeyEvent& event) { event.Skip(); }
+    virtual void handle_left_down(wxMouseEvent& event);
+    virtual void handle_double_click(wxMouseEvent& event);
+    virtual void handle_set_focus() {}
+    // Paints one cell: the view's painter, else the cell's text.
+    virtual void paint_cell(wxDC& dc, std::size_t row, int position, std::uint32_t id, const wxRect& rect);
+    void draw_cell_text(wxDC& dc, std::size_t row, std::uint32_t id, const wxRect& rect);
+
+    std::unique_ptr<CGridModel> model_;
+    CGridHeaderCtrl* header_;
+    CGridContentViewCtrl* body_;
+    wxFont font_;
+
+private:
+    void bind_model_hooks();
+    void on_size(wxSizeEvent& event);
+    void layout_children();
+    void apply_scroll_bars();
+    void on_scroll(wxScrollWinEvent& event);
+    void on_mouse(wxMouseEvent& event);
+    void on_paint_rows(wxDC& dc, const wxRect& rect);
+    // Rows under the selection band: the selected rows, or the current row.
+    bool is_banded(std::size_t row) const;
+    void draw_selection_background(wxDC& dc, const PAINT_RANGE& range);
+    void draw_cells(wxDC& dc, const PAINT_RANGE& range);
+    void draw_focus(wxDC& dc, const PAINT_RANGE& range);
+    void draw_grid_lines(wxDC& dc, const PAINT_RANGE& range);
+    void redraw_rows(int row, int other_row);
+    std::optional<int> measure_special_cell(const CGridColumn& column, std::size_t row, int width);
+    void load_special_cell(const CGridColumn& column, std::size_t row);
+
+    // Rows are measured on a memory DC with the cell font, painted on the body's.
+    wxBitmap measure_bitmap_;
+    wxMemoryDC measure_dc_;
+    std::unique_ptr<CDcTextMeasurer> measurer_;
+    std::unique_ptr<CScintillaRenderer> styled_renderer_;
+    std::unique_ptr<CRichTextRenderer> rich_renderer_;
+    int tracking_x_ = -1;
+    bool laying_out_ = false;
+};
+
+}  // namespace qelt::grid

@@ -1,0 +1,327 @@
+#include "grid/inplace_editors.h"
+
+#include "grid/grid_keys.h"
+#include "grid/wx_text.h"
+
+#include <wx/dcclient.h>
+#include <wx/renderer.h>
+#include <wx/settings.h>
+#include <wx/time.h>
+
+#include <algorithm>
+
+namespace qelt::grid {
+namespace {
+
+// The editor's drop button: the column's labels open below the cell.
+class CDropButton : public wxWindow {
+public:
+    CDropButton(wxWindow* body, std::function<void()> pressed) : wxWindow(body, wxID_ANY), pressed_(std::move(pressed)) {
+        Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
+            wxPaintDC dc(this);
+            wxRendererNative::Get().DrawComboBoxDropButton(this, dc, GetClientRect());
+        });
+        Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent&) { pressed_(); });
+    }
+
+private:
+    std::function<void()> pressed_;
+};
+
+}  // namespace
+
+CSimplePickListCtrl::CSimplePickListCtrl(wxWindow* body)
+    : wxListBox(body, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, nullptr, wxLB_SINGLE | wxWANTS_CHARS) {
+    SetFont(body->GetFont());
+    Hide();
+    Bind(wxEVT_KEY_DOWN, &CSimplePickListCtrl::on_key_down, this);
+    Bind(wxEVT_CHAR, &CSimplePickListCtrl::on_char, this);
+    Bind(wxEVT_LEFT_UP, &CSimplePickListCtrl::on_left_up, this);
+}
+
+void CSimplePickListCtrl::on_key_down(wxKeyEvent& event) {
+    const int key = event.GetKeyCode();
+    if ((key == WXK_RETURN || key == WXK_NUMPAD_ENTER || key == WXK_ESCAPE) && !event.ControlDown() &&
+        !event.ShiftDown()) {
+        close(key != WXK_ESCAPE);
+        return;
+    }
+    if (event.AltDown() && (key == WXK_UP || key == WXK_DOWN)) {
+        close(false);
+        return;
+    }
+    event.Skip();
+}
+
+void CSimplePickListCtrl::on_char(wxKeyEvent& event) {
+    const wxChar c = event.GetUnicodeKey();
+    if (c == WXK_NONE || c < 0x20) {
+        if (c == WXK_BACK || c == WXK_ESCAPE)
+            type_ahead_.clear();
+        event.Skip();
+        return;
+    }
+    const std::u16string prefix = type_ahead_.type(static_cast<char16_t>(c), static_cast<std::uint64_t>(wxGetLocalTimeMillis().GetValue()));
+    const wxString wanted = to_wx(prefix).Lower();
+    for (unsigned i = 0; i < GetCount(); ++i) {
+        if (GetString(i).Lower().StartsWith(wanted)) {
+            SetSelection(static_cast<int>(i));
+            break;
+        }
+    }
+}
+
+void CSimplePickListCtrl::on_left_up(wxMouseEvent& event) {
+    event.Skip();
+    const bool inside = GetClientRect().Contains(event.GetPosition());
+    // The toolkit selects the item first; the choice is read after this event.
+    CallAfter([this, inside] { close(inside); });
+}
+
+CDefaultGridInplaceEditor::CDefaultGridInplaceEditor(wxWindow* body, bool multi_line, const CELL_METRICS& metrics)
+    : wxTextCtrl(body, wxID_ANY, wxEmptyString, wxPoint(-10000, -10000), wxSize(1, 1),
+                 wxTE_PROCESS_TAB | wxTE_PROCESS_ENTER | wxTE_NOHIDESEL | wxBORDER_NONE |
+                     (multi_line ? wxTE_MULTILINE : 0)),
+      body_(body), multi_line_(multi_line), metrics_(metrics) {
+    SetFont(body->GetFont());
+    Hide();
+    Bind(wxEVT_KEY_DOWN, &CDefaultGridInplaceEditor::on_key_down, this);
+    Bind(wxEVT_CHAR, &CDefaultGridInplaceEditor::on_char, this);
+    Bind(wxEVT_TEXT, &CDefaultGridInplaceEditor::on_text, this);
+    Bind(wxEVT_MOUSEWHEEL, [this](wxMouseEvent& event) {
+        const int delta = event.GetWheelRotation();
+        const KEY_MODIFIERS modifiers{event.ShiftDown(), event.ControlDown()};
+        if (hooks.post_wheel)
+            CallAfter([this, delta, modifiers] { hooks.post_wheel(delta, modifiers); });
+    });
+}
+
+std::uint32_t CDefaultGridInplaceEditor::get_selected_index() const {
+    return current_index_ < 0 ? 0 : static_cast<std::uint32_t>(current_index_);
+}
+
+std::u16string CDefaultGridInplaceEditor::get_text() const {
+    return from_wx(GetValue());
+}
+
+void CDefaultGridInplaceEditor::set_wide_text(const CGridColumn& column, const std::optional<std::u16string>& text,
+                                              int index) {
+    loading_ = true;
+    if (text) {
+        loaded_text_ = *text;
+        index = -1;
+    } else {
+        loaded_text_ = index >= 0 && static_cast<std::size_t>(index) < column.labels.size()
+                           ? column.labels[static_cast<std::size_t>(index)]
+                           : std::u16string();
+    }
+    ChangeValue(to_wx(loaded_text_));
+    SelectAll();
+    loaded_index_ = index;
+    current_index_ = index;
+    modified = false;
+    loading_ = false;
+}
+
+void CDefaultGridInplaceEditor::place_button() {
+    if (!has_drop_button()) {
+        if (button_)
+            button_->Hide();
+        return;
+    }
+    if (!button_)
+        button_ = new CDropButton(body_, [this] {
+            if (pick_list_ && pick_list_->IsShown())
+                hide_pick_list();
+            else
+                show_pick_list();
+        });
+    const int width = wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, this);
+    button_->SetSize(cell_rect.right - width, cell_rect.top, width, cell_rect.height());
+    button_->Show(visible || IsShown());
+}
+
+void CDefaultGridInplaceEditor::move_to_cell(const GRID_RECT& rect) {
+    cell_rect = rect;
+    hide_pick_list();
+    const int reserve = has_drop_button() ? wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, this) : 0;
+    // The text starts at the cell's margin; a single line sits in the middle of a taller cell.
+    const int left = rect.left + metrics_.margin_x;
+    int top = rect.top + 1;
+    int height = rect.height() - 1;
+    if (!multi_line_) {
+        const int line = GetCharHeight() + 4;
+        top = rect.top + std::max(0, (rect.height() - line) / 2);
+        height = std::min(rect.height(), line);
+    }
+    SetSize(left, top, std::max(1, rect.width() - reserve - metrics_.margin_x), std::max(1, height));
+    place_button();
+}
+
+void CDefaultGridInplaceEditor::hide_pick_list() {
+    if (pick_list_ && pick_list_->IsShown())
+        pick_list_->Hide();
+}
+
+void CDefaultGridInplaceEditor::show(bool on) {
+    Show(on);
+    if (!on)
+        hide_pick_list();
+    if (button_)
+        button_->Show(on && has_drop_button());
+}
+
+void CDefaultGridInplaceEditor::set_focus() {
+    SetFocus();
+}
+
+void CDefaultGridInplaceEditor::post_delete() {
+    CallAfter([this] {
+        if (!is_value_list())
+            RemoveSelection();
+    });
+}
+
+void CDefaultGridInplaceEditor::post_char(char32_t code) {
+    CallAfter([this, code] {
+        if (!is_value_list())
+            WriteText(wxString(wxUniChar(static_cast<unsigned>(code))));
+    });
+}
+
+void CDefaultGridInplaceEditor::restore_loaded() {
+    loading_ = true;
+    ChangeValue(to_wx(loaded_text_));
+    if (!is_value_list())
+        SelectAll();
+    loading_ = false;
+    current_index_ = loaded_index_;
+    modified = false;
+    if (multi_line_ && hooks.text_grown)
+        hooks.text_grown();
+}
+
+void CDefaultGridInplaceEditor::on_key_down(wxKeyEvent& event) {
+    if (hooks.ensure_visible)
+        hooks.ensure_visible(row, column);
+    const int key = event.GetKeyCode();
+    const KEY_MODIFIERS modifiers{event.ShiftDown(), event.ControlDown()};
+    const GRID_KEY grid_key = grid_key_of(key);
+    if (event.AltDown() && (key == WXK_UP || key == WXK_DOWN)) {
+        if (has_drop_button()) {
+            if (pick_list_ && pick_list_->IsShown())
+                hide_pick_list();
+            else
+                show_pick_list();
+            return;
+        }
+        event.Skip();
+        return;
+    }
+    switch (key) {
+    case WXK_ESCAPE:
+        restore_loaded();
+        return;
+    case WXK_TAB:
+    case WXK_RETURN:
+    case WXK_NUMPAD_ENTER:
+        if (hooks.post_key)
+            CallAfter([this, grid_key, modifiers] { hooks.post_key(grid_key, modifiers); });
+        return;
+    case WXK_UP:
+    case WXK_DOWN:
+    case WXK_PAGEUP:
+    case WXK_PAGEDOWN:
+        if (!multi_line_ && hooks.post_key) {
+            CallAfter([this, grid_key, modifiers] { hooks.post_key(grid_key, modifiers); });
+            return;
+        }
+        break;
+    case WXK_DELETE:
+        if (is_value_list())
+            return;
+        break;
+    default:
+        break;
+    }
+    event.Skip();
+}
+
+void CDefaultGridInplaceEditor::on_char(wxKeyEvent& event) {
+    const int key = event.GetKeyCode();
+    if (is_value_list() || key == WXK_TAB || key == WXK_RETURN)
+        return;
+    event.Skip();
+}
+
+void CDefaultGridInplaceEditor::on_text(wxCommandEvent&) {
+    if (loading_)
+        return;
+    modified = true;
+    if (multi_line_ && hooks.text_grown)
+        hooks.text_grown();
+}
+
+bool CDefaultGridInplaceEditor::show_pick_list() {
+    if (!has_drop_button())
+        return false;
+    if (pick_list_ && pick_list_->IsShown())
+        return true;
+    if (!pick_list_) {
+        pick_list_ = new CSimplePickListCtrl(body_);
+        pick_list_->on_close = [this](bool accepted) { on_pick_list_closed(accepted); };
+    }
+    pick_list_->Clear();
+    int text_width = 0;
+    wxClientDC dc(this);
+    dc.SetFont(GetFont());
+    for (const std::u16string& label : binding->labels) {
+        pick_list_->Append(to_wx(label));
+        text_width = std::max(text_width, dc.GetTextExtent(to_wx(label)).x);
+    }
+    if (loaded_index_ < 0 || current_index_ < 0) {
+        const wxString text = GetValue().Lower();
+        for (unsigned i = 0; i < pick_list_->GetCount(); ++i)
+            if (pick_list_->GetString(i).Lower().StartsWith(text)) {
+                pick_list_->SetSelection(static_cast<int>(i));
+                break;
+            }
+    } else if (static_cast<unsigned>(current_index_) < pick_list_->GetCount()) {
+        pick_list_->SetSelection(current_index_);
+    }
+    const int item_height = pick_list_->GetCharHeight() + 4;
+    const GRID_RECT rect = pick_list_rect(cell_rect, binding->labels.empty() ? 100 : text_width, binding->labels.size(),
+                                          options, item_height, body_->GetClientSize().y);
+    pick_list_->drop_rect = rect;
+    pick_list_->SetSize(rect.left, rect.top, rect.width(), rect.height());
+    pick_list_->Show();
+    pick_list_->Raise();
+    pick_list_->SetFocus();
+    return true;
+}
+
+void CDefaultGridInplaceEditor::on_pick_list_closed(bool accepted) {
+    if (!pick_list_ || !pick_list_->IsShown())
+        return;
+    if (accepted) {
+        current_index_ = pick_list_->GetSelection();
+        if (current_index_ >= 0 && static_cast<std::size_t>(current_index_) < binding->labels.size()) {
+            const std::u16string& label = binding->labels[static_cast<std::size_t>(current_index_)];
+            if (label != loaded_text_)
+                modified = true;
+            loading_ = true;
+            ChangeValue(to_wx(label));
+            loading_ = false;
+            if (!is_value_list())
+                SelectAll();
+            if (multi_line_ && hooks.text_grown)
+                hooks.text_grown();
+        }
+        if (current_index_ != loaded_index_)
+            modified = true;
+    }
+    pick_list_->Hide();
+    SetFocus();
+}
+
+}  // namespace qelt::grid

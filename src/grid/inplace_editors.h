@@ -1,0 +1,87 @@
+#pragma once
+// The default in-place editor of the grids: a text box laid over the cell, single- or
+// multi-line, with a drop button and a pick list for columns whose values are labels.
+
+#include "grid/edit_target.h"
+#include "grid/grid_editor_model.h"
+
+#include <wx/listbox.h>
+#include <wx/textctrl.h>
+
+#include <functional>
+
+namespace qelt::grid {
+
+// What an editor hands back to its grid; the grid handles it after the editor's event returns.
+struct INPLACE_EDITOR_HOOKS {
+    std::function<void(GRID_KEY key, KEY_MODIFIERS modifiers)> post_key;
+    std::function<void(int delta, KEY_MODIFIERS modifiers)> post_wheel;
+    std::function<void(int row, int column)> ensure_visible;
+    std::function<void()> text_grown;
+};
+
+// The drop-down list of a cell's labels, a child of the grid body.
+class CSimplePickListCtrl : public wxListBox {
+public:
+    explicit CSimplePickListCtrl(wxWindow* body);
+    // Called with true when a label was chosen, false when the list closes without a choice.
+    std::function<void(bool accepted)> on_close;
+    GRID_RECT drop_rect;
+
+private:
+    void on_key_down(wxKeyEvent& event);
+    void on_char(wxKeyEvent& event);
+    void on_left_up(wxMouseEvent& event);
+    void close(bool accepted) {
+        if (on_close)
+            on_close(accepted);
+    }
+    CTypeAhead type_ahead_;
+};
+
+class CDefaultGridInplaceEditor : public wxTextCtrl, public CGridInplaceEditor, public IEditTarget {
+public:
+    CDefaultGridInplaceEditor(wxWindow* body, bool multi_line, const CELL_METRICS& metrics);
+
+    std::uint32_t get_selected_index() const override;
+    std::u16string get_text() const override;
+    void set_wide_text(const CGridColumn& column, const std::optional<std::u16string>& text, int index) override;
+    void move_to_cell(const GRID_RECT& rect) override;
+    void hide_pick_list() override;
+    void show(bool on) override;
+    void set_focus() override;
+    void post_delete() override;
+    void post_char(char32_t code) override;
+    TEXT_CONTROL_KIND get_edit_kind() const override { return TEXT_CONTROL_KIND::edit; }
+
+    // Opens the list of labels; true when it shows.
+    bool show_pick_list();
+    void on_pick_list_closed(bool accepted);
+    bool has_drop_button() const { return binding && !binding->labels.empty(); }
+    CSimplePickListCtrl* pick_list() const { return pick_list_; }
+    const std::u16string& loaded_text() const { return loaded_text_; }
+
+    INPLACE_EDITOR_HOOKS hooks;
+    // The largest number of rows the pick list shows.
+    std::uint32_t options = 8;
+
+private:
+    void on_key_down(wxKeyEvent& event);
+    void on_char(wxKeyEvent& event);
+    void on_text(wxCommandEvent& event);
+    void restore_loaded();
+    bool is_value_list() const { return binding && binding->is_value_list(); }
+    void place_button();
+
+    wxWindow* body_;
+    bool multi_line_;
+    CELL_METRICS metrics_;
+    wxWindow* button_ = nullptr;
+    CSimplePickListCtrl* pick_list_ = nullptr;
+    std::u16string loaded_text_;
+    int loaded_index_ = -1;
+    int current_index_ = -1;
+    bool loading_ = false;
+};
+
+}  // namespace qelt::grid

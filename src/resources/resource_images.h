@@ -1,0 +1,15 @@
+#pragma once
+// The program's own pictures (src/resources/*.png, drawn by make_icons.py), linked into the
+// program by the build.
+
+#include <cstdint>
+#include <span>
+
+namespace qelt::resources {
+
+// The project tree's icons: a 48 x 24 strip of two 24-pixel images.
+std::span<const std::uint8_t> project_tree_png();
+// The alignment editor's icons: a 168 x 24 strip of seven 24-pixel images.
+std::span<const std::uint8_t> align_editor_png();
+
+}  // namespace qelt::resources

@@ -1,0 +1,359 @@
+#include "grid/grid_editor_ctrl.h"
+#include "grid/grid_resources.h"
+
+#include "testing/ui.h"
+
+#include <gtest/gtest.h>
+#include <wx/frame.h>
+#include <wx/modalhook.h>
+#include <wx/msgdlg.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace qelt::grid {
+namespace {
+
+struct UNIT {
+    std::string rich;  // the RTF of the styled-run cell
+    std::u16string target;
+    std::uint32_t state = 0;
+};
+
+enum COLUMN_ID : std::uint32_t { ID_NUMBER = 1, ID_SOURCE = 2, ID_TARGET = 3, ID_STATE = 4, ID_SENTENCE = 9 };
+
+// The rich-text cell documents as the cell builder writes them: one grey colour, UTF-8 bytes.
+std::string rich_cell(const std::string& body) {
+    return "{\\rtf1\\cpg65001{\\fonttbl{\\f0\\fnil\\fcharset134 SimSun;}}\n{\\colortbl; "
+           "\\red128\\green128\\blue128;}\n\\f0\\fs18" +
+           body + "}";
+}
+
+class CUnitInterface : public CDataAcessInterface {
+public:
+    std::optional<std::u16string> get_text(const CGridDataSource& source, std::size_t row, std::uint32_t id,
+                                           bool for_display) override {
+        if (id == ID_NUMBER)
+            return row < source.get_count() ? std::optional(utf8_text(std::to_string(row + 1))) : std::nullopt;
+        return CDataAcessInterface::get_text(source, row, id, for_display);
+    }
+    std::optional<std::u16string> get_record_text(std::uint32_t id, const void* record, bool) override {
+        return id == ID_TARGET ? std::optional(static_cast<const UNIT*>(record)->target) : std::nullopt;
+    }
+    std::optional<CELL_VALUE> get_record_value(std::uint32_t id, const void* record) override {
+        const UNIT& unit = *static_cast<const UNIT*>(record);
+        if (id == ID_SOURCE)
+            return CELL_VALUE{VALUE_NARROW_TEXT, unit.rich};
+        if (id == ID_STATE)
+            return CELL_VALUE{VALUE_U32, std::string_view(reinterpret_cast<const char*>(&unit.state), 4)};
+        return std::nullopt;
+    }
+    std::optional<std::u16string> set_record_text(std::uint32_t, void* record, std::u16string_view text,
+                                                  bool& changed) override {
+        if (text == u"坏")
+            return u"译文不能是“坏”。";
+        static_cast<UNIT*>(record)->target = text;
+        changed = true;
+        return std::nullopt;
+    }
+    std::optional<std::u16string> set_record_value(std::uint32_t, void* record, const CELL_VALUE& value,
+                                                   bool& changed) override {
+        std::memcpy(&static_cast<UNIT*>(record)->state, value.bytes.data(), 4);
+        changed = true;
+        return std::nullopt;
+    }
+
+private:
+    static std::u16string utf8_text(const std::string& digits) { return std::u16string(digits.begin(), digits.end()); }
+};
+
+// Counts the message boxes and answers them with OK.
+class CMessageBoxHook : public wxModalDialogHook {
+public:
+    int shown = 0;
+    std::string last_message;
+
+protected:
+    int Enter(wxDialog* dialog) override {
+        if (auto* box = dynamic_cast<wxMessageDialog*>(dialog)) {
+            ++shown;
+            last_message = box->GetMessage().ToStdString(wxConvUTF8);
+        }
+        return wxID_OK;
+    }
+    void Exit(wxDialog*) override {}
+};
+
+class GridWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (int i = 0; i < 1000; ++i) {
+            UNIT unit;
+            if (i % 3 == 0)
+                unit.rich = rich_cell("翻译记忆库中的\\b 匹配\\b0 句子，\\cf1 灰色的提示\\cf0 和 plain English words " +
+                                      std::to_string(i));
+            else
+                unit.rich = rich_cell("短句 " + std::to_string(i));
+            unit.target = i % 2 ? u"这是一段比较长的中文译文，用来检查自动换行是否正确，以及行高是否跟着文本变化。"
+                                : u"短译文";
+            unit.state = static_cast<std::uint32_t>(i % 3);
+            source_.rows.push_back(unit);
+        }
+        frame_ = new wxFrame(nullptr, wxID_ANY, "grid", wxDefaultPosition, wxSize(900, 600));
+        grid_ = new CGridEditorCtrl(frame_);
+        CHeaderSection sentence(u"句子", ID_SENTENCE, 0);
+        sentence.children.push_back(CHeaderSection(u"原文", ID_SOURCE, 300, SECTION_CLICKABLE));
+        sentence.children.push_back(CHeaderSection(u"译文", ID_TARGET, 300, SECTION_CLICKABLE));
+        sentence.set_parent(nullptr);
+        grid_->add_sections({{u"序号", ID_NUMBER, 50, SECTION_FIXED}, sentence, {u"状态", ID_STATE, 100}});
+        const auto proxy = [this] { return std::make_unique<CDataAcessInterfaceProxy>(&data_); };
+        grid_->set_columns({CGridColumn(ID_NUMBER, COLUMN_ALIGN_RIGHT, proxy()),
+                            CGridColumn(ID_SOURCE, COLUMN_RICH_TEXT | COLUMN_ACTIVE, proxy()),
+                            CGridColumn(ID_TARGET, COLUMN_EDITING | COLUMN_AUTO_HEIGHT, proxy()),
+                            CGridColumn(ID_STATE, COLUMN_EDITING | COLUMN_VALUE_LIST, proxy(),
+                                        {u"未翻译", u"已翻译", u"已审校"})});
+        grid_->model().set_data_source(&source_);
+        frame_->Show();
+        testing::pump_events();
+        grid_->refresh_rows();
+        testing::pump_events();
+    }
+
+    void TearDown() override {
+        frame_->Destroy();
+        testing::pump_events();
+    }
+
+    CGridEditorModel& model() { return grid_->editor_model(); }
+
+    void send_key(wxWindow& target, int key_code, bool shift = false) {
+        wxKeyEvent event(wxEVT_KEY_DOWN);
+        event.m_keyCode = key_code;
+        event.m_shiftDown = shift;
+        event.SetEventObject(&target);
+        target.GetEventHandler()->ProcessEvent(event);
+        testing::pump_events();
+    }
+
+    void send_char(wxWindow& target, wxChar code) {
+        wxKeyEvent event(wxEVT_CHAR);
+        event.m_keyCode = code;
+        event.m_uniChar = code;
+        event.SetEventObject(&target);
+        target.GetEventHandler()->ProcessEvent(event);
+        testing::pump_events();
+    }
+
+    void send_mouse(wxWindow& target, wxEventType type, int x, int y, int wheel = 0) {
+        wxMouseEvent event(type);
+        event.m_x = x;
+        event.m_y = y;
+        event.m_wheelRotation = wheel;
+        event.m_wheelDelta = 120;
+        event.m_linesPerAction = 3;
+        event.m_leftDown = type == wxEVT_LEFT_DOWN || (type == wxEVT_MOTION && left_held_);
+        event.SetEventObject(&target);
+        target.GetEventHandler()->ProcessEvent(event);
+    }
+
+    // A point inside the cell of a row on screen and a display position.
+    wxPoint cell_point(int row, int position) {
+        GRID_RECT rect;
+        EXPECT_TRUE(model().get_cell_rect(rect, static_cast<std::size_t>(row), position));
+        return {rect.left + 10, rect.top + 5};
+    }
+
+    void click_cell(int row, int position) {
+        const wxPoint point = cell_point(row, position);
+        send_mouse(grid_->body(), wxEVT_LEFT_DOWN, point.x, point.y);
+        send_mouse(grid_->body(), wxEVT_LEFT_UP, point.x, point.y);
+        testing::pump_events();
+    }
+
+    std::vector<std::uint32_t> column_ids() {
+        std::vector<std::uint32_t> ids;
+        for (const CHeaderSection* leaf : model().header.visible_leaves())
+            ids.push_back(leaf->id);
+        return ids;
+    }
+
+    CUnitInterface data_;
+    CVectorDataSource<UNIT> source_;
+    wxFrame* frame_ = nullptr;
+    CGridEditorCtrl* grid_ = nullptr;
+    bool left_held_ = false;
+};
+
+TEST_F(GridWindowTest, ShowsRowsOfMeasuredHeightUnderAGroupHeader) {
+    EXPECT_EQ(model().row_count(), 1000u);
+    EXPECT_FALSE(model().uniform_rows());
+    EXPECT_EQ(model().header.height() % 2, 0);
+    EXPECT_EQ(model().header.find_section(ID_SOURCE)->rect.top, model().header.height() / 2);
+    // The columns share the window: the fixed number column keeps its width.
+    EXPECT_EQ(model().header.find_section(ID_NUMBER)->width, 50);
+    EXPECT_GT(model().header.find_section(ID_SOURCE)->width, 300);
+    // Long wrapped rows are taller than short ones.
+    EXPECT_GT(model().get_row_height(1), model().get_row_height(2));
+    EXPECT_GE(model().get_row_height(2), model().metrics().row_height);
+    EXPECT_TRUE(model().vertical_bar().enabled);
+    EXPECT_EQ(model().vertical_bar().maximum, 999);
+    EXPECT_LE(model().row_heights().stored_count(), 1024u);
+    EXPECT_FALSE(testing::save_screenshot(*frame_, "grid").empty());
+}
+
+TEST_F(GridWindowTest, KeysAndWheelMoveRowsAndPage) {
+    click_cell(0, 2);
+    EXPECT_EQ(model().current_row(), 0);
+    EXPECT_EQ(model().current_column(), 2);
+    send_key(grid_->body(), WXK_DOWN);
+    EXPECT_EQ(model().current_row(), 1);
+    send_key(grid_->body(), WXK_PAGEDOWN);
+    const int after_page = model().current_row();
+    EXPECT_GT(after_page, 2);
+    EXPECT_GT(model().top_row(), 0u);
+    send_key(grid_->body(), WXK_END, false);
+    send_key(grid_->body(), WXK_HOME);
+    EXPECT_EQ(model().current_row(), static_cast<int>(model().top_row()));
+    const std::size_t top = model().top_row();
+    send_mouse(grid_->body(), wxEVT_MOUSEWHEEL, 100, 100, -120);
+    EXPECT_EQ(model().top_row(), top + 3);
+    for (int i = 0; i < 3; ++i)
+        send_mouse(grid_->body(), wxEVT_MOUSEWHEEL, 100, 100, 40);
+    EXPECT_EQ(model().top_row(), top);
+    EXPECT_EQ(grid_->body().GetScrollPos(wxVERTICAL), static_cast<int>(top));
+}
+
+TEST_F(GridWindowTest, ResizeAColumnByItsEdge) {
+    CGridHeaderCtrl& header = grid_->header();
+    const CHeaderSection& target = *model().header.find_section(ID_TARGET);
+    const int width = target.width;
+    const int edge = target.rect.right + model().header.origin_x;
+    const int y = model().header.height() - 3;
+    send_mouse(header, wxEVT_MOTION, edge, y);
+    send_mouse(header, wxEVT_LEFT_DOWN, edge, y);
+    left_held_ = true;
+    send_mouse(header, wxEVT_MOTION, edge - 60, y);
+    left_held_ = false;
+    send_mouse(header, wxEVT_LEFT_UP, edge - 60, y);
+    testing::pump_events();
+    EXPECT_EQ(model().header.find_section(ID_TARGET)->width, width - 60);
+    EXPECT_EQ(model().header.find_section(ID_STATE)->rect.left, target.rect.right);
+}
+
+TEST_F(GridWindowTest, DragAColumnToANewPlace) {
+    CGridHeaderCtrl& header = grid_->header();
+    const CHeaderSection& source = *model().header.find_section(ID_SOURCE);
+    const int y = model().header.height() - 5;
+    const int x = source.rect.left + 40;
+    send_mouse(header, wxEVT_MOTION, x, y);
+    send_mouse(header, wxEVT_LEFT_DOWN, x, y);
+    left_held_ = true;
+    send_mouse(header, wxEVT_MOTION, x + 30, y);
+    EXPECT_TRUE(header.is_dragging());
+    const int drop_x = model().header.find_section(ID_TARGET)->rect.left + 50;
+    send_mouse(header, wxEVT_MOTION, drop_x, y);
+    left_held_ = false;
+    send_mouse(header, wxEVT_LEFT_UP, drop_x, y);
+    testing::pump_events();
+    EXPECT_EQ(column_ids(), (std::vector<std::uint32_t>{ID_NUMBER, ID_TARGET, ID_SOURCE, ID_STATE}));
+}
+
+TEST_F(GridWindowTest, TypeToEditEscapeAndCommit) {
+    click_cell(4, 2);
+    send_char(grid_->body(), 'x');
+    auto* editor = dynamic_cast<CDefaultGridInplaceEditor*>(model().open_editor());
+    ASSERT_NE(editor, nullptr);
+    EXPECT_TRUE(editor->IsShown());
+    EXPECT_EQ(editor->GetValue(), "x");
+    EXPECT_TRUE(editor->modified);
+    EXPECT_EQ(editor->get_edit_kind(), TEXT_CONTROL_KIND::edit);
+    send_key(*editor, WXK_ESCAPE);
+    EXPECT_EQ(editor->get_text(), u"短译文");
+    EXPECT_FALSE(editor->modified);
+    editor->SetValue(wxString::FromUTF8("新的译文"));
+    send_key(*editor, WXK_TAB);
+    EXPECT_EQ(source_.rows[4].target, u"新的译文");
+    EXPECT_EQ(model().open_editor(), nullptr);
+    EXPECT_EQ(model().current_column(), 3);
+}
+
+TEST_F(GridWindowTest, RefusedValueShowsItsBoxOnceAndKeepsTheEditor) {
+    CMessageBoxHook hook;
+    hook.Register();
+    click_cell(6, 2);
+    send_key(grid_->body(), WXK_F2);
+    auto* editor = dynamic_cast<CDefaultGridInplaceEditor*>(model().open_editor());
+    ASSERT_NE(editor, nullptr);
+    editor->SetValue(wxString::FromUTF8("坏"));
+    send_key(*editor, WXK_TAB);
+    hook.Unregister();
+    EXPECT_EQ(hook.shown, 1);
+    EXPECT_EQ(hook.last_message, "译文不能是“坏”。");
+    EXPECT_EQ(model().open_editor(), editor);
+    EXPECT_EQ(editor->GetValue(), wxString::FromUTF8("坏"));
+    EXPECT_EQ(model().current_column(), 2);
+    EXPECT_EQ(source_.rows[6].target, u"短译文");
+}
+
+TEST_F(GridWindowTest, PickListChoosesALabel) {
+    click_cell(3, 3);
+    send_key(grid_->body(), WXK_F2);
+    auto* editor = dynamic_cast<CDefaultGridInplaceEditor*>(model().open_editor());
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->GetValue(), wxString::FromUTF8("未翻译"));
+    ASSERT_TRUE(editor->show_pick_list());
+    CSimplePickListCtrl* list = editor->pick_list();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->GetCount(), 3u);
+    EXPECT_EQ(list->GetSelection(), 0);
+    EXPECT_EQ(list->drop_rect.height(), 3 * (list->GetCharHeight() + 4) + 6);
+    testing::pump_events();
+    EXPECT_FALSE(testing::save_screenshot(*frame_, "grid_pick_list").empty());
+    list->SetSelection(2);
+    send_key(*list, WXK_RETURN);
+    EXPECT_FALSE(list->IsShown());
+    EXPECT_EQ(editor->GetValue(), wxString::FromUTF8("已审校"));
+    EXPECT_TRUE(editor->modified);
+    send_key(*editor, WXK_RETURN);
+    EXPECT_EQ(source_.rows[3].state, 2u);
+}
+
+TEST(GridResources, CursorsImagesAndTheDragFormat) {
+    struct Case {
+        GRID_CURSOR kind;
+        const wxCursor& cursor;
+        wxPoint hot_spot;
+    };
+    const Case cases[] = {
+        {GRID_CURSOR::resize, grid_resize_cursor(), {16, 9}},
+        {GRID_CURSOR::drag_move, grid_drag_move_cursor(), {9, 3}},
+        {GRID_CURSOR::no_drop, grid_no_drop_cursor(), {16, 9}},
+        {GRID_CURSOR::drag_copy, grid_drag_copy_cursor(), {9, 3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.hot_spot.x);
+        EXPECT_TRUE(c.cursor.IsOk());
+        const wxImage image = grid_cursor_image(c.kind);
+        ASSERT_EQ(image.GetSize(), wxSize(32, 32));
+        EXPECT_EQ(image.GetOptionInt(wxIMAGE_OPTION_CUR_HOTSPOT_X), c.hot_spot.x);
+        EXPECT_EQ(image.GetOptionInt(wxIMAGE_OPTION_CUR_HOTSPOT_Y), c.hot_spot.y);
+        // The hot spot lies on the black shape; the corners are transparent.
+        EXPECT_EQ(image.GetAlpha(c.hot_spot.x, c.hot_spot.y), 255);
+        EXPECT_EQ(image.GetRed(c.hot_spot.x, c.hot_spot.y), 0);
+        EXPECT_EQ(image.GetAlpha(0, 31), 0);
+    }
+    EXPECT_EQ(project_tree_image_list().GetImageCount(), 2);
+    EXPECT_EQ(align_editor_icons().GetImageCount(), 7);
+    int width = 0;
+    int height = 0;
+    ASSERT_TRUE(align_editor_icons().GetSize(0, width, height));
+    EXPECT_EQ(width, 24);
+    EXPECT_EQ(height, 24);
+    EXPECT_EQ(project_tree_data_format().GetId(), "QeltProjectTreeDataObjectFormat");
+    destroy_grid_resources();
+}
+
+}  // namespace
+}  // namespace qelt::grid
