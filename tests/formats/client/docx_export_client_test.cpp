@@ -2,12 +2,17 @@
 // and its original to flat OpenDocument text in one run, and the text of each export must hold
 // every translation and none of the source sentences that the translations replaced. A source
 // sentence may still show where the original repeats it outside any unit (a table of contents
-// in a content control), so the original's text says how often it may stay.
+// in a content control), so the original's text says how often it may stay. Beyond the text, the
+// export shows each note, frame and field of the original once, keeps the underlined and raised
+// text underlined and raised, and shows no text behind a translated paragraph's translation.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,6 +40,17 @@ const char* const documents[] = {
     "office/word/corpus/mammoth-text-box.docx",
     "office/word/corpus/mammoth-simple-list.docx",
     "office/word/corpus/mammoth-footnote-hyperlink.docx",
+    // The smallest documents that show what an export must keep (made by make_documents.py there).
+    "office/word/fidelity/footnote-inside-sentence.docx",
+    "office/word/fidelity/drawing-inside-sentence.docx",
+    "office/word/fidelity/hyperlink-after-space.docx",
+    "office/word/fidelity/simple-field.docx",
+    "office/word/fidelity/underline-single.docx",
+    "office/word/fidelity/character-style-and-font.docx",
+    "office/word/fidelity/bookmark-range.docx",
+    "office/word/fidelity/tracked-insertion.docx",
+    "office/word/fidelity/inline-content-control.docx",
+    "office/word/fidelity/block-content-control.docx",
 };
 
 bool is_object_code(TAG_CODE code) { return (code & TAG_ELEMENT_BIT) != 0; }
@@ -77,19 +93,25 @@ std::vector<std::string> stretches(std::string_view text, const std::vector<TAG_
     return out;
 }
 
-// A translation that shares no word with its source: each ASCII letter moves 13 places in the
-// alphabet and the unit's number goes in front; the codes move with the text.
-void translate(CTranslationRecord& record, const std::string& source, const std::vector<TAG_CODE>& codes, int unit) {
-    const std::string prefix = "译" + std::to_string(unit) + " ";
-    record.target = prefix;
-    for (const char c : source) {
+// Each ASCII letter moved 13 places in the alphabet.
+std::string rotated(std::string_view text) {
+    std::string out;
+    for (const char c : text) {
         if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) {
             const char base = c >= 'a' ? 'a' : 'A';
-            record.target += static_cast<char>(base + (c - base + 13) % 26);
+            out += static_cast<char>(base + (c - base + 13) % 26);
         } else {
-            record.target += c;
+            out += c;
         }
     }
+    return out;
+}
+
+// A translation that shares no word with its source: its letters rotated and the unit's number
+// in front; the codes move with the text.
+void translate(CTranslationRecord& record, const std::string& source, const std::vector<TAG_CODE>& codes, int unit) {
+    const std::string prefix = "译" + std::to_string(unit) + " ";
+    record.target = prefix + rotated(source);
     record.target_tags.clear();
     for (const TAG_CODE code : codes)
         record.target_tags.push_back(tag_with_offset(code, tag_offset(code) + static_cast<std::uint32_t>(prefix.size())));
@@ -104,21 +126,45 @@ int ascii_letters(std::string_view text) {
 
 // What the reader shows of a document, one line per paragraph. Notes, frames and text boxes
 // inside a paragraph become lines of their own, so that the paragraph's text stays together.
+// Text that a tracked change deletes is not shown.
 class CShownText {
 public:
     // `bytes` are those the tree was parsed from; they give back the blanks the parser trimmed.
-    CShownText(const XML_NODE& root, std::string_view bytes) : bytes_(bytes) { walk(root, nullptr); }
+    CShownText(const XML_NODE& root, std::string_view bytes) : bytes_(bytes) {
+        collect_deletions(root);
+        walk(root, nullptr);
+    }
     const std::string& text() const { return text_; }
     // The addresses of the document's links, in order.
     const std::vector<std::string>& links() const { return links_; }
 
 private:
+    void collect_deletions(const XML_NODE& node) {
+        if (node.name == "text:changed-region" && find_xml_child(node, "text:deletion") != nullptr)
+            if (const XML_ATTRIBUTE* id = find_xml_attribute(node, "text:id"))
+                deletions_.insert(std::string(id->value));
+        for (const XML_NODE& child : node.children)
+            collect_deletions(child);
+    }
+
+    // True for the start or end mark of a deleted stretch.
+    bool is_deletion_mark(const XML_NODE& node, std::string_view name) const {
+        const XML_ATTRIBUTE* id = node.name == name ? find_xml_attribute(node, "text:change-id") : nullptr;
+        return id != nullptr && deletions_.contains(std::string(id->value));
+    }
+
     void walk(const XML_NODE& node, std::string* line) {
         if (node.kind != XML_NODE_KIND::element) {
-            if (line != nullptr)
+            if (line != nullptr && !deleted_)
                 *line += decode_xml_string(text_with_surrounding_blanks(node.name, bytes_), true);
             return;
         }
+        if (node.name == "text:tracked-changes")
+            return;
+        if (is_deletion_mark(node, "text:change-start"))
+            deleted_ = true;
+        if (is_deletion_mark(node, "text:change-end"))
+            deleted_ = false;
         if (node.name == "text:p" || node.name == "text:h") {
             std::string own;
             walk_children(node, &own);
@@ -132,7 +178,8 @@ private:
         if (node.name == "text:a")
             if (const XML_ATTRIBUTE* address = find_xml_attribute(node, "xlink:href"))
                 links_.push_back(decode_xml_string(address->value, true));
-        const bool inline_element = node.name.starts_with("text:") && node.name != "text:note";
+        const bool inline_element =
+            (node.name.starts_with("text:") && node.name != "text:note") || node.name == "loext:content-control";
         walk_children(node, inline_element ? line : nullptr);
     }
 
@@ -144,7 +191,166 @@ private:
     std::string_view bytes_;
     std::string text_;
     std::vector<std::string> links_;
+    std::set<std::string> deletions_;  // ids of the changes that delete text
+    bool deleted_ = false;             // inside a deleted stretch
 };
+
+// What the reader shows beside the text: how many notes, frames and fields the document holds,
+// and which texts it shows underlined and raised (through the styles of spans and links, with
+// their parent styles).
+class CShownFormatting {
+public:
+    // `bytes` are those the tree was parsed from; they give back the blanks the parser trimmed.
+    CShownFormatting(const XML_NODE& root, std::string_view bytes) : bytes_(bytes) {
+        collect_styles(root);
+        walk(root, false, false);
+    }
+    const std::map<std::string, int>& counts() const { return counts_; }
+    const std::vector<std::string>& underlined() const { return underlined_; }
+    const std::vector<std::string>& raised() const { return raised_; }
+
+private:
+    struct TEXT_STYLE {
+        std::string parent;
+        std::optional<bool> underline;
+        std::optional<bool> raised;
+    };
+
+    static bool is_counted(std::string_view name) {
+        static const std::set<std::string_view> names{
+            "text:note",       "draw:frame",        "text:date",  "text:time",         "text:page-number",
+            "text:page-count", "text:sequence",     "text:title", "text:bookmark-ref", "text:author-name",
+            "text:file-name",  "text:user-defined", "text:chapter"};
+        return names.contains(name);
+    }
+
+    void collect_styles(const XML_NODE& node) {
+        if (node.name == "style:style") {
+            const XML_ATTRIBUTE* name = find_xml_attribute(node, "style:name");
+            const XML_ATTRIBUTE* parent = find_xml_attribute(node, "style:parent-style-name");
+            TEXT_STYLE& style = styles_[name != nullptr ? decode_xml_string(name->value, true) : ""];
+            if (parent != nullptr)
+                style.parent = decode_xml_string(parent->value, true);
+            if (const XML_NODE* properties = find_xml_child(node, "style:text-properties")) {
+                if (const XML_ATTRIBUTE* underline = find_xml_attribute(*properties, "style:text-underline-style"))
+                    style.underline = underline->value != "none";
+                if (const XML_ATTRIBUTE* position = find_xml_attribute(*properties, "style:text-position"))
+                    style.raised = position->value.starts_with("super");
+            }
+        }
+        for (const XML_NODE& child : node.children)
+            collect_styles(child);
+    }
+
+    // A property of a style, looked up through its parents.
+    bool style_has(std::string_view name, std::optional<bool> TEXT_STYLE::*property) const {
+        for (int depth = 0; depth < 32; ++depth) {
+            const auto style = styles_.find(std::string(name));
+            if (style == styles_.end())
+                return false;
+            if (style->second.*property)
+                return *(style->second.*property);
+            name = style->second.parent;
+        }
+        return false;
+    }
+
+    void walk(const XML_NODE& node, bool underline, bool raised) {
+        if (!node.is_element())
+            return;
+        if (is_counted(node.name))
+            ++counts_[std::string(node.name)];
+        if (node.name == "text:span" || node.name == "text:a") {
+            if (const XML_ATTRIBUTE* style = find_xml_attribute(node, "text:style-name")) {
+                const std::string name = decode_xml_string(style->value, true);
+                const bool own_underline = style_has(name, &TEXT_STYLE::underline);
+                const bool own_raised = style_has(name, &TEXT_STYLE::raised);
+                if (own_underline && !underline)
+                    underlined_.push_back(shown_words(node));
+                if (own_raised && !raised)
+                    raised_.push_back(shown_words(node));
+                underline = underline || own_underline;
+                raised = raised || own_raised;
+            }
+        }
+        if (node.name == "text:note")
+            return walk_children(node, false, false);
+        walk_children(node, underline, raised);
+    }
+
+    void walk_children(const XML_NODE& node, bool underline, bool raised) {
+        for (const XML_NODE& child : node.children)
+            walk(child, underline, raised);
+    }
+
+    // The text of an element without its notes, blanks collapsed.
+    std::string shown_words(const XML_NODE& node) const {
+        std::string text;
+        append_text(node, text);
+        return collapse_spaces(text);
+    }
+
+    void append_text(const XML_NODE& node, std::string& text) const {
+        if (node.kind == XML_NODE_KIND::text) {
+            text += decode_xml_string(text_with_surrounding_blanks(node.name, bytes_), true);
+            return;
+        }
+        if (node.name == "text:note")
+            return;
+        if (node.name == "text:s" || node.name == "text:tab")
+            text += ' ';
+        for (const XML_NODE& child : node.children)
+            append_text(child, text);
+    }
+
+    std::string_view bytes_;
+    std::map<std::string, TEXT_STYLE> styles_;
+    std::map<std::string, int> counts_;
+    std::vector<std::string> underlined_;
+    std::vector<std::string> raised_;
+};
+
+// True when the text holds a word of three or more ASCII letters.
+bool has_word(std::string_view text) {
+    int run = 0;
+    for (const char c : text) {
+        run = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ? run + 1 : 0;
+        if (run >= 3)
+            return true;
+    }
+    return false;
+}
+
+// Every text of `shown` (of the original) rotated is part of some text of `exported`.
+void expect_each_rotated_in(const std::vector<std::string>& shown, const std::vector<std::string>& exported,
+                            std::string_view what) {
+    for (const std::string& text : shown) {
+        const std::string expected = rotated(text);
+        EXPECT_TRUE(std::any_of(exported.begin(), exported.end(),
+                                [&](const std::string& candidate) { return candidate.find(expected) != std::string::npos; }))
+            << what << ": " << expected;
+    }
+}
+
+// The text behind the last translation that a paragraph line shows, for lines that show one.
+std::vector<std::string> texts_behind_translations(const std::string& shown, const std::vector<std::string>& translations) {
+    std::vector<std::string> tails;
+    std::size_t line_start = 0;
+    while (line_start < shown.size()) {
+        const std::size_t line_end = std::min(shown.find('\n', line_start), shown.size());
+        const std::string_view line = std::string_view(shown).substr(line_start, line_end - line_start);
+        std::size_t behind = std::string_view::npos;
+        for (const std::string& translation : translations)
+            for (std::size_t at = line.find(translation); at != std::string_view::npos;
+                 at = line.find(translation, at + 1))
+                behind = behind == std::string_view::npos ? at + translation.size()
+                                                          : std::max(behind, at + translation.size());
+        if (behind != std::string_view::npos)
+            tails.emplace_back(line.substr(behind));
+        line_start = line_end + 1;
+    }
+    return tails;
+}
 
 std::string quoted(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
 
@@ -229,6 +435,19 @@ TEST(DocxExportClient, LibreOfficeShowsEveryTranslationAndNoReplacedSource) {
         }
         // The translations keep their link codes, so every link is rebuilt with its address.
         EXPECT_EQ(exported.links(), original.links());
+        // Objects the translations carry are shown once; formatting stays with its text.
+        CXmlDocument original_tree;
+        CXmlDocument exported_tree;
+        ASSERT_TRUE(original_tree.parse(original_bytes));
+        ASSERT_TRUE(exported_tree.parse(exported_bytes));
+        const CShownFormatting original_formatting(original_tree.root(), original_bytes);
+        const CShownFormatting exported_formatting(exported_tree.root(), exported_bytes);
+        EXPECT_EQ(exported_formatting.counts(), original_formatting.counts());
+        expect_each_rotated_in(original_formatting.underlined(), exported_formatting.underlined(), "underlined");
+        expect_each_rotated_in(original_formatting.raised(), exported_formatting.raised(), "raised");
+        // Nothing of the original lands behind a translated paragraph's text.
+        for (const std::string& tail : texts_behind_translations(exported.text(), document.translations))
+            EXPECT_FALSE(has_word(tail)) << tail;
     }
 }
 
