@@ -1,10 +1,13 @@
 // Entry of the one executable: the application, or a helper process chosen by "type".
 
-#include "app/main_frame.h"
+#include "app/application.h"
+#include "app/handover.h"
 #include "app/process_role.h"
+#include "app/start_command.h"
 #include "app/startup_objects.h"
 
 #include <wx/app.h>
+#include <wx/image.h>
 #include <wx/init.h>
 
 #include <cstdio>
@@ -16,11 +19,26 @@ namespace {
 
 class CQeltApp : public wxApp {
 public:
+    CQeltApp(qelt::app::CInstanceServer& instance, std::string command_line)
+        : instance_(instance), command_line_(std::move(command_line)) {}
+
     bool OnInit() override {
-        auto* frame = new qelt::app::CMainFrame();
-        frame->Show();
-        return true;
+        wxInitAllImageHandlers();
+        application_ = std::make_unique<qelt::app::CApplication>();
+        if (instance_.is_owner_of_mark()) application_->serve_later_starts(instance_);
+        return application_->start_first_window(command_line_);
     }
+
+    int OnExit() override {
+        instance_.stop();
+        application_.reset();
+        return wxApp::OnExit();
+    }
+
+private:
+    qelt::app::CInstanceServer& instance_;
+    std::string command_line_;
+    std::unique_ptr<qelt::app::CApplication> application_;
 };
 
 bool has_display() {
@@ -36,6 +54,14 @@ int main(int argc, char** argv) {
     // The web view runs no helper processes of ours; any process started with a role just ends.
     if (!qelt::app::is_application_role(qelt::app::process_role(args)))
         return 0;
+    const std::string command_line = qelt::app::join_command_line({args.begin() + 1, args.end()});
+
+    // A later start hands its project to the running program and ends.
+    qelt::app::CInstanceServer instance;
+    if (!instance.claim()) {
+        qelt::app::hand_over_command_line(command_line);
+        return 0;
+    }
     // Every process-wide object exists before anything else runs, and is torn down in reverse
     // (changed settings written back) when main returns.
     qelt::app::CStartupObjects startup_objects;
@@ -44,6 +70,6 @@ int main(int argc, char** argv) {
         std::fputs("无法启动：没有可用的图形显示（未设置 DISPLAY）。\n", stderr);
         return 1;
     }
-    wxApp::SetInstance(new CQeltApp());
+    wxApp::SetInstance(new CQeltApp(instance, command_line));
     return wxEntry(argc, argv);
 }

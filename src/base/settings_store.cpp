@@ -6,6 +6,9 @@
 #include "platform/secret_protection.h"
 #include "text/utf8.h"
 
+#include <cctype>
+#include <climits>
+#include <cstdint>
 #include <sstream>
 
 namespace qelt {
@@ -28,6 +31,24 @@ std::optional<std::string> protected_form(const std::string& password) {
 
 }  // namespace
 
+std::optional<std::int32_t> parse_leading_int32(std::string_view text) {
+    std::size_t at = 0;
+    while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at]))) ++at;
+    bool negative = false;
+    if (at < text.size() && (text[at] == '+' || text[at] == '-')) negative = text[at++] == '-';
+    const std::size_t digits_start = at;
+    std::int64_t magnitude = 0;
+    for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at) {
+        magnitude = magnitude * 10 + (text[at] - '0');
+        // Past the range already: the rest of the digits cannot bring it back.
+        if (magnitude > std::int64_t{INT32_MAX} + 1) return std::nullopt;
+    }
+    if (at == digits_start) return std::nullopt;
+    const std::int64_t value = negative ? -magnitude : magnitude;
+    if (value < INT32_MIN || value > INT32_MAX) return std::nullopt;
+    return static_cast<std::int32_t>(value);
+}
+
 CSettingsStore::CSettingsStore() {
     load();
 }
@@ -41,6 +62,19 @@ std::optional<std::string> CSettingsStore::get_value(std::string_view key) const
     const auto found = values_.find(key);
     if (found == values_.end()) return std::nullopt;
     return found->second;
+}
+
+std::int32_t CSettingsStore::get_int(std::string_view key, std::int32_t default_value) const {
+    const std::optional<std::string> value = get_value(key);
+    if (!value) return default_value;
+    const std::optional<std::int32_t> number = parse_leading_int32(*value);
+    return number ? *number : default_value;
+}
+
+bool CSettingsStore::get_bool(std::string_view key, bool default_value) const {
+    const std::optional<std::string> value = get_value(key);
+    if (!value) return default_value;
+    return *value != "0";
 }
 
 void CSettingsStore::set_value(std::string_view key, std::string_view value) {

@@ -6,6 +6,7 @@
 // it, but never reaches the store in the clear: while auto-login is on it is stored protected for
 // the current user, while it is off it is not stored at all.
 
+#include <cstdint>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -27,6 +28,9 @@ struct STORED_SETTINGS {
 // as it is. False when the text cannot be read as JSON; a value that is not an object holds nothing.
 bool read_stored_settings(std::string_view text, STORED_SETTINGS& settings);
 
+// The 32-bit number at the start of a text as strtol reads it; none without digits or out of range.
+std::optional<std::int32_t> parse_leading_int32(std::string_view text);
+
 class CSettingsStore {
 public:
     // Loads the stored settings; a store that cannot be read leaves every key at its default.
@@ -37,6 +41,12 @@ public:
     CSettingsStore& operator=(const CSettingsStore&) = delete;
 
     std::optional<std::string> get_value(std::string_view key) const;
+    // The value read as a decimal number the way strtol reads it (leading blanks, a sign, digits,
+    // anything after them ignored); the default when absent, without digits or beyond 32 bits.
+    std::int32_t get_int(std::string_view key, std::int32_t default_value) const;
+    // The default when absent; false only for the text "0", true for anything else ("" and
+    // "false" included), since the settings pages write "0" and "1".
+    bool get_bool(std::string_view key, bool default_value) const;
     // Changing "password" while auto-login is off does not count as a change to save: the
     // password is not stored then.
     void set_value(std::string_view key, std::string_view value);

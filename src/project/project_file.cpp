@@ -138,13 +138,19 @@ PROJECT_KIND project_kind_of_magic(std::string_view first_bytes) {
 
 std::filesystem::path canonicalize_path(const std::filesystem::path& path) { return path.lexically_normal(); }
 
-std::u16string program_relative_path(std::u16string_view path) {
+std::u16string relative_path_from_folder(std::u16string_view path, const std::filesystem::path& folder) {
     const std::filesystem::path chosen(wide_to_utf8(path));
-    const std::filesystem::path program = platform::program_folder();
-    if (program.empty() || !chosen.is_absolute() || chosen.root_name() != program.root_name())
+    if (folder.empty() || !chosen.is_absolute() || !folder.is_absolute() || chosen.root_name() != folder.root_name())
         return std::u16string(path);
-    const std::filesystem::path relative = chosen.lexically_normal().lexically_relative(program);
-    return relative.empty() ? std::u16string(path) : utf8_view_to_wide(relative.string());
+    const std::filesystem::path relative = chosen.lexically_normal().lexically_relative(folder.lexically_normal());
+    if (relative.empty() || relative == ".") return std::u16string(path);
+    const std::string text = relative.string();
+    // A path below the folder is written "./rest", one beside it "../rest".
+    return utf8_view_to_wide(text.starts_with("..") ? text : "./" + text);
+}
+
+std::u16string program_relative_path(std::u16string_view path) {
+    return relative_path_from_folder(path, platform::program_folder());
 }
 
 std::unique_ptr<CProjectFile> new_project_file(PROJECT_KIND kind, std::uint16_t source_language,
@@ -315,17 +321,23 @@ void CProjectFile::clear_all_modified() {
     root.clear_modified();
 }
 
-std::string write_project_file(CProjectFile& project, const std::filesystem::path& file) {
+bool project_image(CProjectFile& project, PROJECT_KIND written_kind, std::string& bytes) {
     char* buffer = nullptr;
     std::size_t size = 0;
     std::FILE* stream = ::open_memstream(&buffer, &size);
     if (!stream)
-        return "保存文件出错。";
-    const bool saved = project.save(stream);
+        return false;
+    const bool saved = project.save_as_kind(stream, written_kind);
     const bool closed = std::fclose(stream) == 0;
-    const std::string bytes = saved && closed ? std::string(buffer, size) : std::string();
+    if (saved && closed)
+        bytes.assign(buffer, size);
     std::free(buffer);
-    if (!saved || !closed)
+    return saved && closed;
+}
+
+std::string write_project_file(CProjectFile& project, const std::filesystem::path& file) {
+    std::string bytes;
+    if (!project_image(project, project.kind, bytes))
         return "保存文件出错。";
     return platform::write_file_atomically(file, bytes);
 }

@@ -141,9 +141,17 @@ PROJECT_KIND project_kind_of_magic(std::string_view first_bytes);
 // "." and ".." resolved without touching the file system.
 std::filesystem::path canonicalize_path(const std::filesystem::path& path);
 
+// The path relative to a folder ("./sub/file" below it, "../other/file" beside it) when both are
+// absolute and on the same root; otherwise the path as given.
+std::u16string relative_path_from_folder(std::u16string_view path, const std::filesystem::path& folder);
+
 // The path stored beside a chosen one: relative to the program folder when it lies below the
 // same root, otherwise the chosen path itself.
 std::u16string program_relative_path(std::u16string_view path);
+
+// The bytes of the whole project file as a project of the given kind (its own or another);
+// false when writing failed.
+bool project_image(CProjectFile& project, PROJECT_KIND written_kind, std::string& bytes);
 
 // Writes the project to the file through a temporary file beside it that is renamed over it, so
 // the old file stays whole until the new one is complete. Returns an error text, empty on success.

@@ -298,3 +298,53 @@ TEST_F(SettingsStoreTest, ThreadsChangingKeysAtOnceLoseNothing) {
 
 }  // namespace
 }  // namespace qelt
+
+namespace qelt {
+namespace {
+
+TEST_F(SettingsStoreTest, IntegerReadsLikeStrtolWithADefault) {
+    struct Case {
+        const char* value;  // null: absent
+        std::int32_t expected;
+    };
+    const Case cases[] = {
+        {nullptr, 5},       {"12", 12},          {"12ab", 12},         {"  7", 7},
+        {"-3", -3},         {"+4", 4},           {"", 5},              {"ab12", 5},
+        {"-", 5},           {" ", 5},            {"2147483647", 2147483647},
+        {"-2147483648", INT32_MIN},               {"2147483648", 5},    {"-2147483649", 5},
+        {"99999999999999999999999", 5},           {"0", 0},             {"007x", 7},
+    };
+    CSettingsStore settings;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value ? c.value : "(absent)");
+        if (c.value)
+            settings.set_value("autosave_timer", c.value);
+        else
+            settings.remove_value("autosave_timer");
+        EXPECT_EQ(settings.get_int("autosave_timer", 5), c.expected);
+    }
+}
+
+TEST_F(SettingsStoreTest, FlagIsFalseOnlyForZero) {
+    struct Case {
+        const char* value;  // null: absent
+        bool default_value;
+        bool expected;
+    };
+    const Case cases[] = {
+        {nullptr, true, true}, {nullptr, false, false}, {"0", true, false}, {"1", false, true},
+        {"false", false, true}, {"", false, true},       {"00", false, true}, {" 0", false, true},
+    };
+    CSettingsStore settings;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value ? c.value : "(absent)");
+        if (c.value)
+            settings.set_value("auto_completion", c.value);
+        else
+            settings.remove_value("auto_completion");
+        EXPECT_EQ(settings.get_bool("auto_completion", c.default_value), c.expected);
+    }
+}
+
+}  // namespace
+}  // namespace qelt

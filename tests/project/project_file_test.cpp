@@ -365,7 +365,8 @@ TEST_F(ProjectFileTest, ReferencedMemoryIsFoundThroughTheProgramRelativePath) {
     const auto memory_path = store("memory.qpm", memory_file_bytes(1, 2));
     const std::filesystem::path relative = memory_path.lexically_relative(platform::program_folder());
     ASSERT_FALSE(relative.empty());
-    EXPECT_EQ(program_relative_path(utf8_view_to_wide(memory_path.string())), utf8_view_to_wide(relative.string()));
+    const std::string expected = relative.string().starts_with("..") ? relative.string() : "./" + relative.string();
+    EXPECT_EQ(program_relative_path(utf8_view_to_wide(memory_path.string())), utf8_view_to_wide(expected));
 
     auto project = new_project_file(PROJECT_TRANSLATION, 2, 1);
     project->memories.push_back({u"/moved/away/memory.qpm", utf8_view_to_wide(relative.string()), nullptr});
@@ -502,6 +503,53 @@ TEST(SplitServerAddress, AcceptsHostsAndPortsInRange) {
             continue;
         EXPECT_EQ(host, c.host);
         EXPECT_EQ(port, c.port);
+    }
+}
+
+}  // namespace
+}  // namespace qelt
+
+namespace qelt {
+namespace {
+
+TEST(ProjectPaths, RelativeToAFolder) {
+    struct Case {
+        const char16_t* path;
+        const char* folder;
+        const char16_t* expected;
+    };
+    const Case cases[] = {
+        {u"/opt/qelt/data/memory.qpm", "/opt/qelt", u"./data/memory.qpm"},
+        {u"/opt/qelt/memory.qpm", "/opt/qelt/", u"./memory.qpm"},
+        {u"/opt/other/memory.qpm", "/opt/qelt", u"../other/memory.qpm"},
+        {u"/home/ann/work/a.qpm", "/opt/qelt", u"../../home/ann/work/a.qpm"},
+        {u"/opt/qelt/x/../data/m.qpm", "/opt/qelt", u"./data/m.qpm"},
+        {u"relative/memory.qpm", "/opt/qelt", u"relative/memory.qpm"},
+        {u"/opt/qelt/memory.qpm", "", u"/opt/qelt/memory.qpm"},
+        {u"/opt/qelt", "/opt/qelt", u"/opt/qelt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(wide_to_utf8(c.path) + " from " + c.folder);
+        EXPECT_EQ(relative_path_from_folder(c.path, c.folder), c.expected);
+    }
+}
+
+TEST(ProjectPaths, CanonicalFormDropsDotParts) {
+    struct Case {
+        const char* path;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"/work/a/../b/c.qpr", "/work/b/c.qpr"},
+        {"/work/./b/c.qpr", "/work/b/c.qpr"},
+        {"/work//b/c.qpr", "/work/b/c.qpr"},
+        {"/../c.qpr", "/c.qpr"},
+        {"a/../../c.qpr", "../c.qpr"},
+        {"/Work/B.qpr", "/Work/B.qpr"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(canonicalize_path(c.path).string(), c.expected);
     }
 }
 
