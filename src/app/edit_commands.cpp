@@ -4,6 +4,7 @@
 #include <wx/textentry.h>
 
 #include "app/command_ids.h"
+#include "grid/edit_target.h"
 #include "text/utf8.h"
 
 namespace qelt::app {
@@ -18,6 +19,10 @@ wxTextEntryBase* text_entry(wxWindow* window) {
 
 EDIT_KIND get_edit_control_kind(wxWindow* window) {
     if (!text_entry(window)) return EDIT_NONE;
+    if (const auto* target = dynamic_cast<const grid::IEditTarget*>(window)) {
+        const grid::TEXT_CONTROL_KIND kind = target->get_edit_kind();
+        if (kind != grid::TEXT_CONTROL_KIND::none) return static_cast<EDIT_KIND>(kind);
+    }
     const wxString name = window->GetClassInfo()->GetClassName();
     if (name == "wxStyledTextCtrl") return EDIT_SCINTILLA;
     if (name == "wxRichTextCtrl") return EDIT_RICH_TEXT;

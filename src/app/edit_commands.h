@@ -12,8 +12,8 @@ namespace qelt::app {
 
 enum EDIT_KIND : int { EDIT_NONE = 0, EDIT_PLAIN = 16, EDIT_RICH_TEXT = 17, EDIT_SCINTILLA = 18 };
 
-// The kind of text control a window is, from its class: the source-style editor, the styled-text
-// box, any other text entry; none for the rest.
+// The kind of text control a window is: what it answers itself (grid::IEditTarget), else from its
+// class: the source-style editor, the styled-text box, any other text entry; none for the rest.
 EDIT_KIND get_edit_control_kind(wxWindow* window);
 
 EDIT_STATE edit_state_of(wxWindow* focus);

@@ -1,5 +1,6 @@
 // Entry of the one executable: the application, or a helper process chosen by "type".
 
+#include "app/account_startup.h"
 #include "app/application.h"
 #include "app/handover.h"
 #include "app/process_role.h"
@@ -19,26 +20,40 @@ namespace {
 
 class CQeltApp : public wxApp {
 public:
-    CQeltApp(qelt::app::CInstanceServer& instance, std::string command_line)
-        : instance_(instance), command_line_(std::move(command_line)) {}
+    CQeltApp(qelt::app::CInstanceServer& instance, qelt::app::CStartupObjects& startup, std::string command_line)
+        : instance_(instance), startup_(startup), command_line_(std::move(command_line)) {}
 
     bool OnInit() override {
         wxInitAllImageHandlers();
         application_ = std::make_unique<qelt::app::CApplication>();
+        // Until the sign-in dialog exists, the user is "asked" by one more try of the stored account.
+        if (!account_.sign_in(startup_.settings(), qelt::server::ask_with_stored_account(startup_.settings()))) {
+            end_without_window();
+            return true;
+        }
         if (instance_.is_owner_of_mark()) application_->serve_later_starts(instance_);
-        return application_->start_first_window(command_line_);
+        if (!application_->start_first_window(command_line_)) end_without_window();
+        return true;
     }
 
     int OnExit() override {
         instance_.stop();
         application_.reset();
+        account_.stop();
         return wxApp::OnExit();
     }
 
 private:
+    // The program ends normally (exit code 0) when no window came of the start-up.
+    void end_without_window() {
+        CallAfter([this] { ExitMainLoop(); });
+    }
+
     qelt::app::CInstanceServer& instance_;
+    qelt::app::CStartupObjects& startup_;
     std::string command_line_;
     std::unique_ptr<qelt::app::CApplication> application_;
+    qelt::app::CAccountStartup account_;
 };
 
 bool has_display() {
@@ -70,6 +85,6 @@ int main(int argc, char** argv) {
         std::fputs("无法启动：没有可用的图形显示（未设置 DISPLAY）。\n", stderr);
         return 1;
     }
-    wxApp::SetInstance(new CQeltApp(instance, command_line));
+    wxApp::SetInstance(new CQeltApp(instance, startup_objects, command_line));
     return wxEntry(argc, argv);
 }

@@ -1,7 +1,6 @@
 #include "app/main_frame.h"
 
 #include <wx/artprov.h>
-#include <wx/filedlg.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
 #include <wx/panel.h>
@@ -14,12 +13,14 @@
 #include <algorithm>
 #include <mutex>
 
+#include "app/account_startup.h"
 #include "app/command_ids.h"
 #include "app/edit_commands.h"
 #include "app/frame_texts.h"
 #include "app/main_window_list.h"
 #include "app/startup_objects.h"
 #include "app/window_requests.h"
+#include "grid/file_dialogs.h"
 #include "platform/file_descriptor.h"
 #include "text/utf8.h"
 
@@ -57,50 +58,16 @@ CSettingsStore* settings() {
     return objects ? &objects->settings() : nullptr;
 }
 
-wxString wildcard_of(const std::vector<PROJECT_FILTER>& filters) {
-    wxString wildcard;
-    for (const PROJECT_FILTER& filter : filters) {
-        if (!wildcard.empty()) wildcard += "|";
-        // The desktop's dialog matches patterns by case.
-        const wxString pattern = ui(filter.pattern);
-        wildcard += ui(filter.description) + "|" + pattern.Lower() + ";" + pattern.Upper();
-    }
-    return wildcard;
-}
-
-// The toolkit's file dialog, which also reports a path that was set on it while it was open
-// (the desktop's chooser keeps such a path to itself until it has been shown).
-class CFileDialog final : public wxFileDialog {
-public:
-    using wxFileDialog::wxFileDialog;
-    void SetPath(const wxString& path) override {
-        set_path_ = path;
-        wxFileDialog::SetPath(path);
-    }
-    wxString GetPath() const override {
-        const wxString chosen = wxFileDialog::GetPath();
-        return chosen.empty() ? set_path_ : chosen;
-    }
-
-private:
-    wxString set_path_;
-};
-
 // Asks for a file; true with the chosen path when the user confirmed.
-bool ask_file(wxWindow* owner, bool save, const std::vector<PROJECT_FILTER>& filters, const char* caption,
+bool ask_file(bool save, const std::vector<PROJECT_FILTER>& filters, const char* caption,
               std::filesystem::path& path) {
-    const long style = save ? wxFD_SAVE | wxFD_OVERWRITE_PROMPT : wxFD_OPEN | wxFD_FILE_MUST_EXIST;
-    CFileDialog dialog(owner, ui(caption), ui(path.parent_path().string()), ui(path.filename().string()),
-                        wildcard_of(filters), style);
-    if (dialog.ShowModal() != wxID_OK) return false;
-    std::filesystem::path chosen = dialog.GetPath().utf8_string();
-    if (chosen.empty()) return false;
-    if (save && !chosen.has_extension()) {
-        // The default extension is that of the first pattern.
-        chosen += wxString(ui(filters.front().pattern)).Mid(1).Lower().utf8_string();
-    }
-    path = chosen;
-    return true;
+    grid::FILE_DIALOG_REQUEST request;
+    for (const PROJECT_FILTER& filter : filters)
+        request.filters.push_back({utf8_view_to_wide(filter.description), utf8_view_to_wide(filter.pattern)});
+    // The default extension is that of the first pattern, without its dot.
+    request.default_extension = utf8_view_to_wide(std::string_view(filters.front().pattern).substr(2));
+    request.title = utf8_view_to_wide(caption);
+    return save ? grid::show_save_file_dialog(request, path) : grid::show_open_file_dialog(request, path);
 }
 
 struct EXPORT_ROW {
@@ -191,6 +158,7 @@ CMainFrame::CMainFrame(std::unique_ptr<CProjectFile> project, std::filesystem::p
     : wxFrame(nullptr, wxID_ANY, ui(PROGRAM_TITLE), wxDefaultPosition, wxSize(1024, 720)),
       project_(std::move(project)) {
     SetName("QELT_MainFrame");
+    if (const server::CQELTClientManager* client = account_client()) account_connected_ = client->is_connected();
     add_main_window(this);
     create_menus();
     create_tool_bar();
@@ -485,7 +453,7 @@ void CMainFrame::add_recent_file(const std::filesystem::path& path) {
 
 bool CMainFrame::ask_project_file_name(std::filesystem::path& path, const char* caption) {
     const PROJECT_KIND kind = project_ ? project_->kind : PROJECT_TRANSLATION;
-    return ask_file(this, true, {save_project_filter(kind)}, caption, path);
+    return ask_file(true, {save_project_filter(kind)}, caption, path);
 }
 
 bool CMainFrame::save_under(const std::filesystem::path& path) {
@@ -511,7 +479,7 @@ void CMainFrame::on_file_new(int id) {
 
 void CMainFrame::on_file_open() {
     std::filesystem::path path;
-    if (!ask_file(this, false, open_project_filters(), OPEN_CAPTION, path)) return;
+    if (!ask_file(false, open_project_filters(), OPEN_CAPTION, path)) return;
     open_project_in_new_window(*this, path);
 }
 
@@ -560,7 +528,7 @@ void CMainFrame::export_project(int id) {
         wxYES)
         return;
     std::filesystem::path path;
-    if (!ask_file(this, true, {save_project_filter(row->kind)}, row->caption, path)) return;
+    if (!ask_file(true, {save_project_filter(row->kind)}, row->caption, path)) return;
     if (find_main_window_by_path(path)) return show_error(this, "无法导出为已打开的文件。", row->caption);
     std::string bytes;
     if (!project_image(*project_, row->kind, bytes)) return show_error(this, row->cannot_write, row->caption);

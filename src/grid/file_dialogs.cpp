@@ -86,11 +86,30 @@ long dialog_style(FILE_DIALOG_KIND kind) {
 }
 
 // Modal to the active window, which the desktop centres it over.
+// The toolkit's file dialog, which also reports a path set on it while it runs modally (a
+// modal-dialog hook answering for the user): the desktop's chooser keeps such a path to itself
+// until it has been shown.
+class CFileDialog final : public wxFileDialog {
+public:
+    using wxFileDialog::wxFileDialog;
+    void SetPath(const wxString& path) override {
+        set_path_ = path;
+        wxFileDialog::SetPath(path);
+    }
+    wxString GetPath() const override {
+        const wxString chosen = wxFileDialog::GetPath();
+        return chosen.empty() ? set_path_ : chosen;
+    }
+
+private:
+    wxString set_path_;
+};
+
 std::unique_ptr<wxFileDialog> make_dialog(const FILE_DIALOG_SETUP& setup) {
     wxWindow* owner = wxGetActiveWindow();
     if (owner)
         owner = wxGetTopLevelParent(owner);
-    auto dialog = std::make_unique<wxFileDialog>(owner, setup.title, setup.folder, setup.name, setup.wildcard,
+    auto dialog = std::make_unique<CFileDialog>(owner, setup.title, setup.folder, setup.name, setup.wildcard,
                                                  setup.style);
     dialog->SetFilterIndex(0);
     return dialog;

@@ -1,5 +1,7 @@
 #include "projectview/view.h"
 
+#include <wx/panel.h>
+
 #include <mutex>
 #include <system_error>
 
@@ -23,6 +25,21 @@ FACTORIES& factories() {
     static FACTORIES registered;
     return registered;
 }
+
+// What shows a project until the views of its kind are registered: an empty panel, with the
+// project, its path and its saving as every view has them.
+class CBlankView final : public CView {
+public:
+    using CView::CView;
+    wxWindow* create_window(wxWindow* parent) override {
+        window_ = new wxPanel(parent, wxID_ANY);
+        return window_;
+    }
+    wxWindow* window() const override { return window_; }
+
+private:
+    wxPanel* window_ = nullptr;
+};
 
 }  // namespace
 
@@ -76,7 +93,7 @@ std::unique_ptr<CView> create_project_view(CProjectFile& project) {
         factory = project.kind == PROJECT_ALIGNMENT && factories().alignment ? factories().alignment
                                                                              : factories().translation;
     }
-    return factory ? factory(project) : nullptr;
+    return factory ? factory(project) : std::make_unique<CBlankView>(project);
 }
 
 }  // namespace qelt

@@ -82,7 +82,7 @@ using VIEW_FACTORY = std::function<std::unique_ptr<CView>(CProjectFile&)>;
 
 // The factory the main window uses for a project; the alignment kind may have its own.
 void register_project_view_factory(bool alignment, VIEW_FACTORY factory);
-// A view for the project; none when no factory was registered for its kind.
+// A view for the project; an empty one when no factory was registered for its kind.
 std::unique_ptr<CView> create_project_view(CProjectFile& project);
 
 }  // namespace qelt

@@ -1,0 +1,38 @@
+#pragma once
+// The account steps of the start-up: where the account server is (from the configuration host)
+// and the sign-in, before any main window opens; the account client then serves the process until
+// the shutdown stops its worker.
+
+#include <memory>
+
+#include "server/account_client.h"
+
+namespace qelt {
+class CSettingsStore;
+}
+
+namespace qelt::app {
+
+inline constexpr const char* SERVER_UNREACHABLE_MESSAGE = "无法连接OrvaneCAT服务器。";
+
+class CAccountStartup {
+public:
+    CAccountStartup() = default;
+    ~CAccountStartup() { stop(); }
+    CAccountStartup(const CAccountStartup&) = delete;
+    CAccountStartup& operator=(const CAccountStartup&) = delete;
+
+    // Fetches the server's address (a failure is told in a message box) and signs in, asking the
+    // user when the stored account does not work. False when the program must end.
+    bool sign_in(CSettingsStore& settings, const server::ASK_USER_FUNCTION& ask_user);
+    // Ends the client's worker (the first step of the shutdown).
+    void stop();
+
+private:
+    std::unique_ptr<server::CQELTClientManager> client_;
+};
+
+// The account client of the process; null before the sign-in and after the shutdown.
+server::CQELTClientManager* account_client();
+
+}  // namespace qelt::app
