@@ -65,50 +65,28 @@ std::string_view span_text(const SPLIT_SEGMENT& segment, std::uint32_t offset, s
     return offset >= text.size() ? std::string_view() : text.substr(offset, length);
 }
 
-// Rebuilds the unit text segment by segment, as the unit text builder does, and cuts the spans
-// at the first segment whose text reaches the position.
+// Cuts the spans of a unit at a position of its text: at the first segment whose text in the
+// unit text reaches the position, as the unit text builder placed it.
 class CUnitSplitter {
 public:
-    CUnitSplitter(std::vector<SPLIT_SEGMENT> segments, std::size_t position)
-        : segments_(std::move(segments)), position_(position) {}
+    CUnitSplitter(std::vector<SPLIT_SEGMENT> segments, std::string text, std::vector<SPAN_EXTENT> extents,
+                  std::size_t position)
+        : segments_(std::move(segments)), text_(std::move(text)), extents_(std::move(extents)), position_(position) {}
 
     bool split(DOCX_UNIT& left, DOCX_UNIT& right) {
+        if (extents_.size() != segments_.size())
+            return false;
         for (std::size_t k = 0; k < segments_.size(); ++k) {
-            SPLIT_SEGMENT& segment = segments_[k];
-            const std::size_t start = segment.span.offset;
-            const std::string_view text = segment.run.text;
-            if (k == 0)
-                std::erase_if(segment.run.objects, [&](const auto& object) { return object.first < start; });
-            else if (start != 0)
-                append(text.substr(0, start));
-            const std::size_t before = text_.size();
-            const std::size_t end = k + 1 < segments_.size()
-                                        ? text.size()
-                                        : std::min<std::size_t>(text.size(), start + segment.span.length);
-            std::size_t read = std::min(start, text.size());
-            for (const auto& [offset, node] : segment.run.objects) {
-                if (offset <= read || offset > end)
-                    continue;
-                append(text.substr(read, offset - read));
-                if (pending_space_ && !text_.empty())
-                    text_ += ' ';
-                pending_space_ = false;
-                read = offset;
-            }
-            if (read < end)
-                append(text.substr(read, end - read));
-            if (position_ >= text_.size()) {
-                left.push_back(segment.span);
+            if (position_ >= extents_[k].end) {
+                left.push_back(segments_[k].span);
                 continue;
             }
-            return cut(k, before, left, right);
+            return cut(k, extents_[k].begin, left, right);
         }
         return false;
     }
 
 private:
-    void append(std::string_view stretch) { append_normalised_text(text_, stretch, pending_space_); }
-
     bool cut(std::size_t k, std::size_t before, DOCX_UNIT& left, DOCX_UNIT& right) {
         const SPLIT_SEGMENT& segment = segments_[k];
         const UNIT_SPAN& span = segment.span;
@@ -144,9 +122,9 @@ private:
     }
 
     std::vector<SPLIT_SEGMENT> segments_;
-    std::size_t position_;
     std::string text_;
-    bool pending_space_ = false;
+    std::vector<SPAN_EXTENT> extents_;
+    std::size_t position_;
 };
 
 // The spans that the elements strictly between two of a paragraph add to a merged unit; none when
@@ -204,9 +182,13 @@ bool CDocxFormatProcessor::split_unit(int unit, std::size_t position, PREVIEW_CH
     std::vector<SPLIT_SEGMENT> segments = split_segments(*index_, units[unit]);
     if (segments.empty())
         return false;
+    std::vector<TAG_CODE> codes;
+    UNIT_TAG_TABLE table;
+    std::vector<SPAN_EXTENT> extents;
+    std::string text = qelt::build_unit_text(*index_, units[unit], codes, table, &extents);
     DOCX_UNIT left;
     DOCX_UNIT right;
-    if (!CUnitSplitter(std::move(segments), position).split(left, right))
+    if (!CUnitSplitter(std::move(segments), std::move(text), std::move(extents), position).split(left, right))
         return false;
     units[unit] = std::move(left);
     units.insert(units.begin() + unit + 1, std::move(right));

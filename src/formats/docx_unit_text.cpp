@@ -199,15 +199,17 @@ std::optional<TAG_CODE> object_kind(std::string_view name) {
     return std::nullopt;
 }
 
-// One element of a unit as the text builder walks it.
+// One element of a unit as the text builder walks it, with its span.
 struct UNIT_PIECE {
     RUN_TEXT run;
+    UNIT_SPAN span;
 };
 
 std::vector<UNIT_PIECE> collect_pieces(const DOCX_ELEMENT_INDEX& index, const DOCX_UNIT& unit) {
     std::vector<UNIT_PIECE> pieces;
     for (const UNIT_SPAN& span : unit) {
         UNIT_PIECE piece;
+        piece.span = span;
         if (const auto run = index.run_map.find(span.element_id); run != index.run_map.end()) {
             read_run_content(piece.run, *run->second, index);
         } else if (const auto field = index.field_map.find(span.element_id); field != index.field_map.end()) {
@@ -227,7 +229,9 @@ class CUnitTextBuilder {
 public:
     CUnitTextBuilder(std::vector<TAG_CODE>& codes, UNIT_TAG_TABLE& table) : codes_(codes), table_(table) {}
 
-    std::string build(const std::vector<UNIT_PIECE>& pieces, const UNIT_SPAN& first, const UNIT_SPAN& last) {
+    std::string build(const std::vector<UNIT_PIECE>& pieces, std::vector<SPAN_EXTENT>* extents) {
+        const UNIT_SPAN& first = pieces.front().span;
+        const UNIT_SPAN& last = pieces.back().span;
         for (std::size_t k = 0; k < pieces.size(); ++k) {
             const RUN_TEXT& run = pieces[k].run;
             std::size_t start = 0;
@@ -241,6 +245,7 @@ public:
                 // with the run properties they came with.
                 emit_style_changes(run.styles);
             }
+            const std::size_t begin = text_.size();
             std::size_t end = run.text.size();
             if (k + 1 == pieces.size())
                 end = std::min<std::size_t>(end, std::size_t{last.offset} + last.length);
@@ -258,6 +263,8 @@ public:
             }
             if (start < end)
                 append_normalised(std::string_view(run.text).substr(start, end - start));
+            if (extents != nullptr)
+                extents->push_back({begin, text_.size()});
         }
         return std::move(text_);
     }
@@ -390,13 +397,15 @@ std::string run_plain_text(const DOCX_RUN& run) {
 }
 
 std::string build_unit_text(const DOCX_ELEMENT_INDEX& index, const DOCX_UNIT& unit, std::vector<TAG_CODE>& codes,
-                            UNIT_TAG_TABLE& table) {
+                            UNIT_TAG_TABLE& table, std::vector<SPAN_EXTENT>* extents) {
     codes.clear();
     table.clear();
+    if (extents != nullptr)
+        extents->clear();
     const std::vector<UNIT_PIECE> pieces = collect_pieces(index, unit);
     if (pieces.empty())
         return {};
-    return CUnitTextBuilder(codes, table).build(pieces, unit.front(), unit.back());
+    return CUnitTextBuilder(codes, table).build(pieces, extents);
 }
 
 std::size_t next_utf8_char(std::string_view text, std::size_t position, char32_t& value) {

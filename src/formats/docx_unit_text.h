@@ -63,9 +63,17 @@ void read_run_content(RUN_TEXT& text, const DOCX_RUN& run, const DOCX_ELEMENT_IN
 // The run's text alone.
 std::string run_plain_text(const DOCX_RUN& run);
 
-// The unit's text; clears and fills the codes and the table.
+// Where the text of one span's element lies in a unit text: from after the codes in front of it
+// to its end. Spans of elements the index does not hold have none.
+struct SPAN_EXTENT {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+};
+
+// The unit's text; clears and fills the codes and the table, and the extents of its spans when
+// asked for.
 std::string build_unit_text(const DOCX_ELEMENT_INDEX& index, const DOCX_UNIT& unit, std::vector<TAG_CODE>& codes,
-                            UNIT_TAG_TABLE& table);
+                            UNIT_TAG_TABLE& table, std::vector<SPAN_EXTENT>* extents = nullptr);
 
 // Appends a stretch of run text as unit text: characters folded, blanks held back as one pending
 // space that is written before the next other character (never at the very start of `out`).

@@ -126,5 +126,37 @@ TEST(DocxSplitMerge, SpanNamingNothingIsLostFromBothParts) {
             EXPECT_NE(span.element_id, 0x7FFFFFu);
 }
 
+TEST(DocxSplitMerge, SplitFindsItsPlaceAcrossBlanksBesideCodes) {
+    const std::string field = "<w:fldSimple w:instr=\" DATE \"><w:r><w:t>1/1/2020</w:t></w:r></w:fldSimple>";
+    struct Case {
+        const char* name;
+        std::string paragraph;
+        const char* coded;     // the unit as imported
+        const char* split_at;  // the text the second unit starts with
+        std::vector<std::string> texts;
+    };
+    const Case cases[] = {
+        // The text holds the blanks on both sides of the field; the field, at the end of the first
+        // part, stays in the document outside both.
+        {"field between blanks", paragraph_xml({run_xml("Printed on "), field, run_xml(" by the office.")}),
+         "Printed on {o:1} by the office.", "by", {"Printed on", "by the office."}},
+        {"link after a blank",
+         paragraph_xml({run_xml("One "), testing::hyperlink_xml("rIdL", {run_xml("awesome link")}), run_xml(".")}),
+         "One {lnk:1}awesome link{/lnk}.", "link", {"One awesome", "link."}},
+        {"bold after a blank", paragraph_xml({run_xml("Plain "), run_xml("bold words", "<w:b/>"), run_xml(" end.")}),
+         "Plain {b}bold words{/b} end.", "words", {"Plain bold", "words end."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto opened = open(c.paragraph);
+        CDocxFormatProcessor& processor = *opened->processor;
+        ASSERT_EQ(testing::coded_unit_text(processor, 0), c.coded);
+        const std::string text = processor.get_unit_text(0);
+        PREVIEW_CHANGE change;
+        ASSERT_TRUE(processor.split_unit(0, text.find(c.split_at), change));
+        EXPECT_EQ(testing::unit_texts(processor), c.texts);
+    }
+}
+
 }  // namespace
 }  // namespace qelt
