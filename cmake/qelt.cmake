@@ -20,14 +20,15 @@ function(qelt_library name)
   target_link_libraries(qelt_${name} PUBLIC ${ARG_DEPS})
 endfunction()
 
-# qelt_test(<name> [SOURCES files...] [GLOB] [DEPS targets...] [LABELS labels...] [RESOURCE_LOCK name])
+# qelt_test(<name> [SOURCES files...] [GLOB] [DEPS targets...] [LABELS labels...] [RESOURCE_LOCK name]
+#           [ENVIRONMENT NAME=value...])
 # With the label "ui" the binary is a window test: it starts the toolkit and runs under Xvfb.
 # Binaries that drive one outside program (LibreOffice) name it as their RESOURCE_LOCK, so that
 # ctest never runs two of them at once.
 # One GoogleTest binary `qelt_<name>_tests` in build/bin, its cases discovered when ctest runs,
 # so building never needs a display. Tests find their fixtures through QELT_TEST_DATA.
 function(qelt_test name)
-  cmake_parse_arguments(ARG "GLOB" "RESOURCE_LOCK" "SOURCES;DEPS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "GLOB" "RESOURCE_LOCK" "SOURCES;DEPS;LABELS;ENVIRONMENT" ${ARGN})
   set(sources ${ARG_SOURCES})
   if(ARG_GLOB)
     file(GLOB globbed CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
@@ -53,6 +54,9 @@ function(qelt_test name)
   endif()
   if(ARG_RESOURCE_LOCK)
     list(APPEND properties RESOURCE_LOCK "${ARG_RESOURCE_LOCK}")
+  endif()
+  if(ARG_ENVIRONMENT)
+    list(APPEND properties ENVIRONMENT "${ARG_ENVIRONMENT}")
   endif()
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST

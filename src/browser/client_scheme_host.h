@@ -1,0 +1,22 @@
+#pragma once
+// The web view that registers the "client" scheme for the whole process.
+//
+// The web engine keeps one scheme handler per web context, shared by every view, and refuses a
+// second registration; the handler it keeps belongs to the view that registered it, so requests
+// made after that view is gone crash the process. One hidden view therefore registers the scheme
+// at start-up and lives until every other view is gone; no other view registers.
+
+class wxWebView;
+
+namespace qelt::browser {
+
+// Creates the hidden registering view; later calls do nothing. Every web view of the program
+// calls it before it is created, so the scheme is there before the first page loads.
+void start_client_scheme();
+// Destroys the hidden view: the last step of the shutdown, after every other web view.
+void stop_client_scheme();
+
+// The hidden view, or null before start_client_scheme and after stop_client_scheme.
+wxWebView* client_scheme_view();
+
+}  // namespace qelt::browser

@@ -1,0 +1,114 @@
+#include "browser/web_client.h"
+
+#include "browser/browser_list.h"
+#include "browser/client_scheme_host.h"
+#include "grid/wx_text.h"
+
+#include <wx/webview.h>
+
+namespace qelt::browser {
+
+wxWebView* create_web_view(wxWindow* parent) {
+    start_client_scheme();
+    wxWebView* view = wxWebView::New(parent, wxID_ANY);
+    view->EnableContextMenu(false);
+    view->AddScriptMessageHandler(grid::utf8_to_wx(bridge_message_handler_name));
+    // The engine runs user scripts in the main frame only: frames cannot send queries, and the
+    // frame URL of every query is the main frame's.
+    view->AddUserScript(grid::utf8_to_wx(bridge_page_script()), wxWEBVIEW_INJECT_AT_DOCUMENT_START);
+    return view;
+}
+
+CWebClient::CWebClient(wxWebView* browser)
+    : browser_(browser), router_([this](const std::string& script) { run_script(script); }) {
+    router_.set_hook([this](const PAGE_MESSAGE& query, const std::shared_ptr<CQueryCallback>& callback) {
+        if (!query_hook || browser_ == nullptr) return false;
+        return query_hook(*browser_, browser_->GetCurrentURL().utf8_string(), query, callback);
+    });
+    browser_->Bind(wxEVT_WEBVIEW_NEWWINDOW, &CWebClient::on_new_window, this);
+    browser_->Bind(wxEVT_WEBVIEW_NAVIGATING, &CWebClient::on_navigating, this);
+    browser_->Bind(wxEVT_WEBVIEW_LOADED, &CWebClient::on_loaded, this);
+    browser_->Bind(wxEVT_WEBVIEW_ERROR, &CWebClient::on_loaded, this);
+    browser_->Bind(wxEVT_WEBVIEW_TITLE_CHANGED, &CWebClient::on_title_changed, this);
+    browser_->Bind(wxEVT_WEBVIEW_SCRIPT_MESSAGE_RECEIVED, &CWebClient::on_script_message, this);
+    browser_->Bind(wxEVT_DESTROY, &CWebClient::on_browser_destroyed, this);
+    CBrowserList::get_instance().add(browser_);
+}
+
+CWebClient::~CWebClient() {
+    if (browser_ == nullptr) return;
+    browser_->Unbind(wxEVT_WEBVIEW_NEWWINDOW, &CWebClient::on_new_window, this);
+    browser_->Unbind(wxEVT_WEBVIEW_NAVIGATING, &CWebClient::on_navigating, this);
+    browser_->Unbind(wxEVT_WEBVIEW_LOADED, &CWebClient::on_loaded, this);
+    browser_->Unbind(wxEVT_WEBVIEW_ERROR, &CWebClient::on_loaded, this);
+    browser_->Unbind(wxEVT_WEBVIEW_TITLE_CHANGED, &CWebClient::on_title_changed, this);
+    browser_->Unbind(wxEVT_WEBVIEW_SCRIPT_MESSAGE_RECEIVED, &CWebClient::on_script_message, this);
+    browser_->Unbind(wxEVT_DESTROY, &CWebClient::on_browser_destroyed, this);
+    detach();
+}
+
+void CWebClient::close_browser() {
+    if (browser_ == nullptr) return;
+    wxWebView* browser = browser_;
+    // The destroy event detaches the client.
+    browser->Destroy();
+    detach();
+}
+
+void CWebClient::send_message(std::string_view name, const std::vector<BRIDGE_VALUE>& arguments) {
+    run_script(message_delivery_script(name, arguments));
+}
+
+void CWebClient::on_new_window(wxWebViewEvent& event) {
+    // The engine opens nothing itself; a hook that wants the target loads it.
+    if (popup_hook) popup_hook(event.GetURL().utf8_string());
+}
+
+void CWebClient::on_navigating(wxWebViewEvent& event) {
+    event.Skip();
+    // A new document in the main frame: queries of the old one can no longer be answered.
+    if (event.GetTarget().empty()) router_.cancel_all();
+    report_loading_state(true);
+}
+
+void CWebClient::on_loaded(wxWebViewEvent& event) {
+    event.Skip();
+    report_loading_state(false);
+}
+
+void CWebClient::on_title_changed(wxWebViewEvent& event) {
+    event.Skip();
+    if (browser_ != nullptr) browser_->SetLabel(event.GetString());
+}
+
+void CWebClient::on_script_message(wxWebViewEvent& event) {
+    event.Skip();
+    // This toolkit version leaves the handler name of the event empty; the bridge's is the only
+    // handler a view registers.
+    const wxString& handler = event.GetMessageHandler();
+    if (!handler.empty() && handler != grid::utf8_to_wx(bridge_message_handler_name)) return;
+    router_.on_page_message(event.GetString().utf8_string());
+}
+
+void CWebClient::on_browser_destroyed(wxWindowDestroyEvent& event) {
+    event.Skip();
+    if (event.GetEventObject() == browser_) detach();
+}
+
+void CWebClient::report_loading_state(bool is_loading) {
+    if (!loading_state_hook || browser_ == nullptr) return;
+    loading_state_hook(is_loading, browser_->CanGoBack(), browser_->CanGoForward());
+}
+
+void CWebClient::run_script(const std::string& script) {
+    if (browser_ != nullptr) browser_->RunScriptAsync(grid::utf8_to_wx(script));
+}
+
+void CWebClient::detach() {
+    if (browser_ == nullptr) return;
+    router_.cancel_all();
+    CBrowserList::get_instance().remove(browser_);
+    browser_ = nullptr;
+}
+
+}  // namespace qelt::browser

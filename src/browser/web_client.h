@@ -1,0 +1,71 @@
+#pragma once
+// The client behind every web view of the program: it makes the view, answers its events
+// (popups, loading state, title, context menu) through the hooks its owner sets, routes the
+// page's queries to the owner's query hook and sends messages to the page.
+
+#include "browser/query_router.h"
+#include "browser/script_bridge.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class wxWebView;
+class wxWebViewEvent;
+class wxWindow;
+class wxWindowDestroyEvent;
+
+namespace qelt::browser {
+
+// A web view for the program's pages: the "client" scheme started, the bridge script in every
+// main-frame document, page queries delivered, no context menu.
+wxWebView* create_web_view(wxWindow* parent);
+
+class CWebClient {
+public:
+    // Takes a request for a new window; true when the hook dealt with it. Without a hook the
+    // request is dropped: the program never opens windows for pages.
+    using PopupHook = std::function<bool(const std::string& target_url)>;
+    using LoadingStateHook = std::function<void(bool is_loading, bool can_go_back, bool can_go_forward)>;
+    // Takes a page query; `frame_url` is the URL of the view's main frame, the only frame the
+    // bridge runs in. True when the hook answers through the callback; otherwise the query fails.
+    using QueryHook = std::function<bool(wxWebView& browser, const std::string& frame_url, const PAGE_MESSAGE& query,
+                                         const std::shared_ptr<CQueryCallback>& callback)>;
+
+    // Attaches to a view made by create_web_view and lists it among the open browsers.
+    explicit CWebClient(wxWebView* browser);
+    ~CWebClient();
+    CWebClient(const CWebClient&) = delete;
+    CWebClient& operator=(const CWebClient&) = delete;
+
+    PopupHook popup_hook;
+    LoadingStateHook loading_state_hook;
+    QueryHook query_hook;
+
+    // The view, or null once it is closed.
+    wxWebView* browser() const { return browser_; }
+    // Destroys the view; open queries get no answer.
+    void close_browser();
+
+    // Calls the page function registered under `name` with (name, [arguments]). Nothing tells
+    // whether the page has one.
+    void send_message(std::string_view name, const std::vector<BRIDGE_VALUE>& arguments);
+
+private:
+    void on_new_window(wxWebViewEvent& event);
+    void on_navigating(wxWebViewEvent& event);
+    void on_loaded(wxWebViewEvent& event);
+    void on_title_changed(wxWebViewEvent& event);
+    void on_script_message(wxWebViewEvent& event);
+    void on_browser_destroyed(wxWindowDestroyEvent& event);
+    void report_loading_state(bool is_loading);
+    void run_script(const std::string& script);
+    void detach();
+
+    wxWebView* browser_ = nullptr;
+    CQueryRouter router_;
+};
+
+}  // namespace qelt::browser

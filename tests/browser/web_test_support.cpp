@@ -1,0 +1,123 @@
+#include "web_test_support.h"
+
+#include "browser/client_scheme_host.h"
+#include "browser/scheme_resource_table.h"
+#include "browser/script_bridge.h"
+#include "grid/wx_text.h"
+#include "preview/preview_resources.h"
+
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
+#include <wx/image.h>
+#include <wx/utils.h>
+#include <wx/webview.h>
+
+#include <set>
+
+namespace qelt::browser::testing {
+
+namespace {
+
+constexpr std::string_view test_prefix = "test/";
+
+// The archive is loaded first, as at start-up; the scheme's view goes after every test's views.
+class WebViewEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override { ASSERT_TRUE(load_preview_resource_archive()); }
+    void TearDown() override {
+        stop_client_scheme();
+        for (int round = 0; round < 20; ++round) wxTheApp->Yield(true);
+    }
+};
+
+const auto* const environment = ::testing::AddGlobalTestEnvironment(new WebViewEnvironment);
+
+}  // namespace
+
+bool wait_for(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        wxTheApp->Yield(true);
+        wxMilliSleep(5);
+    }
+    return true;
+}
+
+bool load_and_wait(wxWebView& view, const std::function<void()>& start) {
+    bool loaded = false;
+    auto on_loaded = [&](wxWebViewEvent& event) {
+        event.Skip();
+        loaded = true;
+    };
+    view.Bind(wxEVT_WEBVIEW_LOADED, on_loaded);
+    start();
+    const bool finished = wait_for([&] { return loaded; });
+    view.Unbind(wxEVT_WEBVIEW_LOADED, on_loaded);
+    return finished;
+}
+
+std::string run_script(wxWebView& view, const std::string& script) {
+    // The toolkit's synchronous RunScript takes the result of whichever script finishes first,
+    // and the views answer queries with scripts of their own; each script here waits for the
+    // result that carries its own token.
+    static std::uintptr_t scripts_run = 0;
+    void* const token = reinterpret_cast<void*>(++scripts_run);
+    bool finished = false;
+    std::string result = "<error>";
+    auto on_result = [&](wxWebViewEvent& event) {
+        if (event.GetClientData() != token) {
+            event.Skip();
+            return;
+        }
+        finished = true;
+        if (!event.IsError()) result = event.GetString().utf8_string();
+    };
+    view.Bind(wxEVT_WEBVIEW_SCRIPT_RESULT, on_result);
+    view.RunScriptAsync(grid::utf8_to_wx("String(eval(" + script_string_literal(script) + "))"), token);
+    wait_for([&] { return finished; }, std::chrono::seconds(30));
+    view.Unbind(wxEVT_WEBVIEW_SCRIPT_RESULT, on_result);
+    return result;
+}
+
+CTestPages::CTestPages(std::initializer_list<std::pair<const std::string, std::string>> pages) : pages_(pages) {
+    scheme_resource_table().add_prefix_handler(
+        std::string(test_prefix), [this](std::vector<std::uint8_t>& out, const std::string& path) -> std::string_view {
+            const auto found = pages_.find(path.substr(test_prefix.size()));
+            if (found == pages_.end()) return {};
+            out.assign(found->second.begin(), found->second.end());
+            return "text/html";
+        });
+}
+
+CTestPages::~CTestPages() { scheme_resource_table().remove_prefix_handler(test_prefix); }
+
+std::filesystem::path save_screen_shot(wxWindow& window, const char* name) {
+    const wxRect area = window.GetScreenRect();
+    if (area.IsEmpty()) return {};
+    wxBitmap bitmap(area.GetSize());
+    wxMemoryDC memory(bitmap);
+    wxScreenDC screen;
+    memory.Blit(0, 0, area.width, area.height, &screen, area.x, area.y);
+    memory.SelectObject(wxNullBitmap);
+    const std::filesystem::path folder = std::filesystem::path(QELT_BIN_DIR) / "screenshots";
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path file = folder / (std::string(name) + ".png");
+    if (!bitmap.SaveFile(file.string(), wxBITMAP_TYPE_PNG)) return {};
+    return file;
+}
+
+std::size_t colour_count(const std::filesystem::path& png) {
+    wxImage image(png.string(), wxBITMAP_TYPE_PNG);
+    if (!image.IsOk()) return 0;
+    std::set<std::uint32_t> colours;
+    const unsigned char* rgb = image.GetData();
+    const std::size_t pixels = static_cast<std::size_t>(image.GetWidth()) * image.GetHeight();
+    for (std::size_t i = 0; i < pixels; ++i)
+        colours.insert(std::uint32_t{rgb[3 * i]} << 16 | std::uint32_t{rgb[3 * i + 1]} << 8 | rgb[3 * i + 2]);
+    return colours.size();
+}
+
+}  // namespace qelt::browser::testing

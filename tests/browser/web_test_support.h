@@ -1,0 +1,45 @@
+#pragma once
+// Helpers of the web view tests: waiting for the engine, running page scripts, pages served
+// by the tests through the client scheme, and the scheme's hidden view torn down last.
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <initializer_list>
+#include <map>
+#include <string>
+
+class wxWebView;
+class wxWindow;
+
+namespace qelt::browser::testing {
+
+// Runs the toolkit's events until `done` holds; false after `limit`.
+bool wait_for(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(60));
+
+// Waits for the next load of the view to finish (wxEVT_WEBVIEW_LOADED) after `start` ran.
+bool load_and_wait(wxWebView& view, const std::function<void()>& start);
+
+// The result of a script in the view's main frame as text ("<error>" when it failed).
+std::string run_script(wxWebView& view, const std::string& script);
+
+// Serves the pages under "client://qelt/test/": name → HTML, while the object lives.
+class CTestPages {
+public:
+    CTestPages(std::initializer_list<std::pair<const std::string, std::string>> pages);
+    CTestPages(const CTestPages&) = delete;
+    CTestPages& operator=(const CTestPages&) = delete;
+    ~CTestPages();
+
+private:
+    std::map<std::string, std::string> pages_;
+};
+
+// Saves what the screen shows of the window (the web engine draws outside the toolkit's
+// painting) into the build folder's "screenshots" and returns the path.
+std::filesystem::path save_screen_shot(wxWindow& window, const char* name);
+
+// The number of different colours in the image file.
+std::size_t colour_count(const std::filesystem::path& png);
+
+}  // namespace qelt::browser::testing
