@@ -16,6 +16,20 @@ CDcTextMeasurer::CDcTextMeasurer(wxDC& dc, const wxFont& font) : dc_(dc), font_(
 }
 
 void CDcTextMeasurer::measure(std::u16string_view text, std::uint8_t style, std::vector<int>& advances) const {
+    constexpr std::size_t remembered_limit = 4096;
+    std::u16string key(text);
+    key.push_back(static_cast<char16_t>(style));
+    if (const auto found = remembered_.find(key); found != remembered_.end()) {
+        advances = found->second;
+        return;
+    }
+    measure_on_dc(text, style, advances);
+    if (remembered_.size() >= remembered_limit)
+        remembered_.clear();
+    remembered_.emplace(std::move(key), advances);
+}
+
+void CDcTextMeasurer::measure_on_dc(std::u16string_view text, std::uint8_t style, std::vector<int>& advances) const {
     advances.assign(text.size(), 0);
     if (text.empty())
         return;
@@ -39,10 +53,16 @@ void CDcTextMeasurer::measure(std::u16string_view text, std::uint8_t style, std:
 void draw_text_layout(wxDC& dc, std::u16string_view text, const TEXT_LAYOUT& layout, int x, int y,
                       const std::vector<std::uint8_t>& styles, const wxFont& font, const UNIT_COLOR& color,
                       TEXT_ALIGN align, int box_width) {
-    const wxFont bold = font.Bold();
+    // Fonts and colours change only where a piece needs it: each change costs the toolkit a
+    // new font object.
+    const wxFont bold = styles.empty() ? wxFont() : font.Bold();
     const wxColour normal = dc.GetTextForeground();
     const auto style_of = [&](std::size_t i) { return styles.empty() ? 0 : styles[i]; };
     const auto color_of = [&](std::size_t i) -> const wxColour* { return color ? color(i) : nullptr; };
+    std::uint8_t dc_style = 0;
+    const wxColour* dc_color = nullptr;
+    if (!dc.GetFont().IsSameAs(font))
+        dc.SetFont(font);
     int line_top = y;
     for (const TEXT_LINE& line : layout.lines) {
         int line_x = x;
@@ -60,16 +80,23 @@ void draw_text_layout(wxDC& dc, std::u16string_view text, const TEXT_LAYOUT& lay
             while (end < line.end && text[end] != u'\t' && style_of(end) == style_of(start) &&
                    color_of(end) == color_of(start))
                 ++end;
-            dc.SetFont(style_of(start) == 1 ? bold : font);
-            const wxColour* piece_color = color_of(start);
-            dc.SetTextForeground(piece_color ? *piece_color : normal);
+            if (style_of(start) != dc_style) {
+                dc_style = style_of(start);
+                dc.SetFont(dc_style == 1 ? bold : font);
+            }
+            if (color_of(start) != dc_color) {
+                dc_color = color_of(start);
+                dc.SetTextForeground(dc_color ? *dc_color : normal);
+            }
             dc.DrawText(to_wx(text.substr(start, end - start)), line_x + layout.x[start], line_top);
             start = end;
         }
         line_top += layout.line_height;
     }
-    dc.SetFont(font);
-    dc.SetTextForeground(normal);
+    if (dc_style != 0)
+        dc.SetFont(font);
+    if (dc_color)
+        dc.SetTextForeground(normal);
 }
 
 }  // namespace qelt::grid

@@ -10,11 +10,15 @@
 #include <wx/font.h>
 
 #include <functional>
+#include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace qelt::grid {
 
+// Measures on one device context with one font. Texts measured lately are remembered (a
+// bounded number), since a row is laid out once to find its height and again to paint it.
 class CDcTextMeasurer : public ITextMeasurer {
 public:
     CDcTextMeasurer(wxDC& dc, const wxFont& font);
@@ -22,10 +26,13 @@ public:
     int line_height() const override { return line_height_; }
 
 private:
+    void measure_on_dc(std::u16string_view text, std::uint8_t style, std::vector<int>& advances) const;
+
     wxDC& dc_;
     wxFont font_;
     wxFont bold_;
     int line_height_ = 0;
+    mutable std::unordered_map<std::u16string, std::vector<int>> remembered_;
 };
 
 // The colour of a unit when painting; the DC's text colour where it answers nothing.

@@ -54,7 +54,7 @@ CGridViewCtrl::CGridViewCtrl(wxWindow* parent, std::unique_ptr<CGridModel> model
     };
     header_->on_header_changed = [this] { invalidate_body(); };
     header_->on_widths_changed = [this] { model_->reset_row_heights(); };
-    body_->on_paint_rows = [this](wxDC& dc, const wxRect& rect) { on_paint_rows(dc, rect); };
+    body_->on_paint_rows = [this](wxDC& dc, const wxRect& rect) { paint_rows(dc, rect); };
     body_->on_scroll = [this](wxScrollWinEvent& event) { on_scroll(event); };
     body_->on_mouse = [this](wxMouseEvent& event) { on_mouse(event); };
     body_->on_key_down = [this](wxKeyEvent& event) { handle_key(event); };
@@ -221,7 +221,7 @@ void CGridViewCtrl::redraw_rows(int row, int other_row) {
     }
 }
 
-void CGridViewCtrl::on_paint_rows(wxDC& dc, const wxRect& rect) {
+void CGridViewCtrl::paint_rows(wxDC& dc, const wxRect& rect) {
     dc.SetFont(font_);
     dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
     dc.SetPen(*wxTRANSPARENT_PEN);
@@ -366,7 +366,9 @@ void CGridViewCtrl::draw_cell_text(wxDC& dc, std::size_t row, std::uint32_t id, 
     std::optional<std::u16string> text = model_->get_cell_display_text(*binding, row);
     if (!text || text->empty())
         return;
-    CDcTextMeasurer measurer(dc, font_);
+    // The measurer of the row heights lays the text out for painting too: a row is exactly as
+    // tall as what it paints.
+    const CDcTextMeasurer& measurer = *measurer_;
     const TEXT_ALIGN align = alignment_of(*binding);
     if (!binding->has(COLUMN_AUTO_HEIGHT)) {
         std::replace(text->begin(), text->end(), u'\n', u' ');

@@ -43,6 +43,8 @@ public:
     // After the rows changed: heights measured again, scroll bars updated, body repainted.
     void refresh_rows();
     void invalidate_body();
+    // Paints the rows that meet rect (body coordinates) onto dc; the body paints through it.
+    void paint_rows(wxDC& dc, const wxRect& rect);
 
     // A view's own cell painter; false leaves the cell to the grid.
     std::function<bool(wxDC& dc, int row, int position, std::uint32_t id, const wxRect& rect)> draw_cell;
@@ -80,7 +82,6 @@ private:
     void apply_scroll_bars();
     void on_scroll(wxScrollWinEvent& event);
     void on_mouse(wxMouseEvent& event);
-    void on_paint_rows(wxDC& dc, const wxRect& rect);
     // Rows under the selection band: the selected rows, or the current row.
     bool is_banded(std::size_t row) const;
     void draw_selection_background(wxDC& dc, const PAINT_RANGE& range);

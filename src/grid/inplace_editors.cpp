@@ -16,17 +16,31 @@ namespace {
 // The editor's drop button: the column's labels open below the cell.
 class CDropButton : public wxWindow {
 public:
-    CDropButton(wxWindow* body, std::function<void()> pressed) : wxWindow(body, wxID_ANY), pressed_(std::move(pressed)) {
+    CDropButton(wxWindow* body, std::function<void()> pressed, std::function<bool()> browses)
+        : wxWindow(body, wxID_ANY), pressed_(std::move(pressed)), browses_(std::move(browses)) {
         Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
             wxPaintDC dc(this);
-            wxRendererNative::Get().DrawComboBoxDropButton(this, dc, GetClientRect());
+            if (!browses_()) {
+                wxRendererNative::Get().DrawComboBoxDropButton(this, dc, GetClientRect());
+                return;
+            }
+            wxRendererNative::Get().DrawPushButton(this, dc, GetClientRect());
+            dc.SetBrush(*wxBLACK_BRUSH);
+            dc.SetPen(*wxTRANSPARENT_PEN);
+            const wxSize size = GetClientSize();
+            const int a = size.x / 2 - 1;
+            for (const int x : {a - 3, a, a + 3})
+                dc.DrawRectangle(x, size.y / 2, 2, 2);
         });
         Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent&) { pressed_(); });
     }
 
 private:
     std::function<void()> pressed_;
+    std::function<bool()> browses_;
 };
+
+const std::vector<std::u16string> no_choices;
 
 }  // namespace
 
@@ -130,12 +144,15 @@ void CDefaultGridInplaceEditor::place_button() {
         return;
     }
     if (!button_)
-        button_ = new CDropButton(body_, [this] {
-            if (pick_list_ && pick_list_->IsShown())
-                hide_pick_list();
-            else
-                show_pick_list();
-        });
+        button_ = new CDropButton(
+            body_,
+            [this] {
+                if (pick_list_ && pick_list_->IsShown())
+                    hide_pick_list();
+                else
+                    show_pick_list();
+            },
+            [this] { return browses(); });
     const int width = wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, this);
     button_->SetSize(cell_rect.right - width, cell_rect.top, width, cell_rect.height());
     button_->Show(visible || IsShown());
@@ -177,24 +194,32 @@ void CDefaultGridInplaceEditor::set_focus() {
 
 void CDefaultGridInplaceEditor::post_delete() {
     CallAfter([this] {
-        if (!is_value_list())
+        if (takes_typing())
             RemoveSelection();
     });
 }
 
 void CDefaultGridInplaceEditor::post_char(char32_t code) {
     CallAfter([this, code] {
-        if (!is_value_list())
+        if (takes_typing())
             WriteText(wxString(wxUniChar(static_cast<unsigned>(code))));
     });
 }
 
-void CDefaultGridInplaceEditor::restore_loaded() {
+const std::vector<std::u16string>& CDefaultGridInplaceEditor::choices() const {
+    return binding ? binding->labels : no_choices;
+}
+
+void CDefaultGridInplaceEditor::load_text(const std::u16string& text) {
     loading_ = true;
-    ChangeValue(to_wx(loaded_text_));
-    if (!is_value_list())
-        SelectAll();
+    ChangeValue(to_wx(text));
     loading_ = false;
+}
+
+void CDefaultGridInplaceEditor::restore_loaded() {
+    load_text(loaded_text_);
+    if (takes_typing())
+        SelectAll();
     current_index_ = loaded_index_;
     modified = false;
     if (multi_line_ && hooks.text_grown)
@@ -238,7 +263,7 @@ void CDefaultGridInplaceEditor::on_key_down(wxKeyEvent& event) {
         }
         break;
     case WXK_DELETE:
-        if (is_value_list())
+        if (!takes_typing())
             return;
         break;
     default:
@@ -249,7 +274,7 @@ void CDefaultGridInplaceEditor::on_key_down(wxKeyEvent& event) {
 
 void CDefaultGridInplaceEditor::on_char(wxKeyEvent& event) {
     const int key = event.GetKeyCode();
-    if (is_value_list() || key == WXK_TAB || key == WXK_RETURN)
+    if (!takes_typing() || key == WXK_TAB || key == WXK_RETURN)
         return;
     event.Skip();
 }
@@ -275,7 +300,8 @@ bool CDefaultGridInplaceEditor::show_pick_list() {
     int text_width = 0;
     wxClientDC dc(this);
     dc.SetFont(GetFont());
-    for (const std::u16string& label : binding->labels) {
+    const std::vector<std::u16string>& labels = choices();
+    for (const std::u16string& label : labels) {
         pick_list_->Append(to_wx(label));
         text_width = std::max(text_width, dc.GetTextExtent(to_wx(label)).x);
     }
@@ -290,8 +316,8 @@ bool CDefaultGridInplaceEditor::show_pick_list() {
         pick_list_->SetSelection(current_index_);
     }
     const int item_height = pick_list_->GetCharHeight() + 4;
-    const GRID_RECT rect = pick_list_rect(cell_rect, binding->labels.empty() ? 100 : text_width, binding->labels.size(),
-                                          options, item_height, body_->GetClientSize().y);
+    const GRID_RECT rect = pick_list_rect(cell_rect, labels.empty() ? 100 : text_width, labels.size(), options,
+                                          item_height, body_->GetClientSize().y);
     pick_list_->drop_rect = rect;
     pick_list_->SetSize(rect.left, rect.top, rect.width(), rect.height());
     pick_list_->Show();
@@ -305,14 +331,13 @@ void CDefaultGridInplaceEditor::on_pick_list_closed(bool accepted) {
         return;
     if (accepted) {
         current_index_ = pick_list_->GetSelection();
-        if (current_index_ >= 0 && static_cast<std::size_t>(current_index_) < binding->labels.size()) {
-            const std::u16string& label = binding->labels[static_cast<std::size_t>(current_index_)];
+        const std::vector<std::u16string>& labels = choices();
+        if (current_index_ >= 0 && static_cast<std::size_t>(current_index_) < labels.size()) {
+            const std::u16string& label = labels[static_cast<std::size_t>(current_index_)];
             if (label != loaded_text_)
                 modified = true;
-            loading_ = true;
-            ChangeValue(to_wx(label));
-            loading_ = false;
-            if (!is_value_list())
+            load_text(label);
+            if (takes_typing())
                 SelectAll();
             if (multi_line_ && hooks.text_grown)
                 hooks.text_grown();
@@ -322,6 +347,39 @@ void CDefaultGridInplaceEditor::on_pick_list_closed(bool accepted) {
     }
     pick_list_->Hide();
     SetFocus();
+}
+
+CSimpleGridInplaceCombobox::CSimpleGridInplaceCombobox(wxWindow* body, const CELL_METRICS& metrics)
+    : CDefaultGridInplaceEditor(body, false, metrics) {}
+
+void CSimpleGridInplaceCombobox::set_wide_text(const CGridColumn&, const std::optional<std::u16string>& text,
+                                               int index) {
+    if (text) {
+        load_text(*text);
+        SelectAll();
+        loaded_text_ = *text;
+        const auto match = std::find(values.begin(), values.end(), *text);
+        index = match == values.end() ? -1 : static_cast<int>(match - values.begin());
+    } else {
+        loaded_text_ = index >= 0 && static_cast<std::size_t>(index) < values.size()
+                           ? values[static_cast<std::size_t>(index)]
+                           : std::u16string();
+        load_text(loaded_text_);
+    }
+    loaded_index_ = index;
+    current_index_ = index;
+    modified = false;
+}
+
+bool CSimpleGridInplaceCombobox::show_pick_list() {
+    if (!browse)
+        return CDefaultGridInplaceEditor::show_pick_list();
+    std::u16string text = get_text();
+    if (browse(text)) {
+        load_text(text);
+        modified = true;
+    }
+    return false;
 }
 
 }  // namespace qelt::grid

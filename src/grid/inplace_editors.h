@@ -55,9 +55,13 @@ public:
     TEXT_CONTROL_KIND get_edit_kind() const override { return TEXT_CONTROL_KIND::edit; }
 
     // Opens the list of labels; true when it shows.
-    bool show_pick_list();
+    virtual bool show_pick_list();
     void on_pick_list_closed(bool accepted);
-    bool has_drop_button() const { return binding && !binding->labels.empty(); }
+    // The values the pick list offers: the column's labels.
+    virtual const std::vector<std::u16string>& choices() const;
+    virtual bool has_drop_button() const { return !choices().empty(); }
+    // Whether typed text goes into the box; value lists take values only from the list.
+    virtual bool takes_typing() const { return !is_value_list(); }
     CSimplePickListCtrl* pick_list() const { return pick_list_; }
     const std::u16string& loaded_text() const { return loaded_text_; }
 
@@ -65,12 +69,18 @@ public:
     // The largest number of rows the pick list shows.
     std::uint32_t options = 8;
 
+protected:
+    // Shows text as the box's content without counting it as the user's change.
+    void load_text(const std::u16string& text);
+    bool is_value_list() const { return binding && binding->is_value_list(); }
+    // Drawn as "…" instead of an arrow: the button runs a browse operation.
+    virtual bool browses() const { return false; }
+
 private:
     void on_key_down(wxKeyEvent& event);
     void on_char(wxKeyEvent& event);
     void on_text(wxCommandEvent& event);
     void restore_loaded();
-    bool is_value_list() const { return binding && binding->is_value_list(); }
     void place_button();
 
     wxWindow* body_;
@@ -78,10 +88,32 @@ private:
     CELL_METRICS metrics_;
     wxWindow* button_ = nullptr;
     CSimplePickListCtrl* pick_list_ = nullptr;
+    bool loading_ = false;
+
+protected:
     std::u16string loaded_text_;
     int loaded_index_ = -1;
     int current_index_ = -1;
-    bool loading_ = false;
+};
+
+// A single-line box whose value comes only from its own list of values or from a browse
+// operation (choosing a file, for instance); typing changes nothing.
+class CSimpleGridInplaceCombobox : public CDefaultGridInplaceEditor {
+public:
+    CSimpleGridInplaceCombobox(wxWindow* body, const CELL_METRICS& metrics);
+
+    void set_wide_text(const CGridColumn& column, const std::optional<std::u16string>& text, int index) override;
+    bool show_pick_list() override;
+    const std::vector<std::u16string>& choices() const override { return values; }
+    bool has_drop_button() const override { return !values.empty() || static_cast<bool>(browse); }
+    bool takes_typing() const override { return false; }
+
+    std::vector<std::u16string> values;
+    // Runs instead of the list when set: given the current text, true when it replaced it.
+    std::function<bool(std::u16string& text)> browse;
+
+protected:
+    bool browses() const override { return static_cast<bool>(browse); }
 };
 
 }  // namespace qelt::grid

@@ -357,3 +357,135 @@ TEST(GridResources, CursorsImagesAndTheDragFormat) {
 
 }  // namespace
 }  // namespace qelt::grid
+
+namespace qelt::grid {
+namespace {
+
+TEST_F(GridWindowTest, DeferredResizeTracksALineAndNotifiesOnceOnRelease) {
+    CGridHeaderCtrl& header = grid_->header();
+    header.deferred_resize = true;
+    std::vector<int> lines;
+    int widths_changed = 0;
+    header.on_track_resize = [&](int x) { lines.push_back(x); };
+    header.on_widths_changed = [&] { ++widths_changed; };
+    const CHeaderSection& source = *model().header.find_section(ID_SOURCE);
+    const int edge = source.rect.right + model().header.origin_x;
+    const int y = model().header.height() - 3;
+    send_mouse(header, wxEVT_MOTION, edge, y);
+    send_mouse(header, wxEVT_LEFT_DOWN, edge, y);
+    left_held_ = true;
+    send_mouse(header, wxEVT_MOTION, edge + 20, y);
+    send_mouse(header, wxEVT_MOTION, edge + 40, y);
+    EXPECT_EQ(widths_changed, 0);
+    left_held_ = false;
+    send_mouse(header, wxEVT_LEFT_UP, edge + 40, y);
+    EXPECT_EQ(widths_changed, 1);
+    // The start, then (old, new) for each move, then the line goes.
+    EXPECT_EQ(lines, (std::vector<int>{edge - 1, edge - 1, edge + 19, edge + 19, edge + 39, -1}));
+
+    // A resize that changes nothing notifies nothing.
+    lines.clear();
+    const int new_edge = edge + 40;
+    send_mouse(header, wxEVT_LEFT_DOWN, new_edge, y);
+    send_mouse(header, wxEVT_LEFT_UP, new_edge, y);
+    EXPECT_EQ(widths_changed, 1);
+}
+
+TEST_F(GridWindowTest, ClickableSectionsReportAClickOnRelease) {
+    CGridHeaderCtrl& header = grid_->header();
+    std::vector<std::uint32_t> clicked;
+    header.on_section_click = [&](CHeaderSection* section) { clicked.push_back(section->id); };
+    const int y = model().header.height() - 5;
+    const int source_x = model().header.find_section(ID_SOURCE)->rect.left + 30;
+    const int state_x = model().header.find_section(ID_STATE)->rect.left + 30;
+    send_mouse(header, wxEVT_MOTION, source_x, y);
+    send_mouse(header, wxEVT_LEFT_DOWN, source_x, y);
+    EXPECT_EQ(header.pressed_section()->id, ID_SOURCE);
+    send_mouse(header, wxEVT_LEFT_UP, source_x, y);
+    EXPECT_EQ(clicked, (std::vector<std::uint32_t>{ID_SOURCE}));
+    // Pressing a section that is not clickable captures nothing and reports nothing.
+    send_mouse(header, wxEVT_MOTION, state_x, y);
+    send_mouse(header, wxEVT_LEFT_DOWN, state_x, y);
+    EXPECT_EQ(header.pressed_section(), nullptr);
+    send_mouse(header, wxEVT_LEFT_UP, state_x, y);
+    EXPECT_EQ(clicked.size(), 1u);
+}
+
+class ComboboxTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        frame_ = new wxFrame(nullptr, wxID_ANY, "combobox", wxDefaultPosition, wxSize(400, 300));
+        frame_->Show();
+        combobox_ = new CSimpleGridInplaceCombobox(frame_, cell_metrics_for_font_height(12));
+        combobox_->values = {u"gpt", u"本地模型", u"其他"};
+        combobox_->binding = &column_;
+        combobox_->move_to_cell({10, 10, 210, 30});
+        combobox_->show(true);
+        testing::pump_events();
+    }
+    void TearDown() override {
+        frame_->Destroy();
+        testing::pump_events();
+    }
+    void send_char(wxChar code) {
+        wxKeyEvent event(wxEVT_CHAR);
+        event.m_keyCode = code;
+        event.m_uniChar = code;
+        combobox_->GetEventHandler()->ProcessEvent(event);
+        testing::pump_events();
+    }
+
+    CGridColumn column_{1, COLUMN_EDITING, nullptr};
+    wxFrame* frame_ = nullptr;
+    CSimpleGridInplaceCombobox* combobox_ = nullptr;
+};
+
+TEST_F(ComboboxTest, LoadsByValueAndIgnoresTyping) {
+    combobox_->set_wide_text(column_, u"本地模型", -1);
+    EXPECT_EQ(combobox_->get_selected_index(), 1u);
+    EXPECT_FALSE(combobox_->modified);
+    combobox_->set_wide_text(column_, u"不在列表里", -1);
+    EXPECT_EQ(combobox_->get_selected_index(), 0u);  // no match: the index is -1, read as 0
+    combobox_->set_wide_text(column_, std::nullopt, 2);
+    EXPECT_EQ(combobox_->get_text(), u"其他");
+    send_char('x');
+    combobox_->post_delete();
+    testing::pump_events();
+    EXPECT_EQ(combobox_->get_text(), u"其他");
+    EXPECT_FALSE(combobox_->modified);
+    EXPECT_EQ(combobox_->get_edit_kind(), TEXT_CONTROL_KIND::edit);
+}
+
+TEST_F(ComboboxTest, BrowseReplacesTheTextOnlyWhenItSaysSo) {
+    combobox_->set_wide_text(column_, u"/models/a.gguf", -1);
+    bool answer = false;
+    combobox_->browse = [&](std::u16string& text) {
+        text = u"/models/b.gguf";
+        return answer;
+    };
+    EXPECT_FALSE(combobox_->show_pick_list());
+    EXPECT_EQ(combobox_->get_text(), u"/models/a.gguf");
+    EXPECT_FALSE(combobox_->modified);
+    answer = true;
+    EXPECT_FALSE(combobox_->show_pick_list());
+    EXPECT_EQ(combobox_->get_text(), u"/models/b.gguf");
+    EXPECT_TRUE(combobox_->modified);
+}
+
+TEST_F(ComboboxTest, PickingTheLoadedValueLeavesItUnmodified) {
+    combobox_->set_wide_text(column_, u"gpt", -1);
+    ASSERT_TRUE(combobox_->show_pick_list());
+    EXPECT_EQ(combobox_->pick_list()->GetCount(), 3u);
+    combobox_->pick_list()->SetSelection(0);
+    combobox_->on_pick_list_closed(true);
+    EXPECT_FALSE(combobox_->modified);
+    ASSERT_TRUE(combobox_->show_pick_list());
+    combobox_->pick_list()->SetSelection(1);
+    combobox_->on_pick_list_closed(true);
+    EXPECT_TRUE(combobox_->modified);
+    EXPECT_EQ(combobox_->get_text(), u"本地模型");
+    EXPECT_EQ(combobox_->get_selected_index(), 1u);
+}
+
+}  // namespace
+}  // namespace qelt::grid
