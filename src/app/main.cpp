@@ -6,6 +6,8 @@
 #include "app/process_role.h"
 #include "app/start_command.h"
 #include "app/startup_objects.h"
+#include "grid/font_cache.h"
+#include "grid/grid_resources.h"
 
 #include <wx/app.h>
 #include <wx/image.h>
@@ -25,6 +27,9 @@ public:
 
     bool OnInit() override {
         wxInitAllImageHandlers();
+        // The fonts, cursors and images every window shares exist before the first window.
+        qelt::grid::create_font_cache(startup_.settings());
+        qelt::grid::create_grid_resources();
         application_ = std::make_unique<qelt::app::CApplication>();
         // Until the sign-in dialog exists, the user is "asked" by one more try of the stored account.
         if (!account_.sign_in(startup_.settings(), qelt::server::ask_with_stored_account(startup_.settings()))) {
@@ -40,6 +45,8 @@ public:
         instance_.stop();
         application_.reset();
         account_.stop();
+        qelt::grid::destroy_grid_resources();
+        qelt::grid::destroy_font_cache();
         return wxApp::OnExit();
     }
 

@@ -397,3 +397,25 @@ TEST(PickList, TypeAheadPrefix) {
 
 }  // namespace
 }  // namespace qelt::grid
+
+namespace qelt::grid {
+namespace {
+
+TEST_F(EditorFixture, MultiSelectionClicksKeepOrTakeTheColumn) {
+    CVectorSelectionManager selection;
+    model.set_selection(&selection);
+    click(2, 2);
+    EXPECT_EQ(model.current_column(), 2);
+    model.on_click_cell(cell_point(5, 1), {false, true});  // Ctrl on another row: the column stays
+    EXPECT_EQ(model.current_row(), 2);
+    EXPECT_EQ(model.current_column(), 2);
+    EXPECT_EQ(selection.selected, (std::vector<std::size_t>{2, 5}));
+    model.on_click_cell(cell_point(2, 1), {false, true});  // Ctrl on the current row: the column moves
+    EXPECT_EQ(model.current_column(), 1);
+    model.on_click_cell(cell_point(6, 3), {true, false});  // Shift extends from the anchor
+    EXPECT_EQ(model.current_row(), 6);
+    EXPECT_EQ(selection.selected, (std::vector<std::size_t>{2, 3, 4, 5, 6}));
+}
+
+}  // namespace
+}  // namespace qelt::grid

@@ -489,3 +489,30 @@ TEST_F(ComboboxTest, PickingTheLoadedValueLeavesItUnmodified) {
 
 }  // namespace
 }  // namespace qelt::grid
+
+namespace qelt::grid {
+namespace {
+
+TEST_F(GridWindowTest, TrackingLineIsPaintedWhileAColumnIsResized) {
+    CGridHeaderCtrl& header = grid_->header();
+    header.deferred_resize = true;
+    const CHeaderSection& target = *model().header.find_section(ID_TARGET);
+    const int width = target.width;
+    const int edge = target.rect.right + model().header.origin_x;
+    const int y = model().header.height() - 3;
+    send_mouse(header, wxEVT_MOTION, edge, y);
+    send_mouse(header, wxEVT_LEFT_DOWN, edge, y);
+    left_held_ = true;
+    send_mouse(header, wxEVT_MOTION, edge - 50, y);
+    testing::pump_events();
+    EXPECT_EQ(grid_->tracking_line_x(), edge - 51);
+    EXPECT_FALSE(testing::save_screenshot(*frame_, "grid_resize_line").empty());
+    left_held_ = false;
+    send_mouse(header, wxEVT_LEFT_UP, edge - 50, y);
+    testing::pump_events();
+    EXPECT_EQ(grid_->tracking_line_x(), -1);
+    EXPECT_EQ(model().header.find_section(ID_TARGET)->width, width - 50);
+}
+
+}  // namespace
+}  // namespace qelt::grid
