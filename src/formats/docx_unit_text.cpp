@@ -328,9 +328,17 @@ private:
                 next.emplace(kind, node);
             }
         }
+        // A link's runs show the link's own character style, which they get back from the link;
+        // the style of the text around the link goes on through it.
+        const bool in_link = std::any_of(piece_styles.begin(), piece_styles.end(),
+                                         [](const auto& style) { return style.first == STYLE_HYPERLINK; });
         for (const auto& [kind, node] : styles_) {
             if (next.contains(kind))
                 continue;
+            if (in_link && kind == STYLE_CHARACTER_STYLE) {
+                next.emplace(kind, node);
+                continue;
+            }
             if (const TAG_CODE code = make_style_code(kind, nullptr, node))
                 codes_.push_back(code);
         }

@@ -313,6 +313,14 @@ TEST(DocxExport, FormattingCodesTakeTheElementsOfTheirSource) {
          "x {s:1}{f:1}y{f:2}{s:2} z.", "X {s:1}{f:1}Y{f:2}{s:2} Z.",
          {"<w:rPr><w:b/><w:rStyle w:val=\"Code\"/><w:rFonts w:ascii=\"Mono\"/></w:rPr><w:t>Y</w:t>",
           "<w:r><w:rPr><w:b/></w:rPr><w:t xml:space=\"preserve\"> Z.</w:t>"}},
+        {"a link inside a character style keeps the link's own",
+         paragraph_xml({run_xml("Read ", "<w:rStyle w:val=\"Emphasis\"/>"),
+                        testing::hyperlink_xml("rIdL", {run_xml("the manual", "<w:rStyle w:val=\"Hyperlink\"/>")}),
+                        run_xml(" now.", "<w:rStyle w:val=\"Emphasis\"/>")}),
+         "Read {lnk:1}the manual{/lnk} now.", "LIES {lnk:1}DAS HANDBUCH{/lnk} JETZT.",
+         {"<w:r><w:rPr><w:rStyle w:val=\"Emphasis\"/></w:rPr><w:t xml:space=\"preserve\">LIES </w:t></w:r>",
+          "<w:rPr><w:rStyle w:val=\"Hyperlink\"/></w:rPr><w:t>DAS HANDBUCH</w:t>",
+          "<w:r><w:rPr><w:rStyle w:val=\"Emphasis\"/></w:rPr><w:t xml:space=\"preserve\"> JETZT.</w:t></w:r>"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
