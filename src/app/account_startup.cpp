@@ -7,6 +7,9 @@
 
 #include "app/main_window_list.h"
 #include "server/server_config.h"
+#include "server/version_check.h"
+#include "text/abbreviation_table.h"
+#include "text/segment_rules.h"
 
 namespace qelt::app {
 
@@ -44,6 +47,21 @@ void CAccountStartup::stop() {
     running_client.store(nullptr);
     if (client_) client_->stop_account_worker();
     client_.reset();
+}
+
+void load_shared_data(const CSettingsStore& settings) {
+    const server::CONFIG_HOST host = server::config_host_of(settings);
+    const auto fetch_latest = [&host]() -> std::optional<std::uint32_t> {
+        std::uint32_t version = 0;
+        if (!server::fetch_latest_version(host, version)) return std::nullopt;
+        return version;
+    };
+    if (server::check_for_new_version(server::today_day_number(), fetch_latest))
+        wxMessageBox(wxString::FromUTF8(server::new_version_message.data(), server::new_version_message.size()),
+                     wxString::FromUTF8(server::new_version_caption.data(), server::new_version_caption.size()),
+                     wxOK | wxICON_INFORMATION, wxGetActiveWindow());
+    load_segment_rules();
+    load_abbreviation_file();
 }
 
 server::CQELTClientManager* account_client() {

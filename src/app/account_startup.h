@@ -32,6 +32,10 @@ private:
     std::unique_ptr<server::CQELTClientManager> client_;
 };
 
+// The shared data every window uses, loaded once after the sign-in: the weekly look for a newer
+// version (told in a message box), the segmentation rules and the abbreviation table.
+void load_shared_data(const CSettingsStore& settings);
+
 // The account client of the process; null before the sign-in and after the shutdown.
 server::CQELTClientManager* account_client();
 

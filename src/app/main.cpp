@@ -6,6 +6,7 @@
 #include "app/process_role.h"
 #include "app/start_command.h"
 #include "app/startup_objects.h"
+#include "base/user_data_folder.h"
 #include "grid/font_cache.h"
 #include "grid/grid_resources.h"
 
@@ -15,6 +16,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -36,6 +40,7 @@ public:
             end_without_window();
             return true;
         }
+        qelt::app::load_shared_data(startup_.settings());
         if (instance_.is_owner_of_mark()) application_->serve_later_starts(instance_);
         if (!application_->start_first_window(command_line_)) end_without_window();
         return true;
@@ -76,7 +81,14 @@ int main(int argc, char** argv) {
     // The web view runs no helper processes of ours; any process started with a role just ends.
     if (!qelt::app::is_application_role(qelt::app::process_role(args)))
         return 0;
-    const std::string command_line = qelt::app::join_command_line({args.begin() + 1, args.end()});
+    // A project named relative to where the user started the program, read before the current
+    // folder changes below.
+    std::vector<std::string> arguments;
+    for (std::string_view arg : std::span(args).subspan(1))
+        arguments.push_back(arg.empty() || arg.starts_with('-') ? std::string(arg) : std::filesystem::absolute(arg).string());
+    const std::string command_line = qelt::app::join_command_line({arguments.begin(), arguments.end()});
+    // The program folder becomes the current folder and leads PATH before anything else runs.
+    qelt::init_program_folders();
 
     // A later start hands its project to the running program and ends.
     qelt::app::CInstanceServer instance;

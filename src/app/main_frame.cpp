@@ -21,6 +21,8 @@
 #include "app/startup_objects.h"
 #include "app/window_requests.h"
 #include "grid/file_dialogs.h"
+#include "grid/font_cache.h"
+#include "platform/file_association.h"
 #include "platform/file_descriptor.h"
 #include "text/utf8.h"
 
@@ -403,8 +405,26 @@ void CMainFrame::run_frame_command(int id) {
         case ID_VIEW_STATUS_BAR: return toggle_status_bar();
         case ID_APP_ABOUT: return show_about_box(wxGetActiveWindow() ? wxGetActiveWindow() : this);
         case ID_HOME_PAGE: wxLaunchDefaultBrowser(ui(HOME_PAGE)); return;
+        case ID_ASSOCIATE_FILES: return associate_project_files();
+        case ID_DESKTOP_SHORTCUT: platform::create_desktop_shortcut(); return;
+        case ID_RESET_LAYOUT: return reset_layout();
         default: return;  // the dialogs of the other parts of the program hook in here
     }
+}
+
+void CMainFrame::associate_project_files() {
+    if (platform::register_file_association())
+        show_message(this, "已成功关联项目文件。", "关联项目文件", wxOK | wxICON_INFORMATION);
+    else
+        show_error(this, "无法关联项目文件，请使用管理员权限运行。", "关联项目文件");
+}
+
+// Open windows keep their layout; windows made afterwards start with the default one.
+void CMainFrame::reset_layout() {
+    if (show_message(this, "确认恢复默认窗口布局?", "重设布局", wxYES_NO | wxCANCEL | wxCANCEL_DEFAULT | wxICON_QUESTION) !=
+        wxYES)
+        return;
+    if (grid::CFontCache* cache = grid::font_cache()) cache->reset_layout();
 }
 
 void CMainFrame::on_notice(int notice, int value) {

@@ -93,6 +93,8 @@ private:
     void export_project(int id);
     void on_insert_symbol(int id);
     void on_connection_changed(int connected);
+    void associate_project_files();
+    void reset_layout();
     void toggle_symbol_bar();
     void toggle_tool_bar();
     void toggle_status_bar();

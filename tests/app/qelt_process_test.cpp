@@ -125,6 +125,15 @@ TEST_F(QeltProcessTest, LaterStartsHandTheirProjectsToTheRunningProgram) {
     EXPECT_EQ(later.wait(), 0);
     EXPECT_TRUE(becomes_most_recent(second, 2000ms));
 
+    // A path relative to where the later start was made.
+    const std::string relative = project("relative.qpr");
+    const std::filesystem::path previous_folder = std::filesystem::current_path();
+    std::filesystem::current_path(home.path());
+    CProgram from_folder({"relative.qpr"});
+    std::filesystem::current_path(previous_folder);
+    EXPECT_EQ(from_folder.wait(), 0);
+    EXPECT_TRUE(becomes_most_recent(relative, 2000ms));
+
     // Two at once: both are served, one after the other.
     const std::string third = project("third.qpr");
     const std::string fourth = project("fourth.qpr");
