@@ -5,6 +5,7 @@
 
 #include "base/settings_store.h"
 
+#include <atomic>
 #include <future>
 #include <stdexcept>
 
@@ -327,6 +328,14 @@ void CQELTClientManager::idle_step(bool& loss_reported) {
         loss_reported = true;
     }
 }
+
+namespace {
+std::atomic<CQELTClientManager*> installed_client{nullptr};
+}  // namespace
+
+CQELTClientManager* account_client() { return installed_client.load(); }
+
+void install_account_client(CQELTClientManager* client) { installed_client.store(client); }
 
 ASK_USER_FUNCTION ask_with_stored_account(const CSettingsStore& settings) {
     return [&settings](const LOGIN_FUNCTION& login) {

@@ -150,6 +150,11 @@ private:
     std::thread worker_;
 };
 
+// The account client of the running process, for the subsystems that ask the server for their
+// definitions; installed by the start-up list once it has signed in, null before and after.
+CQELTClientManager* account_client();
+void install_account_client(CQELTClientManager* client);
+
 // The "ask the user" step until the sign-in dialog exists: one more attempt with the stored account.
 ASK_USER_FUNCTION ask_with_stored_account(const CSettingsStore& settings);
 

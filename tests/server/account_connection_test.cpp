@@ -4,7 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <system_error>
+#include <thread>
 
 namespace qelt::server {
 namespace {
@@ -140,6 +146,56 @@ TEST(AccountConnectionTest, AnswerThatCannotBeMadeEndsTheSignInWithoutAResult) {
     auto peer = start_account_peer();
     CQELTClientConnection connection("127.0.0.1", peer->port(), short_timeouts());
     EXPECT_EQ(connection.login(peer_account, [](std::string_view) { return std::string(); }), "无法连接服务器。");
+}
+
+}  // namespace
+}  // namespace qelt::server
+
+namespace qelt::server {
+namespace {
+
+// A listener on 127.0.0.1 that never accepts and whose queue is full: the kernel drops further
+// connection requests, so a connect to it hangs until its deadline.
+class CFullListener {
+public:
+    CFullListener() {
+        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::listen(listener_, 0);
+        socklen_t length = sizeof address;
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+        port_ = ntohs(address.sin_port);
+        // Fill the queue without waiting for the handshakes to finish.
+        for (int i = 0; i < 4; ++i) {
+            const int client = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+            ::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address);
+            fillers_.push_back(client);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ~CFullListener() {
+        for (int client : fillers_) ::close(client);
+        ::close(listener_);
+    }
+    std::uint16_t port() const { return port_; }
+
+private:
+    int listener_ = -1;
+    std::uint16_t port_ = 0;
+    std::vector<int> fillers_;
+};
+
+TEST(AccountConnectionTest, ConnectGivesUpAtItsDeadline) {
+    CFullListener listener;
+    CQELTClientConnection connection("127.0.0.1", listener.port(), {300, 200});
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_THROW(connection.connect(), std::system_error);
+    EXPECT_FALSE(connection.is_open());
+    // Well before the system's own connect time-out of minutes.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
 }
 
 }  // namespace

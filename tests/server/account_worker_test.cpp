@@ -87,23 +87,28 @@ TEST_F(AccountWorkerTest, IdleConnectionGetsLineFeedsAndStaysOpen) {
 }
 
 TEST_F(AccountWorkerTest, VanishedServerGivesOneSignInAndOneNoticeThenSilence) {
-    start({}, true, 100ms);
-    const std::string port = std::to_string(peer_->port());
-    peer_.reset();
-    // A server on the same port that no longer knows the password.
-    CPeerProcess replacement("qelt_account_server", {"--port", port, "--account", "alice:changed"}, 2);
+    // The server changes the password and drops the connection: signing in again with the
+    // stored password fails from then on.
+    start({"--close-after", "1"}, true, 100ms);
+    EXPECT_EQ(client_->change_user_password(peer_password, "changed"), "");
+    const auto logins = [&] {
+        std::size_t count = 0;
+        for (const std::string& line : peer_->lines_after("recv")) count += line == "login alice" ? 1 : 0;
+        return count;
+    };
     const auto notice = windows_->take(10s);
     ASSERT_TRUE(notice);
     EXPECT_EQ(notice->message, WM_SERVER_CONNECTION_CHANGED);
     EXPECT_EQ(std::any_cast<int>(notice->payload), 0);
+    EXPECT_EQ(logins(), 2u);  // the start-up's and one more
     std::this_thread::sleep_for(600ms);  // six more idle times
     EXPECT_FALSE(windows_->try_take());
-    EXPECT_EQ(replacement.lines_after("recv").size(), 2u);  // one sign-in: its two lines
+    EXPECT_EQ(logins(), 2u);
 
     // A request tries once more before it runs.
     std::vector<std::string> names;
     EXPECT_EQ(client_->get_cooperative_server_list(names), "未连接OrvaneCAT服务器。");
-    EXPECT_EQ(replacement.lines_after("recv").size(), 4u);
+    EXPECT_EQ(logins(), 3u);
 }
 
 TEST_F(AccountWorkerTest, LossWithoutAStoredAccountIsReported) {
@@ -156,6 +161,15 @@ TEST_F(AccountWorkerTest, AsynchronousFormReturnsWhileThePeerStalls) {
     ASSERT_TRUE(login);
     EXPECT_EQ(error_of(*login), "");
     EXPECT_TRUE(client_->is_connected());
+}
+
+TEST_F(AccountWorkerTest, InstalledClientIsTheOneOfTheProcess) {
+    EXPECT_EQ(account_client(), nullptr);
+    start({});
+    install_account_client(client_.get());
+    EXPECT_EQ(account_client(), client_.get());
+    install_account_client(nullptr);
+    EXPECT_EQ(account_client(), nullptr);
 }
 
 TEST_F(AccountWorkerTest, EnsureLoggedInAsksOnlyWhenTheConnectionIsLost) {
