@@ -48,6 +48,15 @@ std::size_t byte_offset_of_character(std::string_view text, std::size_t characte
     return position;
 }
 
+// The last character of the text, found from its end: its lead byte and what follows.
+std::string_view last_character(std::string_view text) {
+    for (std::size_t back = 1; back <= 6 && back <= text.size(); ++back) {
+        if ((static_cast<unsigned char>(text[text.size() - back]) & 0xC0) != 0x80)
+            return text.substr(text.size() - back);
+    }
+    return {};
+}
+
 std::optional<std::uint32_t> parse_span_element_id(std::string_view element_id) {
     if (!element_id.starts_with("s_"))
         return std::nullopt;
@@ -82,6 +91,9 @@ private:
         return options_.keep_source_when_empty != 0 || (record.flags & RECORD_TARGET_IS_SOURCE) != 0;
     }
     std::string_view between(std::size_t from, std::size_t to) const { return text_.substr(from, to - from); }
+    // append_with_space, deciding by the last character of the target alone: that function
+    // looks for it from the start of the target, which grows to the size of the document here.
+    void join(std::string& target, std::string_view piece);
     // The end of the text written in front of the next paragraph: behind the first line break
     // after `from`, or `limit` when none comes before it.
     std::size_t end_of_line(std::size_t from, std::size_t limit) const;
@@ -91,7 +103,15 @@ private:
     const std::vector<CTranslationRecord>& records_;
     const EXPORT_OPTIONS& options_;
     std::string& out_;
+    std::string joined_;  // reused by join
 };
+
+void CTextExporter::join(std::string& target, std::string_view piece) {
+    const std::string_view last = last_character(target);
+    joined_.assign(last);
+    append_with_space(joined_, piece);
+    target.append(joined_, last.size());
+}
 
 void CTextExporter::write_translation() {
     std::size_t written = 0;
@@ -104,9 +124,9 @@ void CTextExporter::write_translation() {
             out_ += between(written, start);
         const CTranslationRecord& record = records_[i];
         if (!record.target.empty())
-            append_with_space(out_, record.target);
+            join(out_, record.target);
         else if (source_stands_in(record))
-            append_with_space(out_, record.source);
+            join(out_, record.source);
         written = processor_.unit_end(unit(i));
     }
     out_ += text_.substr(written);
@@ -138,13 +158,13 @@ void CTextExporter::write_by_paragraph() {
                 line += between(indent, start);
             }
         }
-        append_with_space(out_, between(written, end));
+        join(out_, between(written, end));
         const CTranslationRecord& record = records_[i];
         if (!record.target.empty()) {
-            append_with_space(line, record.target);
+            join(line, record.target);
             translated = true;
         } else if (source_stands_in(record)) {
-            append_with_space(line, record.source);
+            join(line, record.source);
         }
         written = end;
         if (i + 1 < unit_count() && shares_paragraph(i, i + 1))
@@ -171,14 +191,14 @@ void CTextExporter::write_by_sentence() {
     std::size_t written = 0;
     for (std::size_t i = 0; i < unit_count(); ++i) {
         const std::size_t end = processor_.unit_end(unit(i));
-        append_with_space(out_, between(written, end));
+        join(out_, between(written, end));
         const CTranslationRecord& record = records_[i];
         std::string_view translation = record.target;
         if (translation.empty() && options_.omit_identical == 0 && source_stands_in(record))
             translation = record.source;
         if (!translation.empty()) {
             out_ += options_.translation_prefix;
-            append_with_space(out_, translation);
+            join(out_, translation);
             out_ += options_.translation_suffix;
         }
         written = end;

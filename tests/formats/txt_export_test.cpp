@@ -98,6 +98,9 @@ TEST(TxtExport, TranslatedAndBilingualTexts) {
          EXPORT_SENTENCE_BILINGUAL, "It rains. Il pleut. It pours.\n"},
         {"by sentence: the flag repeats the source", kOneLine, french_second_same, export_options(false, false),
          EXPORT_SENTENCE_BILINGUAL, "It rains. Il pleut. It pours. It pours.\n"},
+        {"a malformed byte earlier in the document does not decide the spacing", "\xFF\nIt rains. It pours.\n",
+         french, export_options(true, false), EXPORT_TRANSLATION,
+         "\xFF\nIl pleut. Il verse.\n"},
         {"any other mode is by sentence", kOneLine, french, export_options(true, false), 7,
          "It rains. Il pleut. It pours. Il verse.\n"},
     };
