@@ -6,6 +6,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -74,29 +75,52 @@ void split_only(benchmark::State& state, LANGUAGE_ID language, const std::vector
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * total_size(paragraphs)));
 }
 
-// Opening the file and numbering its units, as the plain-text import does.
+// Opening the file and numbering its units, as the plain-text import does. The argument 1 starts
+// every import from a heap that holds nothing freed, as the first import of a process does, and
+// measures the peak memory: of the processor alone (text, paragraphs, spans) and with the records
+// the data file keeps. 0 lets an import reuse the memory of the one before, records vector included.
 void import_text(benchmark::State& state, LANGUAGE_ID language, const std::filesystem::path& file,
                  const std::vector<std::string>& paragraphs) {
+    const bool fresh_heap = state.range(0) != 0;
     CLanguageSupport* support = get_language_support(language);
     const std::size_t text_size = total_size(paragraphs);
-    const std::size_t before = bench::start_memory_measurement();
     std::size_t units = 0;
+    std::size_t opened_peak = 0;
+    std::size_t imported_peak = 0;
+    std::vector<CTranslationRecord> records;
     for (auto _ : state) {
-        CTxtFormatProcessor processor(support);
+        state.PauseTiming();
+        if (fresh_heap)
+            records = {};
+        const std::size_t before = fresh_heap ? bench::start_memory_measurement() : 0;
+        auto processor = std::make_unique<CTxtFormatProcessor>(support);
+        state.ResumeTiming();
         std::uint32_t options = 0;
-        if (const std::string error = processor.open_file(file, options); !error.empty()) {
+        if (const std::string error = processor->open_file(file, options); !error.empty()) {
             state.SkipWithError(error.c_str());
             return;
         }
-        std::vector<CTranslationRecord> records;
-        units = processor.get_segments(records);
-        benchmark::DoNotOptimize(records.data());
+        state.PauseTiming();
+        opened_peak = std::max(opened_peak, bench::peak_resident_bytes() - before);
+        state.ResumeTiming();
+        units = processor->get_segments(records);
+        state.PauseTiming();
+        imported_peak = std::max(imported_peak, bench::peak_resident_bytes() - before);
+        // Freeing the document is not part of its import.
+        records.clear();
+        processor.reset();
+        state.ResumeTiming();
     }
-    const std::size_t peak = bench::peak_resident_bytes();
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text_size));
     state.counters["units"] = static_cast<double>(units);
     state.counters["text_MB"] = static_cast<double>(text_size) / 1e6;
-    state.counters["added_per_text"] = static_cast<double>(peak - std::min(peak, before)) / static_cast<double>(text_size);
+    if (!fresh_heap)
+        return;
+    const auto per_text = [text_size](std::size_t bytes) {
+        return static_cast<double>(bytes) / static_cast<double>(text_size);
+    };
+    state.counters["opened_per_text"] = per_text(opened_peak);
+    state.counters["imported_per_text"] = per_text(imported_peak);
 }
 
 // A data file of the imported text with every unit translated.
@@ -178,11 +202,11 @@ void export_arguments(benchmark::internal::Benchmark* benchmark) {
 }
 
 BENCHMARK(BM_SplitEnglish)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ImportEnglish)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImportEnglish)->ArgName("fresh_heap")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SplitChinese)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ImportChinese)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImportChinese)->ArgName("fresh_heap")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BuildExport)->Apply(export_arguments)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ExportFile)->Apply(export_arguments)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExportFile)->Apply(export_arguments)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace qelt

@@ -38,8 +38,23 @@ inline std::size_t skip_blank_bytes(std::string_view text, std::size_t from) {
     return from;
 }
 
+// Whether the text has no blank at either end and no blank but single spaces inside.
+inline bool has_normal_blanks(std::string_view text) {
+    if (text.empty() || is_blank_byte(text.front()) || is_blank_byte(text.back()))
+        return text.empty();
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\t' || c == '\n' || c == '\r' || (c == ' ' && text[i + 1] == ' '))
+            return false;
+    }
+    return true;
+}
+
 // The text with each run of blanks made one space and none at either end.
 inline std::string normalize_blanks(std::string_view text) {
+    // Most sentences are normal already and are copied in one piece.
+    if (has_normal_blanks(text))
+        return std::string(text);
     std::string normalized;
     normalized.reserve(text.size());
     std::size_t from = skip_blank_bytes(text, 0);

@@ -215,6 +215,11 @@ std::size_t CTxtFormatProcessor::build_units() {
 std::size_t CTxtFormatProcessor::get_segments(std::vector<CTranslationRecord>& records) {
     records.clear();
     units.clear();
+    std::size_t spans = 0;
+    for (const TEXT_PARAGRAPH& paragraph : paragraphs)
+        spans += paragraph.spans.size();
+    records.reserve(spans);
+    units.reserve(spans);
     for (std::size_t p = 0; p < paragraphs.size(); ++p) {
         for (std::size_t s = 0; s < paragraphs[p].spans.size(); ++s) {
             const TEXT_UNIT unit{p, s};

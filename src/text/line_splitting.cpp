@@ -46,8 +46,10 @@ std::size_t split_lines(std::vector<std::string_view>& lines, std::string_view t
     lines.clear();
     std::size_t position = 0;
     while (position < text.size()) {
-        const std::size_t found = text.find_first_of("\r\n", position);
-        if (found == std::string_view::npos) {
+        // A byte loop: find_first_of calls memchr on its set for every byte of the text.
+        std::size_t found = position;
+        while (found < text.size() && !is_line_break(text[found])) ++found;
+        if (found == text.size()) {
             lines.push_back(text.substr(position));
             break;
         }
