@@ -3,7 +3,6 @@
 #include <wx/msgdlg.h>
 
 #include <any>
-#include <atomic>
 
 #include "app/main_window_list.h"
 #include "server/server_config.h"
@@ -14,8 +13,6 @@
 namespace qelt::app {
 
 namespace {
-
-std::atomic<server::CQELTClientManager*> running_client{nullptr};
 
 // The account worker's notices reach every main window.
 class CMainWindowsSink final : public platform::IMessageSink {
@@ -39,12 +36,12 @@ bool CAccountStartup::sign_in(CSettingsStore& settings, const server::ASK_USER_F
         client_.reset();
         return false;
     }
-    running_client.store(client_.get());
+    server::install_account_client(client_.get());
     return true;
 }
 
 void CAccountStartup::stop() {
-    running_client.store(nullptr);
+    server::install_account_client(nullptr);
     if (client_) client_->stop_account_worker();
     client_.reset();
 }
@@ -62,10 +59,6 @@ void load_shared_data(const CSettingsStore& settings) {
                      wxOK | wxICON_INFORMATION, wxGetActiveWindow());
     load_segment_rules();
     load_abbreviation_file();
-}
-
-server::CQELTClientManager* account_client() {
-    return running_client.load();
 }
 
 }  // namespace qelt::app

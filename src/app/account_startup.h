@@ -36,7 +36,4 @@ private:
 // version (told in a message box), the segmentation rules and the abbreviation table.
 void load_shared_data(const CSettingsStore& settings);
 
-// The account client of the process; null before the sign-in and after the shutdown.
-server::CQELTClientManager* account_client();
-
 }  // namespace qelt::app

@@ -160,7 +160,7 @@ CMainFrame::CMainFrame(std::unique_ptr<CProjectFile> project, std::filesystem::p
     : wxFrame(nullptr, wxID_ANY, ui(PROGRAM_TITLE), wxDefaultPosition, wxSize(1024, 720)),
       project_(std::move(project)) {
     SetName("QELT_MainFrame");
-    if (const server::CQELTClientManager* client = account_client()) account_connected_ = client->is_connected();
+    if (const server::CQELTClientManager* client = server::account_client()) account_connected_ = client->is_connected();
     add_main_window(this);
     create_menus();
     create_tool_bar();
