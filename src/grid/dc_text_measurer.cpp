@@ -3,6 +3,7 @@
 #include "grid/wx_text.h"
 
 #include <wx/arrstr.h>
+#include <wx/graphics.h>
 
 namespace qelt::grid {
 
@@ -50,6 +51,20 @@ void CDcTextMeasurer::measure_on_dc(std::u16string_view text, std::uint8_t style
     }
 }
 
+namespace {
+
+// Straight to the graphics context where the DC has one: the DC's own text drawing measures
+// every piece first, which costs as much as drawing it. The context carries the DC's font,
+// colour and origin.
+void draw_piece(wxDC& dc, const wxString& piece, int x, int y) {
+    if (wxGraphicsContext* context = dc.GetGraphicsContext())
+        context->DrawText(piece, x, y);
+    else
+        dc.DrawText(piece, x, y);
+}
+
+}  // namespace
+
 void draw_text_layout(wxDC& dc, std::u16string_view text, const TEXT_LAYOUT& layout, int x, int y,
                       const std::vector<std::uint8_t>& styles, const wxFont& font, const UNIT_COLOR& color,
                       TEXT_ALIGN align, int box_width) {
@@ -88,7 +103,7 @@ void draw_text_layout(wxDC& dc, std::u16string_view text, const TEXT_LAYOUT& lay
                 dc_color = color_of(start);
                 dc.SetTextForeground(dc_color ? *dc_color : normal);
             }
-            dc.DrawText(to_wx(text.substr(start, end - start)), line_x + layout.x[start], line_top);
+            draw_piece(dc, to_wx(text.substr(start, end - start)), line_x + layout.x[start], line_top);
             start = end;
         }
         line_top += layout.line_height;

@@ -309,24 +309,44 @@ void CGridViewCtrl::draw_grid_lines(wxDC& dc, const PAINT_RANGE& range) {
         row_bottoms.push_back(y);
     }
     const int bottom = y;
-    wxPen pen(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNSHADOW), 1,
-              grid_lines & GRID_LINES_DOTTED ? wxPENSTYLE_DOT : wxPENSTYLE_SOLID);
-    dc.SetPen(pen);
+    // Segments as one-pixel rectangles: dotted ones filled with the checkerboard brush, which
+    // costs far less than dashed strokes.
+    std::vector<wxRect> segments;
+    segments.reserve(2 * (row_bottoms.size() + static_cast<std::size_t>(range.column_end - range.first_column)) + 2);
     if (grid_lines & GRID_LINES_HORIZONTAL)
         for (const int b : row_bottoms)
-            dc.DrawLine(x0, b - 1, x1, b - 1);
+            segments.emplace_back(x0, b - 1, x1 - x0, 1);
     if (grid_lines & GRID_LINES_VERTICAL) {
         if (x0 - 1 >= 0)
-            dc.DrawLine(x0 - 1, y0, x0 - 1, bottom + 1);
+            segments.emplace_back(x0 - 1, y0, 1, bottom + 1 - y0);
         int x = x0 - 1;
         for (int position = range.first_column; position < range.column_end; ++position) {
             const int width = leaves[static_cast<std::size_t>(position)]->width;
             if (width == 0)
                 continue;
             x += width;
-            dc.DrawLine(x, y0, x, bottom + 1);
+            segments.emplace_back(x, y0, 1, bottom + 1 - y0);
         }
     }
+    dc.SetPen(*wxTRANSPARENT_PEN);
+    dc.SetBrush(grid_lines & GRID_LINES_DOTTED ? dot_brush() : wxBrush(wxSystemSettings::GetColour(wxSYS_COLOUR_SCROLLBAR)));
+    for (const wxRect& segment : segments)
+        dc.DrawRectangle(segment);
+}
+
+const wxBrush& CGridViewCtrl::dot_brush() {
+    if (!dot_brush_.IsOk()) {
+        // An 8 x 8 checkerboard of the shadow and background colours, made at the first dotted paint.
+        wxImage pattern(8, 8);
+        const wxColour shadow = wxSystemSettings::GetColour(wxSYS_COLOUR_BTNSHADOW);
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x) {
+                const wxColour& color = (x + y) % 2 == 0 ? shadow : back_color;
+                pattern.SetRGB(x, y, color.Red(), color.Green(), color.Blue());
+            }
+        dot_brush_ = wxBrush(wxBitmap(pattern));
+    }
+    return dot_brush_;
 }
 
 void CGridViewCtrl::paint_cell(wxDC& dc, std::size_t row, int position, std::uint32_t id, const wxRect& rect) {

@@ -88,6 +88,7 @@ private:
     void draw_cells(wxDC& dc, const PAINT_RANGE& range);
     void draw_focus(wxDC& dc, const PAINT_RANGE& range);
     void draw_grid_lines(wxDC& dc, const PAINT_RANGE& range);
+    const wxBrush& dot_brush();
     void redraw_rows(int row, int other_row);
     std::optional<int> measure_special_cell(const CGridColumn& column, std::size_t row, int width);
     void load_special_cell(const CGridColumn& column, std::size_t row);
@@ -98,6 +99,7 @@ private:
     std::unique_ptr<CDcTextMeasurer> measurer_;
     std::unique_ptr<CScintillaRenderer> styled_renderer_;
     std::unique_ptr<CRichTextRenderer> rich_renderer_;
+    wxBrush dot_brush_;
     int tracking_x_ = -1;
     bool laying_out_ = false;
 };
