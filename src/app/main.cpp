@@ -5,10 +5,14 @@
 #include "app/handover.h"
 #include "app/process_role.h"
 #include "app/start_command.h"
+#include "app/start_page_runner.h"
 #include "app/startup_objects.h"
+#include "browser/browser_list.h"
+#include "browser/client_scheme_host.h"
 #include "base/user_data_folder.h"
 #include "grid/font_cache.h"
 #include "grid/grid_resources.h"
+#include "preview/preview_resources.h"
 
 #include <wx/app.h>
 #include <wx/image.h>
@@ -34,7 +38,9 @@ public:
         // The fonts, cursors and images every window shares exist before the first window.
         qelt::grid::create_font_cache(startup_.settings());
         qelt::grid::create_grid_resources();
+        qelt::load_preview_resource_archive();
         application_ = std::make_unique<qelt::app::CApplication>();
+        application_->set_start_page(qelt::app::web_start_page());
         // Until the sign-in dialog exists, the user is "asked" by one more try of the stored account.
         if (!account_.sign_in(startup_.settings(), qelt::server::ask_with_stored_account(startup_.settings()))) {
             end_without_window();
@@ -50,6 +56,9 @@ public:
         instance_.stop();
         application_.reset();
         account_.stop();
+        // Web views close with their windows; the registering view goes last.
+        qelt::browser::CBrowserList::get_instance().wait_until_empty();
+        qelt::browser::stop_client_scheme();
         qelt::grid::destroy_grid_resources();
         qelt::grid::destroy_font_cache();
         return wxApp::OnExit();

@@ -156,6 +156,16 @@ void set_new_project_query(NEW_PROJECT_QUERY query) {
     new_project_query = std::move(query);
 }
 
+std::optional<std::string> ask_new_project_languages(std::string_view command) {
+    NEW_PROJECT_QUERY query;
+    {
+        std::lock_guard guard(hooks_lock);
+        query = new_project_query;
+    }
+    if (!query) return std::nullopt;
+    return query(command);
+}
+
 CMainFrame::CMainFrame(std::unique_ptr<CProjectFile> project, std::filesystem::path path)
     : wxFrame(nullptr, wxID_ANY, ui(PROGRAM_TITLE), wxDefaultPosition, wxSize(1024, 720)),
       project_(std::move(project)) {
@@ -486,13 +496,7 @@ bool CMainFrame::save_under(const std::filesystem::path& path) {
 
 void CMainFrame::on_file_new(int id) {
     const std::string_view command = id == ID_NEW_ALIGN_PROJECT ? CREATE_ALIGN_PROJECT : CREATE_TRANSLATION_PROJECT;
-    NEW_PROJECT_QUERY query;
-    {
-        std::lock_guard guard(hooks_lock);
-        query = new_project_query;
-    }
-    if (!query) return;
-    const std::optional<std::string> argument = query(command);
+    const std::optional<std::string> argument = ask_new_project_languages(command);
     if (!argument) return;
     post_start_command({std::string(command), *argument, nullptr});
 }

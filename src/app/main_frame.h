@@ -36,6 +36,9 @@ void set_symbol_provider(std::function<std::vector<std::u16string>()> provider);
 // provider is installed, new projects cannot be made from a window.
 using NEW_PROJECT_QUERY = std::function<std::optional<std::string>(std::string_view command)>;
 void set_new_project_query(NEW_PROJECT_QUERY query);
+// The languages of a new project through the installed question; none when there is none or the
+// user cancelled.
+std::optional<std::string> ask_new_project_languages(std::string_view command);
 
 class CMainFrame : public wxFrame {
 public:

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <X11/Xlib.h>
+
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -159,10 +161,51 @@ TEST_F(QeltProcessTest, LaterStartsHandTheirProjectsToTheRunningProgram) {
     EXPECT_TRUE(next.running());
 }
 
-TEST_F(QeltProcessTest, WithoutAProjectOrStartPageTheProgramEndsCleanly) {
+// Waits for the first top-level window the display maps; none after the limit.
+Window wait_for_mapped_window(Display* display, std::chrono::milliseconds limit) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < until) {
+        while (XPending(display) > 0) {
+            XEvent event;
+            XNextEvent(display, &event);
+            if (event.type == MapNotify && !event.xmap.override_redirect) return event.xmap.window;
+        }
+        std::this_thread::sleep_for(10ms);
+    }
+    return 0;
+}
+
+// Asks the window to close, as a window manager's close button does.
+void close_window(Display* display, Window window) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, window, False, NoEventMask, &event);
+    XFlush(display);
+}
+
+TEST_F(QeltProcessTest, WithoutAProjectTheStartPageComesAndClosingItEndsTheProgram) {
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
     CProgram bare({});
+    const Window start_page = wait_for_mapped_window(display, 20000ms);
+    ASSERT_NE(start_page, 0u);
+    EXPECT_TRUE(server.wait_for_lines("recv", 1, 1000ms));  // signed in before the page came
+    EXPECT_TRUE(bare.running());
+
+    // A later start finds no main window yet: it ends, and hands nothing over.
+    CProgram later({project("later.qpr")});
+    EXPECT_EQ(later.wait(), 0);
+    EXPECT_TRUE(read_recent_files().empty());
+
+    close_window(display, start_page);
     EXPECT_EQ(bare.wait(), 0);
-    EXPECT_TRUE(server.wait_for_lines("recv", 1, 1000ms));
+    XCloseDisplay(display);
 }
 
 }  // namespace

@@ -1,0 +1,34 @@
+#include "app/start_page_runner.h"
+
+#include <wx/window.h>
+
+#include "app/main_frame.h"
+#include "app/recent_files.h"
+#include "browser/start_page.h"
+#include "text/utf8.h"
+
+namespace qelt::app {
+
+START_PAGE web_start_page() {
+    return []() -> std::optional<START_COMMAND> {
+        browser::START_PROJECT_HOLDER opened;
+        browser::START_PAGE_SERVICES services;
+        services.read_recent_files = [] { return read_recent_files(); };
+        services.query_new_project_settings = [](const std::string& command, std::string& argument) {
+            const std::optional<std::string> languages = ask_new_project_languages(command);
+            if (languages) argument = *languages;
+            return languages.has_value();
+        };
+        services.open_project = [&opened](const std::string* path) { return browser::open_start_project(path, opened); };
+        browser::CStartPage page(wxGetActiveWindow(), std::move(services));
+        if (page.ShowModal() != wxID_OK) return std::nullopt;
+        START_COMMAND command{page.start_command(), page.start_argument(), nullptr};
+        if (command.command == OPEN_PROJECT_FILE) {
+            command.argument = wide_to_utf8(opened.path);
+            command.project = std::move(opened.project);
+        }
+        return command;
+    };
+}
+
+}  // namespace qelt::app
