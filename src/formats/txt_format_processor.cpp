@@ -162,24 +162,10 @@ std::string CTxtFormatProcessor::segment() {
             break_at_line_breaks = false;
         }
     } else if ((options & IMPORT_DETECT_SOFT_RETURNS) != 0) {
-        std::vector<std::string> rejoined;
-        if (detect_wrapped_lines(rejoined, views)) {
-            std::string joined;
-            for (const std::string& paragraph : rejoined)
-                (joined += paragraph) += '\n';
-            text = std::move(joined);
-            views.clear();
-            std::size_t start = 0;
-            for (const std::string& paragraph : rejoined) {
-                views.push_back(std::string_view(text).substr(start, paragraph.size()));
-                start += paragraph.size() + 1;
-            }
-        }
+        rejoin_wrapped_lines(views);
     }
-    if (text.size() > kMaxTextSize) {
-        paragraphs.clear();
+    if (text.size() > kMaxTextSize)
         return kOpenError;
-    }
 
     const CLanguageSupport& splitter = language != nullptr ? *language : *get_language_support(0);
     std::vector<std::size_t> starts;
@@ -198,6 +184,22 @@ std::string CTxtFormatProcessor::segment() {
             paragraphs.push_back(std::move(paragraph));
     }
     return paragraphs.empty() ? kNothingToTranslate : "";
+}
+
+void CTxtFormatProcessor::rejoin_wrapped_lines(std::vector<std::string_view>& lines) {
+    std::vector<std::string> rejoined;
+    if (!detect_wrapped_lines(rejoined, lines))
+        return;
+    std::string joined;
+    for (const std::string& paragraph : rejoined)
+        (joined += paragraph) += '\n';
+    text = std::move(joined);
+    lines.clear();
+    std::size_t start = 0;
+    for (const std::string& paragraph : rejoined) {
+        lines.push_back(std::string_view(text).substr(start, paragraph.size()));
+        start += paragraph.size() + 1;
+    }
 }
 
 std::size_t CTxtFormatProcessor::build_units() {

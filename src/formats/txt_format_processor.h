@@ -69,8 +69,9 @@ public:
     FILE_FILTER get_file_filter() const override;
     std::string export_file_ex(const std::filesystem::path& path, const EXPORT_OPTIONS& options, int mode) override;
 
-    // The document in the form of the export mode, built from one record per unit; an error text
-    // when the records do not match the units.
+    // Appends the document in the form of the export mode (translation, by paragraph, any other
+    // mode by sentence) to `out`, built from one record per unit; an error text, with nothing
+    // appended, when the records do not match the units.
     std::string build_export_text(std::string& out, const std::vector<CTranslationRecord>& records,
                                   const EXPORT_OPTIONS& options, int mode) const;
 
@@ -80,7 +81,7 @@ public:
     // Derives the units from the paragraphs; returns their number.
     std::size_t build_units();
 
-    // The byte offsets in the document of a unit's span.
+    // The byte offsets in the document of the span of a unit in range.
     std::size_t unit_start(int unit) const;
     std::size_t unit_end(int unit) const;
 
@@ -92,6 +93,10 @@ public:
 private:
     bool is_unit(int unit) const { return unit >= 0 && static_cast<std::size_t>(unit) < units.size(); }
     std::string_view span_text(const TEXT_UNIT& unit) const;
+    // Replaces the text by the rejoined paragraphs of hard-wrapped lines, each followed by a line
+    // feed, and the lines by views of those paragraphs; nothing changes when the lines do not
+    // look hard-wrapped.
+    void rejoin_wrapped_lines(std::vector<std::string_view>& lines);
 };
 
 std::unique_ptr<CFileFormatProcessor> new_txt_format_processor(CLanguageSupport* language);
