@@ -152,9 +152,9 @@ bool CSettingsStore::load() {
     STORED_SETTINGS stored;
     if (!read_registry_blob(settings_value_name, text) || !read_stored_settings(text, stored)) return false;
     for (auto& [key, value] : stored.values) values_.insert_or_assign(key, std::move(value));
-    // A password found in the clear is written again at once, protected or left out, so that it
-    // does not stay in the clear in the store.
-    dirty_ = stored.plain_password;
+    // A stored password that did not open is removed from the store at once: kept, it would stay
+    // there unusable, or in the clear when it was stored that way.
+    dirty_ = stored.unopened_password;
     return true;
 }
 
@@ -171,8 +171,8 @@ bool read_stored_settings(std::string_view text, STORED_SETTINGS& settings) {
         if (blob && platform::unprotect_secret(*blob, password).empty()) {
             settings.values.insert_or_assign(key, std::move(password));
         } else {
-            settings.values.insert_or_assign(key, member.string());
-            settings.plain_password = true;
+            settings.values.erase(key);
+            settings.unopened_password = true;
         }
     }
     return true;

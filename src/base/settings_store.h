@@ -20,12 +20,13 @@ using SETTINGS_MAP = std::map<std::string, std::string, std::less<>>;
 // What the stored text of the settings holds.
 struct STORED_SETTINGS {
     SETTINGS_MAP values;
-    bool plain_password = false;  // a password that did not open as a protected one
+    bool unopened_password = false;  // a stored password did not open and was left out
 };
 
 // Reads the stored text (a JSON object) into `settings`: each member as its string, members of
-// other kinds as empty strings; a stored password is opened, and one that does not open is taken
-// as it is. False when the text cannot be read as JSON; a value that is not an object holds nothing.
+// other kinds as empty strings; a stored password is opened, and one that does not open (lost or
+// replaced key, changed text, an old store in the clear) is left out, so the user is asked again.
+// False when the text cannot be read as JSON; a value that is not an object holds nothing.
 bool read_stored_settings(std::string_view text, STORED_SETTINGS& settings);
 
 // The 32-bit number at the start of a text as strtol reads it; none without digits or out of range.

@@ -39,22 +39,39 @@ struct CIPHER_CONTEXT_DELETER {
 };
 using CIPHER_CONTEXT = std::unique_ptr<EVP_CIPHER_CTX, CIPHER_CONTEXT_DELETER>;
 
-std::string read_key_file(int fd, const std::filesystem::path& file, SECRET_KEY& key) {
+// Why a key file cannot be used. A key that others may read is spent, and one of the wrong size
+// opens nothing: both may be replaced by a fresh key. A key that is not a plain file of this user
+// is left alone, because it is not ours to delete.
+enum class KEY_FAULT { none, replaceable, foreign };
+
+KEY_FAULT read_key_file(int fd, const std::filesystem::path& file, SECRET_KEY& key, std::string& error) {
     struct stat info {};
-    if (::fstat(fd, &info) != 0)
-        return describe_failure("无法读取密钥文件", file, errno);
-    if (!S_ISREG(info.st_mode))
-        return describe_failure("密钥文件不是普通文件：", file, 0);
-    if (info.st_uid != ::geteuid())
-        return describe_failure("密钥文件不属于当前用户：", file, 0);
-    if ((info.st_mode & 077) != 0)
-        return describe_failure("密钥文件的权限不安全（只允许本人读写）：", file, 0);
-    if (info.st_size != static_cast<off_t>(key_size))
-        return describe_failure("密钥文件的大小不对：", file, 0);
+    if (::fstat(fd, &info) != 0) {
+        error = describe_failure("无法读取密钥文件", file, errno);
+        return KEY_FAULT::foreign;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        error = describe_failure("密钥文件不是普通文件：", file, 0);
+        return KEY_FAULT::foreign;
+    }
+    if (info.st_uid != ::geteuid()) {
+        error = describe_failure("密钥文件不属于当前用户：", file, 0);
+        return KEY_FAULT::foreign;
+    }
+    if ((info.st_mode & 077) != 0) {
+        error = describe_failure("密钥文件的权限不安全（只允许本人读写）：", file, 0);
+        return KEY_FAULT::replaceable;
+    }
+    if (info.st_size != static_cast<off_t>(key_size)) {
+        error = describe_failure("密钥文件的大小不对：", file, 0);
+        return KEY_FAULT::replaceable;
+    }
     ssize_t got = ::pread(fd, key.bytes.data(), key.bytes.size(), 0);
-    if (got != static_cast<ssize_t>(key_size))
-        return describe_failure("无法读取密钥文件", file, got < 0 ? errno : 0);
-    return {};
+    if (got != static_cast<ssize_t>(key_size)) {
+        error = describe_failure("无法读取密钥文件", file, got < 0 ? errno : 0);
+        return KEY_FAULT::foreign;
+    }
+    return KEY_FAULT::none;
 }
 
 std::string create_key_file(const std::filesystem::path& file, SECRET_KEY& key) {
@@ -73,7 +90,8 @@ std::string create_key_file(const std::filesystem::path& file, SECRET_KEY& key) 
 }
 
 // Loads the user's key under the key's lock file, so nobody reads a key that is still being
-// written. With create, a missing key is made.
+// written. With create, a missing key is made and a spent or damaged one replaced; whatever it
+// protected is lost with it, and the user signs in again.
 std::string load_key(bool create, SECRET_KEY& key) {
     std::filesystem::path folder = config_folder();
     if (folder.empty())
@@ -90,11 +108,17 @@ std::string load_key(bool create, SECRET_KEY& key) {
     CFileLock lock;
     if (std::string error = lock.acquire(lock_file); !error.empty())
         return error;
-    CFileDescriptor fd(::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-    if (fd.is_open())
-        return read_key_file(fd.get(), file, key);
-    if (errno != ENOENT || !create)
+    CFileDescriptor fd(::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (fd.is_open()) {
+        std::string error;
+        const KEY_FAULT fault = read_key_file(fd.get(), file, key, error);
+        if (fault != KEY_FAULT::replaceable || !create)
+            return error;
+        if (::unlink(file.c_str()) != 0)
+            return describe_failure("无法替换密钥文件", file, errno);
+    } else if (errno != ENOENT || !create) {
         return describe_failure("无法打开密钥文件", file, errno);
+    }
     return create_key_file(file, key);
 }
 

@@ -4,9 +4,11 @@
 //
 // A protected blob is AES-256-GCM under a random 32-byte key of this user, kept in
 // <config folder>/secret.key (see platform/folders.h). protect_secret creates the key on first use
-// (mode 0600, owned by the user); the key is written nowhere else. A key file of the wrong size,
-// owner or mode is refused and left as it is, because replacing it would make every blob protected
-// with it unreadable. A blob that was changed, cut short, or protected with another key does not open.
+// (mode 0600, owned by the user); the key is written nowhere else. A key file that others may
+// read, or of the wrong size, opens nothing; protect_secret replaces it with a fresh key (what it
+// protected is lost, and the user signs in again). A key file that is not a plain file of this user
+// is refused and left alone. A blob that was changed, cut short, or protected with another key
+// does not open.
 // Both functions return an error text, empty on success; the out value is changed only on success.
 
 #include <cstdint>

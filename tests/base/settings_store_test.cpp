@@ -15,6 +15,7 @@
 #include "platform/folders.h"
 #include "platform/secret_protection.h"
 #include "platform/value_store.h"
+#include "testing/temp_dir.h"
 #include "testing/test_home.h"
 
 namespace qelt {
@@ -174,17 +175,67 @@ TEST_F(SettingsStoreTest, PasswordIsStoredProtectedOnlyWhileAutoLoginIsOn) {
     EXPECT_EQ(reloaded.get_value("password"), password);
 }
 
-TEST_F(SettingsStoreTest, PlainPasswordIsProtectedAtTheNextWrite) {
-    ASSERT_TRUE(write_registry_blob(R"({"auto_login":"1","password":"plain"})", "Settings"));
+// A stored password that does not open is never handed out as the password, and the next write
+// removes it from the store instead of protecting its text again.
+TEST_F(SettingsStoreTest, PasswordThatDoesNotOpenIsDropped) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::filesystem::path& key_file)> damage;
+    };
+    const Case cases[] = {
+        {"stored in the clear", [](auto&) { ASSERT_TRUE(write_registry_blob(R"({"account":"li","auto_login":"1","password":"plain"})", "Settings")); }},
+        {"key deleted", [](const auto& key_file) { std::filesystem::remove(key_file); }},
+        {"key replaced by other bytes", [](const auto& key_file) { testing::write_file_bytes(key_file, std::string(32, 'k')); }},
+        {"key cut short", [](const auto& key_file) { std::filesystem::resize_file(key_file, 16); }},
+        {"key readable by others", [](const auto& key_file) {
+             std::filesystem::permissions(key_file, std::filesystem::perms::others_read, std::filesystem::perm_options::add);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::TestHome case_home;
+        {
+            CSettingsStore settings;
+            settings.set_value("auto_login", "1");
+            settings.set_value("account", "li");
+            settings.set_value("password", "plain");
+            ASSERT_TRUE(settings.save());
+        }
+        c.damage(platform::config_folder() / "secret.key");
+        {
+            CSettingsStore settings;
+            EXPECT_FALSE(settings.get_value("password"));
+            EXPECT_EQ(settings.get_value("account"), "li");
+            EXPECT_TRUE(settings.is_dirty());
+        }
+        EXPECT_EQ(stored_members().count("password"), 0u);
+        CSettingsStore reloaded;
+        EXPECT_FALSE(reloaded.get_value("password"));
+        EXPECT_FALSE(reloaded.is_dirty());
+    }
+}
+
+// After a key was refused the user signs in again, and that password is stored under a fresh key.
+TEST_F(SettingsStoreTest, SigningInAgainAfterARefusedKeyStoresUnderAFreshKey) {
+    const auto key_file = platform::config_folder() / "secret.key";
     {
         CSettingsStore settings;
-        EXPECT_EQ(settings.get_value("password"), "plain");
-        EXPECT_TRUE(settings.is_dirty());
+        settings.set_value("auto_login", "1");
+        settings.set_value("password", "old");
+        ASSERT_TRUE(settings.save());
     }
-    EXPECT_EQ(stored_text().find("plain"), std::string::npos);
+    std::filesystem::permissions(key_file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                                               std::filesystem::perms::group_read | std::filesystem::perms::others_read);
+    {
+        CSettingsStore settings;
+        ASSERT_FALSE(settings.get_value("password"));
+        settings.set_value("password", "new");
+        ASSERT_TRUE(settings.save());
+    }
+    EXPECT_EQ(std::filesystem::status(key_file).permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     CSettingsStore reloaded;
-    EXPECT_EQ(reloaded.get_value("password"), "plain");
-    EXPECT_FALSE(reloaded.is_dirty());
+    EXPECT_EQ(reloaded.get_value("password"), "new");
 }
 
 TEST_F(SettingsStoreTest, ReadStoredSettings) {
@@ -196,13 +247,13 @@ TEST_F(SettingsStoreTest, ReadStoredSettings) {
         std::string text;
         bool read;
         SETTINGS_MAP values;
-        bool plain_password;
+        bool unopened_password;
     };
     const Case cases[] = {
         {"strings and other kinds", R"({"a":"x","n":5,"o":{"p":"q"}})", true, {{"a", "x"}, {"n", ""}, {"o", ""}}, false},
         {"protected password", R"({"password":")" + protected_password + R"("})", true, {{"password", "opened"}}, false},
-        {"plain password", R"({"password":"plain"})", true, {{"password", "plain"}}, true},
-        {"base64 that does not open", R"({"password":"AAAA"})", true, {{"password", "AAAA"}}, true},
+        {"plain password", R"({"password":"plain"})", true, {}, true},
+        {"base64 that does not open", R"({"password":"AAAA"})", true, {}, true},
         {"not an object", "[1,2]", true, {}, false},
         {"not JSON", "x!", false, {}, false},
     };
@@ -211,7 +262,7 @@ TEST_F(SettingsStoreTest, ReadStoredSettings) {
         STORED_SETTINGS settings;
         EXPECT_EQ(read_stored_settings(c.text, settings), c.read);
         EXPECT_EQ(settings.values, c.values);
-        EXPECT_EQ(settings.plain_password, c.plain_password);
+        EXPECT_EQ(settings.unopened_password, c.unopened_password);
     }
 }
 
@@ -220,11 +271,8 @@ TEST_F(SettingsStoreTest, PasswordThatCannotBeProtectedIsLeftOut) {
     settings.set_value("auto_login", "1");
     settings.set_value("password", "pw");
     settings.set_value("account", "li");
-    // A key file others may read is refused, so nothing can be protected with it.
-    const auto key_file = platform::config_folder() / "secret.key";
-    std::filesystem::create_directories(key_file.parent_path());
-    { std::ofstream(key_file) << std::string(32, 'k'); }
-    std::filesystem::permissions(key_file, std::filesystem::perms::owner_read | std::filesystem::perms::others_read);
+    // A folder where the key file belongs is not ours to replace, so nothing can be protected.
+    std::filesystem::create_directories(platform::config_folder() / "secret.key");
     ASSERT_TRUE(settings.save());
     const CJsonValue::Object members = stored_members();
     EXPECT_EQ(members.count("password"), 0u);

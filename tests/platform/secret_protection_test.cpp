@@ -119,36 +119,50 @@ TEST(SecretProtection, OpeningWithoutAKeyFailsAndMakesNone) {
     EXPECT_FALSE(std::filesystem::exists(key_file()));
 }
 
-TEST(SecretProtection, AKeyFileOfTheWrongSizeOrModeIsRefusedAndKept) {
+// A key others may read is spent and one of the wrong size opens nothing: opening with it fails,
+// and the next protection replaces it with a fresh private key.
+TEST(SecretProtection, AKeyFileOfTheWrongSizeOrModeIsRefusedAndReplaced) {
+    const auto private_mode = std::filesystem::perms::owner_read | std::filesystem::perms::owner_write;
     struct Case {
         const char* name;
         std::string bytes;
         std::filesystem::perms mode;
     };
     const Case cases[] = {
-        {"short", std::string(31, 'k'), std::filesystem::perms::owner_read | std::filesystem::perms::owner_write},
-        {"long", std::string(33, 'k'), std::filesystem::perms::owner_read | std::filesystem::perms::owner_write},
-        {"empty", "", std::filesystem::perms::owner_read | std::filesystem::perms::owner_write},
-        {"readable by the group", std::string(32, 'k'),
-         std::filesystem::perms::owner_read | std::filesystem::perms::owner_write | std::filesystem::perms::group_read},
-        {"readable by others", std::string(32, 'k'),
-         std::filesystem::perms::owner_read | std::filesystem::perms::others_read},
+        {"short", std::string(31, 'k'), private_mode},
+        {"long", std::string(33, 'k'), private_mode},
+        {"empty", "", private_mode},
+        {"readable by the group", std::string(32, 'k'), private_mode | std::filesystem::perms::group_read},
+        {"readable by others", std::string(32, 'k'), std::filesystem::perms::owner_read | std::filesystem::perms::others_read},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TestHome home;
-        std::filesystem::create_directories(config_folder());
+        const std::vector<std::uint8_t> old_blob = protect("old secret");
         write_file_bytes(key_file(), c.bytes);
         std::filesystem::permissions(key_file(), c.mode);
 
-        std::vector<std::uint8_t> blob = {1};
-        EXPECT_NE(protect_secret("secret", blob), "");
-        EXPECT_EQ(blob, std::vector<std::uint8_t>{1});
-        std::string opened;
-        EXPECT_NE(unprotect_secret(std::vector<std::uint8_t>(60, 0), opened), "");
+        std::string opened = "untouched";
+        EXPECT_NE(unprotect_secret(old_blob, opened), "");
+        EXPECT_EQ(opened, "untouched");
         EXPECT_EQ(read_file_bytes(key_file()), c.bytes);
-        EXPECT_EQ(std::filesystem::status(key_file()).permissions(), c.mode);
+
+        const std::vector<std::uint8_t> blob = protect("secret");
+        EXPECT_EQ(std::filesystem::status(key_file()).permissions(), private_mode);
+        EXPECT_EQ(read_file_bytes(key_file()).size(), 32u);
+        ASSERT_EQ(unprotect_secret(blob, opened), "");
+        EXPECT_EQ(opened, "secret");
+        EXPECT_NE(unprotect_secret(old_blob, opened), "");
     }
+}
+
+TEST(SecretProtection, AKeyThatIsNotAFileOfTheUserIsRefusedAndKept) {
+    TestHome home;
+    std::filesystem::create_directories(key_file());
+    std::vector<std::uint8_t> blob = {1};
+    EXPECT_NE(protect_secret("secret", blob), "");
+    EXPECT_EQ(blob, std::vector<std::uint8_t>{1});
+    EXPECT_TRUE(std::filesystem::is_directory(key_file()));
 }
 
 TEST(SecretProtection, AKeyFileThatIsALinkIsRefused) {
