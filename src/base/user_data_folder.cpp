@@ -5,6 +5,8 @@
 #include <string>
 #include <system_error>
 
+#include <sys/stat.h>
+
 #include "platform/folders.h"
 
 namespace qelt {
@@ -54,7 +56,8 @@ std::filesystem::path get_user_data_folder() {
     if (!std::filesystem::exists(folder, error)) {
         if (error)
             return fallback_user_data_folder();
-        std::filesystem::create_directory(folder, error);
+        // Readable by the user only: it holds the user's memories, dictionaries and settings.
+        ::mkdir(folder.c_str(), 0700);
     }
     if (std::filesystem::is_directory(folder, error))
         return folder;

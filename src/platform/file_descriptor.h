@@ -2,6 +2,7 @@
 // An owned POSIX file descriptor, and the few whole-file operations the stand-ins share.
 
 #include <filesystem>
+#include <sys/types.h>
 #include <string>
 #include <string_view>
 
@@ -37,7 +38,11 @@ std::string create_private_folder(const std::filesystem::path& folder);
 std::string read_all(int fd, const std::filesystem::path& file, std::string& out);
 
 // Replaces the file with the bytes, or leaves the old file as it was: the bytes go to a temporary
-// file in the same folder (mode 0600), are flushed to disk and renamed over the file.
-std::string write_file_atomically(const std::filesystem::path& file, std::string_view bytes);
+// file in the same folder, are flushed to disk and renamed over the file. The new file keeps the
+// old one's mode (a new file follows the umask); a symbolic link is written through, to the file
+// it names. A temporary file that an earlier save of the same file left behind is removed first.
+// `new_file_mode` is the mode a new file asks for, before the umask (0600 for private files).
+std::string write_file_atomically(const std::filesystem::path& file, std::string_view bytes,
+                                  mode_t new_file_mode = 0666);
 
 }  // namespace qelt::platform

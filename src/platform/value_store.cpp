@@ -236,7 +236,7 @@ std::string update_store(const std::filesystem::path& file, const std::function<
     }
     if (!change(store.content))
         return {};
-    return write_file_atomically(file, encode_store(store.content));
+    return write_file_atomically(file, encode_store(store.content), 0600);
 }
 
 }  // namespace

@@ -18,6 +18,8 @@ TEST(UserDataFolder, IsCreatedInTheProfile) {
     EXPECT_EQ(folder, home.path() / ".qelt");
     EXPECT_TRUE(std::filesystem::is_directory(folder));
     EXPECT_EQ(get_user_data_folder(), folder);
+    // The user's memories and settings are nobody else's business, whatever the umask says.
+    EXPECT_EQ(std::filesystem::status(folder).permissions(), std::filesystem::perms::owner_all);
 }
 
 TEST(UserDataFolder, AFileNamedLikeTheFolderMeansDataBesideTheProgram) {
