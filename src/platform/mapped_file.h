@@ -10,21 +10,31 @@
 
 namespace qelt::platform {
 
+// How the bytes are held. A mapping shares the system's file cache and costs nothing up front, but
+// when another program cuts the file short while it is mapped, the next read of a lost page kills
+// the process (SIGBUS); our own writers replace files by rename, which keeps a mapping whole.
+// Files kept open while the user works (referenced memories, dictionaries, projects) are copied
+// into private memory instead, so nothing done to the file afterwards can reach their bytes.
+enum class FILE_HOLD { mapped, copied };
+
 // Opened by construction (or open()), closed by close() or destruction. data() is null when the
 // file could not be opened or mapped; an empty file cannot be mapped and counts as a failure, so
-// every reader treats a zero-length file as unreadable. Never throws.
+// every reader treats a zero-length file as unreadable. Only regular files are opened: a named
+// pipe or a device is refused without waiting for a writer. Never throws.
 class CMappedFile {
 public:
     CMappedFile() = default;
-    explicit CMappedFile(const std::filesystem::path& file) { open(file); }
+    explicit CMappedFile(const std::filesystem::path& file, FILE_HOLD hold = FILE_HOLD::mapped) { open(file, hold); }
     ~CMappedFile() { close(); }
     CMappedFile(CMappedFile&& other) noexcept;
     CMappedFile& operator=(CMappedFile&& other) noexcept;
     CMappedFile(const CMappedFile&) = delete;
     CMappedFile& operator=(const CMappedFile&) = delete;
 
-    // Maps the file, closing what was mapped before; returns the error text, empty on success.
-    std::string open(const std::filesystem::path& file);
+    // Maps (or copies) the file, closing what was open before; returns the error text, empty on
+    // success. Missing, unreadable, empty files, folders and other non-regular files each have
+    // their own text.
+    std::string open(const std::filesystem::path& file, FILE_HOLD hold = FILE_HOLD::mapped);
     // Unmaps; pointers into data() are invalid afterwards. Safe on an object that never opened.
     void close();
 

@@ -305,7 +305,8 @@ std::size_t CDynamicDictionaryDatabase::find_entries(WORD_ID_VIEW ids,
 
 bool CDynamicDictionaryDatabase::has_longer_entry(WORD_ID_VIEW ids) const { return has_longer(entries, ids); }
 
-CUserDictionaryDatabase::CUserDictionaryDatabase(const std::filesystem::path& path) : file_(path) {
+CUserDictionaryDatabase::CUserDictionaryDatabase(const std::filesystem::path& path)
+    : file_(path, platform::FILE_HOLD::copied) {
     if (!file_.is_open()) return;
     std::size_t position = 0;
     loaded_ = database_.load_image(file_.text().data(), file_.size(), position);

@@ -166,7 +166,7 @@ public:
     std::size_t insert_entry(const DYNAMIC_DICTIONARY_RECORD& record);
 };
 
-// A referenced ".qpd" file, mapped for as long as the reference lives.
+// A referenced ".qpd" file, held in memory (a copy) for as long as the reference lives.
 class CUserDictionaryDatabase {
 public:
     explicit CUserDictionaryDatabase(const std::filesystem::path& path);

@@ -174,7 +174,7 @@ std::unique_ptr<CProjectFile> CProjectFile::load(const std::filesystem::path& pa
     try {
         const platform::CMappedFile file(path);
         if (!file.is_open()) {
-            error = PROJECT_OPEN_ERROR;
+            error = file.error();
             return nullptr;
         }
         auto project = std::make_unique<CProjectFile>();

@@ -133,7 +133,10 @@ bool read_reference_data_file(const char* buffer, std::size_t length, std::size_
     return data_file.memory.load_image(buffer, length, position);
 }
 
-CReferenceProjectFile::CReferenceProjectFile(const std::filesystem::path& path) : file(path) { loaded = load(); }
+CReferenceProjectFile::CReferenceProjectFile(const std::filesystem::path& path)
+    : file(path, platform::FILE_HOLD::copied) {
+    loaded = load();
+}
 
 bool CReferenceProjectFile::load() {
     if (!file.is_open())

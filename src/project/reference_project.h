@@ -1,6 +1,6 @@
 #pragma once
-// Another translation project opened read-only as a reference: the file stays mapped and every
-// text, code list and entry the lookups use points into the mapping.
+// Another translation project opened read-only as a reference: the file is held in memory (a
+// copy) and every text, code list and entry the lookups use points into it.
 
 #include <cstddef>
 #include <cstdint>

@@ -2,6 +2,7 @@
 
 #include "platform/mapped_file.h"
 #include "text/text_classifier.h"
+#include "text/utf8.h"
 
 #include <iconv.h>
 
@@ -17,46 +18,12 @@ constexpr std::string_view kUtf16LeBom = "\xFF\xFE";
 constexpr std::string_view kUtf16BeBom = "\xFE\xFF";
 constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
 
-// Strict UTF-8 (no overlong forms, no surrogates, nothing above U+10FFFF).
-bool is_valid_utf8(std::string_view text) {
-    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-    const auto* end = p + text.size();
-    while (p < end) {
-        const unsigned char lead = *p;
-        if (lead < 0x80) {
-            ++p;
-            continue;
-        }
-        std::size_t length = 0;
-        char32_t code = 0;
-        char32_t minimum = 0;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2, code = lead & 0x1F, minimum = 0x80;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3, code = lead & 0x0F, minimum = 0x800;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4, code = lead & 0x07, minimum = 0x10000;
-        } else {
-            return false;
-        }
-        if (static_cast<std::size_t>(end - p) < length) return false;
-        for (std::size_t i = 1; i < length; ++i) {
-            if ((p[i] & 0xC0) != 0x80) return false;
-            code = (code << 6) | (p[i] & 0x3F);
-        }
-        if (code < minimum || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
-        p += length;
-    }
-    return true;
-}
-
 // Converts with iconv; a sequence iconv cannot decode becomes U+FFFD and the conversion goes on
 // after one code unit, so nothing after a bad byte is lost.
-void convert_to_utf8(std::string& out, std::string_view bytes, const char* charset, std::size_t unit) {
+bool convert_to_utf8(std::string& out, std::string_view bytes, const char* charset, std::size_t unit) {
     out.clear();
-    if (bytes.empty()) return;
     iconv_t cd = iconv_open("UTF-8", charset);
-    if (cd == reinterpret_cast<iconv_t>(-1)) return;
+    if (cd == reinterpret_cast<iconv_t>(-1)) return false;
 
     std::string buffer(bytes.size() * 2 + 16, '\0');
     char* in = const_cast<char*>(bytes.data());
@@ -84,6 +51,7 @@ void convert_to_utf8(std::string& out, std::string_view bytes, const char* chars
     iconv_close(cd);
     buffer.resize(used);
     out = std::move(buffer);
+    return true;
 }
 
 bool is_white_unit(char16_t unit) {
@@ -141,8 +109,8 @@ bool read_text_file(std::string& out, const std::filesystem::path& path) {
     return true;
 }
 
-void multibyte_to_utf8(std::string& out, std::string_view bytes, const char* charset) {
-    convert_to_utf8(out, bytes, charset, 1);
+bool multibyte_to_utf8(std::string& out, std::string_view bytes, const char* charset) {
+    return convert_to_utf8(out, bytes, charset, 1);
 }
 
 std::string utf16_bytes_to_utf8(std::string_view bytes, bool big_endian) {

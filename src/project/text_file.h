@@ -21,8 +21,9 @@ std::string decode_text_bytes(std::string_view bytes);
 // Reads a whole text file into UTF-8; false only when the file cannot be opened and mapped.
 bool read_text_file(std::string& out, const std::filesystem::path& path);
 
-// Converts text in the given character set to UTF-8; undecodable bytes become U+FFFD.
-void multibyte_to_utf8(std::string& out, std::string_view bytes, const char* charset = kAnsiCharset);
+// Converts text in the given character set to UTF-8; undecodable bytes become U+FFFD. False, with
+// `out` empty, when the character set is unknown.
+bool multibyte_to_utf8(std::string& out, std::string_view bytes, const char* charset = kAnsiCharset);
 
 // UTF-16 text (little- or big-endian units) to UTF-8; a trailing odd byte is ignored.
 std::string utf16_bytes_to_utf8(std::string_view bytes, bool big_endian);

@@ -374,7 +374,8 @@ void CStaticTMDatabaseImpl<Vocabulary>::swap_direction() {
 template class CStaticTMDatabaseImpl<CStaticVocabulyTable>;
 template class CStaticTMDatabaseImpl<CUnorderedStaticVocabulyTable>;
 
-CTranslationMemoryDatabase::CTranslationMemoryDatabase(const std::filesystem::path& path) : file_(path) {
+CTranslationMemoryDatabase::CTranslationMemoryDatabase(const std::filesystem::path& path)
+    : file_(path, platform::FILE_HOLD::copied) {
     if (!file_.is_open()) return;
     std::size_t position = 0;
     loaded_ = database_.load_image(file_.text().data(), file_.size(), position);

@@ -122,7 +122,8 @@ class CStaticTMDatabase : public CStaticTMDatabaseImpl<CStaticVocabulyTable> {};
 // Over the memory inside another project file, whose vocabularies are in id order.
 class CUnorderedStaticTMDatabase : public CStaticTMDatabaseImpl<CUnorderedStaticVocabulyTable> {};
 
-// A referenced ".qpm" file, mapped for as long as the reference lives.
+// A referenced ".qpm" file, held in memory for as long as the reference lives (a copy, so that
+// another program changing the file cannot pull the bytes away during lookups).
 class CTranslationMemoryDatabase {
 public:
     explicit CTranslationMemoryDatabase(const std::filesystem::path& path);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
@@ -14,9 +15,9 @@
 #include "office/xml_text.h"
 #include "platform/mapped_file.h"
 #include "project/project_file.h"
+#include "project/text_file.h"
 #include "text/language_support.h"
 #include "text/spacing.h"
-#include "text/text_classifier.h"
 #include "text/utf8.h"
 
 namespace qelt {
@@ -84,7 +85,8 @@ MARKUP skip_to_closing(const Char*& p, const Char* from, const Char* end, std::s
 }
 
 // Skips a comment or processing instruction at the "<" and, where a prolog may stand, a document
-// type declaration; its internal subset is not parsed, the declaration ends at its first ">".
+// type declaration. An internal subset ("[ ... ]") is skipped whole and not parsed: its entities
+// are not expanded.
 template <typename Char>
 MARKUP skip_markup(const Char*& p, const Char* end, bool in_prolog) {
     // Most tags are elements: one look at the character after "<" tells.
@@ -92,7 +94,11 @@ MARKUP skip_markup(const Char*& p, const Char* end, bool in_prolog) {
     const auto from = [&](std::size_t offset) { return static_cast<std::size_t>(end - p) > offset ? p + offset : end; };
     if (starts_with_ascii(p, end, "<!--")) return skip_to_closing(p, from(6), end, "--");
     if (starts_with_ascii(p, end, "<?")) return skip_to_closing(p, from(4), end, "?");
-    if (in_prolog && starts_with_ascii(p, end, "<!DOCTYPE ")) return skip_to_closing(p, p, end, "");
+    if (in_prolog && starts_with_ascii(p, end, "<!DOCTYPE ")) {
+        const Char* bracket = find_char(p, end, Char('['));
+        if (bracket < find_char(p, end, Char('>'))) return skip_to_closing(p, bracket + 1, end, "]");
+        return skip_to_closing(p, p, end, "");
+    }
     return MARKUP::none;
 }
 
@@ -175,6 +181,13 @@ private:
     std::size_t open_unit_segments_ = 0;
     std::size_t unit_count_ = 0;
 };
+
+// Bytes that are not UTF-8 never reach the memory: each bad sequence becomes U+FFFD. UTF-16 text
+// is converted later, with the same replacement.
+bool is_valid_text(std::string_view text) { return is_valid_utf8(text); }
+bool is_valid_text(std::u16string_view) { return true; }
+std::string replace_invalid_text(std::string_view text) { return wide_to_utf8(utf8_to_wide_replacing(text)); }
+std::u16string replace_invalid_text(std::u16string_view text) { return std::u16string(text); }
 
 template <typename Char>
 struct ELEMENT_FRAME {
@@ -357,12 +370,13 @@ void CTmxReader<Char>::capture_text(const Char* run, const Char* run_end) {
     while (run_end > run && is_space(run_end[-1])) --run_end;
     const View<Char> text(run, static_cast<std::size_t>(run_end - run));
     if (text.empty()) return;
-    if (is_plain_xml_text(text)) {
+    const bool valid = is_valid_text(text);
+    if (valid && is_plain_xml_text(text)) {
         segments_.append({false, static_cast<std::size_t>(run - begin_), text.size(), current_language_});
         return;
     }
     const std::size_t offset = decoded_.size();
-    append_xml_unescaped(decoded_, text, false);
+    append_xml_unescaped(decoded_, valid ? text : replace_invalid_text(text), false);
     segments_.append({true, offset, decoded_.size() - offset, current_language_});
 }
 
@@ -532,6 +546,65 @@ bool import_text(View<Char> text, const CProjectFile& project, const TmxLanguage
     return pair_units(reader, project, choose, pairs, error);
 }
 
+// How the bytes of an XML file hold its characters, told by a byte-order mark or, without one, by
+// the first character, which is "<" or white space and so shows where UTF-16 puts its zero byte.
+enum class XML_BYTE_ORDER { bytes, utf16le, utf16be };
+
+XML_BYTE_ORDER xml_byte_order(std::string_view bytes) {
+    if (bytes.starts_with("\xFF\xFE")) return XML_BYTE_ORDER::utf16le;
+    if (bytes.starts_with("\xFE\xFF")) return XML_BYTE_ORDER::utf16be;
+    if (bytes.size() < 2) return XML_BYTE_ORDER::bytes;
+    if (bytes[0] != 0 && bytes[1] == 0) return XML_BYTE_ORDER::utf16le;
+    if (bytes[0] == 0 && bytes[1] != 0) return XML_BYTE_ORDER::utf16be;
+    return XML_BYTE_ORDER::bytes;
+}
+
+std::u16string swap_utf16_bytes(std::string_view bytes) {
+    std::u16string text(bytes.size() / 2, u'\0');
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        text[i] = static_cast<char16_t>(static_cast<unsigned char>(bytes[2 * i]) << 8 |
+                                        static_cast<unsigned char>(bytes[2 * i + 1]));
+    }
+    return text;
+}
+
+// The encoding named by the XML declaration at the start of the text; empty when there is none.
+std::string declared_xml_encoding(std::string_view text) {
+    if (!text.starts_with("<?xml")) return {};
+    text = text.substr(0, text.find("?>"));
+    const std::size_t name = text.find("encoding");
+    if (name == std::string_view::npos) return {};
+    const char* p = skip_spaces(text.data() + name + 8, text.data() + text.size());
+    const char* end = text.data() + text.size();
+    if (p == end || *p != '=') return {};
+    p = skip_spaces(p + 1, end);
+    if (p == end || (*p != '"' && *p != '\'')) return {};
+    const char* closing = find_char(p + 1, end, *p);
+    return std::string(p + 1, closing);
+}
+
+bool equals_ignoring_case(std::string_view a, std::string_view b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](char x, char y) { return std::tolower(static_cast<unsigned char>(x)) == y; });
+}
+
+// UTF-8, the default of XML, and its subset ASCII are read as they are. A UTF-16 name on a file of
+// single bytes is a slip of the writer: the bytes are what they are.
+bool is_utf8_name(std::string_view encoding) {
+    for (const std::string_view name : {"", "utf-8", "utf8", "us-ascii", "ascii", "utf-16", "utf16", "ucs-2"}) {
+        if (equals_ignoring_case(encoding, name)) return true;
+    }
+    return false;
+}
+
+// The name as the file gives it, cut short and with anything but visible ASCII shown as "?".
+std::string unknown_encoding_message(std::string_view encoding) {
+    constexpr std::size_t kShownLength = 40;
+    std::string name;
+    for (const char c : encoding.substr(0, kShownLength)) name += c > ' ' && c < 0x7F ? c : '?';
+    return "不支持TMX文件的编码“" + name + "”。";
+}
+
 }  // namespace
 
 bool import_tmx_file(const CProjectFile& project, const std::filesystem::path& path,
@@ -540,19 +613,35 @@ bool import_tmx_file(const CProjectFile& project, const std::filesystem::path& p
     error.clear();
     platform::CMappedFile file(path);
     if (!file.is_open()) {
-        error = kCannotOpenFile;
+        error = file.error();
         return false;
     }
     std::string_view bytes = file.text();
-    if (detect_text_encoding(bytes.data(), bytes.size()) == ENCODING_UTF16LE) {
+    switch (xml_byte_order(bytes)) {
+    case XML_BYTE_ORDER::utf16le: {
         if (bytes.starts_with("\xFF\xFE")) bytes.remove_prefix(2);
         // The mapping starts on a page boundary, so its 16-bit units are aligned; the files are
         // little-endian like the machine.
         const std::u16string_view text(reinterpret_cast<const char16_t*>(bytes.data()), bytes.size() / 2);
         return import_text(text, project, choose, pairs, error);
     }
+    case XML_BYTE_ORDER::utf16be: {
+        if (bytes.starts_with("\xFE\xFF")) bytes.remove_prefix(2);
+        const std::u16string text = swap_utf16_bytes(bytes);
+        return import_text(std::u16string_view(text), project, choose, pairs, error);
+    }
+    case XML_BYTE_ORDER::bytes:
+        break;
+    }
     if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
-    return import_text(bytes, project, choose, pairs, error);
+    const std::string encoding = declared_xml_encoding(bytes);
+    if (is_utf8_name(encoding)) return import_text(bytes, project, choose, pairs, error);
+    std::string converted;
+    if (!multibyte_to_utf8(converted, bytes, encoding.c_str())) {
+        error = unknown_encoding_message(encoding);
+        return false;
+    }
+    return import_text(std::string_view(converted), project, choose, pairs, error);
 }
 
 bool import_tmx_utf8(const CProjectFile& project, std::string_view text, const TmxLanguageChooser& choose,

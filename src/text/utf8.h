@@ -89,6 +89,10 @@ std::size_t utf8_prefix_utf16_length(const char* data, std::size_t size);
 std::u16string utf8_to_wide_replacing(std::string_view text);
 std::string wide_to_utf8_replacing(std::u16string_view text);
 
+// Strict UTF-8 as other programs and the standard read it: no overlong forms, no surrogates,
+// nothing above U+10FFFF, no cut-off sequence at the end.
+bool is_valid_utf8(std::string_view text);
+
 // Appends the UTF-8 form of one code point (one to six bytes, as many as its value needs);
 // values from 0x80000000 up have no form and append nothing.
 void append_utf8(std::string& out, std::uint32_t code);

@@ -2,6 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <string>
+
+#include <unistd.h>
+
+#include "platform/child_process.h"
+#include "testing/named_pipe.h"
 #include "testing/temp_dir.h"
 
 namespace qelt::platform {
@@ -23,29 +30,53 @@ TEST(MappedFile, ExposesTheWholeFile) {
     EXPECT_TRUE(file.error().empty());
 }
 
+// Each failure says what is wrong with the file; a named pipe is refused at once instead of
+// waiting for a writer.
 TEST(MappedFile, FailuresLeaveNoDataAndSayWhy) {
     TempDir dir;
     testing::write_file_bytes(dir / "empty.bin", "");
+    testing::CNamedPipe pipe(dir / "pipe.docx");
     struct Case {
         const char* name;
         std::filesystem::path file;
+        std::string error;
     };
     const Case cases[] = {
-        {"missing", dir / "missing.bin"},
-        {"empty", dir / "empty.bin"},
-        {"folder", dir.path()},
+        {"missing", dir / "missing.bin", "找不到文件“" + (dir / "missing.bin").string() + "”"},
+        {"below a file", dir / "empty.bin" / "x", "找不到文件“" + (dir / "empty.bin" / "x").string() + "”"},
+        {"empty", dir / "empty.bin", "文件为空：“" + (dir / "empty.bin").string() + "”"},
+        {"folder", dir.path(), "这是文件夹，不是文件：“" + dir.path().string() + "”"},
+        {"named pipe", pipe.path(), "不是普通文件：“" + pipe.path().string() + "”"},
+        {"device", "/dev/null", "不是普通文件：“/dev/null”"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        CMappedFile file;
-        std::string error = file.open(c.file);
-        EXPECT_FALSE(error.empty());
-        EXPECT_EQ(error, file.error());
-        EXPECT_FALSE(file.is_open());
-        EXPECT_EQ(file.data(), nullptr);
-        EXPECT_EQ(file.size(), 0u);
-        file.close();  // safe after a failed open
+    for (const FILE_HOLD hold : {FILE_HOLD::mapped, FILE_HOLD::copied}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            CMappedFile file;
+            std::string error = file.open(c.file, hold);
+            EXPECT_EQ(error, c.error);
+            EXPECT_EQ(error, file.error());
+            EXPECT_FALSE(file.is_open());
+            EXPECT_EQ(file.data(), nullptr);
+            EXPECT_EQ(file.size(), 0u);
+            file.close();  // safe after a failed open
+        }
     }
+    EXPECT_FALSE(pipe.released_a_reader());
+}
+
+// Root reads any file, so the refusal is seen from a child that gave up root.
+TEST(MappedFile, AFileThatCannotBeReadSaysSo) {
+    TempDir dir;
+    const auto file = dir / "secret.bin";
+    testing::write_file_bytes(file, "bytes");
+    std::filesystem::permissions(file, std::filesystem::perms::none);
+    const std::string expected = "没有读取文件的权限：“" + file.string() + "”";
+    const int result = run_child([&] {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return 2;
+        return CMappedFile(file).error() == expected ? 0 : 1;
+    });
+    EXPECT_EQ(result, 0);
 }
 
 TEST(MappedFile, MovesOwnershipAndClosesOnce) {
@@ -75,6 +106,22 @@ TEST(MappedFile, KeepsTheBytesAfterTheFileIsReplaced) {
     std::filesystem::remove(dir / "a.txt");
     testing::write_file_bytes(dir / "a.txt", "new");
     EXPECT_EQ(file.text(), "old content");
+}
+
+// A copied file keeps its bytes when another program cuts the file short or rewrites it in place;
+// a mapping of a cut file would die at its next read of a lost page.
+TEST(MappedFile, ACopiedFileKeepsItsBytesWhenTheFileIsCutOrRewritten) {
+    TempDir dir;
+    const auto path = dir / "memory.qpm";
+    std::string bytes(1 << 20, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7);
+    testing::write_file_bytes(path, bytes);
+    CMappedFile file(path, FILE_HOLD::copied);
+    ASSERT_TRUE(file.is_open());
+    std::filesystem::resize_file(path, 0);
+    EXPECT_EQ(file.text(), bytes);
+    { std::ofstream(path, std::ios::binary | std::ios::in | std::ios::out) << std::string(4096, 'x'); }
+    EXPECT_EQ(file.text(), bytes);
 }
 
 }  // namespace

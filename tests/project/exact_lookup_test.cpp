@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <string>
 #include <utility>
 #include <vector>
 
+#include "platform/child_process.h"
 #include "project/lookup_test_support.h"
 #include "project/project_file.h"
 #include "project/translation_record.h"
@@ -108,6 +111,28 @@ TEST(ExactLookup, ReferencedMemoriesAndReferenceProjects) {
     lookup.search(*tree.project, *tree.own, 1, out);
     const std::vector<std::uint32_t> kinds = {out.at(0)->store->kind, out.at(1)->store->kind, out.at(2)->store->kind};
     EXPECT_EQ(kinds, (std::vector<std::uint32_t>{STORE_REFERENCE_FILE, STORE_STATIC_MEMORY, STORE_UNORDERED_MEMORY}));
+}
+
+// Another program may cut a referenced memory or reference project short, or write over it in
+// place, while the project is open: lookups go on with the bytes read when it was opened. A
+// mapping of a cut file would kill the process at its next read (SIGBUS), so the lookups run in a
+// child whose exit the test checks.
+TEST(ExactLookup, ReferencedFilesChangedByAnotherProgramKeepAnswering) {
+    testing::TempDir folder;
+    const int result = platform::run_child([&folder] {
+        LOOKUP_PROJECT tree;
+        testing::add_reference_stores(tree, folder.path());
+        CTMExactMatchLookup lookup;
+        const std::vector<FOUND> before = search(lookup, tree);
+        std::filesystem::resize_file(folder / "m.qpm", 0);
+        testing::write_file_bytes(folder / "r.qpr", std::string(64, 'x'));
+        std::filesystem::resize_file(folder / "r.qpr", 0);
+        for (int i = 0; i < 10; ++i) {
+            if (search(lookup, tree) != before) return 1;
+        }
+        return before.size() == 3 ? 0 : 2;
+    });
+    EXPECT_EQ(result, 0);
 }
 
 TEST(ExactLookup, NothingForMissingWordsBlankSentencesAndUnitsOutOfRange) {

@@ -17,6 +17,7 @@
 #include "project/project_test_support.h"
 #include "project/reference_project.h"
 #include "project/test_format_processor.h"
+#include "testing/named_pipe.h"
 #include "testing/temp_dir.h"
 #include "text/utf8.h"
 
@@ -207,10 +208,10 @@ TEST_F(ProjectFileTest, LoadMessagesOnCraftedFiles) {
     struct Case {
         const char* name;
         std::string bytes;
-        const char* message;
+        std::string message;
     };
     const Case cases[] = {
-        {"empty file", "", PROJECT_OPEN_ERROR},
+        {"empty file", "", "文件为空：“" + (dir / "loaded.qpr").string() + "”"},
         {"unknown magic", "XXXX" + valid.substr(4), PROJECT_FORMAT_ERROR},
         {"two bytes", "QT", PROJECT_FORMAT_ERROR},
         {"magic alone", "QTPF", PROJECT_DAMAGED_ERROR},
@@ -234,7 +235,13 @@ TEST_F(ProjectFileTest, LoadMessagesOnCraftedFiles) {
 
     std::string error;
     EXPECT_FALSE(CProjectFile::load(dir / "missing.qpr", error));
-    EXPECT_EQ(error, PROJECT_OPEN_ERROR);
+    EXPECT_EQ(error, "找不到文件“" + (dir / "missing.qpr").string() + "”");
+    EXPECT_FALSE(CProjectFile::load(dir.path(), error));
+    EXPECT_EQ(error, "这是文件夹，不是文件：“" + dir.path().string() + "”");
+    const testing::CNamedPipe pipe(dir / "pipe.qpr");
+    EXPECT_FALSE(CProjectFile::load(pipe.path(), error));
+    EXPECT_EQ(error, "不是普通文件：“" + pipe.path().string() + "”");
+    EXPECT_FALSE(pipe.released_a_reader());
     EXPECT_TRUE(load_bytes(with_header([](auto& h) { h.reader_version = 0; }), error)) << error;
     EXPECT_TRUE(load_bytes(with_header([](auto& h) { h.source_language = 0; }), error)) << error;
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iconv.h>
+
 #include <memory>
 #include <optional>
 #include <string>
@@ -9,6 +11,7 @@
 
 #include "office/xml_document.h"
 #include "project/project_file.h"
+#include "testing/named_pipe.h"
 #include "testing/temp_dir.h"
 #include "text/utf8.h"
 
@@ -22,7 +25,6 @@ constexpr std::uint16_t ENGLISH = 2;
 
 constexpr const char* UNRECOGNISED = "无法识别的TMX文件。";
 constexpr const char* NOTHING = "没有可导入的内容。";
-constexpr const char* CANNOT_OPEN = "无法打开文件。";
 
 using PAIRS = std::vector<TEXT_PAIR>;
 
@@ -115,6 +117,35 @@ const PAIRS kToolFilePairs = {
     {"Two lines\nof text", "两行文本"},
 };
 
+// The tool file in another encoding: its declaration names it, and it holds only characters that
+// encoding has.
+std::string in_encoding(const char* encoding, std::string_view text) {
+    std::string declared(text);
+    const std::string utf8_declaration = "encoding=\"UTF-8\"";
+    declared.replace(declared.find(utf8_declaration), utf8_declaration.size(),
+                     "encoding=\"" + std::string(encoding) + "\"");
+    iconv_t cd = iconv_open(encoding, "UTF-8");
+    EXPECT_NE(cd, reinterpret_cast<iconv_t>(-1));
+    std::string out(declared.size() * 4, '\0');
+    char* in = declared.data();
+    std::size_t in_left = declared.size();
+    char* put = out.data();
+    std::size_t out_left = out.size();
+    EXPECT_NE(iconv(cd, &in, &in_left, &put, &out_left), static_cast<std::size_t>(-1));
+    iconv_close(cd);
+    out.resize(out.size() - out_left);
+    return out;
+}
+
+// A DTD with an internal subset: skipped whole, its entities are not expanded.
+std::string with_internal_subset(std::string text) {
+    const std::string doctype = "<!DOCTYPE tmx SYSTEM \"tmx14.dtd\">";
+    text.replace(text.find(doctype), doctype.size(),
+                 "<!DOCTYPE tmx SYSTEM \"tmx14.dtd\" [\n  <!ENTITY company \"<seg>x</seg>\">\n"
+                 "  <!ATTLIST tu tuid CDATA #IMPLIED>\n]>");
+    return text;
+}
+
 TEST(TmxImport, EveryEncodingGivesTheSamePairs) {
     struct Case {
         const char* name;
@@ -124,6 +155,13 @@ TEST(TmxImport, EveryEncodingGivesTheSamePairs) {
         {"UTF-8", kToolFile},
         {"UTF-8 with byte-order mark", "\xEF\xBB\xBF" + kToolFile},
         {"UTF-16LE with byte-order mark", utf16le(kToolFile, true)},
+        {"UTF-16LE without byte-order mark", utf16le(kToolFile, false)},
+        {"UTF-16BE with byte-order mark", in_encoding("UTF-16BE", "\xEF\xBB\xBF" + kToolFile)},
+        {"UTF-16BE without byte-order mark", in_encoding("UTF-16BE", kToolFile)},
+        {"GB18030", in_encoding("GB18030", kToolFile)},
+        {"gbk in lower case", in_encoding("gbk", kToolFile)},
+        {"EUC-CN", in_encoding("EUC-CN", kToolFile)},
+        {"internal DTD subset", with_internal_subset(kToolFile)},
     };
     const auto project = english_to_chinese();
     TempDir dir;
@@ -138,6 +176,51 @@ TEST(TmxImport, EveryEncodingGivesTheSamePairs) {
     }
 }
 
+// Latin-1 has no Chinese: its own letters come through, and nothing stored is invalid UTF-8.
+TEST(TmxImport, LegacyEncodingsAreConvertedAndUnknownOnesNamed) {
+    const auto project = english_to_chinese();
+    TempDir dir;
+    const std::string latin1 = "<?xml version='1.0' encoding='ISO-8859-1'?>" +
+                               tmx(unit("Caf\xE9 cr\xE8me", "\xE7" "a")).substr(tmx("").find("<tmx"));
+    testing::write_file_bytes(dir / "latin1.tmx", latin1);
+    PAIRS pairs;
+    std::string error;
+    ASSERT_TRUE(import_tmx_file(*project, dir / "latin1.tmx", no_question(), pairs, error)) << error;
+    EXPECT_EQ(pairs, (PAIRS{{"Café crème", "ça"}}));
+
+    testing::write_file_bytes(dir / "unknown.tmx", "<?xml version=\"1.0\" encoding=\"x-klingon\"?>" + tmx(unit("a", "甲")));
+    EXPECT_FALSE(import_tmx_file(*project, dir / "unknown.tmx", no_question(), pairs, error));
+    EXPECT_EQ(error, "不支持TMX文件的编码“x-klingon”。");
+    EXPECT_TRUE(pairs.empty());
+}
+
+// Bytes that are not UTF-8 in a file that says it is (or says nothing) become U+FFFD: the
+// memory never holds invalid text.
+TEST(TmxImport, InvalidUtf8BecomesReplacementCharacters) {
+    const auto project = english_to_chinese();
+    TempDir dir;
+    struct Case {
+        const char* name;
+        std::string english;
+        std::string chinese;
+        PAIRS expected;
+    };
+    const Case cases[] = {
+        {"GB18030 bytes without declaration", "tea", "\xB2\xE8", {{"tea", "\xEF\xBF\xBD\xEF\xBF\xBD"}}},
+        {"cut sequence", "a\xE4\xB8", "甲", {{"a\xEF\xBF\xBD", "甲"}}},
+        {"surrogate", "\xED\xA0\x80x", "甲", {{"\xEF\xBF\xBDx", "甲"}}},
+        {"with a reference", "\xFF &amp; b", "甲", {{"\xEF\xBF\xBD & b", "甲"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::write_file_bytes(dir / "bad.tmx", tmx(unit(c.english, c.chinese)));
+        PAIRS pairs;
+        std::string error;
+        ASSERT_TRUE(import_tmx_file(*project, dir / "bad.tmx", no_question(), pairs, error)) << error;
+        EXPECT_EQ(pairs, c.expected);
+    }
+}
+
 TEST(TmxImport, Utf16TextInMemoryGivesTheSamePairs) {
     const auto project = english_to_chinese();
     std::vector<WIDE_TEXT_PAIR> pairs;
@@ -146,17 +229,30 @@ TEST(TmxImport, Utf16TextInMemoryGivesTheSamePairs) {
     EXPECT_EQ(narrow(pairs), kToolFilePairs);
 }
 
+// Each says what is wrong with the file; a named pipe is refused at once, not waited on.
 TEST(TmxImport, FilesThatCannotBeOpened) {
     const auto project = english_to_chinese();
     TempDir dir;
     testing::write_file_bytes(dir / "empty.tmx", "");
-    for (const char* name : {"empty.tmx", "missing.tmx"}) {
-        SCOPED_TRACE(name);
+    const testing::CNamedPipe pipe(dir / "pipe.tmx");
+    struct Case {
+        std::filesystem::path file;
+        std::string error;
+    };
+    const Case cases[] = {
+        {dir / "empty.tmx", "文件为空：“" + (dir / "empty.tmx").string() + "”"},
+        {dir / "missing.tmx", "找不到文件“" + (dir / "missing.tmx").string() + "”"},
+        {dir.path(), "这是文件夹，不是文件：“" + dir.path().string() + "”"},
+        {pipe.path(), "不是普通文件：“" + pipe.path().string() + "”"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
         PAIRS pairs;
         std::string error;
-        EXPECT_FALSE(import_tmx_file(*project, dir / name, no_question(), pairs, error));
-        EXPECT_EQ(error, CANNOT_OPEN);
+        EXPECT_FALSE(import_tmx_file(*project, c.file, no_question(), pairs, error));
+        EXPECT_EQ(error, c.error);
     }
+    EXPECT_FALSE(pipe.released_a_reader());
 }
 
 TEST(TmxImport, RefusedFiles) {
