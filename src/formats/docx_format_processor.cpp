@@ -13,7 +13,6 @@ namespace qelt {
 
 namespace {
 
-constexpr char kOpenError[] = "打开文件出错。";
 constexpr char kNotWordError[] = "不支持的docx文件格式。";
 constexpr char kSeveralDocumentsError[] = "目前不支持多文档格式。";
 constexpr char kNothingToTranslate[] = "没有可翻译的内容。";
@@ -128,11 +127,14 @@ std::string CDocxFormatProcessor::open_file(const std::filesystem::path& path, s
     {
         const platform::CMappedFile file(path);
         if (!file.is_open())
-            return kOpenError;
+            return file.error();
         document_bytes.assign(file.data(), file.data() + file.size());
     }
     id_scheme = ELEMENT_ID_SCHEME::separate_bits;
-    if (!reload_package())
+    const bool loaded = reload_package();
+    if (std::string refusal = package_refusal(package_->package, !package_->main_parts.empty()); !refusal.empty())
+        return refusal;
+    if (!loaded)
         return package_->main_parts.empty() ? kNotWordError : kSeveralDocumentsError;
     build_document();
     const CLanguageSupport& splitter = language != nullptr ? *language : *get_language_support(0);

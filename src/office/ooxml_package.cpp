@@ -11,6 +11,13 @@ std::string_view as_text(const std::vector<std::uint8_t>& bytes) {
     return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
+// Parses a part's bytes; a part that is not well-formed marks the package damaged.
+bool parse_part(CXmlDocument& document, const std::vector<std::uint8_t>& bytes, const CZipArchive& archive) {
+    if (document.parse(as_text(bytes))) return true;
+    archive.mark_damaged();
+    return false;
+}
+
 // The value of the last attribute of that name, empty when there is none.
 std::string_view attribute_value(const XML_NODE& node, std::string_view name) {
     const XML_ATTRIBUTE* attribute = find_xml_attribute(node, name);
@@ -39,7 +46,7 @@ bool read_part(OOXML_PART_HEAD& head, const CZipArchive& archive, std::string_vi
     if (!head.bytes.empty()) return false;
     head.name = std::string(part_name);
     if (!archive.read_entry_by_name(head.bytes, part_name)) return false;
-    return head.document.parse(as_text(head.bytes));
+    return parse_part(head.document, head.bytes, archive);
 }
 
 bool COoxmlPart::load(const CZipArchive& archive, std::string_view part_name) {
@@ -62,7 +69,7 @@ bool load_package_manifest(COoxmlPackage& package) {
     std::vector<std::uint8_t> bytes;
     if (entry == nullptr || !package.archive.read_entry(bytes, *entry)) return false;
     CXmlDocument manifest;
-    if (!manifest.parse(as_text(bytes))) return false;
+    if (!parse_part(manifest, bytes, package.archive)) return false;
     for (const XML_NODE& child : manifest.root().children) {
         if (child.name != "Override") continue;
         const std::string_view part_name = attribute_value(child, "PartName");
@@ -78,7 +85,7 @@ bool read_relationships(const CZipArchive& archive, RELATIONSHIP_MAP& map, std::
     std::vector<std::uint8_t> bytes;
     if (!archive.read_entry_by_name(bytes, part_name)) return false;
     CXmlDocument document;
-    if (!document.parse(as_text(bytes))) return false;
+    if (!parse_part(document, bytes, archive)) return false;
     for (const XML_NODE& child : document.root().children) {
         if (child.name != "Relationship") continue;
         const std::string_view id = attribute_value(child, "Id");
@@ -88,6 +95,18 @@ bool read_relationships(const CZipArchive& archive, RELATIONSHIP_MAP& map, std::
         map.try_emplace(std::string(id), RELATIONSHIP{std::string(type), std::string(target)});
     }
     return true;
+}
+
+std::string package_refusal(const COoxmlPackage& package, bool document_loaded) {
+    switch (package.archive.fault()) {
+    case ZIP_FAULT::too_large:
+        return std::string(kPackageTooLarge);
+    case ZIP_FAULT::damaged:
+        return document_loaded ? std::string() : std::string(kPackageDamaged);
+    case ZIP_FAULT::none:
+        break;
+    }
+    return {};
 }
 
 std::string_view part_folder(std::string_view part_name) {

@@ -47,7 +47,7 @@ struct OOXML_PART_HEAD {
 
 // Reads a part's bytes from the archive and parses them into the head. False when the head
 // already holds bytes (a part is loaded at most once), when the part is missing, or when it does
-// not parse; the bytes read stay in the head either way.
+// not parse (which marks the archive damaged); the bytes read stay in the head either way.
 bool read_part(OOXML_PART_HEAD& head, const CZipArchive& archive, std::string_view part_name);
 
 // (relationship kind, Id) to the resolved name of the target part; the kind is the text after the
@@ -81,6 +81,16 @@ public:
 // be indexed; a package that cannot be indexed or has no manifest simply has no relationships,
 // so no main document is found through it.
 bool open_ooxml_package(COoxmlPackage& package, const std::uint8_t* data, std::size_t size);
+
+// The refusals of a package that is a zip archive but cannot be used whole.
+inline constexpr std::string_view kPackageDamaged = "文件已损坏，无法打开。";
+inline constexpr std::string_view kPackageTooLarge = "文件已损坏，或解压后过大，无法打开。";
+
+// The message that refuses an opened package, empty when there is none: always when its entries
+// would unpack past the archive's budget (parts were left unread), and when the document could
+// not be loaded because an entry, the directory or a part's XML was broken. A file of another
+// kind, or a package without the parts the caller needs, is for the caller to name.
+std::string package_refusal(const COoxmlPackage& package, bool document_loaded);
 
 // Reads the content-type overrides and the root relationships; true when the manifest holds at
 // least one override and "_rels/.rels" was read.

@@ -76,6 +76,46 @@ bool name_less(const ZIP_DIRECTORY_ENTRY& entry, std::string_view name) {
 
 }  // namespace
 
+std::uint64_t zip_inflate_budget(std::size_t archive_size) {
+    const std::uint64_t relative = archive_size > zip_inflate_budget_cap / zip_inflate_ratio_limit
+                                       ? zip_inflate_budget_cap
+                                       : archive_size * zip_inflate_ratio_limit;
+    return std::clamp(relative, zip_inflate_budget_floor, zip_inflate_budget_cap);
+}
+
+void CZipArchive::note_fault(ZIP_FAULT fault) const {
+    ZIP_FAULT none = ZIP_FAULT::none;
+    fault_.compare_exchange_strong(none, fault);
+}
+
+// Reserves room for an entry's bytes; once the budget is spent, nothing more is read.
+bool CZipArchive::take_from_budget(std::uint64_t bytes) const {
+    std::uint64_t used = inflated_.load();
+    do {
+        if (bytes > inflate_budget_ - std::min(used, inflate_budget_)) {
+            note_fault(ZIP_FAULT::too_large);
+            return false;
+        }
+    } while (!inflated_.compare_exchange_weak(used, used + bytes));
+    return true;
+}
+
+// Two entries whose headers or data share bytes: no zip writer makes them, but a small file can
+// list one well-compressed stream many times over to unpack to far more than its size.
+bool CZipArchive::entries_overlap() const {
+    std::vector<std::pair<const std::uint8_t*, const std::uint8_t*>> ranges;
+    ranges.reserve(entries_.size());
+    for (const ZIP_DIRECTORY_ENTRY& entry : entries_) {
+        const std::uint8_t* end = entry.entry_data->data + zip_u32(entry.central_header + 20);
+        ranges.emplace_back(entry.entry_data->local_header, end);
+    }
+    std::sort(ranges.begin(), ranges.end());
+    for (std::size_t i = 1; i < ranges.size(); ++i) {
+        if (ranges[i].first < ranges[i - 1].second) return true;
+    }
+    return false;
+}
+
 bool CZipArchive::read_central_directory() {
     if (size_ <= ZIP_END_RECORD_SIZE) return false;
     const std::size_t last = size_ - ZIP_END_RECORD_SIZE;
@@ -97,11 +137,18 @@ bool CZipArchive::read_central_directory() {
         if (zip_u32(central) != ZIP_CENTRAL_HEADER_SIGNATURE) break;
         const std::uint64_t next =
             header + ZIP_CENTRAL_HEADER_SIZE + zip_u16(central + 28) + zip_u16(central + 30) + zip_u16(central + 32);
-        if (next > size_) return false;
+        if (next > size_) {
+            note_fault(ZIP_FAULT::damaged);
+            return false;
+        }
         index_entry(static_cast<std::size_t>(header));
         header = next;
     }
-    return !entries_.empty();
+    if (entries_.empty() || entries_overlap()) {
+        note_fault(ZIP_FAULT::damaged);
+        return false;
+    }
+    return true;
 }
 
 // Adds the entry of the central header at `header` when its local header and data lie inside
@@ -109,10 +156,18 @@ bool CZipArchive::read_central_directory() {
 void CZipArchive::index_entry(std::size_t header) {
     const std::uint8_t* central = data_ + header;
     const std::uint64_t local = zip_u32(central + 42);
-    if (local + ZIP_LOCAL_HEADER_SIZE > size_) return;
+    if (local + ZIP_LOCAL_HEADER_SIZE > size_) {
+        note_fault(ZIP_FAULT::damaged);
+        return;
+    }
     const std::uint8_t* local_header = data_ + local;
     const std::uint64_t data_start = local + ZIP_LOCAL_HEADER_SIZE + zip_u16(local_header + 26) + zip_u16(local_header + 28);
-    if (data_start + zip_u32(central + 20) > size_) return;
+    if (data_start + zip_u32(central + 20) > size_) {
+        // All ones is how larger entries (zip64) mark their sizes: more than this reader takes.
+        const bool zip64 = zip_u32(central + 20) == 0xFFFFFFFF || zip_u32(central + 24) == 0xFFFFFFFF;
+        note_fault(zip64 ? ZIP_FAULT::too_large : ZIP_FAULT::damaged);
+        return;
+    }
 
     const ZIP_ENTRY_DATA& entry_data = entry_data_list_.emplace_back(ZIP_ENTRY_DATA{local_header, data_ + data_start});
     const auto* name = reinterpret_cast<const char*>(central + ZIP_CENTRAL_HEADER_SIZE);
@@ -128,9 +183,13 @@ void CZipArchive::close() {
     file_.close();
     data_ = nullptr;
     size_ = 0;
+    inflate_budget_ = 0;
+    inflated_ = 0;
+    fault_ = ZIP_FAULT::none;
 }
 
 bool CZipArchive::open_bytes() {
+    inflate_budget_ = zip_inflate_budget(size_);
     if (data_ == nullptr || !read_central_directory()) return false;
     std::stable_sort(entries_.begin(), entries_.end(),
                      [](const ZIP_DIRECTORY_ENTRY& a, const ZIP_DIRECTORY_ENTRY& b) { return a.name < b.name; });
@@ -165,7 +224,10 @@ bool CZipArchive::read_entry(std::vector<std::uint8_t>& out, const ZIP_DIRECTORY
     if (entry.entry_data == nullptr || entry.central_header == nullptr) return false;
     const ENTRY_HEADER header = read_entry_header(entry.central_header);
     if (header.method != ZIP_METHOD_STORED && header.method != ZIP_METHOD_DEFLATED) return false;
-    if (header.uncompressed_size > zip_entry_size_limit) return false;
+    if (header.uncompressed_size > zip_entry_size_limit) {
+        note_fault(ZIP_FAULT::too_large);
+        return false;
+    }
 
     const std::uint8_t* stored = entry.entry_data->data;
     std::size_t stored_size = header.compressed_size;
@@ -179,11 +241,17 @@ bool CZipArchive::read_entry(std::vector<std::uint8_t>& out, const ZIP_DIRECTORY
     // that other programs open despite such a slip open here too; a deflated entry must inflate
     // to exactly its declared size.
     if (header.method == ZIP_METHOD_STORED) {
+        if (!take_from_budget(stored_size)) return false;
         out.assign(stored, stored + stored_size);
         return true;
     }
-    return inflate_raw(out, stored, stored_size, header.uncompressed_size) == inflate_ok &&
-           out.size() == header.uncompressed_size;
+    if (!take_from_budget(header.uncompressed_size)) return false;
+    if (inflate_raw(out, stored, stored_size, header.uncompressed_size) == inflate_ok &&
+        out.size() == header.uncompressed_size)
+        return true;
+    note_fault(ZIP_FAULT::damaged);
+    out.clear();
+    return false;
 }
 
 bool CZipArchive::read_entry_by_name(std::vector<std::uint8_t>& out, std::string_view name) const {

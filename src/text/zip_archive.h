@@ -5,6 +5,7 @@
 
 #include "platform/mapped_file.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -54,6 +55,22 @@ struct ZIP_DIRECTORY_ENTRY {
 // Entries declaring a larger uncompressed size are not read.
 inline constexpr std::size_t zip_entry_size_limit = std::size_t{1} << 30;
 
+// What reading the entries of one archive may unpack, all entries together: so many times the
+// archive's size, but at least the floor (small packages are never refused) and never more than
+// the cap. Office documents unpack to 3 to 20 times their size, and a 500-page document to about
+// 60 MB; a file crafted to unpack to gigabytes is refused before it costs the memory.
+inline constexpr std::uint64_t zip_inflate_ratio_limit = 100;
+inline constexpr std::uint64_t zip_inflate_budget_floor = std::uint64_t{16} << 20;
+inline constexpr std::uint64_t zip_inflate_budget_cap = std::uint64_t{1} << 30;
+
+// Why an archive or one of its entries could not be read, as far as it tells about the file: its
+// bytes are broken, or it unpacks to more than is allowed. Methods and passwords that the reader
+// does not handle are no fault of the file.
+enum class ZIP_FAULT { none, damaged, too_large };
+
+// The inflate budget of an archive of that many bytes.
+std::uint64_t zip_inflate_budget(std::size_t archive_size);
+
 class CZipArchive {
 public:
     CZipArchive() = default;
@@ -72,11 +89,17 @@ public:
     // first): stored bytes as they are, deflated ones inflated, enciphered ones (traditional
     // encryption) deciphered with `password` first. False for any other compression method, a
     // wrong password (the check byte does not match), deflated data that does not inflate to
-    // exactly the declared size, or a declared size above zip_entry_size_limit; inflating stops as
-    // soon as it passes the declared size. Stored sizes and CRCs are not compared.
+    // exactly the declared size, a declared size above zip_entry_size_limit, or one that the rest
+    // of the archive's inflate budget cannot hold; inflating stops as soon as it passes the declared
+    // size. Stored sizes and CRCs are not compared.
     bool read_entry(std::vector<std::uint8_t>& out, const ZIP_DIRECTORY_ENTRY& entry) const;
     // Reads the entry of that exact name; one leading "/" of the name is ignored.
     bool read_entry_by_name(std::vector<std::uint8_t>& out, std::string_view name) const;
+
+    // The first fault found since the archive was opened, by opening it, by reading its entries,
+    // or by a reader that found an entry's content broken (mark_damaged).
+    ZIP_FAULT fault() const { return fault_.load(); }
+    void mark_damaged() const { note_fault(ZIP_FAULT::damaged); }
 
     bool is_open() const { return open_state_ == 1; }
     const std::uint8_t* data() const { return data_; }
@@ -92,6 +115,9 @@ private:
     friend bool open_zip_archive(CZipArchive& archive, const std::uint8_t* data, std::size_t size);
     bool open_bytes();
     void index_entry(std::size_t header);
+    bool entries_overlap() const;
+    void note_fault(ZIP_FAULT fault) const;
+    bool take_from_budget(std::uint64_t bytes) const;
 
     platform::CMappedFile file_;
     const std::uint8_t* data_ = nullptr;
@@ -100,10 +126,15 @@ private:
     const std::uint8_t* end_record_ = nullptr;
     std::list<ZIP_ENTRY_DATA> entry_data_list_;
     std::vector<ZIP_DIRECTORY_ENTRY> entries_;
+    std::uint64_t inflate_budget_ = 0;
+    // Reading entries changes nothing a reader sees but these two.
+    mutable std::atomic<std::uint64_t> inflated_{0};
+    mutable std::atomic<ZIP_FAULT> fault_{ZIP_FAULT::none};
 };
 
 // Opens the archive in a file (mapped read-only), or over bytes the caller keeps alive for as
-// long as the archive is used. True when the archive is usable.
+// long as the archive is used. True when the archive is usable. An archive whose end record is
+// found but whose directory is broken, or whose entries share bytes, is refused as damaged.
 bool open_zip_archive(CZipArchive& archive, const std::filesystem::path& file);
 bool open_zip_archive(CZipArchive& archive, const std::uint8_t* data, std::size_t size);
 

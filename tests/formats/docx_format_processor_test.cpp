@@ -100,7 +100,6 @@ TEST(DocxFormatProcessor, OpeningFailures) {
         const char* error;
     };
     const Case cases[] = {
-        {"empty file", "", "打开文件出错。"},
         {"not a package", "not a zip at all", "不支持的docx文件格式。"},
         {"only a picture", make_docx(paragraph_xml({testing::kPictureRun})), "没有可翻译的内容。"},
         {"no text", make_docx(paragraph_xml({run_xml("   ")})), "没有可翻译的内容。"},

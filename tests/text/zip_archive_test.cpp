@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "base/compression.h"
+#include "testing/peak_memory.h"
+#include "testing/stored_zip.h"
 #include "testing/temp_dir.h"
 
 // Hand-made entries name only the fields that differ from a plain stored entry; g++ 12 warns about
@@ -320,6 +322,117 @@ TEST(ZipArchiveTest, InflatingStopsPastTheDeclaredSize) {
     const CRAFTED_ARCHIVE declared = craft({huge});
     ASSERT_TRUE(open_bytes(archive, declared.bytes));
     EXPECT_FALSE(archive.read_entry_by_name(out, "huge"));
+}
+
+TEST(ZipArchiveTest, InflateBudgetFollowsTheArchiveSizeBetweenFloorAndCap) {
+    struct Case {
+        std::size_t archive_size;
+        std::uint64_t budget;
+    };
+    const Case cases[] = {
+        {0, zip_inflate_budget_floor},
+        {100 << 10, zip_inflate_budget_floor},
+        {1 << 20, std::uint64_t{100} << 20},
+        {5 << 20, std::uint64_t{500} << 20},
+        {std::size_t{1} << 30, zip_inflate_budget_cap},
+        {~std::size_t{0}, zip_inflate_budget_cap},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.archive_size);
+        EXPECT_EQ(zip_inflate_budget(c.archive_size), c.budget);
+    }
+}
+
+// Archives that would unpack to far more than their size: every entry of an archive draws on one
+// budget, and reading stops once it is spent, before the memory is taken.
+TEST(ZipArchiveTest, AllEntriesOfAnArchiveShareOneInflateBudget) {
+    // Incompressible bytes make the archive about 1 MB, so the budget is about 100 MB.
+    std::string noise(1 << 20, '\0');
+    for (std::size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<char>((i * 2654435761u) >> 13);
+    const testing::ZIP_TEST_ENTRY picture{"media/picture.bin", noise, 0, 0, static_cast<std::uint32_t>(noise.size())};
+    constexpr std::uint32_t kPart = 60 << 20;
+    struct Case {
+        const char* name;
+        std::vector<testing::ZIP_TEST_ENTRY> entries;
+        std::vector<bool> read;  // for each entry in order
+        ZIP_FAULT fault;
+    };
+    const Case cases[] = {
+        {"one entry of 1 GiB of spaces", {picture, testing::deflated_repeat_entry("document.xml", ' ', 1 << 30)},
+         {true, false}, ZIP_FAULT::too_large},
+        {"two entries that pass alone but not together",
+         {picture, testing::deflated_repeat_entry("a.xml", ' ', kPart), testing::deflated_repeat_entry("b.xml", ' ', kPart)},
+         {true, true, false}, ZIP_FAULT::too_large},
+        {"entries within the budget",
+         {picture, testing::deflated_repeat_entry("a.xml", ' ', 30 << 20), testing::deflated_repeat_entry("b.xml", 'x', 30 << 20)},
+         {true, true, true}, ZIP_FAULT::none},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string bytes = testing::make_zip(c.entries);
+        const testing::CPeakMemory memory;
+        CZipArchive archive;
+        ASSERT_TRUE(open_bytes(archive, bytes));
+        for (std::size_t i = 0; i < c.entries.size(); ++i) {
+            std::vector<std::uint8_t> out;
+            EXPECT_EQ(archive.read_entry_by_name(out, c.entries[i].name), c.read[i]) << c.entries[i].name;
+            EXPECT_EQ(out.size(), c.read[i] ? c.entries[i].uncompressed_size : 0u);
+        }
+        EXPECT_EQ(archive.fault(), c.fault);
+        EXPECT_LT(memory.growth(), std::uint64_t{100} << 20);
+    }
+}
+
+// Entries that share bytes are how a small file lists one stream many times over; no zip writer
+// makes them, and the archive is refused as damaged.
+TEST(ZipArchiveTest, EntriesThatShareBytesAreRefused) {
+    std::vector<testing::ZIP_TEST_ENTRY> entries = {testing::deflated_repeat_entry("0.xml", ' ', 1 << 20)};
+    for (int i = 1; i < 200; ++i) entries.push_back({std::to_string(i) + ".xml", "", 0, 0, 0, 0});
+    const std::string bytes = testing::make_zip(entries);
+    CZipArchive archive;
+    EXPECT_FALSE(open_bytes(archive, bytes));
+    EXPECT_EQ(archive.fault(), ZIP_FAULT::damaged);
+    EXPECT_TRUE(archive.entries().empty() || !archive.is_open());
+}
+
+// What each broken archive reports, for the reader's message; a file that is no zip at all, and a
+// method this reader lacks, are no fault of the file.
+TEST(ZipArchiveTest, FaultsOfArchivesAndEntries) {
+    const CRAFTED_ENTRY cut{.name = "cut", .content = "12345678", .method = 8, .stored = deflated("12345678").substr(0, 3)};
+    const CRAFTED_ENTRY liar{.name = "liar", .method = 8, .stored = deflated(std::string(1 << 20, 'a')),
+                             .uncompressed_size = 1000};
+    const CRAFTED_ENTRY zip64{.name = "zip64", .content = "x", .uncompressed_size = 0xFFFFFFFF,
+                              .compressed_size = 0xFFFFFFFF};
+    const CRAFTED_ENTRY lzma{.name = "lzma", .content = "x", .method = 14};
+    const CRAFTED_ARCHIVE sound = craft({one});
+    const std::string good = sound.bytes;
+    std::string header_cut = good;
+    header_cut.replace(sound.central_offsets[0] + 28, 2, le16(0xFFFF));
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* entry;  // read when not null
+        ZIP_FAULT fault;
+    };
+    const Case cases[] = {
+        {"not a zip", "plain text that has no end record at all", nullptr, ZIP_FAULT::none},
+        {"central header past the end", header_cut, nullptr, ZIP_FAULT::damaged},
+        {"deflate stream cut short", craft({cut}).bytes, "cut", ZIP_FAULT::damaged},
+        {"unpacks past its declared size", craft({liar}).bytes, "liar", ZIP_FAULT::damaged},
+        {"zip64 sizes", craft({one, zip64}).bytes, "one", ZIP_FAULT::too_large},
+        {"another method", craft({lzma}).bytes, "lzma", ZIP_FAULT::none},
+        {"sound archive", good, "one.txt", ZIP_FAULT::none},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CZipArchive archive;
+        const bool opened = open_bytes(archive, c.bytes);
+        if (c.entry != nullptr) {
+            ASSERT_TRUE(opened);
+            read_named(archive, c.entry);
+        }
+        EXPECT_EQ(archive.fault(), c.fault);
+    }
 }
 
 TEST(ZipArchiveTest, EntryWithoutDataPosition) {
