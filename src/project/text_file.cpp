@@ -8,7 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <map>
+#include <cstdint>
 
 namespace qelt {
 namespace {
@@ -58,23 +58,93 @@ bool is_white_unit(char16_t unit) {
     return unit == u' ' || unit == u'\t' || unit == u'\n' || unit == u'\r';
 }
 
+// Separators of bilingual tables are a character or a few: a tab, " = ", " ||| ", a full-width
+// colon. Lines that share much more (identical lines, a common prefix) share text, not a separator.
+constexpr std::size_t kMaxSeparatorBytes = 6;
+constexpr std::size_t kMaxCountedLines = 1025;
+
+// For each byte string of one length n (packed big-endian into a number, so that numbers compare
+// like the strings), the number of counted lines that hold it; an open-addressing table, as a
+// pass takes hundreds of thousands of lookups.
+class CSubstringCounts {
+public:
+    // Adds 1 for the line unless this line already counted the string.
+    void add(std::uint64_t key, std::size_t line) {
+        if (used_ * 2 >= slots_.size()) grow();
+        SLOT& slot = find(key);
+        if (slot.lines == 0) {
+            slot.key = key;
+            ++used_;
+        } else if (slot.last_line == line) {
+            return;
+        }
+        ++slot.lines;
+        slot.last_line = line;
+    }
+
+    // The string held by the most lines, the first in byte order among equals; its count in `lines`.
+    std::uint64_t best(std::size_t& lines) const {
+        std::uint64_t key = 0;
+        lines = 0;
+        for (const SLOT& slot : slots_) {
+            if (slot.lines == 0) continue;
+            if (slot.lines > lines || (slot.lines == lines && slot.key < key)) {
+                key = slot.key;
+                lines = slot.lines;
+            }
+        }
+        return key;
+    }
+
+private:
+    struct SLOT {
+        std::uint64_t key = 0;
+        std::size_t lines = 0;  // 0: free
+        std::size_t last_line = 0;
+    };
+
+    SLOT& find(std::uint64_t key) {
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t i = (key * 0x9E3779B97F4A7C15u) >> 20 & mask;; i = (i + 1) & mask) {
+            if (slots_[i].lines == 0 || slots_[i].key == key) return slots_[i];
+        }
+    }
+
+    void grow() {
+        std::vector<SLOT> old(std::max<std::size_t>(1024, slots_.size() * 2));
+        old.swap(slots_);
+        for (const SLOT& slot : old) {
+            if (slot.lines != 0) find(slot.key) = slot;
+        }
+    }
+
+    std::vector<SLOT> slots_;
+    std::size_t used_ = 0;
+};
+
 // Counts, for every byte string of length n that lies inside a line without touching its first
 // or last byte, the lines that hold it. Returns the number of lines counted.
-std::size_t count_inner_substrings(std::map<std::string, std::size_t>& counts,
-                                   const std::vector<std::string_view>& lines, std::size_t n) {
-    constexpr std::size_t kMaxCountedLines = 1025;
+std::size_t count_inner_substrings(CSubstringCounts& counts, const std::vector<std::string_view>& lines,
+                                   std::size_t n) {
+    const std::uint64_t mask = n == 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * n)) - 1;
     std::size_t counted = 0;
-    std::vector<std::string_view> found;
     for (std::string_view line : lines) {
         if (line.size() < n + 2) continue;
-        found.clear();
-        for (std::size_t offset = 1; offset + n < line.size(); ++offset) found.push_back(line.substr(offset, n));
-        std::sort(found.begin(), found.end());
-        found.erase(std::unique(found.begin(), found.end()), found.end());
-        for (std::string_view candidate : found) ++counts[std::string(candidate)];
+        std::uint64_t window = 0;
+        for (std::size_t i = 1; i < n; ++i) window = window << 8 | static_cast<unsigned char>(line[i]);
+        for (std::size_t offset = 1; offset + n < line.size(); ++offset) {
+            window = (window << 8 | static_cast<unsigned char>(line[offset + n - 1])) & mask;
+            counts.add(window, counted);
+        }
         if (++counted == kMaxCountedLines) break;
     }
     return counted;
+}
+
+std::string unpack_substring(std::uint64_t key, std::size_t n) {
+    std::string text(n, '\0');
+    for (std::size_t i = n; i-- > 0; key >>= 8) text[i] = static_cast<char>(key & 0xFF);
+    return text;
 }
 
 }  // namespace
@@ -143,17 +213,16 @@ bool guess_field_separator(std::string& separator, bool& last_occurrence,
                            const std::vector<std::string_view>& lines) {
     bool chosen = false;
     std::size_t best_count = 0;
-    for (std::size_t n = 1;; ++n) {
-        std::map<std::string, std::size_t> counts;
+    for (std::size_t n = 1; n <= kMaxSeparatorBytes; ++n) {
+        CSubstringCounts counts;
         const std::size_t counted = count_inner_substrings(counts, lines, n);
         if (counted < 2) break;
-        // The first of the highest counts in byte order: max_element keeps the first maximum.
-        const auto best = std::max_element(counts.begin(), counts.end(),
-                                           [](const auto& a, const auto& b) { return a.second < b.second; });
-        if (best->second <= counted / 2) break;
-        if (chosen && best->second < best_count) break;
-        separator = best->first;
-        best_count = best->second;
+        std::size_t count = 0;
+        const std::uint64_t best = counts.best(count);
+        if (count <= counted / 2) break;
+        if (chosen && count < best_count) break;
+        separator = unpack_substring(best, n);
+        best_count = count;
         chosen = true;
     }
     if (!chosen) return false;

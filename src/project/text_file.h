@@ -35,9 +35,9 @@ std::u16string_view trim_spaces_w(std::u16string_view text);
 // Number of UTF-8 bytes the code points take in the historical 1- to 6-byte forms.
 std::size_t utf8_length_of_utf32(std::u32string_view text);
 
-// Guesses the byte string that separates the two columns of the lines; last_occurrence tells
-// whether lines are better split at its last occurrence than at its first. False when no
-// candidate occurs in more than half of the lines.
+// Guesses the byte string (at most six bytes) that separates the two columns of the lines;
+// last_occurrence tells whether lines are better split at its last occurrence than at its first.
+// False when no candidate occurs in more than half of the lines.
 bool guess_field_separator(std::string& separator, bool& last_occurrence,
                            const std::vector<std::string_view>& lines);
 

@@ -149,6 +149,34 @@ TEST(GuessFieldSeparator, CountsAtMostTheFirst1025Lines) {
     EXPECT_NE(separator, ",");
 }
 
+// Lines that share long text (here all of it) share no separator that long: the guess stays at a
+// few bytes, and each pass counts a line's strings in one sweep instead of sorting them.
+TEST(GuessFieldSeparator, NeverLongerThanSixBytes) {
+    std::string line;
+    for (int i = 0; line.size() < 400; ++i) line += "word" + std::to_string(i) + " ";
+    const std::vector<std::string_view> identical(1100, line);
+    const std::vector<std::string_view> shared_prefix = {"the same long beginning|a", "the same long beginning|b",
+                                                         "the same long beginning|c"};
+    struct Case {
+        const char* name;
+        std::vector<std::string_view> lines;
+        std::string separator;
+    };
+    const Case cases[] = {
+        {"identical lines of 400 bytes", identical, " word1"},
+        {"lines with a long shared beginning", shared_prefix, " begin"},
+        {"five-byte separator", {"a ||| b", "cc ||| dd", "e ||| fff"}, " ||| "},
+        {"full-width colon", {"甲：乙", "丙丁：戊", "己：庚辛"}, "："},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string separator;
+        bool last = false;
+        ASSERT_TRUE(guess_field_separator(separator, last, c.lines));
+        EXPECT_EQ(separator, c.separator);
+    }
+}
+
 TEST(SeparatorPositionVariance, CountsMissingLinesAndMeasuresSpread) {
     const std::vector<std::string_view> lines = {"a=b", "cc=ddd", "none", "x"};
     std::size_t missing = 0;
