@@ -1,5 +1,6 @@
-// Reads arbitrary bytes as TMX text, once as UTF-8 and once as UTF-16LE units, choosing the
-// languages from the first and the last code whenever the project's languages are not found.
+// Reads arbitrary bytes as a TMX file (encoding told by its bytes and declaration), as UTF-8 text
+// and as UTF-16LE units, choosing the languages from the first and the last code whenever the
+// project's languages are not found.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -20,7 +21,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     };
     std::string error;
     std::vector<qelt::TEXT_PAIR> pairs;
-    qelt::import_tmx_utf8(*project, std::string_view(reinterpret_cast<const char*>(data), size), choose, pairs, error);
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    qelt::import_tmx_bytes(*project, bytes, choose, pairs, error);
+    qelt::import_tmx_utf8(*project, bytes, choose, pairs, error);
 
     std::u16string units(size / 2, u'\0');
     if (!units.empty()) std::memcpy(units.data(), data, units.size() * sizeof(char16_t));

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <map>
 #include <string>
@@ -597,6 +598,15 @@ bool is_utf8_name(std::string_view encoding) {
     return false;
 }
 
+// A name as XML allows it: a letter, then letters, digits, ".", "_" and "-". Nothing else reaches
+// iconv, whose names take suffixes ("//IGNORE") that change what it does.
+bool is_encoding_name(std::string_view name) {
+    if (name.empty() || !std::isalpha(static_cast<unsigned char>(name.front()))) return false;
+    return std::all_of(name.begin(), name.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '_' || c == '-';
+    });
+}
+
 // The name as the file gives it, cut short and with anything but visible ASCII shown as "?".
 std::string unknown_encoding_message(std::string_view encoding) {
     constexpr std::size_t kShownLength = 40;
@@ -616,14 +626,25 @@ bool import_tmx_file(const CProjectFile& project, const std::filesystem::path& p
         error = file.error();
         return false;
     }
-    std::string_view bytes = file.text();
+    return import_tmx_bytes(project, file.text(), choose, pairs, error);
+}
+
+bool import_tmx_bytes(const CProjectFile& project, std::string_view bytes, const TmxLanguageChooser& choose,
+                      std::vector<TEXT_PAIR>& pairs, std::string& error) {
+    pairs.clear();
+    error.clear();
     switch (xml_byte_order(bytes)) {
     case XML_BYTE_ORDER::utf16le: {
         if (bytes.starts_with("\xFF\xFE")) bytes.remove_prefix(2);
-        // The mapping starts on a page boundary, so its 16-bit units are aligned; the files are
-        // little-endian like the machine.
-        const std::u16string_view text(reinterpret_cast<const char16_t*>(bytes.data()), bytes.size() / 2);
-        return import_text(text, project, choose, pairs, error);
+        // A mapping starts on a page boundary, so its 16-bit units are aligned; the files are
+        // little-endian like the machine. Bytes from elsewhere are copied when they are not aligned.
+        if (reinterpret_cast<std::uintptr_t>(bytes.data()) % alignof(char16_t) == 0) {
+            const std::u16string_view text(reinterpret_cast<const char16_t*>(bytes.data()), bytes.size() / 2);
+            return import_text(text, project, choose, pairs, error);
+        }
+        std::u16string text(bytes.size() / 2, u'\0');
+        std::memcpy(text.data(), bytes.data(), text.size() * sizeof(char16_t));
+        return import_text(std::u16string_view(text), project, choose, pairs, error);
     }
     case XML_BYTE_ORDER::utf16be: {
         if (bytes.starts_with("\xFE\xFF")) bytes.remove_prefix(2);
@@ -637,7 +658,7 @@ bool import_tmx_file(const CProjectFile& project, const std::filesystem::path& p
     const std::string encoding = declared_xml_encoding(bytes);
     if (is_utf8_name(encoding)) return import_text(bytes, project, choose, pairs, error);
     std::string converted;
-    if (!multibyte_to_utf8(converted, bytes, encoding.c_str())) {
+    if (!is_encoding_name(encoding) || !multibyte_to_utf8(converted, bytes, encoding.c_str())) {
         error = unknown_encoding_message(encoding);
         return false;
     }

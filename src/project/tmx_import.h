@@ -23,12 +23,17 @@ using TmxLanguageChooser = std::function<bool(const std::vector<std::u16string>&
 
 using WIDE_TEXT_PAIR = std::pair<std::u16string, std::u16string>;
 
-// Reads a TMX file in UTF-8 (with or without byte-order mark) or UTF-16LE. `pairs` is cleared
-// first. True when the file was read and a pair of languages chosen, even with no pair left;
-// false with an error text to show under kImportFileCaption, or with an empty error when the user
-// cancelled the choice.
+// Reads a TMX file in UTF-8 or UTF-16 (either byte order, with or without byte-order mark), or in
+// the legacy encoding its XML declaration names (converted through iconv; an unknown one is
+// refused by name). Bytes that are not valid in UTF-8 become U+FFFD. `pairs` is cleared first.
+// True when the file was read and a pair of languages chosen, even with no pair left; false with
+// an error text to show under kImportFileCaption, or with an empty error when the user cancelled
+// the choice.
 bool import_tmx_file(const CProjectFile& project, const std::filesystem::path& path,
                      const TmxLanguageChooser& choose, std::vector<TEXT_PAIR>& pairs, std::string& error);
+// The same over the bytes of such a file.
+bool import_tmx_bytes(const CProjectFile& project, std::string_view bytes, const TmxLanguageChooser& choose,
+                      std::vector<TEXT_PAIR>& pairs, std::string& error);
 
 // The same over text already in memory, without byte-order mark.
 bool import_tmx_utf8(const CProjectFile& project, std::string_view text, const TmxLanguageChooser& choose,

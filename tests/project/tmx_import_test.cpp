@@ -192,6 +192,11 @@ TEST(TmxImport, LegacyEncodingsAreConvertedAndUnknownOnesNamed) {
     EXPECT_FALSE(import_tmx_file(*project, dir / "unknown.tmx", no_question(), pairs, error));
     EXPECT_EQ(error, "不支持TMX文件的编码“x-klingon”。");
     EXPECT_TRUE(pairs.empty());
+
+    testing::write_file_bytes(dir / "suffix.tmx",
+                              "<?xml version=\"1.0\" encoding=\"GB18030//IGNORE\"?>" + tmx(unit("a", "甲")));
+    EXPECT_FALSE(import_tmx_file(*project, dir / "suffix.tmx", no_question(), pairs, error));
+    EXPECT_EQ(error, "不支持TMX文件的编码“GB18030//IGNORE”。");
 }
 
 // Bytes that are not UTF-8 in a file that says it is (or says nothing) become U+FFFD: the
