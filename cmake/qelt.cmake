@@ -42,6 +42,8 @@ function(qelt_test name)
     QELT_BIN_DIR="${QELT_BIN_DIR}")
   target_include_directories(${target} PRIVATE "${PROJECT_SOURCE_DIR}/tests")
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} qelt_testing GTest::gtest GTest::gmock)
+  # Tests load the language files beside the program; building a test alone builds them too.
+  add_dependencies(${target} qelt_language_data)
   # Window tests get a main() that starts the toolkit first; the others the plain one.
   if("ui" IN_LIST ARG_LABELS)
     target_link_libraries(${target} PRIVATE qelt_testing_ui)
@@ -79,6 +81,7 @@ function(qelt_fuzzer name)
   target_compile_options(fuzz_${name} PRIVATE -fsanitize=fuzzer,address,undefined)
   target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer,address,undefined)
   target_link_libraries(fuzz_${name} PRIVATE ${ARG_DEPS})
+  add_dependencies(qelt_fuzz_targets fuzz_${name})
 endfunction()
 
 # qelt_precompile_wx_headers(<target>): window targets compile the toolkit's headers once.
