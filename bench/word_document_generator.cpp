@@ -1,13 +1,10 @@
 #include "word_document_generator.h"
 
 #include <cstdint>
-#include <sstream>
 #include <utility>
 #include <vector>
 
-#include "office/ooxml_package.h"
-#include "office/package_writer.h"
-#include "testing/stored_zip.h"
+#include "deflated_package.h"
 
 namespace qelt {
 namespace {
@@ -157,20 +154,8 @@ std::string make_word_document_xml(int pages) {
 }
 
 GENERATED_DOCX make_large_docx(int pages) {
-    const std::vector<std::pair<std::string, std::string>> parts = package_parts(pages);
-    GENERATED_DOCX out;
-    PACKAGE_REPLACEMENTS compressed;
-    for (const auto& [name, content] : parts) {
-        out.unpacked_size += content.size();
-        compressed[name] = content;
-    }
-    const std::string stored = testing::make_stored_zip(parts);
-    COoxmlPackage package;
-    std::ostringstream written;
-    if (open_ooxml_package(package, reinterpret_cast<const std::uint8_t*>(stored.data()), stored.size()) &&
-        rewrite_package(package, written, compressed))
-        out.bytes = std::move(written).str();
-    return out;
+    bench::GENERATED_PACKAGE package = bench::make_deflated_package(package_parts(pages));
+    return {std::move(package.bytes), package.unpacked_size};
 }
 
 }  // namespace qelt

@@ -3,9 +3,8 @@
 // source runs' properties (or, in the bilingual modes, keeps its source text and gains a line
 // break and the translation); every other part is copied byte for byte.
 #include <list>
-#include <map>
-#include <set>
 #include <sstream>
+#include <unordered_map>
 
 #include "formats/xlsx_format_processor.h"
 #include "office/package_writer.h"
@@ -172,13 +171,14 @@ std::string CXlsxFormatProcessor::export_records(const std::filesystem::path& pa
         return kExportError;
 
     CItemWriter writer;
-    std::map<const XML_NODE*, std::unique_ptr<XML_NODE>> rebuilt;
-    std::set<int> handled;
+    std::unordered_map<const XML_NODE*, std::unique_ptr<XML_NODE>> rebuilt;
+    std::vector<bool> handled(table.items.size());
     for (const CELL_GROUP& group : group_translated_units(units, records)) {
         const XLSX_CELL* cell = find_cell(group.cell_id);
         const int index = cell != nullptr ? get_shared_string_index(*cell) : -1;
-        if (index < 0 || !handled.insert(index).second || static_cast<std::size_t>(index) >= table.items.size())
+        if (index < 0 || static_cast<std::size_t>(index) >= table.items.size() || handled[index])
             continue;
+        handled[index] = true;
         XLSX_SOURCE_TEXT source;
         get_cell_source_text_with_tags(*cell, source);
         const std::vector<XLSX_RUN_BOUNDARY> source_boundaries = run_boundaries(source.tags, source.properties);
