@@ -14,6 +14,7 @@
 
 #include "formats/docx_format_processor.h"
 #include "memory_measurement.h"
+#include "package_file.h"
 #include "text/language_support.h"
 #include "word_document_generator.h"
 
@@ -23,31 +24,8 @@ namespace {
 constexpr int kPages = 500;
 constexpr LANGUAGE_ID kEnglish = 2;
 
-// The generated document in a folder of its own, removed at exit.
-struct BENCH_DOCUMENT {
-    std::filesystem::path folder;
-    std::filesystem::path file;
-    std::size_t packed_size = 0;
-    std::size_t unpacked_size = 0;
-
-    BENCH_DOCUMENT() {
-        folder = std::filesystem::temp_directory_path() / ("qelt-docx-bench-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(folder);
-        file = folder / "large.docx";
-        const GENERATED_DOCX generated = make_large_docx(kPages);
-        std::ofstream(file, std::ios::binary).write(generated.bytes.data(),
-                                                    static_cast<std::streamsize>(generated.bytes.size()));
-        packed_size = generated.bytes.size();
-        unpacked_size = generated.unpacked_size;
-    }
-    ~BENCH_DOCUMENT() {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
-    }
-};
-
-const BENCH_DOCUMENT& bench_document() {
-    static const BENCH_DOCUMENT document;
+const bench::CPackageFile& bench_document() {
+    static const bench::CPackageFile document("large.docx", make_large_docx(kPages));
     return document;
 }
 
@@ -70,16 +48,6 @@ bool import_document(CDocxFormatProcessor& processor, benchmark::State& state) {
     return error.empty();
 }
 
-void report_memory(benchmark::State& state, std::size_t resident_before) {
-    const auto unpacked = static_cast<double>(bench_document().unpacked_size);
-    const std::size_t peak = bench::peak_resident_bytes();
-    state.counters["unpacked_MB"] = unpacked / 1e6;
-    state.counters["packed_MB"] = static_cast<double>(bench_document().packed_size) / 1e6;
-    state.counters["peak_MB"] = static_cast<double>(peak) / 1e6;
-    state.counters["peak_per_unpacked"] = static_cast<double>(peak) / unpacked;
-    state.counters["added_per_unpacked"] = static_cast<double>(peak - std::min(peak, resident_before)) / unpacked;
-}
-
 // The shipped English model and the document are loaded before any measurement.
 void prepare() {
     get_language_support(kEnglish);
@@ -99,7 +67,7 @@ void BM_ImportDocx(benchmark::State& state) {
         benchmark::DoNotOptimize(records.data());
     }
     state.counters["units"] = static_cast<double>(units);
-    report_memory(state, before);
+    bench::report_memory(state, bench_document(), before);
 }
 
 void BM_ExportDocx(benchmark::State& state) {
@@ -130,7 +98,7 @@ void BM_ImportAndExportDocx(benchmark::State& state) {
         if (!error.empty())
             state.SkipWithError(error.c_str());
     }
-    report_memory(state, before);
+    bench::report_memory(state, bench_document(), before);
 }
 
 BENCHMARK(BM_ImportDocx)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -153,9 +153,6 @@ std::string make_word_document_xml(int pages) {
     return xml;
 }
 
-GENERATED_DOCX make_large_docx(int pages) {
-    bench::GENERATED_PACKAGE package = bench::make_deflated_package(package_parts(pages));
-    return {std::move(package.bytes), package.unpacked_size};
-}
+bench::GENERATED_PACKAGE make_large_docx(int pages) { return bench::make_deflated_package(package_parts(pages)); }
 
 }  // namespace qelt

@@ -2,8 +2,9 @@
 // Large Word documents for the benchmarks, generated in memory: pages of formatted paragraphs with
 // fields and bookmarks, numbered lists and tables, in sections with their own headers and footers.
 
-#include <cstddef>
 #include <string>
+
+#include "deflated_package.h"
 
 namespace qelt {
 
@@ -11,12 +12,7 @@ namespace qelt {
 // header "rIdH<s>" and the footer "rIdF<s>" of its main part relationships.
 std::string make_word_document_xml(int pages);
 
-struct GENERATED_DOCX {
-    std::string bytes;               // the .docx file, every part deflated
-    std::size_t unpacked_size = 0;   // the parts' bytes added up
-};
-
 // A .docx package holding make_word_document_xml(pages) with its headers, footers and numbering.
-GENERATED_DOCX make_large_docx(int pages);
+bench::GENERATED_PACKAGE make_large_docx(int pages);
 
 }  // namespace qelt

@@ -8,14 +8,13 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "excel_workbook_generator.h"
 #include "formats/xlsx_format_processor.h"
 #include "memory_measurement.h"
+#include "package_file.h"
 #include "text/language_support.h"
 
 namespace qelt {
@@ -24,46 +23,14 @@ namespace {
 constexpr int kCells = 500000;
 constexpr LANGUAGE_ID kEnglish = 2;
 
-// The generated workbook in a folder of its own, removed at exit.
-struct BENCH_WORKBOOK {
-    std::filesystem::path folder;
-    std::filesystem::path file;
-    std::size_t packed_size = 0;
-    std::size_t unpacked_size = 0;
-
-    BENCH_WORKBOOK() {
-        folder = std::filesystem::temp_directory_path() / ("qelt-xlsx-bench-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(folder);
-        file = folder / "large.xlsx";
-        const bench::GENERATED_PACKAGE generated = bench::make_large_xlsx(kCells);
-        std::ofstream(file, std::ios::binary).write(generated.bytes.data(),
-                                                    static_cast<std::streamsize>(generated.bytes.size()));
-        packed_size = generated.bytes.size();
-        unpacked_size = generated.unpacked_size;
-    }
-    ~BENCH_WORKBOOK() {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
-    }
-};
-
-const BENCH_WORKBOOK& bench_workbook() {
-    static const BENCH_WORKBOOK workbook;
+const bench::CPackageFile& bench_workbook() {
+    static const bench::CPackageFile workbook("large.xlsx", bench::make_large_xlsx(kCells));
     return workbook;
 }
 
 void prepare() {
     get_language_support(kEnglish);
     bench_workbook();
-}
-
-void report_memory(benchmark::State& state, std::size_t resident_before) {
-    const auto unpacked = static_cast<double>(bench_workbook().unpacked_size);
-    const std::size_t peak = bench::peak_resident_bytes();
-    state.counters["unpacked_MB"] = unpacked / 1e6;
-    state.counters["packed_MB"] = static_cast<double>(bench_workbook().packed_size) / 1e6;
-    state.counters["peak_MB"] = static_cast<double>(peak) / 1e6;
-    state.counters["added_per_unpacked"] = static_cast<double>(peak - std::min(peak, resident_before)) / unpacked;
 }
 
 bool import_workbook(CXlsxFormatProcessor& processor, benchmark::State& state) {
@@ -98,7 +65,7 @@ void BM_ImportXlsx(benchmark::State& state) {
         benchmark::DoNotOptimize(records.data());
     }
     state.counters["units"] = static_cast<double>(units);
-    report_memory(state, before);
+    bench::report_memory(state, bench_workbook(), before);
 }
 
 void BM_SaveXlsxState(benchmark::State& state) {
@@ -134,7 +101,7 @@ void BM_LoadXlsxState(benchmark::State& state) {
         processor.get_segments(records);
         benchmark::DoNotOptimize(records.data());
     }
-    report_memory(state, before);
+    bench::report_memory(state, bench_workbook(), before);
 }
 
 void BM_ExportXlsx(benchmark::State& state) {
@@ -155,7 +122,7 @@ void BM_ExportXlsx(benchmark::State& state) {
         if (!error.empty())
             state.SkipWithError(error.c_str());
     }
-    report_memory(state, before);
+    bench::report_memory(state, bench_workbook(), before);
 }
 
 BENCHMARK(BM_ImportXlsx)->Unit(benchmark::kMillisecond)->UseRealTime();

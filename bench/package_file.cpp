@@ -1,0 +1,34 @@
+#include "package_file.h"
+
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+#include "memory_measurement.h"
+
+namespace qelt::bench {
+
+CPackageFile::CPackageFile(std::string_view file_name, const GENERATED_PACKAGE& package)
+    : folder(std::filesystem::temp_directory_path() /
+             ("qelt-bench-" + std::to_string(::getpid()) + "-" + std::string(file_name))),
+      file(folder / file_name), packed_size(package.bytes.size()), unpacked_size(package.unpacked_size) {
+    std::filesystem::create_directories(folder);
+    std::ofstream(file, std::ios::binary).write(package.bytes.data(), static_cast<std::streamsize>(package.bytes.size()));
+}
+
+CPackageFile::~CPackageFile() {
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+}
+
+void report_memory(benchmark::State& state, const CPackageFile& package, std::size_t resident_before) {
+    const auto unpacked = static_cast<double>(package.unpacked_size);
+    const std::size_t peak = peak_resident_bytes();
+    state.counters["unpacked_MB"] = unpacked / 1e6;
+    state.counters["packed_MB"] = static_cast<double>(package.packed_size) / 1e6;
+    state.counters["peak_MB"] = static_cast<double>(peak) / 1e6;
+    state.counters["peak_per_unpacked"] = static_cast<double>(peak) / unpacked;
+    state.counters["added_per_unpacked"] = static_cast<double>(peak - std::min(peak, resident_before)) / unpacked;
+}
+
+}  // namespace qelt::bench
