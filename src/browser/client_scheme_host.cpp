@@ -3,11 +3,14 @@
 #include "browser/client_scheme_handler.h"
 #include "grid/wx_text.h"
 
+#include <wx/app.h>
 #include <wx/filesys.h>
 #include <wx/frame.h>
 #include <wx/stream.h>
+#include <wx/utils.h>
 #include <wx/webview.h>
 
+#include <chrono>
 #include <memory>
 
 namespace qelt::browser {
@@ -77,6 +80,12 @@ void start_client_scheme() {
 
 void stop_client_scheme() {
     if (scheme_frame == nullptr) return;
+    // The frame's own view is its only child once the kept views are gone.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (scheme_frame->GetChildren().size() > 1 && std::chrono::steady_clock::now() < deadline) {
+        wxTheApp->Yield(true);
+        wxMilliSleep(5);
+    }
     CClientSchemeFrame* frame = scheme_frame;
     scheme_frame = nullptr;
     // Destroyed at once, not at the next idle time: the shutdown may end without another one.
@@ -84,5 +93,10 @@ void stop_client_scheme() {
 }
 
 wxWebView* client_scheme_view() { return scheme_frame == nullptr ? nullptr : scheme_frame->view(); }
+
+void keep_closed_web_view(wxWebView* view) {
+    view->Hide();
+    if (scheme_frame != nullptr) view->Reparent(scheme_frame);
+}
 
 }  // namespace qelt::browser

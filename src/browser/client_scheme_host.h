@@ -13,10 +13,17 @@ namespace qelt::browser {
 // Creates the hidden registering view; later calls do nothing. Every web view of the program
 // calls it before it is created, so the scheme is there before the first page loads.
 void start_client_scheme();
-// Destroys the hidden view: the last step of the shutdown, after every other web view.
+// Destroys the hidden view: the last step of the shutdown, after every other web view. Views
+// still kept for their scripts get a moment to finish first.
 void stop_client_scheme();
 
 // The hidden view, or null before start_client_scheme and after stop_client_scheme.
 wxWebView* client_scheme_view();
+
+// Takes a closed view whose scripts are still running: the engine reports their results to the
+// view's object, so it may not be destroyed before. The view is hidden and kept beside the
+// registering one; the caller destroys it once its last result has come. Without the hidden
+// view it is hidden where it is.
+void keep_closed_web_view(wxWebView* view);
 
 }  // namespace qelt::browser

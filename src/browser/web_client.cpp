@@ -4,9 +4,18 @@
 #include "browser/client_scheme_host.h"
 #include "grid/wx_text.h"
 
+#include <wx/app.h>
+#include <wx/weakref.h>
 #include <wx/webview.h>
 
 namespace qelt::browser {
+
+namespace {
+
+// The client data of the client's own scripts, told apart from those of others by its address.
+char client_script_tag;
+
+}  // namespace
 
 wxWebView* create_web_view(wxWindow* parent) {
     start_client_scheme();
@@ -25,34 +34,36 @@ CWebClient::CWebClient(wxWebView* browser)
         if (!query_hook || browser_ == nullptr) return false;
         return query_hook(*browser_, browser_->GetCurrentURL().utf8_string(), query, callback);
     });
-    browser_->Bind(wxEVT_WEBVIEW_NEWWINDOW, &CWebClient::on_new_window, this);
-    browser_->Bind(wxEVT_WEBVIEW_NAVIGATING, &CWebClient::on_navigating, this);
-    browser_->Bind(wxEVT_WEBVIEW_LOADED, &CWebClient::on_loaded, this);
-    browser_->Bind(wxEVT_WEBVIEW_ERROR, &CWebClient::on_loaded, this);
-    browser_->Bind(wxEVT_WEBVIEW_TITLE_CHANGED, &CWebClient::on_title_changed, this);
-    browser_->Bind(wxEVT_WEBVIEW_SCRIPT_MESSAGE_RECEIVED, &CWebClient::on_script_message, this);
-    browser_->Bind(wxEVT_DESTROY, &CWebClient::on_browser_destroyed, this);
+    bind_events(true);
+    // Bound for the view's whole life, without the client: a closed view waits for its scripts.
+    browser_->Bind(wxEVT_WEBVIEW_SCRIPT_RESULT, [scripts = scripts_, browser = browser_](wxWebViewEvent& event) {
+        if (event.GetClientData() != &client_script_tag) {
+            event.Skip();
+            return;
+        }
+        if (--scripts->running > 0 || !scripts->closed) return;
+        // Not from inside the view's own event.
+        wxWeakRef<wxWebView> view(browser);
+        wxTheApp->CallAfter([view] {
+            if (view) view->Destroy();
+        });
+    });
     CBrowserList::get_instance().add(browser_);
 }
 
-CWebClient::~CWebClient() {
-    if (browser_ == nullptr) return;
-    browser_->Unbind(wxEVT_WEBVIEW_NEWWINDOW, &CWebClient::on_new_window, this);
-    browser_->Unbind(wxEVT_WEBVIEW_NAVIGATING, &CWebClient::on_navigating, this);
-    browser_->Unbind(wxEVT_WEBVIEW_LOADED, &CWebClient::on_loaded, this);
-    browser_->Unbind(wxEVT_WEBVIEW_ERROR, &CWebClient::on_loaded, this);
-    browser_->Unbind(wxEVT_WEBVIEW_TITLE_CHANGED, &CWebClient::on_title_changed, this);
-    browser_->Unbind(wxEVT_WEBVIEW_SCRIPT_MESSAGE_RECEIVED, &CWebClient::on_script_message, this);
-    browser_->Unbind(wxEVT_DESTROY, &CWebClient::on_browser_destroyed, this);
-    detach();
-}
+CWebClient::~CWebClient() { close_browser(); }
 
 void CWebClient::close_browser() {
     if (browser_ == nullptr) return;
     wxWebView* browser = browser_;
-    // The destroy event detaches the client.
-    browser->Destroy();
+    bind_events(false);
     detach();
+    scripts_->closed = true;
+    if (scripts_->running > 0) {
+        keep_closed_web_view(browser);
+        return;
+    }
+    browser->Destroy();
 }
 
 void CWebClient::send_message(std::string_view name, const std::vector<BRIDGE_VALUE>& arguments) {
@@ -101,7 +112,23 @@ void CWebClient::report_loading_state(bool is_loading) {
 }
 
 void CWebClient::run_script(const std::string& script) {
-    if (browser_ != nullptr) browser_->RunScriptAsync(grid::utf8_to_wx(script));
+    if (browser_ == nullptr) return;
+    ++scripts_->running;
+    browser_->RunScriptAsync(grid::utf8_to_wx(script), &client_script_tag);
+}
+
+void CWebClient::bind_events(bool bind) {
+    const auto connect = [&](const auto& event_type, auto handler) {
+        if (bind) browser_->Bind(event_type, handler, this);
+        else browser_->Unbind(event_type, handler, this);
+    };
+    connect(wxEVT_WEBVIEW_NEWWINDOW, &CWebClient::on_new_window);
+    connect(wxEVT_WEBVIEW_NAVIGATING, &CWebClient::on_navigating);
+    connect(wxEVT_WEBVIEW_LOADED, &CWebClient::on_loaded);
+    connect(wxEVT_WEBVIEW_ERROR, &CWebClient::on_loaded);
+    connect(wxEVT_WEBVIEW_TITLE_CHANGED, &CWebClient::on_title_changed);
+    connect(wxEVT_WEBVIEW_SCRIPT_MESSAGE_RECEIVED, &CWebClient::on_script_message);
+    connect(wxEVT_DESTROY, &CWebClient::on_browser_destroyed);
 }
 
 void CWebClient::detach() {

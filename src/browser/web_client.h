@@ -46,7 +46,9 @@ public:
 
     // The view, or null once it is closed.
     wxWebView* browser() const { return browser_; }
-    // Destroys the view; open queries get no answer.
+    // Destroys the view, once the client's scripts in it have finished; open queries get no
+    // answer. Owners call it before their window goes: a view destroyed with scripts running
+    // would be called back after its end.
     void close_browser();
 
     // Calls the page function registered under `name` with (name, [arguments]). Nothing tells
@@ -60,11 +62,20 @@ private:
     void on_title_changed(wxWebViewEvent& event);
     void on_script_message(wxWebViewEvent& event);
     void on_browser_destroyed(wxWindowDestroyEvent& event);
+    void bind_events(bool bind);
     void report_loading_state(bool is_loading);
     void run_script(const std::string& script);
     void detach();
 
+    // Scripts of this client still running in the view; shared with the view's result handler,
+    // which may outlive the client.
+    struct SCRIPT_STATE {
+        int running = 0;
+        bool closed = false;
+    };
+
     wxWebView* browser_ = nullptr;
+    std::shared_ptr<SCRIPT_STATE> scripts_ = std::make_shared<SCRIPT_STATE>();
     CQueryRouter router_;
 };
 

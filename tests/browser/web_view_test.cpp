@@ -201,5 +201,23 @@ TEST(WebView, PopupsLoadInTheSameView) {
     EXPECT_EQ(wxTopLevelWindows.size(), windows_before);
 }
 
+TEST(WebView, AViewClosedWhileItsScriptsRunIsKeptUntilTheyFinish) {
+    CTestPages pages({{"bridge.html", bridge_page}});
+    std::size_t kept_views = 0;
+    {
+        VIEW_WINDOW window;
+        ASSERT_TRUE(window.open("client://qelt/test/bridge.html"));
+        const wxWindow* scheme_frame = client_scheme_view()->GetParent();
+        kept_views = scheme_frame->GetChildren().size();
+        // Results come back only through the event loop, so all of these are still running
+        // when the view closes; the engine reports them to the view afterwards.
+        for (int i = 0; i < 20; ++i) window.view->client()->send_message("select", {BRIDGE_VALUE::int32(i)});
+        window.view->client()->close_browser();
+        EXPECT_EQ(window.view->browser(), nullptr);
+        EXPECT_EQ(scheme_frame->GetChildren().size(), kept_views + 1);
+    }
+    EXPECT_TRUE(wait_for([&] { return client_scheme_view()->GetParent()->GetChildren().size() == kept_views; }));
+}
+
 }  // namespace
 }  // namespace qelt::browser
