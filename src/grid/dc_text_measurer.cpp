@@ -17,16 +17,24 @@ CDcTextMeasurer::CDcTextMeasurer(wxDC& dc, const wxFont& font) : dc_(dc), font_(
 }
 
 void CDcTextMeasurer::measure(std::u16string_view text, std::uint8_t style, std::vector<int>& advances) const {
-    constexpr std::size_t remembered_limit = 4096;
+    // Two generations: when the recent one is full it becomes the older one, so the texts on
+    // screen stay remembered instead of all being forgotten at once.
+    constexpr std::size_t generation_limit = 4096;
     std::u16string key(text);
     key.push_back(static_cast<char16_t>(style));
     if (const auto found = remembered_.find(key); found != remembered_.end()) {
         advances = found->second;
         return;
     }
-    measure_on_dc(text, style, advances);
-    if (remembered_.size() >= remembered_limit)
+    if (const auto older = older_.find(key); older != older_.end()) {
+        advances = older->second;
+    } else {
+        measure_on_dc(text, style, advances);
+    }
+    if (remembered_.size() >= generation_limit) {
+        older_ = std::move(remembered_);
         remembered_.clear();
+    }
     remembered_.emplace(std::move(key), advances);
 }
 

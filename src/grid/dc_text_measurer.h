@@ -33,6 +33,7 @@ private:
     wxFont bold_;
     int line_height_ = 0;
     mutable std::unordered_map<std::u16string, std::vector<int>> remembered_;
+    mutable std::unordered_map<std::u16string, std::vector<int>> older_;
 };
 
 // The colour of a unit when painting; the DC's text colour where it answers nothing.
