@@ -1,0 +1,38 @@
+#include "editor/tagged_test_processor.h"
+
+namespace qelt::testing {
+
+std::size_t CTaggedTestProcessor::get_segments(std::vector<CTranslationRecord>& records) {
+    records.clear();
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        CTranslationRecord record;
+        record.id = static_cast<std::uint32_t>(i + 1);
+        record.source = units[i].text;
+        records.push_back(std::move(record));
+    }
+    return records.size();
+}
+
+const void* CTaggedTestProcessor::get_unit_location(int unit) const {
+    // Any address that is equal for the units of one paragraph will do.
+    return is_unit(unit) ? &units[static_cast<std::size_t>(units[unit].paragraph) % units.size()] : nullptr;
+}
+
+std::string CTaggedTestProcessor::get_unit_text(int unit) const { return is_unit(unit) ? units[unit].text : std::string(); }
+
+std::size_t CTaggedTestProcessor::get_unit_tags(std::vector<TAG_CODE>& tags, int unit) const {
+    tags.clear();
+    if (is_unit(unit))
+        tags = units[unit].tags;
+    return tags.size();
+}
+
+std::unique_ptr<CDataFile> make_tagged_file(std::vector<TAGGED_UNIT> units) {
+    auto file = std::make_unique<CDataFile>();
+    auto processor = std::make_unique<CTaggedTestProcessor>(std::move(units));
+    processor->get_segments(file->records);
+    file->set_processor(std::move(processor));
+    return file;
+}
+
+}  // namespace qelt::testing
