@@ -238,7 +238,9 @@ TEST_F(MainFrameTest, SymbolToolbarRules) {
         CMainFrame* frame = open_frame();
         EXPECT_EQ(frame->symbol_bar() != nullptr, c.bar);
         EXPECT_EQ(frame->GetMenuBar()->IsChecked(window_id(ID_SYMBOL_BAR)), c.bar);
-        if (c.bar) EXPECT_EQ(frame->symbol_bar()->GetToolsCount(), c.symbols.size());
+        if (c.bar) {
+            EXPECT_EQ(frame->symbol_bar()->GetToolsCount(), c.symbols.size());
+        }
         frame->Destroy();
         testing::pump_events();
     }

@@ -23,7 +23,9 @@ TEST(StartCommand, CommandLinePath) {
         SCOPED_TRACE(c.line);
         const std::optional<std::string> path = command_line_path(c.line);
         ASSERT_EQ(path.has_value(), c.path != nullptr);
-        if (c.path) EXPECT_EQ(*path, c.path);
+        if (c.path) {
+            EXPECT_EQ(*path, c.path);
+        }
     }
 }
 
