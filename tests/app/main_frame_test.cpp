@@ -14,6 +14,7 @@
 #include <wx/stc/stc.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/toplevel.h>
 #include <wx/toolbar.h>
 
 #include <deque>
@@ -77,6 +78,17 @@ std::string clipboard_text() {
     wxTextDataObject text;
     if (!locker || !wxTheClipboard->GetData(text)) return {};
     return text.GetText().utf8_string();
+}
+
+// Gives the window the keyboard focus; false when the display keeps it with another program's
+// window (the window tests share one display).
+bool take_focus(wxWindow* window) {
+    for (int attempt = 0; attempt < 5 && wxWindow::FindFocus() != window; ++attempt) {
+        wxGetTopLevelParent(window)->Raise();
+        window->SetFocus();
+        testing::pump_events();
+    }
+    return wxWindow::FindFocus() == window;
 }
 
 CRecordingView* recording_view(CMainFrame* frame) {
@@ -252,8 +264,7 @@ TEST_F(MainFrameTest, SymbolCommandsTypeIntoTheFocusedEditor) {
     set_symbol_provider([&] { return symbols; });
     CMainFrame* frame = open_frame();
     CRecordingView* view = recording_view(frame);
-    view->text->SetFocus();
-    testing::pump_events();
+    if (!take_focus(view->text)) GTEST_SKIP() << "another window holds the display's focus";
     frame->run_command(ID_SYMBOL_FIRST + 4);  // beyond four symbols: nothing
     EXPECT_EQ(view->text->GetValue(), "");
     frame->run_command(ID_SYMBOL_FIRST + 1);
@@ -313,8 +324,7 @@ TEST_F(MainFrameTest, EditCommandsActOnTheFocusedControl) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        c.window->SetFocus();
-        testing::pump_events();
+        if (!take_focus(c.window)) GTEST_SKIP() << "another window holds the display's focus";
         c.entry->ChangeValue("alpha beta");
         c.entry->SetSelection(0, 5);
         frame->update_on_idle();
@@ -344,8 +354,7 @@ TEST_F(MainFrameTest, EditCommandsActOnTheFocusedControl) {
     }
     // Paste puts the clipboard's text at the caret (the source editor receives it from the
     // desktop later, outside the command).
-    view->text->SetFocus();
-    testing::pump_events();
+    if (!take_focus(view->text)) GTEST_SKIP() << "another window holds the display's focus";
     view->text->ChangeValue("x");
     view->text->SetInsertionPointEnd();
     frame->run_command(ID_EDIT_PASTE);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
 #include <spawn.h>
@@ -57,6 +58,7 @@ public:
         }
         return -1;
     }
+    pid_t id() const { return pid_; }
     bool running() {
         int status = 0;
         return !exited_ && ::waitpid(pid_, &status, WNOHANG) == 0;
@@ -161,14 +163,33 @@ TEST_F(QeltProcessTest, LaterStartsHandTheirProjectsToTheRunningProgram) {
     EXPECT_TRUE(next.running());
 }
 
-// Waits for the first top-level window the display maps; none after the limit.
-Window wait_for_mapped_window(Display* display, std::chrono::milliseconds limit) {
+// The process that made a window, as the toolkit records it on the window; -1 when unknown.
+long window_process(Display* display, Window window) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    const Atom pid_atom = XInternAtom(display, "_NET_WM_PID", False);
+    long pid = -1;
+    if (XGetWindowProperty(display, window, pid_atom, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after, &data) ==
+            Success &&
+        data && count == 1)
+        pid = *reinterpret_cast<long*>(data);
+    if (data) XFree(data);
+    return pid;
+}
+
+// Waits for the first top-level window the process maps (other tests share the display); none
+// after the limit.
+Window wait_for_mapped_window(Display* display, pid_t process, std::chrono::milliseconds limit) {
     const auto until = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < until) {
         while (XPending(display) > 0) {
             XEvent event;
             XNextEvent(display, &event);
-            if (event.type == MapNotify && !event.xmap.override_redirect) return event.xmap.window;
+            if (event.type == MapNotify && !event.xmap.override_redirect &&
+                window_process(display, event.xmap.window) == process)
+                return event.xmap.window;
         }
         std::this_thread::sleep_for(10ms);
     }
@@ -193,7 +214,7 @@ TEST_F(QeltProcessTest, WithoutAProjectTheStartPageComesAndClosingItEndsTheProgr
     ASSERT_NE(display, nullptr);
     XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
     CProgram bare({});
-    const Window start_page = wait_for_mapped_window(display, 20000ms);
+    const Window start_page = wait_for_mapped_window(display, bare.id(), 20000ms);
     ASSERT_NE(start_page, 0u);
     EXPECT_TRUE(server.wait_for_lines("recv", 1, 1000ms));  // signed in before the page came
     EXPECT_TRUE(bare.running());
