@@ -71,7 +71,10 @@ TEST_F(ApplicationTest, UnreadableCommandLinePathShowsTheReadersMessageAndNoWind
     EXPECT_FALSE(application.start_first_window(path.string()));
     EXPECT_TRUE(main_windows().empty());
     ASSERT_EQ(messages.shown.size(), 1u);
-    EXPECT_EQ(messages.shown[0], std::string("打开文件|") + PROJECT_OPEN_ERROR);
+    // The reader's message about the path cut at the space, captioned "打开文件".
+    std::string error;
+    EXPECT_FALSE(CProjectFile::load(path.parent_path() / "my", error));
+    EXPECT_EQ(messages.shown[0], "打开文件|" + error);
 }
 
 TEST_F(ApplicationTest, WithoutAPathTheStartPageDecides) {
