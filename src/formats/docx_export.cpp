@@ -557,7 +557,9 @@ private:
         const CTranslationRecord& record = records_[unit];
         std::vector<TAG_CODE> source_codes;
         UNIT_TAG_TABLE table;
-        processor_.build_unit_text(unit, source_codes, table);
+        std::vector<SPAN_EXTENT> extents;
+        build_unit_text(index_, processor_.units[unit], source_codes, table, &extents);
+        std::vector<bool> used(source_codes.size(), false);
         std::map<std::uint32_t, std::vector<TAG_CODE>> groups;
         for (const TAG_CODE code : record.target_tags)
             if (code >= TAG_FIRST_FORMATTING_KIND)
@@ -581,7 +583,14 @@ private:
                 const bool built = build_run_properties(codes, table, underlines,
                                                         first_run_properties(*writer.link()), properties);
                 writer.start_run(built ? &properties : nullptr);
-            } else if (build_run_properties(codes, table, underlines, has_base ? &base : nullptr, properties)) {
+                continue;
+            }
+            const SOURCE_FORMATTING source = source_formatting(codes, source_codes, extents, used);
+            const XML_NODE* start_properties = has_base ? &base : nullptr;
+            if (source.run != nullptr)
+                start_properties = find_xml_child(*source.run, "w:rPr");
+            if (build_run_properties(source.run != nullptr ? source.unmatched : codes, table, underlines,
+                                     start_properties, properties)) {
                 writer.start_run(&properties);
                 base = properties;
                 has_base = true;
@@ -597,6 +606,51 @@ private:
         writer.end_run();
         writer.enter_link(run_link);
         writer.start_run(run_properties);
+    }
+
+    // The source run whose formatting a group of a translation's codes brings back, with those of
+    // its codes that the run's properties do not hold already.
+    struct SOURCE_FORMATTING {
+        const XML_NODE* run = nullptr;  // none: the codes apply to the properties written before
+        std::vector<TAG_CODE> unmatched;
+    };
+
+    // The run outside links in front of whose text the unit text builder made the group's first
+    // code: the text after the group takes that run's properties whole (its character spacing,
+    // capitals, shading and every other property no code stands for), and the group's codes that
+    // the builder made elsewhere are applied to them. Each source code serves one group.
+    SOURCE_FORMATTING source_formatting(const std::vector<TAG_CODE>& group, const std::vector<TAG_CODE>& source_codes,
+                                        const std::vector<SPAN_EXTENT>& extents, std::vector<bool>& used) const {
+        SOURCE_FORMATTING result;
+        std::size_t piece = extents.size();
+        const auto piece_of = [&](std::size_t code) {
+            std::size_t found = extents.size();
+            for (std::size_t k = 0; k < extents.size() && extents[k].first_code <= code; ++k)
+                found = k;
+            return found;
+        };
+        for (const TAG_CODE code : group) {
+            const TAG_CODE value = code & ~TAG_OFFSET_MASK;
+            bool matched = false;
+            for (std::size_t i = 0; i < source_codes.size() && !matched; ++i) {
+                if (used[i] || (source_codes[i] & ~TAG_OFFSET_MASK) != value)
+                    continue;
+                if (piece == extents.size())
+                    piece = piece_of(i);
+                if (piece_of(i) == piece)
+                    matched = used[i] = true;
+            }
+            if (!matched)
+                result.unmatched.push_back(code);
+        }
+        if (piece == extents.size())
+            return result;
+        const auto run = index_.run_map.find(extents[piece].element_id);
+        if (run != index_.run_map.end() && index_.hyperlink_of(run->second) == nullptr)
+            result.run = run->second->node;
+        else
+            result.unmatched = group;
+        return result;
     }
 
     // The hyperlink that the text after a group of codes lies in. Each link code leaves the open

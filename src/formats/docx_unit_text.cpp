@@ -234,6 +234,7 @@ public:
         const UNIT_SPAN& last = pieces.back().span;
         for (std::size_t k = 0; k < pieces.size(); ++k) {
             const RUN_TEXT& run = pieces[k].run;
+            const std::size_t first_code = codes_.size();
             std::size_t start = 0;
             if (k == 0) {
                 start = first.offset;
@@ -264,7 +265,7 @@ public:
             if (start < end)
                 append_normalised(std::string_view(run.text).substr(start, end - start));
             if (extents != nullptr)
-                extents->push_back({begin, text_.size()});
+                extents->push_back({begin, text_.size(), pieces[k].span.element_id, first_code});
         }
         return std::move(text_);
     }

@@ -64,10 +64,13 @@ void read_run_content(RUN_TEXT& text, const DOCX_RUN& run, const DOCX_ELEMENT_IN
 std::string run_plain_text(const DOCX_RUN& run);
 
 // Where the text of one span's element lies in a unit text: from after the codes in front of it
-// to its end. Spans of elements the index does not hold have none.
+// to its end, and the index of the first code made for it (its formatting changes, then its
+// objects). Spans of elements the index does not hold have none.
 struct SPAN_EXTENT {
     std::size_t begin = 0;
     std::size_t end = 0;
+    std::uint32_t element_id = 0;
+    std::size_t first_code = 0;
 };
 
 // The unit's text; clears and fills the codes and the table, and the extents of its spans when
