@@ -12,7 +12,7 @@ namespace {
 
 std::filesystem::path environment_folder(const char* name) {
     const char* value = std::getenv(name);
-    // The base directory specification ignores relative paths.
+    // Desktops ignore a relative XDG folder, so we do too.
     if (!value || !*value || value[0] != '/')
         return {};
     return value;
