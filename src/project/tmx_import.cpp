@@ -96,8 +96,10 @@ MARKUP skip_markup(const Char*& p, const Char* end, bool in_prolog) {
     if (starts_with_ascii(p, end, "<!--")) return skip_to_closing(p, from(6), end, "--");
     if (starts_with_ascii(p, end, "<?")) return skip_to_closing(p, from(4), end, "?");
     if (in_prolog && starts_with_ascii(p, end, "<!DOCTYPE ")) {
-        const Char* bracket = find_char(p, end, Char('['));
-        if (bracket < find_char(p, end, Char('>'))) return skip_to_closing(p, bracket + 1, end, "]");
+        // A subset opens before the declaration's first ">"; the search stops there.
+        const Char* gt = find_char(p, end, Char('>'));
+        const Char* bracket = find_char(p, gt, Char('['));
+        if (bracket != gt) return skip_to_closing(p, bracket + 1, end, "]");
         return skip_to_closing(p, p, end, "");
     }
     return MARKUP::none;
@@ -377,7 +379,11 @@ void CTmxReader<Char>::capture_text(const Char* run, const Char* run_end) {
         return;
     }
     const std::size_t offset = decoded_.size();
-    append_xml_unescaped(decoded_, valid ? text : replace_invalid_text(text), false);
+    if (valid) {
+        append_xml_unescaped(decoded_, text, false);
+    } else {
+        append_xml_unescaped(decoded_, View<Char>(replace_invalid_text(text)), false);
+    }
     segments_.append({true, offset, decoded_.size() - offset, current_language_});
 }
 
