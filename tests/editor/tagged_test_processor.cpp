@@ -1,5 +1,10 @@
 #include "editor/tagged_test_processor.h"
 
+#include <algorithm>
+
+#include "formats/docx_format_processor.h"
+#include "text/language_support.h"
+
 namespace qelt::testing {
 
 std::size_t CTaggedTestProcessor::get_segments(std::vector<CTranslationRecord>& records) {
@@ -30,6 +35,27 @@ std::size_t CTaggedTestProcessor::get_unit_tags(std::vector<TAG_CODE>& tags, int
 std::unique_ptr<CDataFile> make_tagged_file(std::vector<TAGGED_UNIT> units) {
     auto file = std::make_unique<CDataFile>();
     auto processor = std::make_unique<CTaggedTestProcessor>(std::move(units));
+    processor->get_segments(file->records);
+    file->set_processor(std::move(processor));
+    return file;
+}
+
+std::vector<std::filesystem::path> word_fixtures() {
+    std::vector<std::filesystem::path> paths;
+    const std::filesystem::path folder = std::filesystem::path(QELT_TEST_DATA) / "office/word";
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+        if (entry.path().extension() == ".docx")
+            paths.push_back(entry.path());
+    std::sort(paths.begin(), paths.end());
+    return paths;
+}
+
+std::unique_ptr<CDataFile> import_word_fixture(const std::filesystem::path& path) {
+    auto processor = std::make_unique<CDocxFormatProcessor>(get_language_support(2));
+    std::uint32_t options = 0;
+    if (!processor->open_file(path, options).empty())
+        return nullptr;
+    auto file = std::make_unique<CDataFile>();
     processor->get_segments(file->records);
     file->set_processor(std::move(processor));
     return file;

@@ -1,8 +1,9 @@
 #pragma once
-// A document processor for the sentence editor's tests: units with a text, style codes and a
-// paragraph number, filled by the tests themselves.
+// Documents for the sentence editor's tests: a processor of units with a text, style codes and a
+// paragraph number, filled by the tests themselves, and the real Word documents of the test data.
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -46,5 +47,11 @@ private:
 
 // A data file with one record per unit, its processor set.
 std::unique_ptr<CDataFile> make_tagged_file(std::vector<TAGGED_UNIT> units);
+
+// Every Word document of the test data, in name order.
+std::vector<std::filesystem::path> word_fixtures();
+// The data file of a Word document imported with English as its source language; null when the
+// import refuses it.
+std::unique_ptr<CDataFile> import_word_fixture(const std::filesystem::path& path);
 
 }  // namespace qelt::testing
