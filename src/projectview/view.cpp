@@ -1,19 +1,14 @@
 #include "projectview/view.h"
 
+#include "projectview/safe_save.h"
+
 #include <wx/panel.h>
 
 #include <mutex>
-#include <system_error>
 
 namespace qelt {
 
 namespace {
-
-std::filesystem::path with_suffix(const std::filesystem::path& path, const char* suffix) {
-    std::filesystem::path result = path;
-    result += suffix;
-    return result;
-}
 
 struct FACTORIES {
     std::mutex lock;
@@ -52,32 +47,9 @@ bool CView::is_modified(bool project_only) {
 }
 
 bool CView::save_project(bool autosave) {
-    if (path_.empty()) return false;
-    if (autosave) {
-        if (!write_project_file(project_, with_suffix(path_, ".SAV")).empty()) return false;
-        project_.clear_all_modified();
-        view_modified_ = true;
-        return true;
-    }
-    std::error_code error;
-    if (!std::filesystem::exists(path_, error)) {
-        if (!write_project_file(project_, path_).empty()) return false;
-    } else {
-        const std::filesystem::path fresh = with_suffix(path_, ".$$$");
-        const std::filesystem::path backup = with_suffix(path_, ".BAK");
-        if (!write_project_file(project_, fresh).empty()) return false;
-        // The old file is kept as the backup; only the last rename decides the outcome.
-        std::filesystem::remove(backup, error);
-        std::filesystem::rename(path_, backup, error);
-        error.clear();
-        std::filesystem::rename(fresh, path_, error);
-        if (error) {
-            project_.modified = true;
-            return false;
-        }
-    }
-    project_.clear_all_modified();
-    view_modified_ = false;
+    if (!save_project_file(project_, path_, autosave)) return false;
+    // After an autosave the project file itself still holds the older version.
+    view_modified_ = autosave;
     return true;
 }
 
