@@ -195,12 +195,15 @@ std::string create_temporary(const std::filesystem::path& file, mode_t new_file_
 }  // namespace
 
 std::string write_file_atomically(const std::filesystem::path& requested, std::string_view bytes,
-                                  mode_t new_file_mode) {
+                                  mode_t new_file_mode, bool* created) {
     const std::filesystem::path file = resolve_links(requested);
     remove_abandoned_temporaries(file);
     std::string temporary;
     CFileDescriptor fd;
-    if (std::string error = create_temporary(file, new_file_mode, temporary, fd); !error.empty())
+    std::string error = create_temporary(file, new_file_mode, temporary, fd);
+    if (created)
+        *created = error.empty();
+    if (!error.empty())
         return error;
     if (!write_fully(fd.get(), bytes) || ::fsync(fd.get()) != 0) {
         int error_number = errno;

@@ -42,7 +42,8 @@ std::string read_all(int fd, const std::filesystem::path& file, std::string& out
 // old one's mode (a new file follows the umask); a symbolic link is written through, to the file
 // it names. A temporary file that an earlier save of the same file left behind is removed first.
 // `new_file_mode` is the mode a new file asks for, before the umask (0600 for private files).
+// When given, `created` tells a failure to create the temporary file from a later one.
 std::string write_file_atomically(const std::filesystem::path& file, std::string_view bytes,
-                                  mode_t new_file_mode = 0666);
+                                  mode_t new_file_mode = 0666, bool* created = nullptr);
 
 }  // namespace qelt::platform

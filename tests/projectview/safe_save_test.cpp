@@ -1,7 +1,6 @@
 #include "projectview/safe_save.h"
 
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,6 +9,7 @@
 #include <vector>
 
 #include "project/project_file.h"
+#include "projectview/small_tmpfs.h"
 #include "testing/temp_dir.h"
 
 namespace qelt {
@@ -159,27 +159,21 @@ TEST_F(SafeSaveTest, ABackupThatCannotBeRemovedKeepsTheProjectFile) {
 }
 
 TEST_F(SafeSaveTest, AFullDiskKeepsTheProjectFile) {
-    const std::filesystem::path mount_point = dir / "small";
-    std::filesystem::create_directories(mount_point);
-    if (::mount("tmpfs", mount_point.c_str(), "tmpfs", 0, "size=64k") != 0)
-        GTEST_SKIP() << "mounting a small tmpfs needs root";
-    struct Unmount {
-        std::filesystem::path point;
-        ~Unmount() { ::umount(point.c_str()); }
-    } unmount{mount_point};
+    const testing::CSmallTmpfs disk(dir / "small", 64);
+    if (!disk.mounted()) GTEST_SKIP() << "mounting a small tmpfs needs root";
 
-    const std::filesystem::path on_small = mount_point / "a.qpr";
+    const std::filesystem::path on_small = disk / "a.qpr";
     const std::string first = next_version();
     ASSERT_TRUE(save_project_file(*project, on_small, false));
     {
-        std::ofstream filler(mount_point / "filler", std::ios::binary);
+        std::ofstream filler(disk / "filler", std::ios::binary);
         const std::string block(4096, 'x');
         while (filler.write(block.data(), block.size())) filler.flush();
     }
     next_version();
     EXPECT_FALSE(save_project_file(*project, on_small, false));
     EXPECT_EQ(read_file_bytes(on_small), first);
-    EXPECT_FALSE(std::filesystem::exists(mount_point / "a.qpr.$$$"));
+    EXPECT_FALSE(std::filesystem::exists(disk / "a.qpr.$$$"));
     EXPECT_TRUE(project->modified);
 }
 
