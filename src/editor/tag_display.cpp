@@ -68,6 +68,16 @@ bool build_display_text(const CDataFile& file, int unit, int level, std::string&
     return true;
 }
 
+bool build_target_display_text(const CDataFile& file, int unit, std::string& text, std::vector<TAG_SPAN>& spans) {
+    if (unit < 0 || static_cast<std::size_t>(unit) >= file.records.size())
+        return false;
+    const CTranslationRecord& record = file.records[static_cast<std::size_t>(unit)];
+    if ((record.flags & RECORD_TARGET_IS_SOURCE) != 0)
+        return build_display_text(file, unit, TAG_LEVEL_ALL, text, spans);
+    text = build_tagged_display_text(record.target, record.target_tags, TAG_LEVEL_ALL, spans);
+    return true;
+}
+
 STYLED_TEXT styled_display_text(std::string_view text, const std::vector<TAG_SPAN>& spans) {
     STYLED_TEXT cells;
     cells.reserve(text.size());

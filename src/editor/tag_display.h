@@ -56,6 +56,11 @@ std::string build_tagged_display_text(std::string_view text, const std::vector<T
 // processor's codes up to the level, else the processor's unit text. False beyond the records.
 bool build_display_text(const CDataFile& file, int unit, int level, std::string& text, std::vector<TAG_SPAN>& spans);
 
+// What the target editor shows for a unit: while the record stands for its source, the source's
+// display text with every tag; otherwise the translation with every one of its tags. False beyond
+// the records.
+bool build_target_display_text(const CDataFile& file, int unit, std::string& text, std::vector<TAG_SPAN>& spans);
+
 // The display text as an editor holds it, each span in its tag style.
 STYLED_TEXT styled_display_text(std::string_view text, const std::vector<TAG_SPAN>& spans);
 

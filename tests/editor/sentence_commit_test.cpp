@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/tag_display.h"
 #include "editor/tagged_test_processor.h"
 #include "project/data_file.h"
 #include "project/project_file.h"
@@ -146,6 +147,41 @@ TEST(SentenceCommit, CapitalisingKeepsTheByteLength) {
     std::string text = "ω and more";
     EXPECT_TRUE(capitalize_first_letter(text));
     EXPECT_EQ(text, "Ω and more");
+}
+
+TEST(SentenceCommit, TheReloadedEditorShowsWhatWasStored) {
+    auto project = new_project_file(PROJECT_TRANSLATION, 1, 2);
+    project->options = PROJECT_CAPITALIZE_TRANSLATION;
+    project->target_language_support = get_language_support(2);
+    auto file = three_units();
+    CRecordingObserver observer;
+    CSentenceCommit commit(*file, *project, observer);
+    struct Case {
+        const char* name;
+        const char* typed;  // tag-styled ranges in brackets
+        bool changed;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"the source with its tags", "[{b}]Hello[{/b}] world.", true, "{b}Hello{/b} world."},
+        {"the same again", "[{b}]Hello[{/b}] world.", false, "{b}Hello{/b} world."},
+        {"a translation", "[{b}]hallo[{/b}] Welt.", true, "{b}Hallo{/b} Welt. "},
+        {"the shown translation", "[{b}]Hallo[{/b}] Welt. ", false, "{b}Hallo{/b} Welt. "},
+        {"braces as text", "{b}hallo", true, "{b}hallo "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(commit.commit_target(0, get_text_and_tags(testing::marked_text(c.typed))), c.changed);
+        std::string shown;
+        std::vector<TAG_SPAN> spans;
+        ASSERT_TRUE(build_target_display_text(*file, 0, shown, spans));
+        EXPECT_EQ(shown, c.shown);
+        // Committing what the reloaded editor shows changes nothing.
+        EXPECT_FALSE(commit.commit_target(0, get_text_and_tags(styled_display_text(shown, spans))));
+    }
+    std::string shown;
+    std::vector<TAG_SPAN> spans;
+    EXPECT_FALSE(build_target_display_text(*file, 3, shown, spans));
 }
 
 TEST(SentenceCommit, CellValuesAndRowNumbers) {

@@ -31,19 +31,6 @@ std::string styles_of(const STYLED_TEXT& cells) {
     return styles;
 }
 
-// A tagged display text built from "[...]" marking tag-styled ranges, e.g. "[{b}]Bold".
-STYLED_TEXT marked(std::string_view text) {
-    STYLED_TEXT cells;
-    bool tag = false;
-    for (const char ch : text) {
-        if (ch == '[' || ch == ']')
-            tag = ch == '[';
-        else
-            cells.push_back({ch, tag ? STYLE_FORMATTING_TAG : std::uint8_t{0}});
-    }
-    return cells;
-}
-
 TEST(TagKeys, MissingTagsArriveOnePerPressInSourceOrder) {
     std::vector<TAG_SPAN> source_tags;
     build_tagged_display_text("Hello world.", {at(TAG_BOLD, 0), at(TAG_BOLD | TAG_CLOSING_BIT, 5),
@@ -68,7 +55,7 @@ TEST(TagKeys, MissingTagsArriveOnePerPressInSourceOrder) {
                                      at(tag_with_number(TAG_OBJECT, 1), 6)}));
 
     // A tag the target has already counts once; "{b}" typed as plain text does not count.
-    STYLED_TEXT partly = marked("{b}Hallo [{b}]");
+    STYLED_TEXT partly = testing::marked_text("{b}Hallo [{b}]");
     caret = partly.size();
     ASSERT_TRUE(insert_missing_tag(partly, caret, source_tags));
     EXPECT_EQ(text_of(partly), "{b}Hallo {b}{/b}");
@@ -94,7 +81,7 @@ TEST(TagKeys, ToggleTurnsASelectionIntoTagsAndBack) {
 }
 
 TEST(TagKeys, TypingOverASelectionReplacesItsTags) {
-    STYLED_TEXT cells = marked("[{b}]Bold[{/b}] text");
+    STYLED_TEXT cells = testing::marked_text("[{b}]Bold[{/b}] text");
     replace_range(cells, 0, 11, "Plain");
     EXPECT_EQ(text_of(cells), "Plain text");
     EXPECT_EQ(styles_of(cells), "..........");
@@ -104,7 +91,7 @@ TEST(TagKeys, TypingOverASelectionReplacesItsTags) {
 }
 
 TEST(TagKeys, SplitPositionCountsNoTagText) {
-    const STYLED_TEXT cells = marked("[{b}]Hello[{/b}] world.[{s:1}]");
+    const STYLED_TEXT cells = testing::marked_text("[{b}]Hello[{/b}] world.[{s:1}]");
     struct Case {
         std::size_t caret;
         std::optional<std::size_t> position;
@@ -160,7 +147,7 @@ TEST(TagKeys, DeleteMergesAndAltEnterSplitsRealUnits) {
     EXPECT_NE(merged.find(second), std::string::npos);
 
     // Split again behind the first unit's text (with a tag before it that must not count).
-    STYLED_TEXT cells = marked("[{b}]" + merged);
+    STYLED_TEXT cells = testing::marked_text("[{b}]" + merged);
     ASSERT_EQ(split_at_caret(file, unit, cells, 3 + merged.find(second), change), UNIT_KEY_RESULT::done);
     EXPECT_EQ(static_cast<int>(file.records.size()), count);
     EXPECT_EQ(file.records[static_cast<std::size_t>(unit) + 1].source, second);

@@ -40,6 +40,18 @@ std::unique_ptr<CDataFile> make_tagged_file(std::vector<TAGGED_UNIT> units) {
     return file;
 }
 
+STYLED_TEXT marked_text(std::string_view text) {
+    STYLED_TEXT cells;
+    bool tag = false;
+    for (const char ch : text) {
+        if (ch == '[' || ch == ']')
+            tag = ch == '[';
+        else
+            cells.push_back({ch, tag ? STYLE_FORMATTING_TAG : std::uint8_t{0}});
+    }
+    return cells;
+}
+
 std::vector<std::filesystem::path> word_fixtures() {
     std::vector<std::filesystem::path> paths;
     const std::filesystem::path folder = std::filesystem::path(QELT_TEST_DATA) / "office/word";

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/tag_display.h"
 #include "project/data_file.h"
 #include "project/file_format_processor.h"
 
@@ -47,6 +48,9 @@ private:
 
 // A data file with one record per unit, its processor set.
 std::unique_ptr<CDataFile> make_tagged_file(std::vector<TAGGED_UNIT> units);
+
+// An editor's styled content written with tag-styled ranges in brackets: "[{b}]Bold".
+STYLED_TEXT marked_text(std::string_view text);
 
 // Every Word document of the test data, in name order.
 std::vector<std::filesystem::path> word_fixtures();
