@@ -1,0 +1,50 @@
+#include "projectview/multi_panel.h"
+
+namespace qelt {
+
+CMultPanelImpl::CMultPanelImpl(wxWindow* parent)
+    : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxCLIP_CHILDREN) {
+    Bind(wxEVT_SIZE, &CMultPanelImpl::on_size, this);
+    Bind(wxEVT_SET_FOCUS, &CMultPanelImpl::on_focus, this);
+}
+
+CMultPanelImpl::~CMultPanelImpl() {
+    for (CSubPanelControl* panel : panels_) panel->destroy();
+    panels_.clear();
+    active_ = nullptr;
+}
+
+void CMultPanelImpl::add_panel(CSubPanelControl* panel) {
+    if (panel) panels_.insert(panel);
+}
+
+bool CMultPanelImpl::set_active_panel(CSubPanelControl* panel) {
+    if (panel == active_) return true;
+    CSubPanelControl* shown = active_;
+    if (shown && !shown->end_edit()) return false;
+    if (shown) shown->deactivate();
+    if (panel) {
+        panel->activate();
+        panel->show(true);
+    }
+    if (shown) shown->show(false);
+    active_ = panel;
+    return true;
+}
+
+void CMultPanelImpl::on_size(wxSizeEvent& event) {
+    const wxRect area = GetClientRect();
+    // Hidden pages are sized too, so a page has its size before it is first shown.
+    if (!area.IsEmpty()) {
+        for (CSubPanelControl* panel : panels_)
+            if (wxWindow* window = panel->get_window()) window->SetSize(area);
+    }
+    event.Skip();
+}
+
+void CMultPanelImpl::on_focus(wxFocusEvent& event) {
+    if (active_) active_->set_focus();
+    event.Skip();
+}
+
+}  // namespace qelt
