@@ -292,6 +292,13 @@ bool is_valid_utf8(std::string_view text) {
       ++p;
       continue;
     }
+    // Most other text is three-byte characters whose lead byte rules out overlong forms and
+    // surrogates (all but E0 and ED): only the two continuation bytes need a look.
+    if (lead >= 0xE1 && lead != 0xED && lead <= 0xEF && end - p >= 3 && (p[1] & 0xC0) == 0x80 &&
+        (p[2] & 0xC0) == 0x80) {
+      p += 3;
+      continue;
+    }
     std::size_t length = 0;
     char32_t code = 0;
     char32_t minimum = 0;

@@ -19,6 +19,34 @@ struct ToWideCase {
   std::u16string units;
 };
 
+TEST(IsValidUtf8, StrictFormsOnly) {
+    struct Case {
+        const char* name;
+        std::string_view text;
+        bool valid;
+    };
+    const Case cases[] = {
+        {"empty", "", true},
+        {"ASCII longer than a word", "plain ASCII text of some length", true},
+        {"two, three and four bytes", "\xC3\xA9 \xE4\xB8\xAD \xEF\xBF\xBD \xF0\x9F\x98\x80", true},
+        {"after eight ASCII bytes", "abcdefgh\xE4\xB8\xAD", true},
+        {"last code point", "\xF4\x8F\xBF\xBF", true},
+        {"lone continuation byte", "a\x80", false},
+        {"overlong two bytes", "\xC0\xAF", false},
+        {"overlong three bytes", "\xE0\x80\xAF", false},
+        {"surrogate", "\xED\xA0\x80", false},
+        {"above U+10FFFF", "\xF4\x90\x80\x80", false},
+        {"five bytes", "\xF8\x88\x80\x80\x80", false},
+        {"three bytes cut", "\xE4\xB8", false},
+        {"three bytes with a bad second", "\xE4\x41\x80", false},
+        {"three bytes with a bad third", "\xE4\xB8\x41", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(is_valid_utf8(c.text), c.valid);
+    }
+}
+
 TEST(Utf8ToWide, ConvertsAndStopsWhereDocumented) {
   const ToWideCase cases[] = {
       {"empty", "", u""},
