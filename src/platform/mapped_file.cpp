@@ -54,6 +54,9 @@ void* copy_into_memory(int fd, std::size_t length) {
     void* view = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (view == MAP_FAILED)
         return MAP_FAILED;
+    // Large pages where the system allows them: a memory of hundreds of megabytes would otherwise
+    // take a page fault per 4 KiB while it is read in.
+    ::madvise(view, length, MADV_HUGEPAGE);
     auto* out = static_cast<char*>(view);
     std::size_t done = 0;
     while (done < length) {
