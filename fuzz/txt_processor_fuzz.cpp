@@ -7,11 +7,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <unistd.h>
 
+#include "processor_fuzzing.h"
 #include "formats/txt_format_processor.h"
 #include "project/data_file.h"
 #include "text/language_support.h"
@@ -39,21 +41,6 @@ FUZZ_INPUT read_input(const std::uint8_t* data, std::size_t size) {
     input.text = data + kHeadSize;
     input.text_size = size - kHeadSize;
     return input;
-}
-
-std::string saved_state(qelt::CFileFormatProcessor& processor) {
-    char* buffer = nullptr;
-    std::size_t size = 0;
-    std::FILE* stream = ::open_memstream(&buffer, &size);
-    if (stream == nullptr)
-        return {};
-    const bool saved = processor.save_state(stream);
-    std::fclose(stream);
-    std::string bytes(buffer, size);
-    std::free(buffer);
-    if (!saved)
-        __builtin_trap();
-    return bytes;
 }
 
 // Splits and merges at the places the edit bytes choose, through the data file so that its
@@ -132,16 +119,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const FUZZ_INPUT input = read_input(data, size);
     if (input.text == nullptr)
         return 0;
-    std::FILE* file = std::tmpfile();
-    if (file == nullptr)
-        return 0;
-    std::fwrite(input.text, 1, input.text_size, file);
-    std::fflush(file);
     auto processor = std::make_unique<CTxtFormatProcessor>(get_language_support(input.language % 3));
     std::uint32_t options = input.options;
-    const std::string error = processor->open_file("/proc/self/fd/" + std::to_string(fileno(file)), options);
-    std::fclose(file);
-    if (!error.empty())
+    if (!fuzzing::open_bytes(*processor, input.text, input.text_size, options).empty())
         return 0;
     // A data file sets up large memory tables; one serves every run.
     static CDataFile& data_file = *new CDataFile;
@@ -152,7 +132,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     edit_units(data_file, input.edits);
     translate(data_file.records);
 
-    const std::string state = saved_state(*opened);
+    const std::optional<std::string> saved = fuzzing::saved_state(*opened);
+    if (!saved)
+        __builtin_trap();
+    const std::string& state = *saved;
     CTxtFormatProcessor restored(get_language_support(0));
     position = 0;
     if (!restored.load_state(state.data(), state.size(), position) || position != state.size() ||

@@ -1,0 +1,59 @@
+#include "processor_fuzzing.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include "project/tag_code.h"
+
+namespace qelt::fuzzing {
+
+std::string open_bytes(CFileFormatProcessor& processor, const std::uint8_t* data, std::size_t size,
+                       std::uint32_t& options) {
+    std::FILE* file = std::tmpfile();
+    if (file == nullptr)
+        return "no temporary file";
+    std::fwrite(data, 1, size, file);
+    std::fflush(file);
+    std::string error = processor.open_file("/proc/self/fd/" + std::to_string(fileno(file)), options);
+    std::fclose(file);
+    return error;
+}
+
+void translate_units(const CFileFormatProcessor& processor, std::vector<CTranslationRecord>& records,
+                     std::uint8_t choice) {
+    std::vector<TAG_CODE> codes;
+    for (int i = 0; i < static_cast<int>(records.size()); ++i) {
+        CTranslationRecord& record = records[i];
+        record.target = (choice & 0x40) ? std::string() : record.source + " 译";
+        processor.get_unit_tags(codes, i);
+        const auto length = static_cast<std::uint32_t>(record.target.size());
+        for (std::size_t k = 0; k < codes.size(); ++k) {
+            if (choice & 2) {
+                record.target_tags.push_back(codes[k]);
+            } else if (choice & 4) {
+                const std::uint32_t mirrored = length - std::min(length, tag_offset(codes[k]));
+                record.target_tags.push_back(tag_with_offset(codes[codes.size() - 1 - k], mirrored));
+            }
+        }
+        if (choice & 0x80)
+            record.target_tags.push_back(TAG_BOLD | TAG_CLOSING_BIT | (length / 2));
+    }
+}
+
+std::optional<std::string> saved_state(CFileFormatProcessor& processor) {
+    char* buffer = nullptr;
+    std::size_t size = 0;
+    std::FILE* stream = ::open_memstream(&buffer, &size);
+    if (stream == nullptr)
+        return std::nullopt;
+    const bool saved = processor.save_state(stream);
+    std::fclose(stream);
+    std::string bytes(buffer, size);
+    std::free(buffer);
+    if (!saved)
+        return std::nullopt;
+    return bytes;
+}
+
+}  // namespace qelt::fuzzing
