@@ -140,7 +140,10 @@ std::string CXlsxFormatProcessor::open_file(const std::filesystem::path& path, s
             return kOpenError;
         workbook_bytes.assign(file.data(), file.data() + file.size());
     }
-    if (!reopen_package())
+    const bool loaded = reopen_package();
+    if (std::string refusal = package_refusal(package_->package, loaded); !refusal.empty())
+        return refusal;
+    if (!loaded)
         return kNotWorkbookError;
     const CLanguageSupport& splitter = language != nullptr ? *language : *get_language_support(0);
     units = cut_units(splitter);

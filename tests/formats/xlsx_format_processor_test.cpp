@@ -155,6 +155,12 @@ TEST(XlsxFormatProcessor, FilesThatAreNoWorkbooks) {
     testing::open_xlsx(
         folder, make_xlsx({{"<sheetData><row r=\"1\"><c r=\"A1\"><v><x/></v></c></row></sheetData>"}, ""}), error);
     EXPECT_EQ(error, "不支持的xlsx文件格式。");
+    // A workbook whose directory was cut off is damaged, not of another format.
+    std::string cut = make_xlsx({{sheet_data({string_cell("A1", 0)})}, plain_item("Text.")});
+    cut.resize(cut.size() - 40);
+    cut += "PK\5\6" + std::string(18, '\0');
+    testing::open_xlsx(folder, cut, error);
+    EXPECT_EQ(error, kPackageDamaged);
     EXPECT_EQ(processor.get_file_filter().description, u"Excel文件(*.xlsx)");
     EXPECT_EQ(processor.get_file_filter().extension, u"xlsx");
 }
