@@ -1,0 +1,54 @@
+#pragma once
+// The work panel of a translation project: the page of the project window that shows one document
+// for translation. The project window only knows this interface; the editor's windows implement
+// it and the program installs their factory at start-up, so the dependency points one way.
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "grid/sub_panel.h"
+
+class wxWindow;
+
+namespace qelt {
+
+class CDataFile;
+class CProjectFile;
+
+class CWorkPanelControl : public CSubPanelControl {
+public:
+    // Makes the panel's window, hidden, as a child of the project window's work area.
+    virtual void create_window(wxWindow* parent) = 0;
+    // Shows a document of the project; the panel keeps no ownership.
+    virtual void open_data_file(CDataFile& file) = 0;
+
+    // The current row among the document's shown rows (none without one) and their number, for
+    // the status text.
+    virtual std::optional<std::size_t> current_row() const { return std::nullopt; }
+    virtual std::size_t shown_rows() const { return 0; }
+
+    // The display level of style codes: 0 basic, 1 common, 2 all.
+    virtual void set_tag_level(int /*level*/) {}
+    // Ends the lookups of the current unit before settings or resources they read change.
+    virtual void stop_lookup() {}
+    // Reloads what changed (the view's CHANGED_* flags) and looks the current unit up again.
+    virtual void apply_changes(unsigned /*flags*/) {}
+    // The notices of changed settings and the term keys, which the panel's own views carry out.
+    virtual void on_notice(int /*command*/) {}
+
+    // The word pick-up flag of this window (starts from the "dict_popup" setting).
+    virtual bool word_pickup() const { return false; }
+    virtual void toggle_word_pickup() {}
+};
+
+using WORK_PANEL_FACTORY = std::function<std::unique_ptr<CWorkPanelControl>(CProjectFile&)>;
+
+// Installed once at start-up by the program; tests install their own.
+void install_work_panel_factory(WORK_PANEL_FACTORY factory);
+// A work panel for the project; null while no factory is installed (the project window then shows
+// an empty page for documents).
+std::unique_ptr<CWorkPanelControl> create_work_panel(CProjectFile& project);
+
+}  // namespace qelt
