@@ -2,6 +2,7 @@
 
 #include "text/character_tables.h"
 #include "text/punctuation_tables.h"
+#include "text/tokenizer.h"
 #include "text/utf8.h"
 
 #include <algorithm>
@@ -36,6 +37,23 @@ bool convert_units(std::u16string& text, WIDTH_CLASS_MASK mask, MapOf map_of) {
         replaced = true;
     }
     return replaced;
+}
+
+// A punctuation token in full-width form, or false when no unit of it is in the map.
+bool fullwidth_punctuation_token(std::string_view token, std::string& converted) {
+    const auto& map = fullwidth_punctuation_map();
+    std::u16string wide = utf8_view_to_wide(token);
+    bool changed = false;
+    for (char16_t& unit : wide) {
+        const auto found = map.find(unit);
+        if (found == map.end())
+            continue;
+        unit = found->second;
+        changed = true;
+    }
+    if (changed)
+        converted = wide_to_utf8(wide);
+    return changed;
 }
 
 bool convert_wide(std::u16string& text, bool to_full, WIDTH_CLASS_MASK mask) {
@@ -136,6 +154,26 @@ const std::map<char16_t, char16_t>& fullwidth_punctuation_map() {
         return built;
     }();
     return map;
+}
+
+bool convert_punctuation_to_fullwidth(std::string& text) {
+    std::vector<std::string_view> tokens;
+    std::vector<TOKEN_KIND> kinds;
+    if (tokenize(text, tokens, kinds, false) == 0)
+        return false;
+    std::string rebuilt, converted;
+    bool changed = false;
+    for (size_t i = 0; i < tokens.size(); ++i) {
+        if (token_kind_number(kinds[i]) == TOKEN_PUNCT && fullwidth_punctuation_token(tokens[i], converted)) {
+            rebuilt += converted;
+            changed = true;
+        } else {
+            rebuilt += tokens[i];
+        }
+    }
+    if (changed)
+        text = std::move(rebuilt);
+    return changed;
 }
 
 }  // namespace qelt

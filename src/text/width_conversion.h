@@ -58,4 +58,10 @@ std::string width_conversion_skipped_message(size_t skipped);
 // ASCII punctuation to its full-width form (U+0021..U+007E less digits and letters, plus 0xFEE0).
 const std::map<char16_t, char16_t>& fullwidth_punctuation_map();
 
+// Turns the ASCII punctuation of the text's punctuation tokens into full-width marks, so a
+// translation taken from elsewhere reads as Chinese; characters inside URLs, numbers, codes and
+// other tokens keep their form. True when something changed; otherwise the text is untouched
+// (malformed UTF-8, which the tokenizer refuses, is left alone too).
+bool convert_punctuation_to_fullwidth(std::string& text);
+
 }  // namespace qelt

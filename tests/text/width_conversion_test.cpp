@@ -126,5 +126,34 @@ TEST(FullwidthPunctuationMap, HoldsAsciiPunctuationOnly) {
         EXPECT_EQ(map.count(absent), 0u);
 }
 
+TEST(FullwidthPunctuation, ConvertsPunctuationTokensOnly) {
+    struct Case {
+        std::string text;
+        bool changed;
+        std::string converted;
+    };
+    const Case cases[] = {
+        {"?!", true, "\uFF1F\uFF01"},
+        {"好?!", true, "好\uFF1F\uFF01"},
+        {"Hello, world.", true, "Hello\uFF0C world\uFF0E"},
+        {"(a)[b]{c}~", true, "\uFF08a\uFF09\uFF3Bb\uFF3D\uFF5Bc\uFF5D\uFF5E"},
+        // Inside a URL, a number or a code the characters belong to the token and stay.
+        {"http://x.org/a?b=c!", true, "http://x.org/a?b=c\uFF01"},
+        {"3.14 1,000", false, "3.14 1,000"},
+        {"see http://x.org/?q, ok", true, "see http://x.org/?q\uFF0C ok"},
+        {"中文，已是全角。", false, "中文，已是全角。"},
+        {"abc 123", false, "abc 123"},
+        {"", false, ""},
+        {"a\xFF!", false, "a\xFF!"},  // malformed UTF-8 gives no tokens
+        {"  \r\n", false, "  \r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::string text = c.text;
+        EXPECT_EQ(convert_punctuation_to_fullwidth(text), c.changed);
+        EXPECT_EQ(text, c.converted);
+    }
+}
+
 }  // namespace
 }  // namespace qelt
