@@ -24,7 +24,9 @@ public:
 };
 
 // The window operations of a page done on the page's own window, which it hands over once made.
-class CSubPanelImpl : public CSubPanelControl {
+// Control is the interface the page offers: the sub-panel interface or one that extends it.
+template <class Control = CSubPanelControl>
+class CSubPanelImplOf : public Control {
 public:
     bool show(bool visible) override { return window_ && window_->Show(visible); }
     void set_focus() override {
@@ -39,5 +41,7 @@ protected:
 private:
     wxWeakRef<wxWindow> window_;
 };
+
+using CSubPanelImpl = CSubPanelImplOf<>;
 
 }  // namespace qelt

@@ -50,12 +50,25 @@ int mul_div(int a, int b, int c) {
     return static_cast<int>(negative ? -quotient : quotient);
 }
 
-int splitter_bar_position(int percent, int pane_area, int min_pane) {
+int splitter_proportion(int percent) {
+    return mul_div(std::clamp(percent, 0, 100), INT_MAX, 100);
+}
+
+int bar_proportion(int bar_position, int pane_area) {
     if (pane_area <= 0) return 0;
-    // The bar keeps a proportion of INT_MAX, so resizing the window keeps the bar's share.
-    const int proportion = mul_div(std::clamp(percent, 0, 100), INT_MAX, 100);
+    return std::clamp(mul_div(std::clamp(bar_position, 0, pane_area), INT_MAX, pane_area), 0, INT_MAX);
+}
+
+int proportion_bar_position(int proportion, int pane_area, int min_pane) {
+    if (pane_area <= 0) return 0;
     const int position = mul_div(proportion, pane_area, INT_MAX);
-    return std::clamp(position, std::min(min_pane, pane_area), std::max(pane_area - min_pane, 0));
+    // A pane area smaller than two minimum panes gives the first pane its minimum.
+    const int low = std::min(min_pane, pane_area);
+    return std::clamp(position, low, std::max(pane_area - min_pane, low));
+}
+
+int splitter_bar_position(int percent, int pane_area, int min_pane) {
+    return proportion_bar_position(splitter_proportion(percent), pane_area, min_pane);
 }
 
 int splitter_percent_to_save(int bar_position, int pane_area) {

@@ -57,8 +57,13 @@ int selected_tab(const LAYOUT_LOOKUP& lookup, const TAB_SET_LAYOUT& tabs);
 // a × b / c rounded half away from zero, computed in 64 bits; -1 when c is 0.
 int mul_div(int a, int b, int c);
 
-// The bar's pixel position for a percentage of a pane area, kept inside the area less the
-// minimum size of each pane; 0 when the area is not positive.
+// A splitter keeps its bar as a share of INT_MAX of the pane area, so resizing the window keeps
+// the bar's share; these turn a percentage or a dragged bar into that share and back.
+int splitter_proportion(int percent);
+int bar_proportion(int bar_position, int pane_area);
+// The bar's pixel position for a share of a pane area, kept inside the area less the minimum size
+// of each pane; 0 when the area is not positive.
+int proportion_bar_position(int proportion, int pane_area, int min_pane = 0);
 int splitter_bar_position(int percent, int pane_area, int min_pane = 0);
 // The percentage saved for a live bar: -1 when the pane area is not positive or the bar has no
 // position (a negative one).

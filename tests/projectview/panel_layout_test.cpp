@@ -94,12 +94,17 @@ TEST(PanelLayout, BarPositionsAndSavedPercentages) {
         int position;
     };
     const Case placed[] = {
-        {80, 1000, 0, 800}, {35, 1597, 0, 559}, {0, 500, 4, 4}, {100, 500, 4, 496}, {50, 0, 0, 0}, {50, -8, 0, 0},
+        {80, 1000, 0, 800}, {35, 1597, 0, 559}, {0, 500, 4, 4}, {100, 500, 4, 496}, {50, 0, 0, 0}, {50, -8, 0, 0}, {50, 5, 4, 4},
     };
     for (const Case& c : placed) {
         SCOPED_TRACE(testing::Message() << c.percent << " of " << c.pane_area);
         EXPECT_EQ(splitter_bar_position(c.percent, c.pane_area, c.min_pane), c.position);
     }
+    EXPECT_EQ(bar_proportion(250, 1000), splitter_proportion(25));
+    EXPECT_EQ(bar_proportion(1200, 1000), INT_MAX);
+    EXPECT_EQ(bar_proportion(-3, 1000), 0);
+    EXPECT_EQ(bar_proportion(10, 0), 0);
+    EXPECT_EQ(proportion_bar_position(bar_proportion(333, 997), 1994), 666);
     EXPECT_EQ(splitter_percent_to_save(800, 1000), 80);
     EXPECT_EQ(splitter_percent_to_save(559, 1597), 35);
     EXPECT_EQ(splitter_percent_to_save(10, 0), -1);

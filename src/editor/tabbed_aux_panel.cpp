@@ -1,0 +1,97 @@
+#include "editor/tabbed_aux_panel.h"
+
+#include <algorithm>
+
+#include "editor/empty_pane.h"
+#include "editor/folder_tab_ctrl.h"
+#include "grid/font_cache.h"
+
+namespace qelt {
+
+namespace {
+
+int stored_tab(const TAB_SET_LAYOUT& tabs) {
+    const grid::CFontCache* cache = grid::font_cache();
+    if (!cache) return 0;
+    return selected_tab([cache](std::string_view key) { return cache->get_layout_value(key); }, tabs);
+}
+
+}  // namespace
+
+CTabbedAuxPanelImpl::CTabbedAuxPanelImpl(wxWindow* parent, const TAB_SET_LAYOUT& tabs)
+    : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxCLIP_CHILDREN), tabs_(tabs),
+      strip_(new CFolderTabCtrl(this)) {
+    strip_->Hide();
+    Bind(wxEVT_SIZE, &CTabbedAuxPanelImpl::on_size, this);
+    Bind(wxEVT_SET_FOCUS, &CTabbedAuxPanelImpl::on_focus, this);
+    strip_->Bind(EVT_FOLDER_TAB_CHANGED, &CTabbedAuxPanelImpl::on_tab_changed, this);
+}
+
+void CTabbedAuxPanelImpl::add_page(wxWindow* page, const wxString& text) {
+    page->Hide();
+    pages_.push_back(page);
+    strip_->add_tab(text);
+    // The strip stays hidden without tabs and appears, sized for its font, with the first one.
+    if (pages_.size() == 1) {
+        tab_area_height_ = qelt::tab_area_height(strip_->GetCharHeight());
+        strip_->Show();
+    }
+    lay_out();
+}
+
+wxWindow* CTabbedAuxPanelImpl::active_page() const {
+    const int tab = strip_->selection();
+    return tab < 0 ? nullptr : pages_[tab];
+}
+
+int CTabbedAuxPanelImpl::selected_tab() const {
+    return strip_->selection();
+}
+
+bool CTabbedAuxPanelImpl::select_tab(int index) {
+    return strip_->select(index);
+}
+
+void CTabbedAuxPanelImpl::select_stored_tab() {
+    const int tab = stored_tab(tabs_);
+    if (tab > 0) select_tab(tab);
+}
+
+void CTabbedAuxPanelImpl::lay_out() {
+    const wxSize client = GetClientSize();
+    const int pages_height = std::max(client.y - tab_area_height_, 0);
+    strip_->SetSize(0, pages_height, client.x, tab_area_height_);
+    wxWindow* shown = active_page();
+    for (wxWindow* page : pages_) {
+        if (page != shown) page->Hide();
+    }
+    if (!shown) return;
+    shown->SetSize(0, 0, client.x, pages_height);
+    shown->Show();
+}
+
+void CTabbedAuxPanelImpl::on_size(wxSizeEvent& event) {
+    lay_out();
+    event.Skip();
+}
+
+void CTabbedAuxPanelImpl::on_focus(wxFocusEvent& event) {
+    if (wxWindow* page = active_page()) page->SetFocus();
+    event.Skip();
+}
+
+void CTabbedAuxPanelImpl::on_tab_changed(wxBookCtrlEvent& event) {
+    lay_out();
+    if (wxWindow* page = active_page()) page->SetFocus();
+    event.Skip();
+}
+
+CTabbedAuxLeftPanel::CTabbedAuxLeftPanel(wxWindow* parent) : CTabbedAuxPanelImpl(parent, aux_left_tabs()) {
+    create_pages([this](int) { return make_empty_pane(this); });
+}
+
+CTabbedAuxRightPanel::CTabbedAuxRightPanel(wxWindow* parent) : CTabbedAuxPanelImpl(parent, aux_right_tabs()) {
+    create_pages([this](int) { return make_empty_pane(this); });
+}
+
+}  // namespace qelt

@@ -1,0 +1,69 @@
+#pragma once
+// The tabbed side panels below the sentence editor: pages that fill the panel one at a time and a
+// strip of folder tabs along the bottom that chooses between them. The left panel holds the
+// machine-translation and language-model pages, the right one memory matches, phrase search,
+// dictionary and AI assistant; the tab they open on comes from the window-layout table.
+
+#include <vector>
+
+#include <wx/bookctrl.h>
+#include <wx/panel.h>
+
+#include "projectview/panel_layout.h"
+
+namespace qelt {
+
+class CFolderTabCtrl;
+
+class CTabbedAuxPanelImpl : public wxPanel {
+public:
+    // The panel's tabs are the set's texts; the selected tab is kept under its key.
+    CTabbedAuxPanelImpl(wxWindow* parent, const TAB_SET_LAYOUT& tabs);
+
+    // Appends a page (a child of this panel) with its tab; the first page becomes the shown one.
+    void add_page(wxWindow* page, const wxString& text);
+    wxWindow* active_page() const;
+    int selected_tab() const;
+    // Shows the page of the tab, as a click on it does; false for an index out of range.
+    bool select_tab(int index);
+    const TAB_SET_LAYOUT& tab_set() const { return tabs_; }
+    CFolderTabCtrl& strip() const { return *strip_; }
+    // The strip's height: 0 until the first tab exists, then what the strip's font needs.
+    int tab_area_height() const { return tab_area_height_; }
+
+protected:
+    // Each tab of the set gets a page made by make_page, then the stored tab is selected.
+    template <typename MakePage>
+    void create_pages(MakePage make_page) {
+        for (std::size_t index = 0; index < tabs_.tabs.size(); ++index)
+            add_page(make_page(static_cast<int>(index)), wxString::FromUTF8(tabs_.tabs[index].data(), tabs_.tabs[index].size()));
+        select_stored_tab();
+    }
+
+private:
+    void select_stored_tab();
+    void lay_out();
+    void on_size(wxSizeEvent& event);
+    void on_focus(wxFocusEvent& event);
+    void on_tab_changed(wxBookCtrlEvent& event);
+
+    const TAB_SET_LAYOUT& tabs_;
+    CFolderTabCtrl* strip_;
+    std::vector<wxWindow*> pages_;
+    int tab_area_height_ = 0;
+};
+
+// The machine-translation and language-model pages. Their views come with the engine panels; until
+// then the pages are empty.
+class CTabbedAuxLeftPanel : public CTabbedAuxPanelImpl {
+public:
+    explicit CTabbedAuxLeftPanel(wxWindow* parent);
+};
+
+// The memory-match, phrase-search, dictionary and AI-assistant pages; empty until their views come.
+class CTabbedAuxRightPanel : public CTabbedAuxPanelImpl {
+public:
+    explicit CTabbedAuxRightPanel(wxWindow* parent);
+};
+
+}  // namespace qelt

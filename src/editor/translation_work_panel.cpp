@@ -1,0 +1,84 @@
+#include "editor/translation_work_panel.h"
+
+#include "editor/empty_pane.h"
+#include "editor/sentence_editor_page.h"
+#include "editor/tabbed_aux_panel.h"
+
+namespace qelt {
+
+CTranslationAuxPanel::CTranslationAuxPanel(wxWindow* parent)
+    : CSplitterWindowImpl(parent, BAR::vertical, AUX_PANEL_LAYOUT),
+      left_(new CTabbedAuxLeftPanel(this)),
+      right_(new CTabbedAuxRightPanel(this)) {
+    set_panes(left_, right_);
+}
+
+namespace {
+
+// Translation projects have no extra panel, so their lower area keeps no position.
+SPLITTER_LAYOUT lower_area_layout(PROJECT_KIND kind) {
+    if (is_review_project(kind)) return EXTRA_PANEL_LAYOUT;
+    return {{}, EXTRA_PANEL_LAYOUT.default_percent};
+}
+
+}  // namespace
+
+CTranslationAuxPanelEx::CTranslationAuxPanelEx(wxWindow* parent, PROJECT_KIND kind)
+    : CSplitterWindowImpl(parent, BAR::horizontal, lower_area_layout(kind)), aux_(new CTranslationAuxPanel(this)) {
+    if (!is_review_project(kind)) {
+        set_single_pane(aux_);
+        return;
+    }
+    // The proofreading and suggestion panels come with review comments; until then the pane is empty.
+    extra_ = make_empty_pane(this);
+    set_panes(extra_, aux_);
+}
+
+CTranslationWorkPanel::CTranslationWorkPanel(CProjectFile& project) : project_(project) {}
+
+void CTranslationWorkPanel::create_window(wxWindow* parent) {
+    auto* window = new CSplitterWindowImpl(parent, CSplitterWindowImpl::BAR::horizontal, work_panel_layout(project_.kind));
+    window->Hide();
+    main_panel_ = new CTranslationMainPanel(window, project_);
+    lower_area_ = new CTranslationAuxPanelEx(window, project_.kind);
+    window->set_panes(main_panel_, lower_area_);
+    window_ = window;
+    set_page_window(window);
+}
+
+CTranslationMainPanel* CTranslationWorkPanel::main_panel() const {
+    return window_ ? main_panel_ : nullptr;
+}
+
+CTranslationAuxPanelEx* CTranslationWorkPanel::lower_area() const {
+    return window_ ? lower_area_ : nullptr;
+}
+
+CSentenceEditorPage* CTranslationWorkPanel::editor() const {
+    const CTranslationMainPanel* panel = main_panel();
+    return panel ? panel->translation_view().editor_panel().editor() : nullptr;
+}
+
+void CTranslationWorkPanel::open_data_file(CDataFile& file) {
+    data_file_ = &file;
+    if (CSentenceEditorPage* page = editor()) page->set_data_file(&file);
+}
+
+void CTranslationWorkPanel::activate() {
+    if (CSentenceEditorPage* page = editor()) page->activate();
+}
+
+void CTranslationWorkPanel::deactivate() {
+    if (CSentenceEditorPage* page = editor()) page->deactivate();
+}
+
+bool CTranslationWorkPanel::end_edit() {
+    const CTranslationMainPanel* panel = main_panel();
+    if (!panel) return true;
+    // The review comment of proofreading and revision projects is committed here too once the
+    // extra panel has its views.
+    CSubPanelControl* shown = panel->translation_view().editor_panel().active_panel();
+    return !shown || shown->end_edit();
+}
+
+}  // namespace qelt

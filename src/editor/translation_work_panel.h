@@ -1,0 +1,73 @@
+#pragma once
+// The work area of a translation, proofreading or revision project: the main panel with the
+// sentence editor above a lower area that holds the tabbed side panels and, in proofreading and
+// revision projects, the extra panel. The project window shows it as one of its pages.
+
+#include "editor/translation_view.h"
+#include "grid/sub_panel.h"
+#include "project/project_file.h"
+
+#include <wx/weakref.h>
+
+namespace qelt {
+
+class CDataFile;
+class CTabbedAuxLeftPanel;
+class CTabbedAuxRightPanel;
+
+// The two tabbed side panels side by side.
+class CTranslationAuxPanel : public CSplitterWindowImpl {
+public:
+    explicit CTranslationAuxPanel(wxWindow* parent);
+    CTabbedAuxLeftPanel& left_panel() const { return *left_; }
+    CTabbedAuxRightPanel& right_panel() const { return *right_; }
+
+private:
+    CTabbedAuxLeftPanel* left_;
+    CTabbedAuxRightPanel* right_;
+};
+
+// Below the main panel: the extra panel above the side panels in proofreading and revision
+// projects; the side panels alone, without a bar, in translation projects.
+class CTranslationAuxPanelEx : public CSplitterWindowImpl {
+public:
+    CTranslationAuxPanelEx(wxWindow* parent, PROJECT_KIND kind);
+    // Null in translation projects.
+    wxWindow* extra_panel() const { return extra_; }
+    CTranslationAuxPanel& aux_panel() const { return *aux_; }
+
+private:
+    wxWindow* extra_ = nullptr;
+    CTranslationAuxPanel* aux_;
+};
+
+class CTranslationWorkPanel : public CSubPanelImplOf<CSubPanelControl> {
+public:
+    explicit CTranslationWorkPanel(CProjectFile& project);
+
+    // Makes the panel's window tree, hidden, as a child of the project window's work area.
+    void create_window(wxWindow* parent);
+    // Shows a document of the project; the panel keeps no ownership.
+    void open_data_file(CDataFile& file);
+    CDataFile* data_file() const { return data_file_; }
+
+    void activate() override;
+    void deactivate() override;
+    bool end_edit() override;
+
+    // Null before create_window and after the window was destroyed.
+    CSplitterWindowImpl* window() const { return window_.get(); }
+    CTranslationMainPanel* main_panel() const;
+    CTranslationAuxPanelEx* lower_area() const;
+    // The sentence editor; null without a window or while none is installed.
+    CSentenceEditorPage* editor() const;
+
+private:
+    CProjectFile& project_;
+    CDataFile* data_file_ = nullptr;
+    wxWeakRef<CSplitterWindowImpl> window_;
+    CTranslationMainPanel* main_panel_ = nullptr;
+    CTranslationAuxPanelEx* lower_area_ = nullptr;
+};
+
+}  // namespace qelt

@@ -1,0 +1,99 @@
+#include "projectview/splitter_window.h"
+
+#include <climits>
+
+#include <wx/settings.h>
+
+#include "grid/font_cache.h"
+
+namespace qelt {
+
+int stored_splitter_percent(const SPLITTER_LAYOUT& layout) {
+    const grid::CFontCache* cache = grid::font_cache();
+    if (!cache || layout.key.empty()) return layout.default_percent;
+    return splitter_percent([cache](std::string_view key) { return cache->get_layout_value(key); }, layout);
+}
+
+CSplitterWindowImpl::CSplitterWindowImpl(wxWindow* parent, BAR bar, const SPLITTER_LAYOUT& layout)
+    : CSplitterWindowImpl(parent, bar, layout.key, stored_splitter_percent(layout)) {}
+
+CSplitterWindowImpl::CSplitterWindowImpl(wxWindow* parent, BAR bar, int percent)
+    : CSplitterWindowImpl(parent, bar, {}, percent) {}
+
+CSplitterWindowImpl::CSplitterWindowImpl(wxWindow* parent, BAR bar, std::string_view key, int percent)
+    : wxSplitterWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxSP_LIVE_UPDATE | wxCLIP_CHILDREN),
+      bar_(bar),
+      layout_key_(key),
+      proportion_(splitter_proportion(percent)) {
+    SetSplitMode(bar == BAR::vertical ? wxSPLIT_VERTICAL : wxSPLIT_HORIZONTAL);
+    // The bar itself keeps its share on resize (on_size), so the toolkit's gravity must not move it.
+    SetSashGravity(0.0);
+    SetMinimumPaneSize(min_pane_size());
+    Bind(wxEVT_SIZE, &CSplitterWindowImpl::on_size, this);
+    Bind(wxEVT_SPLITTER_SASH_POS_CHANGED, &CSplitterWindowImpl::on_bar_moved, this);
+    Bind(wxEVT_SPLITTER_DOUBLECLICKED, &CSplitterWindowImpl::on_bar_double_click, this);
+}
+
+void CSplitterWindowImpl::set_panes(wxWindow* first, wxWindow* second) {
+    if (IsSplit()) Unsplit();
+    first->Show();
+    second->Show();
+    if (bar_ == BAR::vertical)
+        SplitVertically(first, second, bar_position_for_share());
+    else
+        SplitHorizontally(first, second, bar_position_for_share());
+}
+
+void CSplitterWindowImpl::set_single_pane(wxWindow* pane) {
+    if (IsSplit()) Unsplit();
+    Initialize(pane);
+}
+
+int CSplitterWindowImpl::pane_area() const {
+    const wxSize client = GetClientSize();
+    return (bar_ == BAR::vertical ? client.x : client.y) - GetSashSize();
+}
+
+int CSplitterWindowImpl::percent_to_save() const {
+    if (!IsSplit()) return -1;
+    return splitter_percent_to_save(GetSashPosition(), pane_area());
+}
+
+void CSplitterWindowImpl::on_bar_moved(wxSplitterEvent& event) {
+    event.Skip();
+    // Nested splitters pass their events up through this one. A change without a pane area is the
+    // toolkit squeezing the bar into a window too small for it, not the user: the share stays.
+    if (event.GetEventObject() != this || pane_area() <= 0) return;
+    proportion_ = bar_proportion(event.GetSashPosition(), pane_area());
+}
+
+void CSplitterWindowImpl::on_bar_double_click(wxSplitterEvent& event) {
+    if (event.GetEventObject() != this) {
+        event.Skip();
+        return;
+    }
+    // The toolkit would remove a pane; the bar goes to the middle instead.
+    event.Veto();
+    proportion_ = splitter_proportion(50);
+    SetSashPosition(bar_position_for_share());
+}
+
+void CSplitterWindowImpl::on_size(wxSizeEvent& event) {
+    // The toolkit then lays the panes out from the requested position.
+    if (IsSplit() && pane_area() > 0) SetSashPosition(bar_position_for_share(), false);
+    event.Skip();
+}
+
+int CSplitterWindowImpl::bar_position_for_share() const {
+    // Before the window has a size the toolkit keeps the request and places it once it can.
+    return proportion_bar_position(proportion_, pane_area(), GetMinimumPaneSize());
+}
+
+int CSplitterWindowImpl::min_pane_size() const {
+    // A pane never shrinks below twice the edge line, so the bar can never hide a pane for good.
+    const wxSystemMetric edge = bar_ == BAR::vertical ? wxSYS_EDGE_X : wxSYS_EDGE_Y;
+    const int metric = wxSystemSettings::GetMetric(edge, this);
+    return 2 * (metric > 0 ? metric : FromDIP(2));
+}
+
+}  // namespace qelt

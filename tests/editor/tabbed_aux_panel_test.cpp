@@ -1,0 +1,129 @@
+#include "editor/tabbed_aux_panel.h"
+
+#include <gtest/gtest.h>
+#include <wx/frame.h>
+
+#include "editor/folder_tab_ctrl.h"
+#include "testing/ui.h"
+
+namespace qelt {
+namespace {
+
+// A side panel whose pages are added by the test, one at a time.
+class CBarePanel final : public CTabbedAuxPanelImpl {
+public:
+    explicit CBarePanel(wxWindow* parent) : CTabbedAuxPanelImpl(parent, aux_right_tabs()) {}
+};
+
+class TabbedAuxPanelTest : public ::testing::Test {
+protected:
+    TabbedAuxPanelTest() {
+        frame->SetClientSize(600, 300);
+        frame->Show();
+    }
+    ~TabbedAuxPanelTest() override {
+        frame->Destroy();
+        testing::pump_events();
+    }
+
+    static void send_mouse(wxWindow& window, wxEventType type, wxPoint at) {
+        wxMouseEvent event(type);
+        event.SetEventObject(&window);
+        event.SetPosition(at);
+        event.m_leftDown = type == wxEVT_LEFT_DOWN;
+        window.GetEventHandler()->ProcessEvent(event);
+        testing::pump_events();
+    }
+
+    static wxPoint centre_of_tab(const CFolderTabCtrl& strip, int index) {
+        const wxRect rect = strip.tab_rect(index);
+        return {rect.GetLeft() + rect.GetWidth() / 2, rect.GetTop() + rect.GetHeight() / 2};
+    }
+
+    wxFrame* frame = new wxFrame(nullptr, wxID_ANY, "side panel");
+};
+
+TEST_F(TabbedAuxPanelTest, StripAppearsAtTheBottomWithTheFirstTab) {
+    auto* panel = new CBarePanel(frame);
+    frame->SendSizeEvent();
+    testing::pump_events();
+    EXPECT_EQ(panel->tab_area_height(), 0);
+    EXPECT_FALSE(panel->strip().IsShown());
+    EXPECT_EQ(panel->active_page(), nullptr);
+
+    auto* page = new wxPanel(panel);
+    panel->add_page(page, "记忆库");
+    testing::pump_events();
+    const CFolderTabCtrl& strip = panel->strip();
+    EXPECT_TRUE(strip.IsShown());
+    EXPECT_EQ(panel->tab_area_height(), tab_area_height(strip.GetCharHeight()));
+    const wxSize client = panel->GetClientSize();
+    EXPECT_EQ(strip.GetRect(), wxRect(0, client.y - panel->tab_area_height(), client.x, panel->tab_area_height()));
+    EXPECT_EQ(panel->active_page(), page);
+    EXPECT_TRUE(page->IsShown());
+    EXPECT_EQ(page->GetRect(), wxRect(0, 0, client.x, client.y - panel->tab_area_height()));
+}
+
+TEST_F(TabbedAuxPanelTest, ClickingATabShowsItsPageAlone) {
+    auto* panel = new CTabbedAuxRightPanel(frame);
+    frame->SendSizeEvent();
+    testing::pump_events();
+    CFolderTabCtrl& strip = panel->strip();
+    ASSERT_EQ(strip.tab_count(), 4);
+    const char* texts[] = {"记忆库", "片段搜索", "词典", "AI助手"};
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(strip.tab_text(i), wxString::FromUTF8(texts[i]));
+
+    int changes = 0;
+    panel->Bind(EVT_FOLDER_TAB_CHANGED, [&](wxBookCtrlEvent& event) {
+        EXPECT_EQ(event.GetOldSelection(), 0);
+        EXPECT_EQ(event.GetSelection(), 2);
+        ++changes;
+    });
+    wxWindow* first = panel->active_page();
+    send_mouse(strip, wxEVT_LEFT_DOWN, centre_of_tab(strip, 2));
+    EXPECT_EQ(panel->selected_tab(), 2);
+    EXPECT_EQ(changes, 1);
+    wxWindow* shown = panel->active_page();
+    EXPECT_NE(shown, first);
+    EXPECT_TRUE(shown->IsShown());
+    EXPECT_FALSE(first->IsShown());
+    EXPECT_EQ(shown->GetSize(), first->GetSize());
+
+    // A click on the selected tab changes nothing.
+    send_mouse(strip, wxEVT_LEFT_DOWN, centre_of_tab(strip, 2));
+    EXPECT_EQ(changes, 1);
+    // Beside the last tab there is nothing to click.
+    const wxRect last = strip.tab_rect(3);
+    send_mouse(strip, wxEVT_LEFT_DOWN, {last.GetRight() + 5, last.GetTop() + 3});
+    EXPECT_EQ(panel->selected_tab(), 2);
+}
+
+TEST_F(TabbedAuxPanelTest, AVetoedChangeKeepsTheShownPage) {
+    auto* panel = new CTabbedAuxLeftPanel(frame);
+    frame->SendSizeEvent();
+    testing::pump_events();
+    panel->Bind(EVT_FOLDER_TAB_CHANGING, [](wxBookCtrlEvent& event) { event.Veto(); });
+    wxWindow* shown = panel->active_page();
+    EXPECT_FALSE(panel->select_tab(1));
+    EXPECT_EQ(panel->selected_tab(), 0);
+    EXPECT_EQ(panel->active_page(), shown);
+    EXPECT_FALSE(panel->select_tab(2));
+    EXPECT_FALSE(panel->select_tab(-1));
+}
+
+TEST_F(TabbedAuxPanelTest, TheTabUnderTheMouseIsHot) {
+    auto* panel = new CTabbedAuxRightPanel(frame);
+    frame->SendSizeEvent();
+    testing::pump_events();
+    CFolderTabCtrl& strip = panel->strip();
+    EXPECT_EQ(strip.hot_tab(), -1);
+    send_mouse(strip, wxEVT_MOTION, centre_of_tab(strip, 3));
+    EXPECT_EQ(strip.hot_tab(), 3);
+    send_mouse(strip, wxEVT_LEAVE_WINDOW, {-1, -1});
+    EXPECT_EQ(strip.hot_tab(), -1);
+    const auto path = testing::save_screenshot(*panel, "side_panel_tabs");
+    EXPECT_FALSE(path.empty());
+}
+
+}  // namespace
+}  // namespace qelt

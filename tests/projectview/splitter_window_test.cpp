@@ -1,0 +1,179 @@
+#include "projectview/splitter_window.h"
+
+#include <gtest/gtest.h>
+#include <wx/frame.h>
+#include <wx/panel.h>
+
+#include <memory>
+
+#include "grid/font_cache.h"
+#include "testing/test_home.h"
+#include "testing/ui.h"
+
+namespace qelt {
+namespace {
+
+using BAR = CSplitterWindowImpl::BAR;
+
+class SplitterWindowTest : public ::testing::Test {
+protected:
+    ~SplitterWindowTest() override {
+        frame->Destroy();
+        testing::pump_events();
+    }
+
+    // A splitter filling the frame's client area with two plain panes.
+    template <typename... Args>
+    CSplitterWindowImpl* make_splitter(wxSize client, Args&&... args) {
+        auto* splitter = new CSplitterWindowImpl(frame, std::forward<Args>(args)...);
+        first = new wxPanel(splitter);
+        second = new wxPanel(splitter);
+        splitter->set_panes(first, second);
+        frame->SetClientSize(client);
+        frame->Show();
+        testing::pump_events();
+        return splitter;
+    }
+
+    // The pixel extent of the first pane along the bar's axis.
+    static int first_extent(const wxWindow& pane, BAR bar) {
+        return bar == BAR::vertical ? pane.GetSize().x : pane.GetSize().y;
+    }
+
+    static int expected_position(int percent, const CSplitterWindowImpl& splitter) {
+        return splitter_bar_position(percent, splitter.pane_area(), splitter.GetMinimumPaneSize());
+    }
+
+    // Drags the bar with the mouse events the toolkit gets from the pointer.
+    static void drag_bar(CSplitterWindowImpl& splitter, int to) {
+        const int from = splitter.GetSashPosition() + splitter.GetSashSize() / 2;
+        const bool vertical = splitter.GetSplitMode() == wxSPLIT_VERTICAL;
+        const auto send = [&](wxEventType type, int along, bool down) {
+            wxMouseEvent event(type);
+            event.SetEventObject(&splitter);
+            event.m_x = vertical ? along : 40;
+            event.m_y = vertical ? 40 : along;
+            event.m_leftDown = down;
+            splitter.GetEventHandler()->ProcessEvent(event);
+        };
+        send(wxEVT_LEFT_DOWN, from, true);
+        send(wxEVT_MOTION, (from + to) / 2, true);
+        send(wxEVT_MOTION, to, true);
+        send(wxEVT_LEFT_UP, to, false);
+        testing::pump_events();
+    }
+
+    wxFrame* frame = new wxFrame(nullptr, wxID_ANY, "splitter");
+    wxPanel* first = nullptr;
+    wxPanel* second = nullptr;
+};
+
+TEST_F(SplitterWindowTest, BarStartsAtTheShareOfThePaneArea) {
+    struct Case {
+        BAR bar;
+        int percent;
+        wxSize client;
+    };
+    const Case cases[] = {
+        {BAR::vertical, 35, {1000, 300}}, {BAR::horizontal, 80, {400, 700}}, {BAR::vertical, 50, {641, 200}},
+        {BAR::horizontal, 0, {300, 500}}, {BAR::vertical, 100, {500, 300}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.percent << "% of " << c.client.x << "x" << c.client.y);
+        CSplitterWindowImpl* splitter = make_splitter(c.client, c.bar, c.percent);
+        ASSERT_GT(splitter->pane_area(), 0);
+        EXPECT_EQ(splitter->GetSashPosition(), expected_position(c.percent, *splitter));
+        EXPECT_EQ(first_extent(*first, c.bar), splitter->GetSashPosition());
+        EXPECT_EQ(splitter->percent_to_save(), splitter_percent_to_save(splitter->GetSashPosition(), splitter->pane_area()));
+        EXPECT_TRUE(splitter->layout_key().empty());
+        splitter->Destroy();
+    }
+}
+
+TEST_F(SplitterWindowTest, ResizingKeepsTheShare) {
+    CSplitterWindowImpl* splitter = make_splitter({500, 800}, BAR::horizontal, 80);
+    const wxSize sizes[] = {{500, 400}, {700, 1111}, {300, 123}, {500, 800}};
+    for (const wxSize size : sizes) {
+        SCOPED_TRACE(size.y);
+        frame->SetClientSize(size);
+        testing::pump_events();
+        EXPECT_EQ(splitter->GetSashPosition(), expected_position(80, *splitter));
+        EXPECT_EQ(splitter->percent_to_save(), 80);
+    }
+}
+
+TEST_F(SplitterWindowTest, DraggedBarSetsTheShareThatResizingKeeps) {
+    CSplitterWindowImpl* splitter = make_splitter({1000, 300}, BAR::vertical, 35);
+    const int target = splitter->pane_area() / 4;
+    drag_bar(*splitter, target);
+    ASSERT_NEAR(splitter->GetSashPosition(), target, splitter->GetSashSize());
+    const int saved = splitter->percent_to_save();
+    EXPECT_EQ(saved, splitter_percent_to_save(splitter->GetSashPosition(), splitter->pane_area()));
+    EXPECT_NEAR(saved, 25, 1);
+
+    const int dragged = splitter->GetSashPosition();
+    const int area = splitter->pane_area();
+    frame->SetClientSize(2000 + splitter->GetSashSize(), 300);
+    testing::pump_events();
+    EXPECT_NEAR(splitter->GetSashPosition(), 2 * dragged * (splitter->pane_area() / 2) / area, 1);
+}
+
+TEST_F(SplitterWindowTest, DoubleClickMovesTheBarToTheMiddleAndKeepsBothPanes) {
+    CSplitterWindowImpl* splitter = make_splitter({800, 300}, BAR::vertical, 15);
+    wxSplitterEvent click(wxEVT_SPLITTER_DOUBLECLICKED, splitter);
+    splitter->GetEventHandler()->ProcessEvent(click);
+    testing::pump_events();
+    EXPECT_TRUE(splitter->IsSplit());
+    EXPECT_EQ(splitter->GetSashPosition(), expected_position(50, *splitter));
+    EXPECT_EQ(splitter->percent_to_save(), 50);
+}
+
+TEST_F(SplitterWindowTest, ANestedSplittersBarLeavesTheOuterShareAlone) {
+    CSplitterWindowImpl* outer = make_splitter({900, 600}, BAR::horizontal, 60);
+    auto* inner = new CSplitterWindowImpl(first, BAR::vertical, 30);
+    inner->set_panes(new wxPanel(inner), new wxPanel(inner));
+    inner->SetSize(first->GetClientSize());
+    testing::pump_events();
+    drag_bar(*inner, inner->pane_area() / 2);
+    EXPECT_NEAR(inner->percent_to_save(), 50, 1);
+    EXPECT_EQ(outer->percent_to_save(), 60);
+    frame->SetClientSize(900, 300);
+    testing::pump_events();
+    EXPECT_EQ(outer->GetSashPosition(), expected_position(60, *outer));
+}
+
+TEST_F(SplitterWindowTest, ASinglePaneHasNoShareToSaveUntilSplitAgain) {
+    CSplitterWindowImpl* splitter = make_splitter({600, 400}, BAR::horizontal, 42);
+    splitter->set_single_pane(first);
+    testing::pump_events();
+    EXPECT_FALSE(splitter->IsSplit());
+    EXPECT_EQ(first->GetSize(), splitter->GetClientSize());
+    EXPECT_EQ(splitter->percent_to_save(), -1);
+    splitter->set_panes(first, second);
+    testing::pump_events();
+    EXPECT_EQ(splitter->percent_to_save(), 42);
+}
+
+TEST_F(SplitterWindowTest, TheShareComesFromTheLayoutTable) {
+    testing::TestHome home;
+    CSettingsStore settings;
+    grid::CFontCache& cache = grid::create_font_cache(settings);
+    cache.set_layout_value("aux_panel", 150);
+    cache.set_layout_value("translation_view", static_cast<std::uint32_t>(-1));
+    struct Case {
+        SPLITTER_LAYOUT layout;
+        int percent;
+    };
+    const Case cases[] = {{AUX_PANEL_LAYOUT, 100}, {TRANSLATION_VIEW_LAYOUT, 0}, {DICTIONARY_VIEW_LAYOUT, 10}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.layout.key);
+        EXPECT_EQ(stored_splitter_percent(c.layout), c.percent);
+        CSplitterWindowImpl splitter_of_key(frame, BAR::vertical, c.layout);
+        EXPECT_EQ(splitter_of_key.layout_key(), c.layout.key);
+    }
+    grid::destroy_font_cache();
+    EXPECT_EQ(stored_splitter_percent(AUX_PANEL_LAYOUT), 35);
+}
+
+}  // namespace
+}  // namespace qelt
