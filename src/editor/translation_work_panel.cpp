@@ -81,4 +81,22 @@ bool CTranslationWorkPanel::end_edit() {
     return !shown || shown->end_edit();
 }
 
+std::optional<std::size_t> CTranslationWorkPanel::current_row() const {
+    const CSentenceEditorPage* page = editor();
+    return page ? page->current_row() : std::nullopt;
+}
+
+std::size_t CTranslationWorkPanel::shown_rows() const {
+    const CSentenceEditorPage* page = editor();
+    return page ? page->shown_rows() : 0;
+}
+
+void CTranslationWorkPanel::set_tag_level(int level) {
+    if (CSentenceEditorPage* page = editor()) page->set_tag_level(level);
+}
+
+std::unique_ptr<CWorkPanelControl> new_translation_work_panel(CProjectFile& project) {
+    return std::make_unique<CTranslationWorkPanel>(project);
+}
+
 }  // namespace qelt

@@ -6,6 +6,7 @@
 #include "editor/translation_view.h"
 #include "grid/sub_panel.h"
 #include "project/project_file.h"
+#include "projectview/work_panel.h"
 
 #include <wx/weakref.h>
 
@@ -41,19 +42,21 @@ private:
     CTranslationAuxPanel* aux_;
 };
 
-class CTranslationWorkPanel : public CSubPanelImplOf<CSubPanelControl> {
+class CTranslationWorkPanel : public CSubPanelImplOf<CWorkPanelControl> {
 public:
     explicit CTranslationWorkPanel(CProjectFile& project);
 
-    // Makes the panel's window tree, hidden, as a child of the project window's work area.
-    void create_window(wxWindow* parent);
-    // Shows a document of the project; the panel keeps no ownership.
-    void open_data_file(CDataFile& file);
+    void create_window(wxWindow* parent) override;
+    void open_data_file(CDataFile& file) override;
     CDataFile* data_file() const { return data_file_; }
 
     void activate() override;
     void deactivate() override;
     bool end_edit() override;
+
+    std::optional<std::size_t> current_row() const override;
+    std::size_t shown_rows() const override;
+    void set_tag_level(int level) override;
 
     // Null before create_window and after the window was destroyed.
     CSplitterWindowImpl* window() const { return window_.get(); }
@@ -69,5 +72,8 @@ private:
     CTranslationMainPanel* main_panel_ = nullptr;
     CTranslationAuxPanelEx* lower_area_ = nullptr;
 };
+
+// The factory the program installs for the project window's documents.
+std::unique_ptr<CWorkPanelControl> new_translation_work_panel(CProjectFile& project);
 
 }  // namespace qelt

@@ -38,11 +38,14 @@ public:
         shown = file;
         log_.push_back("editor.set_data_file");
     }
-    std::optional<std::size_t> current_row() const override { return std::nullopt; }
-    std::size_t shown_rows() const override { return 0; }
-    void set_tag_level(int) override {}
+    std::optional<std::size_t> current_row() const override { return row; }
+    std::size_t shown_rows() const override { return rows; }
+    void set_tag_level(int level) override { tag_level = level; }
 
     bool refuse = false;
+    std::optional<std::size_t> row;
+    std::size_t rows = 0;
+    int tag_level = -1;
     CDataFile* shown = nullptr;
 
 private:
@@ -196,6 +199,25 @@ TEST_F(WorkPanelTest, SubPanelOperationsReachTheSentenceEditor) {
                                              "editor.end_edit", "editor.deactivate"}));
 }
 
+TEST_F(WorkPanelTest, TheProjectWindowMakesItThroughItsFactoryAndReadsTheEditor) {
+    install_logging_editor();
+    install_work_panel_factory(new_translation_work_panel);
+    project = new_project_file(PROJECT_TRANSLATION, 2, 1);
+    const std::unique_ptr<CWorkPanelControl> panel = create_work_panel(*project);
+    install_work_panel_factory({});
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->current_row(), std::nullopt);
+    panel->create_window(frame);
+    ASSERT_NE(editor, nullptr);
+    EXPECT_FALSE(panel->get_window()->IsShown());
+    editor->row = 5;
+    editor->rows = 128;
+    EXPECT_EQ(panel->current_row(), 5u);
+    EXPECT_EQ(panel->shown_rows(), 128u);
+    panel->set_tag_level(2);
+    EXPECT_EQ(editor->tag_level, 2);
+}
+
 TEST_F(WorkPanelTest, WithoutASentenceEditorTheWorkPanelHasNothingToRefuse) {
     const auto panel = make_panel(PROJECT_PROOFREADING);
     EXPECT_EQ(panel->editor(), nullptr);
@@ -205,6 +227,9 @@ TEST_F(WorkPanelTest, WithoutASentenceEditorTheWorkPanelHasNothingToRefuse) {
     panel->deactivate();
     EXPECT_TRUE(panel->end_edit());
     EXPECT_EQ(panel->data_file(), &file);
+    EXPECT_EQ(panel->current_row(), std::nullopt);
+    EXPECT_EQ(panel->shown_rows(), 0u);
+    panel->set_tag_level(1);
 }
 
 TEST_F(WorkPanelTest, OperationsAfterTheWindowIsGoneDoNothing) {
