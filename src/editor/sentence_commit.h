@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "grid/edit_target.h"
 #include "project/tag_code.h"
 
 namespace qelt {
@@ -27,8 +28,7 @@ inline constexpr int SENTENCE_COLUMN_SOURCE = 3;
 inline constexpr int SENTENCE_COLUMN_TARGET = 4;
 inline constexpr int SENTENCE_COLUMN_NOTE = 5;
 
-// Shown when an editor's content could not be read at commit; the row stays open so nothing is lost.
-inline constexpr const char* EDITOR_READ_ERROR = "无法读取编辑框的内容，修改没有保存。";
+using grid::EDITOR_READ_ERROR;
 
 // The owners of the sentence editor learn of every stored change through this.
 class CSentenceCommitObserver {

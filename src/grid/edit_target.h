@@ -6,6 +6,9 @@
 
 namespace qelt::grid {
 
+// Shown when an editor's content could not be read at commit; the row stays open so nothing is lost.
+inline constexpr const char* EDITOR_READ_ERROR = "无法读取编辑框的内容，修改没有保存。";
+
 enum class TEXT_CONTROL_KIND : int {
     none = 0,
     edit = 16,       // a plain text box

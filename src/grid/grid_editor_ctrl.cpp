@@ -6,7 +6,10 @@
 
 namespace qelt::grid {
 
-CGridEditorCtrl::CGridEditorCtrl(wxWindow* parent) : CGridViewCtrl(parent, std::make_unique<CGridEditorModel>()) {
+CGridEditorCtrl::CGridEditorCtrl(wxWindow* parent) : CGridEditorCtrl(parent, std::make_unique<CGridEditorModel>()) {}
+
+CGridEditorCtrl::CGridEditorCtrl(wxWindow* parent, std::unique_ptr<CGridEditorModel> model)
+    : CGridViewCtrl(parent, std::move(model)) {
     GRID_EDITOR_HOOKS& hooks = editor_model().editor_hooks;
     hooks.make_editor = [this](bool multi_line) { return make_editor(multi_line); };
     hooks.show_refusal = [this](const std::u16string& text) { show_refusal(text); };
@@ -23,14 +26,18 @@ CGridEditorCtrl::CGridEditorCtrl(wxWindow* parent) : CGridViewCtrl(parent, std::
 
 CGridInplaceEditor* CGridEditorCtrl::make_editor(bool multi_line) {
     auto* editor = new CDefaultGridInplaceEditor(body_, multi_line, model_->metrics());
-    editor->hooks.post_key = [this](GRID_KEY key, KEY_MODIFIERS modifiers) { editor_model().on_key_down(key, modifiers); };
-    editor->hooks.post_wheel = [this](int delta, KEY_MODIFIERS modifiers) { model_->on_mouse_wheel(delta, modifiers); };
-    editor->hooks.ensure_visible = [this](int row, int column) {
+    bind_editor_hooks(editor->hooks);
+    return editor;
+}
+
+void CGridEditorCtrl::bind_editor_hooks(INPLACE_EDITOR_HOOKS& hooks) {
+    hooks.post_key = [this](GRID_KEY key, KEY_MODIFIERS modifiers) { editor_model().on_key_down(key, modifiers); };
+    hooks.post_wheel = [this](int delta, KEY_MODIFIERS modifiers) { model_->on_mouse_wheel(delta, modifiers); };
+    hooks.ensure_visible = [this](int row, int column) {
         if (row >= 0)
             model_->ensure_cell_visible(static_cast<std::size_t>(row), column);
     };
-    editor->hooks.text_grown = [this] { editor_model().on_editor_resize(); };
-    return editor;
+    hooks.text_grown = [this] { editor_model().on_editor_resize(); };
 }
 
 void CGridEditorCtrl::show_refusal(const std::u16string& text) {

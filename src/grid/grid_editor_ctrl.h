@@ -13,6 +13,8 @@ namespace qelt::grid {
 class CGridEditorCtrl : public CGridViewCtrl {
 public:
     explicit CGridEditorCtrl(wxWindow* parent);
+    // A grid whose editing rules are a derived model.
+    CGridEditorCtrl(wxWindow* parent, std::unique_ptr<CGridEditorModel> model);
 
     CGridEditorModel& editor_model() { return static_cast<CGridEditorModel&>(*model_); }
 
@@ -26,6 +28,9 @@ protected:
     void handle_double_click(wxMouseEvent& event) override;
     void handle_set_focus() override;
     void paint_cell(wxDC& dc, std::size_t row, int position, std::uint32_t id, const wxRect& rect) override;
+
+    // The hooks every in-place editor hands its keys, wheel and growth to.
+    void bind_editor_hooks(INPLACE_EDITOR_HOOKS& hooks);
 
 private:
     CGridInplaceEditor* make_editor(bool multi_line);

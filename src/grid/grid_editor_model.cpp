@@ -46,7 +46,9 @@ void CGridEditorModel::load_editor(CGridInplaceEditor& editor, int row, int posi
     editor.move_to_cell({-10000, -10000, -9999, -9999});
     if (row >= 0 && position >= 0) {
         const CGridColumn* binding = get_column(position);
-        if (binding && !binding->has(COLUMN_NOT_PLAIN_TEXT)) {
+        if (binding && binding->has(COLUMN_NOT_PLAIN_TEXT)) {
+            load_special_cell(editor, *binding, row);
+        } else if (binding) {
             editor.binding = binding;
             const std::size_t r = static_cast<std::size_t>(row);
             if (binding->is_value_list())
@@ -146,13 +148,17 @@ bool CGridEditorModel::commit_editor(const CGridColumn& binding, int row, CGridI
             refusal = binding.set_cell_text(data_source(), r, editor.get_text());
     }
     if (refusal) {
-        if (!refusal->empty() && editor_hooks.show_refusal)
-            editor_hooks.show_refusal(*refusal);
-        editor.set_focus();
+        refuse(editor, *refusal);
         return false;
     }
     editor.modified = false;
     return true;
+}
+
+void CGridEditorModel::refuse(CGridInplaceEditor& editor, const std::u16string& refusal) {
+    if (!refusal.empty() && editor_hooks.show_refusal)
+        editor_hooks.show_refusal(refusal);
+    editor.set_focus();
 }
 
 void CGridEditorModel::hide_editors() {
@@ -324,18 +330,19 @@ void CGridEditorModel::on_set_focus() {
         open_editor_->set_focus();
 }
 
-void CGridEditorModel::on_editor_resize() {
-    if (current_row_ < 0 || uniform_rows_)
-        return;
-    const std::size_t row = static_cast<std::size_t>(current_row_);
-    const int height = measure_row_height(row);
-    const std::optional<std::size_t> cached = row_heights_.find(row);
+bool CGridEditorModel::remeasure_row(int row) {
+    if (row < 0 || uniform_rows_ || static_cast<std::size_t>(row) >= row_count())
+        return false;
+    const std::size_t r = static_cast<std::size_t>(row);
+    const int height = measure_row_height(r);
+    const std::optional<std::size_t> cached = row_heights_.find(r);
     if (cached && static_cast<int>(*cached) == height)
-        return;
-    row_heights_.put(row, static_cast<std::size_t>(height));
+        return false;
+    row_heights_.put(r, static_cast<std::size_t>(height));
     call(hooks.invalidate_body);
     reposition_editors();
     update_scroll_bars();
+    return true;
 }
 
 void CGridEditorModel::on_sections_reordering() {

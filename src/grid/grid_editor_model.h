@@ -23,6 +23,10 @@ public:
     virtual std::u16string get_text() const { return {}; }
     // Loads a cell: a text, or without one the label at index; never leaves the editor modified.
     virtual void set_wide_text(const CGridColumn& binding, const std::optional<std::u16string>& text, int index) = 0;
+    // Loads a typed text cell as its bytes: UTF-16 units when wide_value is set, else UTF-8.
+    virtual void set_text(const CGridColumn& /*binding*/, std::string_view /*bytes*/) {}
+    // The whole text as UTF-8; nothing when the editor's content cannot be read.
+    virtual std::optional<std::string> get_utf8_text() const { return std::nullopt; }
     virtual void move_to_cell(const GRID_RECT& rect) = 0;
     virtual void select_all() {}
     virtual void hide_pick_list() {}
@@ -38,6 +42,8 @@ public:
     int column = -1;
     bool visible = false;
     bool modified = false;
+    // The cell came as UTF-16 and goes back as UTF-16.
+    bool wide_value = false;
 };
 
 // Where a pick list of label_count labels opens for a cell, in body coordinates: right-aligned
@@ -70,13 +76,13 @@ struct GRID_EDITOR_HOOKS {
 class CGridEditorModel : public CGridModel {
 public:
     // The editor of a column; null when the column is not editable.
-    CGridInplaceEditor* create_editor(const CGridColumn& binding);
+    virtual CGridInplaceEditor* create_editor(const CGridColumn& binding);
     // Makes (row, position) the edited cell: places, loads, shows or hides editors; open false
     // only closes them.
     void begin_edit(int row, int position, bool open, bool focus);
     // Commits the open editor; false when the value was refused (the editor stays open).
-    bool end_edit();
-    bool commit_editor(const CGridColumn& binding, int row, CGridInplaceEditor& editor);
+    virtual bool end_edit();
+    virtual bool commit_editor(const CGridColumn& binding, int row, CGridInplaceEditor& editor);
     void hide_editors();
     void reposition_editors() override;
 
@@ -85,14 +91,17 @@ public:
     int get_previous_editable_column(int position);
     int get_next_editable_column(int position);
 
-    void on_key_down(GRID_KEY key, KEY_MODIFIERS modifiers);
+    virtual void on_key_down(GRID_KEY key, KEY_MODIFIERS modifiers);
     void on_char(char32_t code);
     void on_click_cell(GRID_POINT point, KEY_MODIFIERS modifiers);
     void on_lbutton_dblclk(GRID_POINT point);
     // The body or the grid got the focus: an open editor takes it.
     void on_set_focus();
     // An editor's text gained or lost a line: the current row is measured again.
-    void on_editor_resize();
+    void on_editor_resize() { remeasure_row(current_row_); }
+    // Measures a row again; when its height changed the cache takes it, the body is repainted,
+    // the editors move and the scroll bars follow. True when it changed.
+    bool remeasure_row(int row);
     void on_sections_reordering();
     void on_sections_reordered();
 
@@ -105,6 +114,16 @@ public:
     GRID_EDITOR_HOOKS editor_hooks;
     bool row_mode = false;
 
+protected:
+    // Loads a cell of a column the generic editor does not load as plain text; nothing here.
+    virtual void load_special_cell(CGridInplaceEditor& /*editor*/, const CGridColumn& /*binding*/, int /*row*/) {}
+    // Shows a refusal and gives its editor the focus back.
+    void refuse(CGridInplaceEditor& editor, const std::u16string& refusal);
+
+    int current_column_ = -1;
+    CGridInplaceEditor* open_editor_ = nullptr;
+    std::vector<CGridInplaceEditor*> editors_;
+
 private:
     bool is_editable_column(int position);
     void set_current_cell_row(int row);
@@ -113,9 +132,6 @@ private:
     CGridColumn* current_binding_ = nullptr;
     CGridInplaceEditor* single_line_editor_ = nullptr;
     CGridInplaceEditor* multi_line_editor_ = nullptr;
-    CGridInplaceEditor* open_editor_ = nullptr;
-    std::vector<CGridInplaceEditor*> editors_;
-    int current_column_ = -1;
 };
 
 }  // namespace qelt::grid

@@ -231,7 +231,8 @@ void CGridViewCtrl::paint_rows(wxDC& dc, const wxRect& rect) {
     if (model_->get_paint_range(range, to_grid_rect(rect))) {
         draw_selection_background(dc, range);
         draw_cells(dc, range);
-        draw_focus(dc, range);
+        if (show_focus_rect)
+            draw_focus(dc, range);
         draw_grid_lines(dc, range);
     }
     if (tracking_x_ >= 0) {
@@ -253,7 +254,9 @@ bool CGridViewCtrl::is_banded(std::size_t row) const {
 void CGridViewCtrl::draw_selection_background(wxDC& dc, const PAINT_RANGE& range) {
     const auto& leaves = model_->header.visible_leaves();
     const int left = leaves.front()->rect.left + model_->header.origin_x;
-    const int right = leaves.back()->rect.right + model_->header.origin_x;
+    const std::size_t last = band_columns > 0 ? std::min(leaves.size(), static_cast<std::size_t>(band_columns)) - 1
+                                               : leaves.size() - 1;
+    const int right = leaves[last]->rect.right + model_->header.origin_x;
     dc.SetBrush(wxBrush(select_color));
     dc.SetPen(*wxTRANSPARENT_PEN);
     int y = range.offset.y;

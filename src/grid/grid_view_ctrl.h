@@ -52,6 +52,9 @@ public:
     std::function<void(int row)> activate_row;
 
     std::uint32_t grid_lines = GRID_LINES_HORIZONTAL | GRID_LINES_VERTICAL | GRID_LINES_DOTTED;
+    bool show_focus_rect = true;
+    // The selection band covers this many visible columns from the left; 0 covers the whole row.
+    int band_columns = 0;
     wxColour back_color;
     wxColour select_color;
     wxColour highlight_color;

@@ -128,34 +128,10 @@ protected:
 
     CGridEditorModel& model() { return grid_->editor_model(); }
 
-    void send_key(wxWindow& target, int key_code, bool shift = false) {
-        wxKeyEvent event(wxEVT_KEY_DOWN);
-        event.m_keyCode = key_code;
-        event.m_shiftDown = shift;
-        event.SetEventObject(&target);
-        target.GetEventHandler()->ProcessEvent(event);
-        testing::pump_events();
-    }
-
-    void send_char(wxWindow& target, wxChar code) {
-        wxKeyEvent event(wxEVT_CHAR);
-        event.m_keyCode = code;
-        event.m_uniChar = code;
-        event.SetEventObject(&target);
-        target.GetEventHandler()->ProcessEvent(event);
-        testing::pump_events();
-    }
-
+    void send_key(wxWindow& target, int key_code, bool shift = false) { testing::send_key(target, key_code, shift); }
+    void send_char(wxWindow& target, wxChar code) { testing::send_char(target, code); }
     void send_mouse(wxWindow& target, wxEventType type, int x, int y, int wheel = 0) {
-        wxMouseEvent event(type);
-        event.m_x = x;
-        event.m_y = y;
-        event.m_wheelRotation = wheel;
-        event.m_wheelDelta = 120;
-        event.m_linesPerAction = 3;
-        event.m_leftDown = type == wxEVT_LEFT_DOWN || (type == wxEVT_MOTION && left_held_);
-        event.SetEventObject(&target);
-        target.GetEventHandler()->ProcessEvent(event);
+        testing::send_mouse(target, type, x, y, wheel, left_held_);
     }
 
     // A point inside the cell of a row on screen and a display position.
@@ -427,13 +403,7 @@ protected:
         frame_->Destroy();
         testing::pump_events();
     }
-    void send_char(wxChar code) {
-        wxKeyEvent event(wxEVT_CHAR);
-        event.m_keyCode = code;
-        event.m_uniChar = code;
-        combobox_->GetEventHandler()->ProcessEvent(event);
-        testing::pump_events();
-    }
+    void send_char(wxChar code) { testing::send_char(*combobox_, code); }
 
     CGridColumn column_{1, COLUMN_EDITING, nullptr};
     wxFrame* frame_ = nullptr;

@@ -4,6 +4,7 @@
 #include <wx/bitmap.h>
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
+#include <wx/event.h>
 #include <wx/window.h>
 
 #include <chrono>
@@ -20,6 +21,38 @@ void pump_events() {
         wxTheApp->ProcessIdle();
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+}
+
+void send_key(wxWindow& target, int key_code, bool shift, bool ctrl, bool alt) {
+    wxKeyEvent event(wxEVT_KEY_DOWN);
+    event.m_keyCode = key_code;
+    event.m_shiftDown = shift;
+    event.m_controlDown = ctrl;
+    event.m_altDown = alt;
+    event.SetEventObject(&target);
+    target.GetEventHandler()->ProcessEvent(event);
+    pump_events();
+}
+
+void send_char(wxWindow& target, wxChar code) {
+    wxKeyEvent event(wxEVT_CHAR);
+    event.m_keyCode = static_cast<int>(code);
+    event.m_uniChar = code;
+    event.SetEventObject(&target);
+    target.GetEventHandler()->ProcessEvent(event);
+    pump_events();
+}
+
+void send_mouse(wxWindow& target, wxEventType type, int x, int y, int wheel, bool left_held) {
+    wxMouseEvent event(type);
+    event.m_x = x;
+    event.m_y = y;
+    event.m_wheelRotation = wheel;
+    event.m_wheelDelta = 120;
+    event.m_linesPerAction = 3;
+    event.m_leftDown = type == wxEVT_LEFT_DOWN || (type == wxEVT_MOTION && left_held);
+    event.SetEventObject(&target);
+    target.GetEventHandler()->ProcessEvent(event);
 }
 
 std::filesystem::path save_screenshot(wxWindow& window, const char* name) {

@@ -1,6 +1,8 @@
 #pragma once
 // Helpers of the window tests: run the toolkit's pending work and save what a window shows.
 
+#include <wx/event.h>
+
 #include <filesystem>
 
 class wxWindow;
@@ -9,6 +11,13 @@ namespace qelt::testing {
 
 // Lets the toolkit handle everything that is pending (paints, sizes, posted events).
 void pump_events();
+
+// Hands a key press, a typed character or a mouse event to a window as the toolkit would, then
+// lets the toolkit handle what it posted.
+void send_key(wxWindow& target, int key_code, bool shift = false, bool ctrl = false, bool alt = false);
+void send_char(wxWindow& target, wxChar code);
+// Handled at once; the caller pumps (a press and its release go together).
+void send_mouse(wxWindow& target, wxEventType type, int x, int y, int wheel = 0, bool left_held = false);
 
 // Saves what the window shows as a PNG file into the build folder's "screenshots" and returns
 // its path; empty on failure.
