@@ -206,8 +206,7 @@ void CXlsxFormatProcessor::get_cell_source_text_with_tags(const XLSX_CELL& cell,
     out.properties.clear();
     const int index = get_shared_string_index(cell);
     if (index < 0) {
-        // Until cells are shown through their number formats, a cell's value stands as written.
-        out.text = get_cell_text(package_->workbook, cell);
+        out.text = renderer()->display(cell).text;
         return;
     }
     std::vector<XLSX_TEXT_RUN> runs;

@@ -1,11 +1,12 @@
 #pragma once
 // The Excel processor's view of a workbook: its cells by a stable cell id, the key that units,
-// the saved state and the preview share.
+// the saved state and the preview share, and what each cell shows.
 
 #include <cstdint>
 #include <utility>
 #include <vector>
 
+#include "formats/xlsx_cell_display.h"
 #include "office/xlsx_workbook.h"
 
 namespace qelt {
@@ -32,10 +33,13 @@ public:
     const XLSX_CELL_INDEX& cells() const { return cells_; }
     // The indexed cell of the id, or none.
     const XLSX_CELL* find_cell(std::uint32_t cell_id) const;
+    // What the cell shows; the number formats are parsed once for the renderer's life.
+    XLSX_CELL_DISPLAY display(const XLSX_CELL& cell) const { return format_cell_value(workbook_, formats_, cell); }
 
 private:
     const CXlsxWorkbook& workbook_;
     XLSX_CELL_INDEX cells_;
+    mutable CXlsxFormatCache formats_;
 };
 
 }  // namespace qelt

@@ -189,6 +189,25 @@ TEST(XlsxFormatProcessor, UnitQueriesOutOfRange) {
     EXPECT_EQ(records[0].source, "A.");
 }
 
+// Cells that are not shared strings give no units; their source text is what they show.
+TEST(XlsxFormatProcessor, OtherCellsGiveTheTextTheyShow) {
+    testing::TempDir folder;
+    std::string error;
+    XLSX_PARTS parts{{sheet_data({string_cell("A1", 0) + "<c r=\"B1\" s=\"1\"><v>0.125</v></c><c r=\"C1\" t=\"b\"><v>1</v></c>"})},
+                     plain_item("A.")};
+    parts.styles = "<cellXfs><xf/><xf numFmtId=\"10\"/></cellXfs>";
+    const auto processor = testing::open_xlsx(folder, make_xlsx(parts), error);
+    ASSERT_EQ(error, "");
+    ASSERT_EQ(processor->units.size(), 1u);
+    std::vector<std::string> texts;
+    for (const auto& [cell_id, cell] : processor->renderer()->cells()) {
+        XLSX_SOURCE_TEXT source;
+        processor->get_cell_source_text_with_tags(*cell, source);
+        texts.push_back(source.text);
+    }
+    EXPECT_EQ(texts, (std::vector<std::string>{"A.", "12.50%", "TRUE"}));
+}
+
 struct SplitMergeCase {
     const char* name;
     std::vector<XLSX_UNIT> units;  // cell ids are sheet-relative placeholders: 0 is A1, 1 is B1

@@ -47,6 +47,23 @@ std::string make_xlsx(const XLSX_PARTS& parts) {
         entries.emplace_back("xl/sharedStrings.xml",
                              std::string(declaration) + "<sst " + main_ns + ">" + parts.strings + "</sst>");
     }
+    if (!parts.styles.empty()) {
+        types += "<Override PartName=\"/xl/styles.xml\" ContentType=\"application/"
+                 "vnd.openxmlformats-officedocument.spreadsheetml.styles+xml\"/>";
+        workbook_relationships += relationship("rIdT", "styles", "styles.xml");
+        entries.emplace_back("xl/styles.xml",
+                             std::string(declaration) + "<styleSheet " + main_ns + ">" + parts.styles + "</styleSheet>");
+    }
+    if (!parts.colours.empty()) {
+        types += "<Override PartName=\"/xl/theme/theme1.xml\" ContentType=\"application/"
+                 "vnd.openxmlformats-officedocument.theme+xml\"/>";
+        workbook_relationships += relationship("rIdH", "theme", "theme/theme1.xml");
+        entries.emplace_back("xl/theme/theme1.xml",
+                             std::string(declaration) +
+                                 "<a:theme xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
+                                 "name=\"Office\"><a:themeElements><a:clrScheme name=\"Office\">" +
+                                 parts.colours + "</a:clrScheme></a:themeElements></a:theme>");
+    }
     types += "</Types>";
     entries.insert(entries.begin(),
                    {{"[Content_Types].xml", types},

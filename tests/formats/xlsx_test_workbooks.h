@@ -16,6 +16,8 @@ struct XLSX_PARTS {
     std::vector<std::string> sheets;  // the children of each sheet's "worksheet" (a "sheetData" and more)
     std::string strings;              // the "si" items of the shared strings
     bool has_strings = true;          // whether the workbook names a shared-strings part
+    std::string styles = {};          // the children of "styleSheet"; no styles part when empty
+    std::string colours = {};         // the children of the theme's "a:clrScheme"; no theme when empty
 };
 
 // The bytes of an .xlsx package with those parts; sheet k is named "Sheet<k+1>".

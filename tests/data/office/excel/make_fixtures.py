@@ -11,6 +11,14 @@ lo-features.xlsx     LibreOffice Calc, converted from the hand-written features.
 xlsxwriter-rich.xlsx python3-xlsxwriter: shared strings and rich strings.
 openpyxl-inline.xlsx python3-openpyxl, which writes every string as an inline string, so the
                      workbook has nothing the processor translates.
+bilingual-openpyxl.xlsx  python3-openpyxl: a bilingual sheet (texts, numbers, a row with column A
+                     only, leading spaces, notes in some rows, a gap before the last row).
+bilingual-lo.xlsx    the same workbook saved again by LibreOffice Calc (shared strings, styles).
+bilingual-second-sheet.xlsx  python3-openpyxl: an empty first sheet, the pairs on the second.
+number-formats.xlsx  python3-openpyxl: column A a format code, column B a value shown with it.
+number-formats.csv   LibreOffice Calc's CSV of number-formats.xlsx with the cells as shown, in
+                     English (filter options 44,34,76,1,,1033,false,true,true): the reference
+                     the number-format tests compare their text with.
 """
 import os
 import shutil
@@ -123,10 +131,74 @@ def make_openpyxl():
     book.save(os.path.join(HERE, "openpyxl-inline.xlsx"))
 
 
+# (code, value): numbers, percentages, fractions, scientific, dates, times and durations.
+NUMBER_FORMATS = [
+    ("0", 2.5), ("0", 3.5), ("0", -0.2), ("0.00", 1234.5678), ("#,##0", 1234567), ("#,##0.00", 1234567.891),
+    ("#,##0.00", -5), ("#,##0,", 1234567), ("0.0,,", 1234567), ("000.0", 5.25), ("#.##", 0.5), ("#.##", 1),
+    ("??.??", 1.5), ("0%", 0.125), ("0.0%", 0.125), ("0.00%", 0.5), ("0%", 0.5),
+    ("$#,##0_);($#,##0)", -1234), ("$#,##0_);($#,##0)", 1234), ("$#,##0.00_);[Red]($#,##0.00)", -1234.5),
+    ("#,##0 ;(#,##0)", -42), ("#,##0.00;(#,##0.00)", -42.5), ('0" kg"', 5), ("\\$0", 5), ("0_)", 5),
+    ("[<=100]0;0", 150), ("[Red][<=100]0;0", 50), ("[>=100]0;[<0]0;0.0", 5), ('0;-0;"zero"', 0), ("0;(0)", -2),
+    ("0.00E+00", 12345), ("0.00E+00", 0.00012345), ("0.00E+00", -12345), ("0.00E+00", 0), ("##0.0E+0", 12345),
+    ("##0.0E+0", 0.5), ("# ?/?", 1.5), ("# ?/?", -1.5), ("# ?/?", 0.25), ("# ??/??", 3), ("# ??/??", 3.14159),
+    ("?/4", 1.75), ("# ?/4", 1.5), ("?/??", 0.5), ("0/0", 0.333), ("# ?/? \"in\"", 2.5),
+    ("m/d/yyyy", 1), ("m/d/yyyy", 61), ("m/d/yyyy", 45292), ("yyyy-mm-dd", 45366), ("d-mmm-yy", 45292),
+    ("d-mmm", 45292), ("mmm-yy", 45292), ("dddd, mmmm d", 45292), ("ddd d mmm yyyy", 45293), ("mmmmm", 45292),
+    ("m/d/yy h:mm", 45292.75), ("h:mm AM/PM", 0.5), ("h:mm AM/PM", 0), ("h:mm AM/PM", 0.75), ("h:mm:ss AM/PM", 0.3),
+    ("h:mm", 0.75), ("h:mm:ss", 0.75), ("h:mm:ss", 0.999988), ("hh:mm:ss.00", 0.5000072338), ("mm:ss", 0.01),
+    ("[h]:mm:ss", 1.0625), ("[mm]:ss", 0.5), ("[ss]", 0.01), ("[h]:mm", 2.25), ("mm:ss.0", 0.0000072338),
+    ('yyyy"年"m"月"d"日"', 45292), ("@", 5), ("General", 0.1), ("General", 1234567),
+]
+
+
+def make_number_formats(work):
+    book = openpyxl.Workbook()
+    sheet = book.active
+    sheet.title = "Formats"
+    for row, (code, value) in enumerate(NUMBER_FORMATS, start=1):
+        sheet.cell(row=row, column=1, value=code).number_format = "@"
+        cell = sheet.cell(row=row, column=2, value=value)
+        cell.number_format = code
+    book.save(os.path.join(HERE, "number-formats.xlsx"))
+    profile = "file://" + os.path.join(work, "profile")
+    subprocess.run(["soffice", "-env:UserInstallation=" + profile, "--headless", "--convert-to",
+                    "csv:Text - txt - csv (StarCalc):44,34,76,1,,1033,false,true,true", "--outdir", work,
+                    os.path.join(HERE, "number-formats.xlsx")], check=True, stdout=subprocess.DEVNULL)
+    shutil.copy(os.path.join(work, "number-formats.csv"), os.path.join(HERE, "number-formats.csv"))
+
+
+def fill_bilingual(sheet):
+    sheet["A1"], sheet["B1"], sheet["C1"] = "Hello world.", "你好，世界。", "first note"
+    sheet["A2"], sheet["B2"] = 1.5, 2
+    sheet["A3"] = "Only column A."
+    sheet["A4"], sheet["B4"] = "  Leading spaces.", "  前面有空格。"
+    sheet["A6"], sheet["B6"], sheet["C6"] = "Last row.", "最后一行。", "  last note  "
+
+
+def make_bilingual(work):
+    book = openpyxl.Workbook()
+    fill_bilingual(book.active)
+    source = os.path.join(work, "bilingual-openpyxl.xlsx")
+    book.save(source)
+    shutil.copy(source, os.path.join(HERE, "bilingual-openpyxl.xlsx"))
+    saved = os.path.join(work, "saved")
+    os.mkdir(saved)
+    profile = "file://" + os.path.join(work, "profile")
+    subprocess.run(["soffice", "-env:UserInstallation=" + profile, "--headless", "--convert-to",
+                    "xlsx:Calc MS Excel 2007 XML", "--outdir", saved, source], check=True, stdout=subprocess.DEVNULL)
+    shutil.copy(os.path.join(saved, "bilingual-openpyxl.xlsx"), os.path.join(HERE, "bilingual-lo.xlsx"))
+    book = openpyxl.Workbook()
+    book.active.title = "Empty"
+    fill_bilingual(book.create_sheet("Pairs"))
+    book.save(os.path.join(HERE, "bilingual-second-sheet.xlsx"))
+
+
 def main():
     work = tempfile.mkdtemp()
     try:
         make_libreoffice(work)
+        make_number_formats(work)
+        make_bilingual(work)
     finally:
         shutil.rmtree(work)
     make_xlsxwriter()
