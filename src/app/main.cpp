@@ -10,6 +10,7 @@
 #include "browser/browser_list.h"
 #include "browser/client_scheme_host.h"
 #include "base/user_data_folder.h"
+#include "editor/translation_work_panel.h"
 #include "grid/font_cache.h"
 #include "grid/grid_resources.h"
 #include "preview/preview_resources.h"
@@ -39,6 +40,8 @@ public:
         qelt::grid::create_font_cache(startup_.settings());
         qelt::grid::create_grid_resources();
         qelt::load_preview_resource_archive();
+        // Project windows make their document pages through the editor's factory.
+        qelt::install_work_panel_factory(qelt::new_translation_work_panel);
         application_ = std::make_unique<qelt::app::CApplication>();
         application_->set_start_page(qelt::app::web_start_page());
         // Until the sign-in dialog exists, the user is "asked" by one more try of the stored account.
