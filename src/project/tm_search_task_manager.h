@@ -39,6 +39,9 @@ public:
     void search(CProjectFile& project, const CDataFile& file, std::size_t index, const MATCH_CALLBACK& callback);
     // Stops the current request and waits until none of its tasks runs any more.
     void cancel();
+    // Asks the tasks of the current request to stop and returns at once; their late matches
+    // are the caller's to drop.
+    void request_stop() { stop_ = true; }
     // Returns when every task of the current request, tasks started by tasks included, has finished.
     void wait_all();
     bool is_finished();

@@ -1,0 +1,62 @@
+#include "editor/project_lookup_sources.h"
+
+#include "project/data_file.h"
+#include "project/project_file.h"
+#include "project/reference_project.h"
+
+namespace qelt {
+
+CProjectLookupSources::CProjectLookupSources(CProjectFile& project, CWorkerPool& pool)
+    : project_(project), memory_(project.source_language_support, pool) {
+    if (project.source_language_support != nullptr)
+        terms_ = std::make_unique<CProjectTermMatcher>(*project.source_language_support);
+    update_dictionaries();
+}
+
+void CProjectLookupSources::update_dictionaries() {
+    if (!terms_)
+        return;
+    auto& list = terms_->dictionaries;
+    list.clear();
+    list.push_back(&project_.dictionary);
+    for (auto& reference : project_.reference_projects) {
+        if (reference.object && reference.object->is_loaded())
+            list.push_back(&reference.object->dictionary);
+    }
+    for (auto& term_base : project_.term_bases) {
+        if (term_base.object && term_base.object->is_loaded() && !term_base.object->database().entries.empty())
+            list.push_back(&term_base.object->database());
+    }
+}
+
+void CProjectLookupSources::parse_terms(const std::string& text) {
+    if (terms_)
+        terms_->match(text, true);
+}
+
+void CProjectLookupSources::request_group_info(std::uint32_t id, const std::string& text) {
+    if (group_request)
+        group_request(id, text);
+}
+
+bool CProjectLookupSources::search_memories(std::size_t index, const MATCH_CALLBACK& report) {
+    const CDataFile* file = file_;
+    if (file == nullptr)
+        return false;
+    memory_.search(project_, *file, index, report);
+    return true;
+}
+
+void CProjectLookupSources::stop_memory_search() { memory_.request_stop(); }
+
+void CProjectLookupSources::cancel_memory_search() { memory_.cancel(); }
+
+bool CProjectLookupSources::memory_search_finished() { return memory_.is_finished(); }
+
+std::vector<CReferenceSentenceRecord> CProjectLookupSources::group_matches(const std::string& text) {
+    if (!group_cached_matches)
+        return {};
+    return group_cached_matches(text);
+}
+
+}  // namespace qelt

@@ -1,0 +1,55 @@
+#pragma once
+// The lookups of a project's shown data file: the memories through the parallel memory lookup,
+// the terms through a term matcher over the project's dictionaries, and the group server through
+// hooks that stay empty while the project has no group connection.
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "editor/sentence_lookup.h"
+#include "project/project_term_matcher.h"
+#include "project/tm_search_task_manager.h"
+
+namespace qelt {
+
+class CDataFile;
+class CProjectFile;
+
+class CProjectLookupSources final : public ILookupSources {
+public:
+    explicit CProjectLookupSources(CProjectFile& project, CWorkerPool& pool = CWorkerPool::shared());
+
+    // The shown data file (null: none). Changed only while the lookups are stopped and idle.
+    void set_data_file(const CDataFile* file) { file_ = file; }
+    const CDataFile* data_file() const { return file_; }
+    // Rebuilds the matcher's dictionary list: the project dictionary, the loaded reference
+    // projects' dictionaries and the referenced term bases that hold entries. Only while idle.
+    void update_dictionaries();
+    // The terms of the last parse; the owner reads them only while the lookup's terms are ready.
+    // Null when the project's source language has no language support.
+    const CProjectTermMatcher* term_matcher() const { return terms_.get(); }
+
+    // Group connection, set by the group client while connected.
+    std::function<void(std::uint32_t id, const std::string& text)> group_request;
+    std::function<std::vector<CReferenceSentenceRecord>(const std::string& text)> group_cached_matches;
+
+    void parse_terms(const std::string& text) override;
+    void request_group_info(std::uint32_t id, const std::string& text) override;
+    bool search_memories(std::size_t index, const MATCH_CALLBACK& report) override;
+    void stop_memory_search() override;
+    void cancel_memory_search() override;
+    bool memory_search_finished() override;
+    std::vector<CReferenceSentenceRecord> group_matches(const std::string& text) override;
+
+private:
+    CProjectFile& project_;
+    std::atomic<const CDataFile*> file_ = nullptr;
+    CTMSearchTaskManager memory_;
+    std::unique_ptr<CProjectTermMatcher> terms_;
+};
+
+}  // namespace qelt
