@@ -21,11 +21,12 @@ std::u16string escape_regex_text(std::u16string_view text) {
     return escaped;
 }
 
-std::string compile_text_regex(std::u16string_view pattern, TEXT_REGEX& regex) {
+std::string compile_text_regex(std::u16string_view pattern, TEXT_REGEX& regex, bool ignore_case) {
     // The engine throws for syntax it refuses, for patterns too large for it, for ill-formed
     // UTF-16 and when memory runs out; none of these may leave this function.
     try {
-        regex = boost::make_u32regex(pattern.data(), pattern.data() + pattern.size(), boost::regex::ECMAScript);
+        const auto syntax = ignore_case ? boost::regex::ECMAScript | boost::regex::icase : boost::regex::ECMAScript;
+        regex = boost::make_u32regex(pattern.data(), pattern.data() + pattern.size(), syntax);
         return {};
     } catch (const std::exception&) {
         return REGEX_COMPILE_ERROR;

@@ -25,9 +25,9 @@ using TEXT_MATCH = boost::match_results<const char16_t*>;
 inline constexpr const char* REGEX_COMPILE_ERROR = "搜索表达式无法编译。";
 inline constexpr const char* REGEX_SEARCH_ERROR = "搜索表达式过于复杂，无法在记录中完成搜索。";
 
-// Compiles the pattern into regex; the message of a pattern the engine refuses, else empty.
-// regex is left unchanged on failure.
-std::string compile_text_regex(std::u16string_view pattern, TEXT_REGEX& regex);
+// Compiles the pattern into regex, matching letters of any case when ignore_case is set; the
+// message of a pattern the engine refuses, else empty. regex is left unchanged on failure.
+std::string compile_text_regex(std::u16string_view pattern, TEXT_REGEX& regex, bool ignore_case = false);
 
 // Calls visit for each non-empty match in text, in the order a regex iterator gives them: after a
 // match the next search goes on at its end with the character before it in view, and an empty

@@ -105,6 +105,18 @@ TEST(TextRegex, RefusedPatternsLeaveTheRegexAsItWas) {
     EXPECT_EQ(count, 2);
 }
 
+TEST(TextRegex, IgnoreCaseMatchesLettersOfEitherCase) {
+    TEXT_REGEX regex;
+    ASSERT_EQ(compile_text_regex(u"abc|\u00E9t\u00E9", regex, true), "");
+    int count = 0;
+    EXPECT_EQ(for_each_text_match(regex, u"ABC aBc \u00C9T\u00C9 abd", [&](const TEXT_MATCH&) { ++count; }), "");
+    EXPECT_EQ(count, 3);
+    ASSERT_EQ(compile_text_regex(u"abc", regex), "");
+    count = 0;
+    EXPECT_EQ(for_each_text_match(regex, u"ABC abc", [&](const TEXT_MATCH&) { ++count; }), "");
+    EXPECT_EQ(count, 1);
+}
+
 TEST(TextRegex, SearchesThatTheEngineGivesUpEndWithAMessage) {
     struct Case {
         std::u16string pattern;
