@@ -97,7 +97,9 @@ void cut_cell_units(std::vector<XLSX_UNIT>& units, std::uint32_t cell_id, std::s
 }  // namespace
 
 CXlsxFormatProcessor::CXlsxFormatProcessor(CLanguageSupport* language)
-    : CFileFormatProcessor(language, FILE_FORMAT_XLSX) {}
+    : CFileFormatProcessor(language, FILE_FORMAT_XLSX) {
+    preview_storage = std::make_unique<CPreviewStorage>(*this);
+}
 
 // The renderer points into the package, and the package into the workbook bytes.
 CXlsxFormatProcessor::~CXlsxFormatProcessor() {
@@ -366,8 +368,6 @@ bool CXlsxFormatProcessor::split_unit(int unit, std::size_t position, PREVIEW_CH
                                             static_cast<std::uint32_t>(text.size() - right)});
     return true;
 }
-
-std::string CXlsxFormatProcessor::get_preview_html(std::uint32_t /*value*/) { return {}; }
 
 FILE_FILTER CXlsxFormatProcessor::get_file_filter() const { return {u"Excel文件(*.xlsx)", u"xlsx"}; }
 

@@ -6,7 +6,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "formats/xlsx_renderer.h"
@@ -38,6 +41,16 @@ struct XLSX_SOURCE_TEXT {
 
 class CXlsxFormatProcessor final : public CFileFormatProcessor {
 public:
+    // The files of the preview page: the page itself and its two template files.
+    class CPreviewStorage final : public CPreviewFileSystem {
+    public:
+        explicit CPreviewStorage(CXlsxFormatProcessor& processor) : processor_(processor) {}
+        const char* read_file(std::vector<std::uint8_t>& data, std::string_view name, std::uint32_t value) override;
+
+    private:
+        CXlsxFormatProcessor& processor_;
+    };
+
     explicit CXlsxFormatProcessor(CLanguageSupport* language);
     ~CXlsxFormatProcessor() override;
 
@@ -56,6 +69,8 @@ public:
     std::size_t get_unit_tags(std::vector<TAG_CODE>& tags, int unit) const override;
     void prepare_preview_model() override;
     std::string get_preview_html(std::uint32_t value) override;
+    std::string get_unit_element_id(int unit) const override;
+    int find_unit_at(std::string_view element_id, std::size_t offset) const override;
     FILE_FILTER get_file_filter() const override;
     std::string export_file_ex(const std::filesystem::path& path, const EXPORT_OPTIONS& options, int mode) override;
 
@@ -85,6 +100,9 @@ private:
     bool reopen_package();
     const XLSX_CELL* find_cell(std::uint32_t cell_id) const;
     std::string cell_source_text(const XLSX_CELL& cell) const;
+    // The characters of the unit's cell text before the unit's start and before its end, as the
+    // page counts them; none when the cell is missing.
+    std::optional<std::pair<std::size_t, std::size_t>> unit_page_range(const XLSX_UNIT& unit) const;
     std::vector<XLSX_UNIT> cut_units(const CLanguageSupport& splitter) const;
 
     std::unique_ptr<CXlsxPackage> package_;
