@@ -24,6 +24,8 @@
 #include "grid/font_cache.h"
 #include "platform/file_association.h"
 #include "platform/file_descriptor.h"
+#include "projectview/layout_keeper.h"
+#include "projectview/panel_layout.h"
 #include "text/utf8.h"
 
 namespace qelt::app {
@@ -417,6 +419,7 @@ void CMainFrame::run_frame_command(int id) {
         case ID_HOME_PAGE: wxLaunchDefaultBrowser(ui(HOME_PAGE)); return;
         case ID_ASSOCIATE_FILES: return associate_project_files();
         case ID_DESKTOP_SHORTCUT: platform::create_desktop_shortcut(); return;
+        case ID_SAVE_LAYOUT: return save_layout();
         case ID_RESET_LAYOUT: return reset_layout();
         default: return;  // the dialogs of the other parts of the program hook in here
     }
@@ -427,6 +430,25 @@ void CMainFrame::associate_project_files() {
         show_message(this, "已成功关联项目文件。", "关联项目文件", wxOK | wxICON_INFORMATION);
     else
         show_error(this, "无法关联项目文件，请使用管理员权限运行。", "关联项目文件");
+}
+
+// The table is made anew from the project window's live bars and tabs. A panel that does not
+// exist yet keeps what the table holds for it, so its stored layout is not lost.
+void CMainFrame::save_layout() {
+    grid::CFontCache* cache = grid::font_cache();
+    if (!view_ || !cache) return;
+    if (show_message(this, "确认保存当前窗口布局?", "保存布局", wxYES_NO | wxCANCEL | wxCANCEL_DEFAULT | wxICON_QUESTION) !=
+        wxYES)
+        return;
+    const wxWindow* root = view_->window();
+    const LAYOUT_VALUES values = layout_to_save(project_->kind, [&](std::string_view key) -> std::optional<int> {
+        if (root) {
+            if (const std::optional<int> live = read_live_layout(*root, key)) return live;
+        }
+        if (const std::optional<std::uint32_t> stored = cache->get_layout_value(key)) return static_cast<int>(*stored);
+        return std::nullopt;
+    });
+    if (!cache->replace_layout(values).empty()) show_error(this, "保存文件出错。", "保存布局");
 }
 
 // Open windows keep their layout; windows made afterwards start with the default one.

@@ -97,6 +97,7 @@ private:
     void on_insert_symbol(int id);
     void on_connection_changed(int connected);
     void associate_project_files();
+    void save_layout();
     void reset_layout();
     void toggle_symbol_bar();
     void toggle_tool_bar();

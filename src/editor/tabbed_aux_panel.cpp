@@ -52,6 +52,11 @@ bool CTabbedAuxPanelImpl::select_tab(int index) {
     return strip_->select(index);
 }
 
+std::optional<int> CTabbedAuxPanelImpl::layout_value(std::string_view key) const {
+    if (key != tabs_.key) return std::nullopt;
+    return selected_tab();
+}
+
 void CTabbedAuxPanelImpl::select_stored_tab() {
     const int tab = stored_tab(tabs_);
     if (tab > 0) select_tab(tab);

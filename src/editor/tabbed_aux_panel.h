@@ -9,13 +9,14 @@
 #include <wx/bookctrl.h>
 #include <wx/panel.h>
 
+#include "projectview/layout_keeper.h"
 #include "projectview/panel_layout.h"
 
 namespace qelt {
 
 class CFolderTabCtrl;
 
-class CTabbedAuxPanelImpl : public wxPanel {
+class CTabbedAuxPanelImpl : public wxPanel, public CLayoutKeeper {
 public:
     // The panel's tabs are the set's texts; the selected tab is kept under its key.
     CTabbedAuxPanelImpl(wxWindow* parent, const TAB_SET_LAYOUT& tabs);
@@ -27,6 +28,7 @@ public:
     // Shows the page of the tab, as a click on it does; false for an index out of range.
     bool select_tab(int index);
     const TAB_SET_LAYOUT& tab_set() const { return tabs_; }
+    std::optional<int> layout_value(std::string_view key) const override;
     CFolderTabCtrl& strip() const { return *strip_; }
     // The strip's height: 0 until the first tab exists, then what the strip's font needs.
     int tab_area_height() const { return tab_area_height_; }

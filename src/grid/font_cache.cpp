@@ -117,6 +117,15 @@ std::string CFontCache::reset_layout() {
     return layout_.reset(layout_file_);
 }
 
+std::string CFontCache::replace_layout(const std::map<std::string, std::uint32_t, std::less<>>& values) {
+    CWindowLayout replacement;
+    for (const auto& [name, value] : values) replacement.set_value(name, value);
+    std::lock_guard guard(lock_);
+    std::string error = replacement.save(layout_file_);
+    if (error.empty()) layout_ = std::move(replacement);
+    return error;
+}
+
 CFontCache& create_font_cache(const CSettingsStore& settings) {
     g_font_cache.reset();
     g_font_cache = std::make_unique<CFontCache>(settings, wxScreenDC().GetPPI().GetWidth());

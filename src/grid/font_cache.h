@@ -53,6 +53,9 @@ public:
     std::string save_layout() const;
     // Empties the table and removes its file; the error text, empty on success.
     std::string reset_layout();
+    // Replaces the whole table and writes it; on failure the table stays as it was. The error
+    // text, empty on success.
+    std::string replace_layout(const std::map<std::string, std::uint32_t, std::less<>>& values);
 
 private:
     // A font of the id's chosen face at the scaled size; null when the id has no face name.

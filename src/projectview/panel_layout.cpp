@@ -94,8 +94,9 @@ std::vector<std::string_view> layout_keys_to_save(PROJECT_KIND kind) {
 
 LAYOUT_VALUES layout_to_save(PROJECT_KIND kind, const LAYOUT_READING& reading) {
     LAYOUT_VALUES values;
-    for (const std::string_view key : layout_keys_to_save(kind))
-        values.emplace(key, static_cast<std::uint32_t>(reading(key)));
+    for (const std::string_view key : layout_keys_to_save(kind)) {
+        if (const std::optional<int> value = reading(key)) values.emplace(key, static_cast<std::uint32_t>(*value));
+    }
     return values;
 }
 

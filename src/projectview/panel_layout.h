@@ -72,8 +72,8 @@ int splitter_percent_to_save(int bar_position, int pane_area);
 // The height of a tab strip whose font is font_height pixels high.
 int tab_area_height(int font_height);
 
-// The live values of a project window by key: a splitter's percentage to save or a tab index.
-using LAYOUT_READING = std::function<int(std::string_view key)>;
+// The value to save under a key: a splitter's percentage or a tab index; none leaves the key out.
+using LAYOUT_READING = std::function<std::optional<int>(std::string_view key)>;
 using LAYOUT_VALUES = std::map<std::string, std::uint32_t, std::less<>>;
 
 // The whole table that "保存布局" writes for a window of the kind, in the order the keys are

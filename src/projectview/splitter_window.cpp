@@ -59,6 +59,11 @@ int CSplitterWindowImpl::percent_to_save() const {
     return splitter_percent_to_save(GetSashPosition(), pane_area());
 }
 
+std::optional<int> CSplitterWindowImpl::layout_value(std::string_view key) const {
+    if (layout_key_.empty() || key != layout_key_) return std::nullopt;
+    return percent_to_save();
+}
+
 void CSplitterWindowImpl::on_bar_moved(wxSplitterEvent& event) {
     event.Skip();
     // Nested splitters pass their events up through this one. A change without a pane area is the

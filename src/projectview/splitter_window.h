@@ -7,6 +7,7 @@
 
 #include <wx/splitter.h>
 
+#include "projectview/layout_keeper.h"
 #include "projectview/panel_layout.h"
 
 namespace qelt {
@@ -15,7 +16,7 @@ namespace qelt {
 // the default without a table, a key or a value.
 int stored_splitter_percent(const SPLITTER_LAYOUT& layout);
 
-class CSplitterWindowImpl : public wxSplitterWindow {
+class CSplitterWindowImpl : public wxSplitterWindow, public CLayoutKeeper {
 public:
     // A vertical bar puts the panes side by side, a horizontal one above each other.
     enum class BAR { vertical, horizontal };
@@ -38,6 +39,7 @@ public:
     int percent_to_save() const;
     // The key the share is kept under; empty for a fixed share.
     std::string_view layout_key() const { return layout_key_; }
+    std::optional<int> layout_value(std::string_view key) const override;
 
 private:
     CSplitterWindowImpl(wxWindow* parent, BAR bar, std::string_view key, int percent);

@@ -29,6 +29,9 @@
 #include "app/main_window_list.h"
 #include "app/startup_objects.h"
 #include "app/window_requests.h"
+#include "base/window_layout.h"
+#include "grid/font_cache.h"
+#include "projectview/splitter_window.h"
 #include "testing/test_home.h"
 #include "testing/ui.h"
 
@@ -664,6 +667,46 @@ TEST_F(AutosaveTest, UnnamedProjectNoticeComesOnce) {
     ASSERT_EQ(dialogs.asked.size(), 1u);
     EXPECT_EQ(dialogs.asked[0], "自动保存|当前文件未保存，自动存盘功能在存盘后生效。");
     EXPECT_TRUE(recording_view(frame)->saves.empty());
+}
+
+TEST_F(MainFrameTest, SaveLayoutWritesTheLiveBarsAndKeepsPanelsWithoutWindows) {
+    grid::CFontCache& cache = grid::create_font_cache(startup.settings());
+    cache.set_layout_value("view", 15);
+    cache.set_layout_value("dict_view", 25);    // no window has it yet: kept
+    cache.set_layout_value("extra_panel", 70);  // a key of review projects: dropped
+    CMainFrame* frame = open_frame();
+    auto* tree_split = new CSplitterWindowImpl(frame->view()->window(), CSplitterWindowImpl::BAR::vertical, PROJECT_TREE_LAYOUT);
+    tree_split->set_panes(new wxPanel(tree_split), new wxPanel(tree_split));
+    tree_split->SetSize(1004, 300);
+    testing::pump_events();
+    tree_split->SetSashPosition(tree_split->pane_area() * 3 / 10);
+    const int live = tree_split->percent_to_save();
+    ASSERT_NEAR(live, 30, 1);
+
+    dialogs.answer(wxID_CANCEL);
+    frame->run_command(ID_SAVE_LAYOUT);
+    EXPECT_FALSE(std::filesystem::exists(layout_file_path()));
+    EXPECT_EQ(cache.get_layout_value("view"), 15u);
+    EXPECT_EQ(dialogs.asked.back(), "保存布局|确认保存当前窗口布局?");
+
+    dialogs.answer(wxID_YES);
+    frame->run_command(ID_SAVE_LAYOUT);
+    CWindowLayout written;
+    written.load(layout_file_path());
+    const std::map<std::string, std::uint32_t, std::less<>> expected = {{"dict_view", 25}, {"view", live}};
+    EXPECT_EQ(written.values(), expected);
+    EXPECT_EQ(cache.get_layout_value("extra_panel"), std::nullopt);
+
+    // A table that cannot be written stays as it was and says so.
+    std::filesystem::remove(layout_file_path());
+    std::filesystem::create_directories(layout_file_path() / "blocked");
+    tree_split->SetSashPosition(tree_split->pane_area() / 2);
+    dialogs.answer(wxID_YES);
+    dialogs.answer(wxID_OK);
+    frame->run_command(ID_SAVE_LAYOUT);
+    EXPECT_EQ(cache.get_layout_value("view"), static_cast<std::uint32_t>(live));
+    EXPECT_EQ(dialogs.asked.back(), "保存布局|保存文件出错。");
+    grid::destroy_font_cache();
 }
 
 TEST_F(MainFrameTest, AboutBoxShowsTheVersion) {

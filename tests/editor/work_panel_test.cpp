@@ -13,6 +13,7 @@
 #include "editor/tabbed_aux_panel.h"
 #include "grid/font_cache.h"
 #include "project/data_file.h"
+#include "projectview/layout_keeper.h"
 #include "projectview/multi_panel.h"
 #include "testing/test_home.h"
 #include "testing/ui.h"
@@ -152,6 +153,31 @@ TEST_F(WorkPanelTest, StoredValuesAreClampedIntoTheirRanges) {
     EXPECT_EQ(right.active_page(), right.GetChildren()[4]);
     const CTabbedAuxLeftPanel& left = panel->lower_area()->aux_panel().left_panel();
     EXPECT_EQ(left.strip().tab_text(left.selected_tab()), wxString::FromUTF8("机器翻译"));
+}
+
+TEST_F(WorkPanelTest, TheLiveLayoutAnswersEveryKeyThePanelKeeps) {
+    struct Case {
+        PROJECT_KIND kind;
+        LAYOUT_VALUES values;
+    };
+    const Case cases[] = {
+        {PROJECT_TRANSLATION,
+         {{"work_panel", 80}, {"translation_panel", 85}, {"translation_view", 50}, {"aux_panel", 35},
+          {"aux_left_panel#index", 1}, {"aux_right_panel#index", 2}}},
+        {PROJECT_REVISION,
+         {{"work_panel@revision", 60}, {"translation_panel", 85}, {"translation_view", 50}, {"aux_panel", 35},
+          {"aux_left_panel#index", 1}, {"aux_right_panel#index", 2}, {"extra_panel", 50}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        const auto panel = make_panel(c.kind);
+        CTranslationAuxPanel& aux = panel->lower_area()->aux_panel();
+        aux.left_panel().select_tab(1);
+        aux.right_panel().select_tab(2);
+        const wxWindow& root = *panel->get_window();
+        EXPECT_EQ(layout_to_save(c.kind, [&](std::string_view key) { return read_live_layout(root, key); }), c.values);
+        panel->destroy();
+    }
 }
 
 TEST_F(WorkPanelTest, ReviewProjectsReadTheirOwnKeys) {

@@ -112,13 +112,15 @@ TEST(PanelLayout, BarPositionsAndSavedPercentages) {
 }
 
 TEST(PanelLayout, SavingWritesTheKeysOfTheProjectKindOnly) {
-    const auto reading = [](std::string_view key) {
+    const auto reading = [](std::string_view key) -> std::optional<int> {
         if (key == "aux_right_panel#index") return 3;
         if (key == "view") return -1;
+        if (key == "single_llm_view") return std::nullopt;
         return 40;
     };
     const LAYOUT_VALUES translation = layout_to_save(PROJECT_TRANSLATION, reading);
-    EXPECT_EQ(translation.size(), 11u);
+    EXPECT_EQ(translation.size(), 10u);
+    EXPECT_FALSE(translation.contains("single_llm_view"));
     EXPECT_EQ(translation.at("view"), 0xFFFFFFFFu);
     EXPECT_EQ(translation.at("aux_right_panel#index"), 3u);
     EXPECT_EQ(translation.at("work_panel"), 40u);
