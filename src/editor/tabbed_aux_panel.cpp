@@ -25,6 +25,7 @@ CTabbedAuxPanelImpl::CTabbedAuxPanelImpl(wxWindow* parent, const TAB_SET_LAYOUT&
     Bind(wxEVT_SIZE, &CTabbedAuxPanelImpl::on_size, this);
     Bind(wxEVT_SET_FOCUS, &CTabbedAuxPanelImpl::on_focus, this);
     strip_->Bind(EVT_FOLDER_TAB_CHANGED, &CTabbedAuxPanelImpl::on_tab_changed, this);
+    strip_->Bind(wxEVT_LEFT_UP, &CTabbedAuxPanelImpl::on_strip_click, this);
 }
 
 void CTabbedAuxPanelImpl::add_page(wxWindow* page, const wxString& text) {
@@ -89,6 +90,13 @@ void CTabbedAuxPanelImpl::on_tab_changed(wxBookCtrlEvent& event) {
     lay_out();
     if (wxWindow* page = active_page()) page->SetFocus();
     event.Skip();
+}
+
+// A click on the shown page's tab sends the keyboard back to that page.
+void CTabbedAuxPanelImpl::on_strip_click(wxMouseEvent& event) {
+    event.Skip();
+    wxWindow* page = active_page();
+    if (page && strip_->hit_test(event.GetPosition()) == strip_->selection()) page->SetFocus();
 }
 
 CTabbedAuxLeftPanel::CTabbedAuxLeftPanel(wxWindow* parent) : CTabbedAuxPanelImpl(parent, aux_left_tabs()) {

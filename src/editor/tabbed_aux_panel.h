@@ -48,6 +48,7 @@ private:
     void on_size(wxSizeEvent& event);
     void on_focus(wxFocusEvent& event);
     void on_tab_changed(wxBookCtrlEvent& event);
+    void on_strip_click(wxMouseEvent& event);
 
     const TAB_SET_LAYOUT& tabs_;
     CFolderTabCtrl* strip_;

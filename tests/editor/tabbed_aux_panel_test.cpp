@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <wx/frame.h>
+#include <wx/textctrl.h>
 
 #include "editor/folder_tab_ctrl.h"
 #include "testing/ui.h"
@@ -96,6 +97,36 @@ TEST_F(TabbedAuxPanelTest, ClickingATabShowsItsPageAlone) {
     const wxRect last = strip.tab_rect(3);
     send_mouse(strip, wxEVT_LEFT_DOWN, {last.GetRight() + 5, last.GetTop() + 3});
     EXPECT_EQ(panel->selected_tab(), 2);
+}
+
+TEST_F(TabbedAuxPanelTest, AClickOnATabGivesItsPageTheKeyboard) {
+    auto* elsewhere = new wxTextCtrl(frame, wxID_ANY);
+    auto* panel = new CBarePanel(frame);
+    auto* first = new wxTextCtrl(panel, wxID_ANY);
+    auto* second = new wxTextCtrl(panel, wxID_ANY);
+    panel->add_page(first, "记忆库");
+    panel->add_page(second, "片段搜索");
+    panel->SetSize(0, 40, 600, 260);
+    testing::pump_events();
+    frame->Raise();
+    elsewhere->SetFocus();
+    testing::pump_events();
+    if (wxWindow::FindFocus() != elsewhere) GTEST_SKIP() << "the display keeps the focus with another window";
+
+    struct Case {
+        int tab;
+        wxWindow* focused;
+    };
+    const Case cases[] = {{0, first}, {1, second}};
+    CFolderTabCtrl& strip = panel->strip();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tab);
+        elsewhere->SetFocus();
+        testing::pump_events();
+        send_mouse(strip, wxEVT_LEFT_DOWN, centre_of_tab(strip, c.tab));
+        send_mouse(strip, wxEVT_LEFT_UP, centre_of_tab(strip, c.tab));
+        EXPECT_EQ(wxWindow::FindFocus(), c.focused);
+    }
 }
 
 TEST_F(TabbedAuxPanelTest, AVetoedChangeKeepsTheShownPage) {
