@@ -1,0 +1,322 @@
+#include "search/search_engine.h"
+
+#include <algorithm>
+#include <optional>
+#include <string_view>
+#include <utility>
+
+#include "text/case_mapping.h"
+#include "text/character_tables.h"
+#include "text/utf8.h"
+
+namespace qelt {
+namespace {
+
+using SPAN = std::pair<std::uint64_t, std::uint64_t>;  // offset, length in UTF-16 units
+
+// Only these classes make a neighbour part of the same word: letters of spaced scripts, digits.
+constexpr std::uint32_t WORD_EDGE_BITS = CHAR_SPACED_LETTER | CHAR_DIGIT;
+
+// Record texts are converted without stopping at a malformed byte, so the text after it can be
+// searched and survives a rewrite of the record.
+std::u16string record_text_to_wide(std::string_view text) { return utf8_to_wide_replacing(text); }
+
+std::uint32_t unit_flags(char16_t unit) { return char_flags[unit]; }
+
+// Finds the matches of one side's pattern in that side's record texts.
+class CSideSearch {
+public:
+    CSideSearch(std::uint16_t flags, const std::u16string& pattern, const std::optional<TEXT_REGEX>& expression,
+                bool matches_everything)
+        : regex_mode_((flags & SEARCH_REGEX) != 0),
+          ignore_case_((flags & SEARCH_IGNORE_CASE) != 0),
+          whole_word_((flags & SEARCH_WHOLE_WORD) != 0),
+          matches_everything_(matches_everything),
+          expression_(expression),
+          pattern_(pattern) {
+        takes_part_ = regex_mode_ ? expression_.has_value() : !pattern_.empty();
+        if (regex_mode_ || pattern_.empty()) return;
+        if (ignore_case_) to_upper_wide(pattern_);
+        first_mask_ = unit_flags(pattern_.front()) & WORD_EDGE_BITS;
+        last_mask_ = unit_flags(pattern_.back()) & WORD_EDGE_BITS;
+    }
+
+    bool takes_part() const { return takes_part_; }
+
+    // Replaces spans with the side's matches in the text; the engine's message when a regular
+    // expression gave up on it, spans then empty.
+    std::string find(std::string_view text, std::vector<SPAN>& spans) {
+        spans.clear();
+        if (!takes_part_) return {};
+        if (regex_mode_) return find_expression(text, spans);
+        find_plain(text, spans);
+        return {};
+    }
+
+private:
+    std::string find_expression(std::string_view text, std::vector<SPAN>& spans) {
+        if (text.empty()) {
+            if (matches_everything_) spans.emplace_back(0, 0);
+            return {};
+        }
+        wide_ = record_text_to_wide(text);
+        const char16_t* begin = wide_.data();
+        std::string error = for_each_text_match(*expression_, wide_, [&](const TEXT_MATCH& match) {
+            spans.emplace_back(match[0].first - begin, match[0].length());
+        });
+        if (!error.empty()) spans.clear();
+        return error;
+    }
+
+    void find_plain(std::string_view text, std::vector<SPAN>& spans) {
+        if (text.empty()) return;
+        wide_ = record_text_to_wide(text);
+        // The case table maps one unit to one unit, so offsets stay those of the record's text.
+        if (ignore_case_) to_upper_wide(wide_);
+        const std::u16string_view haystack = wide_;
+        const std::size_t length = pattern_.size();
+        for (std::size_t k = 0; haystack.size() - k >= length;) {
+            k = haystack.find(pattern_, k);
+            if (k == std::u16string_view::npos) break;
+            // A rejected occurrence is not searched again: occurrences never overlap.
+            if (!whole_word_ || is_whole_word(haystack, k, length)) spans.emplace_back(k, length);
+            k += length;
+        }
+    }
+
+    bool is_whole_word(std::u16string_view text, std::size_t start, std::size_t length) const {
+        if (start > 0 && (unit_flags(text[start - 1]) & first_mask_) != 0) return false;
+        const std::size_t end = start + length;
+        return end >= text.size() || (unit_flags(text[end]) & last_mask_) == 0;
+    }
+
+    bool regex_mode_;
+    bool ignore_case_;
+    bool whole_word_;
+    bool matches_everything_;
+    bool takes_part_ = false;
+    const std::optional<TEXT_REGEX>& expression_;
+    std::u16string pattern_;
+    std::uint32_t first_mask_ = 0;
+    std::uint32_t last_mask_ = 0;
+    std::u16string wide_;
+};
+
+// Pairs the j-th source match with the j-th target match; the matches left over on either side
+// pair with the empty span.
+void add_record_hits(CSearchAndReplaceContentProvider& provider, std::uint64_t record, const std::vector<SPAN>& source,
+                     const std::vector<SPAN>& target, std::vector<CMatchSegmentInfo>& hits) {
+    const SPAN none{0, 0};
+    const std::size_t count = std::max(source.size(), target.size());
+    for (std::size_t j = 0; j < count; ++j) {
+        const SPAN& s = j < source.size() ? source[j] : none;
+        const SPAN& t = j < target.size() ? target[j] : none;
+        hits.push_back({&provider, 0, record, s.first, s.second, t.first, t.second, {}});
+    }
+}
+
+SPAN source_span(const CMatchSegmentInfo& hit) { return {hit.source_offset, hit.source_length}; }
+SPAN target_span(const CMatchSegmentInfo& hit) { return {hit.target_offset, hit.target_length}; }
+
+// The text with each hit's span replaced by its replacement; spans beyond the text are cut at its
+// end.
+std::u16string splice_replacements(std::u16string_view text, std::span<const CMatchSegmentInfo> group,
+                                   SPAN (*span_of)(const CMatchSegmentInfo&)) {
+    std::u16string result;
+    std::size_t p = 0;
+    for (const CMatchSegmentInfo& hit : group) {
+        const auto [offset, length] = span_of(hit);
+        const std::size_t start = std::min<std::uint64_t>(offset, text.size());
+        const std::size_t end = std::min<std::uint64_t>(start + std::min<std::uint64_t>(length, text.size()), text.size());
+        if (p < start) result.append(text.substr(p, start - p));
+        result += hit.replacement;
+        p = std::max(p, end);
+    }
+    if (p < text.size()) result.append(text.substr(p));
+    return result;
+}
+
+// A target style code and where it stands in the UTF-16 text.
+struct PLACED_CODE {
+    std::size_t position = 0;
+    TAG_CODE code = 0;
+};
+
+// The codes with their UTF-16 positions, ascending, list order kept within a position. Codes
+// past the end stand at the end; a position inside a surrogate pair moves before the pair.
+std::vector<PLACED_CODE> place_codes(std::string_view text, std::u16string_view wide, const std::vector<TAG_CODE>& codes) {
+    std::vector<PLACED_CODE> placed;
+    placed.reserve(codes.size());
+    std::optional<std::uint32_t> last_offset;
+    std::size_t position = 0;
+    for (const TAG_CODE code : codes) {
+        const std::uint32_t offset = tag_offset(code);
+        if (offset != last_offset) {
+            position = std::min(record_text_to_wide(text.substr(0, std::min<std::size_t>(offset, text.size()))).size(),
+                                wide.size());
+            if (position > 0 && position < wide.size() && (wide[position] & 0xFC00) == 0xDC00 &&
+                (wide[position - 1] & 0xFC00) == 0xD800) {
+                --position;
+            }
+            last_offset = offset;
+        }
+        placed.push_back({position, code});
+    }
+    std::stable_sort(placed.begin(), placed.end(),
+                     [](const PLACED_CODE& a, const PLACED_CODE& b) { return a.position < b.position; });
+    return placed;
+}
+
+// Builds the new target text and its codes piece by piece, so that every code's byte offset is
+// taken from the text actually written.
+class CTargetRewrite {
+public:
+    explicit CTargetRewrite(std::u16string_view text) : text_(text) {}
+
+    // Copies the old text up to the position.
+    void copy_to(std::size_t position) {
+        if (position <= copied_) return;
+        out_ += wide_to_utf8_replacing(text_.substr(copied_, position - copied_));
+        copied_ = position;
+    }
+    void skip_to(std::size_t position) { copied_ = std::max(copied_, position); }
+    void add_code(const PLACED_CODE& placed) {
+        copy_to(placed.position);
+        const auto offset = static_cast<std::uint32_t>(std::min<std::size_t>(out_.size(), TAG_MAX_OFFSET));
+        codes_.push_back(tag_with_offset(placed.code, offset));
+    }
+    void add_replacement(std::u16string_view replacement) { out_ += wide_to_utf8_replacing(replacement); }
+
+    std::string& text() { return out_; }
+    std::vector<TAG_CODE>& codes() { return codes_; }
+
+private:
+    std::u16string_view text_;
+    std::size_t copied_ = 0;
+    std::string out_;
+    std::vector<TAG_CODE> codes_;
+};
+
+bool apply_target_with_codes(const CMatchSegmentInfo& first, std::span<const CMatchSegmentInfo> group,
+                             const std::vector<TAG_CODE>& codes) {
+    CSearchAndReplaceContentProvider& provider = *first.provider;
+    const std::string old_text = provider.get_target_text(first.record_index);
+    const std::u16string wide = record_text_to_wide(old_text);
+    const std::vector<PLACED_CODE> placed = place_codes(old_text, wide, codes);
+    CTargetRewrite rewrite(wide);
+    std::size_t next = 0;
+    std::size_t p = 0;
+    for (const CMatchSegmentInfo& hit : group) {
+        const std::size_t start = std::min<std::uint64_t>(hit.target_offset, wide.size());
+        const std::size_t end = start + std::min<std::uint64_t>(hit.target_length, wide.size() - start);
+        // A code at the start of the span stays before the new text, whether or not unreplaced
+        // text precedes it.
+        for (; next < placed.size() && placed[next].position <= start; ++next) {
+            if (placed[next].position >= p) rewrite.add_code(placed[next]);
+        }
+        rewrite.copy_to(start);
+        p = std::max(p, end);
+        // Codes strictly inside the replaced span go with it; one at its end stays for later.
+        while (next < placed.size() && placed[next].position < p) ++next;
+        rewrite.add_replacement(hit.replacement);
+        rewrite.skip_to(p);
+    }
+    for (; next < placed.size(); ++next) rewrite.add_code(placed[next]);
+    rewrite.copy_to(wide.size());
+    const bool text_changed = provider.set_target_text(first.record_index, rewrite.text());
+    const bool codes_changed = provider.set_target_tags(first.record_index, rewrite.codes());
+    return text_changed || codes_changed;
+}
+
+}  // namespace
+
+std::string search_replace_run(CSearchAndReplaceContentProvider& provider, const COMPILED_SEARCH_PARAMETER& parameter,
+                               std::vector<CMatchSegmentInfo>& hits) {
+    hits.clear();
+    CSideSearch source(parameter.flags, parameter.source_pattern, parameter.source_expression,
+                       parameter.source_matches_everything);
+    CSideSearch target(parameter.flags, parameter.target_pattern, parameter.target_expression,
+                       parameter.target_matches_everything);
+    if (!source.takes_part() && !target.takes_part()) return {};
+    std::vector<SPAN> source_spans;
+    std::vector<SPAN> target_spans;
+    const std::uint64_t count = provider.size();
+    for (std::uint64_t i = 0; i < count; ++i) {
+        // Both sides that take part must match; the target is read only when the source did.
+        if (source.takes_part()) {
+            if (std::string error = source.find(provider.get_source_text(i), source_spans); !error.empty()) return error;
+            if (source_spans.empty()) continue;
+        }
+        if (target.takes_part()) {
+            if (std::string error = target.find(provider.get_target_text(i), target_spans); !error.empty()) return error;
+            if (target_spans.empty()) continue;
+        }
+        add_record_hits(provider, i, source_spans, target_spans, hits);
+    }
+    return {};
+}
+
+std::u16string splice_source_replacements(std::span<const CMatchSegmentInfo> group) {
+    if (group.empty()) return {};
+    const CMatchSegmentInfo& first = group.front();
+    return splice_replacements(record_text_to_wide(first.provider->get_source_text(first.record_index)), group,
+                               source_span);
+}
+
+std::u16string splice_target_replacements(std::span<const CMatchSegmentInfo> group) {
+    if (group.empty()) return {};
+    const CMatchSegmentInfo& first = group.front();
+    return splice_replacements(record_text_to_wide(first.provider->get_target_text(first.record_index)), group,
+                               target_span);
+}
+
+bool apply_source_replacements(std::span<const CMatchSegmentInfo> group) {
+    if (group.empty()) return false;
+    const CMatchSegmentInfo& first = group.front();
+    // Source codes cannot be carried: the source is left as it is.
+    if (!first.provider->get_source_tags(first.record_index).empty()) return false;
+    return first.provider->set_source_text(first.record_index, wide_to_utf8_replacing(splice_source_replacements(group)));
+}
+
+bool apply_target_replacements(std::span<const CMatchSegmentInfo> group) {
+    if (group.empty()) return false;
+    const CMatchSegmentInfo& first = group.front();
+    const std::vector<TAG_CODE> codes = first.provider->get_target_tags(first.record_index);
+    if (!codes.empty()) return apply_target_with_codes(first, group, codes);
+    return first.provider->set_target_text(first.record_index, wide_to_utf8_replacing(splice_target_replacements(group)));
+}
+
+std::string CSearchAndReplaceResults::run_search(CSearchAndReplaceContentProvider& provider,
+                                                 std::unique_ptr<COMPILED_SEARCH_PARAMETER> parameter) {
+    commit_replacements();
+    std::string error = search_replace_run(provider, *parameter, hits_);
+    parameter_ = std::move(parameter);
+    return error;
+}
+
+void CSearchAndReplaceResults::commit_replacements() {
+    if (!parameter_) return;
+    std::vector<CMatchSegmentInfo> pending;
+    bool any_source = false;
+    bool any_target = false;
+    for (const CMatchSegmentInfo& hit : hits_) {
+        if ((hit.flags & HIT_REPLACEMENT_PENDING) == 0) continue;
+        const bool source = (hit.flags & HIT_REPLACES_SOURCE) != 0;
+        (source ? any_source : any_target) = true;
+        // A side without a match has nothing to replace.
+        if ((source ? hit.source_length : hit.target_length) != 0) pending.push_back(hit);
+    }
+    if (!(any_source && any_target)) {
+        for (auto group_start = pending.begin(); group_start != pending.end();) {
+            const auto group_end = std::find_if(group_start, pending.end(), [&](const CMatchSegmentInfo& hit) {
+                return hit.provider != group_start->provider || hit.record_index != group_start->record_index;
+            });
+            const std::span<const CMatchSegmentInfo> group(&*group_start, group_end - group_start);
+            any_source ? apply_source_replacements(group) : apply_target_replacements(group);
+            group_start = group_end;
+        }
+    }
+    parameter_.reset();
+}
+
+}  // namespace qelt
