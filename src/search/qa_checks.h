@@ -1,0 +1,128 @@
+#pragma once
+// The quality checks of one translated unit of a data file: terms, garbled text, style codes,
+// numbers, codes and addresses, sentence-end punctuation, paired marks, length and consistency.
+// Every check always runs; the option word of the check tree only decides what is listed.
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "project/project_term_matcher.h"
+#include "text/tokenizer.h"
+
+namespace qelt {
+
+class CDataFile;
+class CDictionaryDatabase;
+class CProjectFile;
+
+// Check codes, one bit each of the option word QA_OPTION_BITS.
+inline constexpr std::uint32_t QA_TERM = 0x1;
+inline constexpr std::uint32_t QA_GARBLED_TEXT = 0x4;
+inline constexpr std::uint32_t QA_NUMBER = 0x8;
+inline constexpr std::uint32_t QA_CODE = 0x10;
+inline constexpr std::uint32_t QA_WEB_ADDRESS = 0x20;
+inline constexpr std::uint32_t QA_EMAIL_ADDRESS = 0x40;
+inline constexpr std::uint32_t QA_SENTENCE_END = 0x80;
+inline constexpr std::uint32_t QA_PAIRED_MARK = 0x100;
+inline constexpr std::uint32_t QA_CONSISTENCY = 0x200;
+inline constexpr std::uint32_t QA_UNTRANSLATED = 0x400;
+inline constexpr std::uint32_t QA_LENGTH = 0x800;
+inline constexpr std::uint32_t QA_PLACEHOLDER = 0x1000;
+inline constexpr std::uint32_t QA_STYLE_CODE_COUNT = 0x2000;
+
+// One problem of a unit.
+class CQAProblemRecord {
+public:
+    explicit CQAProblemRecord(std::uint32_t code) : code(code) {}
+    virtual ~CQAProblemRecord() = default;
+    virtual const std::u16string& get_message() const = 0;
+    // Null when the problem has no detail.
+    virtual const std::u16string* get_detail() const { return nullptr; }
+    // Whether the other problem says the same thing; the codes are not compared.
+    virtual bool is_same(const CQAProblemRecord& other) const = 0;
+
+    std::uint32_t code;
+};
+
+class CSimpleQAProblem final : public CQAProblemRecord {
+public:
+    CSimpleQAProblem(std::uint32_t code, std::u16string message, std::u16string detail = {})
+        : CQAProblemRecord(code), message_(std::move(message)), detail_(std::move(detail)) {}
+
+    const std::u16string& get_message() const override { return message_; }
+    const std::u16string* get_detail() const override { return detail_.empty() ? nullptr : &detail_; }
+    bool is_same(const CQAProblemRecord& other) const override;
+
+private:
+    std::u16string message_;
+    std::u16string detail_;
+};
+
+// The problems of one unit, in the order the checks found them.
+struct CQAProblemCollection {
+    std::size_t record_index = 0;
+    std::vector<std::unique_ptr<CQAProblemRecord>> problems;
+
+    void clear() { problems.clear(); }
+};
+
+// What the checks keep across the units of one data file: the term matcher, the token buffers,
+// the word forms met so far and the translations of every source. One task, one thread.
+class CQACheckContext {
+public:
+    // The dictionaries are searched for terms in this order, then the matcher's own one; they,
+    // the project and the file must outlive the context and stay unchanged while it is used.
+    CQACheckContext(const CProjectFile& project, const CDataFile& file, std::vector<CDictionaryDatabase*> dictionaries);
+
+    // Whether the tokens of a translation occur in the target's tokens from some start on, where
+    // no claimed token stands; the start and the number of target tokens the match covers.
+    bool find_token_sequence(const std::vector<std::string_view>& tokens, const std::vector<TOKEN_KIND>& kinds,
+                             std::size_t& start, std::size_t& length);
+    // The same from one start.
+    bool match_token_sequence_at(const std::vector<std::string_view>& tokens, const std::vector<TOKEN_KIND>& kinds,
+                                 std::size_t start, std::size_t& length);
+
+    const CProjectFile& project;
+    const CDataFile& file;
+    CProjectTermMatcher term_matcher;
+    // The current unit's normalised texts and their tokens, trailing blanks dropped.
+    std::string source;
+    std::string target;
+    std::vector<std::string_view> source_tokens;
+    std::vector<std::string_view> target_tokens;
+    std::vector<TOKEN_KIND> source_kinds;
+    std::vector<TOKEN_KIND> target_kinds;
+    // Target tokens already claimed by a term or by a number, code or address of the source.
+    std::set<std::size_t> used_target_positions;
+
+    // Whether another unit with the same normalised source has another normalised translation.
+    bool has_other_translation(const std::string& normalized_source, const std::string& normalized_target);
+
+private:
+    const std::set<std::string>& word_forms(std::string_view word);
+
+    std::map<std::string, std::set<std::string>, std::less<>> word_form_cache_;
+    // Normalised source of every translated unit -> its normalised translations; built on first
+    // use, so the consistency of a file costs one pass instead of one per unit.
+    std::map<std::string, std::set<std::string>> translations_;
+    bool translations_built_ = false;
+};
+
+// Whether the token is the word form: as written, lower-cased, or lower-cased with a capital first.
+bool match_word_form(std::string_view form, std::string_view token);
+
+// The term check: each term of the unit's source whose translations none occur in the target
+// adds a problem. Runs on the context's current unit, after the source was matched for terms.
+void check_terms(CQACheckContext& context, CQAProblemCollection& problems);
+
+// Checks one unit of the context's file: clears the collection and appends the problems found;
+// the number of problems. The caller sets the collection's record index.
+std::size_t check_translation_quality(CQACheckContext& context, CQAProblemCollection& problems, std::size_t record);
+
+}  // namespace qelt

@@ -1,0 +1,134 @@
+#include "search/qa_checks.h"
+
+#include "project/word_codes.h"
+#include "project/project_file.h"
+#include "text/case_mapping.h"
+#include "text/language_support.h"
+#include "text/utf8.h"
+
+namespace qelt {
+namespace {
+
+struct TERM_TRANSLATIONS {
+    std::string term;
+    std::set<std::string> translations;  // normalised, in byte order
+};
+
+// The terms found in the unit's source, each with the translations of its term entries.
+std::vector<TERM_TRANSLATIONS> collect_terms(const CProjectTermMatcher& matcher) {
+    std::vector<TERM_TRANSLATIONS> terms;
+    for (const auto& [span, matches] : matcher.matches) {
+        TERM_TRANSLATIONS term;
+        for (const TERM_MATCH& match : matches) {
+            // Only entries marked as terms are checked; ordinary words are not.
+            if ((match.entry->flags & DICTIONARY_TERM_FLAG) == 0) continue;
+            if (term.term.empty()) match.dictionary->source_text(term.term, *match.entry);
+            std::string translation(match.entry->translation_text());
+            if (translation.empty()) continue;
+            normalize_for_matching(translation);
+            term.translations.insert(std::move(translation));
+        }
+        if (!term.term.empty() && !term.translations.empty()) terms.push_back(std::move(term));
+    }
+    return terms;
+}
+
+std::u16string term_message(const std::string& term) {
+    return utf8_to_wide_replacing("术语\"" + term + "\"未正确翻译。");
+}
+
+std::u16string term_detail(const std::string& translation) {
+    return utf8_to_wide_replacing("对应的译文为\"" + translation + "\"。");
+}
+
+}  // namespace
+
+bool match_word_form(std::string_view form, std::string_view token) {
+    if (form == token) return true;
+    std::string lower(token);
+    if (to_lower_utf8(lower) && form == lower) return true;
+    return capitalize_first_utf8(lower) && form == lower;
+}
+
+const std::set<std::string>& CQACheckContext::word_forms(std::string_view word) {
+    if (const auto cached = word_form_cache_.find(word); cached != word_form_cache_.end()) return cached->second;
+    std::set<std::string> forms;
+    if (project.target_language_support != nullptr) project.target_language_support->get_word_forms(forms, word);
+    forms.emplace(word);
+    return word_form_cache_.emplace(std::string(word), std::move(forms)).first->second;
+}
+
+bool CQACheckContext::match_token_sequence_at(const std::vector<std::string_view>& tokens,
+                                              const std::vector<TOKEN_KIND>& kinds, std::size_t start,
+                                              std::size_t& length) {
+    std::size_t p = start;
+    for (std::size_t k = 0; k < tokens.size(); ++k) {
+        const std::uint32_t kind = token_kind_number(kinds[k]);
+        // Blanks of the translation match any blanks, claimed tokens or none in the target.
+        if (kind == TOKEN_SPACES || kind == TOKEN_LINE_BREAKS) continue;
+        while (p < target_tokens.size() &&
+               (used_target_positions.contains(p) || is_separator_token(target_kinds[p]))) {
+            ++p;
+        }
+        if (p >= target_tokens.size()) return false;
+        if (kind == TOKEN_LETTERS) {
+            const std::set<std::string>& forms = word_forms(tokens[k]);
+            bool found = false;
+            for (const std::string& form : forms) {
+                if (match_word_form(form, target_tokens[p])) {
+                    found = true;
+                    break;
+                }
+            }
+            if (!found) return false;
+        } else if (tokens[k] != target_tokens[p]) {
+            return false;
+        }
+        ++p;
+    }
+    length = p - start;
+    return true;
+}
+
+bool CQACheckContext::find_token_sequence(const std::vector<std::string_view>& tokens,
+                                          const std::vector<TOKEN_KIND>& kinds, std::size_t& start,
+                                          std::size_t& length) {
+    for (std::size_t i = 0; i < target_tokens.size(); ++i) {
+        if (is_separator_token(target_kinds[i])) continue;
+        if (match_token_sequence_at(tokens, kinds, i, length)) {
+            start = i;
+            return true;
+        }
+    }
+    return false;
+}
+
+void check_terms(CQACheckContext& context, CQAProblemCollection& problems) {
+    const std::vector<TERM_TRANSLATIONS> terms = collect_terms(context.term_matcher);
+    if (terms.empty()) return;
+    context.used_target_positions.clear();
+    std::vector<std::string_view> tokens;
+    std::vector<TOKEN_KIND> kinds;
+    for (const TERM_TRANSLATIONS& term : terms) {
+        bool found = false;
+        for (const std::string& translation : term.translations) {
+            std::size_t start = 0;
+            std::size_t length = 0;
+            if (tokenize(translation, tokens, kinds, true) == 0) {
+                tokens.clear();
+                kinds.clear();
+            }
+            if (!context.find_token_sequence(tokens, kinds, start, length)) continue;
+            // Claimed, so that a second occurrence of the term needs a second translation.
+            for (std::size_t p = start; p < start + length; ++p) context.used_target_positions.insert(p);
+            found = true;
+            break;
+        }
+        if (!found) {
+            problems.problems.push_back(std::make_unique<CSimpleQAProblem>(
+                QA_TERM, term_message(term.term), term_detail(*term.translations.begin())));
+        }
+    }
+}
+
+}  // namespace qelt
