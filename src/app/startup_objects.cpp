@@ -5,11 +5,13 @@
 #include "base/pos_tables.h"
 #include "base/stardict_tables.h"
 #include "base/startup_patterns.h"
+#include "base/user_data_folder.h"
 #include "formats/docx_format_processor.h"
 #include "formats/txt_format_processor.h"
 #include "formats/xlsx_format_processor.h"
 #include "platform/folders.h"
 #include "project/file_format_processor.h"
+#include "search/search_history.h"
 #include "text/abbreviation_table.h"
 #include "text/language_support.h"
 #include "text/punctuation_tables.h"
@@ -74,6 +76,15 @@ CStartupObjects::CDocumentProcessorsRow::CDocumentProcessorsRow() {
     register_format_processor_factory(FILE_FORMAT_TEXT, new_txt_format_processor);
     register_format_processor_factory(FILE_FORMAT_DOCX, new_docx_format_processor);
     register_format_processor_factory(FILE_FORMAT_XLSX, new_xlsx_format_processor);
+}
+
+CStartupObjects::CSearchHistoryRow::CSearchHistoryRow() {
+    search_history_load(search_history(), kept_user_data_folder());
+}
+
+// No window is left to show a failure; the old file stays whole.
+CStartupObjects::CSearchHistoryRow::~CSearchHistoryRow() {
+    search_history_save(search_history(), kept_user_data_folder());
 }
 
 CStartupObjects::CStartupObjects(const STARTUP_FOLDERS& folders) : text_classifier_(folders.language_folder) {

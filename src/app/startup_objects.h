@@ -41,11 +41,20 @@ private:
     struct CDocumentProcessorsRow {
         CDocumentProcessorsRow();
     };
+    // The frequent searches are read before any window opens and written back after the last
+    // one has closed.
+    struct CSearchHistoryRow {
+        CSearchHistoryRow();
+        ~CSearchHistoryRow();
+        CSearchHistoryRow(const CSearchHistoryRow&) = delete;
+        CSearchHistoryRow& operator=(const CSearchHistoryRow&) = delete;
+    };
 
     CConstantTablesRow constant_tables_;
     CTextClassifierRow text_classifier_;
     CLanguageSupportsRow language_supports_;
     CDocumentProcessorsRow document_processors_;
+    CSearchHistoryRow search_history_;
     CSettingsStore settings_;
 };
 

@@ -4,6 +4,7 @@
 #include "project/data_file.h"
 #include "project/file_format_processor.h"
 #include "project/project_file.h"
+#include "search/search_history.h"
 #include "testing/temp_dir.h"
 #include "testing/test_home.h"
 #include "text/language_support.h"
@@ -43,6 +44,24 @@ TEST(StartupObjects, ChangedSettingsAreWrittenAtTeardownAndReadByTheNextStart) {
     }
     CStartupObjects second({no_models.path()});
     EXPECT_EQ(second.settings().get_value("autosave_timer"), "7");
+}
+
+TEST(StartupObjects, FrequentSearchesAreReadAtStartAndWrittenAtTeardown) {
+    testing::TestHome home;
+    testing::TempDir no_models;
+    SEARCH_HISTORY& history = search_history();
+    {
+        CStartupObjects first({no_models.path()});
+        EXPECT_TRUE(history.lists[SEARCH_TARGET_FREQUENT].empty());
+        history.lists[SEARCH_TARGET_FREQUENT].push_back({SEARCH_REGEX, u"", u"colou?r", u"", u"color"});
+        history.changed[SEARCH_TARGET_FREQUENT] = true;
+    }
+    history.lists[SEARCH_TARGET_FREQUENT].clear();
+    history.changed[SEARCH_TARGET_FREQUENT] = false;
+    CStartupObjects second({no_models.path()});
+    ASSERT_EQ(history.lists[SEARCH_TARGET_FREQUENT].size(), 1u);
+    EXPECT_EQ(history.lists[SEARCH_TARGET_FREQUENT][0].target_pattern, u"colou?r");
+    history.lists[SEARCH_TARGET_FREQUENT].clear();
 }
 
 TEST(StartupObjects, LoadsTheShippedDetectionProfiles) {
