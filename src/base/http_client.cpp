@@ -1,6 +1,8 @@
 #include "base/http_client.h"
 
 #include <boost/asio/co_spawn.hpp>
+#include <boost/asio/read_until.hpp>
+#include <boost/asio/write.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ssl/context.hpp>
 #include <boost/asio/ssl/host_name_verification.hpp>
@@ -17,6 +19,7 @@
 #include <cctype>
 #include <charconv>
 #include <exception>
+#include <stdexcept>
 
 namespace qelt {
 
@@ -28,6 +31,7 @@ using asio::ip::tcp;
 namespace {
 
 constexpr std::uint64_t max_body = 64u << 20;
+constexpr std::size_t max_status_line = 8192;
 
 std::string lower(std::string_view text) {
     std::string copy(text);
@@ -42,13 +46,20 @@ void arm(beast::tcp_stream& stream, std::chrono::milliseconds deadline) {
         stream.expires_never();
 }
 
+constexpr std::uint16_t default_proxy_port = 8080;
+
+std::string host_and_port(const HTTP_ENDPOINT& endpoint) {
+    return endpoint.host + ":" + std::to_string(endpoint.port);
+}
+
 template <typename Stream>
 asio::awaitable<HTTP_REPLY> exchange(Stream& stream, const HTTP_ENDPOINT& endpoint, std::string_view method,
                                      std::string_view body, const std::map<std::string, std::string>& fields,
-                                     std::chrono::milliseconds deadline) {
+                                     std::chrono::milliseconds deadline, bool absolute_target) {
+    const std::string path = endpoint.path.empty() ? "/" : endpoint.path;
     http::request<http::string_body> request;
     request.method_string(method);
-    request.target(endpoint.path.empty() ? "/" : endpoint.path);
+    request.target(absolute_target ? "http://" + host_and_port(endpoint) + path : path);
     request.version(11);
     request.set(http::field::host, endpoint.host);
     for (const auto& [name, value] : fields) request.insert(name, value);
@@ -59,17 +70,41 @@ asio::awaitable<HTTP_REPLY> exchange(Stream& stream, const HTTP_ENDPOINT& endpoi
     arm(beast::get_lowest_layer(stream), deadline);
     co_await http::async_write(stream, request, asio::use_awaitable);
 
-    beast::flat_buffer buffer;
     http::response_parser<http::string_body> parser;
     parser.body_limit(max_body);
     arm(beast::get_lowest_layer(stream), deadline);
+    // The parser keeps the reason but not whether a space came before it, which callers tell
+    // apart, so the status line is taken from the bytes before they are parsed.
+    std::string received;
+    const std::size_t line_end = co_await asio::async_read_until(stream, asio::dynamic_buffer(received, max_status_line),
+                                                                 "\r\n", asio::use_awaitable);
+    const std::string status_line = received.substr(0, line_end - 2);
+    beast::flat_buffer buffer;
+    buffer.commit(asio::buffer_copy(buffer.prepare(received.size()), asio::buffer(received)));
     co_await http::async_read(stream, buffer, parser, asio::use_awaitable);
     auto& response = parser.get();
     HTTP_REPLY reply;
     reply.status = response.result_int();
+    const auto space = status_line.find(' ');
+    reply.status_text = space == std::string::npos ? std::string() : status_line.substr(space + 1);
     for (const auto& field : response) reply.fields[lower(field.name_string())] = std::string(field.value());
     reply.body = std::move(response.body());
     co_return reply;
+}
+
+// Asks the proxy for a tunnel to the endpoint; throws unless the proxy's status begins with 200.
+asio::awaitable<void> open_tunnel(beast::tcp_stream& stream, const HTTP_ENDPOINT& endpoint,
+                                  std::chrono::milliseconds deadline) {
+    const std::string target = host_and_port(endpoint);
+    const std::string request = "CONNECT " + target + " HTTP/1.1\r\nHost: " + target + "\r\n\r\n";
+    arm(stream, deadline);
+    co_await asio::async_write(stream, asio::buffer(request), asio::use_awaitable);
+    std::string answer;
+    arm(stream, deadline);
+    co_await asio::async_read_until(stream, asio::dynamic_buffer(answer, 16384), "\r\n\r\n", asio::use_awaitable);
+    const auto space = answer.find(' ');
+    if (space == std::string::npos || answer.compare(space + 1, 3, "200") != 0)
+        throw std::runtime_error("代理服务器拒绝了连接：" + answer.substr(0, answer.find('\r')));
 }
 
 asio::awaitable<tcp::resolver::results_type> resolve(const HTTP_ENDPOINT& endpoint, std::chrono::milliseconds deadline) {
@@ -87,15 +122,18 @@ asio::awaitable<tcp::resolver::results_type> resolve(const HTTP_ENDPOINT& endpoi
     co_return endpoints;
 }
 
-asio::awaitable<HTTP_REPLY> run_request(const HTTP_ENDPOINT& endpoint, std::string_view method, std::string_view body,
+asio::awaitable<HTTP_REPLY> run_request(const HTTP_ENDPOINT& endpoint, const HTTP_ENDPOINT* proxy,
+                                        std::string_view method, std::string_view body,
                                         const std::map<std::string, std::string>& fields,
                                         const HTTP_CLIENT_OPTIONS& options) {
-    const auto endpoints = co_await resolve(endpoint, options.deadline);
+    const auto endpoints = co_await resolve(proxy ? *proxy : endpoint, options.deadline);
     beast::tcp_stream stream(co_await asio::this_coro::executor);
     arm(stream, options.deadline);
     co_await stream.async_connect(endpoints, asio::use_awaitable);
     stream.socket().set_option(tcp::no_delay(true));
-    if (!endpoint.tls) co_return co_await exchange(stream, endpoint, method, body, fields, options.deadline);
+    if (!endpoint.tls)
+        co_return co_await exchange(stream, endpoint, method, body, fields, options.deadline, proxy != nullptr);
+    if (proxy) co_await open_tunnel(stream, endpoint, options.deadline);
 
     asio::ssl::context context(asio::ssl::context::tls_client);
     SSL_CTX_set_min_proto_version(context.native_handle(), TLS1_2_VERSION);
@@ -108,7 +146,7 @@ asio::awaitable<HTTP_REPLY> run_request(const HTTP_ENDPOINT& endpoint, std::stri
     secure.set_verify_callback(asio::ssl::host_name_verification(endpoint.host));
     arm(beast::get_lowest_layer(secure), options.deadline);
     co_await secure.async_handshake(asio::ssl::stream_base::client, asio::use_awaitable);
-    co_return co_await exchange(secure, endpoint, method, body, fields, options.deadline);
+    co_return co_await exchange(secure, endpoint, method, body, fields, options.deadline, false);
 }
 
 bool is_host_byte(char c) {
@@ -153,9 +191,15 @@ std::string parse_http_url(std::string_view url, HTTP_ENDPOINT& endpoint) {
 std::string http_request(const HTTP_ENDPOINT& endpoint, std::string_view method, std::string_view body,
                          const std::map<std::string, std::string>& fields, const HTTP_CLIENT_OPTIONS& options,
                          HTTP_REPLY& reply) {
+    HTTP_ENDPOINT proxy;
+    if (!options.proxy.empty()) {
+        if (std::string error = parse_http_url(options.proxy, proxy); !error.empty()) return error;
+        if (options.proxy.find(':') == std::string::npos) proxy.port = default_proxy_port;
+    }
     asio::io_context io_context;
     std::string error;
-    asio::co_spawn(io_context, run_request(endpoint, method, body, fields, options),
+    asio::co_spawn(io_context,
+                   run_request(endpoint, options.proxy.empty() ? nullptr : &proxy, method, body, fields, options),
                    [&](std::exception_ptr failure, HTTP_REPLY answer) {
                        if (!failure) {
                            reply = std::move(answer);

@@ -1,8 +1,10 @@
 #pragma once
 // The one HTTP(S) client of the program: one request per call, on a connection of its own that
 // is closed when the call returns. HTTPS trusts the system's certificate store and, when given,
-// one more CA file, and checks the server's name. Every step (resolving and connecting, the TLS
-// handshake, writing, reading) has the same deadline, counted anew for each step.
+// one more CA file, and checks the server's name. Every step (resolving and connecting, the proxy
+// tunnel, the TLS handshake, writing, reading) has the same deadline, counted anew for each step.
+// Through an HTTP proxy, plain requests go to the proxy with the absolute address; HTTPS opens a
+// tunnel with CONNECT first and fails unless the proxy answers 200.
 
 #include <chrono>
 #include <cstdint>
@@ -27,10 +29,12 @@ std::string parse_http_url(std::string_view url, HTTP_ENDPOINT& endpoint);
 struct HTTP_CLIENT_OPTIONS {
     std::chrono::milliseconds deadline{0};  // of each step; 0: none
     std::filesystem::path ca_file;          // trusted beside the system store; empty: none
+    std::string proxy;                      // "host[:port]" (port 8080 when none); empty: direct
 };
 
 struct HTTP_REPLY {
     unsigned status = 0;
+    std::string status_text;                    // the status line after the version, as sent: "200 OK"
     std::map<std::string, std::string> fields;  // names in lower case
     std::string body;
 };

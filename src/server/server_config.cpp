@@ -44,7 +44,7 @@ std::string fetch_file(const CONFIG_HOST& host, std::string_view path, std::stri
     if (std::string error = parse_http_url(host.address, endpoint); !error.empty()) return error;
     endpoint.path = path;
     HTTP_REPLY reply;
-    if (std::string error = http_get(endpoint, {host.deadline, host.ca_file}, reply); !error.empty()) return error;
+    if (std::string error = http_get(endpoint, {host.deadline, host.ca_file, {}}, reply); !error.empty()) return error;
     if (reply.status != 200) return "配置服务器返回了错误状态 " + std::to_string(reply.status) + "。";
     body = std::move(reply.body);
     return {};

@@ -51,10 +51,10 @@ TEST(HttpClientTest, GetReadsStatusAndBodyWhateverTheStatus) {
     CPeerProcess peer("qelt_account_server", {"--cfg-body", "host:1\\n", "--version-status", "503", "--version-body",
                                               "busy"}, 2);
     HTTP_REPLY reply;
-    EXPECT_EQ(http_get(local(peer.port(1), "/qelt_server_cfg.txt"), {2000ms, {}}, reply), "");
+    EXPECT_EQ(http_get(local(peer.port(1), "/qelt_server_cfg.txt"), {2000ms, {}, {}}, reply), "");
     EXPECT_EQ(reply.status, 200u);
     EXPECT_EQ(reply.body, "host:1\n");
-    EXPECT_EQ(http_get(local(peer.port(1), "/qelt_version.txt"), {2000ms, {}}, reply), "");
+    EXPECT_EQ(http_get(local(peer.port(1), "/qelt_version.txt"), {2000ms, {}, {}}, reply), "");
     EXPECT_EQ(reply.status, 503u);
     EXPECT_EQ(reply.body, "busy");
     EXPECT_EQ(peer.lines_after("http"), (std::vector<std::string>{"GET /qelt_server_cfg.txt", "GET /qelt_version.txt"}));
@@ -64,7 +64,7 @@ TEST(HttpClientTest, SlowServerRunsIntoTheDeadline) {
     CPeerProcess peer("qelt_account_server", {"--http-delay-ms", "1500"}, 2);
     HTTP_REPLY reply;
     reply.status = 7;
-    EXPECT_NE(http_get(local(peer.port(1), "/qelt_version.txt"), {100ms, {}}, reply), "");
+    EXPECT_NE(http_get(local(peer.port(1), "/qelt_version.txt"), {100ms, {}, {}}, reply), "");
     EXPECT_EQ(reply.status, 7u);
 }
 
@@ -75,7 +75,7 @@ TEST(HttpClientTest, RefusedConnectionIsAnError) {
         port = peer.port(1);
     }
     HTTP_REPLY reply;
-    EXPECT_NE(http_get(local(port, "/"), {1000ms, {}}, reply), "");
+    EXPECT_NE(http_get(local(port, "/"), {1000ms, {}, {}}, reply), "");
 }
 
 TEST(HttpClientTest, HttpsChecksTheCertificateAndTheHostName) {
@@ -102,7 +102,7 @@ TEST(HttpClientTest, HttpsChecksTheCertificateAndTheHostName) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         HTTP_REPLY reply;
-        const std::string error = http_get(local(peer.port(2), "/qelt_version.txt", true, c.host), {2000ms, c.ca_file}, reply);
+        const std::string error = http_get(local(peer.port(2), "/qelt_version.txt", true, c.host), {2000ms, c.ca_file, {}}, reply);
         EXPECT_EQ(error.empty(), c.ok) << error;
         if (c.ok) EXPECT_EQ(reply.body, "20990101\n");
     }

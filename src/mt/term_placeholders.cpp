@@ -1,0 +1,112 @@
+#include "mt/term_placeholders.h"
+
+#include "text/character_tables.h"
+#include "text/utf8.h"
+
+#include <vector>
+
+namespace qelt::mt {
+
+namespace {
+
+char16_t fold(char16_t unit) { return static_cast<char16_t>(folding_table[unit] & 0xFFFF); }
+
+bool is_digit(char16_t unit) { return unit >= u'0' && unit <= u'9'; }
+
+// The decimal value of folded digits; none when it does not fit 32 signed bits.
+std::optional<std::int32_t> placeholder_number(std::u16string_view digits) {
+    std::int64_t value = 0;
+    for (const char16_t digit : digits) {
+        value = value * 10 + (digit - u'0');
+        if (value > INT32_MAX) return std::nullopt;
+    }
+    return static_cast<std::int32_t>(value);
+}
+
+struct INSERTION {
+    std::size_t position;
+    const std::string* text;
+};
+
+std::string assemble(const std::u16string& work, const std::vector<INSERTION>& insertions) {
+    std::u16string out;
+    std::size_t previous = 0;
+    for (const INSERTION& insertion : insertions) {
+        out.append(work, previous, insertion.position - previous);
+        out += utf8_to_wide_replacing(*insertion.text);
+        previous = insertion.position;
+    }
+    out.append(work, previous);
+    return wide_to_utf8_replacing(out);
+}
+
+}  // namespace
+
+std::int32_t next_placeholder_number(MT_TAGGED_TEXT& tagged) {
+    for (;;) {
+        const std::int32_t number = tagged.next_number++;
+        const std::string written = "{*" + std::to_string(number) + "}";
+        const std::u16string wide(written.begin(), written.end());
+        if (tagged.folded_text.find(wide) == std::u16string::npos) return number;
+    }
+}
+
+std::string restore_mt_output(const MT_TAGGED_TEXT& tagged, std::string_view output) {
+    enum class PHASE { none, star, digits, close };
+    const std::u16string units = utf8_to_wide_replacing(output);
+    std::u16string work;
+    std::vector<INSERTION> insertions;
+    PHASE phase = PHASE::none;
+    std::u16string digits;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        const char16_t unit = units[i];
+        const char16_t folded = fold(unit);
+        if (phase == PHASE::none) {
+            if (folded == u'{') {
+                phase = PHASE::star;
+                start = work.size();
+            }
+            work += unit;
+            continue;
+        }
+        if (folded == u' ') {
+            if (phase == PHASE::digits && !digits.empty()) phase = PHASE::close;
+            work += unit;
+            continue;
+        }
+        if (phase == PHASE::star) {
+            if (folded == u'*') {
+                digits.clear();
+                phase = PHASE::digits;
+            } else {
+                phase = PHASE::none;
+            }
+            work += unit;
+            continue;
+        }
+        if (phase == PHASE::digits) {
+            if (is_digit(folded)) {
+                digits += folded;
+                work += unit;
+                continue;
+            }
+            phase = PHASE::close;
+        }
+        phase = PHASE::none;
+        const auto number = folded == u'}' && !digits.empty() ? placeholder_number(digits) : std::nullopt;
+        const auto term = number ? tagged.terms.find(*number) : tagged.terms.end();
+        if (term == tagged.terms.end()) {
+            work += unit;
+            continue;
+        }
+        for (int spaces = 0; spaces < 2 && start > 0 && work[start - 1] == u' '; ++spaces) --start;
+        work.resize(start);
+        insertions.push_back({start, &term->second});
+        for (int spaces = 0; spaces < 2 && i + 1 < units.size() && units[i + 1] == u' '; ++spaces) ++i;
+    }
+    if (insertions.empty()) return std::string(output);
+    return assemble(work, insertions);
+}
+
+}  // namespace qelt::mt

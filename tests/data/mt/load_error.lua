@@ -1,0 +1,2 @@
+function translate(text) return text end
+error("refuses to load")

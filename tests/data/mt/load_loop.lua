@@ -1,0 +1,2 @@
+-- Never finishes its first run.
+while true do end

@@ -1,0 +1,2 @@
+-- Defines none of the engine's functions.
+greeting = "hello"

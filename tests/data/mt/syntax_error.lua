@@ -1,0 +1,1 @@
+function translate(text return text end
