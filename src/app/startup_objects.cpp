@@ -7,6 +7,7 @@
 #include "base/startup_patterns.h"
 #include "base/user_data_folder.h"
 #include "formats/docx_format_processor.h"
+#include "formats/pptx_format_processor.h"
 #include "formats/txt_format_processor.h"
 #include "formats/xlsx_format_processor.h"
 #include "platform/folders.h"
@@ -76,6 +77,7 @@ CStartupObjects::CDocumentProcessorsRow::CDocumentProcessorsRow() {
     register_format_processor_factory(FILE_FORMAT_TEXT, new_txt_format_processor);
     register_format_processor_factory(FILE_FORMAT_DOCX, new_docx_format_processor);
     register_format_processor_factory(FILE_FORMAT_XLSX, new_xlsx_format_processor);
+    register_format_processor_factory(FILE_FORMAT_PPTX, new_pptx_format_processor);
 }
 
 CStartupObjects::CSearchHistoryRow::CSearchHistoryRow() {

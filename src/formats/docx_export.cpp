@@ -16,7 +16,6 @@
 #include "project/data_file.h"
 #include "office/xml_text.h"
 #include "office/xml_writer.h"
-#include "platform/file_descriptor.h"
 
 namespace qelt {
 
@@ -855,14 +854,6 @@ private:
     std::set<const XML_NODE*> placed_;  // objects the translation being written has placed
 };
 
-// Writes through a temporary file beside the target, so that a failed export leaves an existing
-// target as it was.
-bool write_package(const COoxmlPackage& package, const std::filesystem::path& path,
-                   const PACKAGE_REPLACEMENTS& replacements) {
-    std::ostringstream out;
-    return rewrite_package(package, out, replacements) && platform::write_file_atomically(path, out.view()).empty();
-}
-
 }  // namespace
 
 std::string CDocxFormatProcessor::export_file_ex(const std::filesystem::path& path, const EXPORT_OPTIONS& options,
@@ -910,7 +901,7 @@ std::string CDocxFormatProcessor::export_records(const std::filesystem::path& pa
         exporter.add_units(parts[head]);
         replacements[head->name] = exporter.serialize();
     }
-    return write_package(package_->package, path, replacements) ? "" : kSaveError;
+    return write_package_file(package_->package, path, replacements) ? "" : kSaveError;
 }
 
 }  // namespace qelt

@@ -1,10 +1,10 @@
 #include "formats/docx_format_processor.h"
 
-#include <charconv>
 #include <cstring>
 #include <optional>
 
 #include "formats/docx_units.h"
+#include "formats/run_element_id.h"
 #include "platform/mapped_file.h"
 #include "project/image_io.h"
 #include "text/language_support.h"
@@ -74,17 +74,6 @@ bool read_state(const char* buffer, std::size_t end, std::size_t& position, STAT
     }
     position = at;
     return true;
-}
-
-std::optional<std::uint32_t> parse_run_element_id(std::string_view element_id) {
-    if (!element_id.starts_with('r'))
-        return std::nullopt;
-    element_id.remove_prefix(1);
-    std::uint32_t id = 0;
-    const auto [end, error] = std::from_chars(element_id.data(), element_id.data() + element_id.size(), id, 16);
-    if (error != std::errc() || end != element_id.data() + element_id.size())
-        return std::nullopt;
-    return id;
 }
 
 }  // namespace
@@ -257,15 +246,13 @@ void CDocxFormatProcessor::prepare_preview_model() {
 std::string CDocxFormatProcessor::get_preview_html(std::uint32_t /*value*/) { return {}; }
 
 std::string CDocxFormatProcessor::element_position(std::uint32_t id, std::size_t offset) const {
-    char hex[9] = {};
-    const auto end = std::to_chars(hex, hex + sizeof hex - 1, id, 16).ptr;
     std::size_t position = offset;
     if (const auto run = index_->run_map.find(id); run != index_->run_map.end()) {
         RUN_TEXT content;
         read_run_content(content, *run->second, *index_);
         position = char_count(std::string_view(content.text).substr(0, offset));
     }
-    return "r" + std::string(hex, end) + ":" + std::to_string(position);
+    return run_element_name(id) + ":" + std::to_string(position);
 }
 
 std::string CDocxFormatProcessor::get_unit_element_id(int unit) const {

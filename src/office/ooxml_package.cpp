@@ -12,8 +12,9 @@ std::string_view as_text(const std::vector<std::uint8_t>& bytes) {
 }
 
 // Parses a part's bytes; a part that is not well-formed marks the package damaged.
-bool parse_part(CXmlDocument& document, const std::vector<std::uint8_t>& bytes, const CZipArchive& archive) {
-    if (document.parse(as_text(bytes))) return true;
+bool parse_part(CXmlDocument& document, const std::vector<std::uint8_t>& bytes, const CZipArchive& archive,
+                bool keep_spaces = false) {
+    if (document.parse(as_text(bytes), keep_spaces)) return true;
     archive.mark_damaged();
     return false;
 }
@@ -42,11 +43,11 @@ std::string_view relationship_kind(std::string_view type) {
     return slash == std::string_view::npos ? std::string_view() : type.substr(slash + 1);
 }
 
-bool read_part(OOXML_PART_HEAD& head, const CZipArchive& archive, std::string_view part_name) {
+bool read_part(OOXML_PART_HEAD& head, const CZipArchive& archive, std::string_view part_name, bool keep_spaces) {
     if (!head.bytes.empty()) return false;
     head.name = std::string(part_name);
     if (!archive.read_entry_by_name(head.bytes, part_name)) return false;
-    return parse_part(head.document, head.bytes, archive);
+    return parse_part(head.document, head.bytes, archive, keep_spaces);
 }
 
 bool COoxmlPart::load(const CZipArchive& archive, std::string_view part_name) {

@@ -47,8 +47,10 @@ struct OOXML_PART_HEAD {
 
 // Reads a part's bytes from the archive and parses them into the head. False when the head
 // already holds bytes (a part is loaded at most once), when the part is missing, or when it does
-// not parse (which marks the archive damaged); the bytes read stay in the head either way.
-bool read_part(OOXML_PART_HEAD& head, const CZipArchive& archive, std::string_view part_name);
+// not parse (which marks the archive damaged); the bytes read stay in the head either way. With
+// `keep_spaces` its texts keep their blanks (CXmlDocument::parse).
+bool read_part(OOXML_PART_HEAD& head, const CZipArchive& archive, std::string_view part_name,
+               bool keep_spaces = false);
 
 // (relationship kind, Id) to the resolved name of the target part; the kind is the text after the
 // last '/' of the relationship type.

@@ -4,6 +4,7 @@
 
 #include "base/compression.h"
 #include "office/xml_text.h"
+#include "platform/file_descriptor.h"
 #include "text/zip_archive.h"
 
 #include <zlib.h>
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <sstream>
 #include <vector>
 
 namespace qelt {
@@ -201,6 +203,12 @@ bool rewrite_package(const COoxmlPackage& package, std::ostream& out, const PACK
         return false;
     }
     return static_cast<bool>(out);
+}
+
+bool write_package_file(const COoxmlPackage& package, const std::filesystem::path& path,
+                        const PACKAGE_REPLACEMENTS& replacements) {
+    std::ostringstream out;
+    return rewrite_package(package, out, replacements) && platform::write_file_atomically(path, out.view()).empty();
 }
 
 void write_run_text(std::list<std::string>& string_store, XML_NODE& run, std::string_view text) {

@@ -6,6 +6,7 @@
 #include "office/xml_document.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <list>
 #include <map>
 #include <ostream>
@@ -40,6 +41,12 @@ void plan_package_rewrite(const COoxmlPackage& package, std::list<REWRITE_ITEM>&
 // is damaged where an untouched entry's data descriptor or the archive comment should be, or when
 // the stream fails; what was written stays, and the caller discards it.
 bool rewrite_package(const COoxmlPackage& package, std::ostream& out, const PACKAGE_REPLACEMENTS& replacements);
+
+// Rewrites the package into the file at `path` through a temporary file beside it, so that a
+// failed export leaves an existing file as it was. False when the package or the file cannot be
+// written.
+bool write_package_file(const COoxmlPackage& package, const std::filesystem::path& path,
+                        const PACKAGE_REPLACEMENTS& replacements);
 
 // Appends `text` (UTF-8) to a Word run as "w:t" elements, with "w:tab" for a tab and "w:br" for a
 // carriage return or a vertical tab. The texts are escaped and kept in `string_store`, which must

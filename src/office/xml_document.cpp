@@ -507,9 +507,9 @@ CXmlDocument::CXmlDocument()
 CXmlDocument::CXmlDocument(CXmlDocument&&) noexcept = default;
 CXmlDocument::~CXmlDocument() = default;
 
-bool CXmlDocument::parse(std::string_view bytes) {
+bool CXmlDocument::parse(std::string_view bytes, bool keep_spaces) {
     std::size_t position = bytes.starts_with(kBom) ? kBom.size() : 0;
-    return read_node_into(root_, bytes, position, false, arena_.get());
+    return read_node_into(root_, bytes, position, keep_spaces, arena_.get());
 }
 
 const char* CXmlDocument::store_text(const char* old, std::string_view text) {

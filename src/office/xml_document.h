@@ -216,9 +216,10 @@ public:
     CXmlDocument& operator=(const CXmlDocument&) = delete;
     ~CXmlDocument();
 
-    // Parses a whole part into the root, skipping a UTF-8 byte-order mark. False when the part
-    // is malformed; the tree must not be used then.
-    bool parse(std::string_view bytes);
+    // Parses a whole part into the root, skipping a UTF-8 byte-order mark; with `keep_spaces`
+    // every text keeps its blanks, as under xml:space="preserve". False when the part is
+    // malformed; the tree must not be used then.
+    bool parse(std::string_view bytes, bool keep_spaces = false);
 
     XML_NODE& root() { return root_; }
     const XML_NODE& root() const { return root_; }

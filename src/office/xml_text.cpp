@@ -267,6 +267,15 @@ std::string view_to_string(std::string_view view) { return std::string(view); }
 
 std::optional<std::int32_t> parse_int32(std::string_view text) { return parse_number<std::int32_t>(text); }
 
+std::optional<std::uint32_t> parse_uint32(std::string_view text) {
+    std::string_view number = number_start(text);
+    const bool negative = number.starts_with('-');
+    if (negative) number.remove_prefix(1);
+    std::uint32_t magnitude = 0;
+    if (std::from_chars(number.data(), number.data() + number.size(), magnitude).ec != std::errc()) return std::nullopt;
+    return negative ? 0u - magnitude : magnitude;
+}
+
 std::optional<double> parse_double(std::string_view text) { return parse_number<double>(text); }
 
 std::optional<float> parse_float(std::string_view text) { return parse_number<float>(text); }

@@ -47,6 +47,9 @@ std::string view_to_string(std::string_view view);
 // ends at the first byte that cannot continue it. No digit, or a value out of the target's range,
 // gives no value; nothing is thrown.
 std::optional<std::int32_t> parse_int32(std::string_view text);
+// The same for an unsigned number, except that a leading minus sign gives the value modulo 2^32
+// ("-1" is 4294967295), as C's unsigned conversion does.
+std::optional<std::uint32_t> parse_uint32(std::string_view text);
 std::optional<double> parse_double(std::string_view text);
 std::optional<float> parse_float(std::string_view text);
 

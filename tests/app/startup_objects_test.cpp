@@ -31,6 +31,7 @@ TEST(StartupObjects, StartWithAnEmptyHomeAndNoModelFiles) {
         EXPECT_NE(new_format_processor(FILE_FORMAT_DOCX, get_language_support(0)), nullptr);
         EXPECT_NE(new_format_processor(FILE_FORMAT_TEXT, get_language_support(0)), nullptr);
         EXPECT_NE(new_format_processor(FILE_FORMAT_XLSX, get_language_support(0)), nullptr);
+        EXPECT_NE(new_format_processor(FILE_FORMAT_PPTX, get_language_support(0)), nullptr);
     }
     EXPECT_EQ(startup_objects(), nullptr);
 }
