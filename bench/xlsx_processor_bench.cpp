@@ -1,7 +1,7 @@
 // A generated workbook of 500,000 cells through the Excel processor, with English sentence
 // splitting from the shipped model: the import (open and units), saving and loading its state,
-// and the export of the fully translated workbook. Each run reports its peak resident memory
-// against the workbook's unpacked size. bench/xlsx_reference_times.sh times openpyxl and
+// the export of the fully translated workbook, and its preview page. Each run reports its peak
+// resident memory against the workbook's unpacked size. bench/xlsx_reference_times.sh times openpyxl and
 // LibreOffice Calc reading the same workbook (qelt_xlsx_bench_workbook writes it).
 
 #include <benchmark/benchmark.h>
@@ -125,10 +125,29 @@ void BM_ExportXlsx(benchmark::State& state) {
     bench::report_memory(state, bench_workbook(), before);
 }
 
+// The preview page of the whole workbook, with its size as the bytes processed.
+void BM_XlsxPreviewPage(benchmark::State& state) {
+    prepare();
+    CXlsxFormatProcessor processor(get_language_support(kEnglish));
+    if (!import_workbook(processor, state))
+        return;
+    const std::size_t before = bench::start_memory_measurement();
+    std::size_t page_bytes = 0;
+    for (auto _ : state) {
+        const std::string page = processor.get_preview_html(0);
+        page_bytes = page.size();
+        benchmark::DoNotOptimize(page.data());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * page_bytes));
+    state.counters["page_MB"] = static_cast<double>(page_bytes) / 1e6;
+    bench::report_memory(state, bench_workbook(), before);
+}
+
 BENCHMARK(BM_ImportXlsx)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SaveXlsxState)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoadXlsxState)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ExportXlsx)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_XlsxPreviewPage)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace qelt

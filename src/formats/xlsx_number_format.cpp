@@ -336,6 +336,12 @@ PARSE_RESULT parse_format_section(std::string_view code, std::size_t& position, 
 
 // ---- rendering ----
 
+std::size_t count_placeholders(const FORMAT_TOKENS& tokens) {
+    return static_cast<std::size_t>(std::count_if(tokens.begin(), tokens.end(), [](const std::string& t) {
+        return is_placeholder(t);
+    }));
+}
+
 void append_padded(std::string& out, std::string_view digits, std::size_t width) {
     if (digits.size() < width)
         out.append(width - digits.size(), '0');
@@ -344,12 +350,11 @@ void append_padded(std::string& out, std::string_view digits, std::size_t width)
 
 void render_integer_digits(std::string& out, std::string_view digits, const FORMAT_TOKENS& tokens, bool grouping,
                            bool forced_last) {
-    const auto placeholders = static_cast<std::size_t>(std::count_if(tokens.begin(), tokens.end(), [](const std::string& t) {
-        return is_placeholder(t);
-    }));
-    std::string padded;
-    append_padded(padded, digits, placeholders);
-    const std::size_t length = padded.size();
+    const std::size_t placeholders = count_placeholders(tokens);
+    // The digits as if left-padded with zeros to the number of placeholders.
+    const std::size_t padding = placeholders > digits.size() ? placeholders - digits.size() : 0;
+    const std::size_t length = digits.size() + padding;
+    const auto digit = [&](std::size_t i) { return i < padding ? '0' : digits[i - padding]; };
     const auto comma_after = [&](std::size_t i) { return grouping && length - i - 1 > 0 && (length - i - 1) % 3 == 0; };
     const auto first = std::find_if(tokens.begin(), tokens.end(), [](const std::string& t) { return is_placeholder(t); });
     for (auto token = tokens.begin(); token != first; ++token)
@@ -357,7 +362,7 @@ void render_integer_digits(std::string& out, std::string_view digits, const FORM
     std::size_t next = 0;
     bool significant = false;
     for (; next + placeholders < length; ++next) {
-        out += padded[next];
+        out += digit(next);
         significant = true;
         if (comma_after(next))
             out += ',';
@@ -368,7 +373,7 @@ void render_integer_digits(std::string& out, std::string_view digits, const FORM
             continue;
         }
         const std::size_t i = next++;
-        const char c = padded[i];
+        const char c = digit(i);
         if (c != '0' || (forced_last && i + 1 == length))
             significant = true;
         const char kind = (*token)[0];
@@ -420,11 +425,6 @@ void render_denominator_digits(std::string& out, std::string_view digits, const 
     }
 }
 
-std::size_t count_placeholders(const FORMAT_TOKENS& tokens) {
-    return static_cast<std::size_t>(std::count_if(tokens.begin(), tokens.end(), [](const std::string& t) {
-        return is_placeholder(t);
-    }));
-}
 
 // The digits of a whole non-negative number held in a double, however large.
 std::string whole_digits(double value) {
@@ -436,13 +436,23 @@ std::string whole_digits(double value) {
 std::string format_fixed_number(double x, const FORMAT_TOKENS& integer_tokens, bool has_decimal_point,
                                 const FORMAT_TOKENS& decimal_tokens, bool grouping) {
     const std::size_t decimals = count_placeholders(decimal_tokens);
-    std::string fixed(320 + decimals, '\0');
-    const auto written = std::to_chars(fixed.data(), fixed.data() + fixed.size(), std::fabs(x),
-                                       std::chars_format::fixed, static_cast<int>(decimals));
-    fixed.resize(static_cast<std::size_t>(written.ptr - fixed.data()));
+    // The largest double has 309 integer digits; the usual few decimals fit on the stack.
+    constexpr std::size_t kStackDigits = 400;
+    char stack[kStackDigits];
+    std::string heap;
+    char* buffer = stack;
+    std::size_t capacity = kStackDigits;
+    if (decimals + 320 > kStackDigits) {
+        heap.resize(decimals + 320);
+        buffer = heap.data();
+        capacity = heap.size();
+    }
+    const auto written =
+        std::to_chars(buffer, buffer + capacity, std::fabs(x), std::chars_format::fixed, static_cast<int>(decimals));
+    const std::string_view fixed(buffer, static_cast<std::size_t>(written.ptr - buffer));
     const std::size_t point = fixed.find('.');
-    const std::string_view integer = std::string_view(fixed).substr(0, point);
-    std::string_view decimal = point == std::string::npos ? std::string_view() : std::string_view(fixed).substr(point + 1);
+    const std::string_view integer = fixed.substr(0, point);
+    std::string_view decimal = point == std::string_view::npos ? std::string_view() : fixed.substr(point + 1);
     while (!decimal.empty() && decimal.back() == '0')
         decimal.remove_suffix(1);
     std::string out;
@@ -460,8 +470,17 @@ std::string format_fixed_number(double x, const FORMAT_TOKENS& integer_tokens, b
 }
 
 double power_of_ten(int exponent) {
-    // Two steps keep 10^e finite where e alone would leave the range of a double.
-    return std::pow(10.0, exponent / 2) * std::pow(10.0, exponent - exponent / 2);
+    static constexpr double exact[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                       1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    if (exponent >= 0 && exponent < static_cast<int>(std::size(exact)))
+        return exact[exponent];
+    return std::pow(10.0, exponent);
+}
+
+// x · 10^e in two steps, so that neither factor leaves the range of a double where the result
+// does not (the mantissa of 5e-324 needs 10^323).
+double scale_by_ten(double x, int exponent) {
+    return x * power_of_ten(exponent / 2) * power_of_ten(exponent - exponent / 2);
 }
 
 std::string format_scientific_number(double x, const SCIENTIFIC_FORMAT_PART& part) {
@@ -471,13 +490,13 @@ std::string format_scientific_number(double x, const SCIENTIFIC_FORMAT_PART& par
     int exponent = 0;
     if (x != 0) {
         exponent = static_cast<int>(std::floor(std::log10(std::fabs(x))));
-        x = x / power_of_ten(exponent);
+        x = exponent < 0 ? scale_by_ten(x, -exponent) : x / power_of_ten(exponent);
     }
     int shift = std::abs(exponent) % places;
     if (shift > 0) {
         if (exponent < 0)
             shift = places - shift;
-        x *= power_of_ten(shift);
+        x = scale_by_ten(x, shift);
         exponent -= shift;
     }
     std::string out = format_fixed_number(x, part.integer_tokens, part.has_decimal_point, part.decimal_tokens, false);

@@ -1,0 +1,175 @@
+// The workbook preview page in the real web engine: the page and its template files served from
+// the processor's preview storage through the client scheme, "select" marking exactly a unit's
+// text, and a double-click on a character asking for that character's unit.
+#include <gtest/gtest.h>
+#include <wx/frame.h>
+#include <wx/sizer.h>
+#include <wx/webview.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "browser/scheme_resource_table.h"
+#include "browser/script_bridge.h"
+#include "browser/simple_web_view.h"
+#include "formats/xlsx_format_processor.h"
+#include "formats/xlsx_test_workbooks.h"
+#include "testing/temp_dir.h"
+#include "web_test_support.h"
+
+namespace qelt {
+namespace {
+
+using browser::testing::load_and_wait;
+using browser::testing::run_script;
+using browser::testing::wait_for;
+using testing::plain_item;
+using testing::rich_item;
+using testing::sheet_data;
+using testing::string_cell;
+
+constexpr std::string_view kPrefix = "xlsxpage/";
+
+// Serves the processor's preview storage under "client://qelt/xlsxpage/" while it lives.
+class CStorageServer {
+public:
+    explicit CStorageServer(CPreviewFileSystem& storage) {
+        browser::scheme_resource_table().add_prefix_handler(
+            std::string(kPrefix), [&storage](std::vector<std::uint8_t>& out, const std::string& path) -> std::string_view {
+                const char* type = storage.read_file(out, std::string_view(path).substr(kPrefix.size()), 0);
+                return type != nullptr ? std::string_view(type) : std::string_view();
+            });
+    }
+    ~CStorageServer() { browser::scheme_resource_table().remove_prefix_handler(std::string(kPrefix)); }
+};
+
+struct PAGE_WINDOW {
+    wxFrame* frame = nullptr;
+    browser::CSimpleWebView* view = nullptr;
+    std::vector<std::string> queries;
+
+    PAGE_WINDOW() {
+        frame = new wxFrame(nullptr, wxID_ANY, "xlsx", wxDefaultPosition, wxSize(900, 600));
+        view = new browser::CSimpleWebView(frame);
+        view->query_hook = [this](wxWebView&, const std::string&, const browser::PAGE_MESSAGE& query,
+                                  const std::shared_ptr<browser::CQueryCallback>& callback) {
+            queries.push_back(query.request);
+            callback->success("OK");
+            return true;
+        };
+        auto* sizer = new wxBoxSizer(wxVERTICAL);
+        sizer->Add(view, 1, wxEXPAND);
+        frame->SetSizer(sizer);
+        frame->Show();
+    }
+    ~PAGE_WINDOW() {
+        frame->Destroy();
+        wait_for([] { return false; }, std::chrono::milliseconds(50));
+    }
+    bool open(const std::string& url) {
+        view->navigate(url);
+        return load_and_wait(*view->browser(), [] {});
+    }
+    wxWebView& browser() const { return *view->browser(); }
+};
+
+TEST(XlsxPreviewPage, SelectsUnitsAndFindsTheUnitUnderADoubleClick) {
+    testing::TempDir folder;
+    testing::XLSX_PARTS parts;
+    parts.sheets = {"<cols><col min=\"1\" max=\"1\" width=\"40\" customWidth=\"1\"/></cols>" +
+                    sheet_data({string_cell("A1", 0) + "<c r=\"B1\" s=\"1\"><v>0.256</v></c>",
+                                string_cell("A2", 1) + "<c r=\"B2\" s=\"2\"><v>45292</v></c>",
+                                string_cell("A3", 2)})};
+    parts.strings = plain_item("第一句。Second sentence.") +
+                    rich_item({{"", "Plain start, "}, {"<b/><color rgb=\"FFC00000\"/>", "bold red"}, {"", " end."}}) +
+                    plain_item("Up line.\r\nDown line.");
+    parts.styles = "<fonts count=\"2\"><font><sz val=\"12\"/><name val=\"Noto Sans CJK SC\"/></font>"
+                   "<font><b/><color rgb=\"FF1F4E79\"/></font></fonts>"
+                   "<fills count=\"2\"><fill><patternFill/></fill><fill><patternFill patternType=\"solid\">"
+                   "<fgColor rgb=\"FFDDEBF7\"/></patternFill></fill></fills>"
+                   "<borders count=\"2\"><border/><border><bottom style=\"medium\"><color rgb=\"FF000000\"/></bottom>"
+                   "</border></borders>"
+                   "<cellXfs count=\"3\"><xf fontId=\"0\"/><xf numFmtId=\"10\" fontId=\"1\" fillId=\"1\" borderId=\"1\" "
+                   "applyBorder=\"1\"/><xf numFmtId=\"15\"/></cellXfs>";
+    std::string error;
+    const auto processor = testing::open_xlsx(folder, testing::make_xlsx(parts), error);
+    ASSERT_EQ(error, "");
+    ASSERT_GE(processor->units.size(), 4u);
+    CStorageServer server(*processor->preview_storage);
+    PAGE_WINDOW window;
+    ASSERT_TRUE(window.open("client://qelt/xlsxpage/index.html"));
+    wxWebView& browser = window.browser();
+    ASSERT_TRUE(wait_for([&] { return run_script(browser, "typeof setMessageCallback") == "function"; }));
+    EXPECT_EQ(run_script(browser, "document.querySelectorAll('section.xlsx').length"), "1");
+    EXPECT_EQ(run_script(browser, "getComputedStyle(document.querySelector('td')).whiteSpace"), "pre-wrap");
+
+    // "select" marks exactly the unit's text, in plain, rich and two-line cells.
+    for (int unit = 0; unit < static_cast<int>(processor->units.size()); ++unit) {
+        const std::string text = processor->get_unit_text(unit);
+        SCOPED_TRACE(text);
+        window.view->client()->send_message("select",
+                                            {browser::BRIDGE_VALUE::string(processor->get_unit_element_id(unit))});
+        EXPECT_TRUE(wait_for([&] { return run_script(browser, "window.getSelection().toString()") != ""; },
+                             std::chrono::seconds(10)));
+        EXPECT_EQ(run_script(browser, "window.getSelection().toString()"), text);
+        run_script(browser, "window.getSelection().removeAllRanges()");
+    }
+
+    const auto unit_of = [&](std::string_view start) {
+        for (int unit = 0; unit < static_cast<int>(processor->units.size()); ++unit)
+            if (processor->get_unit_text(unit).starts_with(start))
+                return unit;
+        return -1;
+    };
+    const auto element_of = [&](int unit) {
+        const std::string id = processor->get_unit_element_id(unit);
+        return id.substr(0, id.find_first_of(":~"));
+    };
+
+    // A double-click on the first character of "Down" asks for that character of cell A3.
+    const int down = unit_of("Down");
+    const std::string a3_id = element_of(down);
+    const std::string click = R"js((function () {
+        var cell = document.getElementById(ID);
+        var text = cell.firstChild;
+        var at = text.data.indexOf("Down");
+        var range = document.createRange();
+        range.setStart(text, at); range.setEnd(text, at + 1);
+        var box = range.getBoundingClientRect();
+        cell.dispatchEvent(new MouseEvent("dblclick", { bubbles: true, clientX: box.left + box.width / 2,
+                                                         clientY: box.top + box.height / 2 }));
+        return at;
+    })())js";
+    std::string script = click;
+    script.replace(script.find("ID"), 2, "'" + a3_id + "'");
+    EXPECT_EQ(run_script(browser, script), "9");  // "Up line.\n" is nine characters
+    ASSERT_TRUE(wait_for([&] { return !window.queries.empty(); }, std::chrono::seconds(10)));
+    EXPECT_EQ(window.queries.back(), "Message:SelectSentence " + a3_id + ":9");
+    EXPECT_EQ(processor->find_unit_at(a3_id, 9), down);
+
+    // In a rich cell the offset counts the spans before the one clicked.
+    const std::string a2_id = element_of(unit_of("Plain"));
+    script = R"js((function () {
+        var span = document.getElementById(ID).children[1];
+        var text = span.firstChild;
+        var range = document.createRange();
+        range.setStart(text, 5); range.setEnd(text, 6);
+        var box = range.getBoundingClientRect();
+        span.dispatchEvent(new MouseEvent("dblclick", { bubbles: true, clientX: box.left + box.width / 2,
+                                                         clientY: box.top + box.height / 2 }));
+        return text.data;
+    })())js";
+    script.replace(script.find("ID"), 2, "'" + a2_id + "'");
+    window.queries.clear();
+    EXPECT_EQ(run_script(browser, script), "bold red");
+    ASSERT_TRUE(wait_for([&] { return !window.queries.empty(); }, std::chrono::seconds(10)));
+    EXPECT_EQ(window.queries.back(), "Message:SelectSentence " + a2_id + ":18");  // "Plain start, " + "bold "
+
+    wait_for([] { return false; }, std::chrono::milliseconds(300));
+    const std::filesystem::path shot = browser::testing::save_screen_shot(*window.frame, "xlsx_preview");
+    EXPECT_GT(browser::testing::colour_count(shot), 8u);
+}
+
+}  // namespace
+}  // namespace qelt
