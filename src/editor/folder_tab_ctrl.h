@@ -32,6 +32,8 @@ public:
     wxRect tab_rect(int index) const;
     // The tab at a point of the client area, -1 for none.
     int hit_test(wxPoint point) const;
+    // The keyboard stays with the pages: a click on the strip never takes it.
+    bool AcceptsFocus() const override { return false; }
 
 private:
     struct TAB {
