@@ -10,6 +10,7 @@
 #include "browser/browser_list.h"
 #include "browser/client_scheme_host.h"
 #include "base/user_data_folder.h"
+#include "editor/sentence_editor_view.h"
 #include "editor/translation_work_panel.h"
 #include "grid/font_cache.h"
 #include "grid/grid_resources.h"
@@ -40,8 +41,9 @@ public:
         qelt::grid::create_font_cache(startup_.settings());
         qelt::grid::create_grid_resources();
         qelt::load_preview_resource_archive();
-        // Project windows make their document pages through the editor's factory.
+        // Project windows make their document pages through the editor's factories.
         qelt::install_work_panel_factory(qelt::new_translation_work_panel);
+        qelt::install_sentence_editor_view();
         application_ = std::make_unique<qelt::app::CApplication>();
         application_->set_start_page(qelt::app::web_start_page());
         // Until the sign-in dialog exists, the user is "asked" by one more try of the stored account.

@@ -19,8 +19,10 @@ struct CTranslationRecord;
 // Which part of a record a commit changed, as the owners' callbacks receive it.
 inline constexpr int RECORD_PART_TARGET = 2;
 inline constexpr int RECORD_PART_NOTE = 3;
-// The kind of file change a stored translation reports.
+// The kinds of file change the owners learn of: a stored translation, a split, a merge.
 inline constexpr int FILE_CHANGE_TRANSLATION = 1;
+inline constexpr int FILE_CHANGE_SPLIT = 2;
+inline constexpr int FILE_CHANGE_MERGED = 3;
 
 // Column ids of the sentence editor's grid.
 inline constexpr int SENTENCE_COLUMN_NUMBER = 2;

@@ -94,6 +94,8 @@ public:
 
     // The cell font's pixel height and the measurer of its text.
     void set_font_metrics(int pixel_height, const ITextMeasurer* measurer);
+    // Margins and the smallest row for text of another height than the cell font's.
+    void set_metrics_height(int pixel_height) { metrics_ = cell_metrics_for_font_height(pixel_height); }
     // Measured rows when a binding wraps its text: then the 1024-node height cache is made.
     void create_rows();
     // The body's and the whole grid's (header included) client size.

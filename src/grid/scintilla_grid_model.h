@@ -38,6 +38,18 @@ public:
 
     // Registers an editor the view made itself, so that it moves and commits with the row.
     void add_editor(CGridInplaceEditor* editor) { editors_.push_back(editor); }
+    // The display position begin_edit opens as the current cell.
+    void set_current_column(int position) { current_column_ = position; }
+    // An editor of the current row that took the keyboard becomes the current cell.
+    void focus_editor(CGridInplaceEditor& editor) {
+        open_editor_ = &editor;
+        current_column_ = editor.column;
+    }
+    // Hides every editor without committing; none is current.
+    void close_editors() {
+        hide_editors();
+        open_editor_ = nullptr;
+    }
     // The value a styled cell shows: an open editor's text on the current row, else the column's
     // UTF-8 or UTF-16 value; nothing for another type.
     std::optional<CELL_VALUE> styled_cell_value(const CGridColumn& binding, std::size_t row);

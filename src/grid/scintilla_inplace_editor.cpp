@@ -91,6 +91,8 @@ void CScintillaInplaceEditor::load(const std::function<void()>& change) {
         AutoCompCancel();
     loading_ = true;
     change();
+    loaded_text_ = get_utf8_text().value_or(std::string());
+    loaded_cells_ = styled_content();
     display_lines_ = count_display_lines();
     loading_ = false;
     modified = false;
@@ -105,12 +107,12 @@ void CScintillaInplaceEditor::set_wide_text(const CGridColumn& binding, const st
 }
 
 void CScintillaInplaceEditor::set_text(const CGridColumn&, std::string_view bytes) {
-    loaded_text_ = wide_value ? wide_to_utf8_replacing(std::u16string_view(
-                                    reinterpret_cast<const char16_t*>(bytes.data()), bytes.size() / 2))
-                              : std::string(bytes);
-    load([this] {
+    const std::string text = wide_value ? wide_to_utf8_replacing(std::u16string_view(
+                                              reinterpret_cast<const char16_t*>(bytes.data()), bytes.size() / 2))
+                                        : std::string(bytes);
+    load([this, &text] {
         ClearAll();
-        AddTextRaw(loaded_text_.data(), static_cast<int>(loaded_text_.size()));
+        AddTextRaw(text.data(), static_cast<int>(text.size()));
         EmptyUndoBuffer();
         SetUndoCollection(true);
         SetSavePoint();
@@ -189,12 +191,14 @@ bool CScintillaInplaceEditor::on_key_down(wxKeyEvent& event) {
 
 void CScintillaInplaceEditor::restore_loaded_text() {
     // One undo step, so Undo brings the edit back; nothing to undo when nothing was changed.
-    if (get_utf8_text() != loaded_text_) {
+    if (styled_content() != loaded_cells_) {
         const bool read_only = GetReadOnly();
         SetReadOnly(false);
         BeginUndoAction();
         ClearAll();
-        AddTextRaw(loaded_text_.data(), static_cast<int>(loaded_text_.size()));
+        wxMemoryBuffer cells;
+        cells.AppendData(loaded_cells_.data(), loaded_cells_.size());
+        AddStyledText(cells);
         EndUndoAction();
         SetReadOnly(read_only);
     }
@@ -202,6 +206,11 @@ void CScintillaInplaceEditor::restore_loaded_text() {
     SetSavePoint();
     update_line_count();
     modified = false;
+}
+
+std::string CScintillaInplaceEditor::styled_content() {
+    const wxMemoryBuffer cells = GetStyledText(0, GetTextLength());
+    return std::string(static_cast<const char*>(cells.GetData()), cells.GetDataLen());
 }
 
 void CScintillaInplaceEditor::place_caret_at_body_point(int x, int y) {

@@ -53,7 +53,8 @@ public:
 protected:
     // Runs the common keys; true when the key was used up.
     virtual bool on_key_down(wxKeyEvent& event);
-    // Replaces the text while change notifications are not the user's.
+    // Replaces the text while change notifications are not the user's; what it leaves is what
+    // Escape restores.
     void load(const std::function<void()>& change);
     bool completion_open() { return on_autocompletion && AutoCompActive(); }
     void post_key(wxKeyEvent& event);
@@ -63,9 +64,13 @@ private:
     void on_modified(wxStyledTextEvent& event);
     void restore_loaded_text();
     int count_display_lines();
+    // Character and style bytes, as Scintilla keeps them.
+    std::string styled_content();
 
     CELL_METRICS metrics_;
     std::string loaded_text_;
+    // What Escape restores: the loaded text with its styles (tags stay protected).
+    std::string loaded_cells_;
     bool loading_ = true;
     int display_lines_ = 0;
 };

@@ -12,6 +12,9 @@ libreoffice-writer installed. The outputs are committed; run this again only to 
   pydocx-links.docx     written by python-docx: outside and internal hyperlinks in body paragraphs,
                         list items, table cells, the header and the footer, beside bold text
   lo-links.docx         pydocx-links.docx opened and saved again by LibreOffice
+  pydocx-sentences.docx written by python-docx: forty paragraphs for the sentence editor, the
+                        first with a bold run and a run of a larger font size, the second of two
+                        sentences
 """
 
 import io
@@ -168,6 +171,22 @@ def make_python_docx_links(target):
     document.save(target)
 
 
+def make_python_docx_sentences(target):
+    import docx
+    from docx.shared import Pt
+
+    document = docx.Document()
+    paragraph = document.add_paragraph("Plain words first, then ")
+    paragraph.add_run("bold words").bold = True
+    paragraph.add_run(" and ")
+    paragraph.add_run("larger words").font.size = Pt(16)
+    paragraph.add_run(" at the end.")
+    document.add_paragraph("The second paragraph has two sentences. This is its second one.")
+    for number in range(3, 41):
+        document.add_paragraph("Sentence number %d of the document." % number)
+    document.save(target)
+
+
 def make_libreoffice_docx(source, target):
     with tempfile.TemporaryDirectory() as work:
         profile = "file://" + os.path.join(work, "profile")
@@ -181,6 +200,7 @@ def make_libreoffice_docx(source, target):
 def main():
     make_python_docx(os.path.join(HERE, "pydocx-sections.docx"))
     make_python_docx_links(os.path.join(HERE, "pydocx-links.docx"))
+    make_python_docx_sentences(os.path.join(HERE, "pydocx-sentences.docx"))
     make_libreoffice_docx(os.path.join(HERE, "pydocx-links.docx"), os.path.join(HERE, "lo-links.docx"))
     template = open(os.path.join(HERE, "lo-features.fodt.in"), encoding="utf-8").read()
     import base64

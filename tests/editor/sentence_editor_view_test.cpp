@@ -1,0 +1,438 @@
+#include "editor/sentence_editor_view.h"
+
+#include "editor/sentence_editors.h"
+#include "editor/tagged_test_processor.h"
+#include "project/data_file.h"
+#include "project/project_file.h"
+#include "text/language_support.h"
+
+#include "testing/ui.h"
+
+#include <gtest/gtest.h>
+#include <wx/frame.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace qelt {
+namespace {
+
+using grid::GRID_RECT;
+
+constexpr std::uint16_t CHINESE = 1;
+constexpr std::uint16_t ENGLISH = 2;
+constexpr int SOURCE_POSITION = 2;
+constexpr int TARGET_POSITION = 3;
+constexpr int NOTE_POSITION = 4;
+
+constexpr TAG_CODE closing(TAG_CODE kind) { return kind | TAG_CLOSING_BIT; }
+
+std::string text_of(wxStyledTextCtrl& editor) {
+    const wxCharBuffer raw = editor.GetTextRaw();
+    return std::string(raw.data(), static_cast<std::size_t>(editor.GetTextLength()));
+}
+
+// A unit of the real Word documents with a bold and a font-size code: the style-code levels show
+// one and not the other.
+struct TAGGED_DOCUMENT {
+    std::unique_ptr<CDataFile> file;
+    int unit = -1;
+};
+
+TAGGED_DOCUMENT word_unit_with_bold_and_size() {
+    for (const std::filesystem::path& path : testing::word_fixtures()) {
+        std::unique_ptr<CDataFile> file = testing::import_word_fixture(path);
+        if (!file)
+            continue;
+        for (int unit = 0; unit < static_cast<int>(file->records.size()); ++unit) {
+            std::vector<TAG_CODE> codes;
+            file->processor->get_unit_tags(codes, unit);
+            bool bold = false, size = false;
+            for (const TAG_CODE code : codes) {
+                bold |= tag_kind(code) == TAG_BOLD;
+                size |= tag_kind(code) == TAG_FONT_SIZE;
+            }
+            if (bold && size)
+                return {std::move(file), unit};
+        }
+    }
+    return {};
+}
+
+class SentenceEditorViewTest : public ::testing::Test {
+protected:
+    void SetUp() override { make(PROJECT_TRANSLATION); }
+    void TearDown() override {
+        frame_->Destroy();
+        testing::pump_events();
+    }
+
+    void make(PROJECT_KIND kind, std::uint16_t source = ENGLISH, std::uint16_t target = CHINESE) {
+        if (frame_) {
+            frame_->Destroy();
+            testing::pump_events();
+        }
+        project_ = new_project_file(kind, source, target);
+        project_->source_language_support = get_language_support(source);
+        project_->target_language_support = get_language_support(target);
+        frame_ = new wxFrame(nullptr, wxID_ANY, "sentences", wxDefaultPosition, wxSize(1200, 700));
+        view_ = new CSentenceEditorView(frame_, *project_);
+        view_->Show();
+        frame_->Show();
+        testing::pump_events();
+    }
+
+    // The document imported from a real Word file, shown and activated on its first unit.
+    void open_word(const char* name = "word/lo-features.docx") {
+        file_ = testing::import_word_fixture(std::filesystem::path(QELT_TEST_DATA) / "office" / name);
+        ASSERT_TRUE(file_);
+        ASSERT_GE(file_->records.size(), 3u);
+        show(*file_);
+    }
+    void show(CDataFile& file) {
+        view_->set_data_file(&file);
+        view_->activate();
+        testing::pump_events();
+    }
+
+    grid::CScintillaTextGridModel& model() { return view_->text_model(); }
+    CSentenceEditorView::CTargetEditor& target() { return view_->target_editor(); }
+    wxPoint cell_point(int row, int position, int dx = 10) {
+        GRID_RECT rect;
+        EXPECT_TRUE(model().get_cell_rect(rect, static_cast<std::size_t>(row), position));
+        return {rect.left + dx, rect.top + 5};
+    }
+    void click(int row, int position, bool ctrl = false, bool shift = false) {
+        const wxPoint point = cell_point(row, position);
+        wxMouseEvent down(wxEVT_LEFT_DOWN);
+        down.m_x = point.x;
+        down.m_y = point.y;
+        down.m_leftDown = true;
+        down.m_controlDown = ctrl;
+        down.m_shiftDown = shift;
+        down.SetEventObject(&view_->body());
+        view_->body().GetEventHandler()->ProcessEvent(down);
+        testing::send_mouse(view_->body(), wxEVT_LEFT_UP, point.x, point.y);
+        testing::pump_events();
+    }
+    // Each character comes after a key press that the editor does not use, as from a keyboard.
+    void type(wxWindow& editor, std::u16string_view text) {
+        for (const char16_t c : text) {
+            wxKeyEvent press(wxEVT_KEY_DOWN);
+            press.m_keyCode = c < 0x80 ? c : 0;
+            press.m_uniChar = c;
+            press.SetEventObject(&editor);
+            editor.GetEventHandler()->ProcessEvent(press);
+            testing::send_char(editor, static_cast<wxChar>(c));
+        }
+    }
+    void expect_editors_on(int row) {
+        for (grid::CGridInplaceEditor* editor : model().editors()) {
+            EXPECT_TRUE(editor->visible);
+            EXPECT_EQ(editor->row, row);
+        }
+    }
+
+    std::unique_ptr<CProjectFile> project_;
+    std::unique_ptr<CDataFile> file_;
+    wxFrame* frame_ = nullptr;
+    CSentenceEditorView* view_ = nullptr;
+};
+
+TEST_F(SentenceEditorViewTest, EmptyDocumentHasNoCurrentRowAndIgnoresKeys) {
+    CDataFile empty;
+    show(empty);
+    EXPECT_EQ(view_->shown_rows(), 0u);
+    EXPECT_FALSE(view_->current_row());
+    view_->refresh(grid::REFRESH_EDITING);
+    testing::send_key(view_->body(), WXK_RETURN);
+    view_->go_to_unit(GO_NEXT);
+    EXPECT_FALSE(view_->current_row());
+    for (grid::CGridInplaceEditor* editor : model().editors())
+        EXPECT_FALSE(editor->visible);
+}
+
+TEST_F(SentenceEditorViewTest, ActivationOpensTheRememberedUnitAndDeactivationStoresIt) {
+    file_ = testing::import_word_fixture(std::filesystem::path(QELT_TEST_DATA) / "office/word/lo-features.docx");
+    ASSERT_TRUE(file_);
+    file_->file_value = 2;
+    show(*file_);
+    ASSERT_EQ(view_->current_row(), 2u);
+    expect_editors_on(2);
+    EXPECT_EQ(model().current_column(), TARGET_POSITION);
+    EXPECT_EQ(model().open_editor(), &target());
+    EXPECT_EQ(text_of(view_->source_editor()).find(file_->records[2].source.substr(0, 3)) != std::string::npos, true);
+
+    view_->deactivate();
+    EXPECT_EQ(file_->file_value, 2u);
+    EXPECT_EQ(view_->shown_rows(), 0u);
+    EXPECT_FALSE(target().visible);
+
+    // A focused row beyond the records (they shrank underneath) is stored as -1.
+    show(*file_);
+    view_->select_and_edit(static_cast<int>(file_->records.size()) - 1);
+    file_->records.pop_back();
+    view_->deactivate();
+    EXPECT_EQ(file_->file_value, 0xFFFFFFFFu);
+}
+
+TEST_F(SentenceEditorViewTest, TypingAndMovingDownStoresTheTranslation) {
+    open_word();
+    view_->select_and_edit(0);
+    ASSERT_EQ(model().open_editor(), &target());
+    type(target(), u"第一句译文");
+    EXPECT_TRUE(target().modified);
+    testing::send_key(target(), WXK_DOWN);
+    testing::pump_events();
+    EXPECT_EQ(file_->records[0].target, "第一句译文");
+    EXPECT_TRUE(file_->modified);
+    EXPECT_EQ(view_->current_row(), 1u);
+    expect_editors_on(1);
+
+    // Enter moves like Down; Ctrl+Enter does nothing.
+    type(target(), u"第二句");
+    testing::send_key(target(), WXK_RETURN, false, true);
+    EXPECT_EQ(view_->current_row(), 1u);
+    EXPECT_TRUE(target().modified);
+    testing::send_key(target(), WXK_RETURN);
+    testing::pump_events();
+    EXPECT_EQ(view_->current_row(), 2u);
+    EXPECT_EQ(file_->records[1].target, "第二句");
+}
+
+TEST_F(SentenceEditorViewTest, FirstAndLastRowsDoNotMoveFurther) {
+    open_word();
+    const int last = static_cast<int>(file_->records.size()) - 1;
+    view_->select_and_edit(last);
+    for (const int key : {WXK_DOWN, WXK_RETURN}) {
+        testing::send_key(target(), key);
+        EXPECT_EQ(view_->current_row(), static_cast<std::size_t>(last));
+    }
+    testing::send_key(view_->body(), WXK_TAB);
+    EXPECT_EQ(view_->current_row(), static_cast<std::size_t>(last));
+    view_->select_and_edit(0);
+    testing::send_key(target(), WXK_UP);
+    EXPECT_EQ(view_->current_row(), 0u);
+    model().set_current_column(SOURCE_POSITION);
+    testing::send_key(view_->body(), WXK_TAB, true);
+    EXPECT_EQ(view_->current_row(), 0u);
+}
+
+TEST_F(SentenceEditorViewTest, ClickOnAnotherRowsNoteMovesAllThreeEditors) {
+    open_word();
+    view_->select_and_edit(0);
+    type(target(), u"点击前");
+    click(2, NOTE_POSITION);
+    EXPECT_EQ(file_->records[0].target, "点击前");
+    EXPECT_EQ(view_->current_row(), 2u);
+    EXPECT_EQ(model().current_column(), NOTE_POSITION);
+    EXPECT_EQ(model().open_editor(), &view_->note_editor());
+    expect_editors_on(2);
+    // The caret stands where the click landed (the start of the empty note), nothing selected.
+    EXPECT_EQ(view_->note_editor().GetSelectionStart(), view_->note_editor().GetSelectionEnd());
+
+    // Ctrl and Shift clicks move the single current row the same way.
+    click(1, TARGET_POSITION, true, false);
+    EXPECT_EQ(view_->current_row(), 1u);
+    EXPECT_EQ(model().current_column(), TARGET_POSITION);
+    click(0, SOURCE_POSITION, false, true);
+    EXPECT_EQ(view_->current_row(), 0u);
+    EXPECT_EQ(model().current_column(), SOURCE_POSITION);
+    expect_editors_on(0);
+}
+
+TEST_F(SentenceEditorViewTest, ProofreadingTargetIsReadOnly) {
+    make(PROJECT_PROOFREADING);
+    open_word();
+    view_->select_and_edit(0);
+    const std::string before = text_of(target());
+    type(target(), u"改");
+    testing::send_key(target(), WXK_F8);
+    EXPECT_EQ(text_of(target()), before);
+    EXPECT_FALSE(target().modified);
+    EXPECT_TRUE(view_->source_editor().GetReadOnly());
+}
+
+TEST_F(SentenceEditorViewTest, StateIcons) {
+    struct Case {
+        PROJECT_KIND kind;
+        std::uint32_t flags;
+        const char* target;
+        const char* recorded;  // null: no review entry
+        int icon;
+    };
+    const Case cases[] = {
+        {PROJECT_TRANSLATION, 0, "", nullptr, -1},
+        {PROJECT_TRANSLATION, RECORD_TARGET_IS_SOURCE, "", nullptr, STATE_ICON_SAME_AS_SOURCE},
+        {PROJECT_TRANSLATION, RECORD_LOCKED, "x", "x", -1},
+        {PROJECT_REVISION, RECORD_LOCKED, "x", "y", STATE_ICON_LOCKED},
+        {PROJECT_REVISION, 0, " 译文\t", "译文\r\n", STATE_ICON_REVISION_KEPT},
+        {PROJECT_REVISION, 0, "新译文", "旧译文", STATE_ICON_REVISION_CHANGED},
+        {PROJECT_PROOFREADING, 0, "译文", "", STATE_ICON_REVISION_CHANGED},
+        {PROJECT_PROOFREADING, RECORD_TARGET_IS_SOURCE, "", "Source", STATE_ICON_REVISION_KEPT},
+        {PROJECT_PROOFREADING, RECORD_TARGET_IS_SOURCE, "", nullptr, STATE_ICON_SAME_AS_SOURCE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target);
+        auto project = new_project_file(c.kind, ENGLISH, CHINESE);
+        CDataFile file;
+        file.records.push_back({c.flags, 1, 0, "Source", c.target, "", {}, {}});
+        if (c.recorded) {
+            file.revisions = std::make_unique<REVISION_MAP>();
+            (*file.revisions)[0].revised_translation = c.recorded;
+        }
+        EXPECT_EQ(sentence_state_icon(*project, file, 0), c.icon);
+    }
+}
+
+TEST_F(SentenceEditorViewTest, SameAsSourceShowsTheSourceInTheTargetColumn) {
+    open_word();
+    view_->select_and_edit(1);
+    testing::send_key(target(), WXK_F8);  // the source with every tag
+    testing::send_key(target(), WXK_DOWN);
+    testing::pump_events();
+    const CTranslationRecord& record = file_->records[1];
+    EXPECT_NE(record.flags & RECORD_TARGET_IS_SOURCE, 0u);
+    EXPECT_TRUE(record.target.empty());
+    EXPECT_EQ(sentence_cell_value(&record, SENTENCE_COLUMN_TARGET), &record.source);
+    EXPECT_EQ(sentence_state_icon(*project_, *file_, 1), STATE_ICON_SAME_AS_SOURCE);
+
+    // Back on the row, committing the unchanged editor changes nothing.
+    file_->modified = false;
+    view_->select_and_edit(1);
+    testing::send_key(target(), WXK_DOWN);
+    EXPECT_FALSE(file_->modified);
+}
+
+TEST_F(SentenceEditorViewTest, FontSizeTagShowsOnlyAtTheLevelOfAllTags) {
+    TAGGED_DOCUMENT document = word_unit_with_bold_and_size();
+    ASSERT_TRUE(document.file) << "no Word fixture has a unit with bold and font-size codes";
+    file_ = std::move(document.file);
+    show(*file_);
+    view_->select_and_edit(document.unit);
+    const std::string source = text_of(view_->source_editor());
+    EXPECT_NE(source.find("{b}"), std::string::npos);
+    EXPECT_EQ(source.find("{fs"), std::string::npos);
+    testing::send_key(target(), WXK_F8);
+    EXPECT_NE(text_of(target()).find("{fs"), std::string::npos);
+    EXPECT_NE(text_of(target()).find("{b}"), std::string::npos);
+    view_->set_tag_level(TAG_LEVEL_ALL);
+    EXPECT_NE(text_of(view_->source_editor()).find("{fs"), std::string::npos);
+    // Tags are protected: the caret steps over a tag, and Backspace after one deletes nothing.
+    const std::string before = text_of(target());
+    const std::size_t tags = target().get_text_and_tags().tags.size();
+    const int tag = static_cast<int>(before.find("{b}"));
+    target().GotoPos(tag);
+    testing::send_key(target(), WXK_RIGHT);
+    EXPECT_EQ(target().GetCurrentPos(), tag + 3);
+    testing::send_key(target(), WXK_BACK);
+    type(target(), u"x");
+    EXPECT_EQ(text_of(target()).substr(static_cast<std::size_t>(tag), 5), "{b}xb") << text_of(target());
+    EXPECT_EQ(target().get_text_and_tags().tags.size(), tags);
+}
+
+TEST_F(SentenceEditorViewTest, MissingTagKeyAndTagToggle) {
+    file_ = testing::make_tagged_file({{"Bold text here.", {tag_with_offset(TAG_BOLD, 0), tag_with_offset(closing(TAG_BOLD), 4)}, 0},
+                                       {"Second.", {}, 0}});
+    show(*file_);
+    view_->select_and_edit(0);
+    type(target(), u"粗体");
+    testing::send_key(target(), WXK_F5);
+    testing::send_key(target(), WXK_F5);
+    testing::send_key(target(), WXK_F5);  // nothing left to insert
+    EXPECT_EQ(text_of(target()), "粗体{b}{/b}");
+    // "{i}" typed as text stays text until Ctrl+T makes it a tag, and again text after a second one.
+    type(target(), u"{i}");
+    const int end = target().GetTextLength();
+    target().SetSelection(end - 3, end);
+    testing::send_key(target(), 'T', false, true);
+    EXPECT_EQ(target().get_text_and_tags().tags.size(), 3u);
+    target().SetSelection(end - 3, end);
+    testing::send_key(target(), 'T', false, true);
+    EXPECT_EQ(target().get_text_and_tags().tags.size(), 2u);
+    testing::send_key(target(), WXK_DOWN);
+    testing::pump_events();
+    EXPECT_EQ(file_->records[0].target, "粗体{i}");
+    EXPECT_EQ(file_->records[0].target_tags.size(), 2u);
+}
+
+TEST_F(SentenceEditorViewTest, DeleteAtTheEndMergesAndAltEnterSplits) {
+    open_word("word/pydocx-sentences.docx");
+    const std::size_t count = file_->records.size();
+    ASSERT_EQ(file_->records[1].source, "The second paragraph has two sentences.");
+    view_->select_and_edit(1);
+    CSentenceEditorView::CSourceEditor& source = view_->source_editor();
+    source.GotoPos(4);
+    testing::send_key(source, WXK_DELETE);  // text after the caret: nothing
+    EXPECT_EQ(file_->records.size(), count);
+    source.GotoPos(source.GetTextLength());
+    testing::send_key(source, WXK_DELETE);
+    ASSERT_EQ(file_->records.size(), count - 1);
+    EXPECT_EQ(file_->records[1].source, "The second paragraph has two sentences. This is its second one.");
+    EXPECT_EQ(text_of(source), file_->records[1].source);
+    EXPECT_EQ(view_->shown_rows(), count - 1);
+
+    source.GotoPos(static_cast<int>(file_->records[1].source.find("This")));
+    testing::send_key(source, WXK_RETURN, false, false, true);
+    ASSERT_EQ(file_->records.size(), count);
+    EXPECT_EQ(file_->records[2].source, "This is its second one.");
+
+    // The next unit lies in another paragraph: the merge is refused and nothing changes.
+    view_->select_and_edit(2);
+    source.GotoPos(source.GetTextLength());
+    testing::send_key(source, WXK_DELETE);
+    EXPECT_EQ(file_->records.size(), count);
+}
+
+TEST_F(SentenceEditorViewTest, WheelOverAnEditorScrollsTheGrid) {
+    open_word("word/pydocx-sentences.docx");
+    ASSERT_GT(file_->records.size(), 20u);
+    view_->select_and_edit(0);
+    const std::size_t top = model().top_row();
+    testing::send_mouse(target(), wxEVT_MOUSEWHEEL, 10, 5, -120);
+    testing::pump_events();
+    EXPECT_GT(model().top_row(), top);
+}
+
+TEST_F(SentenceEditorViewTest, TypingThatWrapsGrowsTheRow) {
+    open_word();
+    view_->select_and_edit(0);
+    const int before = model().get_row_height(0);
+    int grown = before;
+    for (int i = 0; i < 200 && grown == before; ++i) {
+        type(target(), u"长长的译文");
+        grown = model().get_row_height(0);
+    }
+    EXPECT_GT(grown, before);
+    GRID_RECT rect;
+    ASSERT_TRUE(model().get_cell_rect(rect, 0, TARGET_POSITION));
+    EXPECT_EQ(target().cell_rect, rect);  // the editor follows its grown cell
+}
+
+TEST_F(SentenceEditorViewTest, ScreenshotWithChineseTextAndTags) {
+    make(PROJECT_TRANSLATION, CHINESE, ENGLISH);
+    file_ = testing::make_tagged_file(
+        {{"这是第一句，其中有加粗的文字。", {tag_with_offset(TAG_BOLD, 15), tag_with_offset(closing(TAG_BOLD), 27)}, 0},
+         {"第二句包含一个字段和脚注。", {tag_with_offset(tag_with_number(TAG_FIELD, 1), 15), tag_with_offset(tag_with_number(TAG_FOOTNOTE, 1), 36)}, 0},
+         {"第三句没有标记。", {}, 1},
+         {"第四句已经翻译完成。", {}, 1}});
+    file_->records[3].target = "The fourth sentence is translated.";
+    file_->records[2].flags |= RECORD_TARGET_IS_SOURCE;
+    show(*file_);
+    view_->select_and_edit(0);
+    type(target(), u"This is the first sentence, with ");
+    testing::send_key(target(), WXK_F5);
+    type(target(), u"bold");
+    testing::send_key(target(), WXK_F5);
+    type(target(), u" text.");
+    EXPECT_FALSE(testing::save_screenshot(*frame_, "sentence_editor").empty());
+    // The next row: the first translation is stored, the field and note tags show in their colour.
+    testing::send_key(target(), WXK_DOWN);
+    EXPECT_EQ(file_->records[0].target, "This is the first sentence, with bold text. ");  // same paragraph next
+    EXPECT_NE(text_of(view_->source_editor()).find("{fld:1}"), std::string::npos);
+    EXPECT_FALSE(testing::save_screenshot(*frame_, "sentence_editor_next_row").empty());
+}
+
+}  // namespace
+}  // namespace qelt
