@@ -79,6 +79,9 @@ asio::awaitable<HTTP_REPLY> exchange(Stream& stream, const HTTP_ENDPOINT& endpoi
     const std::size_t line_end = co_await asio::async_read_until(stream, asio::dynamic_buffer(received, max_status_line),
                                                                  "\r\n", asio::use_awaitable);
     const std::string status_line = received.substr(0, line_end - 2);
+    // Some servers end the line right after the code; the parser only frames the reply, so it is
+    // given the empty reason it insists on.
+    if (std::count(status_line.begin(), status_line.end(), ' ') == 1) received.insert(line_end - 2, " ");
     beast::flat_buffer buffer;
     buffer.commit(asio::buffer_copy(buffer.prepare(received.size()), asio::buffer(received)));
     co_await http::async_read(stream, buffer, parser, asio::use_awaitable);

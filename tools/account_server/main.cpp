@@ -16,6 +16,7 @@
 //   --reply COMMAND=TEXT        a text line for a command line (repeatable)
 //   --framed COMMAND=BODY       a framed, deflated body for a command line (repeatable)
 //   --raw-framed COMMAND=BYTES  a framed body sent as it is (repeatable)
+//   --framed-file COMMAND=PATH  a framed, deflated body read from a file (repeatable)
 //   --server-list TEXT          the reply of "get_server_list"
 //   --cfg-status N --cfg-body TEXT --version-status N --version-body TEXT --http-delay-ms N
 //   --tls-cert FILE --tls-key FILE
@@ -29,6 +30,8 @@
 #include <boost/asio/io_context.hpp>
 
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <iostream>
 #include <optional>
 #include <random>
@@ -63,6 +66,13 @@ std::string fresh_password() {
     return password;
 }
 
+// A command and the content of the file its body is read from.
+std::pair<std::string, std::string> read_body_file(const std::pair<std::string, std::string>& command_and_path) {
+    std::ifstream file(command_and_path.second, std::ios::binary);
+    if (!file) throw std::invalid_argument("cannot read " + command_and_path.second);
+    return {command_and_path.first, std::string(std::istreambuf_iterator<char>(file), {})};
+}
+
 int usage(std::string_view problem) {
     std::cerr << "qelt_account_server: " << problem << '\n';
     return 2;
@@ -92,6 +102,7 @@ int main(int argc, char** argv) {
             else if (name == "--reply") account.replies.insert(split_pair(value(), '='));
             else if (name == "--framed") account.framed.insert(split_pair(value(), '='));
             else if (name == "--raw-framed") account.raw_framed.insert(split_pair(value(), '='));
+            else if (name == "--framed-file") account.framed.insert(read_body_file(split_pair(value(), '=')));
             else if (name == "--server-list") account.server_list = value();
             else if (name == "--cfg-status") web.config.status = static_cast<unsigned>(number());
             else if (name == "--cfg-body") web.config.body = value();
