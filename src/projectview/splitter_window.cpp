@@ -32,6 +32,29 @@ CSplitterWindowImpl::CSplitterWindowImpl(wxWindow* parent, BAR bar, std::string_
     Bind(wxEVT_SIZE, &CSplitterWindowImpl::on_size, this);
     Bind(wxEVT_SPLITTER_SASH_POS_CHANGED, &CSplitterWindowImpl::on_bar_moved, this);
     Bind(wxEVT_SPLITTER_DOUBLECLICKED, &CSplitterWindowImpl::on_bar_double_click, this);
+    Bind(wxEVT_LEFT_DOWN, &CSplitterWindowImpl::on_left_down, this);
+    Bind(wxEVT_LEFT_UP, &CSplitterWindowImpl::on_drag_over, this);
+    Bind(wxEVT_MOUSE_CAPTURE_LOST, &CSplitterWindowImpl::on_capture_lost, this);
+}
+
+CSplitterWindowImpl::~CSplitterWindowImpl() = default;
+
+CSplitterWindowImpl::CDragKeys::CDragKeys(CSplitterWindowImpl& splitter) : splitter_(splitter) {
+    wxEvtHandler::AddFilter(this);
+}
+
+CSplitterWindowImpl::CDragKeys::~CDragKeys() {
+    wxEvtHandler::RemoveFilter(this);
+}
+
+int CSplitterWindowImpl::CDragKeys::FilterEvent(wxEvent& event) {
+    if (event.GetEventType() != wxEVT_KEY_DOWN || splitter_.m_dragMode != wxSPLIT_DRAG_DRAGGING) return Event_Skip;
+    const int key = static_cast<wxKeyEvent&>(event).GetKeyCode();
+    if (key != WXK_ESCAPE && key != WXK_RETURN && key != WXK_NUMPAD_ENTER) return Event_Skip;
+    // The filter goes with the drag, so it is ended after this call returns.
+    splitter_.CallAfter([splitter = &splitter_, keep = key != WXK_ESCAPE] { splitter->end_drag_by_key(keep); });
+    splitter_.m_dragMode = wxSPLIT_DRAG_NONE;
+    return Event_Processed;
 }
 
 void CSplitterWindowImpl::set_panes(wxWindow* first, wxWindow* second) {
@@ -87,6 +110,34 @@ void CSplitterWindowImpl::on_size(wxSizeEvent& event) {
     // The toolkit then lays the panes out from the requested position.
     if (IsSplit() && pane_area() > 0) SetSashPosition(bar_position_for_share(), false);
     event.Skip();
+}
+
+void CSplitterWindowImpl::on_left_down(wxMouseEvent& event) {
+    event.Skip();
+    if (IsSplit() && SashHitTest(event.GetX(), event.GetY()) && !drag_keys_)
+        drag_keys_ = std::make_unique<CDragKeys>(*this);
+}
+
+void CSplitterWindowImpl::on_drag_over(wxMouseEvent& event) {
+    event.Skip();
+    // The toolkit ends the drag after this handler; the keys are no longer watched.
+    CallAfter([this] { drag_keys_.reset(); });
+}
+
+void CSplitterWindowImpl::on_capture_lost(wxMouseCaptureLostEvent& event) {
+    event.Skip();
+    CallAfter([this] { drag_keys_.reset(); });
+}
+
+void CSplitterWindowImpl::end_drag_by_key(bool keep) {
+    drag_keys_.reset();
+    if (HasCapture()) ReleaseMouse();
+    SetCursor(wxNullCursor);
+    if (keep) {
+        SetSashPositionAndNotify(GetSashPosition());
+    } else {
+        SetSashPosition(m_sashStart);
+    }
 }
 
 int CSplitterWindowImpl::bar_position_for_share() const {

@@ -3,8 +3,10 @@
 // area when the window is resized; the share starts from a percentage of the window-layout table
 // and is what "保存布局" writes back.
 
+#include <memory>
 #include <string_view>
 
+#include <wx/eventfilter.h>
 #include <wx/splitter.h>
 
 #include "projectview/layout_keeper.h"
@@ -40,18 +42,37 @@ public:
     // The key the share is kept under; empty for a fixed share.
     std::string_view layout_key() const { return layout_key_; }
     std::optional<int> layout_value(std::string_view key) const override;
+    ~CSplitterWindowImpl() override;
 
 private:
+    // While the user drags the bar, Escape puts it back and Enter keeps it where it is. The keys
+    // go to whichever window has the keyboard, so a filter of the application sees them.
+    class CDragKeys final : public wxEventFilter {
+    public:
+        explicit CDragKeys(CSplitterWindowImpl& splitter);
+        ~CDragKeys() override;
+        int FilterEvent(wxEvent& event) override;
+
+    private:
+        CSplitterWindowImpl& splitter_;
+    };
+
     CSplitterWindowImpl(wxWindow* parent, BAR bar, std::string_view key, int percent);
     void on_size(wxSizeEvent& event);
     void on_bar_moved(wxSplitterEvent& event);
     void on_bar_double_click(wxSplitterEvent& event);
+    void on_left_down(wxMouseEvent& event);
+    void on_drag_over(wxMouseEvent& event);
+    void on_capture_lost(wxMouseCaptureLostEvent& event);
+    // Ends the drag from the keyboard: the bar back at its start, or kept as a release keeps it.
+    void end_drag_by_key(bool keep);
     int bar_position_for_share() const;
     int min_pane_size() const;
 
     BAR bar_;
     std::string_view layout_key_;
     int proportion_;
+    std::unique_ptr<CDragKeys> drag_keys_;
 };
 
 }  // namespace qelt

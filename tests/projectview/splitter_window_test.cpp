@@ -44,8 +44,9 @@ protected:
         return splitter_bar_position(percent, splitter.pane_area(), splitter.GetMinimumPaneSize());
     }
 
-    // Drags the bar with the mouse events the toolkit gets from the pointer.
-    static void drag_bar(CSplitterWindowImpl& splitter, int to) {
+    // Drags the bar with the mouse events the toolkit gets from the pointer; without release the
+    // button stays down at the target.
+    static void drag_bar(CSplitterWindowImpl& splitter, int to, bool release = true) {
         const int from = splitter.GetSashPosition() + splitter.GetSashSize() / 2;
         const bool vertical = splitter.GetSplitMode() == wxSPLIT_VERTICAL;
         const auto send = [&](wxEventType type, int along, bool down) {
@@ -59,7 +60,7 @@ protected:
         send(wxEVT_LEFT_DOWN, from, true);
         send(wxEVT_MOTION, (from + to) / 2, true);
         send(wxEVT_MOTION, to, true);
-        send(wxEVT_LEFT_UP, to, false);
+        if (release) send(wxEVT_LEFT_UP, to, false);
         testing::pump_events();
     }
 
@@ -116,6 +117,45 @@ TEST_F(SplitterWindowTest, DraggedBarSetsTheShareThatResizingKeeps) {
     frame->SetClientSize(2000 + splitter->GetSashSize(), 300);
     testing::pump_events();
     EXPECT_NEAR(splitter->GetSashPosition(), 2 * dragged * (splitter->pane_area() / 2) / area, 1);
+}
+
+TEST_F(SplitterWindowTest, EscapeDuringADragPutsTheBarBackAndEnterKeepsIt) {
+    struct Case {
+        int key;
+        bool kept;
+    };
+    const Case cases[] = {{WXK_ESCAPE, false}, {WXK_RETURN, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        CSplitterWindowImpl* splitter = make_splitter({1000, 300}, BAR::vertical, 60);
+        const int start = splitter->GetSashPosition();
+        const int target = splitter->pane_area() / 5;
+        drag_bar(*splitter, target, false);
+        ASSERT_NEAR(splitter->GetSashPosition(), target, splitter->GetSashSize());
+        const int dragged = splitter->GetSashPosition();
+
+        // The key reaches the pane that has the keyboard, not the splitter.
+        wxKeyEvent key(wxEVT_KEY_DOWN);
+        key.m_keyCode = c.key;
+        key.SetEventObject(first);
+        first->GetEventHandler()->ProcessEvent(key);
+        testing::pump_events();
+        EXPECT_FALSE(splitter->HasCapture());
+        EXPECT_EQ(splitter->GetSashPosition(), c.kept ? dragged : start);
+        EXPECT_EQ(splitter->percent_to_save(), c.kept ? splitter_percent_to_save(dragged, splitter->pane_area()) : 60);
+
+        // Later keys and moves of the mouse no longer move the bar.
+        const int settled = splitter->GetSashPosition();
+        first->GetEventHandler()->ProcessEvent(key);
+        wxMouseEvent motion(wxEVT_MOTION);
+        motion.m_x = target + 100;
+        motion.m_y = 40;
+        motion.m_leftDown = true;
+        splitter->GetEventHandler()->ProcessEvent(motion);
+        testing::pump_events();
+        EXPECT_EQ(splitter->GetSashPosition(), settled);
+        splitter->Destroy();
+    }
 }
 
 TEST_F(SplitterWindowTest, DoubleClickMovesTheBarToTheMiddleAndKeepsBothPanes) {
