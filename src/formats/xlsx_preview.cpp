@@ -3,8 +3,10 @@
 // their cell id so that the page can select a unit's text.
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <map>
+#include <unordered_map>
 
 #include "formats/xlsx_cell_display.h"
 #include "formats/xlsx_format_processor.h"
@@ -23,7 +25,7 @@ constexpr std::int32_t kMaxPageColumns = 1000;
 constexpr double kDefaultColumnWidth = 8.9;  // characters
 constexpr std::string_view kTemplateFolder = "template/preview/";
 
-using UNIT_CELL_MAP = std::map<const XLSX_CELL*, std::uint32_t>;
+using UNIT_CELL_MAP = std::unordered_map<const XLSX_CELL*, std::uint32_t>;
 
 bool is_line_break(char c) { return c == '\r' || c == '\n'; }
 
@@ -49,16 +51,43 @@ std::size_t page_characters(std::string_view text, std::size_t end) {
     return count;
 }
 
-// The text with every line break as one LF, escaped for HTML.
-std::string page_text(std::string_view text) {
-    std::string plain;
-    plain.reserve(text.size());
+bool needs_escape(char c) {
+    return static_cast<unsigned char>(c) < 0x20 || c == '"' || c == '&' || c == '\'' || c == '<' || c == '>';
+}
+
+// Appends the text with every line break as one LF, escaped as xml_escape does. Plain stretches
+// go in whole: this runs over every cell of the page.
+void append_page_text(std::string& out, std::string_view text) {
+    std::size_t plain = 0;
     for (std::size_t at = 0; at < text.size(); ++at) {
-        if (starts_line_break_pair(text, at))
+        const char c = text[at];
+        if (!needs_escape(c))
             continue;
-        plain += text[at] == '\r' ? '\n' : text[at];
+        out.append(text.data() + plain, at - plain);
+        plain = at + 1;
+        switch (c) {
+        case '"': out += "&quot;"; break;
+        case '&': out += "&amp;"; break;
+        case '\'': out += "&apos;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '\t': out += "&#x9;"; break;
+        case '\r':
+        case '\n':
+            if (!starts_line_break_pair(text, at))
+                out += "&#xa;";
+            break;
+        default:
+            break;  // other control bytes cannot be written in XML 1.0
+        }
     }
-    return xml_escape(plain);
+    out.append(text.data() + plain, text.size() - plain);
+}
+
+void append_number(std::string& out, std::int64_t value) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    out.append(digits, end);
 }
 
 std::string hex_id(std::uint32_t cell_id) {
@@ -81,6 +110,12 @@ public:
 
     std::string render_page() {
         css_.build_cell_format_rules();
+        // A page takes about as many bytes as the sheets' and strings' XML; one block spares the
+        // copies of growing.
+        std::size_t part_bytes = workbook_.shared_strings.head.bytes.size();
+        for (const CXlsxWorksheetPart* sheet : workbook_.sheets)
+            part_bytes += sheet->head.bytes.size();
+        page_.reserve(part_bytes + part_bytes / 4);
         page_ += "<!doctype html>\n<html><head><meta charset='utf-8'><link rel='stylesheet' href='xlsx.css'>\n<style>\n";
         page_ += css_.write_css_rules();
         page_ += "</style>\n<script src='xlsx.js'></script></head>\n<body>\n<div class='xlsx-wrapper'>\n";
@@ -126,7 +161,9 @@ void CPageWriter::render_sheet_table(const CXlsxWorksheetPart& sheet) {
     for (const double width : widths) {
         // The width in pixels of a column of `width` characters of the default font.
         const double pixels = std::clamp((width * 256 + 18) / 256 * 7, 0.0, 1e6);
-        page_ += "<col width='" + std::to_string(static_cast<std::int64_t>(pixels)) + "px'/>";
+        page_ += "<col width='";
+        append_number(page_, static_cast<std::int64_t>(pixels));
+        page_ += "px'/>";
     }
     page_ += "\n</colgroup>\n";
     auto next = cells.begin();
@@ -179,10 +216,14 @@ void CPageWriter::render_row(std::int32_t row, std::int32_t columns, XLSX_CELL_M
 void CPageWriter::render_cell(const XLSX_CELL* cell, const XLSX_MERGE_RANGE* merge) {
     page_ += "<td";
     if (merge != nullptr) {
-        if (merge->rows > 1)
-            page_ += " rowspan=" + std::to_string(merge->rows);
-        if (merge->columns > 1)
-            page_ += " colspan=" + std::to_string(merge->columns);
+        if (merge->rows > 1) {
+            page_ += " rowspan=";
+            append_number(page_, merge->rows);
+        }
+        if (merge->columns > 1) {
+            page_ += " colspan=";
+            append_number(page_, merge->columns);
+        }
     }
     if (cell == nullptr) {
         page_ += "></td>\n";
@@ -191,18 +232,26 @@ void CPageWriter::render_cell(const XLSX_CELL* cell, const XLSX_MERGE_RANGE* mer
     // A style index that is not a plain number is no style, and never reaches the page as written.
     const XML_ATTRIBUTE* style = first_xml_attribute(*cell->node, "s");
     const std::optional<std::uint32_t> style_index = style != nullptr ? parse_style_index(style->value) : std::nullopt;
-    page_ += " class='cf" + std::to_string(style_index.value_or(0)) + "'";
+    page_ += " class='cf";
+    append_number(page_, style_index.value_or(0));
+    page_ += '\'';
     const XLSX_CELL_DISPLAY display = format_cell_value(workbook_, formats_, *cell);
-    if (!display.css.empty())
-        page_ += " style='" + xml_escape(display.css) + "'";
-    if (const auto unit_cell = unit_cells_.find(cell); unit_cell != unit_cells_.end())
-        page_ += " id='" + hex_id(unit_cell->second) + "'";
+    if (!display.css.empty()) {
+        page_ += " style='";
+        append_page_text(page_, display.css);
+        page_ += '\'';
+    }
+    if (const auto unit_cell = unit_cells_.find(cell); unit_cell != unit_cells_.end()) {
+        page_ += " id='";
+        page_ += hex_id(unit_cell->second);
+        page_ += '\'';
+    }
     page_ += '>';
     const int string_index = get_cell_string_index(*cell);
     if (string_index >= 0 && !is_plain_shared_string(workbook_.shared_strings, string_index))
         render_runs(string_index);
     else
-        page_ += page_text(display.text);
+        append_page_text(page_, display.text);
     page_ += "</td>\n";
 }
 
@@ -231,7 +280,7 @@ void CPageWriter::render_runs(std::int64_t string_index) {
         std::string text;
         if (run.text != nullptr)
             get_run_text(text, *run.text, true);
-        page_ += page_text(text);
+        append_page_text(page_, text);
         page_ += "</span>";
     }
 }
