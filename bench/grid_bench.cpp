@@ -202,17 +202,3 @@ BENCHMARK(BM_JumpToRandomRow)->Arg(100000)->Arg(1000000)->Iterations(200)->Unit(
 BENCHMARK(BM_PageDownToTheBottom)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    wxApp::SetInstance(new wxApp());
-    int wx_argc = 1;
-    if (!wxEntryStart(wx_argc, argv)) {
-        std::fputs("cannot start the window toolkit (run under xvfb-run)\n", stderr);
-        return 1;
-    }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    wxEntryCleanup();
-    return 0;
-}

@@ -184,8 +184,7 @@ private:
 };
 
 CSentenceEditorView::CSentenceEditorView(wxWindow* parent, CProjectFile& project)
-    : grid::CScintillaTextGrid(parent), project_(project), data_(std::make_unique<CDataInterface>(*this)),
-      hint_timer_(this) {
+    : grid::CScintillaTextGrid(parent), project_(project), data_(std::make_unique<CDataInterface>(*this)) {
     Hide();
     set_page_window(this);
     caption = u"翻译项目";
@@ -206,6 +205,7 @@ CSentenceEditorView::CSentenceEditorView(wxWindow* parent, CProjectFile& project
     };
     model().hooks.current_row_changed = [this](int row) { on_current_row_changed(row); };
     Bind(wxEVT_CONTEXT_MENU, [](wxContextMenuEvent&) {});
+    // The timer has no owner, so it hands its ticks to its own handlers.
     hint_timer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
         if (wxGetLocalTimeMillis().GetValue() - selection_tick_ < HINT_SETTLE_MS)
             return;

@@ -286,6 +286,61 @@ TEST_F(SentenceEditorViewTest, StateIcons) {
     }
 }
 
+TEST(SentenceEditorGoToUnit, RowOfEachCommand) {
+    // Rows: 0 translated, 1 empty, 2 same as source, 3 empty and reviewed, 4 locked and reviewed, 5 empty.
+    CDataFile file;
+    for (int i = 0; i < 6; ++i)
+        file.records.push_back({0, static_cast<std::uint32_t>(i + 1), 0, "Source", "", "", {}, {}});
+    file.records[0].target = "译文";
+    file.records[2].flags = RECORD_TARGET_IS_SOURCE;
+    file.records[4].flags = RECORD_LOCKED;
+    file.revisions = std::make_unique<REVISION_MAP>();
+    (*file.revisions)[3];
+    (*file.revisions)[4];
+    struct Case {
+        PROJECT_KIND kind;
+        int current;
+        int command;
+        int row;  // -1: nothing happens
+    };
+    const Case cases[] = {
+        {PROJECT_TRANSLATION, 0, GO_NEXT, 1},           {PROJECT_TRANSLATION, 5, GO_NEXT, -1},
+        {PROJECT_TRANSLATION, 0, GO_PREVIOUS, -1},      {PROJECT_TRANSLATION, 3, GO_PREVIOUS, 2},
+        {PROJECT_TRANSLATION, 1, GO_NEXT_EMPTY, 3},     {PROJECT_TRANSLATION, 5, GO_NEXT_EMPTY, -1},
+        {PROJECT_TRANSLATION, 3, GO_PREVIOUS_EMPTY, 1}, {PROJECT_TRANSLATION, 0, GO_NEXT_REVIEWED, -1},
+        {PROJECT_REVISION, 0, GO_NEXT_REVIEWED, 3},     {PROJECT_REVISION, 3, GO_NEXT_REVIEWED, -1},
+        {PROJECT_PROOFREADING, 5, GO_PREVIOUS_REVIEWED, 3}, {PROJECT_REVISION, 0, 7, -1},
+        {PROJECT_TRANSLATION, -1, GO_NEXT, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "from " << c.current << " command " << c.command);
+        auto project = new_project_file(c.kind, ENGLISH, CHINESE);
+        EXPECT_EQ(go_to_unit_row(*project, file, c.current, c.command).value_or(-1), c.row);
+    }
+}
+
+TEST_F(SentenceEditorViewTest, SourceSelectionSettlesAfterHalfASecond) {
+    open_word();
+    std::vector<std::string> changed;
+    std::vector<std::string> settled;
+    view_->selection_changed = [&](const std::string& text, int editor) {
+        if (editor == 0)
+            changed.push_back(text);
+    };
+    view_->selection_settled = [&](const std::string& text) { settled.push_back(text); };
+    view_->select_and_edit(0);
+    CSentenceEditorView::CSourceEditor& source = view_->source_editor();
+    source.SetSelection(0, 5);
+    testing::pump_events();
+    EXPECT_TRUE(settled.empty());
+    ASSERT_FALSE(changed.empty());
+    EXPECT_EQ(changed.back(), file_->records[0].source.substr(0, 5));
+    for (int i = 0; i < 8 && settled.empty(); ++i)
+        testing::pump_events();
+    ASSERT_EQ(settled.size(), 1u);
+    EXPECT_EQ(settled[0], changed.back());
+}
+
 TEST_F(SentenceEditorViewTest, SameAsSourceShowsTheSourceInTheTargetColumn) {
     open_word();
     view_->select_and_edit(1);
