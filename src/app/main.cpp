@@ -4,6 +4,7 @@
 #include "app/application.h"
 #include "app/handover.h"
 #include "app/process_role.h"
+#include "app/project_windows.h"
 #include "app/start_command.h"
 #include "app/start_page_runner.h"
 #include "app/startup_objects.h"
@@ -44,6 +45,7 @@ public:
         // Project windows make their document pages through the editor's factories.
         qelt::install_work_panel_factory(qelt::new_translation_work_panel);
         qelt::install_sentence_editor_view();
+        qelt::app::install_project_windows();
         application_ = std::make_unique<qelt::app::CApplication>();
         application_->set_start_page(qelt::app::web_start_page());
         // Until the sign-in dialog exists, the user is "asked" by one more try of the stored account.

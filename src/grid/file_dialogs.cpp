@@ -100,6 +100,10 @@ public:
         const wxString chosen = wxFileDialog::GetPath();
         return chosen.empty() ? set_path_ : chosen;
     }
+    void GetPaths(wxArrayString& paths) const override {
+        wxFileDialog::GetPaths(paths);
+        if (paths.empty() && !set_path_.empty()) paths.Add(set_path_);
+    }
 
 private:
     wxString set_path_;

@@ -24,6 +24,15 @@ std::string_view exported_target(const CTranslationRecord& record) {
 
 }  // namespace
 
+EXPORT_CHOICES export_choices(FILE_FORMAT_ID format) {
+    switch (format) {
+    case FILE_FORMAT_DOCX:
+    case FILE_FORMAT_XLSX: return {false, true, true, false};
+    case FILE_FORMAT_PPTX: return {false, false, false, false};
+    default: return {};
+    }
+}
+
 std::string bilingual_csv_image(const std::vector<CTranslationRecord>& records) {
     std::ostringstream out;
     out << "\xEF\xBB\xBF";

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "project/file_format_processor.h"
 #include "project/translation_record.h"
 
 namespace qelt {
@@ -44,6 +45,17 @@ std::vector<std::string> untranslated_sources(const std::vector<CTranslationReco
 // A plain-text document with one unit per source, named as given; null when there is none.
 std::unique_ptr<CDataFile> untranslated_data_file(const std::vector<std::string>& sources, CLanguageSupport* language,
                                                   std::u16string name);
+
+// Which choices of the export dialog a document kind can use: text all of them; Word and Excel
+// neither keeping the source of empty translations nor the sentence comparison; PowerPoint only
+// the translated document.
+struct EXPORT_CHOICES {
+    bool keep_source_when_empty = true;
+    bool omit_identical = true;
+    bool paragraph_bilingual = true;
+    bool sentence_bilingual = true;
+};
+EXPORT_CHOICES export_choices(FILE_FORMAT_ID format);
 
 // The name proposed for an exported document: the data file's name up to its last "." and "_".
 std::u16string proposed_export_name(std::u16string_view file_name);

@@ -1,0 +1,15 @@
+#include "app/project_windows.h"
+
+#include "app/main_frame.h"
+#include "app/start_command.h"
+#include "projectview/project_dialogs.h"
+#include "projectview/translation_project_view.h"
+
+namespace qelt::app {
+
+void install_project_windows() {
+    register_project_view_factory(false, [](CProjectFile& project) { return std::make_unique<CTranslationProjectView>(project); });
+    set_new_project_query([](std::string_view command) { return query_new_project_settings(command == CREATE_ALIGN_PROJECT); });
+}
+
+}  // namespace qelt::app

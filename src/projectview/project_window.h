@@ -1,0 +1,88 @@
+#pragma once
+// What every project window shares: a splitter with the project tree on the left and the work area
+// of the project kind on the right, the tree's top items and the item shown, the display mode of
+// style codes, and the tree's own commands (folders, reordering, importing documents).
+
+#include <list>
+#include <memory>
+
+#include <wx/weakref.h>
+
+#include "projectview/project_tree.h"
+#include "projectview/splitter_window.h"
+#include "projectview/view.h"
+
+namespace qelt {
+
+class CFolder;
+
+class CProjectWindow : public CView {
+public:
+    explicit CProjectWindow(CProjectFile& project);
+    ~CProjectWindow() override;
+
+    wxWindow* create_window(wxWindow* parent) override;
+    wxWindow* window() const override;
+    int is_command_enabled(int command) override;
+    void on_command(int command) override;
+    CBaseFile* get_selected_file() override;
+
+    CProjectTreeView* tree() const { return tree_; }
+    std::list<CTreeViewData>& top_items() { return top_items_; }
+    CTreeViewData* selected_item() const { return selected_item_; }
+    int code_mode() const { return code_mode_; }
+    // The share of the tree in percent of the pane area, as read from the window layout.
+    int tree_percent() const { return tree_percent_; }
+
+    // The folder commands, on the selected item's folder.
+    void new_folder(CFolder& folder);
+    void rename_folder(CFolder& folder);
+    void delete_folder(CFolder& folder);
+    // Alt+Up and Alt+Down on the selected item; true when the key was used.
+    bool move_tree_item(int key_code);
+    // "导入文件" into the folder, the new items under the parent (the selected item when null).
+    void import_files(CFolder& folder, CTreeViewData* parent);
+
+protected:
+    // Builds the top items and the work area as a child of the splitter; returns the work area.
+    virtual wxWindow* create_tabs(wxWindow* parent) = 0;
+    // Shows the item in the work area.
+    virtual void open_item(CTreeViewData& item) = 0;
+    // Asked before a folder is deleted; false keeps it.
+    virtual bool before_delete_item(CFolder& /*folder*/) { return true; }
+    // Applies a new display mode of style codes to the work area.
+    virtual void set_mode(int /*mode*/) {}
+
+    // Adds a new document to the folder and its node under the parent node, marks the project
+    // modified; returns the node (not yet selected), none when the folder is full.
+    CTreeViewData* add_document(CFolder& folder, CTreeViewData& parent, std::unique_ptr<CBaseFile> file);
+    // Removes the node's object from its folder and the node from the tree, selecting the sibling
+    // before it, else the one after it, else the parent.
+    void remove_node(CTreeViewData& node);
+    void select_node(const CTreeViewData& node);
+    bool is_top_item(const CTreeViewData& node) const { return node.parent == nullptr && node.file == nullptr; }
+    // The owner of message boxes and dialogs.
+    wxWindow* owner() const;
+    // Destroys the window while the derived view's pages still exist.
+    void destroy_window();
+
+private:
+    void on_selection_changed(wxTreeEvent& event);
+    void set_code_mode(int mode);
+
+    int tree_percent_;
+    bool tree_rebuilding_ = false;
+    std::list<CTreeViewData> top_items_;
+    CTreeViewData* selected_item_ = nullptr;
+    int code_mode_ = 1;
+    wxWeakRef<CSplitterWindowImpl> splitter_;
+    CProjectTreeView* tree_ = nullptr;
+};
+
+// Asks a Yes/No/Cancel question with Cancel as the default: wxID_YES, wxID_NO or wxID_CANCEL.
+int ask(wxWindow* owner, std::string_view question, std::string_view caption);
+// The same question where only Yes goes on.
+bool confirm(wxWindow* owner, std::string_view question, std::string_view caption);
+void show_error(wxWindow* owner, std::string_view text, std::string_view caption);
+
+}  // namespace qelt

@@ -1,0 +1,464 @@
+#include "projectview/translation_project_view.h"
+
+#include "grid/file_dialogs.h"
+#include "grid/wx_text.h"
+#include "office/csv.h"
+#include "project/data_file.h"
+#include "project/text_file.h"
+#include "projectview/document_export.h"
+#include "projectview/document_import.h"
+#include "projectview/export_option_dialog.h"
+#include "projectview/import_option_dialog.h"
+#include "projectview/project_dialog_rules.h"
+#include "projectview/project_dialogs.h"
+#include "projectview/tree_menus.h"
+#include "text/utf8.h"
+
+#include <wx/choicdlg.h>
+#include <wx/clipbrd.h>
+#include <wx/menu.h>
+#include <wx/msgdlg.h>
+#include <wx/panel.h>
+#include <wx/utils.h>
+
+#include <mutex>
+#include <shared_mutex>
+
+namespace qelt {
+
+namespace {
+
+constexpr std::string_view DELETE_FILE_CAPTION = "删除文件";
+constexpr std::string_view DELETE_RECORDS_QUESTION = "同时删除关联的记忆库记录?";
+constexpr std::string_view DELETE_RECORDS_CONFIRMATION = "记忆库记录将被永久删除，确认继续?";
+
+// A page of the work area whose view comes later: an empty window.
+class CBlankPage final : public CSubPanelImpl {
+public:
+    explicit CBlankPage(wxWindow* parent) {
+        auto* window = new wxPanel(parent, wxID_ANY);
+        window->Hide();
+        set_page_window(window);
+    }
+};
+
+std::u16string wide(std::string_view text) { return utf8_view_to_wide(text); }
+
+bool clipboard_offers_text() {
+    return wxTheClipboard->IsSupported(wxDF_UNICODETEXT);
+}
+
+std::optional<std::u16string> clipboard_text() {
+    wxClipboardLocker locker;
+    wxTextDataObject data;
+    if (!locker || !wxTheClipboard->IsSupported(wxDF_UNICODETEXT) || !wxTheClipboard->GetData(data)) return std::nullopt;
+    return grid::from_wx(data.GetText());
+}
+
+// Which column of a bilingual file holds the source, when its languages do not tell.
+DIRECTION_CHOICE ask_direction(wxWindow* owner) {
+    const wxString choices[] = {grid::utf8_to_wx("原文在前"), grid::utf8_to_wx("译文在前")};
+    wxSingleChoiceDialog dialog(owner, grid::utf8_to_wx("选择方向"), grid::utf8_to_wx("选择方向"), 2, choices);
+    dialog.SetSelection(0);
+    if (dialog.ShowModal() != wxID_OK) return DIRECTION_CHOICE::cancel;
+    return dialog.GetSelection() == 1 ? DIRECTION_CHOICE::target_first : DIRECTION_CHOICE::source_first;
+}
+
+// The data files below the folder whose own memory holds records, in child order.
+void collect_files_with_records(const CFolder& folder, std::vector<CDataFile*>& files) {
+    for (const std::unique_ptr<CBaseFile>& child : folder.children) {
+        if (child->kind == NODE_FOLDER) collect_files_with_records(static_cast<const CFolder&>(*child), files);
+        else if (child->kind == NODE_DATA_FILE) {
+            auto& file = static_cast<CDataFile&>(*child);
+            if (!file.memory.records.empty()) files.push_back(&file);
+        }
+    }
+}
+
+grid::FILE_DIALOG_REQUEST file_request(std::string_view filter, std::u16string pattern, std::u16string extension,
+                                       std::string_view caption) {
+    grid::FILE_DIALOG_REQUEST request;
+    request.filters.push_back({wide(filter), std::move(pattern)});
+    request.default_extension = std::move(extension);
+    request.title = wide(caption);
+    return request;
+}
+
+}  // namespace
+
+CTranslationProjectView::CTranslationProjectView(CProjectFile& project) : CProjectWindow(project) {
+    choose_from_menu = [](wxWindow& window, wxMenu& menu, wxPoint point) {
+        const int chosen = window.GetPopupMenuSelectionFromUser(menu, point);
+        return chosen == wxID_NONE ? 0 : chosen;
+    };
+}
+
+CTranslationProjectView::~CTranslationProjectView() {
+    destroy_window();
+}
+
+wxWindow* CTranslationProjectView::create_tabs(wxWindow* parent) {
+    std::list<CTreeViewData>& top = top_items();
+    top.clear();
+    CTreeViewData& files = top.emplace_back();
+    files.name = u"项目文件";
+    files.children = folder_nodes(project().root);
+    top.emplace_back().name = u"项目词典";
+    top.emplace_back().name = u"项目记忆库";
+
+    work_view_ = new CMultPanelImpl(parent);
+    work_view_->SetName("QELT_WorkView");
+    blank_page_ = std::make_unique<CBlankPage>(work_view_);
+    work_view_->add_panel(blank_page_.get());
+    work_panel_ = create_work_panel(project());
+    if (work_panel_) {
+        work_panel_->create_window(work_view_);
+        work_view_->add_panel(work_panel_.get());
+    }
+    work_view_->set_active_panel(blank_page_.get());
+    tree()->on_context_menu = [this](wxPoint point, CTreeViewData& node) { on_tree_context_menu(point, node); };
+    return work_view_;
+}
+
+TREE_SELECTION CTranslationProjectView::selection_of(const CTreeViewData* node) const {
+    if (!node) return TREE_SELECTION::none;
+    if (!node->file) {
+        auto& top = const_cast<CTranslationProjectView*>(this)->top_items();
+        if (node == &top.front()) return TREE_SELECTION::project_files;
+        if (node == &top.back()) return TREE_SELECTION::project_memory;
+        return TREE_SELECTION::project_dictionary;
+    }
+    if (node->file->kind == NODE_FOLDER) return TREE_SELECTION::folder;
+    if (node->file->kind == NODE_DATA_FILE) return TREE_SELECTION::data_file;
+    return TREE_SELECTION::none;
+}
+
+CDataFile* CTranslationProjectView::selected_data_file() const {
+    CTreeViewData* node = selected_item();
+    return selection_of(node) == TREE_SELECTION::data_file ? static_cast<CDataFile*>(node->file) : nullptr;
+}
+
+COMMAND_STATE CTranslationProjectView::command_state() const {
+    COMMAND_STATE state;
+    state.kind = project().kind;
+    state.selection = selection_of(selected_item());
+    const CDataFile* file = selected_data_file();
+    state.file_folder_exists = !file || file->parent != nullptr;
+    const bool offers_clipboard_import = state.kind == PROJECT_TRANSLATION &&
+                                         (state.selection == TREE_SELECTION::data_file ||
+                                          state.selection == TREE_SELECTION::folder ||
+                                          state.selection == TREE_SELECTION::project_files);
+    // Asking the clipboard is a round trip to the display: only where it decides something.
+    state.clipboard_has_text = offers_clipboard_import && clipboard_offers_text();
+    state.dictionary_has_terms = !project().dictionary.entries.empty();
+    state.memory_has_records = !project().memory.records.empty();
+    state.file_exports_clipboard = file && file->processor && file->processor->supports_clipboard();
+    state.word_pickup = work_panel_ && work_panel_->word_pickup();
+    return state;
+}
+
+int CTranslationProjectView::is_command_enabled(int command) {
+    if (!selected_item()) return CProjectWindow::is_command_enabled(command);
+    return shown_availability(command, command_state());
+}
+
+bool CTranslationProjectView::import_target(CFolder*& folder, CTreeViewData*& parent) const {
+    CTreeViewData* node = selected_item();
+    switch (selection_of(node)) {
+    case TREE_SELECTION::data_file:
+        folder = node->file->parent;
+        parent = node->parent;
+        return folder && parent;
+    case TREE_SELECTION::folder:
+        folder = static_cast<CFolder*>(node->file);
+        parent = node;
+        return true;
+    case TREE_SELECTION::project_files:
+        folder = &project().root;
+        parent = node;
+        return true;
+    default: return false;
+    }
+}
+
+// Accelerators reach here without the menu's enabling, so every command asks the availability
+// table first: what the menu shows unavailable never runs.
+void CTranslationProjectView::on_command(int command) {
+    if (command_runs_unconditionally(command)) {
+        if (work_panel_) work_panel_->on_notice(command);
+        return;
+    }
+    if (!command_may_run(command, command_state())) return;
+    if (command_ends_edit_first(command) && !end_edit()) return;
+    CFolder* folder = nullptr;
+    CTreeViewData* parent = nullptr;
+    switch (command) {
+    case CMD_IMPORT_FILE:
+        if (import_target(folder, parent)) import_files(*folder, parent);
+        return;
+    case CMD_IMPORT_CLIPBOARD:
+        if (import_target(folder, parent)) import_clipboard(*folder, *parent);
+        return;
+    case CMD_EXPORT_FILE:
+        if (CDataFile* file = selected_data_file()) export_file(*file);
+        return;
+    case CMD_EXPORT_CLIPBOARD:
+        if (CDataFile* file = selected_data_file()) export_to_clipboard(*file);
+        return;
+    case CMD_WORD_PICKUP:
+        if (work_panel_) work_panel_->toggle_word_pickup();
+        return;
+    default: CProjectWindow::on_command(command);
+    }
+}
+
+void CTranslationProjectView::show_page(CSubPanelControl* page) {
+    work_view_->set_active_panel(page);
+}
+
+void CTranslationProjectView::open_item(CTreeViewData& item) {
+    CDataFile* file = selection_of(&item) == TREE_SELECTION::data_file ? static_cast<CDataFile*>(item.file) : nullptr;
+    if (!file || !work_panel_) {
+        show_page(blank_page_.get());
+        return;
+    }
+    wxBusyCursor wait;
+    if (work_view_->active_panel() == work_panel_.get()) {
+        // The same page shows another document: it gives up its edit and lookups first.
+        work_panel_->end_edit();
+        work_panel_->deactivate();
+        work_panel_->open_data_file(*file);
+        work_panel_->activate();
+        return;
+    }
+    work_panel_->open_data_file(*file);
+    show_page(work_panel_.get());
+}
+
+std::u16string CTranslationProjectView::get_status_text() {
+    if (!work_panel_ || work_view_->active_panel() != work_panel_.get()) return {};
+    return wide(record_count_status(work_panel_->current_row(), work_panel_->shown_rows()));
+}
+
+bool CTranslationProjectView::end_edit() {
+    CSubPanelControl* active = work_view_ ? work_view_->active_panel() : nullptr;
+    return !active || active->end_edit();
+}
+
+void CTranslationProjectView::stop_background_work() {
+    if (work_panel_) work_panel_->stop_lookup();
+}
+
+void CTranslationProjectView::apply_changes(unsigned flags) {
+    if (work_panel_) work_panel_->apply_changes(flags);
+}
+
+void CTranslationProjectView::set_mode(int mode) {
+    if (work_panel_) work_panel_->set_tag_level(mode);
+}
+
+bool CTranslationProjectView::before_delete_item(CFolder& folder) {
+    std::vector<CDataFile*> files;
+    collect_files_with_records(folder, files);
+    if (files.empty()) return true;
+    const int answer = ask(owner(), DELETE_RECORDS_QUESTION, DELETE_FILE_CAPTION);
+    if (answer == wxID_YES) return confirm(owner(), DELETE_RECORDS_CONFIRMATION, DELETE_FILE_CAPTION);
+    if (answer != wxID_NO) return false;
+    std::unique_lock lock(project().memories_mutex);
+    for (const CDataFile* file : files) project().memory.merge_from(file->memory);
+    return true;
+}
+
+// --- the tree's context menus ---
+
+namespace {
+
+void build_menu(wxMenu& menu, const TREE_MENU& items) {
+    for (const TREE_MENU_ITEM& item : items) {
+        if (item.id == 0) {
+            menu.AppendSeparator();
+            continue;
+        }
+        menu.Append(item.id, grid::utf8_to_wx(item.text));
+        menu.Enable(item.id, item.enabled);
+    }
+}
+
+// The chosen item when it can be chosen; 0 otherwise.
+int enabled_choice(const TREE_MENU& items, int chosen) {
+    for (const TREE_MENU_ITEM& item : items)
+        if (item.id != 0 && item.id == chosen) return item.enabled ? chosen : 0;
+    return 0;
+}
+
+}  // namespace
+
+int CTranslationProjectView::run_menu(const TREE_MENU& items, wxPoint point) {
+    wxMenu menu;
+    build_menu(menu, items);
+    return enabled_choice(items, choose_from_menu(*tree(), menu, point));
+}
+
+void CTranslationProjectView::on_tree_context_menu(wxPoint point, CTreeViewData& node) {
+    switch (selection_of(&node)) {
+    case TREE_SELECTION::project_files: return show_folder_menu(point, node, project().root);
+    case TREE_SELECTION::project_memory: return show_memory_menu(point);
+    case TREE_SELECTION::folder: return show_folder_menu(point, node, static_cast<CFolder&>(*node.file));
+    case TREE_SELECTION::data_file:
+        if (end_edit()) show_file_menu(point, node, static_cast<CDataFile&>(*node.file));
+        return;
+    default: return;  // the project dictionary's menu comes with its grid
+    }
+}
+
+void CTranslationProjectView::show_memory_menu(wxPoint point) {
+    // None of its items can be chosen yet: the memory commands come with the memory views.
+    run_menu(memory_menu(!project().memory.records.empty()), point);
+}
+
+void CTranslationProjectView::show_folder_menu(wxPoint point, CTreeViewData& node, CFolder& folder) {
+    switch (run_menu(folder_menu(project().kind, folder.parent != nullptr, folder.children.empty()), point)) {
+    case FOLDER_IMPORT_FILES: return import_files(folder, &node);
+    case FOLDER_IMPORT_BILINGUAL: return import_bilingual_file(folder);
+    case FOLDER_NEW: return new_folder(folder);
+    case FOLDER_DELETE: return delete_folder(folder);
+    case FOLDER_RENAME: return rename_folder(folder);
+    default: return;
+    }
+}
+
+void CTranslationProjectView::show_file_menu(wxPoint point, CTreeViewData& node, CDataFile& file) {
+    switch (run_menu(file_menu(project().kind), point)) {
+    case FILE_EXPORT: return export_file(file);
+    case FILE_EXPORT_BILINGUAL: return export_bilingual_file(file);
+    case FILE_EXPORT_UNTRANSLATED:
+        if (end_edit()) export_untranslated(node, file);
+        return;
+    case FILE_RENAME: return rename_file(node, file);
+    case FILE_DELETE: return delete_file(node, file);
+    default: return;
+    }
+}
+
+void CTranslationProjectView::rename_file(CTreeViewData& node, CDataFile& file) {
+    std::u16string name = file.name;
+    if (!show_file_name_dialog(name, "修改名称") || name == file.name) return;
+    file.name = name;
+    node.name = name;
+    tree()->SetItemText(node.item, grid::to_wx(name));
+    file.modified = true;
+}
+
+void CTranslationProjectView::delete_file(CTreeViewData& node, CDataFile& file) {
+    if (!node.parent || !file.parent) return;
+    const auto& siblings = file.parent->children;
+    if (std::none_of(siblings.begin(), siblings.end(), [&](const auto& child) { return child.get() == &file; })) return;
+    if (!confirm(owner(), "确认删除所选的文件?", "项目文件")) return;
+    if (!file.memory.records.empty()) {
+        const int answer = ask(owner(), DELETE_RECORDS_QUESTION, DELETE_FILE_CAPTION);
+        if (answer == wxID_CANCEL) return;
+        if (answer == wxID_YES && !confirm(owner(), DELETE_RECORDS_CONFIRMATION, DELETE_FILE_CAPTION)) return;
+        if (answer == wxID_NO) {
+            std::unique_lock lock(project().memories_mutex);
+            project().memory.merge_from(file.memory);
+        }
+    }
+    remove_node(node);
+}
+
+// --- import ---
+
+void CTranslationProjectView::import_clipboard(CFolder& folder, CTreeViewData& parent) {
+    if (!end_edit()) return;
+    const std::optional<std::u16string> text = clipboard_text();
+    if (!text) return;
+    std::uint32_t options = 0;
+    if (!ask_import_options(owner(), IMPORT_KIND::text, options)) return;
+    std::string error;
+    std::unique_ptr<CDataFile> file = import_clipboard_text(*text, options, project().source_language_support, error);
+    if (!error.empty()) show_error(owner(), error, IMPORT_CLIPBOARD_CAPTION);
+    if (!file) return;
+    if (const CTreeViewData* node = add_document(folder, parent, std::move(file))) select_node(*node);
+}
+
+void CTranslationProjectView::import_bilingual_file(CFolder& folder) {
+    CTreeViewData* parent = selected_item();
+    if (!parent || !end_edit()) return;
+    std::filesystem::path path;
+    if (!grid::show_open_file_dialog(file_request(IMPORT_BILINGUAL_FILTER, u"*.csv;*.xlsx", u"csv", IMPORT_BILINGUAL_CAPTION),
+                                     path))
+        return;
+    // Workbooks need the bilingual workbook reader, which the Excel formats bring.
+    if (bilingual_reader_of(path) != BILINGUAL_READER::csv) return;
+    BILINGUAL_DIRECTION direction;
+    direction.source_language = project().source_language;
+    direction.target_language = project().target_language;
+    direction.choose_direction = [this] { return ask_direction(owner()); };
+    std::vector<IMPORT_UNIT> rows;
+    std::string error;
+    if (!read_bilingual_csv_with_notes(rows, path, read_text_file, direction, true, error)) {
+        if (!error.empty()) show_error(owner(), error, kImportFileCaption);
+        return;
+    }
+    std::unique_ptr<CDataFile> file = bilingual_data_file(rows, project().source_language_support, path);
+    if (!file) return;
+    if (const CTreeViewData* node = add_document(folder, *parent, std::move(file))) select_node(*node);
+}
+
+// --- export ---
+
+void CTranslationProjectView::export_file(CDataFile& file) {
+    if (!file.processor) return;
+    CGetExportOptionDlg dialog(owner(), last_export_options(), proposed_export_name(file.name),
+                               file.processor->get_file_filter(), export_choices(file.processor->format_id));
+    if (dialog.ShowModal() != wxID_OK) return;
+    last_export_options() = dialog.options();
+    std::string error;
+    {
+        wxBusyCursor wait;
+        error = dialog.mode() == EXPORT_TRANSLATION
+                    ? file.processor->export_file(dialog.path(), dialog.options())
+                    : file.processor->export_file_ex(dialog.path(), dialog.options(), dialog.mode());
+    }
+    if (!error.empty()) show_error(owner(), error, EXPORT_FILE_CAPTION);
+}
+
+void CTranslationProjectView::export_bilingual_file(CDataFile& file) {
+    std::filesystem::path path;
+    if (!grid::show_save_file_dialog(file_request(EXPORT_BILINGUAL_FILTER, u"*.csv", u"csv", EXPORT_BILINGUAL_CAPTION),
+                                     path))
+        return;
+    const std::string error = write_bilingual_csv(path, file.records);
+    if (!error.empty()) show_error(owner(), error, EXPORT_BILINGUAL_CAPTION);
+}
+
+// Unlike the file export this does not end the open edit: the clipboard gets what is committed.
+void CTranslationProjectView::export_to_clipboard(CDataFile& file) {
+    if (!file.processor) return;
+    const EXPORT_OPTIONS options{1, 1, {}, {}};
+    std::u16string text;
+    const std::string error = file.processor->copy_translation_to_clipboard(file.records, options, text);
+    if (!error.empty()) {
+        show_error(owner(), error, EXPORT_CLIPBOARD_CAPTION);
+        return;
+    }
+    wxClipboardLocker locker;
+    if (!!locker) wxTheClipboard->SetData(new wxTextDataObject(grid::to_wx(text)));
+}
+
+void CTranslationProjectView::export_untranslated(CTreeViewData& node, CDataFile& file) {
+    const std::vector<std::string> sources = untranslated_sources(file.records);
+    if (sources.empty()) {
+        wxMessageDialog(owner(), grid::utf8_to_wx(NO_UNTRANSLATED_MESSAGE), grid::utf8_to_wx(EXPORT_UNTRANSLATED_CAPTION),
+                        wxOK | wxICON_INFORMATION)
+            .ShowModal();
+        return;
+    }
+    std::u16string name = wide(UNTRANSLATED_FILE_NAME);
+    if (!show_file_name_dialog(name, EXPORT_UNTRANSLATED_CAPTION)) return;
+    std::unique_ptr<CDataFile> list = untranslated_data_file(sources, project().source_language_support, name);
+    if (!list || !node.parent || !file.parent) return;
+    if (const CTreeViewData* added = add_document(*file.parent, *node.parent, std::move(list))) select_node(*added);
+}
+
+}  // namespace qelt

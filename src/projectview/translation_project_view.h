@@ -1,0 +1,74 @@
+#pragma once
+// The project window of translation, proofreading and revision projects: the tree under
+// "项目文件", "项目词典" and "项目记忆库", a work area that shows the page of the selected item,
+// and the router of the project's commands, which asks the availability table before it runs
+// anything.
+
+#include <memory>
+
+#include "projectview/multi_panel.h"
+#include "projectview/project_commands.h"
+#include "projectview/project_window.h"
+#include "projectview/tree_menus.h"
+#include "projectview/work_panel.h"
+
+namespace qelt {
+
+class CDataFile;
+
+class CTranslationProjectView final : public CProjectWindow {
+public:
+    explicit CTranslationProjectView(CProjectFile& project);
+    ~CTranslationProjectView() override;
+
+    int is_command_enabled(int command) override;
+    void on_command(int command) override;
+    std::u16string get_status_text() override;
+    bool end_edit() override;
+    void stop_background_work() override;
+    void apply_changes(unsigned flags) override;
+
+    // The state the availability of commands depends on, for the selected item.
+    COMMAND_STATE command_state() const;
+    CMultPanelImpl* work_view() const { return work_view_; }
+    CWorkPanelControl* work_panel() const { return work_panel_.get(); }
+
+    // The tree's context menu of the node at the point (tree coordinates).
+    void on_tree_context_menu(wxPoint point, CTreeViewData& node);
+    // Shows a menu and returns the chosen id (0 for none); tests answer it in place of the user.
+    std::function<int(wxWindow& window, wxMenu& menu, wxPoint point)> choose_from_menu;
+
+    void import_clipboard(CFolder& folder, CTreeViewData& parent);
+    void import_bilingual_file(CFolder& folder);
+    void export_file(CDataFile& file);
+    void export_bilingual_file(CDataFile& file);
+    void export_to_clipboard(CDataFile& file);
+    void export_untranslated(CTreeViewData& node, CDataFile& file);
+
+protected:
+    wxWindow* create_tabs(wxWindow* parent) override;
+    void open_item(CTreeViewData& item) override;
+    bool before_delete_item(CFolder& folder) override;
+    void set_mode(int mode) override;
+
+private:
+    TREE_SELECTION selection_of(const CTreeViewData* node) const;
+    CDataFile* selected_data_file() const;
+    // Where new documents of the selected item go: its folder and the node to insert them under.
+    bool import_target(CFolder*& folder, CTreeViewData*& parent) const;
+    void show_page(CSubPanelControl* page);
+    // Shows the menu at the point; the chosen item when it can be chosen, else 0.
+    int run_menu(const TREE_MENU& items, wxPoint point);
+    void show_folder_menu(wxPoint point, CTreeViewData& node, CFolder& folder);
+    void show_file_menu(wxPoint point, CTreeViewData& node, CDataFile& file);
+    void show_memory_menu(wxPoint point);
+    void rename_file(CTreeViewData& node, CDataFile& file);
+    void delete_file(CTreeViewData& node, CDataFile& file);
+
+    CMultPanelImpl* work_view_ = nullptr;
+    // Pages whose views come later (statistics, the project dictionary and memory grids) show empty.
+    std::unique_ptr<CSubPanelControl> blank_page_;
+    std::unique_ptr<CWorkPanelControl> work_panel_;
+};
+
+}  // namespace qelt

@@ -1,0 +1,522 @@
+#include "projectview/translation_project_view.h"
+
+#include <gtest/gtest.h>
+#include <wx/frame.h>
+#include <wx/menu.h>
+#include <wx/panel.h>
+#include <wx/textctrl.h>
+#include <wx/sizer.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "formats/docx_format_processor.h"
+#include "formats/txt_format_processor.h"
+#include "grid/grid_resources.h"
+#include "project/data_file.h"
+#include "projectview/tree_menus.h"
+#include "testing/dialog_script.h"
+#include "testing/temp_dir.h"
+#include "testing/ui.h"
+
+namespace qelt {
+namespace {
+
+// A work panel that logs what the project window asks of it.
+class CFakeWorkPanel final : public CWorkPanelControl {
+public:
+    explicit CFakeWorkPanel(std::vector<std::string>& log) : log_(log) {}
+
+    void create_window(wxWindow* parent) override {
+        window_ = new wxPanel(parent, wxID_ANY);
+        window_->Hide();
+    }
+    void open_data_file(CDataFile& file) override {
+        log_.push_back("open " + std::string(file.name.begin(), file.name.end()));
+    }
+    std::optional<std::size_t> current_row() const override { return row; }
+    std::size_t shown_rows() const override { return rows; }
+    void set_tag_level(int level) override { log_.push_back("level " + std::to_string(level)); }
+    void on_notice(int command) override { log_.push_back("notice " + std::to_string(command)); }
+
+    void activate() override { log_.push_back("activate"); }
+    void deactivate() override { log_.push_back("deactivate"); }
+    bool end_edit() override {
+        log_.push_back("end_edit");
+        return accept_end_edit;
+    }
+    bool show(bool visible) override {
+        log_.push_back(visible ? "show" : "hide");
+        return window_ && window_->Show(visible);
+    }
+    void set_focus() override {}
+    bool destroy() override { return window_ && window_->Destroy(); }
+    wxWindow* get_window() const override { return window_.get(); }
+
+    std::optional<std::size_t> row;
+    std::size_t rows = 0;
+    bool accept_end_edit = true;
+
+private:
+    std::vector<std::string>& log_;
+    wxWeakRef<wxWindow> window_;
+};
+
+// A plain-text document whose units are "source 1" … "source n".
+std::unique_ptr<CDataFile> data_file(std::u16string name, int records, bool with_memory = false) {
+    std::vector<TEXT_TRIPLE> rows;
+    for (int i = 1; i <= records; ++i) rows.push_back({"", "", "source " + std::to_string(i)});
+    std::unique_ptr<CDataFile> file = new_text_data_file(nullptr, rows);
+    file->name = std::move(name);
+    if (with_memory)
+        for (const CTranslationRecord& record : file->records) file->memory.add_record(record.id, record.source, "target", "");
+    return file;
+}
+
+// A menu as the tree showed it: "text" for an item that can be chosen, "(text)" for one that
+// cannot, "-" for a separator.
+std::vector<std::string> menu_lines(wxMenu& menu) {
+    std::vector<std::string> lines;
+    for (const wxMenuItem* item : menu.GetMenuItems()) {
+        if (item->IsSeparator()) lines.push_back("-");
+        else if (item->IsEnabled()) lines.push_back(item->GetItemLabelText().utf8_string());
+        else lines.push_back("(" + item->GetItemLabelText().utf8_string() + ")");
+    }
+    return lines;
+}
+
+class TranslationProjectViewTest : public ::testing::Test {
+protected:
+    TranslationProjectViewTest() {
+        grid::create_grid_resources();
+        register_format_processor_factory(FILE_FORMAT_DOCX, new_docx_format_processor);
+        register_format_processor_factory(FILE_FORMAT_TEXT, new_txt_format_processor);
+        install_work_panel_factory([this](CProjectFile&) {
+            auto made = std::make_unique<CFakeWorkPanel>(log);
+            panel = made.get();
+            return made;
+        });
+        project = new_project_file(PROJECT_TRANSLATION, 2, 1);
+    }
+    ~TranslationProjectViewTest() override {
+        view.reset();
+        if (frame) frame->Destroy();
+        testing::pump_events();
+        install_work_panel_factory(nullptr);
+    }
+
+    // A project "项目文件" > folder "A" (a.txt, b.txt, c.txt) and d.txt.
+    void add_documents(bool with_memory = false) {
+        auto folder = std::make_unique<CFolder>(u"A");
+        for (const char16_t* name : {u"a.txt", u"b.txt", u"c.txt"}) folder->add_child(data_file(name, 3, with_memory));
+        project->root.add_child(std::move(folder));
+        project->root.add_child(data_file(u"d.txt", 2));
+    }
+
+    void open_view() {
+        frame = new wxFrame(nullptr, wxID_ANY, "project", wxDefaultPosition, wxSize(900, 600));
+        view = std::make_unique<CTranslationProjectView>(*project);
+        auto* sizer = new wxBoxSizer(wxVERTICAL);
+        sizer->Add(view->create_window(frame), 1, wxEXPAND);
+        frame->SetSizer(sizer);
+        frame->Show();
+        frame->Layout();
+        testing::pump_events();
+        view->choose_from_menu = [this](wxWindow&, wxMenu& menu, wxPoint) {
+            menus.push_back(menu_lines(menu));
+            if (menu_answers.empty()) return 0;
+            const int chosen = menu_answers.front();
+            menu_answers.erase(menu_answers.begin());
+            return chosen;
+        };
+        log.clear();
+    }
+
+    CTreeViewData& node(std::initializer_list<std::u16string_view> path) {
+        std::list<CTreeViewData>* level = &view->top_items();
+        CTreeViewData* found = nullptr;
+        for (std::u16string_view name : path) {
+            found = nullptr;
+            for (CTreeViewData& candidate : *level)
+                if (candidate.name == name) found = &candidate;
+            EXPECT_NE(found, nullptr);
+            level = &found->children;
+        }
+        return *found;
+    }
+
+    void select(CTreeViewData& item) {
+        view->tree()->SelectItem(item.item);
+        testing::pump_events();
+    }
+
+    std::vector<std::u16string> names_in(const CFolder& folder) {
+        std::vector<std::u16string> names;
+        for (const auto& child : folder.children) names.push_back(child->name);
+        return names;
+    }
+
+    // Presses the right button on the item's label, or at the point when no item is given.
+    bool right_click(wxPoint point) {
+        wxMouseEvent press(wxEVT_RIGHT_DOWN);
+        press.SetPosition(point);
+        press.SetEventObject(view->tree());
+        return view->tree()->GetEventHandler()->ProcessEvent(press);
+    }
+    wxPoint label_point(const CTreeViewData& item) {
+        view->tree()->EnsureVisible(item.item);
+        testing::pump_events();
+        wxRect rect;
+        EXPECT_TRUE(view->tree()->GetBoundingRect(item.item, rect, true));
+        return rect.GetPosition() + wxPoint(rect.width / 2, rect.height / 2);
+    }
+    bool alt_key(int key) {
+        wxKeyEvent down(wxEVT_KEY_DOWN);
+        down.m_keyCode = key;
+        down.m_altDown = true;
+        down.SetEventObject(view->tree());
+        return view->tree()->GetEventHandler()->ProcessEvent(down);
+    }
+
+    std::unique_ptr<CProjectFile> project;
+    wxFrame* frame = nullptr;
+    std::unique_ptr<CTranslationProjectView> view;
+    CFakeWorkPanel* panel = nullptr;
+    std::vector<std::string> log;
+    std::vector<std::vector<std::string>> menus;
+    std::vector<int> menu_answers;
+};
+
+TEST_F(TranslationProjectViewTest, TreeShowsTheTopItemsWithTheProjectFilesSelected) {
+    add_documents();
+    open_view();
+    std::vector<std::string> top;
+    for (const CTreeViewData& item : view->top_items()) top.push_back(view->tree()->GetItemText(item.item).utf8_string());
+    EXPECT_EQ(top, (std::vector<std::string>{"项目文件", "项目词典", "项目记忆库"}));
+    EXPECT_EQ(view->selected_item(), &view->top_items().front());
+    EXPECT_TRUE(view->tree()->IsExpanded(view->top_items().front().item));
+    EXPECT_EQ(node({u"项目文件", u"A", u"b.txt"}).file, static_cast<CFolder&>(*project->root.children[0]).children[1].get());
+    EXPECT_EQ(node({u"项目文件", u"A", u"b.txt"}).parent, &node({u"项目文件", u"A"}));
+    EXPECT_EQ(view->get_selected_file(), nullptr);
+    // The statistics page shows no record count.
+    EXPECT_EQ(view->get_status_text(), u"");
+    EXPECT_EQ(view->tree_percent(), 15);
+}
+
+TEST_F(TranslationProjectViewTest, DocumentsOpenInTheWorkPanelWithTheRecordCount) {
+    add_documents();
+    open_view();
+    select(node({u"项目文件", u"A", u"a.txt"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"open a.txt", "activate", "show"}));
+    EXPECT_EQ(view->work_view()->active_panel(), panel);
+
+    panel->rows = 128;
+    EXPECT_EQ(view->get_status_text(), u"记录数: 128");
+    panel->row = 5;
+    EXPECT_EQ(view->get_status_text(), u"记录数: 6/128");
+
+    // Another document on the same page: edit ended, lookups stopped, re-opened, no page switch.
+    log.clear();
+    select(node({u"项目文件", u"A", u"b.txt"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"end_edit", "deactivate", "open b.txt", "activate"}));
+
+    log.clear();
+    select(node({u"项目记忆库"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"end_edit", "deactivate", "hide"}));
+    EXPECT_EQ(view->get_status_text(), u"");
+}
+
+TEST_F(TranslationProjectViewTest, RefusedEditKeepsThePageButTheSelectionMoves) {
+    add_documents();
+    open_view();
+    select(node({u"项目文件", u"d.txt"}));
+    panel->accept_end_edit = false;
+    EXPECT_FALSE(view->end_edit());
+    select(node({u"项目词典"}));
+    EXPECT_EQ(view->work_view()->active_panel(), panel);
+    EXPECT_EQ(view->selected_item(), &node({u"项目词典"}));
+}
+
+TEST_F(TranslationProjectViewTest, CommandsAskTheAvailabilityTableFirst) {
+    add_documents();
+    struct Case {
+        PROJECT_KIND kind;
+        int command;
+        std::u16string_view selected;
+        int enabled;
+        std::vector<std::string> asked;  // the dialogs the command opens when it runs
+    };
+    const Case cases[] = {
+        {PROJECT_TRANSLATION, CMD_IMPORT_FILE, u"A", 1, {"导入文件|"}},
+        {PROJECT_PROOFREADING, CMD_IMPORT_FILE, u"A", 0, {}},
+        {PROJECT_REVISION, CMD_IMPORT_FILE, u"d.txt", 0, {}},
+        {PROJECT_TRANSLATION, CMD_EXPORT_FILE, u"d.txt", 1, {"导出文件|"}},
+        {PROJECT_TRANSLATION, CMD_EXPORT_FILE, u"A", 0, {}},
+        {PROJECT_PROOFREADING, CMD_EXPORT_FILE, u"d.txt", 1, {"导出文件|"}},
+        // Commands whose work comes later are shown unavailable and do nothing.
+        {PROJECT_TRANSLATION, CMD_PRETRANSLATE, u"d.txt", 0, {}},
+        {PROJECT_TRANSLATION, CMD_EXPORT_DICTIONARY, u"d.txt", 0, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        project->kind = c.kind;
+        open_view();
+        select(c.selected == u"A" ? node({u"项目文件", u"A"}) : node({u"项目文件", u"d.txt"}));
+        EXPECT_EQ(view->is_command_enabled(c.command), c.enabled);
+        testing::CDialogScript dialogs;
+        view->on_command(c.command);
+        EXPECT_EQ(dialogs.asked, c.asked);
+        view.reset();
+        frame->Destroy();
+        frame = nullptr;
+        testing::pump_events();
+    }
+}
+
+TEST_F(TranslationProjectViewTest, RefusedEditStopsTheCommandsThatEndItFirst) {
+    add_documents();
+    open_view();
+    select(node({u"项目文件", u"d.txt"}));
+    panel->accept_end_edit = false;
+    testing::CDialogScript dialogs;
+    view->on_command(CMD_EXPORT_FILE);
+    EXPECT_TRUE(dialogs.asked.empty());
+}
+
+TEST_F(TranslationProjectViewTest, NoticesAndStyleCodesReachThePanel) {
+    open_view();
+    int mode_shown = -1;
+    view->on_style_code_mode = [&](int mode) { mode_shown = mode; };
+    view->on_command(CMD_NOTICE_MT_ENGINES);
+    view->on_command(CMD_STYLE_CODES_COMMON);  // already the mode: nothing
+    view->on_command(CMD_STYLE_CODES_ALL);
+    EXPECT_EQ(log, (std::vector<std::string>{"notice 32788", "level 2"}));
+    EXPECT_EQ(mode_shown, 2);
+    EXPECT_EQ(view->code_mode(), 2);
+}
+
+TEST_F(TranslationProjectViewTest, RightClickOnEmptySpaceShowsNoMenuAndKeepsTheSelection) {
+    add_documents();
+    open_view();
+    select(node({u"项目文件", u"d.txt"}));
+    const wxSize size = view->tree()->GetClientSize();
+    right_click(wxPoint(size.x / 2, size.y - 5));
+    EXPECT_TRUE(menus.empty());
+    EXPECT_EQ(view->selected_item(), &node({u"项目文件", u"d.txt"}));
+
+    right_click(label_point(node({u"项目文件", u"A"})));
+    EXPECT_EQ(view->selected_item(), &node({u"项目文件", u"A"}));
+    ASSERT_EQ(menus.size(), 1u);
+}
+
+TEST_F(TranslationProjectViewTest, MenusOfTheTopItemsFoldersAndDocuments) {
+    add_documents();
+    project->root.add_child(std::make_unique<CFolder>(u"empty"));
+    struct Case {
+        PROJECT_KIND kind;
+        std::vector<std::u16string_view> item;
+        std::vector<std::string> menu;
+    };
+    const Case cases[] = {
+        {PROJECT_TRANSLATION,
+         {u"项目文件"},
+         {"导入文件", "导入双语文件", "-", "新建文件夹", "-", "(导出记忆库)", "(导出项目术语)", "-", "(记忆库匹配分析)",
+          "(相似度分析)"}},
+        {PROJECT_TRANSLATION,
+         {u"项目文件", u"empty"},
+         {"导入文件", "导入双语文件", "-", "新建文件夹", "-", "删除文件夹", "修改名称", "-", "(导出记忆库)",
+          "(导出项目术语)", "-", "(记忆库匹配分析)", "(相似度分析)"}},
+        {PROJECT_PROOFREADING,
+         {u"项目文件", u"A"},
+         {"(导入文件)", "(导入双语文件)", "-", "(新建文件夹)", "-", "(删除文件夹)", "(修改名称)", "-", "(导出记忆库)",
+          "(导出项目术语)", "-", "(记忆库匹配分析)", "(相似度分析)"}},
+        {PROJECT_TRANSLATION,
+         {u"项目文件", u"d.txt"},
+         {"导出文件", "导出双语文件", "-", "(导出记忆库)", "导出未翻译句子", "(导出项目术语)", "-", "修改名称", "-",
+          "(清除指定译文)", "-", "(记忆库匹配分析)", "-", "删除文件"}},
+        {PROJECT_REVISION,
+         {u"项目文件", u"d.txt"},
+         {"导出文件", "导出双语文件", "-", "(导出记忆库)", "导出未翻译句子", "(导出项目术语)", "-", "(修改名称)", "-",
+          "(清除指定译文)", "(接受所有建议译文)", "-", "(记忆库匹配分析)", "-", "(删除文件)"}},
+        {PROJECT_TRANSLATION, {u"项目记忆库"}, {"(导入记忆库)", "(导出记忆库)", "-", "(清除记忆库)"}},
+    };
+    for (const Case& c : cases) {
+        project->kind = c.kind;
+        open_view();
+        CTreeViewData* item = nullptr;
+        std::list<CTreeViewData>* level = &view->top_items();
+        for (std::u16string_view name : c.item) {
+            for (CTreeViewData& candidate : *level)
+                if (candidate.name == name) item = &candidate;
+            level = &item->children;
+        }
+        SCOPED_TRACE(view->tree()->GetItemText(item->item).utf8_string());
+        menus.clear();
+        right_click(label_point(*item));
+        ASSERT_EQ(menus.size(), 1u);
+        EXPECT_EQ(menus[0], c.menu);
+        view.reset();
+        frame->Destroy();
+        frame = nullptr;
+    }
+}
+
+TEST_F(TranslationProjectViewTest, AltArrowsReorderWithinTheFolder) {
+    add_documents();
+    open_view();
+    const CFolder& folder = static_cast<const CFolder&>(*project->root.children[0]);
+    select(node({u"项目文件", u"A", u"a.txt"}));
+    EXPECT_TRUE(alt_key(WXK_UP));  // the first child stays first; the key is still used
+    EXPECT_EQ(names_in(folder), (std::vector<std::u16string>{u"a.txt", u"b.txt", u"c.txt"}));
+    EXPECT_FALSE(project->modified);
+
+    EXPECT_TRUE(alt_key(WXK_DOWN));
+    EXPECT_EQ(names_in(folder), (std::vector<std::u16string>{u"b.txt", u"a.txt", u"c.txt"}));
+    EXPECT_TRUE(project->modified);
+    EXPECT_EQ(view->tree()->GetItemText(view->tree()->GetSelection()).utf8_string(), "a.txt");
+    EXPECT_EQ(view->selected_item()->file, folder.children[1].get());
+    std::vector<std::string> shown;
+    wxTreeItemIdValue cookie;
+    for (wxTreeItemId child = view->tree()->GetFirstChild(node({u"项目文件", u"A"}).item, cookie); child.IsOk();
+         child = view->tree()->GetNextChild(node({u"项目文件", u"A"}).item, cookie))
+        shown.push_back(view->tree()->GetItemText(child).utf8_string());
+    EXPECT_EQ(shown, (std::vector<std::string>{"b.txt", "a.txt", "c.txt"}));
+
+    select(node({u"项目文件", u"A", u"c.txt"}));
+    EXPECT_TRUE(alt_key(WXK_DOWN));  // the last child stays last
+    EXPECT_EQ(names_in(folder), (std::vector<std::u16string>{u"b.txt", u"a.txt", u"c.txt"}));
+}
+
+TEST_F(TranslationProjectViewTest, AltArrowsDoNothingInReviewProjects) {
+    add_documents();
+    project->kind = PROJECT_PROOFREADING;
+    open_view();
+    select(node({u"项目文件", u"A", u"a.txt"}));
+    EXPECT_TRUE(alt_key(WXK_DOWN));
+    EXPECT_EQ(names_in(static_cast<const CFolder&>(*project->root.children[0])),
+              (std::vector<std::u16string>{u"a.txt", u"b.txt", u"c.txt"}));
+}
+
+TEST_F(TranslationProjectViewTest, DeletingAFolderAsksAboutTheMemoryRecordsOfItsDocuments) {
+    struct Case {
+        std::vector<int> answers;
+        bool deleted;
+        bool pairs_kept;
+        std::vector<std::string> asked;
+    };
+    const std::string first = "项目文件|确认删除所选的文件夹?";
+    const std::string records = "删除文件|同时删除关联的记忆库记录?";
+    const std::string permanent = "删除文件|记忆库记录将被永久删除，确认继续?";
+    const Case cases[] = {
+        {{wxID_CANCEL}, false, false, {first}},
+        {{wxID_YES, wxID_CANCEL}, false, false, {first, records}},
+        {{wxID_YES, wxID_NO}, true, true, {first, records}},
+        {{wxID_YES, wxID_YES, wxID_NO}, false, false, {first, records, permanent}},
+        {{wxID_YES, wxID_YES, wxID_YES}, true, false, {first, records, permanent}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.asked.size());
+        project = new_project_file(PROJECT_TRANSLATION, 2, 1);
+        add_documents(true);
+        open_view();
+        right_click(label_point(node({u"项目文件", u"A"})));
+        menu_answers = {FOLDER_DELETE};
+        testing::CDialogScript dialogs;
+        for (int answer : c.answers) dialogs.answer(answer);
+        right_click(label_point(node({u"项目文件", u"A"})));
+        EXPECT_EQ(dialogs.asked, c.asked);
+        EXPECT_EQ(project->root.children.size(), c.deleted ? 1u : 2u);
+        EXPECT_EQ(project->memory.records.size(), c.pairs_kept ? 3u : 0u);
+        EXPECT_EQ(project->modified, c.deleted);
+        // The folder was the first child: the sibling after it is selected.
+        if (c.deleted) {
+            EXPECT_EQ(view->selected_item(), &node({u"项目文件", u"d.txt"}));
+        }
+        view.reset();
+        frame->Destroy();
+        frame = nullptr;
+    }
+}
+
+TEST_F(TranslationProjectViewTest, FolderWithoutRecordsIsDeletedAfterOneQuestion) {
+    add_documents();
+    open_view();
+    menu_answers = {FOLDER_DELETE};
+    testing::CDialogScript dialogs;
+    dialogs.answer(wxID_YES);
+    right_click(label_point(node({u"项目文件", u"A"})));
+    EXPECT_EQ(dialogs.asked, (std::vector<std::string>{"项目文件|确认删除所选的文件夹?"}));
+    EXPECT_EQ(names_in(project->root), (std::vector<std::u16string>{u"d.txt"}));
+    EXPECT_EQ(view->tree()->GetChildrenCount(view->top_items().front().item, false), 1u);
+}
+
+TEST_F(TranslationProjectViewTest, DeletingDocumentsMovesTheSelection) {
+    add_documents();
+    open_view();
+    const CFolder& folder = static_cast<const CFolder&>(*project->root.children[0]);
+    struct Case {
+        std::u16string_view name;
+        std::string selected_after;
+    };
+    // The sibling before; the one after when it was first; the folder when it was the only one.
+    const Case cases[] = {{u"b.txt", "a.txt"}, {u"a.txt", "c.txt"}, {u"c.txt", "A"}};
+    for (const Case& c : cases) {
+        menu_answers = {FILE_DELETE};
+        testing::CDialogScript dialogs;
+        dialogs.answer(wxID_YES);
+        right_click(label_point(node({u"项目文件", u"A", c.name})));
+        EXPECT_EQ(view->tree()->GetItemText(view->tree()->GetSelection()).utf8_string(), c.selected_after);
+        EXPECT_EQ(view->tree()->GetItemText(view->selected_item()->item).utf8_string(), c.selected_after);
+    }
+    EXPECT_TRUE(folder.children.empty());
+    EXPECT_TRUE(node({u"项目文件", u"A"}).children.empty());
+    EXPECT_TRUE(project->modified);
+}
+
+TEST_F(TranslationProjectViewTest, NewAndRenamedFoldersAndDocuments) {
+    add_documents();
+    open_view();
+    testing::CDialogScript dialogs;
+    dialogs.press(wxID_OK, [](wxDialog& dialog) { dynamic_cast<wxTextCtrl*>(dialog.FindWindow(1001))->SetValue("  B \t"); });
+    menu_answers = {FOLDER_NEW};
+    right_click(label_point(node({u"项目文件"})));
+    EXPECT_EQ(names_in(project->root), (std::vector<std::u16string>{u"A", u"d.txt", u"B"}));
+    EXPECT_EQ(view->selected_item(), &node({u"项目文件", u"B"}));
+    EXPECT_EQ(project->root.children[2]->parent, &project->root);
+
+    dialogs.press(wxID_OK, [](wxDialog& dialog) { dynamic_cast<wxTextCtrl*>(dialog.FindWindow(1001))->SetValue("e.txt"); });
+    menu_answers = {FILE_RENAME};
+    right_click(label_point(node({u"项目文件", u"d.txt"})));
+    EXPECT_EQ(project->root.children[1]->name, u"e.txt");
+    EXPECT_TRUE(project->root.children[1]->modified);
+    EXPECT_EQ(view->tree()->GetItemText(node({u"项目文件", u"e.txt"}).item).utf8_string(), "e.txt");
+    EXPECT_EQ(dialogs.asked, (std::vector<std::string>{"新建文件夹|", "修改名称|"}));
+    EXPECT_EQ(dialogs.stayed_open, 0);
+}
+
+TEST_F(TranslationProjectViewTest, ImportedDocumentsGoIntoTheSelectedFilesFolder) {
+    add_documents();
+    open_view();
+    testing::TempDir folder;
+    const std::filesystem::path text = folder / "new.txt";
+    std::FILE* file = std::fopen(text.c_str(), "wb");
+    std::fputs("First sentence. Second sentence.\n", file);
+    std::fclose(file);
+
+    select(node({u"项目文件", u"A", u"b.txt"}));
+    testing::CDialogScript dialogs;
+    dialogs.answer(wxID_OK, text);
+    dialogs.answer(wxID_OK);  // the option dialog
+    view->on_command(CMD_IMPORT_FILE);
+    EXPECT_EQ(dialogs.asked, (std::vector<std::string>{"导入文件|", "导入选项|"}));
+    const CFolder& target = static_cast<const CFolder&>(*project->root.children[0]);
+    EXPECT_EQ(names_in(target), (std::vector<std::u16string>{u"a.txt", u"b.txt", u"c.txt", u"new.txt"}));
+    EXPECT_EQ(view->selected_item(), &node({u"项目文件", u"A", u"new.txt"}));
+    EXPECT_EQ(log.back(), "activate");
+    EXPECT_NE(std::find(log.begin(), log.end(), "open new.txt"), log.end());
+    EXPECT_TRUE(project->modified);
+}
+
+}  // namespace
+}  // namespace qelt
