@@ -29,6 +29,7 @@ public:
 
     CProjectTreeView* tree() const { return tree_; }
     std::list<CTreeViewData>& top_items() { return top_items_; }
+    const std::list<CTreeViewData>& top_items() const { return top_items_; }
     CTreeViewData* selected_item() const { return selected_item_; }
     int code_mode() const { return code_mode_; }
     // The share of the tree in percent of the pane area, as read from the window layout.

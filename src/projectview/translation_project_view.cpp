@@ -44,10 +44,6 @@ public:
 
 std::u16string wide(std::string_view text) { return utf8_view_to_wide(text); }
 
-bool clipboard_offers_text() {
-    return wxTheClipboard->IsSupported(wxDF_UNICODETEXT);
-}
-
 std::optional<std::u16string> clipboard_text() {
     wxClipboardLocker locker;
     wxTextDataObject data;
@@ -116,6 +112,10 @@ wxWindow* CTranslationProjectView::create_tabs(wxWindow* parent) {
         work_view_->add_panel(work_panel_.get());
     }
     work_view_->set_active_panel(blank_page_.get());
+    work_view_->Bind(wxEVT_CLIPBOARD_CHANGED, [this](wxClipboardEvent& event) {
+        clipboard_question_out_ = false;
+        clipboard_has_text_ = event.SupportsFormat(wxDF_UNICODETEXT);
+    });
     tree()->on_context_menu = [this](wxPoint point, CTreeViewData& node) { on_tree_context_menu(point, node); };
     return work_view_;
 }
@@ -123,7 +123,7 @@ wxWindow* CTranslationProjectView::create_tabs(wxWindow* parent) {
 TREE_SELECTION CTranslationProjectView::selection_of(const CTreeViewData* node) const {
     if (!node) return TREE_SELECTION::none;
     if (!node->file) {
-        auto& top = const_cast<CTranslationProjectView*>(this)->top_items();
+        const std::list<CTreeViewData>& top = top_items();
         if (node == &top.front()) return TREE_SELECTION::project_files;
         if (node == &top.back()) return TREE_SELECTION::project_memory;
         return TREE_SELECTION::project_dictionary;
@@ -138,7 +138,15 @@ CDataFile* CTranslationProjectView::selected_data_file() const {
     return selection_of(node) == TREE_SELECTION::data_file ? static_cast<CDataFile*>(node->file) : nullptr;
 }
 
-COMMAND_STATE CTranslationProjectView::command_state() const {
+// Asking the display which formats the clipboard holds waits for the clipboard's owner, which
+// may be a program that does not answer at all; the idle pass must never wait on it. So the
+// question goes out without waiting and the availability follows the latest answer.
+bool CTranslationProjectView::clipboard_offers_text() {
+    if (!clipboard_question_out_ && work_view_) clipboard_question_out_ = wxTheClipboard->IsSupportedAsync(work_view_);
+    return clipboard_has_text_;
+}
+
+COMMAND_STATE CTranslationProjectView::command_state() {
     COMMAND_STATE state;
     state.kind = project().kind;
     state.selection = selection_of(selected_item());

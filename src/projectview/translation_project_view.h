@@ -29,7 +29,7 @@ public:
     void apply_changes(unsigned flags) override;
 
     // The state the availability of commands depends on, for the selected item.
-    COMMAND_STATE command_state() const;
+    COMMAND_STATE command_state();
     CMultPanelImpl* work_view() const { return work_view_; }
     CWorkPanelControl* work_panel() const { return work_panel_.get(); }
 
@@ -53,6 +53,7 @@ protected:
 
 private:
     TREE_SELECTION selection_of(const CTreeViewData* node) const;
+    bool clipboard_offers_text();
     CDataFile* selected_data_file() const;
     // Where new documents of the selected item go: its folder and the node to insert them under.
     bool import_target(CFolder*& folder, CTreeViewData*& parent) const;
@@ -69,6 +70,8 @@ private:
     // Pages whose views come later (statistics, the project dictionary and memory grids) show empty.
     std::unique_ptr<CSubPanelControl> blank_page_;
     std::unique_ptr<CWorkPanelControl> work_panel_;
+    bool clipboard_question_out_ = false;
+    bool clipboard_has_text_ = false;
 };
 
 }  // namespace qelt

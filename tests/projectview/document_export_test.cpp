@@ -115,5 +115,26 @@ TEST(DocumentExport, ProposedNames) {
     EXPECT_EQ(proposed_export_name(u"Clipboard"), u"Clipboard_");
 }
 
+TEST(DocumentExport, ChoicesOfTheExportDialogByDocumentKind) {
+    struct Case {
+        FILE_FORMAT_ID format;
+        EXPORT_CHOICES choices;
+    };
+    const Case cases[] = {
+        {FILE_FORMAT_TEXT, {true, true, true, true}},
+        {FILE_FORMAT_DOCX, {false, true, true, false}},
+        {FILE_FORMAT_XLSX, {false, true, true, false}},
+        {FILE_FORMAT_PPTX, {false, false, false, false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format);
+        const EXPORT_CHOICES choices = export_choices(c.format);
+        EXPECT_EQ(choices.keep_source_when_empty, c.choices.keep_source_when_empty);
+        EXPECT_EQ(choices.omit_identical, c.choices.omit_identical);
+        EXPECT_EQ(choices.paragraph_bilingual, c.choices.paragraph_bilingual);
+        EXPECT_EQ(choices.sentence_bilingual, c.choices.sentence_bilingual);
+    }
+}
+
 }  // namespace
 }  // namespace qelt

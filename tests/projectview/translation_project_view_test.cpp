@@ -1,6 +1,7 @@
 #include "projectview/translation_project_view.h"
 
 #include <gtest/gtest.h>
+#include <wx/clipbrd.h>
 #include <wx/frame.h>
 #include <wx/menu.h>
 #include <wx/panel.h>
@@ -14,6 +15,7 @@
 #include "formats/docx_format_processor.h"
 #include "formats/txt_format_processor.h"
 #include "grid/grid_resources.h"
+#include "grid/wx_text.h"
 #include "project/data_file.h"
 #include "projectview/tree_menus.h"
 #include "testing/dialog_script.h"
@@ -170,6 +172,12 @@ protected:
         wxRect rect;
         EXPECT_TRUE(view->tree()->GetBoundingRect(item.item, rect, true));
         return rect.GetPosition() + wxPoint(rect.width / 2, rect.height / 2);
+    }
+    // The clipboard is asked without waiting: the answer counts from the next idle pass.
+    int clipboard_import_enabled() {
+        view->is_command_enabled(CMD_IMPORT_CLIPBOARD);
+        testing::pump_events();
+        return view->is_command_enabled(CMD_IMPORT_CLIPBOARD);
     }
     bool alt_key(int key) {
         wxKeyEvent down(wxEVT_KEY_DOWN);
@@ -516,6 +524,124 @@ TEST_F(TranslationProjectViewTest, ImportedDocumentsGoIntoTheSelectedFilesFolder
     EXPECT_EQ(log.back(), "activate");
     EXPECT_NE(std::find(log.begin(), log.end(), "open new.txt"), log.end());
     EXPECT_TRUE(project->modified);
+}
+
+}  // namespace
+}  // namespace qelt
+
+namespace qelt {
+namespace {
+
+// Records b, a, b, c, a of which the second "b" is translated.
+std::unique_ptr<CDataFile> document_with_untranslated() {
+    std::vector<TEXT_TRIPLE> rows;
+    for (const char* source : {"b", "a", "b", "c", "a", "d"}) rows.push_back({"", "", source});
+    std::unique_ptr<CDataFile> file = new_text_data_file(nullptr, rows);
+    file->name = u"list.txt";
+    file->records[5].target = "丁";
+    return file;
+}
+
+TEST_F(TranslationProjectViewTest, UntranslatedSentencesBecomeANewDocumentBesideTheFile) {
+    project->root.add_child(document_with_untranslated());
+    open_view();
+    menu_answers = {FILE_EXPORT_UNTRANSLATED};
+    testing::CDialogScript dialogs;
+    dialogs.press(wxID_OK);  // the proposed name
+    right_click(label_point(node({u"项目文件", u"list.txt"})));
+    EXPECT_EQ(dialogs.asked, std::vector<std::string>{"导出未翻译句子|"});
+    ASSERT_EQ(project->root.children.size(), 2u);
+    const auto& list = static_cast<const CDataFile&>(*project->root.children[1]);
+    EXPECT_EQ(list.name, u"未翻译句子");
+    std::vector<std::string> sources;
+    for (const CTranslationRecord& record : list.records) sources.push_back(record.source);
+    EXPECT_EQ(sources, (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_EQ(view->selected_item(), &node({u"项目文件", u"未翻译句子"}));
+    EXPECT_TRUE(project->modified);
+
+    // Nothing left untranslated: a message, no document.
+    for (CDataFile* file : {static_cast<CDataFile*>(project->root.children[0].get())})
+        for (CTranslationRecord& record : file->records) record.target = "译文";
+    menu_answers = {FILE_EXPORT_UNTRANSLATED};
+    dialogs.answer(wxID_OK);
+    right_click(label_point(node({u"项目文件", u"list.txt"})));
+    EXPECT_EQ(dialogs.asked.back(), "导出未翻译句子|没有未翻译的句子。");
+    EXPECT_EQ(project->root.children.size(), 2u);
+}
+
+TEST_F(TranslationProjectViewTest, BilingualFileFromTheFileMenu) {
+    project->root.add_child(document_with_untranslated());
+    auto& file = static_cast<CDataFile&>(*project->root.children[0]);
+    file.records[0].note = "注, 释";
+    file.records[3].flags |= RECORD_TARGET_IS_SOURCE;
+    open_view();
+    testing::TempDir folder;
+    const std::filesystem::path path = folder / "pairs.csv";
+    {
+        std::FILE* old = std::fopen(path.c_str(), "wb");
+        std::fputs("an older file", old);
+        std::fclose(old);
+    }
+    menu_answers = {FILE_EXPORT_BILINGUAL};
+    testing::CDialogScript dialogs;
+    dialogs.answer(wxID_OK, path);
+    right_click(label_point(node({u"项目文件", u"list.txt"})));
+    EXPECT_EQ(dialogs.asked, std::vector<std::string>{"导出双语文件|"});
+    std::string written;
+    {
+        std::FILE* in = std::fopen(path.c_str(), "rb");
+        char buffer[512];
+        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;) written.append(buffer, n);
+        std::fclose(in);
+    }
+    EXPECT_EQ(written, "\xEF\xBB\xBF" "b,,\"注, 释\"\na,\nb,\nc,c\na,\nd,丁\n");
+    EXPECT_FALSE(std::filesystem::exists(folder / "pairs.csv.tmp"));
+}
+
+TEST_F(TranslationProjectViewTest, ClipboardImportAndExportOfText) {
+    add_documents();
+    open_view();
+    select(node({u"项目文件"}));
+    {
+        wxClipboardLocker locker;
+        ASSERT_TRUE(!!locker);
+        wxTheClipboard->SetData(new wxTextDataObject(wxString::FromUTF8("剪贴板的第一句。第二句。")));
+    }
+    EXPECT_EQ(clipboard_import_enabled(), 1);
+    testing::CDialogScript dialogs;
+    dialogs.answer(wxID_OK);  // the text import options
+    view->on_command(CMD_IMPORT_CLIPBOARD);
+    EXPECT_EQ(dialogs.asked, std::vector<std::string>{"导入选项|"});
+    ASSERT_EQ(project->root.children.size(), 3u);
+    auto& imported = static_cast<CDataFile&>(*project->root.children[2]);
+    EXPECT_EQ(imported.name, u"Clipboard");
+    EXPECT_EQ(view->selected_item(), &node({u"项目文件", u"Clipboard"}));
+
+    for (CTranslationRecord& record : imported.records) record.target = "T";
+    EXPECT_EQ(view->is_command_enabled(CMD_EXPORT_CLIPBOARD), 1);
+    view->on_command(CMD_EXPORT_CLIPBOARD);
+    testing::pump_events();
+    wxClipboardLocker locker;
+    wxTextDataObject text;
+    ASSERT_TRUE(wxTheClipboard->GetData(text));
+    std::u16string expected;
+    ASSERT_EQ(imported.processor->copy_translation_to_clipboard(imported.records, EXPORT_OPTIONS{1, 1, {}, {}}, expected), "");
+    EXPECT_EQ(text.GetText().utf8_string(), grid::to_wx(expected).utf8_string());
+    EXPECT_NE(text.GetText().Find("T"), wxNOT_FOUND);
+}
+
+TEST_F(TranslationProjectViewTest, ClipboardImportFollowsTheClipboard) {
+    add_documents();
+    open_view();
+    select(node({u"项目文件", u"A"}));
+    {
+        wxClipboardLocker locker;
+        wxTheClipboard->Clear();
+    }
+    EXPECT_EQ(clipboard_import_enabled(), 0);
+    testing::CDialogScript dialogs;
+    view->on_command(CMD_IMPORT_CLIPBOARD);
+    EXPECT_TRUE(dialogs.asked.empty());
 }
 
 }  // namespace

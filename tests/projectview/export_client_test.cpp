@@ -1,0 +1,96 @@
+// A translated Word document exported through the project window's command, as the translated
+// document and as a paragraph comparison, and read back by LibreOffice.
+
+#include <gtest/gtest.h>
+#include <wx/frame.h>
+#include <wx/radiobut.h>
+#include <wx/sizer.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "formats/docx_format_processor.h"
+#include "grid/grid_resources.h"
+#include "project/data_file.h"
+#include "projectview/document_import.h"
+#include "projectview/translation_project_view.h"
+#include "testing/dialog_script.h"
+#include "testing/temp_dir.h"
+#include "testing/ui.h"
+
+namespace qelt {
+namespace {
+
+std::string quoted(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
+
+// The documents' text as LibreOffice reads it (UTF-8 plain text, one file per document).
+std::string text_seen_by_libreoffice(const testing::TempDir& work, const std::filesystem::path& document) {
+    const std::string command = "soffice -env:UserInstallation=file://" + (work / "profile").string() +
+                                " --headless --norestore --convert-to 'txt:Text (encoded):UTF8' --outdir " +
+                                quoted(work / "text") + " " + quoted(document) + " > " + quoted(work / "soffice.log") +
+                                " 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0) << testing::read_file_bytes(work / "soffice.log");
+    return testing::read_file_bytes(work / "text" / (document.stem().string() + ".txt"));
+}
+
+TEST(ExportCommands, WordDocumentsExportedFromTheCommandReadBackInLibreOffice) {
+    grid::create_grid_resources();
+    register_format_processor_factory(FILE_FORMAT_DOCX, new_docx_format_processor);
+    install_work_panel_factory(nullptr);
+    testing::TempDir work;
+
+    auto project = new_project_file(PROJECT_TRANSLATION, 2, 1);
+    std::vector<std::unique_ptr<CDataFile>> files =
+        import_documents(testing::test_data_dir() / "office/word/corpus", {"mammoth-tables.docx"}, IMPORT_KIND::word, 0,
+                         nullptr, [](std::string_view message) { ADD_FAILURE() << message; });
+    ASSERT_EQ(files.size(), 1u);
+    std::vector<std::string> translations;
+    std::vector<std::string> sources;
+    for (CTranslationRecord& record : files[0]->records) {
+        record.target = "译文" + std::to_string(record.id);
+        translations.push_back(record.target);
+        sources.push_back(record.source.substr(0, record.source.find('{')));
+    }
+    project->root.add_child(std::move(files[0]));
+
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "export", wxDefaultPosition, wxSize(800, 500));
+    auto view = std::make_unique<CTranslationProjectView>(*project);
+    frame->SetSizer(new wxBoxSizer(wxVERTICAL));
+    frame->GetSizer()->Add(view->create_window(frame), 1, wxEXPAND);
+    frame->Show();
+    testing::pump_events();
+    view->tree()->SelectItem(view->top_items().front().children.front().item);
+    testing::pump_events();
+
+    struct Case {
+        int mode_button;
+        const char* name;
+        bool sources_kept;
+    };
+    const Case cases[] = {{1003, "translated.docx", false}, {1004, "paragraphs.docx", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::CDialogScript dialogs;
+        const std::filesystem::path path = work / c.name;
+        dialogs.press(wxID_OK, [&](wxDialog& dialog) { dynamic_cast<wxRadioButton*>(dialog.FindWindow(c.mode_button))->SetValue(true); });
+        dialogs.answer(wxID_OK, path);  // the Save dialog opened by OK
+        view->on_command(32795);
+        EXPECT_EQ(dialogs.asked, (std::vector<std::string>{"导出文件|", "导出文件|"}));
+        EXPECT_EQ(dialogs.stayed_open, 0);
+        ASSERT_TRUE(std::filesystem::exists(path));
+
+        const std::string text = text_seen_by_libreoffice(work, path);
+        ASSERT_FALSE(text.empty());
+        for (const std::string& translation : translations) EXPECT_NE(text.find(translation), std::string::npos) << translation;
+        for (const std::string& source : sources) {
+            if (source.size() < 4) continue;
+            EXPECT_EQ(text.find(source) != std::string::npos, c.sources_kept) << source;
+        }
+    }
+    view.reset();
+    frame->Destroy();
+    testing::pump_events();
+}
+
+}  // namespace
+}  // namespace qelt
