@@ -1,6 +1,9 @@
 #include "mt/term_placeholders.h"
 
+#include "project/project_term_matcher.h"
 #include "text/character_tables.h"
+#include "text/tokenizer.h"
+#include "text/translation_notes.h"
 #include "text/utf8.h"
 
 #include <vector>
@@ -40,7 +43,71 @@ std::string assemble(const std::u16string& work, const std::vector<INSERTION>& i
     return wide_to_utf8_replacing(out);
 }
 
+std::string_view token_text(const CProjectTermMatcher& matcher, std::string_view text, std::size_t token) {
+    const auto [offset, length] = matcher.token_spans[token];
+    return text.substr(offset, length);
+}
+
+bool is_separator(const CProjectTermMatcher& matcher, std::size_t token) { return matcher.codes[token].word_id == 0; }
+
+// The translation a chosen span stands for: its first candidate's, when that is a term.
+std::string term_translation(const std::vector<TERM_MATCH>& candidates) {
+    if (candidates.empty()) return {};
+    const DICTIONARY_ENTRY& entry = *candidates.front().entry;
+    if (!(entry.flags & DICTIONARY_TERM_FLAG)) return {};
+    return strip_translation_notes(entry.translation_text());
+}
+
+std::u16string folded_words(const CProjectTermMatcher& matcher, std::string_view text) {
+    std::u16string folded;
+    for (std::size_t token = 0; token < matcher.codes.size(); ++token) {
+        if (is_separator(matcher, token)) continue;
+        for (const char16_t unit : utf8_view_to_wide(token_text(matcher, text, token))) folded += fold(unit);
+    }
+    return folded;
+}
+
 }  // namespace
+
+bool prepare_mt_source(MT_TAGGED_TEXT& tagged, const CProjectTermMatcher& matcher, std::string_view text) {
+    tagged.folded_text = folded_words(matcher, text);
+    tagged.terms.clear();
+    tagged.next_number = 0;
+    std::string out;
+    const std::size_t tokens = matcher.codes.size();
+    for (std::size_t token = 0; token < tokens;) {
+        const auto span = matcher.best_cover.lower_bound({token, 0});
+        if (span != matcher.best_cover.end() && span->first.first == token) {
+            const std::size_t last = std::min<std::size_t>(span->first.second, tokens - 1);
+            std::string translation = term_translation(*span->second);
+            if (!translation.empty()) {
+                const std::int32_t number = next_placeholder_number(tagged);
+                out += " {*" + std::to_string(number) + "} ";
+                tagged.terms[number] = std::move(translation);
+            } else {
+                std::string words;
+                for (std::size_t i = token; i <= last; ++i) {
+                    if (!is_separator(matcher, i))
+                        words += token_text(matcher, text, i);
+                    else if (!words.empty())
+                        words += ' ';
+                }
+                out += words;
+            }
+            token = last + 1;
+            continue;
+        }
+        if (!is_separator(matcher, token))
+            out += token_text(matcher, text, token);
+        else if (token_kind_number(matcher.codes[token].kind) == TOKEN_LINE_BREAKS)
+            out += '\n';
+        else if (!out.empty())
+            out += ' ';
+        ++token;
+    }
+    tagged.mt_text = std::move(out);
+    return !tagged.terms.empty();
+}
 
 std::int32_t next_placeholder_number(MT_TAGGED_TEXT& tagged) {
     for (;;) {

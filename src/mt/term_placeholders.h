@@ -10,6 +10,10 @@
 #include <string>
 #include <string_view>
 
+namespace qelt {
+class CProjectTermMatcher;
+}
+
 namespace qelt::mt {
 
 struct MT_TAGGED_TEXT {
@@ -21,6 +25,12 @@ struct MT_TAGGED_TEXT {
 
 // The next number whose placeholder text "{*N}" does not already stand in the sentence.
 std::int32_t next_placeholder_number(MT_TAGGED_TEXT& tagged);
+
+// Fills the record from a matcher that has just matched `text` over all positions: each chosen
+// term span whose first candidate is a term with a translation (notes removed) becomes a
+// placeholder; other tokens are written as they stand, separators as one space or a line feed.
+// True when at least one term became a placeholder; otherwise nothing needs restoring.
+bool prepare_mt_source(MT_TAGGED_TEXT& tagged, const CProjectTermMatcher& matcher, std::string_view text);
 
 // The engine's output with every recognised placeholder whose number the record holds replaced
 // by its translation, and up to two plain spaces on each side of it removed. An output without
