@@ -6,6 +6,8 @@
 
 #include <wx/utils.h>
 
+#include <algorithm>
+
 namespace qelt {
 
 namespace {
@@ -172,6 +174,26 @@ CSentenceEditorView::CTargetEditor::CTargetEditor(CSentenceEditorView& view, wxW
     : CSentenceEditor(view, body) {
     if (view.project().kind == PROJECT_PROOFREADING)
         SetReadOnly(true);
+    Bind(wxEVT_STC_MODIFIED, [this](wxStyledTextEvent& event) {
+        event.Skip();
+        const int type = event.GetModificationType();
+        if ((type & wxSTC_MOD_INSERTTEXT) == 0 || (type & (wxSTC_PERFORMED_UNDO | wxSTC_PERFORMED_REDO)) == 0)
+            return;
+        // Styles may not change inside the change notification.
+        const int start = event.GetPosition();
+        const int end = start + event.GetLength();
+        CallAfter([this, start, end] { restore_tag_styles(start, end); });
+    });
+}
+
+void CSentenceEditorView::CTargetEditor::restore_tag_styles(int start, int end) {
+    STYLED_TEXT cells = get_styled_cells();
+    end = std::min(end, static_cast<int>(cells.size()));
+    if (start >= end || !toggle_tags(cells, static_cast<std::size_t>(start), static_cast<std::size_t>(end)))
+        return;
+    StartStyling(start);
+    for (int i = start; i < end; ++i)
+        SetStyling(1, cells[static_cast<std::size_t>(i)].style);
 }
 
 TARGET_CONTENT CSentenceEditorView::CTargetEditor::get_text_and_tags() const {

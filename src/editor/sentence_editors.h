@@ -73,6 +73,8 @@ protected:
 
 private:
     void unprotect_selection();
+    // Undo and redo put text back without its styles: its tag texts become protected tags again.
+    void restore_tag_styles(int start, int end);
     void replace_cells(const STYLED_TEXT& cells, int caret);
 };
 

@@ -440,6 +440,46 @@ TEST_F(SentenceEditorViewTest, DeleteAtTheEndMergesAndAltEnterSplits) {
     EXPECT_EQ(file_->records.size(), count);
 }
 
+TEST_F(SentenceEditorViewTest, EscapeKeepsTagsProtected) {
+    TAGGED_DOCUMENT document = word_unit_with_bold_and_size();
+    ASSERT_TRUE(document.file);
+    file_ = std::move(document.file);
+    show(*file_);
+    view_->select_and_edit(document.unit);
+    testing::send_key(target(), WXK_F8);
+    testing::send_key(target(), WXK_DOWN);  // stored as the source itself, shown with its tags
+    view_->select_and_edit(document.unit);
+    const TARGET_CONTENT loaded = target().get_text_and_tags();
+    ASSERT_FALSE(loaded.tags.empty());
+    target().GotoPos(0);
+    type(target(), u"改");
+    testing::send_key(target(), WXK_ESCAPE);
+    EXPECT_EQ(target().get_text_and_tags(), loaded);  // the tags came back as tags, not as text
+    EXPECT_FALSE(target().modified);
+    // Undo brings the edit back, its tags protected again.
+    target().Undo();
+    testing::pump_events();
+    const TARGET_CONTENT undone = target().get_text_and_tags();
+    EXPECT_EQ(undone.text, "改" + loaded.text);
+    EXPECT_EQ(undone.tags.size(), loaded.tags.size());
+}
+
+TEST_F(SentenceEditorViewTest, UpMovesTheRowOnlyFromTheFirstDisplayLine) {
+    open_word("word/pydocx-sentences.docx");
+    view_->select_and_edit(1);
+    std::u16string long_text;
+    for (int i = 0; i < 12; ++i)
+        long_text += u"这是一段很长的译文，";
+    type(target(), long_text);
+    ASSERT_GT(target().display_lines(), 1);
+    testing::send_key(target(), WXK_UP);  // the caret is on the last line: it moves up a line
+    EXPECT_EQ(view_->current_row(), 1u);
+    EXPECT_LT(target().GetCurrentPos(), target().GetTextLength());
+    target().GotoPos(0);
+    testing::send_key(target(), WXK_UP);
+    EXPECT_EQ(view_->current_row(), 0u);
+}
+
 TEST_F(SentenceEditorViewTest, WheelOverAnEditorScrollsTheGrid) {
     open_word("word/pydocx-sentences.docx");
     ASSERT_GT(file_->records.size(), 20u);
