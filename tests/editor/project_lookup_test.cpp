@@ -1,0 +1,180 @@
+#include "editor/project_lookup_sources.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "editor/sentence_lookup.h"
+#include "editor/term_list_items.h"
+#include "project/data_file.h"
+#include "project/project_file.h"
+#include "testing/temp_dir.h"
+#include "text/english_support.h"
+
+namespace qelt {
+namespace {
+
+// Sentences of 6 to 14 words over a vocabulary of 2,000 made-up words, always the same ones.
+std::vector<std::pair<std::string, std::string>> generated_pairs(std::size_t count) {
+    std::mt19937 random(26);
+    std::uniform_int_distribution<int> length(6, 14), word(0, 1999);
+    std::vector<std::pair<std::string, std::string>> pairs;
+    for (std::size_t i = 0; i < count; ++i) {
+        std::string source;
+        for (int w = length(random); w > 0; --w)
+            source += (source.empty() ? "w" : " w") + std::to_string(word(random));
+        pairs.emplace_back(source, "译文" + std::to_string(i));
+    }
+    return pairs;
+}
+
+std::unique_ptr<CTranslationMemoryDatabase> memory_file(const CDynamicTMDatabase& memory,
+                                                        const std::filesystem::path& path) {
+    CDynamicTMDatabase exported;
+    memory.export_to(exported);
+    std::FILE* stream = std::fopen(path.c_str(), "wb");
+    EXPECT_NE(stream, nullptr);
+    EXPECT_TRUE(exported.write(stream));
+    std::fclose(stream);
+    return std::make_unique<CTranslationMemoryDatabase>(path);
+}
+
+// A project whose one data file holds `units`, referencing a memory file of generated pairs with
+// the extra pairs, and whose own memory and dictionary hold a little more.
+struct CLookupProject {
+    CLookupProject(std::size_t generated, const std::vector<std::pair<std::string, std::string>>& extra,
+                   const std::vector<std::string>& units) {
+        project->source_language_support = &english;
+        CDynamicTMDatabase memory;
+        auto texts = generated_pairs(generated);
+        texts.insert(texts.end(), extra.begin(), extra.end());
+        std::vector<CDynamicTMDatabase::TEXT_PAIR> pairs(texts.begin(), texts.end());
+        memory.add_pairs(std::move(pairs));
+        project->memories.push_back({u"generated.qpm", u"", memory_file(memory, folder / "generated.qpm")});
+        project->memory.add_record(1, "the old bridge crosses the river", "旧桥横跨河流", "");
+        project->dictionary.add_word("bank", "银行", true, 0, false);
+        project->dictionary.add_word("morning", "早上", false, 0, false);
+        auto data = std::make_unique<CDataFile>(u"document");
+        std::uint32_t id = 1;
+        for (const std::string& source : units) {
+            CTranslationRecord record;
+            record.id = id++;
+            record.source = source;
+            data->records.push_back(std::move(record));
+        }
+        file = data.get();
+        project->root.add_child(std::move(data));
+    }
+
+    testing::TempDir folder;
+    CEnglishSupport english{std::filesystem::path(QELT_BIN_DIR) / "language" / "english.model"};
+    std::unique_ptr<CProjectFile> project = new_project_file(PROJECT_TRANSLATION, 2, 1);
+    CDataFile* file = nullptr;
+};
+
+// The window's side of the lookups: messages handled on the test's thread.
+struct CLookupWindow {
+    explicit CLookupWindow(CProjectLookupSources& sources) {
+        LOOKUP_RECEIVERS receivers;
+        receivers.set_match_rows = [this](const auto& shown) { rows = shown; };
+        receivers.terms_ready = [this] { ++terms_ready; };
+        receivers.machine_translation = [this](const std::string&) { ++machine_translations; };
+        lookup = std::make_unique<CSentenceLookup>(sources, queue, receivers);
+    }
+    // Handles messages until the lookup's memory search has ended and its results are merged.
+    bool finish(std::uint32_t id, CProjectLookupSources& sources) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        for (;;) {
+            while (auto posted = queue.take(std::chrono::milliseconds(20)))
+                lookup->handle_message(posted->message, posted->payload);
+            if (terms_ready > 0 && machine_translations > 0 && sources.memory_search_finished() &&
+                lookup->current_id() == id && queue.size() == 0)
+                return true;
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+        }
+    }
+
+    platform::CMessageQueue queue;
+    std::vector<const CReferenceSentenceRecord*> rows;
+    int terms_ready = 0;
+    int machine_translations = 0;
+    std::unique_ptr<CSentenceLookup> lookup;
+};
+
+TEST(ProjectLookup, UnitsFindTheirMatchesAndTermsInTheProjectsMemories) {
+    const std::string exact = "the bank opens at nine every morning";
+    CLookupProject fixture(20000, {{exact, "银行每天早上九点开门"}, {"the bank opens at ten every morning", "银行每天早上十点开门"}},
+                           {exact, "the old bridge crossed the river"});
+    CProjectLookupSources sources(*fixture.project);
+    sources.set_data_file(fixture.file);
+    CLookupWindow window(sources);
+    window.lookup->set_current_unit(fixture.file, fixture.file->records[0].id);
+
+    const std::uint32_t first = window.lookup->start_lookup(exact, 0, LOOKUP_ALL);
+    ASSERT_TRUE(window.finish(first, sources));
+    ASSERT_GE(window.rows.size(), 2u);
+    EXPECT_EQ(window.rows[0]->similarity, 1.0);
+    EXPECT_EQ(window.rows[0]->target, "银行每天早上九点开门");
+    EXPECT_LT(window.rows[1]->similarity, 1.0);
+    EXPECT_EQ(window.rows[1]->target, "银行每天早上十点开门");
+    // Terms only: the plain word of the dictionary is not listed.
+    ASSERT_NE(sources.term_matcher(), nullptr);
+    const auto terms = build_term_items(sources.term_matcher()->matches);
+    ASSERT_EQ(terms.size(), 1u);
+    EXPECT_EQ(terms[0].term, u"bank");
+    EXPECT_EQ(terms[0].translation, u"银行");
+
+    window.lookup->stop_lookup();
+    window.terms_ready = window.machine_translations = 0;
+    window.lookup->set_current_unit(fixture.file, fixture.file->records[1].id);
+    const std::uint32_t second = window.lookup->start_lookup(fixture.file->records[1].source, 1, LOOKUP_ALL);
+    ASSERT_TRUE(window.finish(second, sources));
+    ASSERT_FALSE(window.rows.empty());
+    EXPECT_LT(window.rows[0]->similarity, 1.0);
+    EXPECT_EQ(window.rows[0]->target, "旧桥横跨河流");
+    EXPECT_TRUE(build_term_items(sources.term_matcher()->matches).empty());
+}
+
+TEST(ProjectLookup, WithoutADataFileNothingIsSearched) {
+    CLookupProject fixture(100, {}, {"w1 w2 w3 w4 w5 w6"});
+    CProjectLookupSources sources(*fixture.project);
+    bool reported = false;
+    EXPECT_FALSE(sources.search_memories(0, [&](const CReferenceSentenceRecord&) { reported = true; }));
+    EXPECT_TRUE(sources.memory_search_finished());
+    EXPECT_FALSE(reported);
+}
+
+// Closing the window while the lookup runs over a large memory: the lookup object goes away at
+// once its tasks have seen the stop, joined, with nothing killed.
+TEST(ProjectLookup, DestroyedWhileAMemorySearchRuns) {
+    CLookupProject fixture(200000, {}, {"w1 w2 w3 w4 w5 w6 w7 w8"});
+    CProjectLookupSources sources(*fixture.project);
+    sources.set_data_file(fixture.file);
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        auto window = std::make_unique<CLookupWindow>(sources);
+        const std::uint32_t id = window->lookup->start_lookup(fixture.file->records[0].source, 0, LOOKUP_ALL);
+        ASSERT_NE(id, 0u);
+        // Wait until the worker has handed the text to machine translation: the memory search runs.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        bool searching = false;
+        while (!searching && std::chrono::steady_clock::now() < deadline) {
+            auto posted = window->queue.take(std::chrono::milliseconds(20));
+            searching = posted && posted->message == WM_MT_REQUEST_READY;
+        }
+        ASSERT_TRUE(searching);
+        window.reset();
+        EXPECT_TRUE(sources.memory_search_finished());
+    }
+}
+
+}  // namespace
+}  // namespace qelt
