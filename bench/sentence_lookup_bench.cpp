@@ -1,0 +1,144 @@
+// The lookups of the current unit over a project memory of 1,000,000 synthetic pairs on two
+// worker threads: from a unit change to the complete match list (the 200 ms the lookups wait for
+// newer unit changes included; the figure beyond them is reported apart), the longest handler
+// on the window's thread while the translator walks 1,000 units with the Down key, and the fill
+// of untranslated units from the memory.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "base/worker_pool.h"
+#include "editor/memory_fill.h"
+#include "editor/project_lookup_sources.h"
+#include "editor/sentence_lookup.h"
+#include "platform/message_sink.h"
+#include "project/tm_search_task_manager.h"
+#include "synthetic_lookup_project.h"
+
+namespace qelt {
+namespace {
+
+using clock_type = std::chrono::steady_clock;
+
+double milliseconds_since(clock_type::time_point start) {
+    return std::chrono::duration<double, std::milli>(clock_type::now() - start).count();
+}
+
+CWorkerPool& two_threads() {
+    static CWorkerPool pool(2);
+    return pool;
+}
+
+// The window's side: messages handled on this thread, each handler timed.
+struct CTimedWindow {
+    explicit CTimedWindow(CProjectLookupSources& sources) {
+        LOOKUP_RECEIVERS receivers;
+        receivers.set_match_rows = [this](const auto& shown) { rows = shown.size(); };
+        lookup = std::make_unique<CSentenceLookup>(sources, queue, receivers, tick_source(), two_threads());
+    }
+    void handle(const platform::POSTED_MESSAGE& posted) {
+        const auto start = clock_type::now();
+        lookup->handle_message(posted.message, posted.payload);
+        longest_handler_ms = std::max(longest_handler_ms, milliseconds_since(start));
+    }
+    void move_to(std::size_t unit, const CDataFile& file) {
+        const auto start = clock_type::now();
+        lookup->stop_lookup();
+        lookup->start_lookup(file.records[unit].source, unit, LOOKUP_MEMORY);
+        longest_handler_ms = std::max(longest_handler_ms, milliseconds_since(start));
+    }
+
+    platform::CMessageQueue queue;
+    std::size_t rows = 0;
+    double longest_handler_ms = 0;
+    std::unique_ptr<CSentenceLookup> lookup;
+};
+
+double median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2), values.end());
+    return values[values.size() / 2];
+}
+
+void BM_UnitChangeToMatchList(benchmark::State& state) {
+    bench::BenchProject& bench = bench::bench_project(1'000'000);
+    CProjectLookupSources sources(*bench.project, two_threads());
+    sources.set_data_file(bench.file);
+    CTimedWindow window(sources);
+    std::vector<double> beyond_wait;
+    std::size_t unit = 0;
+    for (auto _ : state) {
+        const auto start = clock_type::now();
+        window.move_to(unit, *bench.file);
+        // Complete when the search has ended and every match it reported has been merged.
+        double last_merge = 0;
+        for (;;) {
+            if (auto posted = window.queue.take(std::chrono::milliseconds(1))) {
+                window.handle(*posted);
+                last_merge = milliseconds_since(start);
+                continue;
+            }
+            if (milliseconds_since(start) > LOOKUP_DELAY + MEMORY_LOOKUP_DELAY && sources.memory_search_finished() &&
+                window.queue.size() == 0)
+                break;
+        }
+        beyond_wait.push_back(std::max(0.0, last_merge - (LOOKUP_DELAY + MEMORY_LOOKUP_DELAY)));
+        unit = (unit + 1) % bench.file->records.size();
+    }
+    state.counters["beyond_wait_median_ms"] = median(beyond_wait);
+    state.counters["beyond_wait_worst_ms"] = *std::max_element(beyond_wait.begin(), beyond_wait.end());
+    state.counters["longest_handler_ms"] = window.longest_handler_ms;
+}
+BENCHMARK(BM_UnitChangeToMatchList)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(50);
+
+// The Down key repeats about every 30 ms; only where the translator stops does a lookup run.
+void BM_WalkUnitsWithDown(benchmark::State& state) {
+    bench::BenchProject& bench = bench::bench_project(1'000'000);
+    CProjectLookupSources sources(*bench.project, two_threads());
+    sources.set_data_file(bench.file);
+    CTimedWindow window(sources);
+    for (auto _ : state) {
+        for (std::size_t unit = 0; unit < 1000; ++unit) {
+            window.move_to(unit, *bench.file);
+            const auto until = clock_type::now() + std::chrono::milliseconds(unit % 100 == 99 ? 400 : 30);
+            while (clock_type::now() < until) {
+                if (auto posted = window.queue.take(std::chrono::milliseconds(1)))
+                    window.handle(*posted);
+            }
+        }
+    }
+    state.counters["longest_handler_ms"] = window.longest_handler_ms;
+    state.counters["work_cycles"] = static_cast<double>(window.lookup->work_cycles());
+}
+BENCHMARK(BM_WalkUnitsWithDown)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+
+// Filling the query units from the memory, as the fill runs off the window's thread; compare its
+// sentences per second with the memory lookup benchmark's project pass on two threads.
+void BM_FillFromMemory(benchmark::State& state) {
+    bench::BenchProject& bench = bench::bench_project(1'000'000);
+    // The first 300 query units, in a document of their own (it stays in the project: this runs last).
+    auto units = std::make_unique<CDataFile>(u"fill");
+    units->records.assign(bench.file->records.begin(), bench.file->records.begin() + 300);
+    CDataFile& file = *units;
+    bench.project->root.add_child(std::move(units));
+    CTMSearchTaskManager memory(nullptr, two_threads());
+    const std::atomic<bool> stop = false;
+    std::size_t filled = 0;
+    std::size_t passed = 0;
+    for (auto _ : state) {
+        std::atomic<std::size_t> done = 0;
+        const MEMORY_FILL_RESULT result = find_memory_fills(*bench.project, file, 0, memory, stop, done);
+        filled += result.fills.size();
+        passed += done;
+    }
+    state.counters["filled"] = static_cast<double>(filled);
+    state.counters["sentences/s"] = benchmark::Counter(static_cast<double>(passed), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_FillFromMemory)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+
+}  // namespace
+}  // namespace qelt

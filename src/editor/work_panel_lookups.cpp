@@ -1,0 +1,95 @@
+#include "editor/work_panel_lookups.h"
+
+#include "editor/memory_match_view.h"
+#include "editor/term_panel.h"
+#include "project/data_file.h"
+#include "project/project_file.h"
+#include "project/translation_record.h"
+
+namespace qelt {
+
+namespace {
+
+constexpr int refresh_milliseconds = 100;
+constexpr int auto_translate_milliseconds = 200;
+
+}  // namespace
+
+CWorkPanelLookups::CWorkPanelLookups(CProjectFile& project, CTranslationMemoryView& matches, CTermPanel& terms,
+                                     CWorkerPool& pool)
+    : project_(project), matches_(matches), terms_(terms), sources_(project, pool) {
+    LOOKUP_RECEIVERS receivers;
+    receivers.set_match_rows = [this](const auto& rows) { matches_.set_rows(rows); };
+    receivers.repaint_matches = [this] { matches_.refresh(); };
+    receivers.start_refresh_timer = [this] { refresh_timer_.StartOnce(refresh_milliseconds); };
+    receivers.terms_ready = [this] { show_terms(); };
+    receivers.machine_translation = [this](const std::string& text) {
+        if (machine_translation)
+            machine_translation(text);
+    };
+    lookup_ = std::make_unique<CSentenceLookup>(sources_, *this, std::move(receivers), tick_source(), pool);
+    refresh_timer_.SetOwner(this);
+    auto_translate_timer_.SetOwner(this);
+    Bind(wxEVT_TIMER, [this](wxTimerEvent& event) {
+        if (event.GetTimer().GetId() == refresh_timer_.GetId())
+            lookup_->refresh_matches();
+        else
+            on_auto_translate_tick();
+    });
+    auto_translate_timer_.Start(auto_translate_milliseconds);
+}
+
+CWorkPanelLookups::~CWorkPanelLookups() {
+    auto_translate_timer_.Stop();
+    refresh_timer_.Stop();
+    lookup_.reset();
+}
+
+void CWorkPanelLookups::post(unsigned message, std::any payload) {
+    // Queued on this handler: if it goes away first, the queued calls go with it.
+    CallAfter([this, message, payload = std::move(payload)] { lookup_->handle_message(message, payload); });
+}
+
+void CWorkPanelLookups::set_data_file(CDataFile* file) {
+    file_ = file;
+    sources_.set_data_file(file);
+}
+
+void CWorkPanelLookups::on_current_unit_changed(const CTranslationRecord* record, int row) {
+    lookup_->stop_lookup();
+    if (matches_.row_count() != 0)
+        matches_.clear_rows();
+    if (record == nullptr) {
+        lookup_->set_current_unit(nullptr, 0);
+        return;
+    }
+    lookup_->set_current_unit(file_, record->id);
+    lookup_->start_lookup(record->source, static_cast<std::size_t>(row), LOOKUP_ALL);
+}
+
+void CWorkPanelLookups::on_unit_changed(int row, int kind) {
+    if (kind != 2 || file_ == nullptr)
+        return;
+    project_.update_file_memories({{file_, {row}}});
+}
+
+void CWorkPanelLookups::stop(std::function<void()> then) { lookup_->stop_lookup(std::move(then)); }
+
+void CWorkPanelLookups::show_terms() {
+    const CProjectTermMatcher* matcher = sources_.term_matcher();
+    if (matcher == nullptr)
+        return;
+    terms_.list().set_terms(build_term_items(matcher->matches));
+    if (editor.mark_terms)
+        editor.mark_terms(*matcher);
+}
+
+void CWorkPanelLookups::on_auto_translate_tick() {
+    const bool has_row = editor.has_current_row && editor.has_current_row();
+    const std::size_t length = editor.target_length ? editor.target_length() : 1;
+    const std::optional<std::string> text = lookup_->auto_translate_tick(auto_translate, has_row, length);
+    if (text && editor.replace_target_text)
+        editor.replace_target_text(*text);
+}
+
+}  // namespace qelt

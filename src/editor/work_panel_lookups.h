@@ -1,0 +1,83 @@
+#pragma once
+// The lookups of the current unit tied to the work panel's windows: results posted by the lookup
+// threads come back on the window thread, matches reach the memory match view (redrawn at most
+// once per 100 ms), terms the term panel, and every 200 ms an exact match may fill an empty
+// target when "auto_translate" is on. The sentence editor reports unit changes and commits here.
+
+#include <any>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <wx/event.h>
+#include <wx/timer.h>
+
+#include "editor/project_lookup_sources.h"
+#include "editor/sentence_lookup.h"
+#include "platform/message_sink.h"
+
+namespace qelt {
+
+class CDataFile;
+class CProjectFile;
+class CTermPanel;
+class CTranslationMemoryView;
+struct CTranslationRecord;
+
+// What the sentence editor offers the lookups; every member may stay empty until it exists.
+struct LOOKUP_EDITOR {
+    std::function<bool()> has_current_row;
+    std::function<std::size_t()> target_length;
+    // Puts a match's text into the target editor (only while it is visible).
+    std::function<void(const std::string& text)> replace_target_text;
+    // The terms of the current unit are known: colour them in the source.
+    std::function<void(const CProjectTermMatcher& terms)> mark_terms;
+};
+
+class CWorkPanelLookups final : public wxEvtHandler, public platform::IMessageSink {
+public:
+    // The views belong to the work panel's windows and must outlive this object, which the panel
+    // destroys before its windows.
+    CWorkPanelLookups(CProjectFile& project, CTranslationMemoryView& matches, CTermPanel& terms,
+                      CWorkerPool& pool = CWorkerPool::shared());
+    // Joins the lookup threads; messages still queued for this object go with it.
+    ~CWorkPanelLookups() override;
+
+    void set_data_file(CDataFile* file);
+    // The sentence editor's current row changed (record null: none).
+    void on_current_unit_changed(const CTranslationRecord* record, int row);
+    // A commit changed the target (kind 2): the pair goes into the file's own memory.
+    void on_unit_changed(int row, int kind);
+    // Ends the lookups; `then` runs here once nothing of them runs any more.
+    void stop(std::function<void()> then = {});
+
+    // Whether an exact match may fill an empty target ("auto_translate", off by default).
+    bool auto_translate = false;
+    LOOKUP_EDITOR editor;
+    // The text may go to machine translation and the language models.
+    std::function<void(const std::string& text)> machine_translation;
+
+    CSentenceLookup& lookup() { return *lookup_; }
+    CProjectLookupSources& sources() { return sources_; }
+
+    // Any thread: the lookups' messages, handled on the window thread.
+    void post(unsigned message, std::any payload) override;
+
+private:
+    void on_auto_translate_tick();
+    void show_terms();
+
+    CProjectFile& project_;
+    CDataFile* file_ = nullptr;
+    CTranslationMemoryView& matches_;
+    CTermPanel& terms_;
+    CProjectLookupSources sources_;
+    wxTimer refresh_timer_;
+    wxTimer auto_translate_timer_;
+    std::unique_ptr<CSentenceLookup> lookup_;
+};
+
+}  // namespace qelt

@@ -1,0 +1,136 @@
+#include "editor/work_panel_lookups.h"
+
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/frame.h>
+#include <wx/sizer.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "editor/lookup_test_project.h"
+#include "editor/memory_match_view.h"
+#include "editor/term_panel.h"
+#include "testing/ui.h"
+
+namespace qelt {
+namespace {
+
+using testing::CLookupProject;
+
+const std::string exact_source = "the bank opens at nine every morning";
+const testing::TEXT_PAIRS extra_pairs = {{exact_source, "银行每天早上九点开门。"},
+                                         {"the bank opens at ten every morning", "银行每天早上十点开门。"}};
+
+// Runs the toolkit until the condition holds; false after 20 s.
+bool pump_until(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        testing::pump_events();
+        wxMilliSleep(5);
+    }
+    return true;
+}
+
+// The memory match view beside the term panel, as the work panel lays them out, with the lookups
+// tied to them.
+class CLookupFrame {
+public:
+    explicit CLookupFrame(CLookupProject& fixture) {
+        frame = new wxFrame(nullptr, wxID_ANY, wxString::FromUTF8("记忆库"), wxDefaultPosition, wxSize(1100, 420));
+        auto* sizer = new wxBoxSizer(wxHORIZONTAL);
+        matches = new CTranslationMemoryView(frame);
+        terms = new CTermPanel(frame);
+        matches->SetMinSize(wxSize(200, 100));  // its best size is all its columns
+        sizer->Add(matches, 3, wxEXPAND);
+        sizer->Add(terms, 1, wxEXPAND);
+        frame->SetSizer(sizer);
+        frame->Show();
+        frame->Layout();
+        testing::pump_events();
+        lookups = std::make_unique<CWorkPanelLookups>(*fixture.project, *matches, *terms);
+        lookups->set_data_file(fixture.file);
+    }
+    ~CLookupFrame() {
+        lookups.reset();
+        frame->Destroy();
+        testing::pump_events();
+    }
+
+    wxFrame* frame;
+    CTranslationMemoryView* matches;
+    CTermPanel* terms;
+    std::unique_ptr<CWorkPanelLookups> lookups;
+};
+
+TEST(WorkPanelLookups, MovingToAUnitShowsItsMatchesAndTerms) {
+    CLookupProject fixture(20000, extra_pairs, {exact_source, "the old bridge crossed the river"});
+    CLookupFrame window(fixture);
+    window.lookups->on_current_unit_changed(&fixture.file->records[0], 0);
+    ASSERT_TRUE(pump_until([&] { return window.matches->row_count() >= 2 && window.terms->list().items().size() == 1; }));
+    ASSERT_TRUE(pump_until([&] { return window.lookups->sources().memory_search_finished(); }));
+    testing::pump_events();
+    grid::CGridColumn* target = window.matches->model().find_column(4);
+    ASSERT_NE(target, nullptr);
+    EXPECT_EQ(window.matches->model().get_cell_display_text(*target, 0), u"银行每天早上九点开门。");
+    EXPECT_EQ(window.matches->model().get_cell_display_text(*target, 1), u"银行每天早上十点开门。");
+    EXPECT_EQ(window.terms->list().items()[0].term, u"bank");
+    EXPECT_FALSE(testing::save_screenshot(*window.frame, "lookups_memory_matches").empty());
+
+    // The next unit empties the view at once and then shows its own match.
+    window.lookups->on_current_unit_changed(&fixture.file->records[1], 1);
+    EXPECT_EQ(window.matches->row_count(), 0u);
+    ASSERT_TRUE(pump_until([&] { return window.matches->row_count() >= 1; }));
+    EXPECT_EQ(window.matches->model().get_cell_display_text(*target, 0), u"旧桥横跨河流");
+    ASSERT_TRUE(pump_until([&] { return window.terms->list().items().empty(); }));
+}
+
+TEST(WorkPanelLookups, AutoTranslateFillsAnEmptyTargetOnceWithTheExactMatch) {
+    CLookupProject fixture(2000, extra_pairs, {exact_source, "the bank opens at ten every evening"});
+    CLookupFrame window(fixture);
+    std::string target;
+    int replaced = 0;
+    window.lookups->auto_translate = true;
+    window.lookups->editor.has_current_row = [] { return true; };
+    window.lookups->editor.target_length = [&] { return target.size(); };
+    window.lookups->editor.replace_target_text = [&](const std::string& text) {
+        target = text;
+        ++replaced;
+    };
+    window.lookups->on_current_unit_changed(&fixture.file->records[0], 0);
+    ASSERT_TRUE(pump_until([&] { return replaced == 1; }));
+    EXPECT_EQ(target, "银行每天早上九点开门。");
+    // Later ticks leave it alone, and a unit whose best match is fuzzy is not filled.
+    target.clear();
+    window.lookups->on_current_unit_changed(&fixture.file->records[1], 1);
+    ASSERT_TRUE(pump_until([&] { return window.lookups->sources().memory_search_finished() &&
+                                        window.matches->row_count() >= 1; }));
+    const auto settle = std::chrono::steady_clock::now() + std::chrono::milliseconds(600);
+    pump_until([&] { return std::chrono::steady_clock::now() > settle; });
+    EXPECT_EQ(replaced, 1);
+    EXPECT_TRUE(target.empty());
+}
+
+TEST(WorkPanelLookups, ClosingDuringALookupOverALargeMemoryJoinsWithoutFreezing) {
+    CLookupProject fixture(200000, {}, {"w1 w2 w3 w4 w5 w6 w7 w8", "w9 w10 w11 w12 w13 w14"});
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        auto window = std::make_unique<CLookupFrame>(fixture);
+        window->lookups->on_current_unit_changed(&fixture.file->records[round], round);
+        // Past the waits: the memory lookup has been started.
+        const auto started = std::chrono::steady_clock::now() + std::chrono::milliseconds(250);
+        pump_until([&] { return std::chrono::steady_clock::now() > started; });
+        bool stopped = false;
+        window->lookups->stop([&] { stopped = true; });
+        ASSERT_TRUE(pump_until([&] { return stopped; }));  // the window thread never waited
+        EXPECT_TRUE(window->lookups->sources().memory_search_finished());
+        window.reset();
+    }
+}
+
+}  // namespace
+}  // namespace qelt
