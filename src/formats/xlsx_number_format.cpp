@@ -429,7 +429,9 @@ void render_denominator_digits(std::string& out, std::string_view digits, const 
 // The digits of a whole non-negative number held in a double, however large.
 std::string whole_digits(double value) {
     char buffer[400];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 0);
+    // Integers go the short way; only wholes beyond 64 bits need the digits of a double.
+    const auto result = value < 0x1p63 ? std::to_chars(buffer, buffer + sizeof buffer, static_cast<std::uint64_t>(value))
+                                       : std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 0);
     return std::string(buffer, result.ptr);
 }
 
