@@ -29,25 +29,6 @@ const bench::CPackageFile& bench_document() {
     return document;
 }
 
-// Every unit translated: its text with a marker, its codes where they were.
-std::vector<CTranslationRecord> translated_records(CDocxFormatProcessor& processor) {
-    std::vector<CTranslationRecord> records;
-    processor.get_segments(records);
-    for (std::size_t i = 0; i < records.size(); ++i) {
-        records[i].target = records[i].source + " [译]";
-        processor.get_unit_tags(records[i].target_tags, static_cast<int>(i));
-    }
-    return records;
-}
-
-bool import_document(CDocxFormatProcessor& processor, benchmark::State& state) {
-    std::uint32_t options = 0;
-    const std::string error = processor.open_file(bench_document().file, options);
-    if (!error.empty())
-        state.SkipWithError(error.c_str());
-    return error.empty();
-}
-
 // The shipped English model and the document are loaded before any measurement.
 void prepare() {
     get_language_support(kEnglish);
@@ -60,7 +41,7 @@ void BM_ImportDocx(benchmark::State& state) {
     std::size_t units = 0;
     for (auto _ : state) {
         CDocxFormatProcessor processor(get_language_support(kEnglish));
-        if (!import_document(processor, state))
+        if (!bench::import_package(processor, bench_document(), state))
             return;
         std::vector<CTranslationRecord> records;
         units = processor.get_segments(records);
@@ -73,9 +54,9 @@ void BM_ImportDocx(benchmark::State& state) {
 void BM_ExportDocx(benchmark::State& state) {
     prepare();
     CDocxFormatProcessor processor(get_language_support(kEnglish));
-    if (!import_document(processor, state))
+    if (!bench::import_package(processor, bench_document(), state))
         return;
-    const std::vector<CTranslationRecord> records = translated_records(processor);
+    const std::vector<CTranslationRecord> records = bench::translated_records(processor);
     const std::filesystem::path out = bench_document().folder / "export.docx";
     for (auto _ : state) {
         const std::string error = processor.export_records(out, records, {}, EXPORT_TRANSLATION);
@@ -91,9 +72,9 @@ void BM_ImportAndExportDocx(benchmark::State& state) {
     const std::filesystem::path out = bench_document().folder / "export.docx";
     for (auto _ : state) {
         CDocxFormatProcessor processor(get_language_support(kEnglish));
-        if (!import_document(processor, state))
+        if (!bench::import_package(processor, bench_document(), state))
             return;
-        const std::vector<CTranslationRecord> records = translated_records(processor);
+        const std::vector<CTranslationRecord> records = bench::translated_records(processor);
         const std::string error = processor.export_records(out, records, {}, EXPORT_TRANSLATION);
         if (!error.empty())
             state.SkipWithError(error.c_str());

@@ -21,6 +21,24 @@ CPackageFile::~CPackageFile() {
     std::filesystem::remove_all(folder, ignored);
 }
 
+bool import_package(CFileFormatProcessor& processor, const CPackageFile& package, benchmark::State& state) {
+    std::uint32_t options = 0;
+    const std::string error = processor.open_file(package.file, options);
+    if (!error.empty())
+        state.SkipWithError(error.c_str());
+    return error.empty();
+}
+
+std::vector<CTranslationRecord> translated_records(CFileFormatProcessor& processor) {
+    std::vector<CTranslationRecord> records;
+    processor.get_segments(records);
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        records[i].target = records[i].source + " [译]";
+        processor.get_unit_tags(records[i].target_tags, static_cast<int>(i));
+    }
+    return records;
+}
+
 void report_memory(benchmark::State& state, const CPackageFile& package, std::size_t resident_before) {
     const auto unpacked = static_cast<double>(package.unpacked_size);
     const std::size_t peak = peak_resident_bytes();

@@ -7,8 +7,10 @@
 #include <cstddef>
 #include <filesystem>
 #include <string_view>
+#include <vector>
 
 #include "deflated_package.h"
+#include "project/file_format_processor.h"
 
 namespace qelt::bench {
 
@@ -25,6 +27,13 @@ public:
     std::size_t packed_size = 0;
     std::size_t unpacked_size = 0;
 };
+
+// Opens the package file with the processor; a failure ends the benchmark with its error text.
+bool import_package(CFileFormatProcessor& processor, const CPackageFile& package, benchmark::State& state);
+
+// The processor's records with every unit translated: its text with a marker, its codes where
+// they were.
+std::vector<CTranslationRecord> translated_records(CFileFormatProcessor& processor);
 
 // The run's peak resident memory, and what it added to `resident_before`, against the package's
 // unpacked size.

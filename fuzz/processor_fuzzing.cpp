@@ -41,6 +41,18 @@ void translate_units(const CFileFormatProcessor& processor, std::vector<CTransla
     }
 }
 
+void split_and_merge(CFileFormatProcessor& processor, std::size_t unit_count) {
+    PREVIEW_CHANGE changed;
+    const int count = static_cast<int>(std::min<std::size_t>(unit_count, 8));
+    for (int i = 0; i < count; ++i) {
+        const std::size_t middle = processor.get_unit_text(i).size() / 2;
+        if (processor.can_split_unit(i, middle))
+            processor.split_unit(i, middle, changed);
+    }
+    for (int i = 0; i < count; ++i)
+        processor.merge_units(i, changed);
+}
+
 std::optional<std::string> saved_state(CFileFormatProcessor& processor) {
     char* buffer = nullptr;
     std::size_t size = 0;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "project/file_format_processor.h"
+#include "text/language_support.h"
 
 namespace qelt::fuzzing {
 
@@ -21,6 +22,23 @@ std::string open_bytes(CFileFormatProcessor& processor, const std::uint8_t* data
 // adds a stray closing bold code.
 void translate_units(const CFileFormatProcessor& processor, std::vector<CTranslationRecord>& records,
                      std::uint8_t choice);
+
+// Splits the first units in the middle of their text where the processor allows it, then merges
+// each of them with the next.
+void split_and_merge(CFileFormatProcessor& processor, std::size_t unit_count);
+
+// The bytes read as a saved state of a new processor; when they are one, its records are made
+// and its units split and merged.
+template <typename Processor>
+void read_bytes_as_state(const std::uint8_t* data, std::size_t size) {
+    Processor stored(get_language_support(0));
+    std::size_t position = 0;
+    if (!stored.load_state(reinterpret_cast<const char*>(data), size, position))
+        return;
+    std::vector<CTranslationRecord> records;
+    stored.get_segments(records);
+    split_and_merge(stored, stored.units.size());
+}
 
 // The saved state's bytes, or nothing when the processor refused to save.
 std::optional<std::string> saved_state(CFileFormatProcessor& processor);

@@ -13,6 +13,7 @@
 #include "office/xml_text.h"
 #include "office/xml_writer.h"
 #include "project/data_file.h"
+#include "text/spacing.h"
 
 namespace qelt {
 
@@ -213,6 +214,19 @@ private:
                 segments.push_back({properties[number - 1], {}});
         }
         segments.back().text.append(target, m);
+        if (length_without_trailing_whitespace(target) == target.size())
+            segments.back().text += trailing_blanks(unit.unit->back());
+    }
+
+    // A sentence's span takes in the blanks after it, which its text leaves out: a translation
+    // keeps them, so that it does not run into the text that follows.
+    std::string_view trailing_blanks(const PPTX_RUN_SPAN& last) const {
+        const std::string_view text = run_text(last.run_id);
+        const std::size_t start = std::min<std::size_t>(last.offset, text.size());
+        const std::size_t end =
+            last.length > 0 ? std::min(text.size(), start + static_cast<std::size_t>(last.length)) : text.size();
+        const std::string_view piece = text.substr(start, end - start);
+        return piece.substr(length_without_trailing_whitespace(piece));
     }
 
     // Each segment becomes runs with a copy of its properties, a line feed a line break.

@@ -168,7 +168,7 @@ private:
         std::size_t previous_end = 0;
         std::size_t cursor = 0;
         for (std::size_t k = 1; k < bounds.size(); ++k) {
-            std::size_t end = std::max(bounds[k], previous_end);
+            std::size_t end = std::max(std::min(bounds[k], text.size()), previous_end);
             while (end > previous_end && (text[end - 1] == '\r' || text[end - 1] == '\n'))
                 --end;
             std::size_t start = previous_end;

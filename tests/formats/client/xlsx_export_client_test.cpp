@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/client/flat_document_text.h"
 #include "formats/docx_test_documents.h"
 #include "formats/xlsx_format_processor.h"
 #include "formats/xlsx_test_workbooks.h"
@@ -42,34 +43,13 @@ std::string column_name(int column) {
 // A converted spreadsheet's cells: their texts, and the texts of their bold and italic spans.
 class CShownCells {
 public:
-    explicit CShownCells(const std::filesystem::path& converted) : bytes_(testing::read_file_bytes(converted)) {
-        EXPECT_TRUE(tree_.parse(bytes_)) << converted;
-        read_text_styles(tree_.root());
-        walk_tables(tree_.root());
-    }
+    explicit CShownCells(const std::filesystem::path& converted) : document_(converted) { walk_tables(document_.root()); }
 
     const CELL_TEXTS& texts() const { return texts_; }
     const CELL_TEXTS& bold() const { return bold_; }
     const CELL_TEXTS& italic() const { return italic_; }
 
 private:
-    void read_text_styles(const XML_NODE& node) {
-        if (node.name == "style:style") {
-            const XML_ATTRIBUTE* name = find_xml_attribute(node, "style:name");
-            const XML_NODE* properties = find_xml_child(node, "style:text-properties");
-            if (name != nullptr && properties != nullptr) {
-                const XML_ATTRIBUTE* weight = find_xml_attribute(*properties, "fo:font-weight");
-                const XML_ATTRIBUTE* style = find_xml_attribute(*properties, "fo:font-style");
-                if (weight != nullptr && weight->value == "bold")
-                    bold_styles_.insert(std::string(name->value));
-                if (style != nullptr && style->value == "italic")
-                    italic_styles_.insert(std::string(name->value));
-            }
-        }
-        for (const XML_NODE& child : node.children)
-            read_text_styles(child);
-    }
-
     void walk_tables(const XML_NODE& node) {
         if (node.name != "table:table") {
             for (const XML_NODE& child : node.children)
@@ -114,58 +94,23 @@ private:
     }
 
     void read_cell(const XML_NODE& cell, int column) {
-        std::string text;
-        std::string bold;
-        std::string italic;
+        testing::SHOWN_TEXT shown;
         for (const XML_NODE& paragraph : cell.children) {
             if (paragraph.name != "text:p")
                 continue;
-            if (!text.empty())
-                text += '\n';
-            read_inline(paragraph, text, bold, italic, false, false);
+            if (!shown.text.empty())
+                shown.text += '\n';
+            document_.read_paragraph(paragraph, shown);
         }
-        if (text.empty())
+        if (shown.text.empty())
             return;
         const auto key = std::make_pair(sheet_, column_name(column) + std::to_string(row_));
-        texts_[key] = text;
-        bold_[key] = bold;
-        italic_[key] = italic;
+        texts_[key] = shown.text;
+        bold_[key] = shown.bold;
+        italic_[key] = shown.italic;
     }
 
-    void read_inline(const XML_NODE& node, std::string& text, std::string& bold, std::string& italic, bool in_bold,
-                     bool in_italic) {
-        for (const XML_NODE& child : node.children) {
-            std::string piece;
-            if (child.kind != XML_NODE_KIND::element) {
-                piece = decode_xml_string(text_with_surrounding_blanks(child.name, bytes_), true);
-            } else if (child.name == "text:s") {
-                piece = std::string(static_cast<std::size_t>(repeat(child, "text:c")), ' ');
-            } else if (child.name == "text:line-break") {
-                piece = "\n";
-            } else if (child.name == "text:tab") {
-                piece = "\t";
-            } else if (child.name == "text:span") {
-                const XML_ATTRIBUTE* style = find_xml_attribute(child, "text:style-name");
-                const std::string name = style != nullptr ? std::string(style->value) : "";
-                read_inline(child, text, bold, italic, in_bold || bold_styles_.contains(name),
-                            in_italic || italic_styles_.contains(name));
-                continue;
-            } else {
-                read_inline(child, text, bold, italic, in_bold, in_italic);
-                continue;
-            }
-            text += piece;
-            if (in_bold)
-                bold += piece;
-            if (in_italic)
-                italic += piece;
-        }
-    }
-
-    std::string bytes_;
-    CXmlDocument tree_;
-    std::set<std::string> bold_styles_;
-    std::set<std::string> italic_styles_;
+    testing::CFlatDocumentText document_;
     std::string sheet_;
     int row_ = 0;
     CELL_TEXTS texts_;

@@ -1,0 +1,50 @@
+// Arbitrary bytes opened as a PowerPoint presentation (the import options taken from the input):
+// units, codes, element ranges, split and merge, a round trip of the saved state, the export of
+// translations whose codes stay, move backwards through the text or are dropped, and the bytes
+// read as a saved state. Real presentations make good seeds (tests/data/office/corpus).
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "processor_fuzzing.h"
+#include "formats/pptx_format_processor.h"
+#include "text/language_support.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace qelt;
+    const std::uint8_t choice = size > 0 ? data[size - 1] : 0;
+    fuzzing::read_bytes_as_state<CPptxFormatProcessor>(data, size);
+    CPptxFormatProcessor processor(get_language_support(0));
+    std::uint32_t options = choice & 1 ? IMPORT_BY_PARAGRAPH : 0;
+    if (!fuzzing::open_bytes(processor, data, size, options).empty())
+        return 0;
+    std::vector<CTranslationRecord> records;
+    processor.get_segments(records);
+    for (int i = 0; i < static_cast<int>(processor.units.size()); ++i) {
+        const std::string range = processor.get_unit_element_id(i);
+        processor.find_unit_at(range.substr(0, range.find_first_of(":~")), i);
+    }
+    fuzzing::split_and_merge(processor, processor.units.size());
+    processor.get_segments(records);
+    fuzzing::translate_units(processor, records, choice);
+    const std::string exported = "/tmp/qelt-fuzz-pptx-" + std::to_string(::getpid()) + ".pptx";
+    processor.export_records(exported, records);
+    std::remove(exported.c_str());
+
+    const std::optional<std::string> state = fuzzing::saved_state(processor);
+    CPptxFormatProcessor restored(get_language_support(0));
+    std::size_t position = 0;
+    if (state && restored.load_state(state->data(), state->size(), position)) {
+        std::vector<TAG_CODE> codes;
+        for (int i = 0; i < static_cast<int>(restored.units.size()); ++i)
+            restored.get_unit_tags(codes, i);
+        if (const auto copy = restored.clone())
+            copy->get_unit_text(0);
+    }
+    return 0;
+}
