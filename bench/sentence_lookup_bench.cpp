@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/task_runner.h"
 #include "base/worker_pool.h"
 #include "editor/memory_fill.h"
 #include "editor/project_lookup_sources.h"
@@ -126,14 +127,13 @@ void BM_FillFromMemory(benchmark::State& state) {
     CDataFile& file = *units;
     bench.project->root.add_child(std::move(units));
     CTMSearchTaskManager memory(nullptr, two_threads());
-    const std::atomic<bool> stop = false;
     std::size_t filled = 0;
     std::size_t passed = 0;
     for (auto _ : state) {
-        std::atomic<std::size_t> done = 0;
-        const MEMORY_FILL_RESULT result = find_memory_fills(*bench.project, file, 0, memory, stop, done);
+        CTaskProgress progress;
+        const MEMORY_FILL_RESULT result = find_memory_fills(*bench.project, file, 0, memory, progress);
         filled += result.fills.size();
-        passed += done;
+        passed += progress.position();
     }
     state.counters["filled"] = static_cast<double>(filled);
     state.counters["sentences/s"] = benchmark::Counter(static_cast<double>(passed), benchmark::Counter::kIsRate);

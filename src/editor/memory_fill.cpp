@@ -4,6 +4,7 @@
 #include <mutex>
 #include <optional>
 
+#include "base/task_runner.h"
 #include "editor/memory_match_list.h"
 #include "editor/sentence_commit.h"
 #include "project/data_file.h"
@@ -38,11 +39,12 @@ bool needs_memory_fill(const CTranslationRecord& record) {
 }
 
 MEMORY_FILL_RESULT find_memory_fills(CProjectFile& project, const CDataFile& file, int first_row,
-                                     CTMSearchTaskManager& memory, const std::atomic<bool>& stop,
-                                     std::atomic<std::size_t>& done) {
+                                     CTMSearchTaskManager& memory, CTaskProgress& progress) {
     MEMORY_FILL_RESULT result;
     const int rows = static_cast<int>(file.records.size());
-    for (int row = std::max(first_row, 0); row < rows && !stop; ++row, ++done) {
+    const int first = std::max(first_row, 0);
+    progress.set_total(static_cast<std::uint64_t>(std::max(rows - first, 0)));
+    for (int row = first; row < rows && !progress.stop_requested(); ++row, progress.set_position(row - first)) {
         const CTranslationRecord& record = file.records[static_cast<std::size_t>(row)];
         if (!needs_memory_fill(record))
             continue;

@@ -5,7 +5,6 @@
 // many units, so they run off the window's thread; the fill itself goes through the commit of an
 // edit, so the file's memory and the change reports follow as for typed text.
 
-#include <atomic>
 #include <cstddef>
 #include <string>
 #include <utility>
@@ -16,6 +15,7 @@ namespace qelt {
 class CDataFile;
 class CProjectFile;
 class CSentenceCommit;
+class CTaskProgress;
 class CTMSearchTaskManager;
 struct CTranslationRecord;
 
@@ -27,12 +27,11 @@ struct MEMORY_FILL_RESULT {
 // Whether the unit waits for a translation: no target and not standing for its source.
 bool needs_memory_fill(const CTranslationRecord& record);
 
-// Looks the untranslated units from `first_row` on up until one has no match. The data file must
-// not change meanwhile. `done` counts the rows passed; `stop` ends the walk early (the result
-// then holds what was found).
+// Looks the untranslated units from `first_row` on up until one has no match; runs as a task, its
+// position the rows passed out of the rows from `first_row` on. The data file must not change
+// meanwhile. A stop request ends the walk early (the result then holds what was found).
 MEMORY_FILL_RESULT find_memory_fills(CProjectFile& project, const CDataFile& file, int first_row,
-                                     CTMSearchTaskManager& memory, const std::atomic<bool>& stop,
-                                     std::atomic<std::size_t>& done);
+                                     CTMSearchTaskManager& memory, CTaskProgress& progress);
 
 // Commits each found translation as the row's new target (its old tags go with the old text);
 // returns the number of rows that changed.

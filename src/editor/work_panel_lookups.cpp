@@ -56,6 +56,8 @@ void CWorkPanelLookups::set_data_file(CDataFile* file) {
 }
 
 void CWorkPanelLookups::on_current_unit_changed(const CTranslationRecord* record, int row) {
+    current_record_ = record;
+    current_row_ = row;
     lookup_->stop_lookup();
     if (matches_.row_count() != 0)
         matches_.clear_rows();
@@ -74,6 +76,19 @@ void CWorkPanelLookups::on_unit_changed(int row, int kind) {
 }
 
 void CWorkPanelLookups::stop(std::function<void()> then) { lookup_->stop_lookup(std::move(then)); }
+
+bool CWorkPanelLookups::add_term(std::string_view word, std::string_view translation, bool is_term,
+                                 std::uint16_t part_of_speech) {
+    if (word.empty() || translation.empty())
+        return false;
+    lookup_->stop_lookup([this, word = std::string(word), translation = std::string(translation), is_term,
+                          part_of_speech] {
+        if (project_.dictionary.add_word(word, translation, is_term, part_of_speech, false))
+            project_.modified = true;
+        on_current_unit_changed(current_record_, current_row_);
+    });
+    return true;
+}
 
 void CWorkPanelLookups::show_terms() {
     const CProjectTermMatcher* matcher = sources_.term_matcher();

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include <wx/event.h>
 #include <wx/timer.h>
@@ -53,6 +54,9 @@ public:
     void on_unit_changed(int row, int kind);
     // Ends the lookups; `then` runs here once nothing of them runs any more.
     void stop(std::function<void()> then = {});
+    // Adds the pair to the project dictionary (a term or a plain word) once the lookups, which
+    // read it, stand still, then looks the current unit up again; false for an empty side.
+    bool add_term(std::string_view word, std::string_view translation, bool is_term, std::uint16_t part_of_speech);
 
     // Whether an exact match may fill an empty target ("auto_translate", off by default).
     bool auto_translate = false;
@@ -72,6 +76,8 @@ private:
 
     CProjectFile& project_;
     CDataFile* file_ = nullptr;
+    const CTranslationRecord* current_record_ = nullptr;
+    int current_row_ = -1;
     CTranslationMemoryView& matches_;
     CTermPanel& terms_;
     CProjectLookupSources sources_;

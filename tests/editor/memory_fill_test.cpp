@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "base/task_runner.h"
 #include "editor/sentence_commit.h"
 #include "project/data_file.h"
 #include "project/project_file.h"
@@ -68,13 +68,13 @@ TEST(MemoryFill, FillsUntranslatedUnitsUntilTheFirstMiss) {
         {"a second sentence about rivers", "", 0},                        // not reached
     });
     CTMSearchTaskManager memory(&fixture.english);
-    std::atomic<bool> stop = false;
-    std::atomic<std::size_t> done = 0;
-    const MEMORY_FILL_RESULT result = find_memory_fills(*fixture.project, *fixture.file, 0, memory, stop, done);
+    CTaskProgress progress;
+    const MEMORY_FILL_RESULT result = find_memory_fills(*fixture.project, *fixture.file, 0, memory, progress);
     using FILLS = std::vector<std::pair<int, std::string>>;
     EXPECT_EQ(result.fills, (FILLS{{2, "记忆库的第一句"}, {3, "第三句谈桥"}}));
     EXPECT_EQ(result.last_row, 4);
-    EXPECT_EQ(done.load(), 4u);
+    EXPECT_EQ(progress.position(), 4u);
+    EXPECT_EQ(progress.total(), 6u);
 
     CChangeLog log;
     CSentenceCommit commit(*fixture.file, *fixture.project, log);
@@ -115,10 +115,10 @@ TEST(MemoryFill, EdgesOfTheWalk) {
         SCOPED_TRACE(c.name);
         CFillProject fixture(c.units);
         CTMSearchTaskManager memory(&fixture.english);
-        std::atomic<bool> stop = c.stopped;
-        std::atomic<std::size_t> done = 0;
-        const MEMORY_FILL_RESULT result =
-            find_memory_fills(*fixture.project, *fixture.file, c.first_row, memory, stop, done);
+        CTaskProgress progress;
+        if (c.stopped)
+            progress.request_stop();
+        const MEMORY_FILL_RESULT result = find_memory_fills(*fixture.project, *fixture.file, c.first_row, memory, progress);
         EXPECT_EQ(result.fills.size(), c.fills);
         EXPECT_EQ(result.last_row, c.last_row);
     }

@@ -1,0 +1,173 @@
+#include "editor/sentence_editor_lookups.h"
+
+#include <algorithm>
+#include <atomic>
+#include <utility>
+
+#include "base/task_runner.h"
+#include "editor/memory_fill.h"
+#include "editor/memory_match_content.h"
+#include "editor/memory_match_view.h"
+#include "editor/sentence_commit.h"
+#include "editor/sentence_editor_view.h"
+#include "editor/sentence_editors.h"
+#include "editor/tag_display.h"
+#include "editor/term_insertion.h"
+#include "editor/term_panel.h"
+#include "editor/work_panel_lookups.h"
+#include "project/data_file.h"
+#include "project/project_file.h"
+#include "project/tm_search_task_manager.h"
+#include "text/utf8.h"
+
+namespace qelt {
+
+namespace {
+
+// The code point of the editor's character starting at `position`, 0 when there is none.
+std::uint32_t character_at(wxStyledTextCtrl& editor, int position) {
+    const int end = editor.PositionAfter(position);
+    if (position < 0 || end <= position)
+        return 0;
+    const wxString text = editor.GetTextRange(position, end);
+    const wxScopedCharBuffer utf8 = text.ToUTF8();
+    const std::string_view bytes(utf8.data(), utf8.length());
+    if (bytes.empty())
+        return 0;
+    const UTF8_SEQUENCE sequence = decode_utf8_sequence(bytes.data(), bytes.size());
+    return sequence.length == 0 ? 0 : sequence.code;
+}
+
+// Reports the fill's commits to the editor's owners, as the editor's own commits are.
+class CEditorCommitReports final : public CSentenceCommitObserver {
+public:
+    explicit CEditorCommitReports(CSentenceEditorView& view) : view_(view) {}
+    void record_changed(CTranslationRecord& record, int row, int part) override {
+        if (view_.record_changed)
+            view_.record_changed(&record, row, part);
+    }
+    void file_changed(CDataFile& file, int row, int kind) override {
+        if (view_.file_changed)
+            view_.file_changed(&file, row, kind);
+    }
+
+private:
+    CSentenceEditorView& view_;
+};
+
+// The fill of untranslated units: looked up on a task, committed on the window thread when the
+// task reports back.
+class CMemoryFill final : public platform::IMessageSink {
+public:
+    CMemoryFill(CSentenceEditorView& view, CWorkPanelLookups& lookups) : view_(view), lookups_(lookups) {}
+    // Stops and joins a running task; its done message is not passed on any more.
+    ~CMemoryFill() override {
+        closing_ = true;
+        runner_.reset();
+    }
+
+    void start() {
+        CDataFile* file = view_.data_file();
+        if (file == nullptr || runner_ || !view_.end_edit())
+            return;
+        const int first = std::max(view_.current_record_index(), 0);
+        runner_ = std::make_unique<CTaskRunner>();
+        // The units are read off the window thread, with the lookups standing still. The runner
+        // gets this object as its sink without owning it: this object joins the runner first.
+        lookups_.stop([this, file, first] {
+            runner_->start([this, file, first](CTaskProgress& progress) { find(*file, first, progress); },
+                           std::shared_ptr<platform::IMessageSink>(this, [](platform::IMessageSink*) {}));
+        });
+    }
+    // Any thread: the task has returned.
+    void post(unsigned message, std::any) override {
+        if (message == WM_PROGRESS_DONE && !closing_)
+            view_.CallAfter([this] { finish(); });
+    }
+    const CTaskRunner* runner() const { return runner_.get(); }
+
+private:
+    void find(const CDataFile& file, int first, CTaskProgress& progress) {
+        CTMSearchTaskManager memory(view_.project().source_language_support);
+        result_ = find_memory_fills(view_.project(), file, first, memory, progress);
+    }
+
+    void finish() {
+        runner_->join();
+        runner_.reset();
+        CDataFile* file = view_.data_file();
+        if (file == nullptr)
+            return;
+        CEditorCommitReports reports(view_);
+        CSentenceCommit commit(*file, view_.project(), reports);
+        if (apply_memory_fills(commit, result_) != 0)
+            view_.refresh_rows();
+        if (result_.last_row >= 0)
+            view_.select_and_edit(result_.last_row);
+    }
+
+    CSentenceEditorView& view_;
+    CWorkPanelLookups& lookups_;
+    std::unique_ptr<CTaskRunner> runner_;
+    MEMORY_FILL_RESULT result_;
+    std::atomic<bool> closing_ = false;
+};
+
+}  // namespace
+
+void apply_memory_match(CSentenceEditorView& view, const CReferenceSentenceRecord& match, bool /*replace*/) {
+    auto& target = view.target_editor();
+    if (!target.IsShown())
+        return;
+    const MATCH_CONTENT content = memory_match_content(view.project(), view.data_file(), view.current_record_index(), match);
+    if (content.codes.empty()) {
+        target.set_editor_text(content.text, 0);
+        return;
+    }
+    std::vector<TAG_SPAN> spans;
+    const std::string display = build_tagged_display_text(content.text, content.codes, TAG_LEVEL_ALL, spans);
+    target.set_tagged_text(display, spans);
+}
+
+void insert_into_target(CSentenceEditorView& view, std::string_view text) {
+    auto& target = view.target_editor();
+    if (text.empty() || !target.IsShown())
+        return;
+    target.BeginUndoAction();
+    if (target.GetSelectionStart() != target.GetSelectionEnd())
+        target.ReplaceSelection(wxString());
+    const int caret = target.GetCurrentPos();
+    const std::uint32_t before = caret > 0 ? character_at(target, target.PositionBefore(caret)) : 0;
+    const std::uint32_t after = caret < target.GetLength() ? character_at(target, caret) : 0;
+    target.AddText(wxString::FromUTF8(spaced_insertion(text, before, after)));
+    target.EndUndoAction();
+}
+
+void bind_sentence_editor_lookups(CSentenceEditorView& view, CWorkPanelLookups& lookups,
+                                  CTranslationMemoryView& matches, CTermPanel& terms) {
+    view.current_record_changed = [&lookups](CTranslationRecord* record, int row) {
+        lookups.on_current_unit_changed(record, row);
+    };
+    view.record_changed = [&lookups](CTranslationRecord*, int row, int part) { lookups.on_unit_changed(row, part); };
+    view.apply_best_match = [&matches] { matches.apply_first_match(); };
+    matches.activation_callback = [&view](const CReferenceSentenceRecord* match, bool replace) {
+        apply_memory_match(view, *match, replace);
+    };
+    terms.list().activation_callback = [&view](std::u16string_view text) {
+        insert_into_target(view, term_insertion_text(text));
+    };
+    terms.editor().add_callback = [&lookups](std::string_view word, std::string_view translation, bool is_term,
+                                              std::uint16_t part_of_speech) {
+        return lookups.add_term(word, translation, is_term, part_of_speech);
+    };
+    lookups.editor.has_current_row = [&view] { return view.current_record_index() >= 0; };
+    lookups.editor.target_length = [&view] { return static_cast<std::size_t>(view.target_editor().GetLength()); };
+    lookups.editor.replace_target_text = [&view](const std::string& text) {
+        if (view.target_editor().IsShown())
+            view.target_editor().set_editor_text(text, 0);
+    };
+    auto fill = std::make_shared<CMemoryFill>(view, lookups);
+    view.fill_from_memory = [fill] { fill->start(); };
+}
+
+}  // namespace qelt

@@ -1,0 +1,32 @@
+#pragma once
+// The sentence editor's side of the lookups: unit changes and commits go to the lookups, a memory
+// match (double-click, F6) or a term (double-click in the term list) goes into the target editor,
+// an exact match may fill an empty target by itself, and Alt+Enter fills the following
+// untranslated units from the memories on a task of its own, then through the row commit.
+
+#include <memory>
+#include <string_view>
+
+#include "project/memory_lookup.h"
+
+namespace qelt {
+
+class CSentenceEditorView;
+class CTaskRunner;
+class CTermPanel;
+class CTranslationMemoryView;
+class CWorkPanelLookups;
+
+// Puts the match into the target editor: its text, or its codes as tag markers when they apply
+// (nothing while the target editor is hidden).
+void apply_memory_match(CSentenceEditorView& view, const CReferenceSentenceRecord& match, bool replace);
+// Inserts text at the target editor's caret, replacing the selection, with the spaces its
+// neighbours ask for; one undo step.
+void insert_into_target(CSentenceEditorView& view, std::string_view text);
+
+// Binds the editor, the lookups and the views of one work panel; all of them live as long as the
+// panel's windows.
+void bind_sentence_editor_lookups(CSentenceEditorView& view, CWorkPanelLookups& lookups,
+                                  CTranslationMemoryView& matches, CTermPanel& terms);
+
+}  // namespace qelt

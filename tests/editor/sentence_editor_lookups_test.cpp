@@ -1,0 +1,169 @@
+#include "editor/sentence_editor_lookups.h"
+
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/frame.h>
+#include <wx/sizer.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "editor/memory_match_view.h"
+#include "editor/sentence_editor_view.h"
+#include "editor/sentence_editors.h"
+#include "editor/tagged_test_processor.h"
+#include "editor/term_panel.h"
+#include "editor/work_panel_lookups.h"
+#include "project/data_file.h"
+#include "project/project_file.h"
+#include "text/language_support.h"
+#include "testing/ui.h"
+
+namespace qelt {
+namespace {
+
+constexpr std::uint16_t CHINESE = 1;
+constexpr std::uint16_t ENGLISH = 2;
+constexpr TAG_CODE at(TAG_CODE code, std::uint32_t offset) { return code | offset; }
+constexpr TAG_CODE closing(TAG_CODE kind) { return kind | TAG_CLOSING_BIT; }
+
+bool pump_until(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        testing::pump_events();
+        wxMilliSleep(5);
+    }
+    return true;
+}
+
+std::string text_of(wxStyledTextCtrl& editor) {
+    const wxCharBuffer raw = editor.GetTextRaw();
+    return std::string(raw.data(), static_cast<std::size_t>(editor.GetTextLength()));
+}
+
+// A document whose first unit is translated with style codes; the second has the same source and
+// codes, the third a source the project memory holds a neighbour of, the fourth nothing alike.
+class SentenceEditorLookupsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        project_ = new_project_file(PROJECT_TRANSLATION, ENGLISH, CHINESE);
+        project_->source_language_support = get_language_support(ENGLISH);
+        project_->target_language_support = get_language_support(CHINESE);
+        project_->options |= PROJECT_USE_REFERENCE_CODES;
+        const std::vector<TAG_CODE> bold = {at(TAG_BOLD, 0), at(closing(TAG_BOLD), 4)};
+        file_ = testing::make_tagged_file({{"Bank opens at nine every morning.", bold, 0},
+                                           {"Bank opens at nine every morning.", bold, 0},
+                                           {"The old bridge crossed the river.", {}, 1},
+                                           {"Nothing here was ever translated before.", {}, 2}});
+        CTranslationRecord& done = file_->records[0];
+        done.target = "银行每天早上九点开门。";
+        done.target_tags = {at(TAG_BOLD, 0), at(closing(TAG_BOLD), 6)};
+        file_->memory.add_record(done.id, done.source, done.target, "");
+        project_->memory.add_record(1, "The old bridge crosses the river.", "旧桥横跨河流。", "");
+        project_->dictionary.add_word("bank", "银行 (金融) [n.]", true, 0, false);
+
+        frame_ = new wxFrame(nullptr, wxID_ANY, wxString::FromUTF8("句子"), wxDefaultPosition, wxSize(1200, 700));
+        auto* sizer = new wxBoxSizer(wxVERTICAL);
+        view_ = new CSentenceEditorView(frame_, *project_);
+        view_->Show();
+        view_->SetMinSize(wxSize(200, 100));  // the grids' best sizes are all their columns
+        auto* lower = new wxBoxSizer(wxHORIZONTAL);
+        matches_ = new CTranslationMemoryView(frame_);
+        matches_->SetMinSize(wxSize(200, 100));
+        terms_ = new CTermPanel(frame_);
+        lower->Add(matches_, 3, wxEXPAND);
+        lower->Add(terms_, 1, wxEXPAND);
+        sizer->Add(view_, 1, wxEXPAND);
+        sizer->Add(lower, 1, wxEXPAND);
+        frame_->SetSizer(sizer);
+        frame_->Show();
+        frame_->Layout();
+        lookups_ = std::make_unique<CWorkPanelLookups>(*project_, *matches_, *terms_);
+        lookups_->set_data_file(file_.get());
+        bind_sentence_editor_lookups(*view_, *lookups_, *matches_, *terms_);
+        view_->set_data_file(file_.get());
+        view_->activate();
+        testing::pump_events();
+    }
+    void TearDown() override {
+        lookups_.reset();
+        frame_->Destroy();
+        testing::pump_events();
+    }
+
+    std::unique_ptr<CProjectFile> project_;
+    std::unique_ptr<CDataFile> file_;
+    wxFrame* frame_ = nullptr;
+    CSentenceEditorView* view_ = nullptr;
+    CTranslationMemoryView* matches_ = nullptr;
+    CTermPanel* terms_ = nullptr;
+    std::unique_ptr<CWorkPanelLookups> lookups_;
+};
+
+TEST_F(SentenceEditorLookupsTest, AMatchGoesIntoTheTargetWithItsCodesAndATermAtTheCaret) {
+    view_->select_and_edit(1);
+    ASSERT_TRUE(pump_until([&] { return matches_->row_count() >= 1 && terms_->list().items().size() == 1; }));
+    EXPECT_FALSE(testing::save_screenshot(*frame_, "sentence_editor_lookups").empty());
+    // F6: the best match, the translated unit's own text with its bold codes as tag markers.
+    ASSERT_TRUE(view_->apply_best_match);
+    view_->apply_best_match();
+    auto& target = view_->target_editor();
+    EXPECT_EQ(text_of(target), "{b}银行{/b}每天早上九点开门。");
+    EXPECT_EQ(target.GetStyleAt(0), STYLE_FORMATTING_TAG);
+    EXPECT_EQ(target.get_untagged_text(), "银行每天早上九点开门。");
+
+    // Without kept codes the same match is plain text.
+    project_->options &= ~PROJECT_USE_REFERENCE_CODES;
+    matches_->apply_first_match();
+    EXPECT_EQ(text_of(target), "银行每天早上九点开门。");
+
+    // A term from the list goes in at the caret without its notes.
+    target.SetText(wxString::FromUTF8("open the"));
+    target.GotoPos(target.GetLength());
+    ASSERT_TRUE(terms_->list().activation_callback);
+    terms_->list().activation_callback(terms_->list().items()[0].translation);
+    EXPECT_EQ(text_of(target), "open the银行");
+    target.SetText("open the");
+    target.GotoPos(target.GetLength());
+    insert_into_target(*view_, "bank");
+    EXPECT_EQ(text_of(target), "open the bank");
+}
+
+TEST_F(SentenceEditorLookupsTest, AutoTranslateFillsTheEmptyTargetOfAnExactMatch) {
+    lookups_->auto_translate = true;
+    view_->select_and_edit(1);
+    ASSERT_TRUE(pump_until([&] { return text_of(view_->target_editor()) == "银行每天早上九点开门。"; }));
+    view_->select_and_edit(2);  // a fuzzy match only: left empty
+    ASSERT_TRUE(pump_until([&] { return matches_->row_count() >= 1 && lookups_->sources().memory_search_finished(); }));
+    const auto settle = std::chrono::steady_clock::now() + std::chrono::milliseconds(600);
+    pump_until([&] { return std::chrono::steady_clock::now() > settle; });
+    EXPECT_EQ(text_of(view_->target_editor()), "");
+}
+
+TEST_F(SentenceEditorLookupsTest, FillFromMemoryCommitsUntilTheFirstMissWhichBecomesCurrent) {
+    std::vector<std::pair<int, int>> reported;
+    const auto lookups_reports = view_->record_changed;
+    view_->record_changed = [&](CTranslationRecord* record, int row, int part) {
+        reported.emplace_back(row, part);
+        lookups_reports(record, row, part);
+    };
+    view_->select_and_edit(1);
+    testing::pump_events();
+    ASSERT_TRUE(view_->fill_from_memory);
+    view_->fill_from_memory();
+    ASSERT_TRUE(pump_until([&] { return view_->current_record_index() == 3; }));
+    EXPECT_EQ(file_->records[1].target, "银行每天早上九点开门。");
+    EXPECT_TRUE(file_->records[1].target_tags.empty());
+    EXPECT_EQ(file_->records[2].target, "旧桥横跨河流。");
+    EXPECT_TRUE(file_->records[3].target.empty());
+    EXPECT_EQ(reported, (std::vector<std::pair<int, int>>{{1, RECORD_PART_TARGET}, {2, RECORD_PART_TARGET}}));
+    // The file's own memory learnt the filled pairs, as for typed translations.
+    EXPECT_GE(file_->memory.records.size(), 3u);
+}
+
+}  // namespace
+}  // namespace qelt
