@@ -79,6 +79,11 @@ bool CTMSearchExpression::build(const Vocabulary& words, const CDynamicVocabulyT
     finish_pattern(pattern);
     if (pattern.empty() || !compile_pattern(pattern)) return false;
     mask_table_.assign(masks.begin(), masks.end());
+    id_filter_.fill(0);
+    for (const MASK_PAIR& entry : mask_table_) {
+        const std::uint32_t bit = entry.first % ID_FILTER_BITS;
+        id_filter_[bit / 64] |= std::uint64_t{1} << (bit % 64);
+    }
     ready_ = !mask_table_.empty();
     return ready_;
 }
@@ -188,18 +193,42 @@ void CTMSearchExpression::collect_match(const TEXT_MATCH& match, bool collect) {
     }
 }
 
+namespace {
+
+// The mask of the word id in the sorted table; a few entries are compared one by one, faster than
+// a bisection.
+std::uint32_t expression_word_mask(const std::vector<CTMSearchExpression::MASK_PAIR>& table, std::uint32_t id) {
+    if (table.size() <= 8) {
+        for (const auto& [word, mask] : table) {
+            if (word == id) return mask;
+        }
+        return 0;
+    }
+    const auto pair = std::lower_bound(table.begin(), table.end(), id,
+                                       [](const CTMSearchExpression::MASK_PAIR& entry, std::uint32_t key) {
+                                           return entry.first < key;
+                                       });
+    return pair != table.end() && pair->first == id ? pair->second : 0;
+}
+
+}  // namespace
+
 bool has_all_expression_words(const CTMSearchExpression& expression, CRecordCodes codes) {
     const std::vector<CTMSearchExpression::MASK_PAIR>& table = expression.mask_table();
+    const std::uint32_t all_words = expression.all_words_mask();
+    if (table.empty()) return all_words == 0;
+    // This test runs over every record of every memory; the filter passes over most ids of a
+    // record without a look into the table.
     std::uint32_t found = 0;
     for (std::size_t i = 0; i < codes.size(); ++i) {
         const std::uint32_t id = codes[i] & WORD_CODE_ID_MASK;
-        const auto pair = std::lower_bound(table.begin(), table.end(), id,
-                                           [](const CTMSearchExpression::MASK_PAIR& entry, std::uint32_t key) {
-                                               return entry.first < key;
-                                           });
-        if (pair != table.end() && pair->first == id) found |= pair->second;
+        if (!expression.may_be_expression_word(id)) continue;
+        const std::uint32_t mask = expression_word_mask(table, id);
+        if (mask == 0) continue;
+        found |= mask;
+        if (found == all_words) return true;
     }
-    return found == expression.all_words_mask();
+    return found == all_words;
 }
 
 // The memories keep their words in these tables: editable memories, ".qpm" files and the

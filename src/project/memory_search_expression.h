@@ -4,6 +4,7 @@
 // cheap test that a record holds every word) and a regular expression over the record's text
 // (the real test, which also finds the ranges to highlight).
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -57,6 +58,13 @@ public:
     bool match_record(const Vocabulary& words, CRecordCodes codes);
 
     const std::vector<MASK_PAIR>& mask_table() const { return mask_table_; }
+    // One bit per (id mod ID_FILTER_BITS), set for the ids of the mask table: most ids of a
+    // record miss it, and are passed over without a look into the table.
+    static constexpr std::size_t ID_FILTER_BITS = 4096;
+    bool may_be_expression_word(std::uint32_t id) const {
+        const std::uint32_t bit = id % ID_FILTER_BITS;
+        return (id_filter_[bit / 64] >> (bit % 64) & 1) != 0;
+    }
     std::uint32_t all_words_mask() const { return all_words_mask_; }
     const std::vector<HIGHLIGHT_RANGE>& highlight_ranges() const { return highlight_ranges_; }
     const std::u16string& record_text() const { return record_text_; }
@@ -85,6 +93,7 @@ private:
     bool phrase_ = false;
     std::string expression_;
     std::vector<MASK_PAIR> mask_table_;
+    std::array<std::uint64_t, ID_FILTER_BITS / 64> id_filter_{};
     std::uint32_t next_bit_ = 1;
     std::uint32_t all_words_mask_ = 0;
     // Outside phrase mode for languages without spaces: the patterns of the blank-separated

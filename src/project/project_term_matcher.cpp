@@ -124,13 +124,21 @@ void CProjectTermMatcher::clear_results() {
 }
 
 void CProjectTermMatcher::collect_word_forms() {
+    // Bounds the cache of a matcher that lives for a whole session; the current text's words are
+    // looked up again below.
+    if (form_cache.size() > max_cached_words) form_cache.clear();
     std::set<std::pair<std::string, int>> forms;
     for (const WORD_CODE_PAIR& code : codes) {
         if (code.word_id == 0 || !is_word_with_forms(code.kind) || word_forms.contains(code.word_id)) continue;
-        language.get_word_forms_with_kinds(forms, words.get_word(code.word_id));
-        // A form listed under several kinds keeps the lowest, the cheapest to match.
-        std::map<std::string, int>& kinds = word_forms[code.word_id];
-        for (const auto& [form, kind] : forms) kinds.emplace(form, kind);
+        const std::string_view word = words.get_word(code.word_id);
+        auto cached = form_cache.find(word);
+        if (cached == form_cache.end()) {
+            language.get_word_forms_with_kinds(forms, word);
+            cached = form_cache.emplace(std::string(word), FORM_KINDS()).first;
+            // A form listed under several kinds keeps the lowest, the cheapest to match.
+            for (const auto& [form, kind] : forms) cached->second.emplace(form, kind);
+        }
+        word_forms[code.word_id] = &cached->second;
     }
 }
 
@@ -182,7 +190,7 @@ void CProjectTermMatcher::extend_key(CDictionaryDatabase& dictionary, std::size_
         return;
     }
     // The matches of every form of the word land in the same span.
-    for (const auto& [form, kind] : forms->second)
+    for (const auto& [form, kind] : *forms->second)
         add_key_matches(dictionary, start, position, dictionary.get_word_id(form), kind);
 }
 

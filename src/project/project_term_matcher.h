@@ -11,6 +11,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -106,7 +107,17 @@ private:
     const CJapaneseLexicon* inflection_table = nullptr;
     const CMorphologyDictionary* morphology = nullptr;
     CDynamicVocabulyTable words;  // the words of the current text
-    std::map<std::uint32_t, std::map<std::string, int>> word_forms;
+    // The forms of each word of the current text, with the cheapest kind of each form; they point
+    // into the cache, which keeps the forms of every word met in earlier texts too, because
+    // asking the language for them costs more than the rest of a match.
+    using FORM_KINDS = std::map<std::string, int>;
+    std::map<std::uint32_t, const FORM_KINDS*> word_forms;
+    struct WORD_HASH {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view word) const { return std::hash<std::string_view>()(word); }
+    };
+    std::unordered_map<std::string, FORM_KINDS, WORD_HASH, std::equal_to<>> form_cache;
+    static constexpr std::size_t max_cached_words = 100'000;
     std::vector<std::string_view> tokens;
     std::vector<const DICTIONARY_ENTRY*> found;  // scratch of one lookup
     // The key walk: the key read so far, and the steps still to take, each with the token to go

@@ -10,6 +10,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "project/project_term_matcher.h"
@@ -110,7 +111,7 @@ private:
     std::map<std::string, std::set<std::string>, std::less<>> word_form_cache_;
     // Normalised source of every translated unit -> its normalised translations; built on first
     // use, so the consistency of a file costs one pass instead of one per unit.
-    std::map<std::string, std::set<std::string>> translations_;
+    std::unordered_map<std::string, std::set<std::string>> translations_;
     bool translations_built_ = false;
 };
 

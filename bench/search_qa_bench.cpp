@@ -1,0 +1,170 @@
+// The quality checks of 100,000 units with 10,000 terms on one thread; plain and regular-expression
+// searches over their sources; committing 10,000 replacements into targets with style codes; and a
+// two-word memory search over the 1,000,000-pair memory. bench/search_qa_reference_times.sh times
+// grep and pofilter on the same units.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "project/data_file.h"
+#include "project/dictionary_database.h"
+#include "project/project_file.h"
+#include "project/tm_database.h"
+#include "search/memory_search.h"
+#include "search/qa_task.h"
+#include "search/search_engine.h"
+#include "search_qa_units.h"
+#include "synthetic_corpus.h"
+
+namespace qelt {
+namespace {
+
+// Gives the style codes of the generated sources, as a document processor would.
+class CBenchProcessor final : public CFileFormatProcessor {
+public:
+    CBenchProcessor() : CFileFormatProcessor(nullptr, FILE_FORMAT_TEXT) {}
+    std::size_t get_unit_tags(std::vector<TAG_CODE>& tags, int unit) const override {
+        tags = bench::bench_units()[static_cast<std::size_t>(unit)].source_tags;
+        return tags.size();
+    }
+    std::string open_file(const std::filesystem::path&, std::uint32_t&) override { return {}; }
+    std::size_t get_segments(std::vector<CTranslationRecord>&) override { return 0; }
+    bool load_state(const char*, std::size_t, std::size_t&) override { return false; }
+    bool skip_state(const char*, std::size_t, std::size_t&) override { return false; }
+    bool save_state(std::FILE*) override { return false; }
+    const void* get_unit_location(int) const override { return nullptr; }
+    std::string get_unit_text(int) const override { return {}; }
+    std::string get_preview_html(std::uint32_t) override { return {}; }
+    FILE_FILTER get_file_filter() const override { return {}; }
+    std::string export_file_ex(const std::filesystem::path&, const EXPORT_OPTIONS&, int) override { return {}; }
+};
+
+std::vector<CTranslationRecord> bench_records() {
+    std::vector<CTranslationRecord> records;
+    for (const bench::BENCH_UNIT& unit : bench::bench_units()) {
+        CTranslationRecord record;
+        record.source = unit.source;
+        record.target = unit.target;
+        record.target_tags = unit.target_tags;
+        records.push_back(std::move(record));
+    }
+    return records;
+}
+
+struct BenchProject {
+    std::unique_ptr<CProjectFile> project = new_project_file(PROJECT_TRANSLATION, 2, 1);
+    CDataFile file{u"units.docx"};
+
+    BenchProject() {
+        file.records = bench_records();
+        file.set_processor(std::make_unique<CBenchProcessor>());
+        std::vector<DICTIONARY_IMPORT_ITEM> terms;
+        for (const auto& [source, translation] : bench::bench_terms())
+            terms.push_back({DICTIONARY_TERM_FLAG, 0, source, translation, ""});
+        project->dictionary.add_records(terms);
+    }
+};
+
+BenchProject& bench_project() {
+    static BenchProject project;
+    return project;
+}
+
+void BM_QualityChecks(benchmark::State& state) {
+    BenchProject& bench = bench_project();
+    std::size_t problems = 0;
+    for (auto _ : state) {
+        CQATask task(*bench.project, bench.file, {&bench.project->dictionary});
+        CTaskProgress progress;
+        task.run(progress);
+        problems = 0;
+        for (const CQAProblemCollection& found : task.results()) problems += found.problems.size();
+    }
+    state.counters["units"] = static_cast<double>(bench.file.records.size());
+    state.counters["problems"] = static_cast<double>(problems);
+}
+BENCHMARK(BM_QualityChecks)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void search(benchmark::State& state, std::uint16_t flags, std::u16string_view pattern) {
+    BenchProject& bench = bench_project();
+    CSearchAndReplaceDataFileProvider provider(bench.file);
+    COMPILED_SEARCH_PARAMETER parameter;
+    parameter.flags = flags;
+    parameter.set_source_pattern(pattern);
+    std::vector<CMatchSegmentInfo> hits;
+    for (auto _ : state) search_replace_run(provider, parameter, hits);
+    state.counters["hits"] = static_cast<double>(hits.size());
+}
+
+// A plain text (the start of a frequent word), and a number followed by a bracketed code.
+void BM_PlainSearch(benchmark::State& state) { search(state, 0, u"eaaa"); }
+BENCHMARK(BM_PlainSearch)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_RegexSearch(benchmark::State& state) { search(state, SEARCH_REGEX, u"[0-9]+ \\(A[0-9]+\\)"); }
+BENCHMARK(BM_RegexSearch)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_CommitReplacements(benchmark::State& state) {
+    const std::vector<CTranslationRecord> pristine = bench_records();
+    CDataFile file(u"units.docx");
+    CSearchAndReplaceDataFileProvider provider(file);
+    for (auto _ : state) {
+        state.PauseTiming();
+        file.records = pristine;
+        CSearchAndReplaceResults results;
+        // The full stop of each target, after its codes.
+        auto parameter = std::make_unique<COMPILED_SEARCH_PARAMETER>();
+        parameter->set_target_pattern(u"\u3002");
+        results.run_search(provider, std::move(parameter));
+        for (std::size_t i = 0; i < 10'000; ++i) {
+            results.hits()[i].flags = HIT_REPLACEMENT_PENDING;
+            results.hits()[i].replacement = u"\uFF01";
+        }
+        state.ResumeTiming();
+        results.commit_replacements();
+    }
+    state.counters["replacements"] = 10'000;
+}
+BENCHMARK(BM_CommitReplacements)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The 1,000,000 pairs in the project memory (editable: records on the heap one by one) and, in a
+// second project, as a reference memory (".qpm": one image read in place).
+CProjectFile& memory_project(bool reference) {
+    static const auto projects = [] {
+        std::array<std::unique_ptr<CProjectFile>, 2> made{new_project_file(PROJECT_TRANSLATION, 2, 1),
+                                                          new_project_file(PROJECT_TRANSLATION, 2, 1)};
+        const bench::Corpus& data = bench::corpus();
+        std::vector<CDynamicTMDatabase::TEXT_PAIR> items;
+        for (std::size_t i = 0; i < data.sources.size(); ++i) items.emplace_back(data.sources[i], data.targets[i]);
+        made[0]->memory.add_pairs(std::move(items));
+        CDynamicTMDatabase exported;
+        made[0]->memory.export_to(exported);
+        const std::filesystem::path file = std::filesystem::temp_directory_path() / "qelt_search_bench.qpm";
+        std::FILE* stream = std::fopen(file.c_str(), "wb");
+        if (stream == nullptr || !exported.write(stream) || std::fclose(stream) != 0) std::abort();
+        made[1]->memories.push_back({u"bench.qpm", u"", std::make_unique<CTranslationMemoryDatabase>(file)});
+        std::filesystem::remove(file);
+        return made;
+    }();
+    return *projects[reference ? 1 : 0];
+}
+
+// Two words of ranks 40 and 700 (in about 10 % and 1 % of the sources), anywhere in the source.
+void BM_MemorySearchTwoWords(benchmark::State& state) {
+    CProjectFile& project = memory_project(state.range(0) != 0);
+    const std::string words = bench::make_word(40) + " " + bench::make_word(700);
+    const std::u16string query(words.begin(), words.end());
+    CTMSearch search(project);
+    for (auto _ : state) search.run_search(query, u"", false);
+    state.counters["hits"] = static_cast<double>(search.hits().size());
+}
+BENCHMARK(BM_MemorySearchTwoWords)->ArgName("reference")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+}  // namespace qelt
