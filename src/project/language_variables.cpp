@@ -26,11 +26,17 @@ void set_language_names(TEMPLATE_VARIABLES& variables, const std::string& name, 
 
 }  // namespace
 
+std::string_view get_mt_source_language_code(const CProjectFile& project) {
+    return language_code(project.custom_source_language, project.source_language);
+}
+
+std::string_view get_mt_target_language_code(const CProjectFile& project) {
+    return language_code(project.custom_target_language, project.target_language);
+}
+
 void fill_language_variables(const CProjectFile& project, TEMPLATE_VARIABLES& variables) {
-    set_language_names(variables, "SourceLanguage",
-                       language_code(project.custom_source_language, project.source_language));
-    set_language_names(variables, "TargetLanguage",
-                       language_code(project.custom_target_language, project.target_language));
+    set_language_names(variables, "SourceLanguage", get_mt_source_language_code(project));
+    set_language_names(variables, "TargetLanguage", get_mt_target_language_code(project));
 }
 
 }  // namespace qelt

@@ -50,6 +50,31 @@ TEST(LanguageVariables, NamesOfTheProjectLanguages) {
     }
 }
 
+TEST(LanguageVariables, MachineTranslationCodes) {
+    struct Case {
+        std::uint16_t source;
+        std::uint16_t target;
+        const char* custom_source;
+        const char* custom_target;
+        const char* source_code;
+        const char* target_code;
+    };
+    const Case cases[] = {
+        {2, 1, "", "", "en", "zh"},
+        {2, 1, "yue", "cht", "yue", "cht"},
+        {0, 9, "", "", "unk", "unk"},
+        {8, 3, "", "pt", "de", "pt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.source_code) + ">" + c.target_code);
+        std::unique_ptr<CProjectFile> project = new_project_file(PROJECT_TRANSLATION, c.source, c.target);
+        project->custom_source_language = c.custom_source;
+        project->custom_target_language = c.custom_target;
+        EXPECT_EQ(get_mt_source_language_code(*project), c.source_code);
+        EXPECT_EQ(get_mt_target_language_code(*project), c.target_code);
+    }
+}
+
 TEST(LanguageVariables, OtherVariablesStayAndOldNamesAreReplaced) {
     std::unique_ptr<CProjectFile> project = new_project_file(PROJECT_TRANSLATION, 7, 3);
     TEMPLATE_VARIABLES variables = {{"SourceSentence", "Bonjour"}, {"SourceLanguage", "old"}};
