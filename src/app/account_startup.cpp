@@ -5,6 +5,8 @@
 #include <any>
 
 #include "app/main_window_list.h"
+#include "base/settings_store.h"
+#include "mt/script/script_api.h"
 #include "server/server_config.h"
 #include "server/version_check.h"
 #include "text/abbreviation_table.h"
@@ -37,10 +39,28 @@ bool CAccountStartup::sign_in(CSettingsStore& settings, const server::ASK_USER_F
         return false;
     }
     server::install_account_client(client_.get());
+    start_machine_translation(settings);
     return true;
 }
 
+void CAccountStartup::start_machine_translation(CSettingsStore& settings) {
+    HTTP_CLIENT_OPTIONS http = mt::script::script_http_options();
+    http.ca_file = settings.get_value(server::ca_file_setting).value_or(std::string());
+    mt::script::set_script_http_options(http);
+    server::CQELTClientManager* client = client_.get();
+    mt::MT_ENGINE_SOURCES sources;
+    sources.fetch_engine_script = [client](std::string_view key, std::string& script) {
+        return client->get_online_translation_engine(script, key);
+    };
+    engines_ = std::make_unique<mt::CMTEngineManager>(settings, std::make_shared<CMainWindowsSink>(), std::move(sources));
+    mt::load_mt_engines(*engines_, [client](std::string& script) { return client->get_online_translation_settings(script); });
+    mt::install_mt_engine_manager(engines_.get());
+}
+
 void CAccountStartup::stop() {
+    // Engine workers may still be fetching scripts through the account client.
+    mt::install_mt_engine_manager(nullptr);
+    engines_.reset();
     server::install_account_client(nullptr);
     if (client_) client_->stop_account_worker();
     client_.reset();

@@ -1,10 +1,12 @@
 #pragma once
 // The account steps of the start-up: where the account server is (from the configuration host)
 // and the sign-in, before any main window opens; the account client then serves the process until
-// the shutdown stops its worker.
+// the shutdown stops its worker. The machine-translation engines, which the account server
+// describes, are set up right after the sign-in and stopped first.
 
 #include <memory>
 
+#include "mt/mt_engine_manager.h"
 #include "server/account_client.h"
 
 namespace qelt {
@@ -29,7 +31,10 @@ public:
     void stop();
 
 private:
+    void start_machine_translation(CSettingsStore& settings);
+
     std::unique_ptr<server::CQELTClientManager> client_;
+    std::unique_ptr<mt::CMTEngineManager> engines_;
 };
 
 // The shared data every window uses, loaded once after the sign-in: the weekly look for a newer

@@ -31,7 +31,13 @@ bool offers(const MT_ENGINE_SETTINGS& engine, std::string_view served) {
     });
 }
 
+std::atomic<CMTEngineManager*> installed_manager = nullptr;
+
 }  // namespace
+
+CMTEngineManager* mt_engine_manager() { return installed_manager.load(); }
+
+void install_mt_engine_manager(CMTEngineManager* manager) { installed_manager.store(manager); }
 
 CMTEngineManager::CMTEngineManager(CSettingsStore& settings, std::shared_ptr<platform::IMessageSink> windows,
                                    MT_ENGINE_SOURCES sources)

@@ -181,6 +181,11 @@ private:
     std::map<std::string, std::string, std::less<>> engine_scripts_;
 };
 
+// The engine manager of the running process, for the views and pre-translation; installed by the
+// start-up once signed in, null before and after.
+CMTEngineManager* mt_engine_manager();
+void install_mt_engine_manager(CMTEngineManager* manager);
+
 // The start-up step: fetches the engine-choice script (`fetch`: empty on success) and loads it.
 // Without a script the manager offers no engine.
 void load_mt_engines(CMTEngineManager& manager, const std::function<std::string(std::string& script)>& fetch);
