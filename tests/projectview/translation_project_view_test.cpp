@@ -1,7 +1,9 @@
 #include "projectview/translation_project_view.h"
 
 #include <gtest/gtest.h>
+#include <wx/checkbox.h>
 #include <wx/clipbrd.h>
+#include <wx/radiobut.h>
 #include <wx/frame.h>
 #include <wx/menu.h>
 #include <wx/panel.h>
@@ -17,6 +19,7 @@
 #include "grid/grid_resources.h"
 #include "grid/wx_text.h"
 #include "project/data_file.h"
+#include "projectview/export_option_dialog.h"
 #include "projectview/tree_menus.h"
 #include "testing/dialog_script.h"
 #include "testing/temp_dir.h"
@@ -642,6 +645,71 @@ TEST_F(TranslationProjectViewTest, ClipboardImportFollowsTheClipboard) {
     testing::CDialogScript dialogs;
     view->on_command(CMD_IMPORT_CLIPBOARD);
     EXPECT_TRUE(dialogs.asked.empty());
+}
+
+}  // namespace
+}  // namespace qelt
+
+namespace qelt {
+namespace {
+
+bool box_ticked(wxDialog& dialog, int id) { return dynamic_cast<wxCheckBox*>(dialog.FindWindow(id))->GetValue(); }
+bool control_enabled(wxDialog& dialog, int id) { return dialog.FindWindow(id)->IsEnabled(); }
+
+TEST_F(TranslationProjectViewTest, ExportDialogKeepsTheLastConfirmedChoice) {
+    project->root.add_child(document_with_untranslated());
+    open_view();
+    select(node({u"项目文件", u"list.txt"}));
+    testing::TempDir folder;
+    last_export_options() = EXPORT_OPTIONS{1, 1, {}, {}};
+
+    // Cleared and confirmed: the next export opens with it cleared.
+    testing::CDialogScript dialogs;
+    std::vector<bool> opened;
+    dialogs.press(wxID_OK, [&](wxDialog& dialog) {
+        opened = {box_ticked(dialog, 1001), box_ticked(dialog, 1002)};
+        dynamic_cast<wxCheckBox*>(dialog.FindWindow(1002))->SetValue(false);
+    });
+    dialogs.answer(wxID_OK, folder / "first.txt");
+    view->on_command(CMD_EXPORT_FILE);
+    EXPECT_EQ(opened, (std::vector<bool>{true, true}));
+    EXPECT_TRUE(std::filesystem::exists(folder / "first.txt"));
+
+    // Cancelled in the Save dialog: the export dialog stays open; cancelled there, nothing changes.
+    dialogs.press(wxID_OK, [&](wxDialog& dialog) {
+        opened = {box_ticked(dialog, 1001), box_ticked(dialog, 1002)};
+        dynamic_cast<wxCheckBox*>(dialog.FindWindow(1001))->SetValue(false);
+    });
+    dialogs.answer(wxID_CANCEL);
+    view->on_command(CMD_EXPORT_FILE);
+    EXPECT_EQ(opened, (std::vector<bool>{true, false}));
+    EXPECT_EQ(dialogs.stayed_open, 1);
+    EXPECT_EQ(last_export_options().keep_source_when_empty, 1);
+    EXPECT_EQ(last_export_options().omit_identical, 0);
+}
+
+TEST_F(TranslationProjectViewTest, ExportDialogOffersWhatTheDocumentKindCanDo) {
+    struct Case {
+        FILE_FORMAT_ID format;
+        std::vector<bool> enabled;  // 1001, 1002, 1003, 1004, 1005
+    };
+    const Case cases[] = {
+        {FILE_FORMAT_TEXT, {true, true, true, true, true}},
+        {FILE_FORMAT_DOCX, {false, true, true, true, false}},
+        {FILE_FORMAT_PPTX, {false, false, true, false, false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format);
+        CGetExportOptionDlg dialog(nullptr, EXPORT_OPTIONS{0, 1, {}, {}}, u"report_", {u"Word文件(*.docx)", u"docx"},
+                                   export_choices(c.format));
+        std::vector<bool> enabled;
+        for (int id = 1001; id <= 1005; ++id) enabled.push_back(control_enabled(dialog, id));
+        EXPECT_EQ(enabled, c.enabled);
+        // A disabled box keeps the state it was given.
+        EXPECT_FALSE(box_ticked(dialog, 1001));
+        EXPECT_TRUE(box_ticked(dialog, 1002));
+        EXPECT_TRUE(dynamic_cast<wxRadioButton*>(dialog.FindWindow(1003))->GetValue());
+    }
 }
 
 }  // namespace
