@@ -4,6 +4,7 @@
 
 #include "editor/empty_pane.h"
 #include "editor/folder_tab_ctrl.h"
+#include "editor/memory_match_view.h"
 #include "grid/font_cache.h"
 
 namespace qelt {
@@ -104,7 +105,10 @@ CTabbedAuxLeftPanel::CTabbedAuxLeftPanel(wxWindow* parent) : CTabbedAuxPanelImpl
 }
 
 CTabbedAuxRightPanel::CTabbedAuxRightPanel(wxWindow* parent) : CTabbedAuxPanelImpl(parent, aux_right_tabs()) {
-    create_pages([this](int) { return make_empty_pane(this); });
+    create_pages([this](int tab) -> wxWindow* {
+        if (tab == MEMORY_TAB) return memory_view_ = new CTranslationMemoryView(this);
+        return make_empty_pane(this);
+    });
 }
 
 }  // namespace qelt

@@ -15,6 +15,7 @@
 namespace qelt {
 
 class CFolderTabCtrl;
+class CTranslationMemoryView;
 
 class CTabbedAuxPanelImpl : public wxPanel, public CLayoutKeeper {
 public:
@@ -63,10 +64,17 @@ public:
     explicit CTabbedAuxLeftPanel(wxWindow* parent);
 };
 
-// The memory-match, phrase-search, dictionary and AI-assistant pages; empty until their views come.
+// The memory-match, phrase-search, dictionary and AI-assistant pages; the last three are empty
+// until their views come.
 class CTabbedAuxRightPanel : public CTabbedAuxPanelImpl {
 public:
+    static constexpr int MEMORY_TAB = 0;
+
     explicit CTabbedAuxRightPanel(wxWindow* parent);
+    CTranslationMemoryView& memory_view() const { return *memory_view_; }
+
+private:
+    CTranslationMemoryView* memory_view_ = nullptr;
 };
 
 }  // namespace qelt

@@ -4,6 +4,7 @@
 
 #include "editor/empty_pane.h"
 #include "editor/sentence_editor_page.h"
+#include "editor/term_panel.h"
 
 namespace qelt {
 
@@ -52,7 +53,7 @@ CTranslationView::CTranslationView(wxWindow* parent, CProjectFile& project)
 CTranslationMainPanel::CTranslationMainPanel(wxWindow* parent, CProjectFile& project)
     : CSplitterWindowImpl(parent, BAR::vertical, TRANSLATION_MAIN_PANEL_LAYOUT),
       view_(new CTranslationView(this, project)),
-      term_panel_(make_empty_pane(this)) {
+      term_panel_(new CTermPanel(this)) {
     set_panes(view_, term_panel_);
 }
 

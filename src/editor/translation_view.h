@@ -11,6 +11,7 @@ namespace qelt {
 
 class CProjectFile;
 class CSentenceEditorPage;
+class CTermPanel;
 
 // Hosts the sentence editor, which shows as soon as the panel exists.
 class CSentenceEditorPanel : public CMultPanelImpl {
@@ -52,11 +53,11 @@ class CTranslationMainPanel : public CSplitterWindowImpl {
 public:
     CTranslationMainPanel(wxWindow* parent, CProjectFile& project);
     CTranslationView& translation_view() const { return *view_; }
-    wxWindow* term_panel() const { return term_panel_; }
+    CTermPanel& term_panel() const { return *term_panel_; }
 
 private:
     CTranslationView* view_;
-    wxWindow* term_panel_;
+    CTermPanel* term_panel_;
 };
 
 }  // namespace qelt

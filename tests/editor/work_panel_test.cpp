@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "editor/folder_tab_ctrl.h"
+#include "editor/memory_match_view.h"
 #include "editor/sentence_editor_page.h"
 #include "editor/tabbed_aux_panel.h"
+#include "editor/term_panel.h"
 #include "grid/font_cache.h"
 #include "project/data_file.h"
 #include "projectview/layout_keeper.h"
@@ -134,6 +136,11 @@ TEST_F(WorkPanelTest, FreshLayoutGivesTheDefaultSplits) {
         EXPECT_FALSE(preview.second_pane()->IsShown());
         EXPECT_EQ(lower.aux_panel().left_panel().selected_tab(), 0);
         EXPECT_EQ(lower.aux_panel().right_panel().selected_tab(), 0);
+        // The views that exist fill their places: memory matches in "记忆库", terms beside the view.
+        const CTabbedAuxRightPanel& right = lower.aux_panel().right_panel();
+        EXPECT_EQ(right.active_page(), static_cast<wxWindow*>(&right.memory_view()));
+        EXPECT_TRUE(right.memory_view().IsShown());
+        EXPECT_EQ(main.GetWindow2(), static_cast<wxWindow*>(&main.term_panel()));
         panel->destroy();
     }
 }
