@@ -308,6 +308,9 @@ int CTranslationProjectView::run_menu(const TREE_MENU& items, wxPoint point) {
 }
 
 void CTranslationProjectView::on_tree_context_menu(wxPoint point, CTreeViewData& node) {
+    // Alignment projects are shown here until their own window exists; their documents are
+    // alignments, which none of these menus can make or handle.
+    if (project().kind == PROJECT_ALIGNMENT) return;
     switch (selection_of(&node)) {
     case TREE_SELECTION::project_files: return show_folder_menu(point, node, project().root);
     case TREE_SELECTION::project_memory: return show_memory_menu(point);

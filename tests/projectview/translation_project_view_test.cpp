@@ -373,6 +373,16 @@ TEST_F(TranslationProjectViewTest, MenusOfTheTopItemsFoldersAndDocuments) {
     }
 }
 
+TEST_F(TranslationProjectViewTest, AlignmentProjectsGetNoneOfTheseMenus) {
+    add_documents();
+    project->kind = PROJECT_ALIGNMENT;
+    open_view();
+    right_click(label_point(node({u"项目文件"})));
+    right_click(label_point(node({u"项目文件", u"A"})));
+    EXPECT_TRUE(menus.empty());
+    EXPECT_EQ(view->is_command_enabled(CMD_IMPORT_FILE), 0);
+}
+
 TEST_F(TranslationProjectViewTest, AltArrowsReorderWithinTheFolder) {
     add_documents();
     open_view();
