@@ -1,5 +1,8 @@
 #include "grid/grid_editor_model.h"
 
+#include "grid/edit_target.h"
+#include "text/utf8.h"
+
 #include <algorithm>
 
 namespace qelt::grid {
@@ -30,6 +33,14 @@ const std::u16string& CTypeAhead::type(char16_t c, std::uint64_t now_ms) {
 }
 
 CGridInplaceEditor* CGridEditorModel::create_editor(const CGridColumn& binding) {
+    if (binding.has_all(COLUMN_EDITING | COLUMN_RICH_TEXT)) {
+        if (!rich_text_editor_ && editor_hooks.make_rich_text_editor) {
+            rich_text_editor_ = editor_hooks.make_rich_text_editor();
+            if (rich_text_editor_)
+                editors_.push_back(rich_text_editor_);
+        }
+        return rich_text_editor_;
+    }
     if (!binding.has_all(COLUMN_EDITING) || !editor_hooks.make_editor)
         return nullptr;
     const bool multi_line = binding.has(COLUMN_AUTO_HEIGHT);
@@ -140,7 +151,9 @@ bool CGridEditorModel::commit_editor(const CGridColumn& binding, int row, CGridI
     if (!editor.modified)
         return true;
     std::optional<std::u16string> refusal;
-    if (!binding.has(COLUMN_NOT_PLAIN_TEXT)) {
+    if (binding.has(COLUMN_RICH_TEXT | COLUMN_STYLED_TEXT)) {
+        refusal = commit_typed_text(binding, row, editor);
+    } else if (!binding.has(COLUMN_OWN_EDITING)) {
         const std::size_t r = static_cast<std::size_t>(row);
         if (binding.is_value_list())
             refusal = binding.set_cell_int(data_source(), r, editor.get_selected_index());
@@ -153,6 +166,32 @@ bool CGridEditorModel::commit_editor(const CGridColumn& binding, int row, CGridI
     }
     editor.modified = false;
     return true;
+}
+
+std::optional<std::u16string> CGridEditorModel::commit_typed_text(const CGridColumn& binding, int row,
+                                                                CGridInplaceEditor& editor) {
+    // An emptied editor stores the empty text; only an editor that cannot be read keeps the row.
+    const std::optional<std::string> text = editor.get_utf8_text();
+    if (!text)
+        return utf8_view_to_wide(EDITOR_READ_ERROR);
+    const std::size_t r = static_cast<std::size_t>(row);
+    if (!editor.wide_value)
+        return binding.set_cell_value(data_source(), r, {VALUE_NARROW_TEXT, *text});
+    const std::u16string wide = utf8_to_wide_replacing(*text);
+    const std::string_view bytes(reinterpret_cast<const char*>(wide.data()), wide.size() * sizeof(char16_t));
+    return binding.set_cell_value(data_source(), r, {VALUE_WIDE_TEXT, bytes});
+}
+
+void CGridEditorModel::load_special_cell(CGridInplaceEditor& editor, const CGridColumn& binding, int row) {
+    if (!binding.has(COLUMN_RICH_TEXT) || !binding.data)
+        return;
+    const std::optional<CELL_VALUE> value =
+        binding.data->get_value(data_source(), static_cast<std::size_t>(row), binding.id);
+    if (!value || value->type != VALUE_NARROW_TEXT)
+        return;
+    editor.binding = &binding;
+    editor.wide_value = false;
+    editor.set_text(binding, value->bytes);
 }
 
 void CGridEditorModel::refuse(CGridInplaceEditor& editor, const std::u16string& refusal) {

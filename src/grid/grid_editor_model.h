@@ -68,6 +68,8 @@ private:
 struct GRID_EDITOR_HOOKS {
     // A new default editor, single- or multi-line; the grid keeps one of each.
     std::function<CGridInplaceEditor*(bool multi_line)> make_editor;
+    // The one editor of editable rich-text columns; none leaves them without an editor.
+    std::function<CGridInplaceEditor*()> make_rich_text_editor;
     // Shows a refusal text in a box under the grid's caption.
     std::function<void(const std::u16string& text)> show_refusal;
     std::function<void()> focus_body;
@@ -115,8 +117,11 @@ public:
     bool row_mode = false;
 
 protected:
-    // Loads a cell of a column the generic editor does not load as plain text; nothing here.
-    virtual void load_special_cell(CGridInplaceEditor& /*editor*/, const CGridColumn& /*binding*/, int /*row*/) {}
+    // Loads a cell of a column the generic editor does not load as plain text: here the RTF of
+    // a rich-text cell.
+    virtual void load_special_cell(CGridInplaceEditor& editor, const CGridColumn& binding, int row);
+    // Writes an editor's UTF-8 text back as the cell's typed value, UTF-16 when it came so.
+    std::optional<std::u16string> commit_typed_text(const CGridColumn& binding, int row, CGridInplaceEditor& editor);
     // Shows a refusal and gives its editor the focus back.
     void refuse(CGridInplaceEditor& editor, const std::u16string& refusal);
 
@@ -132,6 +137,7 @@ private:
     CGridColumn* current_binding_ = nullptr;
     CGridInplaceEditor* single_line_editor_ = nullptr;
     CGridInplaceEditor* multi_line_editor_ = nullptr;
+    CGridInplaceEditor* rich_text_editor_ = nullptr;
 };
 
 }  // namespace qelt::grid

@@ -1,7 +1,5 @@
 #include "grid/scintilla_grid_model.h"
 
-#include "grid/edit_target.h"
-#include "text/utf8.h"
 
 namespace qelt::grid {
 
@@ -20,8 +18,10 @@ CGridInplaceEditor* CScintillaTextGridModel::create_editor(const CGridColumn& bi
 }
 
 void CScintillaTextGridModel::load_special_cell(CGridInplaceEditor& editor, const CGridColumn& binding, int row) {
-    if (!binding.has(COLUMN_STYLED_TEXT))
+    if (!binding.has(COLUMN_STYLED_TEXT)) {
+        CGridEditorModel::load_special_cell(editor, binding, row);
         return;
+    }
     editor.binding = &binding;
     if (load_own_cell && load_own_cell(editor, binding, row))
         return;
@@ -33,29 +33,6 @@ void CScintillaTextGridModel::load_special_cell(CGridInplaceEditor& editor, cons
         return;
     editor.wide_value = value->type == VALUE_WIDE_TEXT;
     editor.set_text(binding, value->bytes);
-}
-
-bool CScintillaTextGridModel::commit_editor(const CGridColumn& binding, int row, CGridInplaceEditor& editor) {
-    if (!editor.modified || !binding.has(COLUMN_STYLED_TEXT))
-        return CGridEditorModel::commit_editor(binding, row, editor);
-    // An emptied editor stores the empty text; only an editor that cannot be read keeps the row.
-    const std::optional<std::string> text = editor.get_utf8_text();
-    std::optional<std::u16string> refusal;
-    if (!text) {
-        refusal = utf8_view_to_wide(EDITOR_READ_ERROR);
-    } else if (editor.wide_value) {
-        const std::u16string wide = utf8_to_wide_replacing(*text);
-        const std::string_view bytes(reinterpret_cast<const char*>(wide.data()), wide.size() * sizeof(char16_t));
-        refusal = binding.set_cell_value(data_source(), static_cast<std::size_t>(row), {VALUE_WIDE_TEXT, bytes});
-    } else {
-        refusal = binding.set_cell_value(data_source(), static_cast<std::size_t>(row), {VALUE_NARROW_TEXT, *text});
-    }
-    if (refusal) {
-        refuse(editor, *refusal);
-        return false;
-    }
-    editor.modified = false;
-    return true;
 }
 
 bool CScintillaTextGridModel::end_edit() {

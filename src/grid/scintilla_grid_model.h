@@ -31,8 +31,6 @@ public:
     // With row_mode, every shown and modified editor of the current row is committed in order;
     // the first refusal stops it. A committed editor is loaded again from what was stored.
     bool end_edit() override;
-    // Styled columns write the editor's text back in the form it came in.
-    bool commit_editor(const CGridColumn& binding, int row, CGridInplaceEditor& editor) override;
     // With row_mode, Enter moves down like the Down key and Ctrl+Enter does nothing.
     void on_key_down(GRID_KEY key, KEY_MODIFIERS modifiers) override;
 

@@ -304,5 +304,56 @@ TEST_F(ScintillaGridFixture, RefreshKinds) {
     }
 }
 
+TEST(RichTextGridModel, EditableRichColumnsShareOneEditorAndCommitTheirText) {
+    struct CELL {
+        std::string rtf;
+    };
+    class CCellInterface : public CDataAcessInterface {
+    public:
+        std::optional<CELL_VALUE> get_record_value(std::uint32_t, const void* record) override {
+            return CELL_VALUE{VALUE_NARROW_TEXT, static_cast<const CELL*>(record)->rtf};
+        }
+        std::optional<std::u16string> set_record_value(std::uint32_t, void* record, const CELL_VALUE& value,
+                                                       bool& changed) override {
+            static_cast<CELL*>(record)->rtf = value.bytes;
+            changed = true;
+            return std::nullopt;
+        }
+    } data;
+    CVectorDataSource<CELL> source;
+    source.rows = {{"{\\rtf1 one}"}, {"{\\rtf1 two}"}};
+    testing::CFakeTextMeasurer measurer;
+    CGridEditorModel model;
+    model.header.set_metrics({13, 0});
+    model.header.add_sections({{u"原文", 1, 100}, {u"译文", 2, 100}, {u"只读", 3, 100}});
+    model.header.refresh_sections();
+    const auto proxy = [&] { return std::make_unique<CDataAcessInterfaceProxy>(&data); };
+    model.set_columns({CGridColumn(1, COLUMN_RICH_TEXT | COLUMN_EDITING, proxy()),
+                       CGridColumn(2, COLUMN_RICH_TEXT | COLUMN_EDITING, proxy()),
+                       CGridColumn(3, COLUMN_RICH_TEXT | COLUMN_ACTIVE, proxy())});
+    model.set_data_source(&source);
+    model.set_font_metrics(-12, &measurer);
+    std::vector<std::unique_ptr<CFakeTextEditor>> made;
+    model.editor_hooks.make_rich_text_editor = [&] {
+        made.push_back(std::make_unique<CFakeTextEditor>());
+        return made.back().get();
+    };
+    EXPECT_EQ(model.create_editor(*model.find_column(1)), model.create_editor(*model.find_column(2)));
+    EXPECT_EQ(model.create_editor(*model.find_column(3)), nullptr);  // not editable: no editor
+    ASSERT_EQ(made.size(), 1u);
+
+    model.set_client_size(300, 200, 220);
+    model.update_scroll_bars();
+    GRID_RECT rect;
+    ASSERT_TRUE(model.get_cell_rect(rect, 1, 1));
+    model.on_click_cell({rect.left + 5, rect.top + 5}, {});
+    model.begin_edit(1, 1, true, true);
+    CFakeTextEditor& editor = *made[0];
+    EXPECT_EQ(editor.text, source.rows[1].rtf);
+    editor.type("{\\rtf1 changed}");
+    ASSERT_TRUE(model.end_edit());
+    EXPECT_EQ(source.rows[1].rtf, "{\\rtf1 changed}");
+}
+
 }  // namespace
 }  // namespace qelt::grid
