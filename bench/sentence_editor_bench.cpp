@@ -33,11 +33,11 @@ constexpr int pages = 500;
 constexpr int body_width = 1600;
 constexpr int body_height = 900;
 
-std::unique_ptr<CDataFile> import_document() {
+// The document's data file; null (the benchmark skipped with the reason) when it does not open.
+std::unique_ptr<CDataFile> import_document(benchmark::State& state) {
     static const bench::CPackageFile document("large.docx", make_large_docx(pages));
     auto processor = std::make_unique<CDocxFormatProcessor>(get_language_support(2));
-    std::uint32_t options = 0;
-    if (!processor->open_file(document.file, options).empty())
+    if (!bench::import_package(*processor, document, state))
         return nullptr;
     auto file = std::make_unique<CDataFile>();
     processor->get_segments(file->records);
@@ -46,7 +46,8 @@ std::unique_ptr<CDataFile> import_document() {
 }
 
 struct EDITOR_FIXTURE {
-    EDITOR_FIXTURE() : project(new_project_file(PROJECT_TRANSLATION, 2, 1)), file(import_document()) {
+    explicit EDITOR_FIXTURE(benchmark::State& state)
+        : project(new_project_file(PROJECT_TRANSLATION, 2, 1)), file(import_document(state)) {
         project->source_language_support = get_language_support(2);
         project->target_language_support = get_language_support(1);
         frame = new wxFrame(nullptr, wxID_ANY, "bench", wxDefaultPosition, wxSize(body_width, body_height + 40));
@@ -94,7 +95,9 @@ void report(benchmark::State& state, std::vector<double> times) {
 }
 
 void BM_OpenDocument(benchmark::State& state) {
-    EDITOR_FIXTURE fixture;
+    EDITOR_FIXTURE fixture(state);
+    if (!fixture.file)
+        return;
     state.counters["units"] = static_cast<double>(fixture.file->records.size());
     std::vector<double> times;
     std::uint32_t unit = 0;
@@ -112,7 +115,9 @@ void BM_OpenDocument(benchmark::State& state) {
 }
 
 void BM_NextRowAfterTyping(benchmark::State& state) {
-    EDITOR_FIXTURE fixture;
+    EDITOR_FIXTURE fixture(state);
+    if (!fixture.file)
+        return;
     fixture.view->set_data_file(fixture.file.get());
     fixture.view->activate();
     fixture.view->select_and_edit(0);
@@ -133,7 +138,9 @@ void BM_NextRowAfterTyping(benchmark::State& state) {
 }
 
 void BM_CharacterThatWrapsTheLine(benchmark::State& state) {
-    EDITOR_FIXTURE fixture;
+    EDITOR_FIXTURE fixture(state);
+    if (!fixture.file)
+        return;
     fixture.view->set_data_file(fixture.file.get());
     fixture.view->activate();
     int row = 0;

@@ -2,6 +2,7 @@
 
 #include "editor/sentence_editors.h"
 #include "editor/tagged_test_processor.h"
+#include "editor/translation_work_panel.h"
 #include "project/data_file.h"
 #include "project/project_file.h"
 #include "text/language_support.h"
@@ -478,6 +479,31 @@ TEST_F(SentenceEditorViewTest, UpMovesTheRowOnlyFromTheFirstDisplayLine) {
     target().GotoPos(0);
     testing::send_key(target(), WXK_UP);
     EXPECT_EQ(view_->current_row(), 0u);
+}
+
+TEST_F(SentenceEditorViewTest, TheWorkPanelShowsItsDocumentInTheSentenceEditor) {
+    install_sentence_editor_view();
+    const std::unique_ptr<CWorkPanelControl> panel = new_translation_work_panel(*project_);
+    panel->create_window(frame_);
+    install_sentence_editor_factory({});
+    auto* editor = dynamic_cast<CSentenceEditorView*>(static_cast<CTranslationWorkPanel&>(*panel).editor());
+    ASSERT_NE(editor, nullptr);
+    file_ = testing::import_word_fixture(std::filesystem::path(QELT_TEST_DATA) / "office/word/lo-features.docx");
+    ASSERT_TRUE(file_);
+    file_->file_value = 1;
+    panel->open_data_file(*file_);
+    panel->get_window()->SetSize(frame_->GetClientSize());
+    panel->get_window()->Show();
+    panel->activate();
+    testing::pump_events();
+    EXPECT_EQ(panel->shown_rows(), file_->records.size());
+    EXPECT_EQ(panel->current_row(), 1u);
+    EXPECT_TRUE(editor->IsShown());
+    type(editor->target_editor(), u"译文");
+    panel->deactivate();
+    EXPECT_EQ(file_->records[1].target, "译文");
+    EXPECT_EQ(file_->file_value, 1u);
+    EXPECT_EQ(panel->shown_rows(), 0u);
 }
 
 TEST_F(SentenceEditorViewTest, WheelOverAnEditorScrollsTheGrid) {
