@@ -60,6 +60,29 @@ TEST(HttpClientTest, GetReadsStatusAndBodyWhateverTheStatus) {
     EXPECT_EQ(peer.lines_after("http"), (std::vector<std::string>{"GET /qelt_server_cfg.txt", "GET /qelt_version.txt"}));
 }
 
+TEST(HttpClientTest, RequestBytesHaveTheirFieldsInOrderAndALengthOnlyWithABody) {
+    CPeerProcess peer("qelt_online_service_peer", {"--case", "/p=HTTP/1.1 201 Created\\r\\nContent-Length: 1\\r\\n\\r\\nx"},
+                      2);
+    const std::map<std::string, std::string> fields = {{"X-Sign", "abc"}, {"Content-Type", "application/json"},
+                                                       {"Authorization", "Bearer t"}};
+    HTTP_REPLY reply;
+    EXPECT_EQ(http_request(local(peer.port(0), "/p?a=1"), "POST", "{\"q\":\"\u00e9\"}", fields, {2000ms, {}, {}}, reply),
+              "");
+    EXPECT_EQ(reply.status, 201u);
+    EXPECT_EQ(reply.status_text, "201 Created");
+    EXPECT_EQ(reply.body, "x");
+    EXPECT_EQ(http_request(local(peer.port(0), "/p"), "GET", {}, fields, {2000ms, {}, {}}, reply), "");
+    ASSERT_TRUE(peer.wait_for_lines("recv", 2, 5s));
+    const auto received = peer.lines_after("recv");
+    EXPECT_EQ(received[0],
+              "POST /p?a=1 HTTP/1.1\\x0d\\x0aHost: 127.0.0.1\\x0d\\x0aAuthorization: Bearer t\\x0d\\x0a"
+              "Content-Type: application/json\\x0d\\x0aX-Sign: abc\\x0d\\x0aContent-Length: 10\\x0d\\x0a\\x0d\\x0a"
+              "{\"q\":\"\\xc3\\xa9\"}");
+    EXPECT_EQ(received[1],
+              "GET /p HTTP/1.1\\x0d\\x0aHost: 127.0.0.1\\x0d\\x0aAuthorization: Bearer t\\x0d\\x0a"
+              "Content-Type: application/json\\x0d\\x0aX-Sign: abc\\x0d\\x0a\\x0d\\x0a");
+}
+
 TEST(HttpClientTest, SlowServerRunsIntoTheDeadline) {
     CPeerProcess peer("qelt_account_server", {"--http-delay-ms", "1500"}, 2);
     HTTP_REPLY reply;
