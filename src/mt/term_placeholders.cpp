@@ -167,7 +167,9 @@ std::string restore_mt_output(const MT_TAGGED_TEXT& tagged, std::string_view out
             work += unit;
             continue;
         }
-        for (int spaces = 0; spaces < 2 && start > 0 && work[start - 1] == u' '; ++spaces) --start;
+        // Spaces left before an earlier term stand before that term's text, not before this one.
+        const std::size_t floor = insertions.empty() ? 0 : insertions.back().position;
+        for (int spaces = 0; spaces < 2 && start > floor && work[start - 1] == u' '; ++spaces) --start;
         work.resize(start);
         insertions.push_back({start, &term->second});
         for (int spaces = 0; spaces < 2 && i + 1 < units.size() && units[i + 1] == u' '; ++spaces) ++i;

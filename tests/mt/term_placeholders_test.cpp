@@ -25,6 +25,8 @@ TEST(TermPlaceholdersTest, RestoreReplacesRecognisedPlaceholders) {
         {"A {\xe3\x80\x80*\xe3\x80\x80" "0\xe3\x80\x80} B", "AXB"},                  // ideographic spaces inside
         {"{*01}", "Y"},
         {"{*0}{*1}", "XY"},
+        {"(   {*0}{*0}{*1}", "( XXY"},
+        {"a   {*0} {*1}", "a XY"},
         {"{*1} and {*1}", "YandY"},
         {"{*0 1}", "{*0 1}"},
         {"{{*0}", "{{*0}"},
