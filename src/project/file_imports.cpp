@@ -44,22 +44,6 @@ DIRECTION compare_direction(const CProjectFile& project, std::uint16_t source, s
 
 const char* image_of(const platform::CMappedFile& file) { return reinterpret_cast<const char*>(file.data()); }
 
-// Reads UTF-16LE units up to a 16-bit NUL, which must lie inside the image.
-bool read_nul_terminated(std::string_view image, std::size_t& position, std::u16string& text) {
-    std::size_t end = position;
-    while (true) {
-        if (end > image.size() || image.size() - end < sizeof(char16_t))
-            return false;
-        if (image[end] == 0 && image[end + 1] == 0)
-            break;
-        end += sizeof(char16_t);
-    }
-    text.resize((end - position) / sizeof(char16_t));
-    if (!text.empty())
-        std::memcpy(text.data(), image.data() + position, end - position);
-    position = end + sizeof(char16_t);
-    return true;
-}
 
 bool read_legacy_codes(CImageReader& reader, std::vector<std::uint32_t>& codes) {
     std::uint16_t count = 0;
@@ -112,6 +96,22 @@ std::string read_own_file(const CProjectFile& project, const platform::CMappedFi
 }
 
 }  // namespace
+
+bool read_nul_terminated(std::string_view image, std::size_t& position, std::u16string& text) {
+    std::size_t end = position;
+    while (true) {
+        if (end > image.size() || image.size() - end < sizeof(char16_t))
+            return false;
+        if (image[end] == 0 && image[end + 1] == 0)
+            break;
+        end += sizeof(char16_t);
+    }
+    text.resize((end - position) / sizeof(char16_t));
+    if (!text.empty())
+        std::memcpy(text.data(), image.data() + position, end - position);
+    position = end + sizeof(char16_t);
+    return true;
+}
 
 std::uint16_t legacy_language_id(std::uint32_t code) {
     static constexpr std::uint16_t languages[8] = {2, 1, 4, 6, 7, 3, 5, 8};

@@ -49,6 +49,10 @@ using LEGACY_WORDS = std::vector<std::u16string>;
 std::string read_legacy_tm_image(std::string_view image, LEGACY_WORDS& source_words, LEGACY_WORDS& target_words,
                                  std::vector<LEGACY_TM_RECORD>& records);
 
+// Reads UTF-16LE units up to a 16-bit NUL, which must lie inside the image, and moves the
+// position past the NUL.
+bool read_nul_terminated(std::string_view image, std::size_t& position, std::u16string& text);
+
 // Reads a u32 count and that many NUL-terminated UTF-16LE words at the position.
 bool read_utf16_vocabulary(std::string_view image, std::size_t& position, LEGACY_WORDS& words);
 

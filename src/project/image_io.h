@@ -4,7 +4,10 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -69,6 +72,20 @@ bool read_counted_items(CImageReader& reader, std::vector<Item>& items, std::siz
 template <typename T>
 bool write_field(std::FILE* stream, const T& value) {
     return std::fwrite(&value, sizeof value, 1, stream) == 1;
+}
+
+// The bytes a writer puts on a stream, collected in memory so that the caller can save them
+// through a temporary file and a rename. False when the writer or the stream fails.
+inline bool image_bytes(std::string& bytes, const std::function<bool(std::FILE*)>& write_image) {
+    char* buffer = nullptr;
+    std::size_t size = 0;
+    std::FILE* stream = ::open_memstream(&buffer, &size);
+    if (!stream) return false;
+    const bool written = write_image(stream);
+    const bool closed = std::fclose(stream) == 0;
+    if (written && closed) bytes.assign(buffer, size);
+    std::free(buffer);
+    return written && closed;
 }
 
 inline bool write_bytes(std::FILE* stream, const void* data, std::size_t size) {

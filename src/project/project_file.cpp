@@ -322,17 +322,7 @@ void CProjectFile::clear_all_modified() {
 }
 
 bool project_image(CProjectFile& project, PROJECT_KIND written_kind, std::string& bytes) {
-    char* buffer = nullptr;
-    std::size_t size = 0;
-    std::FILE* stream = ::open_memstream(&buffer, &size);
-    if (!stream)
-        return false;
-    const bool saved = project.save_as_kind(stream, written_kind);
-    const bool closed = std::fclose(stream) == 0;
-    if (saved && closed)
-        bytes.assign(buffer, size);
-    std::free(buffer);
-    return saved && closed;
+    return image_bytes(bytes, [&](std::FILE* stream) { return project.save_as_kind(stream, written_kind); });
 }
 
 std::string write_project_file(CProjectFile& project, const std::filesystem::path& file) {

@@ -60,17 +60,17 @@ void sort_lines(std::string& first_out, std::string& second_out, const std::vect
     }
 }
 
-bool should_swap(const CTextClassifier& classifier,
-                 const std::vector<std::pair<std::string_view, std::string_view>>& pairs, int order,
-                 LANGUAGE_PAIR project_languages) {
+
+}  // namespace
+
+bool sides_need_swap(const std::vector<std::pair<std::string_view, std::string_view>>& pairs, int order,
+                     LANGUAGE_PAIR project_languages, const CTextClassifier& classifier) {
     if (order != 0)
         return order < 0;
     const auto [left, right] = detect_language_pair(classifier, pairs);
     const auto [source, target] = project_languages;
     return left != source && (right == source || left == target);
 }
-
-}  // namespace
 
 LANGUAGE_PAIR detect_language_pair(const CTextClassifier& classifier,
                                    const std::vector<std::pair<std::string, std::string>>& pairs) {
@@ -167,7 +167,7 @@ size_t split_bilingual_lines(std::vector<std::pair<std::string_view, std::string
         if (!left.empty() && !right.empty())
             pairs.emplace_back(left, right);
     }
-    if (!pairs.empty() && should_swap(classifier, pairs, order, project_languages)) {
+    if (!pairs.empty() && sides_need_swap(pairs, order, project_languages, classifier)) {
         for (auto& [left, right] : pairs)
             std::swap(left, right);
     }

@@ -42,6 +42,12 @@ float script_share(std::string_view text, std::span<const uint8_t> scripts);
 // number.
 size_t utf8_to_utf32(std::u32string& out, const char* data, size_t size);
 
+// Whether the sides of the pairs should change places: order > 0 keeps them, < 0 swaps them, 0
+// swaps them when the detected languages say the right side is the project's source (the left
+// side is not the project's source, and the right side is the source or the left the target).
+bool sides_need_swap(const std::vector<std::pair<std::string_view, std::string_view>>& pairs, int order,
+                     LANGUAGE_PAIR project_languages, const CTextClassifier& classifier = text_classifier());
+
 // Splits each line at the separator (its last occurrence with from_end, else its first) into two
 // trimmed, non-empty sides. Order > 0 keeps the sides, < 0 swaps them, 0 swaps them when the
 // detected languages say the right side is the project's source.
