@@ -29,17 +29,6 @@ constexpr std::uint16_t ENGLISH = 2;
 constexpr TAG_CODE at(TAG_CODE code, std::uint32_t offset) { return code | offset; }
 constexpr TAG_CODE closing(TAG_CODE kind) { return kind | TAG_CLOSING_BIT; }
 
-bool pump_until(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        testing::pump_events();
-        wxMilliSleep(5);
-    }
-    return true;
-}
-
 std::string text_of(wxStyledTextCtrl& editor) {
     const wxCharBuffer raw = editor.GetTextRaw();
     return std::string(raw.data(), static_cast<std::size_t>(editor.GetTextLength()));
@@ -106,7 +95,7 @@ protected:
 
 TEST_F(SentenceEditorLookupsTest, AMatchGoesIntoTheTargetWithItsCodesAndATermAtTheCaret) {
     view_->select_and_edit(1);
-    ASSERT_TRUE(pump_until([&] { return matches_->row_count() >= 1 && terms_->list().items().size() == 1; }));
+    ASSERT_TRUE(testing::pump_until([&] { return matches_->row_count() >= 1 && terms_->list().items().size() == 1; }));
     EXPECT_FALSE(testing::save_screenshot(*frame_, "sentence_editor_lookups").empty());
     // F6: the best match, the translated unit's own text with its bold codes as tag markers.
     ASSERT_TRUE(view_->apply_best_match);
@@ -136,11 +125,11 @@ TEST_F(SentenceEditorLookupsTest, AMatchGoesIntoTheTargetWithItsCodesAndATermAtT
 TEST_F(SentenceEditorLookupsTest, AutoTranslateFillsTheEmptyTargetOfAnExactMatch) {
     lookups_->auto_translate = true;
     view_->select_and_edit(1);
-    ASSERT_TRUE(pump_until([&] { return text_of(view_->target_editor()) == "银行每天早上九点开门。"; }));
+    ASSERT_TRUE(testing::pump_until([&] { return text_of(view_->target_editor()) == "银行每天早上九点开门。"; }));
     view_->select_and_edit(2);  // a fuzzy match only: left empty
-    ASSERT_TRUE(pump_until([&] { return matches_->row_count() >= 1 && lookups_->sources().memory_search_finished(); }));
+    ASSERT_TRUE(testing::pump_until([&] { return matches_->row_count() >= 1 && lookups_->sources().memory_search_finished(); }));
     const auto settle = std::chrono::steady_clock::now() + std::chrono::milliseconds(600);
-    pump_until([&] { return std::chrono::steady_clock::now() > settle; });
+    testing::pump_until([&] { return std::chrono::steady_clock::now() > settle; });
     EXPECT_EQ(text_of(view_->target_editor()), "");
 }
 
@@ -155,7 +144,7 @@ TEST_F(SentenceEditorLookupsTest, FillFromMemoryCommitsUntilTheFirstMissWhichBec
     testing::pump_events();
     ASSERT_TRUE(view_->fill_from_memory);
     view_->fill_from_memory();
-    ASSERT_TRUE(pump_until([&] { return view_->current_record_index() == 3; }));
+    ASSERT_TRUE(testing::pump_until([&] { return view_->current_record_index() == 3; }));
     EXPECT_EQ(file_->records[1].target, "银行每天早上九点开门。");
     EXPECT_TRUE(file_->records[1].target_tags.empty());
     EXPECT_EQ(file_->records[2].target, "旧桥横跨河流。");

@@ -24,18 +24,6 @@ const std::string exact_source = "the bank opens at nine every morning";
 const testing::TEXT_PAIRS extra_pairs = {{exact_source, "银行每天早上九点开门。"},
                                          {"the bank opens at ten every morning", "银行每天早上十点开门。"}};
 
-// Runs the toolkit until the condition holds; false after 20 s.
-bool pump_until(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        testing::pump_events();
-        wxMilliSleep(5);
-    }
-    return true;
-}
-
 // The memory match view beside the term panel, as the work panel lays them out, with the lookups
 // tied to them.
 class CLookupFrame {
@@ -71,8 +59,8 @@ TEST(WorkPanelLookups, MovingToAUnitShowsItsMatchesAndTerms) {
     CLookupProject fixture(20000, extra_pairs, {exact_source, "the old bridge crossed the river"});
     CLookupFrame window(fixture);
     window.lookups->on_current_unit_changed(&fixture.file->records[0], 0);
-    ASSERT_TRUE(pump_until([&] { return window.matches->row_count() >= 2 && window.terms->list().items().size() == 1; }));
-    ASSERT_TRUE(pump_until([&] { return window.lookups->sources().memory_search_finished(); }));
+    ASSERT_TRUE(testing::pump_until([&] { return window.matches->row_count() >= 2 && window.terms->list().items().size() == 1; }));
+    ASSERT_TRUE(testing::pump_until([&] { return window.lookups->sources().memory_search_finished(); }));
     testing::pump_events();
     grid::CGridColumn* target = window.matches->model().find_column(4);
     ASSERT_NE(target, nullptr);
@@ -84,9 +72,9 @@ TEST(WorkPanelLookups, MovingToAUnitShowsItsMatchesAndTerms) {
     // The next unit empties the view at once and then shows its own match.
     window.lookups->on_current_unit_changed(&fixture.file->records[1], 1);
     EXPECT_EQ(window.matches->row_count(), 0u);
-    ASSERT_TRUE(pump_until([&] { return window.matches->row_count() >= 1; }));
+    ASSERT_TRUE(testing::pump_until([&] { return window.matches->row_count() >= 1; }));
     EXPECT_EQ(window.matches->model().get_cell_display_text(*target, 0), u"旧桥横跨河流");
-    ASSERT_TRUE(pump_until([&] { return window.terms->list().items().empty(); }));
+    ASSERT_TRUE(testing::pump_until([&] { return window.terms->list().items().empty(); }));
 }
 
 TEST(WorkPanelLookups, AutoTranslateFillsAnEmptyTargetOnceWithTheExactMatch) {
@@ -102,15 +90,15 @@ TEST(WorkPanelLookups, AutoTranslateFillsAnEmptyTargetOnceWithTheExactMatch) {
         ++replaced;
     };
     window.lookups->on_current_unit_changed(&fixture.file->records[0], 0);
-    ASSERT_TRUE(pump_until([&] { return replaced == 1; }));
+    ASSERT_TRUE(testing::pump_until([&] { return replaced == 1; }));
     EXPECT_EQ(target, "银行每天早上九点开门。");
     // Later ticks leave it alone, and a unit whose best match is fuzzy is not filled.
     target.clear();
     window.lookups->on_current_unit_changed(&fixture.file->records[1], 1);
-    ASSERT_TRUE(pump_until([&] { return window.lookups->sources().memory_search_finished() &&
+    ASSERT_TRUE(testing::pump_until([&] { return window.lookups->sources().memory_search_finished() &&
                                         window.matches->row_count() >= 1; }));
     const auto settle = std::chrono::steady_clock::now() + std::chrono::milliseconds(600);
-    pump_until([&] { return std::chrono::steady_clock::now() > settle; });
+    testing::pump_until([&] { return std::chrono::steady_clock::now() > settle; });
     EXPECT_EQ(replaced, 1);
     EXPECT_TRUE(target.empty());
 }
@@ -123,10 +111,10 @@ TEST(WorkPanelLookups, ClosingDuringALookupOverALargeMemoryJoinsWithoutFreezing)
         window->lookups->on_current_unit_changed(&fixture.file->records[round], round);
         // Past the waits: the memory lookup has been started.
         const auto started = std::chrono::steady_clock::now() + std::chrono::milliseconds(250);
-        pump_until([&] { return std::chrono::steady_clock::now() > started; });
+        testing::pump_until([&] { return std::chrono::steady_clock::now() > started; });
         bool stopped = false;
         window->lookups->stop([&] { stopped = true; });
-        ASSERT_TRUE(pump_until([&] { return stopped; }));  // the window thread never waited
+        ASSERT_TRUE(testing::pump_until([&] { return stopped; }));  // the window thread never waited
         EXPECT_TRUE(window->lookups->sources().memory_search_finished());
         window.reset();
     }

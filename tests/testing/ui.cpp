@@ -23,6 +23,16 @@ void pump_events() {
     }
 }
 
+bool pump_until(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        pump_events();
+    }
+    return true;
+}
+
 void send_key(wxWindow& target, int key_code, bool shift, bool ctrl, bool alt) {
     wxKeyEvent event(wxEVT_KEY_DOWN);
     event.m_keyCode = key_code;

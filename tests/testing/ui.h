@@ -3,7 +3,9 @@
 
 #include <wx/event.h>
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 
 class wxWindow;
 
@@ -11,6 +13,9 @@ namespace qelt::testing {
 
 // Lets the toolkit handle everything that is pending (paints, sizes, posted events).
 void pump_events();
+// Lets the toolkit run until the condition holds (work of other threads reaching the windows);
+// false when it still does not after the limit.
+bool pump_until(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(20));
 
 // Hands a key press, a typed character or a mouse event to a window as the toolkit would, then
 // lets the toolkit handle what it posted.
