@@ -41,9 +41,9 @@ void check_punctuation(std::string_view text) {
         require(converted == text);
         return;
     }
-    // Each converted mark grows from one byte to three; nothing else changes length.
+    // A converted mark takes three bytes where it took one (or two, in an overlong form the
+    // tokenizer reads as the mark); nothing else changes.
     require(converted.size() > text.size());
-    require((converted.size() - text.size()) % 2 == 0);
 }
 
 void check_insertion(std::string_view text, std::uint32_t before, std::uint32_t after) {
