@@ -10,6 +10,7 @@
 #include <sstream>
 #include <thread>
 
+#include "dictionary/test_rules.h"
 #include "testing/temp_dir.h"
 #include "text/utf8.h"
 
@@ -19,17 +20,7 @@ namespace {
 using testing::TempDir;
 using RULE = CRegexRuleTable::CRuleRecord;
 
-RULE rule(std::u16string pattern, std::u16string target, std::uint16_t flags = 0, std::string category = {},
-          std::string note = {}) {
-    RULE result;
-    result.flags = flags;
-    result.pattern = std::move(pattern);
-    result.target = std::move(target);
-    result.category = std::move(category);
-    result.note = std::move(note);
-    result.compile();
-    return result;
-}
+using testing::make_rule;
 
 std::filesystem::path write_file(const std::filesystem::path& path, std::string_view bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
@@ -71,9 +62,9 @@ TEST(RegexRuleFile, EmptyTableIsSixteenBytes) {
 TEST(RegexRuleFile, RulesArePinnedAndReadBackWithTheirFlags) {
     TempDir folder;
     CRegexRuleTable table;
-    table.general_list().push_back(rule(u"\\d", u"#", 0x0100, "数", "n"));
-    table.insert_list(regex_direction_key(2, 1)).push_back(rule(u"(", u"", 0));
-    table.insert_list(regex_direction_key(1, 2)).push_back(rule(u"", u"x"));
+    table.general_list().push_back(make_rule(u"\\d", u"#", 0x0100, "数", "n"));
+    table.insert_list(regex_direction_key(2, 1)).push_back(make_rule(u"(", u"", 0));
+    table.insert_list(regex_direction_key(1, 2)).push_back(make_rule(u"", u"x"));
     ASSERT_TRUE(table.save(folder / "regex.dic"));
     const std::string expected = "REGX" + u32(3) +                                    //
                                  u32(0) + u32(1) + std::string("\x00\x01", 2) +      // flags 0x0100
@@ -125,14 +116,15 @@ TEST(RegexRuleFile, DamagedFilesLoadAsFarAsTheyGo) {
     };
     for (const Case& c : cases) {
         CRegexRuleTable table;
-        table.insert_list(9).push_back(rule(u"x", u"y"));
+        table.insert_list(9).push_back(make_rule(u"x", u"y"));
         EXPECT_EQ(table.load(write_file(folder / "regex.dic", c.bytes)), c.loaded) << c.name;
         std::vector<std::uint32_t> keys;
         for (const auto& [key, list] : table.lists()) keys.push_back(key);
         EXPECT_EQ(keys, c.keys) << c.name;
         EXPECT_EQ(table.find_list(9) != nullptr, !c.changed) << c.name;
-        if (auto* list = table.find_list(5); list != nullptr && !list->empty())
+        if (auto* list = table.find_list(5); list != nullptr && !list->empty()) {
             EXPECT_EQ(list->at(0).pattern, u"1") << c.name;
+        }
     }
     CRegexRuleTable table;
     EXPECT_FALSE(table.load(folder / "missing.dic"));
@@ -141,10 +133,10 @@ TEST(RegexRuleFile, DamagedFilesLoadAsFarAsTheyGo) {
 
 TEST(RegexRuleTable, PruneRemovesEmptyRulesAndEmptyPairLists) {
     CRegexRuleTable table;
-    table.general_list().push_back(rule(u"", u"", 0x0004));
-    table.general_list().push_back(rule(u"", u"", 0, "", "kept for its note"));
-    table.insert_list(7).push_back(rule(u"", u"", 0x0001));
-    table.insert_list(8).push_back(rule(u"a", u""));
+    table.general_list().push_back(make_rule(u"", u"", 0x0004));
+    table.general_list().push_back(make_rule(u"", u"", 0, "", "kept for its note"));
+    table.insert_list(7).push_back(make_rule(u"", u"", 0x0001));
+    table.insert_list(8).push_back(make_rule(u"a", u""));
     table.prune();
     ASSERT_EQ(table.general_list().size(), 1u);
     EXPECT_EQ(table.general_list()[0].note, "kept for its note");
@@ -157,7 +149,7 @@ TEST(RegexRuleTable, PruneRemovesEmptyRulesAndEmptyPairLists) {
 
 TEST(RegexRuleTable, AppendMovesTheRecord) {
     CRegexRuleTable::RULE_LIST list;
-    RULE record = rule(u"\\d+", u"n", 0, "c", "n");
+    RULE record = make_rule(u"\\d+", u"n", 0, "c", "n");
     append_rule(list, record);
     ASSERT_EQ(list.size(), 1u);
     EXPECT_NE(list[0].compiled, nullptr);
@@ -190,7 +182,7 @@ TEST(RegexRuleMatching, TargetsExpandLikeEcmaScriptReplacements) {
     const std::u16string sentence = u"ab 12 cd 345 ef";
     for (const Case& c : cases) {
         CRegexRuleTable::RULE_LIST list;
-        list.push_back(rule(c.pattern, c.target));
+        list.push_back(make_rule(c.pattern, c.target));
         ASSERT_NE(list[0].compiled, nullptr) << wide_to_utf8(c.pattern);
         CDynamicDictionaryDatabase terms;
         EXPECT_EQ(apply_regex_rules(list, terms, sentence), !c.terms.empty()) << wide_to_utf8(c.pattern);
@@ -200,10 +192,10 @@ TEST(RegexRuleMatching, TargetsExpandLikeEcmaScriptReplacements) {
 
 TEST(RegexRuleMatching, BrokenAndExhaustingRulesAreSkippedAndOthersStillRun) {
     CRegexRuleTable::RULE_LIST list;
-    list.push_back(rule(u"(", u"never"));
-    list.push_back(rule(u"", u"never"));
-    list.push_back(rule(u"(a|aa)*c", u"never"));
-    list.push_back(rule(u"b", u"B"));
+    list.push_back(make_rule(u"(", u"never"));
+    list.push_back(make_rule(u"", u"never"));
+    list.push_back(make_rule(u"(a|aa)*c", u"never"));
+    list.push_back(make_rule(u"b", u"B"));
     CDynamicDictionaryDatabase terms;
     const std::u16string sentence = std::u16string(40, u'a') + u"b";
     EXPECT_TRUE(apply_regex_rules(list, terms, sentence));
@@ -215,9 +207,9 @@ TEST(RegexRuleMatching, BrokenAndExhaustingRulesAreSkippedAndOthersStillRun) {
 
 TEST(RegexRuleMatching, NonTranslatableNeedsAWholeMatchOfARuleWithoutTarget) {
     CRegexRuleTable table;
-    table.general_list().push_back(rule(u"\\d+", u""));
-    table.general_list().push_back(rule(u"[A-Z]+", u"letters"));
-    table.insert_list(regex_direction_key(2, 1)).push_back(rule(u"v\\d", u""));
+    table.general_list().push_back(make_rule(u"\\d+", u""));
+    table.general_list().push_back(make_rule(u"[A-Z]+", u"letters"));
+    table.insert_list(regex_direction_key(2, 1)).push_back(make_rule(u"v\\d", u""));
     struct Case {
         std::u16string text;
         std::uint16_t source;
@@ -235,8 +227,8 @@ TEST(RegexRuleMatching, NonTranslatableNeedsAWholeMatchOfARuleWithoutTarget) {
 
 TEST(RegexRuleMatching, PairListFollowsTheGeneralList) {
     CRegexRuleTable table;
-    table.general_list().push_back(rule(u"\\d+", u"n"));
-    table.insert_list(regex_direction_key(2, 1)).push_back(rule(u"cat", u"猫"));
+    table.general_list().push_back(make_rule(u"\\d+", u"n"));
+    table.insert_list(regex_direction_key(2, 1)).push_back(make_rule(u"cat", u"猫"));
     CDynamicDictionaryDatabase terms;
     const std::lock_guard lock(table.mutex);
     apply_regex_rules(table.general_list(), terms, u"3 cat");
@@ -247,7 +239,7 @@ TEST(RegexRuleMatching, PairListFollowsTheGeneralList) {
 // Workers test sentences while the window thread edits the rules under the mutex.
 TEST(RegexRuleMatching, WorkersRunWhileAnotherThreadEdits) {
     CRegexRuleTable table;
-    table.general_list().push_back(rule(u"\\d+", u""));
+    table.general_list().push_back(make_rule(u"\\d+", u""));
     std::atomic<bool> stop = false;
     std::vector<std::thread> workers;
     std::atomic<int> answers = 0;
@@ -265,7 +257,7 @@ TEST(RegexRuleMatching, WorkersRunWhileAnotherThreadEdits) {
     }
     for (int round = 0; round < 200; ++round) {
         const std::lock_guard lock(table.mutex);
-        table.general_list().push_back(rule(u"and", u"与"));
+        table.general_list().push_back(make_rule(u"and", u"与"));
         table.insert_list(static_cast<std::uint32_t>(round + 1));
         table.prune();
         table.general_list().pop_back();
