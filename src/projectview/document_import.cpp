@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "formats/txt_format_processor.h"
+#include "formats/xlsx_bilingual.h"
 #include "project/data_file.h"
 
 namespace qelt {
@@ -127,6 +128,17 @@ BILINGUAL_READER bilingual_reader_of(const std::filesystem::path& path) {
     if (equals_ignoring_case(*extension, "csv")) return BILINGUAL_READER::csv;
     if (equals_ignoring_case(*extension, "xlsx")) return BILINGUAL_READER::xlsx;
     return BILINGUAL_READER::none;
+}
+
+bool read_bilingual_units(std::vector<IMPORT_UNIT>& rows, const std::filesystem::path& path,
+                         const TextFileReader& read_text, const BILINGUAL_DIRECTION& direction, std::string& error) {
+    error.clear();
+    switch (bilingual_reader_of(path)) {
+    case BILINGUAL_READER::csv: return read_bilingual_csv_with_notes(rows, path, read_text, direction, true, error);
+    case BILINGUAL_READER::xlsx: return read_bilingual_xlsx_records(rows, path, direction, error);
+    case BILINGUAL_READER::none: return false;
+    }
+    return false;
 }
 
 std::unique_ptr<CDataFile> bilingual_data_file(const std::vector<IMPORT_UNIT>& rows, CLanguageSupport* language,

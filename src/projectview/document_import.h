@@ -76,6 +76,13 @@ std::unique_ptr<CDataFile> import_clipboard_text(std::u16string_view text, std::
 enum class BILINGUAL_READER { none, csv, xlsx };
 BILINGUAL_READER bilingual_reader_of(const std::filesystem::path& path);
 
+// The trimmed rows of a bilingual file, with their notes, through the reader its extension needs
+// (a CSV file's text comes from `read_text`). A CSV line with one side empty is kept; a workbook
+// row needs both. False with the reader's error text to show under kImportFileCaption, or false
+// with an empty error when the user cancelled or no reader takes the file.
+bool read_bilingual_units(std::vector<IMPORT_UNIT>& rows, const std::filesystem::path& path,
+                         const TextFileReader& read_text, const BILINGUAL_DIRECTION& direction, std::string& error);
+
 // The plain-text data file of bilingual rows: a row without source takes EMPTY_SOURCE_MARK, a row
 // with neither source nor translation is left out.
 // Null when no row gives a unit. The file is named by the bilingual file's full path.

@@ -399,15 +399,13 @@ void CTranslationProjectView::import_bilingual_file(CFolder& folder) {
     if (!grid::show_open_file_dialog(file_request(IMPORT_BILINGUAL_FILTER, u"*.csv;*.xlsx", u"csv", IMPORT_BILINGUAL_CAPTION),
                                      path))
         return;
-    // Workbooks need the bilingual workbook reader, which the Excel formats bring.
-    if (bilingual_reader_of(path) != BILINGUAL_READER::csv) return;
     BILINGUAL_DIRECTION direction;
     direction.source_language = project().source_language;
     direction.target_language = project().target_language;
     direction.choose_direction = [this] { return ask_direction(owner()); };
     std::vector<IMPORT_UNIT> rows;
     std::string error;
-    if (!read_bilingual_csv_with_notes(rows, path, read_text_file, direction, true, error)) {
+    if (!read_bilingual_units(rows, path, read_text_file, direction, error)) {
         if (!error.empty()) show_error(owner(), error, kImportFileCaption);
         return;
     }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "formats/docx_test_documents.h"
 #include "formats/txt_format_processor.h"
 #include "project/test_format_processor.h"
@@ -206,6 +208,53 @@ TEST(DocumentImport, BilingualRowsAndReaders) {
     EXPECT_EQ(file->records[3].id, 4u);
 
     EXPECT_EQ(bilingual_data_file({{"", "", ""}}, &testing::full_stop_splitter(), "x.csv"), nullptr);
+}
+
+// Each bilingual file goes to the reader of its extension: a workbook to the workbook reader
+// (rows need both sides), a CSV text to the CSV reader (one-sided lines kept), anything else to none.
+TEST(DocumentImport, BilingualUnitsThroughTheReaderOfTheExtension) {
+    const TempDir folder;
+    const std::filesystem::path broken = folder.path() / "broken.xlsx";
+    std::ofstream(broken, std::ios::binary) << "PK not a workbook";
+    const std::filesystem::path excel = testing::test_data_dir() / "office/excel";
+    const std::vector<IMPORT_UNIT> workbook_rows = {{"first note", "你好，世界。", "Hello world."},
+                                                    {"", "2", "1.5"},
+                                                    {"", "前面有空格。", "Leading spaces."},
+                                                    {"last note", "最后一行。", "Last row."}};
+    struct Case {
+        std::filesystem::path path;
+        bool read;
+        std::string_view error;
+        std::vector<IMPORT_UNIT> rows;
+        bool csv_text_read;
+    };
+    const Case cases[] = {
+        {excel / "bilingual-openpyxl.xlsx", true, "", workbook_rows, false},
+        {excel / "bilingual-lo.xlsx", true, "", workbook_rows, false},
+        {"/pairs/in.CSV", true, "", {{"", "目标", "Source"}, {"", "只有译文", ""}}, true},
+        {broken, false, "无法打开文件。", {}, false},
+        {excel / "bilingual-second-sheet.xlsx", false, "没有可导入的内容。", {}, false},
+        {excel / "bilingual-openpyxl.xlsx.tsv", false, "", {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.string());
+        bool csv_text_read = false;
+        const TextFileReader read_text = [&](std::string& out, const std::filesystem::path&) {
+            csv_text_read = true;
+            out = "Source,目标\n,只有译文\n";
+            return true;
+        };
+        BILINGUAL_DIRECTION direction;
+        direction.source_language = 1;
+        direction.target_language = 2;
+        direction.detect_languages = [](const std::vector<TEXT_PAIR>&) { return std::pair<LANGUAGE_ID, LANGUAGE_ID>{1, 2}; };
+        std::vector<IMPORT_UNIT> rows{{"old", "row", "dropped"}};
+        std::string error = "old error";
+        EXPECT_EQ(read_bilingual_units(rows, c.path, read_text, direction, error), c.read);
+        EXPECT_EQ(error, c.error);
+        if (c.read) EXPECT_EQ(rows, c.rows);
+        EXPECT_EQ(csv_text_read, c.csv_text_read);
+    }
 }
 
 }  // namespace

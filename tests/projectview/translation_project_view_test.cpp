@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <wx/checkbox.h>
+#include <wx/choicdlg.h>
 #include <wx/clipbrd.h>
 #include <wx/radiobut.h>
 #include <wx/frame.h>
@@ -609,6 +610,46 @@ TEST_F(TranslationProjectViewTest, BilingualFileFromTheFileMenu) {
     }
     EXPECT_EQ(written, "\xEF\xBB\xBF" "b,,\"注, 释\"\na,\nb,\nc,c\na,\nd,丁\n");
     EXPECT_FALSE(std::filesystem::exists(folder / "pairs.csv.tmp"));
+}
+
+// A bilingual workbook becomes a document of its rows, sources and translations in the project's
+// order, in the folder it was imported into; a broken one shows the reader's message and adds nothing.
+TEST_F(TranslationProjectViewTest, BilingualWorkbookImportedIntoAFolder) {
+    add_documents();
+    open_view();
+    const std::filesystem::path workbook = testing::test_data_dir() / "office/excel/bilingual-openpyxl.xlsx";
+    testing::CDialogScript dialogs;
+    dialogs.answer(wxID_OK, workbook);
+    // No language detector runs in the tests, so the user is asked which column is the source.
+    dialogs.press(wxID_OK, [](wxDialog& dialog) { dynamic_cast<wxSingleChoiceDialog&>(dialog).SetSelection(1); });
+    menu_answers = {FOLDER_IMPORT_BILINGUAL};
+    right_click(label_point(node({u"项目文件", u"A"})));
+    EXPECT_EQ(dialogs.asked, (std::vector<std::string>{"导入双语文件|", "选择方向|"}));
+    const auto& folder = static_cast<const CFolder&>(*project->root.children[0]);
+    ASSERT_EQ(folder.children.size(), 4u);
+    const auto& imported = static_cast<const CDataFile&>(*folder.children[3]);
+    EXPECT_EQ(imported.name, workbook.u16string());
+    std::vector<std::string> rows;
+    for (const CTranslationRecord& record : imported.records)
+        rows.push_back(record.source + "|" + record.target + "|" + record.note);
+    EXPECT_EQ(rows, (std::vector<std::string>{"你好，世界。|Hello world.|first note", "2|1.5|",
+                                              "前面有空格。|Leading spaces.|", "最后一行。|Last row.|last note"}));
+    EXPECT_EQ(view->selected_item(), &node({u"项目文件", u"A", workbook.u16string()}));
+    EXPECT_TRUE(project->modified);
+
+    testing::TempDir files;
+    const std::filesystem::path broken = files / "broken.xlsx";
+    std::FILE* out = std::fopen(broken.c_str(), "wb");
+    std::fputs("PK not a workbook", out);
+    std::fclose(out);
+    dialogs.answer(wxID_OK, broken);
+    dialogs.answer(wxID_OK);  // the message
+    menu_answers = {FOLDER_IMPORT_BILINGUAL};
+    right_click(label_point(node({u"项目文件", u"A"})));
+    EXPECT_EQ(dialogs.asked,
+              (std::vector<std::string>{"导入双语文件|", "选择方向|", "导入双语文件|", "导入文件|无法打开文件。"}));
+    EXPECT_EQ(folder.children.size(), 4u);
+    EXPECT_TRUE(dialogs.all_answered());
 }
 
 TEST_F(TranslationProjectViewTest, ClipboardImportAndExportOfText) {
