@@ -22,29 +22,10 @@
 #include "search/search_engine.h"
 #include "search_qa_units.h"
 #include "synthetic_corpus.h"
+#include "testing/coded_units_processor.h"
 
 namespace qelt {
 namespace {
-
-// Gives the style codes of the generated sources, as a document processor would.
-class CBenchProcessor final : public CFileFormatProcessor {
-public:
-    CBenchProcessor() : CFileFormatProcessor(nullptr, FILE_FORMAT_TEXT) {}
-    std::size_t get_unit_tags(std::vector<TAG_CODE>& tags, int unit) const override {
-        tags = bench::bench_units()[static_cast<std::size_t>(unit)].source_tags;
-        return tags.size();
-    }
-    std::string open_file(const std::filesystem::path&, std::uint32_t&) override { return {}; }
-    std::size_t get_segments(std::vector<CTranslationRecord>&) override { return 0; }
-    bool load_state(const char*, std::size_t, std::size_t&) override { return false; }
-    bool skip_state(const char*, std::size_t, std::size_t&) override { return false; }
-    bool save_state(std::FILE*) override { return false; }
-    const void* get_unit_location(int) const override { return nullptr; }
-    std::string get_unit_text(int) const override { return {}; }
-    std::string get_preview_html(std::uint32_t) override { return {}; }
-    FILE_FILTER get_file_filter() const override { return {}; }
-    std::string export_file_ex(const std::filesystem::path&, const EXPORT_OPTIONS&, int) override { return {}; }
-};
 
 std::vector<CTranslationRecord> bench_records() {
     std::vector<CTranslationRecord> records;
@@ -64,7 +45,9 @@ struct BenchProject {
 
     BenchProject() {
         file.records = bench_records();
-        file.set_processor(std::make_unique<CBenchProcessor>());
+        std::vector<std::vector<TAG_CODE>> codes;
+        for (const bench::BENCH_UNIT& unit : bench::bench_units()) codes.push_back(unit.source_tags);
+        file.set_processor(std::make_unique<testing::CCodedUnitsProcessor>(std::move(codes)));
         std::vector<DICTIONARY_IMPORT_ITEM> terms;
         for (const auto& [source, translation] : bench::bench_terms())
             terms.push_back({DICTIONARY_TERM_FLAG, 0, source, translation, ""});

@@ -21,7 +21,21 @@ std::u16string escape_regex_text(std::u16string_view text) {
     return escaped;
 }
 
+namespace {
+
+// Whether the pattern ends in a backslash that escapes nothing. The engine's parser reads past the
+// end of such a pattern inside a bracket expression (an open bracket, then the backslash), so
+// it never sees one.
+bool ends_in_lone_backslash(std::u16string_view pattern) {
+    std::size_t backslashes = 0;
+    while (backslashes < pattern.size() && pattern[pattern.size() - 1 - backslashes] == u'\\') ++backslashes;
+    return backslashes % 2 == 1;
+}
+
+}  // namespace
+
 std::string compile_text_regex(std::u16string_view pattern, TEXT_REGEX& regex, bool ignore_case) {
+    if (ends_in_lone_backslash(pattern)) return REGEX_COMPILE_ERROR;
     // The engine throws for syntax it refuses, for patterns too large for it, for ill-formed
     // UTF-16 and when memory runs out; none of these may leave this function.
     try {

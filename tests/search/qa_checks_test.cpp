@@ -13,35 +13,11 @@
 #include "project/project_file.h"
 #include "text/language_support.h"
 #include "text/utf8.h"
+#include "testing/coded_units_processor.h"
 #include "testing/temp_dir.h"
 
 namespace qelt {
 namespace {
-
-// Units whose source style codes the tests set.
-class CCodedUnitsProcessor final : public CFileFormatProcessor {
-public:
-    explicit CCodedUnitsProcessor(std::vector<std::vector<TAG_CODE>> codes)
-        : CFileFormatProcessor(nullptr, FILE_FORMAT_TEXT), codes_(std::move(codes)) {}
-
-    std::size_t get_unit_tags(std::vector<TAG_CODE>& tags, int unit) const override {
-        tags = codes_.at(static_cast<std::size_t>(unit));
-        return tags.size();
-    }
-    std::string open_file(const std::filesystem::path&, std::uint32_t&) override { return {}; }
-    std::size_t get_segments(std::vector<CTranslationRecord>&) override { return 0; }
-    bool load_state(const char*, std::size_t, std::size_t&) override { return false; }
-    bool skip_state(const char*, std::size_t, std::size_t&) override { return false; }
-    bool save_state(std::FILE*) override { return false; }
-    const void* get_unit_location(int) const override { return nullptr; }
-    std::string get_unit_text(int) const override { return {}; }
-    std::string get_preview_html(std::uint32_t) override { return {}; }
-    FILE_FILTER get_file_filter() const override { return {}; }
-    std::string export_file_ex(const std::filesystem::path&, const EXPORT_OPTIONS&, int) override { return {}; }
-
-private:
-    std::vector<std::vector<TAG_CODE>> codes_;
-};
 
 struct UNIT {
     std::string source;
@@ -63,7 +39,7 @@ std::unique_ptr<CDataFile> make_file(const std::vector<UNIT>& units) {
         file->records.push_back(record);
         codes.push_back(unit.source_tags);
     }
-    file->set_processor(std::make_unique<CCodedUnitsProcessor>(std::move(codes)));
+    file->set_processor(std::make_unique<testing::CCodedUnitsProcessor>(std::move(codes)));
     return file;
 }
 

@@ -96,13 +96,23 @@ TEST(TextRegex, RefusedPatternsLeaveTheRegexAsItWas) {
     TEXT_REGEX regex;
     ASSERT_EQ(compile_text_regex(u"ok", regex), "");
     for (const std::u16string_view pattern : {std::u16string_view(u"("), std::u16string_view(u"a{2,1}"),
-                                              std::u16string_view(u"[z-a]"), std::u16string_view(u"\xD800")}) {
+                                              std::u16string_view(u"[z-a]"), std::u16string_view(u"\xD800"),
+                                              std::u16string_view(u"[\\"), std::u16string_view(u"a\\"),
+                                              std::u16string_view(u"[a\\\\\\")}) {
         SCOPED_TRACE(std::string(pattern.begin(), pattern.end()));
         EXPECT_EQ(compile_text_regex(pattern, regex), REGEX_COMPILE_ERROR);
     }
     int count = 0;
     EXPECT_EQ(for_each_text_match(regex, u"ok ok", [&](const TEXT_MATCH&) { ++count; }), "");
     EXPECT_EQ(count, 2);
+}
+
+TEST(TextRegex, AnEscapedBackslashMayEndAPattern) {
+    TEXT_REGEX regex;
+    ASSERT_EQ(compile_text_regex(u"a\\\\", regex), "");
+    int count = 0;
+    EXPECT_EQ(for_each_text_match(regex, u"a\\ b", [&](const TEXT_MATCH&) { ++count; }), "");
+    EXPECT_EQ(count, 1);
 }
 
 TEST(TextRegex, IgnoreCaseMatchesLettersOfEitherCase) {
