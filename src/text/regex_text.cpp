@@ -23,19 +23,30 @@ std::u16string escape_regex_text(std::u16string_view text) {
 
 namespace {
 
-// Whether the pattern ends in a backslash that escapes nothing. The engine's parser reads past the
-// end of such a pattern inside a bracket expression (an open bracket, then the backslash), so
-// it never sees one.
-bool ends_in_lone_backslash(std::u16string_view pattern) {
-    std::size_t backslashes = 0;
-    while (backslashes < pattern.size() && pattern[pattern.size() - 1 - backslashes] == u'\\') ++backslashes;
-    return backslashes % 2 == 1;
+// Whether the pattern ends inside an escape or a bracket expression. The engine's parser reads
+// past the end of such a pattern ("[a-", "[\\"), so it never sees one; none of them compiles.
+bool ends_unfinished(std::u16string_view pattern) {
+    bool in_set = false;
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        const char16_t unit = pattern[i];
+        if (unit == u'\\') {
+            if (++i == pattern.size()) return true;
+        } else if (!in_set && unit == u'[') {
+            in_set = true;
+            // A closing bracket first in the set is one of its characters.
+            if (i + 1 < pattern.size() && pattern[i + 1] == u'^') ++i;
+            if (i + 1 < pattern.size() && pattern[i + 1] == u']') ++i;
+        } else if (in_set && unit == u']') {
+            in_set = false;
+        }
+    }
+    return in_set;
 }
 
 }  // namespace
 
 std::string compile_text_regex(std::u16string_view pattern, TEXT_REGEX& regex, bool ignore_case) {
-    if (ends_in_lone_backslash(pattern)) return REGEX_COMPILE_ERROR;
+    if (ends_unfinished(pattern)) return REGEX_COMPILE_ERROR;
     // The engine throws for syntax it refuses, for patterns too large for it, for ill-formed
     // UTF-16 and when memory runs out; none of these may leave this function.
     try {

@@ -98,7 +98,9 @@ TEST(TextRegex, RefusedPatternsLeaveTheRegexAsItWas) {
     for (const std::u16string_view pattern : {std::u16string_view(u"("), std::u16string_view(u"a{2,1}"),
                                               std::u16string_view(u"[z-a]"), std::u16string_view(u"\xD800"),
                                               std::u16string_view(u"[\\"), std::u16string_view(u"a\\"),
-                                              std::u16string_view(u"[a\\\\\\")}) {
+                                              std::u16string_view(u"[a\\\\\\"), std::u16string_view(u"[a-"),
+                                              std::u16string_view(u"x[\b-\uFFFD"), std::u16string_view(u"[]a"),
+                                              std::u16string_view(u"[^]")}) {
         SCOPED_TRACE(std::string(pattern.begin(), pattern.end()));
         EXPECT_EQ(compile_text_regex(pattern, regex), REGEX_COMPILE_ERROR);
     }
@@ -107,8 +109,13 @@ TEST(TextRegex, RefusedPatternsLeaveTheRegexAsItWas) {
     EXPECT_EQ(count, 2);
 }
 
-TEST(TextRegex, AnEscapedBackslashMayEndAPattern) {
+TEST(TextRegex, FinishedSetsAndEscapesMayEndAPattern) {
     TEXT_REGEX regex;
+    for (const std::u16string_view pattern : {std::u16string_view(u"[a]"), std::u16string_view(u"\\["),
+                                              std::u16string_view(u"[\\]]"), std::u16string_view(u"[]a]")}) {
+        SCOPED_TRACE(std::string(pattern.begin(), pattern.end()));
+        EXPECT_EQ(compile_text_regex(pattern, regex), "");
+    }
     ASSERT_EQ(compile_text_regex(u"a\\\\", regex), "");
     int count = 0;
     EXPECT_EQ(for_each_text_match(regex, u"a\\ b", [&](const TEXT_MATCH&) { ++count; }), "");
