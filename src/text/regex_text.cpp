@@ -23,10 +23,12 @@ std::u16string escape_regex_text(std::u16string_view text) {
 
 namespace {
 
-// Whether the pattern ends inside an escape or a bracket expression. The engine's parser reads
-// past the end of such a pattern ("[a-", "[\\"), so it never sees one; none of them compiles.
+// Whether the pattern ends inside an escape, a bracket expression or a group. The engine's parser
+// reads past the end of such a pattern ("[a-", "[\\", "(?+"), so it never sees one; none of them
+// compiles.
 bool ends_unfinished(std::u16string_view pattern) {
     bool in_set = false;
+    std::size_t open_groups = 0;
     for (std::size_t i = 0; i < pattern.size(); ++i) {
         const char16_t unit = pattern[i];
         if (unit == u'\\') {
@@ -38,9 +40,13 @@ bool ends_unfinished(std::u16string_view pattern) {
             if (i + 1 < pattern.size() && pattern[i + 1] == u']') ++i;
         } else if (in_set && unit == u']') {
             in_set = false;
+        } else if (!in_set && unit == u'(') {
+            ++open_groups;
+        } else if (!in_set && unit == u')' && open_groups > 0) {
+            --open_groups;
         }
     }
-    return in_set;
+    return in_set || open_groups > 0;
 }
 
 }  // namespace

@@ -100,7 +100,8 @@ TEST(TextRegex, RefusedPatternsLeaveTheRegexAsItWas) {
                                               std::u16string_view(u"[\\"), std::u16string_view(u"a\\"),
                                               std::u16string_view(u"[a\\\\\\"), std::u16string_view(u"[a-"),
                                               std::u16string_view(u"x[\b-\uFFFD"), std::u16string_view(u"[]a"),
-                                              std::u16string_view(u"[^]")}) {
+                                              std::u16string_view(u"[^]"), std::u16string_view(u"(?+"), std::u16string_view(u"(a|(b)"),
+                                              std::u16string_view(u"a\xDC00"), std::u16string_view(u"\xD800" u"b")}) {
         SCOPED_TRACE(std::string(pattern.begin(), pattern.end()));
         EXPECT_EQ(compile_text_regex(pattern, regex), REGEX_COMPILE_ERROR);
     }
@@ -112,7 +113,8 @@ TEST(TextRegex, RefusedPatternsLeaveTheRegexAsItWas) {
 TEST(TextRegex, FinishedSetsAndEscapesMayEndAPattern) {
     TEXT_REGEX regex;
     for (const std::u16string_view pattern : {std::u16string_view(u"[a]"), std::u16string_view(u"\\["),
-                                              std::u16string_view(u"[\\]]"), std::u16string_view(u"[]a]")}) {
+                                              std::u16string_view(u"[\\]]"), std::u16string_view(u"[]a]"),
+                                              std::u16string_view(u"[(]"), std::u16string_view(u"\\(a(b)")}) {
         SCOPED_TRACE(std::string(pattern.begin(), pattern.end()));
         EXPECT_EQ(compile_text_regex(pattern, regex), "");
     }
