@@ -1,13 +1,17 @@
 // The road of a translator through the running program's windows: a new project, a real Word
-// document imported through the menu, shown in the tree, saved and opened again.
+// document imported through the menu, shown in the tree, translated in the sentence editor, saved,
+// exported and opened again.
 
 #include <gtest/gtest.h>
 #include <wx/frame.h>
 #include <wx/image.h>
 #include <wx/menu.h>
+#include <wx/radiobut.h>
 #include <wx/treectrl.h>
+#include <wx/uiaction.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,9 +21,15 @@
 #include "app/project_windows.h"
 #include "app/startup_objects.h"
 #include "app/window_requests.h"
+#include "editor/sentence_editor_page.h"
+#include "editor/sentence_editor_view.h"
+#include "editor/sentence_editors.h"
+#include "editor/translation_work_panel.h"
 #include "project/data_file.h"
 #include "projectview/translation_project_view.h"
 #include "testing/dialog_script.h"
+#include "testing/libreoffice.h"
+#include "testing/temp_dir.h"
 #include "testing/test_home.h"
 #include "testing/ui.h"
 
@@ -141,6 +151,89 @@ TEST_F(ProjectWindowTest, ImportedDocumentSurvivesSavingAndReopening) {
     EXPECT_EQ(again.records, records);
     ASSERT_TRUE(again.processor);
     EXPECT_EQ(again.processor->format_id, FILE_FORMAT_DOCX);
+}
+
+// The translator's whole road: the document imported through the menu opens in the sentence
+// editor from the tree, three translations are typed with the keyboard moving down a row each,
+// Ctrl+S saves, the translated document is exported and LibreOffice reads the translations in it,
+// and the saved project opened again holds them.
+TEST_F(ProjectWindowTest, TranslatedDocumentIsSavedExportedAndReopened) {
+    install_work_panel_factory(new_translation_work_panel);
+    install_sentence_editor_view();
+    struct Uninstall {
+        ~Uninstall() {
+            install_work_panel_factory({});
+            install_sentence_editor_factory({});
+        }
+    } uninstall;
+    testing::TempDir work;
+    CMainFrame* frame = show(new CMainFrame(new_project_file(PROJECT_TRANSLATION, 2, 1)));
+    frame->SetSize(1200, 800);
+    CTranslationProjectView& view = view_of(*frame);
+    EXPECT_FALSE(testing::save_screenshot(*frame, "road_1_new_project").empty());
+
+    dialogs.answer(wxID_OK, kDocument);
+    dialogs.answer(wxID_OK);  // "导入选项" with nothing ticked
+    choose_menu(*frame, ID_IMPORT_FILE);
+    ASSERT_EQ(project_root_size(*frame), 1u);
+    auto& imported = static_cast<CDataFile&>(*frame->project()->root.children[0]);
+    ASSERT_GE(imported.records.size(), 3u);
+    EXPECT_FALSE(testing::save_screenshot(*frame, "road_2_imported").empty());
+
+    // Opened from the tree: the project folder first, then the document.
+    view.tree()->SelectItem(view.top_items().front().item);
+    testing::pump_events();
+    view.tree()->SelectItem(view.top_items().front().children.front().item);
+    testing::pump_events();
+    auto* panel = dynamic_cast<CTranslationWorkPanel*>(view.work_panel());
+    ASSERT_NE(panel, nullptr);
+    auto* editor = dynamic_cast<CSentenceEditorView*>(panel->editor());
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(editor->IsShownOnScreen());
+    ASSERT_EQ(panel->shown_rows(), imported.records.size());
+    ASSERT_EQ(panel->current_row(), 0u);
+    EXPECT_FALSE(testing::save_screenshot(*frame, "road_3_opened").empty());
+
+    const std::u16string typed[] = {u"第一句译文", u"第二句译文", u"第三句译文"};
+    for (const std::u16string& text : typed) {
+        testing::type_text(editor->target_editor(), text);
+        testing::send_key(editor->target_editor(), WXK_DOWN);
+    }
+    const std::string translations[] = {"第一句译文", "第二句译文", "第三句译文"};
+    for (std::size_t row = 0; row < 3; ++row) EXPECT_EQ(imported.records[row].target, translations[row]) << row;
+    EXPECT_EQ(panel->current_row(), 3u);
+    EXPECT_TRUE(frame->view()->is_modified(false));
+    EXPECT_FALSE(testing::save_screenshot(*frame, "road_4_translated").empty());
+
+    const std::filesystem::path path = work / "road.qpr";
+    dialogs.answer(wxID_OK, path);
+    // Ctrl+S as the keyboard sends it: the window's accelerators see only keys that come from
+    // the display.
+    frame->Raise();
+    editor->target_editor().SetFocus();
+    testing::pump_events();
+    wxUIActionSimulator keyboard;
+    keyboard.Char('s', wxMOD_CONTROL);
+    ASSERT_TRUE(testing::pump_until([&] { return std::filesystem::exists(path); }));
+    EXPECT_FALSE(frame->view()->is_modified(false));
+
+    const std::filesystem::path exported = work / "translated.docx";
+    dialogs.press(wxID_OK, [](wxDialog& dialog) { dynamic_cast<wxRadioButton&>(*dialog.FindWindow(1003)).SetValue(true); });
+    dialogs.answer(wxID_OK, exported);  // the Save dialog opened by OK
+    choose_menu(*frame, ID_EXPORT_FILE);
+    ASSERT_TRUE(std::filesystem::exists(exported));
+    const std::string text = testing::text_seen_by_libreoffice(work, exported);
+    for (const std::string& translation : translations) EXPECT_NE(text.find(translation), std::string::npos) << translation;
+
+    std::string error;
+    std::unique_ptr<CProjectFile> reread = CProjectFile::load(path, error);
+    ASSERT_TRUE(reread) << error;
+    CMainFrame* reopened = show(new CMainFrame(std::move(reread), path));
+    reopened->SetSize(1200, 800);
+    ASSERT_EQ(project_root_size(*reopened), 1u);
+    const auto& again = static_cast<const CDataFile&>(*reopened->project()->root.children[0]);
+    for (std::size_t row = 0; row < 3; ++row) EXPECT_EQ(again.records[row].target, translations[row]) << row;
+    EXPECT_FALSE(testing::save_screenshot(*reopened, "road_5_reopened").empty());
 }
 
 }  // namespace

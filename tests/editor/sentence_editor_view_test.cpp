@@ -117,17 +117,6 @@ protected:
         testing::send_mouse(view_->body(), wxEVT_LEFT_UP, point.x, point.y);
         testing::pump_events();
     }
-    // Each character comes after a key press that the editor does not use, as from a keyboard.
-    void type(wxWindow& editor, std::u16string_view text) {
-        for (const char16_t c : text) {
-            wxKeyEvent press(wxEVT_KEY_DOWN);
-            press.m_keyCode = c < 0x80 ? c : 0;
-            press.m_uniChar = c;
-            press.SetEventObject(&editor);
-            editor.GetEventHandler()->ProcessEvent(press);
-            testing::send_char(editor, static_cast<wxChar>(c));
-        }
-    }
     void expect_editors_on(int row) {
         for (grid::CGridInplaceEditor* editor : model().editors()) {
             EXPECT_TRUE(editor->visible);
@@ -182,7 +171,7 @@ TEST_F(SentenceEditorViewTest, TypingAndMovingDownStoresTheTranslation) {
     open_word();
     view_->select_and_edit(0);
     ASSERT_EQ(model().open_editor(), &target());
-    type(target(), u"第一句译文");
+    testing::type_text(target(), u"第一句译文");
     EXPECT_TRUE(target().modified);
     testing::send_key(target(), WXK_DOWN);
     testing::pump_events();
@@ -192,7 +181,7 @@ TEST_F(SentenceEditorViewTest, TypingAndMovingDownStoresTheTranslation) {
     expect_editors_on(1);
 
     // Enter moves like Down; Ctrl+Enter does nothing.
-    type(target(), u"第二句");
+    testing::type_text(target(), u"第二句");
     testing::send_key(target(), WXK_RETURN, false, true);
     EXPECT_EQ(view_->current_row(), 1u);
     EXPECT_TRUE(target().modified);
@@ -223,7 +212,7 @@ TEST_F(SentenceEditorViewTest, FirstAndLastRowsDoNotMoveFurther) {
 TEST_F(SentenceEditorViewTest, ClickOnAnotherRowsNoteMovesAllThreeEditors) {
     open_word();
     view_->select_and_edit(0);
-    type(target(), u"点击前");
+    testing::type_text(target(), u"点击前");
     click(2, NOTE_POSITION);
     EXPECT_EQ(file_->records[0].target, "点击前");
     EXPECT_EQ(view_->current_row(), 2u);
@@ -248,7 +237,7 @@ TEST_F(SentenceEditorViewTest, ProofreadingTargetIsReadOnly) {
     open_word();
     view_->select_and_edit(0);
     const std::string before = text_of(target());
-    type(target(), u"改");
+    testing::type_text(target(), u"改");
     testing::send_key(target(), WXK_F8);
     EXPECT_EQ(text_of(target()), before);
     EXPECT_FALSE(target().modified);
@@ -383,7 +372,7 @@ TEST_F(SentenceEditorViewTest, FontSizeTagShowsOnlyAtTheLevelOfAllTags) {
     testing::send_key(target(), WXK_RIGHT);
     EXPECT_EQ(target().GetCurrentPos(), tag + 3);
     testing::send_key(target(), WXK_BACK);
-    type(target(), u"x");
+    testing::type_text(target(), u"x");
     EXPECT_EQ(text_of(target()).substr(static_cast<std::size_t>(tag), 5), "{b}xb") << text_of(target());
     EXPECT_EQ(target().get_text_and_tags().tags.size(), tags);
 }
@@ -393,13 +382,13 @@ TEST_F(SentenceEditorViewTest, MissingTagKeyAndTagToggle) {
                                        {"Second.", {}, 0}});
     show(*file_);
     view_->select_and_edit(0);
-    type(target(), u"粗体");
+    testing::type_text(target(), u"粗体");
     testing::send_key(target(), WXK_F5);
     testing::send_key(target(), WXK_F5);
     testing::send_key(target(), WXK_F5);  // nothing left to insert
     EXPECT_EQ(text_of(target()), "粗体{b}{/b}");
     // "{i}" typed as text stays text until Ctrl+T makes it a tag, and again text after a second one.
-    type(target(), u"{i}");
+    testing::type_text(target(), u"{i}");
     const int end = target().GetTextLength();
     target().SetSelection(end - 3, end);
     testing::send_key(target(), 'T', false, true);
@@ -453,7 +442,7 @@ TEST_F(SentenceEditorViewTest, EscapeKeepsTagsProtected) {
     const TARGET_CONTENT loaded = target().get_text_and_tags();
     ASSERT_FALSE(loaded.tags.empty());
     target().GotoPos(0);
-    type(target(), u"改");
+    testing::type_text(target(), u"改");
     testing::send_key(target(), WXK_ESCAPE);
     EXPECT_EQ(target().get_text_and_tags(), loaded);  // the tags came back as tags, not as text
     EXPECT_FALSE(target().modified);
@@ -471,7 +460,7 @@ TEST_F(SentenceEditorViewTest, UpMovesTheRowOnlyFromTheFirstDisplayLine) {
     std::u16string long_text;
     for (int i = 0; i < 12; ++i)
         long_text += u"这是一段很长的译文，";
-    type(target(), long_text);
+    testing::type_text(target(), long_text);
     ASSERT_GT(target().display_lines(), 1);
     testing::send_key(target(), WXK_UP);  // the caret is on the last line: it moves up a line
     EXPECT_EQ(view_->current_row(), 1u);
@@ -499,7 +488,7 @@ TEST_F(SentenceEditorViewTest, TheWorkPanelShowsItsDocumentInTheSentenceEditor) 
     EXPECT_EQ(panel->shown_rows(), file_->records.size());
     EXPECT_EQ(panel->current_row(), 1u);
     EXPECT_TRUE(editor->IsShown());
-    type(editor->target_editor(), u"译文");
+    testing::type_text(editor->target_editor(), u"译文");
     panel->deactivate();
     EXPECT_EQ(file_->records[1].target, "译文");
     EXPECT_EQ(file_->file_value, 1u);
@@ -522,7 +511,7 @@ TEST_F(SentenceEditorViewTest, TypingThatWrapsGrowsTheRow) {
     const int before = model().get_row_height(0);
     int grown = before;
     for (int i = 0; i < 200 && grown == before; ++i) {
-        type(target(), u"长长的译文");
+        testing::type_text(target(), u"长长的译文");
         grown = model().get_row_height(0);
     }
     EXPECT_GT(grown, before);
@@ -542,11 +531,11 @@ TEST_F(SentenceEditorViewTest, ScreenshotWithChineseTextAndTags) {
     file_->records[2].flags |= RECORD_TARGET_IS_SOURCE;
     show(*file_);
     view_->select_and_edit(0);
-    type(target(), u"This is the first sentence, with ");
+    testing::type_text(target(), u"This is the first sentence, with ");
     testing::send_key(target(), WXK_F5);
-    type(target(), u"bold");
+    testing::type_text(target(), u"bold");
     testing::send_key(target(), WXK_F5);
-    type(target(), u" text.");
+    testing::type_text(target(), u" text.");
     EXPECT_FALSE(testing::save_screenshot(*frame_, "sentence_editor").empty());
     // The next row: the first translation is stored, the field and note tags show in their colour.
     testing::send_key(target(), WXK_DOWN);

@@ -6,7 +6,6 @@
 #include <wx/radiobut.h>
 #include <wx/sizer.h>
 
-#include <cstdlib>
 #include <string>
 
 #include "formats/docx_format_processor.h"
@@ -15,23 +14,12 @@
 #include "projectview/document_import.h"
 #include "projectview/translation_project_view.h"
 #include "testing/dialog_script.h"
+#include "testing/libreoffice.h"
 #include "testing/temp_dir.h"
 #include "testing/ui.h"
 
 namespace qelt {
 namespace {
-
-std::string quoted(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
-
-// The documents' text as LibreOffice reads it (UTF-8 plain text, one file per document).
-std::string text_seen_by_libreoffice(const testing::TempDir& work, const std::filesystem::path& document) {
-    const std::string command = "soffice -env:UserInstallation=file://" + (work / "profile").string() +
-                                " --headless --norestore --convert-to 'txt:Text (encoded):UTF8' --outdir " +
-                                quoted(work / "text") + " " + quoted(document) + " > " + quoted(work / "soffice.log") +
-                                " 2>&1";
-    EXPECT_EQ(std::system(command.c_str()), 0) << testing::read_file_bytes(work / "soffice.log");
-    return testing::read_file_bytes(work / "text" / (document.stem().string() + ".txt"));
-}
 
 TEST(ExportCommands, WordDocumentsExportedFromTheCommandReadBackInLibreOffice) {
     grid::create_grid_resources();
@@ -79,7 +67,7 @@ TEST(ExportCommands, WordDocumentsExportedFromTheCommandReadBackInLibreOffice) {
         EXPECT_EQ(dialogs.stayed_open, 0);
         ASSERT_TRUE(std::filesystem::exists(path));
 
-        const std::string text = text_seen_by_libreoffice(work, path);
+        const std::string text = testing::text_seen_by_libreoffice(work, path);
         ASSERT_FALSE(text.empty());
         for (const std::string& translation : translations) EXPECT_NE(text.find(translation), std::string::npos) << translation;
         for (const std::string& source : sources) {

@@ -53,6 +53,17 @@ void send_char(wxWindow& target, wxChar code) {
     pump_events();
 }
 
+void type_text(wxWindow& target, std::u16string_view text) {
+    for (const char16_t c : text) {
+        wxKeyEvent press(wxEVT_KEY_DOWN);
+        press.m_keyCode = c < 0x80 ? c : 0;
+        press.m_uniChar = c;
+        press.SetEventObject(&target);
+        target.GetEventHandler()->ProcessEvent(press);
+        send_char(target, static_cast<wxChar>(c));
+    }
+}
+
 void send_mouse(wxWindow& target, wxEventType type, int x, int y, int wheel, bool left_held) {
     wxMouseEvent event(type);
     event.m_x = x;

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <string_view>
 
 class wxWindow;
 
@@ -21,6 +22,8 @@ bool pump_until(const std::function<bool()>& done, std::chrono::milliseconds lim
 // lets the toolkit handle what it posted.
 void send_key(wxWindow& target, int key_code, bool shift = false, bool ctrl = false, bool alt = false);
 void send_char(wxWindow& target, wxChar code);
+// Types the text as from a keyboard: each character comes after a key press the target does not use.
+void type_text(wxWindow& target, std::u16string_view text);
 // Handled at once; the caller pumps (a press and its release go together).
 void send_mouse(wxWindow& target, wxEventType type, int x, int y, int wheel = 0, bool left_held = false);
 
