@@ -1,8 +1,11 @@
 #include "editor/translation_work_panel.h"
 
 #include "editor/empty_pane.h"
+#include "editor/sentence_editor_lookups.h"
 #include "editor/sentence_editor_page.h"
+#include "editor/sentence_editor_view.h"
 #include "editor/tabbed_aux_panel.h"
+#include "editor/work_panel_lookups.h"
 
 namespace qelt {
 
@@ -36,6 +39,11 @@ CTranslationAuxPanelEx::CTranslationAuxPanelEx(wxWindow* parent, PROJECT_KIND ki
 
 CTranslationWorkPanel::CTranslationWorkPanel(CProjectFile& project) : project_(project) {}
 
+CTranslationWorkPanel::~CTranslationWorkPanel() {
+    lookups_.reset();
+    if (window_) window_->Unbind(wxEVT_DESTROY, &CTranslationWorkPanel::on_window_destroyed, this);
+}
+
 void CTranslationWorkPanel::create_window(wxWindow* parent) {
     auto* window = new CSplitterWindowImpl(parent, CSplitterWindowImpl::BAR::horizontal, work_panel_layout(project_.kind));
     window->Hide();
@@ -44,6 +52,19 @@ void CTranslationWorkPanel::create_window(wxWindow* parent) {
     window->set_panes(main_panel_, lower_area_);
     window_ = window;
     set_page_window(window);
+
+    CTranslationMemoryView& matches = lower_area_->aux_panel().right_panel().memory_view();
+    CTermPanel& terms = main_panel_->term_panel();
+    lookups_ = std::make_unique<CWorkPanelLookups>(project_, matches, terms);
+    if (auto* view = dynamic_cast<CSentenceEditorView*>(editor()))
+        bind_sentence_editor_lookups(*view, *lookups_, matches, terms);
+    window->Bind(wxEVT_DESTROY, &CTranslationWorkPanel::on_window_destroyed, this);
+}
+
+void CTranslationWorkPanel::on_window_destroyed(wxWindowDestroyEvent& event) {
+    // Children report their own destruction here too; only the panel's root window ends the lookups.
+    if (event.GetEventObject() == window_.get()) lookups_.reset();
+    event.Skip();
 }
 
 CTranslationMainPanel* CTranslationWorkPanel::main_panel() const {
@@ -61,6 +82,8 @@ CSentenceEditorPage* CTranslationWorkPanel::editor() const {
 
 void CTranslationWorkPanel::open_data_file(CDataFile& file) {
     data_file_ = &file;
+    // The lookups know the file before the editor reports its first unit.
+    if (lookups_) lookups_->set_data_file(&file);
     if (CSentenceEditorPage* page = editor()) page->set_data_file(&file);
 }
 
@@ -69,7 +92,12 @@ void CTranslationWorkPanel::activate() {
 }
 
 void CTranslationWorkPanel::deactivate() {
+    stop_lookup();
     if (CSentenceEditorPage* page = editor()) page->deactivate();
+}
+
+void CTranslationWorkPanel::stop_lookup() {
+    if (lookups_) lookups_->stop();
 }
 
 bool CTranslationWorkPanel::end_edit() {

@@ -8,11 +8,14 @@
 #include "project/project_file.h"
 #include "projectview/work_panel.h"
 
+#include <memory>
+
 #include <wx/weakref.h>
 
 namespace qelt {
 
 class CDataFile;
+class CWorkPanelLookups;
 class CTabbedAuxLeftPanel;
 class CTabbedAuxRightPanel;
 
@@ -45,7 +48,9 @@ private:
 class CTranslationWorkPanel : public CSubPanelImplOf<CWorkPanelControl> {
 public:
     explicit CTranslationWorkPanel(CProjectFile& project);
+    ~CTranslationWorkPanel() override;
 
+    // Makes the windows and the lookups of the current unit, which the sentence editor view drives.
     void create_window(wxWindow* parent) override;
     void open_data_file(CDataFile& file) override;
     CDataFile* data_file() const { return data_file_; }
@@ -53,6 +58,7 @@ public:
     void activate() override;
     void deactivate() override;
     bool end_edit() override;
+    void stop_lookup() override;
 
     std::optional<std::size_t> current_row() const override;
     std::size_t shown_rows() const override;
@@ -64,13 +70,19 @@ public:
     CTranslationAuxPanelEx* lower_area() const;
     // The sentence editor; null without a window or while none is installed.
     CSentenceEditorPage* editor() const;
+    // Null without a window.
+    CWorkPanelLookups* lookups() const { return lookups_.get(); }
 
 private:
+    // The lookups hold the views of these windows: they go first.
+    void on_window_destroyed(wxWindowDestroyEvent& event);
+
     CProjectFile& project_;
     CDataFile* data_file_ = nullptr;
     wxWeakRef<CSplitterWindowImpl> window_;
     CTranslationMainPanel* main_panel_ = nullptr;
     CTranslationAuxPanelEx* lower_area_ = nullptr;
+    std::unique_ptr<CWorkPanelLookups> lookups_;
 };
 
 // The factory the program installs for the project window's documents.

@@ -13,11 +13,14 @@
 #include "editor/memory_match_view.h"
 #include "editor/sentence_editor_view.h"
 #include "editor/sentence_editors.h"
+#include "editor/tabbed_aux_panel.h"
 #include "editor/tagged_test_processor.h"
 #include "editor/term_panel.h"
+#include "editor/translation_work_panel.h"
 #include "editor/work_panel_lookups.h"
 #include "project/data_file.h"
 #include "project/project_file.h"
+#include "projectview/work_panel.h"
 #include "text/language_support.h"
 #include "testing/ui.h"
 
@@ -152,6 +155,55 @@ TEST_F(SentenceEditorLookupsTest, FillFromMemoryCommitsUntilTheFirstMissWhichBec
     EXPECT_EQ(reported, (std::vector<std::pair<int, int>>{{1, RECORD_PART_TARGET}, {2, RECORD_PART_TARGET}}));
     // The file's own memory learnt the filled pairs, as for typed translations.
     EXPECT_GE(file_->memory.records.size(), 3u);
+}
+
+// The program's own wiring: the work panel from its factory with the real sentence editor looks up
+// the unit it moves to, and the views it shows hand their picks to that editor.
+TEST(WorkPanelLookupsWiringTest, TheWorkPanelLooksUpTheUnitItsEditorMovesTo) {
+    const auto project = new_project_file(PROJECT_TRANSLATION, ENGLISH, CHINESE);
+    project->source_language_support = get_language_support(ENGLISH);
+    project->target_language_support = get_language_support(CHINESE);
+    project->memory.add_record(1, "The old bridge crosses the river.", "旧桥横跨河流。", "");
+    project->dictionary.add_word("bridge", "桥 [n.]", true, 0, false);
+    const auto file = testing::make_tagged_file(
+        {{"Nothing here was ever translated before.", {}, 0}, {"The old bridge crosses the river.", {}, 1}});
+
+    install_sentence_editor_view();
+    install_work_panel_factory(new_translation_work_panel);
+    std::unique_ptr<CWorkPanelControl> panel = create_work_panel(*project);
+    install_work_panel_factory({});
+    auto* frame = new wxFrame(nullptr, wxID_ANY, wxString::FromUTF8("工作区"), wxDefaultPosition, wxSize(1200, 900));
+    panel->create_window(frame);
+    install_sentence_editor_factory({});
+    panel->show(true);
+    panel->get_window()->SetSize(frame->GetClientSize());
+    frame->Show();
+    panel->open_data_file(*file);
+    panel->activate();
+    testing::pump_events();
+
+    auto& work = static_cast<CTranslationWorkPanel&>(*panel);
+    auto* view = dynamic_cast<CSentenceEditorView*>(work.editor());
+    ASSERT_NE(view, nullptr);
+    CTranslationMemoryView& matches = work.lower_area()->aux_panel().right_panel().memory_view();
+    CTermPanel& terms = work.main_panel()->term_panel();
+    view->select_and_edit(1);
+    ASSERT_TRUE(testing::pump_until([&] { return matches.row_count() == 1 && terms.list().items().size() == 1; }));
+    matches.apply_first_match();
+    EXPECT_EQ(text_of(view->target_editor()), "旧桥横跨河流。");
+
+    // Moving to a unit the memory knows nothing of clears the matches; stopping leaves them so.
+    view->select_and_edit(0);
+    ASSERT_TRUE(testing::pump_until([&] { return work.lookups()->sources().memory_search_finished(); }));
+    panel->stop_lookup();
+    testing::pump_events();
+    EXPECT_EQ(matches.row_count(), 0u);
+
+    // The lookups go before the windows they fill.
+    EXPECT_TRUE(panel->destroy());
+    EXPECT_EQ(work.lookups(), nullptr);
+    frame->Destroy();
+    testing::pump_events();
 }
 
 }  // namespace
