@@ -1,7 +1,6 @@
 #pragma once
-// Width limits of a grid's header section. Adding the sections lays them out at the window's
-// first size, which is tiny and may shrink a resizable section to nothing (a section of width 0
-// stays hidden); so the limits come with the width the section starts from.
+// Width limits of a grid's header section, with the width the section starts from. They go on
+// the header's own section: the copies that adding sections makes start without limits.
 
 #include <cstdint>
 

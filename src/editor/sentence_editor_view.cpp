@@ -1,5 +1,6 @@
 #include "editor/sentence_editor_view.h"
 
+#include "editor/section_limits.h"
 #include "editor/sentence_editors.h"
 #include "editor/tag_keys.h"
 #include "grid/font_cache.h"
@@ -220,18 +221,13 @@ CSentenceEditorView::~CSentenceEditorView() {
 }
 
 void CSentenceEditorView::create_columns() {
-    std::vector<grid::CHeaderSection> sections = {
+    const std::vector<grid::CHeaderSection> sections = {
         {u"", STATE_COLUMN, 32, grid::SECTION_FIXED},
         {u"序号", SENTENCE_COLUMN_NUMBER, 80},
         {u"原文", SENTENCE_COLUMN_SOURCE, 500},
         {u"译文", SENTENCE_COLUMN_TARGET, 500},
         {u"备注", SENTENCE_COLUMN_NOTE, 80},
     };
-    sections[0].min_width = sections[0].max_width = 32;
-    sections[1].min_width = 50;
-    sections[1].max_width = 300;
-    sections[2].min_width = sections[3].min_width = 50;
-    sections[4].min_width = 0;
     const auto proxy = [this] { return std::make_unique<grid::CDataAcessInterfaceProxy>(data_.get()); };
     std::vector<CGridColumn> columns;
     columns.emplace_back(STATE_COLUMN, grid::COLUMN_ALIGN_CENTER, proxy());
@@ -239,6 +235,12 @@ void CSentenceEditorView::create_columns() {
     for (const int id : {SENTENCE_COLUMN_SOURCE, SENTENCE_COLUMN_TARGET, SENTENCE_COLUMN_NOTE})
         columns.emplace_back(static_cast<std::uint32_t>(id), TEXT_COLUMN_FLAGS, proxy());
     add_sections(sections);
+    // Limits go on the header's own sections: the copies add_sections makes start without them.
+    set_section_limits(*this, STATE_COLUMN, 32, 32, 32);
+    set_section_limits(*this, SENTENCE_COLUMN_NUMBER, 80, 50, 300);
+    set_section_limits(*this, SENTENCE_COLUMN_SOURCE, 500, 50, 10000);
+    set_section_limits(*this, SENTENCE_COLUMN_TARGET, 500, 50, 10000);
+    set_section_limits(*this, SENTENCE_COLUMN_NOTE, 80, 0, 10000);
     set_columns(columns);
     // The translation takes what the other columns leave, once the columns exist.
     model().header.find_section(SENTENCE_COLUMN_TARGET)->flags |= grid::SECTION_FILL;

@@ -55,34 +55,38 @@ CHeaderSection* CGridHeaderModel::find_section(std::uint32_t id) {
 }
 
 bool CGridHeaderModel::fit_sections_to_width(int available_width) {
-    int total = 0;
+    int fixed = 0;
     int resizable = 0;
-    for (const CHeaderSection* leaf : visible_leaves_) {
-        total += leaf->width;
-        if (!leaf->has(SECTION_FIXED))
-            resizable += leaf->width;
+    std::vector<int> before;
+    for (CHeaderSection* leaf : visible_leaves_) {
+        before.push_back(leaf->width);
+        if (leaf->width != leaf->fitted_width)
+            leaf->wanted_width = leaf->width;
+        (leaf->has(SECTION_FIXED) ? fixed : resizable) += leaf->wanted_width;
     }
-    if (visible_leaves_.empty() || resizable <= 0)
+    if (visible_leaves_.empty() || resizable <= 0 || available_width <= 0)
         return false;
-    if (available_width <= 0 || available_width == total)
-        return false;
-    int room = available_width - total + resizable;
+    int room = available_width - fixed;
     const double factor = std::max(0.0, static_cast<double>(room) / resizable);
     CHeaderSection* fill = nullptr;
     for (CHeaderSection* leaf : visible_leaves_) {
-        // A column hidden by a width of 0 stays hidden.
-        if (leaf->has(SECTION_FIXED) || leaf->width == 0)
+        // A column hidden by a width of 0 stays hidden; one a tiny window squeezed to 0 opens again.
+        if (leaf->has(SECTION_FIXED) || leaf->wanted_width == 0)
             continue;
-        const int scaled = std::max(1, static_cast<int>(leaf->width * factor + 0.5));
-        leaf->width = scaled < leaf->min_width ? leaf->min_width : std::min(scaled, leaf->max_width);
-        room -= leaf->width;
+        const int scaled = std::max(1, static_cast<int>(leaf->wanted_width * factor + 0.5));
+        const int width = scaled < leaf->min_width ? leaf->min_width : std::min(scaled, leaf->max_width);
+        leaf->width = leaf->fitted_width = width;
+        room -= width;
         if (leaf->has(SECTION_FILL))
             fill = leaf;
     }
     if (room != 0 && fill)
-        fill->width = std::max(fill->width + room, fill->min_width);
-    update_layout();
-    return true;
+        fill->width = fill->fitted_width = std::max(fill->width + room, fill->min_width);
+    const bool changed = !std::equal(before.begin(), before.end(), visible_leaves_.begin(),
+                                     [](int width, const CHeaderSection* leaf) { return width == leaf->width; });
+    if (changed)
+        update_layout();
+    return changed;
 }
 
 bool CGridHeaderModel::is_on_resize_edge(int x, int y) const {
@@ -126,6 +130,9 @@ bool CGridHeaderModel::track_resize(int right_edge) {
         if (width != section.width) {
             resize_alternative_ = nullptr;
             section.set_width(width);
+            // The layout the user now sees is the one later fits scale from.
+            for (CHeaderSection* leaf : visible_leaves_)
+                leaf->fitted_width = -1;
             return true;
         }
         // Several edges under the pointer and a shrink to nothing: the other section takes over,

@@ -15,6 +15,8 @@ CHeaderSection& CHeaderSection::operator=(const CHeaderSection& other) {
     if (this != &other) {
         min_width = 0;
         max_width = 10000;
+        wanted_width = 0;
+        fitted_width = -1;
         rect = {};
         copy_from(other);
     }

@@ -35,6 +35,12 @@ public:
     int width = 0;
     int min_width = 0;
     int max_width = 10000;
+    // What fitting scales from: the width the program or the user last gave the section, never
+    // what an earlier fit squeezed it to while the window was still tiny. fitted_width is the
+    // width the last fit gave it; a width that differs from it was set since and becomes the
+    // wanted one. A copy starts both afresh, like the limits.
+    int wanted_width = 0;
+    int fitted_width = -1;
     GRID_RECT rect;
     CHeaderSection* parent = nullptr;
     std::list<CHeaderSection> children;

@@ -191,6 +191,36 @@ TEST_F(SentenceEditorViewTest, TypingAndMovingDownStoresTheTranslation) {
     EXPECT_EQ(file_->records[1].target, "第二句");
 }
 
+// In the main window the view starts a few pixels wide and only then gets its real width,
+// narrower than its columns want: every column keeps its place and title, and the translation
+// column, where the target editor opens, gets room.
+TEST_F(SentenceEditorViewTest, ColumnsSurviveAStartNarrowerThanTheirWidths) {
+    frame_->SetClientSize(20, 300);
+    testing::pump_events();
+    frame_->SetClientSize(730, 500);
+    testing::pump_events();
+    open_word();
+    view_->select_and_edit(0);
+    testing::pump_events();
+    const grid::CGridHeaderModel& header = model().header;
+    std::vector<std::u16string> titles;
+    for (const grid::CHeaderSection* leaf : header.visible_leaves())
+        titles.push_back(leaf->title);
+    EXPECT_EQ(titles, (std::vector<std::u16string>{u"", u"序号", u"原文", u"译文", u"备注"}));
+    const grid::CHeaderSection& number = *header.visible_leaves()[1];
+    const grid::CHeaderSection& source = *header.visible_leaves()[2];
+    const grid::CHeaderSection& translation = *header.visible_leaves()[TARGET_POSITION];
+    EXPECT_LE(header.root().rect.width(), 730);
+    EXPECT_GT(translation.width, 200);
+    EXPECT_GT(translation.width, 3 * number.width);
+    EXPECT_NEAR(translation.width, source.width, 10);
+    ASSERT_EQ(model().open_editor(), &target());
+    const wxRect editor = target().GetRect();
+    EXPECT_GE(editor.x, translation.rect.left);
+    EXPECT_LE(editor.GetRight(), translation.rect.right);
+    EXPECT_GT(editor.width, 150);
+}
+
 TEST_F(SentenceEditorViewTest, FirstAndLastRowsDoNotMoveFurther) {
     open_word();
     const int last = static_cast<int>(file_->records.size()) - 1;

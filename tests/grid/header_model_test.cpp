@@ -123,6 +123,60 @@ TEST(HeaderModel, FitRespectsLimitsAndLeavesTheRemainderWithoutFill) {
     EXPECT_EQ(header.root().rect.width(), 520);
 }
 
+// The sentence editor's columns: a fixed state column, a narrow number, source and translation
+// (which takes what is left), and a note that may shrink to nothing.
+CGridHeaderModel make_editor_header() {
+    CGridHeaderModel header = make_header({{u"", 1, 32, SECTION_FIXED},
+                                           {u"序号", 2, 80},
+                                           {u"原文", 3, 500},
+                                           {u"译文", 4, 500, SECTION_FILL},
+                                           {u"备注", 5, 80}});
+    header.find_section(1)->min_width = header.find_section(1)->max_width = 32;
+    header.find_section(2)->min_width = 50;
+    header.find_section(2)->max_width = 300;
+    header.find_section(3)->min_width = header.find_section(4)->min_width = 50;
+    return header;
+}
+
+TEST(HeaderModel, FitsWhileTheWindowIsTinyLeaveNoTrace) {
+    struct Case {
+        const char* name;
+        std::vector<int> earlier;
+        int available;
+        std::vector<int> widths;
+    };
+    const Case cases[] = {
+        {"straight to the real width", {}, 715, {32, 50, 294, 292, 47}},
+        {"tiny first", {5}, 715, {32, 50, 294, 292, 47}},
+        {"tiny, narrower still, then growing", {5, 1, 40, 300}, 715, {32, 50, 294, 292, 47}},
+        {"tiny, then wider than wanted", {5}, 1192, {32, 80, 500, 500, 80}},
+        {"tiny, then wide", {3}, 1500, {32, 101, 633, 633, 101}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CGridHeaderModel header = make_editor_header();
+        for (const int width : c.earlier)
+            header.fit_sections_to_width(width);
+        header.fit_sections_to_width(c.available);
+        EXPECT_EQ(leaf_widths(header), c.widths);
+        EXPECT_EQ(leaf_ids(header), (std::vector<std::uint32_t>{1, 2, 3, 4, 5}));
+        EXPECT_EQ(header.root().rect.width(), c.available);
+        EXPECT_EQ(header.section_at(c.widths[0] + c.widths[1] + c.widths[2] + 1, 5)->title, u"译文");
+    }
+}
+
+TEST(HeaderModel, FitKeepsHiddenColumnsAndScalesFromTheUsersWidths) {
+    CGridHeaderModel header = make_header({{u"a", 1, 100}, {u"c", 2, 100, SECTION_FILL}, {u"b", 3, 0}});
+    header.fit_sections_to_width(4);
+    EXPECT_TRUE(header.fit_sections_to_width(400));
+    EXPECT_EQ(leaf_widths(header), (std::vector<int>{200, 200, 0}));
+    ASSERT_TRUE(header.begin_resize(200, 10));
+    EXPECT_TRUE(header.track_resize(250));
+    header.end_resize();
+    EXPECT_TRUE(header.fit_sections_to_width(900));
+    EXPECT_EQ(leaf_widths(header), (std::vector<int>{500, 400, 0}));
+}
+
 TEST(HeaderModel, ReorderAmongSiblings) {
     struct Case {
         std::uint32_t moved;
