@@ -132,15 +132,7 @@ std::string CDocxFormatProcessor::open_file(const std::filesystem::path& path, s
 }
 
 std::size_t CDocxFormatProcessor::get_segments(std::vector<CTranslationRecord>& records) {
-    records.clear();
-    records.reserve(units.size());
-    for (std::size_t i = 0; i < units.size(); ++i) {
-        CTranslationRecord record;
-        record.id = static_cast<std::uint32_t>(i + 1);
-        record.source = get_unit_text(static_cast<int>(i));
-        records.push_back(std::move(record));
-    }
-    return records.size();
+    return records_of_units(records, units.size());
 }
 
 bool CDocxFormatProcessor::load_state(const char* buffer, std::size_t end, std::size_t& position) {

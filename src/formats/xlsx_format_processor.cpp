@@ -191,15 +191,7 @@ std::vector<XLSX_UNIT> CXlsxFormatProcessor::cut_units(const CLanguageSupport& s
 }
 
 std::size_t CXlsxFormatProcessor::get_segments(std::vector<CTranslationRecord>& records) {
-    records.clear();
-    records.reserve(units.size());
-    for (std::size_t i = 0; i < units.size(); ++i) {
-        CTranslationRecord record;
-        record.id = static_cast<std::uint32_t>(i + 1);
-        record.source = get_unit_text(static_cast<int>(i));
-        records.push_back(std::move(record));
-    }
-    return records.size();
+    return records_of_units(records, units.size());
 }
 
 void CXlsxFormatProcessor::get_cell_source_text_with_tags(const XLSX_CELL& cell, XLSX_SOURCE_TEXT& out) const {

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <atomic>
+#include <utility>
 
 namespace qelt {
 
@@ -23,6 +24,19 @@ std::unique_ptr<CFileFormatProcessor> new_format_processor(FILE_FORMAT_ID format
         return nullptr;
     const FORMAT_PROCESSOR_FACTORY factory = factories[format_id].load();
     return factory ? factory(language) : nullptr;
+}
+
+std::size_t CFileFormatProcessor::records_of_units(std::vector<CTranslationRecord>& records,
+                                                   std::size_t unit_count) const {
+    records.clear();
+    records.reserve(unit_count);
+    for (std::size_t i = 0; i < unit_count; ++i) {
+        CTranslationRecord record;
+        record.id = static_cast<std::uint32_t>(i + 1);
+        record.source = get_unit_text(static_cast<int>(i));
+        records.push_back(std::move(record));
+    }
+    return records.size();
 }
 
 }  // namespace qelt

@@ -138,6 +138,10 @@ public:
     }
     virtual std::string export_file_ex(const std::filesystem::path& path, const EXPORT_OPTIONS& options,
                                        int mode) = 0;
+
+protected:
+    // `get_segments` of processors whose units are numbered 0 … count − 1 in document order.
+    std::size_t records_of_units(std::vector<CTranslationRecord>& records, std::size_t unit_count) const;
 };
 
 using FORMAT_PROCESSOR_FACTORY = std::unique_ptr<CFileFormatProcessor> (*)(CLanguageSupport* language);
