@@ -49,14 +49,14 @@ int inflate_result(int status) {
 }  // namespace
 
 int inflate_raw(std::vector<std::uint8_t>& out, const std::uint8_t* data, std::size_t length,
-                std::size_t max_output) {
+                std::size_t max_output, std::size_t expected_output) {
     out.clear();
     if (data == nullptr || length == 0) return inflate_data_error;
     // Room for the whole output at once when its size is known (a zip entry's declared size),
     // so that a large part is not held twice while the vector grows; a declared size larger
     // than the data could give reserves no more than the data could give.
-    if (max_output != std::numeric_limits<std::size_t>::max())
-        out.reserve(std::min(max_output, length * max_inflate_ratio) + 1);
+    if (expected_output == 0 && max_output != std::numeric_limits<std::size_t>::max()) expected_output = max_output;
+    if (expected_output != 0) out.reserve(std::min({expected_output, max_output, length * max_inflate_ratio}) + 1);
     z_stream stream{};
     const int init = inflateInit2(&stream, raw_window_bits);
     if (init != Z_OK) return init;

@@ -19,8 +19,10 @@ inline constexpr int inflate_too_long = -5;      // the output would pass max_ou
 // stream are ignored. Inflating stops with inflate_too_long as soon as the output would grow past
 // max_output, so a small crafted input cannot make it allocate without bound. After a failure
 // `out` holds what was inflated before it. Other negative results are zlib's set-up errors.
+// A non-zero `expected_output` (a size the container names, never trusted) makes room for that
+// much at once, so that a large output is not held twice while it grows.
 int inflate_raw(std::vector<std::uint8_t>& out, const std::uint8_t* data, std::size_t length,
-                std::size_t max_output = std::numeric_limits<std::size_t>::max());
+                std::size_t max_output = std::numeric_limits<std::size_t>::max(), std::size_t expected_output = 0);
 
 // inflate_raw without an output limit, reduced to whether it worked.
 bool inflate_raw_ok(std::vector<std::uint8_t>& out, const std::uint8_t* data, std::size_t length);
