@@ -91,9 +91,11 @@ CStartupObjects::CSearchHistoryRow::~CSearchHistoryRow() {
 
 CStartupObjects::CStartupObjects(const STARTUP_FOLDERS& folders) : text_classifier_(folders.language_folder) {
     running_objects.store(this);
+    publish_program_settings(&settings_);
 }
 
 CStartupObjects::~CStartupObjects() {
+    publish_program_settings(nullptr);
     running_objects.store(nullptr);
 }
 

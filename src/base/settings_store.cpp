@@ -6,6 +6,7 @@
 #include "platform/secret_protection.h"
 #include "text/utf8.h"
 
+#include <atomic>
 #include <cctype>
 #include <climits>
 #include <cstdint>
@@ -29,7 +30,22 @@ std::optional<std::string> protected_form(const std::string& password) {
     return encode_base64(blob);
 }
 
+std::atomic<CSettingsStore*> published_settings{nullptr};
+
 }  // namespace
+
+CSettingsStore* program_settings() {
+    return published_settings.load();
+}
+
+void publish_program_settings(CSettingsStore* settings) {
+    published_settings.store(settings);
+}
+
+bool program_setting(std::string_view key, bool default_value) {
+    const CSettingsStore* settings = program_settings();
+    return settings ? settings->get_bool(key, default_value) : default_value;
+}
 
 std::optional<std::int32_t> parse_leading_int32(std::string_view text) {
     std::size_t at = 0;

@@ -75,4 +75,11 @@ private:
     bool dirty_ = false;
 };
 
+// The settings of the running program, for windows that read a setting when they act on it;
+// null before the start-up objects publish theirs and after they are gone.
+CSettingsStore* program_settings();
+void publish_program_settings(CSettingsStore* settings);
+// A flag of the program's settings (as `get_bool`); the default while none are published.
+bool program_setting(std::string_view key, bool default_value);
+
 }  // namespace qelt

@@ -92,6 +92,7 @@ public:
     std::function<void(const std::string& text, int editor)> selection_changed;
     std::function<void(const std::string& text)> selection_settled;
     std::function<bool(std::string& text)> get_suggestion;
+    // F6 or Ctrl+1 in the target editor: the best memory match goes into it.
     std::function<void()> apply_best_match;
     std::function<bool(const std::u16string& name, const std::vector<std::string>& arguments, int pane)>
         send_preview_message;

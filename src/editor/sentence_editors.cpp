@@ -277,6 +277,11 @@ bool CSentenceEditorView::CTargetEditor::on_own_key(wxKeyEvent& event) {
         toggle_selection_tags();
         return true;
     }
+    if ((ctrl && !event.ShiftDown() && key == '1') || (plain_key(event) && key == WXK_F6)) {
+        if (view_.apply_best_match)
+            view_.apply_best_match();
+        return true;
+    }
     if (!plain_key(event)) {
         if (event.AltDown() && (key == WXK_RETURN || key == WXK_NUMPAD_ENTER)) {
             if (view_.fill_from_memory)
@@ -288,10 +293,6 @@ bool CSentenceEditorView::CTargetEditor::on_own_key(wxKeyEvent& event) {
     switch (key) {
     case WXK_F5:
         insert_missing_tag();
-        return true;
-    case WXK_F6:
-        if (view_.apply_best_match)
-            view_.apply_best_match();
         return true;
     case WXK_F7: {
         std::string suggestion;

@@ -1,5 +1,6 @@
 #include "editor/work_panel_lookups.h"
 
+#include "base/settings_store.h"
 #include "editor/memory_match_view.h"
 #include "editor/term_panel.h"
 #include "project/data_file.h"
@@ -102,7 +103,7 @@ void CWorkPanelLookups::show_terms() {
 void CWorkPanelLookups::on_auto_translate_tick() {
     const bool has_row = editor.has_current_row && editor.has_current_row();
     const std::size_t length = editor.target_length ? editor.target_length() : 1;
-    const std::optional<std::string> text = lookup_->auto_translate_tick(auto_translate, has_row, length);
+    const std::optional<std::string> text = lookup_->auto_translate_tick(program_setting("auto_translate", false), has_row, length);
     if (text && editor.replace_target_text)
         editor.replace_target_text(*text);
 }

@@ -2,7 +2,8 @@
 // The lookups of the current unit tied to the work panel's windows: results posted by the lookup
 // threads come back on the window thread, matches reach the memory match view (redrawn at most
 // once per 100 ms), terms the term panel, and every 200 ms an exact match may fill an empty
-// target when "auto_translate" is on. The sentence editor reports unit changes and commits here.
+// target when the program's setting "auto_translate" is on (read on every tick, off by default).
+// The sentence editor reports unit changes and commits here.
 
 #include <any>
 #include <cstddef>
@@ -58,8 +59,6 @@ public:
     // read it, stand still, then looks the current unit up again; false for an empty side.
     bool add_term(std::string_view word, std::string_view translation, bool is_term, std::uint16_t part_of_speech);
 
-    // Whether an exact match may fill an empty target ("auto_translate", off by default).
-    bool auto_translate = false;
     LOOKUP_EDITOR editor;
     // The text may go to machine translation and the language models.
     std::function<void(const std::string& text)> machine_translation;

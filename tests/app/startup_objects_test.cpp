@@ -23,6 +23,7 @@ TEST(StartupObjects, StartWithAnEmptyHomeAndNoModelFiles) {
     {
         CStartupObjects objects({no_models.path()});
         EXPECT_EQ(startup_objects(), &objects);
+        EXPECT_EQ(program_settings(), &objects.settings());
         EXPECT_EQ(objects.settings().get_value("account"), std::nullopt);
         EXPECT_FALSE(objects.settings().is_dirty());
         EXPECT_FALSE(text_classifier().loaded());
@@ -34,6 +35,7 @@ TEST(StartupObjects, StartWithAnEmptyHomeAndNoModelFiles) {
         EXPECT_NE(new_format_processor(FILE_FORMAT_PPTX, get_language_support(0)), nullptr);
     }
     EXPECT_EQ(startup_objects(), nullptr);
+    EXPECT_EQ(program_settings(), nullptr);
 }
 
 TEST(StartupObjects, ChangedSettingsAreWrittenAtTeardownAndReadByTheNextStart) {

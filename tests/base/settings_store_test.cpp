@@ -93,6 +93,23 @@ TEST_F(SettingsStoreTest, AutoLoginIsOffOnlyWhenAbsentOrZero) {
     EXPECT_FALSE(settings.is_auto_login());
 }
 
+// Windows read a flag of the program's settings when they act: the default until some are published.
+TEST_F(SettingsStoreTest, ProgramSettingReadsThePublishedStoreOrTheDefault) {
+    EXPECT_EQ(program_settings(), nullptr);
+    EXPECT_TRUE(program_setting("dict_popup", true));
+    EXPECT_FALSE(program_setting("auto_translate", false));
+    CSettingsStore settings;
+    settings.set_value("dict_popup", "0");
+    settings.set_value("auto_translate", "1");
+    publish_program_settings(&settings);
+    EXPECT_EQ(program_settings(), &settings);
+    EXPECT_FALSE(program_setting("dict_popup", true));
+    EXPECT_TRUE(program_setting("auto_translate", false));
+    EXPECT_TRUE(program_setting("sort_phrase_search", true));  // absent: the default
+    publish_program_settings(nullptr);
+    EXPECT_FALSE(program_setting("auto_translate", false));
+}
+
 TEST_F(SettingsStoreTest, DefaultFontNames) {
     CSettingsStore settings;
     EXPECT_FALSE(settings.get_default_font_name(2));

@@ -22,6 +22,7 @@
 #include "project/project_file.h"
 #include "projectview/work_panel.h"
 #include "text/language_support.h"
+#include "testing/program_settings.h"
 #include "testing/ui.h"
 
 namespace qelt {
@@ -100,13 +101,25 @@ TEST_F(SentenceEditorLookupsTest, AMatchGoesIntoTheTargetWithItsCodesAndATermAtT
     view_->select_and_edit(1);
     ASSERT_TRUE(testing::pump_until([&] { return matches_->row_count() >= 1 && terms_->list().items().size() == 1; }));
     EXPECT_FALSE(testing::save_screenshot(*frame_, "sentence_editor_lookups").empty());
-    // F6: the best match, the translated unit's own text with its bold codes as tag markers.
-    ASSERT_TRUE(view_->apply_best_match);
-    view_->apply_best_match();
+    // F6 or Ctrl+1: the best match, the translated unit's own text with its bold codes as tag markers.
     auto& target = view_->target_editor();
-    EXPECT_EQ(text_of(target), "{b}银行{/b}每天早上九点开门。");
-    EXPECT_EQ(target.GetStyleAt(0), STYLE_FORMATTING_TAG);
-    EXPECT_EQ(target.get_untagged_text(), "银行每天早上九点开门。");
+    const struct {
+        int key;
+        bool ctrl;
+    } best_match_keys[] = {{WXK_F6, false}, {'1', true}};
+    for (const auto& key : best_match_keys) {
+        SCOPED_TRACE(key.key);
+        target.SetText("");
+        testing::send_key(target, key.key, false, key.ctrl);
+        EXPECT_EQ(text_of(target), "{b}银行{/b}每天早上九点开门。");
+        EXPECT_EQ(target.GetStyleAt(0), STYLE_FORMATTING_TAG);
+        EXPECT_EQ(target.get_untagged_text(), "银行每天早上九点开门。");
+    }
+    // Other digits with Ctrl, and 1 with Ctrl and Shift, are not this key.
+    target.SetText("");
+    testing::send_key(target, '2', false, true);
+    testing::send_key(target, '1', true, true);
+    EXPECT_EQ(text_of(target), "");
 
     // Without kept codes the same match is plain text.
     project_->options &= ~PROJECT_USE_REFERENCE_CODES;
@@ -125,15 +138,24 @@ TEST_F(SentenceEditorLookupsTest, AMatchGoesIntoTheTargetWithItsCodesAndATermAtT
     EXPECT_EQ(text_of(target), "open the bank");
 }
 
-TEST_F(SentenceEditorLookupsTest, AutoTranslateFillsTheEmptyTargetOfAnExactMatch) {
-    lookups_->auto_translate = true;
+TEST_F(SentenceEditorLookupsTest, AutoTranslateFillsTheEmptyTargetOfAnExactMatchWhileTheSettingIsOn) {
+    const testing::ProgramSettings settings("auto_translate", "0");
+    const auto looked_up = [&] {
+        ASSERT_TRUE(testing::pump_until([&] { return matches_->row_count() >= 1 && lookups_->sources().memory_search_finished(); }));
+        const auto settle = std::chrono::steady_clock::now() + std::chrono::milliseconds(600);
+        testing::pump_until([&] { return std::chrono::steady_clock::now() > settle; });
+    };
+    view_->select_and_edit(1);  // switched off: left empty
+    looked_up();
+    EXPECT_EQ(text_of(view_->target_editor()), "");
+
+    // The setting is read while the program runs: the next unit with an exact match is filled.
+    program_settings()->set_value("auto_translate", "1");
+    view_->select_and_edit(2);  // a fuzzy match only: left empty
+    looked_up();
+    EXPECT_EQ(text_of(view_->target_editor()), "");
     view_->select_and_edit(1);
     ASSERT_TRUE(testing::pump_until([&] { return text_of(view_->target_editor()) == "银行每天早上九点开门。"; }));
-    view_->select_and_edit(2);  // a fuzzy match only: left empty
-    ASSERT_TRUE(testing::pump_until([&] { return matches_->row_count() >= 1 && lookups_->sources().memory_search_finished(); }));
-    const auto settle = std::chrono::steady_clock::now() + std::chrono::milliseconds(600);
-    testing::pump_until([&] { return std::chrono::steady_clock::now() > settle; });
-    EXPECT_EQ(text_of(view_->target_editor()), "");
 }
 
 TEST_F(SentenceEditorLookupsTest, FillFromMemoryCommitsUntilTheFirstMissWhichBecomesCurrent) {

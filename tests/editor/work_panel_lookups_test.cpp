@@ -13,6 +13,7 @@
 #include "editor/lookup_test_project.h"
 #include "editor/memory_match_view.h"
 #include "editor/term_panel.h"
+#include "testing/program_settings.h"
 #include "testing/ui.h"
 
 namespace qelt {
@@ -82,7 +83,7 @@ TEST(WorkPanelLookups, AutoTranslateFillsAnEmptyTargetOnceWithTheExactMatch) {
     CLookupFrame window(fixture);
     std::string target;
     int replaced = 0;
-    window.lookups->auto_translate = true;
+    const testing::ProgramSettings settings("auto_translate", "1");
     window.lookups->editor.has_current_row = [] { return true; };
     window.lookups->editor.target_length = [&] { return target.size(); };
     window.lookups->editor.replace_target_text = [&](const std::string& text) {
