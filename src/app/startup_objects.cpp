@@ -6,6 +6,8 @@
 #include "base/stardict_tables.h"
 #include "base/startup_patterns.h"
 #include "base/user_data_folder.h"
+#include "dictionary/reference_dictionary_manager.h"
+#include "dictionary/regex_rules.h"
 #include "formats/docx_format_processor.h"
 #include "formats/pptx_format_processor.h"
 #include "formats/txt_format_processor.h"
@@ -87,6 +89,11 @@ CStartupObjects::CSearchHistoryRow::CSearchHistoryRow() {
 // No window is left to show a failure; the old file stays whole.
 CStartupObjects::CSearchHistoryRow::~CSearchHistoryRow() {
     search_history_save(search_history(), kept_user_data_folder());
+}
+
+CStartupObjects::CDictionariesRow::CDictionariesRow() {
+    load_regex_dictionary();
+    load_reference_dictionary_config(kept_user_data_folder());
 }
 
 CStartupObjects::CStartupObjects(const STARTUP_FOLDERS& folders) : text_classifier_(folders.language_folder) {

@@ -50,11 +50,18 @@ private:
         CSearchHistoryRow& operator=(const CSearchHistoryRow&) = delete;
     };
 
+    // The user's rule dictionary (else the program's copy), then the reference-dictionary lists,
+    // both read before any project opens.
+    struct CDictionariesRow {
+        CDictionariesRow();
+    };
+
     CConstantTablesRow constant_tables_;
     CTextClassifierRow text_classifier_;
     CLanguageSupportsRow language_supports_;
     CDocumentProcessorsRow document_processors_;
     CSearchHistoryRow search_history_;
+    CDictionariesRow dictionaries_;
     CSettingsStore settings_;
 };
 

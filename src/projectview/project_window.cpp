@@ -7,6 +7,7 @@
 #include "projectview/import_option_dialog.h"
 #include "projectview/project_commands.h"
 #include "projectview/project_dialogs.h"
+#include "projectview/transfer_questions.h"
 
 #include <wx/msgdlg.h>
 #include <wx/utils.h>
@@ -90,6 +91,9 @@ int CProjectWindow::is_command_enabled(int command) {
 
 void CProjectWindow::on_command(int command) {
     if (command >= CMD_STYLE_CODES_BASIC && command <= CMD_STYLE_CODES_ALL) set_code_mode(command - CMD_STYLE_CODES_BASIC);
+    else if (command == CMD_IMPORT_DICTIONARY) import_project_dictionary(project(), make_dictionary_transfer_ui(owner()));
+    else if (command == CMD_EXPORT_DICTIONARY && !project().dictionary.entries.empty())
+        export_project_dictionary(project(), make_dictionary_transfer_ui(owner()));
 }
 
 void CProjectWindow::set_code_mode(int mode) {

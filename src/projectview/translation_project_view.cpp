@@ -11,6 +11,7 @@
 #include "projectview/import_option_dialog.h"
 #include "projectview/project_dialog_rules.h"
 #include "projectview/project_dialogs.h"
+#include "projectview/transfer_questions.h"
 #include "projectview/tree_menus.h"
 #include "text/utf8.h"
 
@@ -49,15 +50,6 @@ std::optional<std::u16string> clipboard_text() {
     wxTextDataObject data;
     if (!locker || !wxTheClipboard->IsSupported(wxDF_UNICODETEXT) || !wxTheClipboard->GetData(data)) return std::nullopt;
     return grid::from_wx(data.GetText());
-}
-
-// Which column of a bilingual file holds the source, when its languages do not tell.
-DIRECTION_CHOICE ask_direction(wxWindow* owner) {
-    const wxString choices[] = {grid::utf8_to_wx("原文在前"), grid::utf8_to_wx("译文在前")};
-    wxSingleChoiceDialog dialog(owner, grid::utf8_to_wx("选择方向"), grid::utf8_to_wx("选择方向"), 2, choices);
-    dialog.SetSelection(0);
-    if (dialog.ShowModal() != wxID_OK) return DIRECTION_CHOICE::cancel;
-    return dialog.GetSelection() == 1 ? DIRECTION_CHOICE::target_first : DIRECTION_CHOICE::source_first;
 }
 
 // The data files below the folder whose own memory holds records, in child order.

@@ -1,5 +1,8 @@
 #include "app/startup_objects.h"
 
+#include "base/user_data_folder.h"
+#include "dictionary/reference_dictionary_manager.h"
+#include "dictionary/regex_rules.h"
 #include "formats/txt_format_processor.h"
 #include "project/data_file.h"
 #include "project/file_format_processor.h"
@@ -110,6 +113,35 @@ TEST(StartupObjects, AProjectHoldingAPlainTextFileSavesAndReopens) {
     EXPECT_EQ(restored->text, text);
     EXPECT_EQ(restored->paragraphs, paragraphs);
     EXPECT_EQ(restored->get_unit_text(1), "Next line.");
+}
+
+}  // namespace
+}  // namespace qelt::app
+
+namespace qelt::app {
+namespace {
+
+TEST(StartupObjects, TheUsersRuleAndReferenceDictionariesAreReadAtStart) {
+    testing::TestHome home;
+    testing::TempDir no_models;
+    const std::filesystem::path user_folder = get_user_data_folder();
+    {
+        CRegexRuleTable rules;
+        CRegexRuleTable::CRuleRecord rule;
+        rule.pattern = u"[0-9]+";
+        rule.target = u"$&";
+        append_rule(rules.general_list(), rule);
+        ASSERT_TRUE(rules.save(user_folder / "regex.dic"));
+        CReferenceDictionaryManager lists;
+        lists.set_reference_dictionaries(2, {{REFERENCE_DICTIONARY_STARDICT, 2, 0, u"词典", "/dict.bz2"}}, true);
+        ASSERT_TRUE(lists.save_config(user_folder / "dictionary.cfg"));
+    }
+    const CStartupObjects objects({no_models.path()});
+    ASSERT_EQ(regex_rule_table().general_list().size(), 1u);
+    EXPECT_EQ(regex_rule_table().general_list()[0].pattern, u"[0-9]+");
+    const auto configured = reference_dictionary_manager().configured_lists();
+    ASSERT_EQ(configured.size(), 1u);
+    EXPECT_EQ(configured.at(2).at(0).location, "/dict.bz2");
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "dictionary/get_spliter_dlg.h"
 #include "formats/docx_format_processor.h"
 #include "formats/txt_format_processor.h"
 #include "grid/grid_resources.h"
@@ -268,7 +269,9 @@ TEST_F(TranslationProjectViewTest, CommandsAskTheAvailabilityTableFirst) {
         {PROJECT_PROOFREADING, CMD_EXPORT_FILE, u"d.txt", 1, {"导出文件|"}},
         // Commands whose work comes later are shown unavailable and do nothing.
         {PROJECT_TRANSLATION, CMD_PRETRANSLATE, u"d.txt", 0, {}},
+        // An empty dictionary has nothing to export; importing is open whatever is selected.
         {PROJECT_TRANSLATION, CMD_EXPORT_DICTIONARY, u"d.txt", 0, {}},
+        {PROJECT_PROOFREADING, CMD_IMPORT_DICTIONARY, u"A", 1, {"导入词典|"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command);
@@ -284,6 +287,39 @@ TEST_F(TranslationProjectViewTest, CommandsAskTheAvailabilityTableFirst) {
         frame = nullptr;
         testing::pump_events();
     }
+}
+
+// The dictionary commands through the window's real dialogs: the file dialog, the separator
+// question (run modally, so its own checks take part) and the result message.
+TEST_F(TranslationProjectViewTest, DictionaryIsImportedFromTextAndExportedAgain) {
+    open_view();
+    testing::TempDir folder;
+    testing::write_file_bytes(folder / "terms.txt", "apple\tpomme\npear\tpoire\n");
+    EXPECT_EQ(view->is_command_enabled(CMD_EXPORT_DICTIONARY), 0);
+    {
+        testing::CDialogScript dialogs;
+        dialogs.answer(wxID_OK, folder / "terms.txt");
+        // Two lines share more than the tab ("\tpo"), so the proposal is corrected as a user would.
+        dialogs.press(wxID_OK, [](wxDialog& dialog) {
+            auto* field = dynamic_cast<wxTextCtrl*>(dialog.FindWindow(ID_SEPARATOR_FIELD));
+            ASSERT_NE(field, nullptr);
+            field->SetValue("\t");
+            testing::save_screenshot(dialog, "dictionary_separator");
+        });
+        dialogs.answer(wxID_OK);
+        view->on_command(CMD_IMPORT_DICTIONARY);
+        EXPECT_EQ(dialogs.asked, (std::vector<std::string>{"导入词典|", "导入文本文件|", "导入词典文件|新增了2个词条到词典中。"}));
+        EXPECT_EQ(dialogs.stayed_open, 0);
+    }
+    EXPECT_EQ(project->dictionary.entries.size(), 2u);
+    EXPECT_EQ(view->is_command_enabled(CMD_EXPORT_DICTIONARY), 1);
+    {
+        testing::CDialogScript dialogs;
+        dialogs.answer(wxID_OK, folder / "out.txt");
+        view->on_command(CMD_EXPORT_DICTIONARY);
+        EXPECT_EQ(dialogs.asked, (std::vector<std::string>{"导出词典|"}));
+    }
+    EXPECT_EQ(testing::read_file_bytes(folder / "out.txt"), "\xEF\xBB\xBF" "apple\tpomme\r\npear\tpoire\r\n");
 }
 
 TEST_F(TranslationProjectViewTest, RefusedEditStopsTheCommandsThatEndItFirst) {
