@@ -1,0 +1,17 @@
+#include "align/align_marks.h"
+
+namespace qelt {
+
+bool clear_align_marks(CSentenceRecord& record) {
+    const std::uint32_t old = record.flags;
+    record.flags &= ~ALIGN_MARK_MASK;
+    return record.flags != old;
+}
+
+bool set_align_mark(CSentenceRecord& record, ALIGN_FLAGS mark) {
+    const std::uint32_t old = record.flags;
+    record.flags = (record.flags & ~ALIGN_MARK_MASK) | mark;
+    return record.flags != old;
+}
+
+}  // namespace qelt
