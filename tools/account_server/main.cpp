@@ -45,8 +45,8 @@ using namespace qelt::peers;
 struct WEB_OPTIONS {
     std::uint16_t http_port = 0;
     std::uint16_t https_port = 0;
-    HTTP_REPLY config{200, "", "text/plain; charset=utf-8", {}};
-    HTTP_REPLY version{200, "20250502\n", "text/plain; charset=utf-8", {}};
+    HTTP_REPLY config{200, "", "text/plain; charset=utf-8", {}, {}};
+    HTTP_REPLY version{200, "20250502\n", "text/plain; charset=utf-8", {}, {}};
     std::chrono::milliseconds delay{0};
     std::optional<TLS_FILES> tls;
     bool config_names_this_server = false;
@@ -142,7 +142,7 @@ int main(int argc, char** argv) {
         if (web.config_names_this_server) web.config.body = "127.0.0.1:" + std::to_string(server.port()) + "\n";
         const HTTP_HANDLER handler = [&web](const HTTP_REQUEST& request) {
             std::cout << "http " << request.method << ' ' << escape_bytes(request.target) << std::endl;
-            HTTP_REPLY reply{404, "Not Found\n", "text/plain; charset=utf-8", {}};
+            HTTP_REPLY reply{404, "Not Found\n", "text/plain; charset=utf-8", {}, {}};
             if (request.target == "/qelt_server_cfg.txt") reply = web.config;
             if (request.target == "/qelt_version.txt") reply = web.version;
             reply.delay = web.delay;

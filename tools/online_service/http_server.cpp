@@ -6,10 +6,12 @@
 #include <boost/asio/ssl/stream.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
+#include <boost/asio/write.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http.hpp>
 
 #include <cctype>
+#include <sstream>
 
 namespace qelt::peers {
 
@@ -32,16 +34,23 @@ asio::awaitable<void> serve_one(Stream& stream, const HTTP_HANDLER& handler) {
     boost::beast::flat_buffer buffer;
     http::request<http::string_body> request;
     co_await http::async_read(stream, buffer, request, asio::use_awaitable);
-    HTTP_REQUEST seen{std::string(request.method_string()), std::string(request.target()), {}, request.body()};
+    HTTP_REQUEST seen{std::string(request.method_string()), std::string(request.target()), {}, request.body(), {}};
     for (const auto& field : request) {
         std::string name(field.name_string());
         for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         seen.fields[name] = std::string(field.value());
     }
+    std::ostringstream head;
+    head << request.base();
+    seen.raw = head.str() + request.body();
     const HTTP_REPLY reply = handler(seen);
     if (reply.delay.count() > 0) {
         asio::steady_timer wait(co_await asio::this_coro::executor, reply.delay);
         co_await wait.async_wait(asio::use_awaitable);
+    }
+    if (reply.raw) {
+        co_await asio::async_write(stream, asio::buffer(*reply.raw), asio::use_awaitable);
+        co_return;
     }
     http::response<http::string_body> response(static_cast<http::status>(reply.status), request.version());
     response.set(http::field::content_type, reply.content_type);

@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace qelt::peers {
@@ -21,6 +22,7 @@ struct HTTP_REQUEST {
     std::string target;
     std::map<std::string, std::string> fields;  // names in lower case
     std::string body;
+    std::string raw;  // the request as received: head (as the parser keeps it) and body
 };
 
 struct HTTP_REPLY {
@@ -28,6 +30,7 @@ struct HTTP_REPLY {
     std::string body;
     std::string content_type = "text/plain; charset=utf-8";
     std::chrono::milliseconds delay{0};  // how long the server waits before it answers
+    std::optional<std::string> raw;      // written as they stand instead of the reply above
 };
 
 using HTTP_HANDLER = std::function<HTTP_REPLY(const HTTP_REQUEST&)>;
