@@ -299,10 +299,10 @@ double CSentenceAligner::bead_cost(MOVE move, std::int32_t a, std::int32_t b) co
 }
 
 void CSentenceAligner::reach(std::int32_t a, std::int32_t b, double cost, MOVE move) {
-    LATTICE_CELL& cell = lattice_.cell(node_index(a, b));
+    const std::uint64_t index = node_index(a, b);
+    const LATTICE_CELL cell = lattice_.get(index);
     if (cell.move != MOVE_NONE && !(cost < cell.cost)) return;
-    cell.cost = cost;
-    cell.move = move;
+    lattice_.set(index, {cost, move});
     heap_.push({cost, a, b});
 }
 
@@ -321,8 +321,8 @@ bool CSentenceAligner::search() {
     const auto last = static_cast<std::int32_t>(sources_.size()) - 1;
     SEARCH_NODE current{0.0, last, last};
     for (;;) {
-        const LATTICE_CELL* cell = lattice_.find(node_index(current.source, current.target));
-        const bool stale = cell != nullptr && cell->move != MOVE_NONE && cell->cost < current.cost;
+        const LATTICE_CELL cell = lattice_.get(node_index(current.source, current.target));
+        const bool stale = cell.move != MOVE_NONE && cell.cost < current.cost;
         if (!stale) expand(current.source, current.target, current.cost);
         if (heap_.empty()) return false;
         if (heap_.top().source == -1 && heap_.top().target == -1) return true;
@@ -337,8 +337,7 @@ std::uint64_t CSentenceAligner::read_path(std::vector<ALIGNED_PAIR>& pairs) cons
     std::int32_t d = -1;
     std::int32_t i = -1;
     while (d != last || i != last) {
-        const LATTICE_CELL* cell = lattice_.find(node_index(d, i));
-        const std::uint16_t move = cell != nullptr ? cell->move : std::uint16_t{MOVE_NONE};
+        const std::uint16_t move = lattice_.get(node_index(d, i)).move;
         std::int32_t sources = 0;
         std::int32_t targets = 0;
         switch (move) {

@@ -8,25 +8,25 @@
 
 namespace qelt {
 
-// The bead that reached a node most cheaply (0 none) and that cheapest accumulated cost.
+// The bead that reached a node most cheaply (0 none, else 2 to 7) and that cheapest accumulated cost.
 struct LATTICE_CELL {
     double cost = 0.0;
     std::uint16_t move = 0;
 };
 
-// An open-addressing table; node indices below 2^63.
+// An open-addressing table of 16 bytes per slot; node indices below 2^60.
 class CSparseLattice {
 public:
-    // The node's cell, made with no move and cost 0 when the node had none. The reference stays
-    // valid until the next call of `cell`.
-    LATTICE_CELL& cell(std::uint64_t index);
-    const LATTICE_CELL* find(std::uint64_t index) const;
+    // Sets the node's cell.
+    void set(std::uint64_t index, const LATTICE_CELL& cell);
+    // The node's cell; no move and cost 0 when the search has not reached it.
+    LATTICE_CELL get(std::uint64_t index) const;
     std::size_t size() const { return used_; }
 
 private:
     struct SLOT {
-        std::uint64_t key = 0;  // node index + 1; 0 marks a free slot
-        LATTICE_CELL cell;
+        std::uint64_t key_and_move = 0;  // (node index + 1) << 3 | move; 0 marks a free slot
+        double cost = 0.0;
     };
 
     std::size_t slot_of(std::uint64_t key) const;
