@@ -1,21 +1,11 @@
 // Entry of the one executable: the application, or a helper process chosen by "type".
 
-#include "app/account_startup.h"
-#include "app/application.h"
 #include "app/handover.h"
 #include "app/process_role.h"
-#include "app/project_windows.h"
+#include "app/program_session.h"
 #include "app/start_command.h"
-#include "app/start_page_runner.h"
 #include "app/startup_objects.h"
-#include "browser/browser_list.h"
-#include "browser/client_scheme_host.h"
 #include "base/user_data_folder.h"
-#include "editor/sentence_editor_view.h"
-#include "editor/translation_work_panel.h"
-#include "grid/font_cache.h"
-#include "grid/grid_resources.h"
-#include "preview/preview_resources.h"
 
 #include <wx/app.h>
 #include <wx/image.h>
@@ -34,40 +24,16 @@ namespace {
 class CQeltApp : public wxApp {
 public:
     CQeltApp(qelt::app::CInstanceServer& instance, qelt::app::CStartupObjects& startup, std::string command_line)
-        : instance_(instance), startup_(startup), command_line_(std::move(command_line)) {}
+        : session_(startup, instance), command_line_(std::move(command_line)) {}
 
     bool OnInit() override {
         wxInitAllImageHandlers();
-        // The fonts, cursors and images every window shares exist before the first window.
-        qelt::grid::create_font_cache(startup_.settings());
-        qelt::grid::create_grid_resources();
-        qelt::load_preview_resource_archive();
-        // Project windows make their document pages through the editor's factories.
-        qelt::install_work_panel_factory(qelt::new_translation_work_panel);
-        qelt::install_sentence_editor_view();
-        qelt::app::install_project_windows();
-        application_ = std::make_unique<qelt::app::CApplication>();
-        application_->set_start_page(qelt::app::web_start_page());
-        // Until the sign-in dialog exists, the user is "asked" by one more try of the stored account.
-        if (!account_.sign_in(startup_.settings(), qelt::server::ask_with_stored_account(startup_.settings()))) {
-            end_without_window();
-            return true;
-        }
-        qelt::app::load_shared_data(startup_.settings());
-        if (instance_.is_owner_of_mark()) application_->serve_later_starts(instance_);
-        if (!application_->start_first_window(command_line_)) end_without_window();
+        if (!session_.start(command_line_)) end_without_window();
         return true;
     }
 
     int OnExit() override {
-        instance_.stop();
-        application_.reset();
-        account_.stop();
-        // Web views close with their windows; the registering view goes last.
-        qelt::browser::CBrowserList::get_instance().wait_until_empty();
-        qelt::browser::stop_client_scheme();
-        qelt::grid::destroy_grid_resources();
-        qelt::grid::destroy_font_cache();
+        session_.stop();
         return wxApp::OnExit();
     }
 
@@ -77,11 +43,8 @@ private:
         CallAfter([this] { ExitMainLoop(); });
     }
 
-    qelt::app::CInstanceServer& instance_;
-    qelt::app::CStartupObjects& startup_;
+    qelt::app::CProgramSession session_;
     std::string command_line_;
-    std::unique_ptr<qelt::app::CApplication> application_;
-    qelt::app::CAccountStartup account_;
 };
 
 bool has_display() {

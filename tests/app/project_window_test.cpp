@@ -1,26 +1,35 @@
-// The road of a translator through the running program's windows: a new project, a real Word
-// document imported through the menu, shown in the tree, translated in the sentence editor, saved,
-// exported and opened again.
+// The project windows of the running program, and the road of a translator through them from the
+// program's start: the start page, a new project, a real Word document imported through the menu,
+// shown in the tree, translated in the sentence editor, saved, exported and opened again.
 
 #include <gtest/gtest.h>
+#include <wx/choice.h>
 #include <wx/frame.h>
 #include <wx/image.h>
 #include <wx/menu.h>
 #include <wx/radiobut.h>
+#include <wx/toplevel.h>
 #include <wx/treectrl.h>
 #include <wx/uiaction.h>
+#include <wx/webview.h>
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/command_ids.h"
+#include "app/handover.h"
 #include "app/main_frame.h"
 #include "app/main_window_list.h"
+#include "app/program_session.h"
 #include "app/project_windows.h"
 #include "app/startup_objects.h"
 #include "app/window_requests.h"
+#include "base/settings_store.h"
+#include "browser/start_page.h"
 #include "editor/sentence_editor_page.h"
 #include "editor/sentence_editor_view.h"
 #include "editor/sentence_editors.h"
@@ -29,9 +38,11 @@
 #include "projectview/translation_project_view.h"
 #include "testing/dialog_script.h"
 #include "testing/libreoffice.h"
+#include "testing/peer_process.h"
 #include "testing/temp_dir.h"
 #include "testing/test_home.h"
 #include "testing/ui.h"
+#include "web_test_support.h"
 
 namespace qelt::app {
 namespace {
@@ -60,6 +71,17 @@ std::vector<std::string> tree_lines(const CTranslationProjectView& view) {
     return lines;
 }
 
+void choose_menu(CMainFrame& frame, int id) {
+    wxCommandEvent event(wxEVT_MENU, window_id(id));
+    event.SetEventObject(&frame);
+    frame.ProcessWindowEvent(event);
+    testing::pump_events();
+}
+
+std::size_t project_root_size(const CMainFrame& frame) { return frame.project()->root.children.size(); }
+
+CTranslationProjectView& view_of(CMainFrame& frame) { return dynamic_cast<CTranslationProjectView&>(*frame.view()); }
+
 class ProjectWindowTest : public ::testing::Test {
 protected:
     ProjectWindowTest() : startup(STARTUP_FOLDERS{home.path() / "language"}) {
@@ -77,16 +99,6 @@ protected:
         testing::pump_events();
         frame->update_on_idle();
         return frame;
-    }
-    static void choose_menu(CMainFrame& frame, int id) {
-        wxCommandEvent event(wxEVT_MENU, window_id(id));
-        event.SetEventObject(&frame);
-        frame.ProcessWindowEvent(event);
-        testing::pump_events();
-    }
-    static std::size_t project_root_size(const CMainFrame& frame) { return frame.project()->root.children.size(); }
-    static CTranslationProjectView& view_of(CMainFrame& frame) {
-        return dynamic_cast<CTranslationProjectView&>(*frame.view());
     }
 
     testing::TestHome home;
@@ -153,24 +165,123 @@ TEST_F(ProjectWindowTest, ImportedDocumentSurvivesSavingAndReopening) {
     EXPECT_EQ(again.processor->format_id, FILE_FORMAT_DOCX);
 }
 
-// The translator's whole road: the document imported through the menu opens in the sentence
-// editor from the tree, three translations are typed with the keyboard moving down a row each,
-// Ctrl+S saves, the translated document is exported and LibreOffice reads the translations in it,
-// and the saved project opened again holds them.
-TEST_F(ProjectWindowTest, TranslatedDocumentIsSavedExportedAndReopened) {
-    install_work_panel_factory(new_translation_work_panel);
-    install_sentence_editor_view();
-    struct Uninstall {
-        ~Uninstall() {
-            install_work_panel_factory({});
-            install_sentence_editor_factory({});
-        }
-    } uninstall;
+
+// The account server's address and a stored account in the home's settings, as a user's machine
+// holds them before the program's first start.
+struct CAccountSettings {
+    explicit CAccountSettings(std::uint16_t port) {
+        CSettingsStore settings;
+        settings.set_value("config_host", "127.0.0.1:" + std::to_string(port));
+        settings.set_value("account", "ann");
+        settings.set_value("auto_login", "1");
+        settings.set_value("password", "secret");
+        EXPECT_TRUE(settings.save());
+    }
+};
+
+// A dialog step that lets the start page run and acts on it from inside its modal loop once the
+// page shows its recent projects.
+testing::CDialogScript::STEP on_start_page(std::size_t recent, std::function<void(browser::CStartPage&)> act) {
+    return [recent, act = std::move(act)](wxDialog& dialog) {
+        auto& page = dynamic_cast<browser::CStartPage&>(dialog);
+        page.CallAfter([&page, recent, act] {
+            wxWebView& browser = *page.view().browser();
+            const bool shown = browser::testing::wait_for([&] {
+                return browser::testing::run_script(browser, "String(document.querySelectorAll('#recent-list a').length)") ==
+                       std::to_string(recent);
+            });
+            EXPECT_TRUE(shown) << "the start page did not show its recent projects";
+            act(page);
+        });
+        return wxID_NONE;
+    };
+}
+
+// Clicks a link of the page the way the user's click runs its handler, without waiting for it:
+// what it starts (a dialog, the end of the page) runs from the event loop.
+void click(browser::CStartPage& page, const std::string& selector) {
+    page.view().browser()->RunScriptAsync("document.querySelector('" + selector + "').click()");
+}
+
+// Saves what the screen shows of the start page once the web engine has drawn it.
+void save_start_page_screenshot(browser::CStartPage& page, const char* name) {
+    page.Raise();
+    browser::testing::wait_for([] { return false; }, std::chrono::milliseconds(500));
+    const std::filesystem::path shot = browser::testing::save_screen_shot(page, name);
+    ASSERT_FALSE(shot.empty());
+    EXPECT_GT(browser::testing::colour_count(shot), 2u) << "blank start page";
+}
+
+// Presses a shortcut as the keyboard sends it: the window's menu accelerators see only keys that
+// come from the display. The display is shared with other tests' windows, which may take the
+// input focus at any moment, so the key goes only while the window is active, and goes again when
+// what it does is not observed.
+bool press_shortcut(wxTopLevelWindow& window, wxWindow& focus, int key, int modifiers, const std::function<bool()>& done) {
+    using namespace std::chrono_literals;
+    wxUIActionSimulator keyboard;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        window.Raise();
+        focus.SetFocus();
+        if (!testing::pump_until([&] { return window.IsActive(); }, 5s)) continue;
+        keyboard.Char(key, modifiers);
+        if (testing::pump_until(done, 5s)) return true;
+    }
+    return false;
+}
+
+// The program as main starts it, in this process: an empty home whose settings point at our
+// account server on 127.0.0.1, the process-wide objects, the single-instance mark and the session
+// that signs in, shows the start page and makes the windows.
+class TranslatorRoadTest : public ::testing::Test {
+protected:
+    TranslatorRoadTest() { instance.claim(); }
+    ~TranslatorRoadTest() override {
+        for (CMainFrame* frame : main_windows()) frame->Destroy();
+        testing::pump_events();
+        session.stop();
+        install_work_panel_factory({});
+        install_sentence_editor_factory({});
+    }
+
+    testing::TestHome home;
+    testing::CPeerProcess server{"qelt_account_server", {"--local", "--account", "ann:secret"}, 2};
+    CAccountSettings account{server.port(1)};
+    CStartupObjects startup;
+    CInstanceServer instance;
+    CProgramSession session{startup, instance};
+    testing::CDialogScript dialogs;
+};
+
+// The translator's whole road from the program's start: the start page's "新建翻译项目" asks the
+// languages, the new project's window imports a real Word document through the menu, the document
+// opens in the sentence editor from the tree, three translations are typed with the keyboard
+// moving down a row each, Ctrl+S saves, the translated document is exported and LibreOffice reads
+// the translations in it, and the project closed and opened again from the start page's recent
+// list holds them.
+TEST_F(TranslatorRoadTest, FromTheStartPageToAnExportedDocumentAndBack) {
     testing::TempDir work;
-    CMainFrame* frame = show(new CMainFrame(new_project_file(PROJECT_TRANSLATION, 2, 1)));
+    dialogs.then(on_start_page(0, [](browser::CStartPage& page) {
+        save_start_page_screenshot(page, "road_1_start_page");
+        click(page, "#create-translation");
+    }));
+    dialogs.press(wxID_OK, [](wxDialog& dialog) {
+        EXPECT_EQ(dynamic_cast<wxChoice&>(*dialog.FindWindow(10001)).GetStringSelection().utf8_string(), "英语");
+        EXPECT_EQ(dynamic_cast<wxChoice&>(*dialog.FindWindow(10002)).GetStringSelection().utf8_string(), "简体中文");
+        EXPECT_FALSE(testing::save_screenshot(dialog, "road_2_languages").empty());
+    });
+    ASSERT_TRUE(session.start(""));
+    ASSERT_EQ(dialogs.asked.size(), 2u);
+    EXPECT_EQ(dialogs.asked[1], "新建翻译项目|");
+    ASSERT_EQ(main_windows().size(), 1u);
+    CMainFrame* frame = main_windows().front();
+    EXPECT_EQ(frame->project()->kind, PROJECT_TRANSLATION);
+    EXPECT_EQ(frame->project()->source_language, 2);
+    EXPECT_EQ(frame->project()->target_language, 1);
     frame->SetSize(1200, 800);
+    testing::pump_events();
     CTranslationProjectView& view = view_of(*frame);
-    EXPECT_FALSE(testing::save_screenshot(*frame, "road_1_new_project").empty());
+    EXPECT_EQ(tree_lines(view), (std::vector<std::string>{"项目文件", "项目词典", "项目记忆库"}));
+    EXPECT_FALSE(testing::save_screenshot(*frame, "road_3_new_project").empty());
 
     dialogs.answer(wxID_OK, kDocument);
     dialogs.answer(wxID_OK);  // "导入选项" with nothing ticked
@@ -178,7 +289,7 @@ TEST_F(ProjectWindowTest, TranslatedDocumentIsSavedExportedAndReopened) {
     ASSERT_EQ(project_root_size(*frame), 1u);
     auto& imported = static_cast<CDataFile&>(*frame->project()->root.children[0]);
     ASSERT_GE(imported.records.size(), 3u);
-    EXPECT_FALSE(testing::save_screenshot(*frame, "road_2_imported").empty());
+    EXPECT_FALSE(testing::save_screenshot(*frame, "road_4_imported").empty());
 
     // Opened from the tree: the project folder first, then the document.
     view.tree()->SelectItem(view.top_items().front().item);
@@ -192,7 +303,7 @@ TEST_F(ProjectWindowTest, TranslatedDocumentIsSavedExportedAndReopened) {
     ASSERT_TRUE(editor->IsShownOnScreen());
     ASSERT_EQ(panel->shown_rows(), imported.records.size());
     ASSERT_EQ(panel->current_row(), 0u);
-    EXPECT_FALSE(testing::save_screenshot(*frame, "road_3_opened").empty());
+    EXPECT_FALSE(testing::save_screenshot(*frame, "road_5_opened").empty());
 
     const std::u16string typed[] = {u"第一句译文", u"第二句译文", u"第三句译文"};
     for (const std::u16string& text : typed) {
@@ -203,19 +314,13 @@ TEST_F(ProjectWindowTest, TranslatedDocumentIsSavedExportedAndReopened) {
     for (std::size_t row = 0; row < 3; ++row) EXPECT_EQ(imported.records[row].target, translations[row]) << row;
     EXPECT_EQ(panel->current_row(), 3u);
     EXPECT_TRUE(frame->view()->is_modified(false));
-    EXPECT_FALSE(testing::save_screenshot(*frame, "road_4_translated").empty());
+    EXPECT_FALSE(testing::save_screenshot(*frame, "road_6_translated").empty());
 
     const std::filesystem::path path = work / "road.qpr";
     dialogs.answer(wxID_OK, path);
-    // Ctrl+S as the keyboard sends it: the window's accelerators see only keys that come from
-    // the display.
-    frame->Raise();
-    editor->target_editor().SetFocus();
-    testing::pump_events();
-    wxUIActionSimulator keyboard;
-    keyboard.Char('s', wxMOD_CONTROL);
-    ASSERT_TRUE(testing::pump_until([&] { return std::filesystem::exists(path); }));
-    EXPECT_FALSE(frame->view()->is_modified(false));
+    ASSERT_TRUE(press_shortcut(*frame, editor->target_editor(), 's', wxMOD_CONTROL, [&] {
+        return std::filesystem::exists(path) && !frame->view()->is_modified(false);
+    }));
 
     const std::filesystem::path exported = work / "translated.docx";
     dialogs.press(wxID_OK, [](wxDialog& dialog) { dynamic_cast<wxRadioButton&>(*dialog.FindWindow(1003)).SetValue(true); });
@@ -225,15 +330,26 @@ TEST_F(ProjectWindowTest, TranslatedDocumentIsSavedExportedAndReopened) {
     const std::string text = testing::text_seen_by_libreoffice(work, exported);
     for (const std::string& translation : translations) EXPECT_NE(text.find(translation), std::string::npos) << translation;
 
-    std::string error;
-    std::unique_ptr<CProjectFile> reread = CProjectFile::load(path, error);
-    ASSERT_TRUE(reread) << error;
-    CMainFrame* reopened = show(new CMainFrame(std::move(reread), path));
+    // Closing the project brings the start page back, which lists the saved project first.
+    dialogs.then(on_start_page(1, [](browser::CStartPage& page) {
+        save_start_page_screenshot(page, "road_7_start_page_recent");
+        click(page, "#recent-list li:nth-child(1) a");
+    }));
+    choose_menu(*frame, ID_FILE_CLOSE);
+    ASSERT_TRUE(testing::pump_until([&] { return find_main_window_by_path(path) != nullptr; }));
+    CMainFrame* reopened = find_main_window_by_path(path);
     reopened->SetSize(1200, 800);
     ASSERT_EQ(project_root_size(*reopened), 1u);
     const auto& again = static_cast<const CDataFile&>(*reopened->project()->root.children[0]);
     for (std::size_t row = 0; row < 3; ++row) EXPECT_EQ(again.records[row].target, translations[row]) << row;
-    EXPECT_FALSE(testing::save_screenshot(*reopened, "road_5_reopened").empty());
+    CTranslationProjectView& reopened_view = view_of(*reopened);
+    reopened_view.tree()->SelectItem(reopened_view.top_items().front().children.front().item);
+    testing::pump_events();
+    auto* reopened_panel = dynamic_cast<CTranslationWorkPanel*>(reopened_view.work_panel());
+    ASSERT_NE(reopened_panel, nullptr);
+    EXPECT_EQ(reopened_panel->shown_rows(), again.records.size());
+    EXPECT_FALSE(testing::save_screenshot(*reopened, "road_8_reopened").empty());
+    EXPECT_TRUE(dialogs.all_answered());
 }
 
 }  // namespace
