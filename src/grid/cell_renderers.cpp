@@ -77,7 +77,7 @@ int CScintillaRenderer::draw(wxDC& dc, const GRID_RECT& rect, int wrap) {
     wxDCClipper clip(dc, wxRect(rect.left, rect.top, rect.width(), rect.height()));
     const wxColour previous = dc.GetTextForeground();
     dc.SetTextForeground(text_color_);
-    draw_text_layout(dc, text_, layout, rect.left, rect.top, {}, font_);
+    draw_text_layout(dc, text_, layout, rect.left, rect.top, {}, measurer);
     dc.SetTextForeground(previous);
     return layout.height();
 }
@@ -123,7 +123,7 @@ void CRichTextRenderer::draw(wxDC& dc, const GRID_RECT& rect) {
     wxDCClipper clip(dc, wxRect(rect.left, rect.top, rect.width(), rect.height()));
     const wxColour previous = dc.GetTextForeground();
     dc.SetTextForeground(color_);
-    draw_text_layout(dc, text_.text, layout, rect.left, rect.top, styles_, font_,
+    draw_text_layout(dc, text_.text, layout, rect.left, rect.top, styles_, measurer,
                      [&](std::size_t unit) { return unit_colors[unit]; });
     dc.SetTextForeground(previous);
 }

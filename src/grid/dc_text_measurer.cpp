@@ -1,91 +1,71 @@
 #include "grid/dc_text_measurer.h"
 
-#include "grid/wx_text.h"
-
-#include <wx/arrstr.h>
-#include <wx/graphics.h>
+#include <algorithm>
+#include <utility>
 
 namespace qelt::grid {
 
-CDcTextMeasurer::CDcTextMeasurer(wxDC& dc, const wxFont& font) : dc_(dc), font_(font), bold_(font.Bold()) {
-    const wxFont previous = dc_.GetFont();
-    dc_.SetFont(font_);
-    line_height_ = dc_.GetCharHeight();
-    dc_.SetFont(bold_);
-    line_height_ = std::max(line_height_, dc_.GetCharHeight());
-    dc_.SetFont(previous.IsOk() ? previous : font_);
+CDcTextMeasurer::CDcTextMeasurer(wxDC& dc, const wxFont& font)
+    : regular_(dc, font), bold_(dc, font.Bold()) {
+    const wxFont previous = dc.GetFont();
+    dc.SetFont(font);
+    line_height_ = dc.GetCharHeight();
+    dc.SetFont(font.Bold());
+    line_height_ = std::max(line_height_, dc.GetCharHeight());
+    dc.SetFont(previous.IsOk() ? previous : font);
 }
 
 void CDcTextMeasurer::measure(std::u16string_view text, std::uint8_t style, std::vector<int>& advances) const {
+    advances = shaped(text, style)->advances();
+}
+
+std::shared_ptr<const CShapedText> CDcTextMeasurer::shaped(std::u16string_view text, std::uint8_t style) const {
     // Two generations: when the recent one is full it becomes the older one, so the texts on
     // screen stay remembered instead of all being forgotten at once.
-    constexpr std::size_t generation_limit = 4096;
+    constexpr std::size_t generation_limit = 1024;
     std::u16string key(text);
     key.push_back(static_cast<char16_t>(style));
-    if (const auto found = remembered_.find(key); found != remembered_.end()) {
-        advances = found->second;
-        return;
-    }
-    if (const auto older = older_.find(key); older != older_.end()) {
-        advances = older->second;
-    } else {
-        measure_on_dc(text, style, advances);
-    }
+    if (const auto found = remembered_.find(key); found != remembered_.end())
+        return found->second;
+    std::shared_ptr<const CShapedText> result;
+    if (const auto older = older_.find(key); older != older_.end())
+        result = older->second;
+    else
+        result = std::make_shared<const CShapedText>((style == 1 ? bold_ : regular_).shape(text));
     if (remembered_.size() >= generation_limit) {
         older_ = std::move(remembered_);
         remembered_.clear();
     }
-    remembered_.emplace(std::move(key), advances);
-}
-
-void CDcTextMeasurer::measure_on_dc(std::u16string_view text, std::uint8_t style, std::vector<int>& advances) const {
-    advances.assign(text.size(), 0);
-    if (text.empty())
-        return;
-    const wxFont previous = dc_.GetFont();
-    dc_.SetFont(style == 1 ? bold_ : font_);
-    // The toolkit's string holds code points; their extents map back to the UTF-16 units.
-    const wxString wide = to_wx(text);
-    wxArrayInt extents;
-    dc_.GetPartialTextExtents(wide, extents);
-    dc_.SetFont(previous.IsOk() ? previous : font_);
-    std::size_t unit = 0;
-    int left = 0;
-    for (std::size_t i = 0; i < extents.size() && unit < text.size(); ++i) {
-        advances[unit] = extents[i] - left;
-        left = extents[i];
-        const bool pair = text[unit] >= 0xD800 && text[unit] <= 0xDBFF && unit + 1 < text.size();
-        unit += pair ? 2 : 1;
-    }
+    remembered_.emplace(std::move(key), result);
+    return result;
 }
 
 namespace {
 
-// Straight to the graphics context where the DC has one: the DC's own text drawing measures
-// every piece first, which costs as much as drawing it. The context carries the DC's font,
-// colour and origin.
-void draw_piece(wxDC& dc, const wxString& piece, int x, int y) {
-    if (wxGraphicsContext* context = dc.GetGraphicsContext())
-        context->DrawText(piece, x, y);
-    else
-        dc.DrawText(piece, x, y);
+// The stretch of one style around a unit, as the layout measured it.
+std::pair<std::size_t, std::size_t> style_run(const std::vector<std::uint8_t>& styles, std::size_t size,
+                                              std::size_t unit) {
+    if (styles.empty())
+        return {0, size};
+    std::size_t start = unit;
+    while (start > 0 && styles[start - 1] == styles[unit])
+        --start;
+    std::size_t end = unit + 1;
+    while (end < size && styles[end] == styles[unit])
+        ++end;
+    return {start, end};
 }
 
 }  // namespace
 
 void draw_text_layout(wxDC& dc, std::u16string_view text, const TEXT_LAYOUT& layout, int x, int y,
-                      const std::vector<std::uint8_t>& styles, const wxFont& font, const UNIT_COLOR& color,
-                      TEXT_ALIGN align, int box_width) {
-    // Fonts and colours change only where a piece needs it: each change costs the toolkit a
-    // new font object.
-    const wxFont bold = styles.empty() ? wxFont() : font.Bold();
+                      const std::vector<std::uint8_t>& styles, const CDcTextMeasurer& measurer,
+                      const UNIT_COLOR& color, TEXT_ALIGN align, int box_width) {
+    // Colours change only where a piece needs it; the glyphs carry their fonts.
     const wxColour normal = dc.GetTextForeground();
     const auto style_of = [&](std::size_t i) { return styles.empty() ? 0 : styles[i]; };
     const auto color_of = [&](std::size_t i) -> const wxColour* { return color ? color(i) : nullptr; };
-    std::uint8_t dc_style = 0;
     const wxColour* dc_color = nullptr;
-    if (!dc.GetFont().IsSameAs(font))
-        dc.SetFont(font);
     int line_top = y;
     for (const TEXT_LINE& line : layout.lines) {
         int line_x = x;
@@ -103,21 +83,17 @@ void draw_text_layout(wxDC& dc, std::u16string_view text, const TEXT_LAYOUT& lay
             while (end < line.end && text[end] != u'\t' && style_of(end) == style_of(start) &&
                    color_of(end) == color_of(start))
                 ++end;
-            if (style_of(start) != dc_style) {
-                dc_style = style_of(start);
-                dc.SetFont(dc_style == 1 ? bold : font);
-            }
             if (color_of(start) != dc_color) {
                 dc_color = color_of(start);
                 dc.SetTextForeground(dc_color ? *dc_color : normal);
             }
-            draw_piece(dc, to_wx(text.substr(start, end - start)), line_x + layout.x[start], line_top);
+            const auto [run_start, run_end] = style_run(styles, text.size(), start);
+            measurer.shaped(text.substr(run_start, run_end - run_start), style_of(start))
+                ->paint(dc, start - run_start, end - run_start, line_x, layout.x.data() + run_start, line_top);
             start = end;
         }
         line_top += layout.line_height;
     }
-    if (dc_style != 0)
-        dc.SetFont(font);
     if (dc_color)
         dc.SetTextForeground(normal);
 }

@@ -3,6 +3,7 @@
 // twin for styled runs) and painting a laid-out text line by line, so that what is measured is
 // what is painted.
 
+#include "grid/shaped_text.h"
 #include "grid/text_layout.h"
 
 #include <wx/colour.h>
@@ -10,6 +11,7 @@
 #include <wx/font.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -17,23 +19,25 @@
 
 namespace qelt::grid {
 
-// Measures on one device context with one font. Texts measured lately are remembered (a
-// bounded number), since a row is laid out once to find its height and again to paint it.
+// Measures on one device context with one font (and its bold twin for styled runs). Texts
+// shaped lately are remembered (a bounded number), since a row is laid out once to find its
+// height and again to paint it, and painted from the same glyphs.
 class CDcTextMeasurer : public ITextMeasurer {
 public:
     CDcTextMeasurer(wxDC& dc, const wxFont& font);
     void measure(std::u16string_view text, std::uint8_t style, std::vector<int>& advances) const override;
     int line_height() const override { return line_height_; }
+    // The text shaped in the style (0 regular, 1 bold), shaped now unless remembered.
+    std::shared_ptr<const CShapedText> shaped(std::u16string_view text, std::uint8_t style) const;
 
 private:
-    void measure_on_dc(std::u16string_view text, std::uint8_t style, std::vector<int>& advances) const;
+    using SHAPED_TEXTS = std::unordered_map<std::u16string, std::shared_ptr<const CShapedText>>;
 
-    wxDC& dc_;
-    wxFont font_;
-    wxFont bold_;
+    CTextShaper regular_;
+    CTextShaper bold_;
     int line_height_ = 0;
-    mutable std::unordered_map<std::u16string, std::vector<int>> remembered_;
-    mutable std::unordered_map<std::u16string, std::vector<int>> older_;
+    mutable SHAPED_TEXTS remembered_;
+    mutable SHAPED_TEXTS older_;
 };
 
 // The colour of a unit when painting; the DC's text colour where it answers nothing.
@@ -41,10 +45,11 @@ using UNIT_COLOR = std::function<const wxColour*(std::size_t unit)>;
 
 enum class TEXT_ALIGN { left, center, right };
 
-// Paints a laid-out text with its top-left corner at (x, y): pieces of one style and colour at
-// the positions of the layout, tabs as gaps; each line aligned inside box_width.
+// Paints a laid-out text, measured by the measurer, with its top-left corner at (x, y): pieces of
+// one style and colour at the positions of the layout, tabs as gaps; each line aligned inside
+// box_width.
 void draw_text_layout(wxDC& dc, std::u16string_view text, const TEXT_LAYOUT& layout, int x, int y,
-                      const std::vector<std::uint8_t>& styles, const wxFont& font, const UNIT_COLOR& color = {},
-                      TEXT_ALIGN align = TEXT_ALIGN::left, int box_width = 0);
+                      const std::vector<std::uint8_t>& styles, const CDcTextMeasurer& measurer,
+                      const UNIT_COLOR& color = {}, TEXT_ALIGN align = TEXT_ALIGN::left, int box_width = 0);
 
 }  // namespace qelt::grid

@@ -397,12 +397,12 @@ void CGridViewCtrl::draw_cell_text(wxDC& dc, std::size_t row, std::uint32_t id, 
         std::replace(text->begin(), text->end(), u'\n', u' ');
         std::replace(text->begin(), text->end(), u'\r', u' ');
         const TEXT_LAYOUT layout = layout_text(*text, {}, rect.width, false, measurer);
-        draw_text_layout(dc, *text, layout, rect.x, rect.y + (rect.height - layout.line_height) / 2, {}, font_, {},
+        draw_text_layout(dc, *text, layout, rect.x, rect.y + (rect.height - layout.line_height) / 2, {}, measurer, {},
                          align, rect.width);
         return;
     }
     const TEXT_LAYOUT layout = layout_text(*text, {}, rect.width, true, measurer);
-    draw_text_layout(dc, *text, layout, rect.x, rect.y + (rect.height - layout.height()) / 2, {}, font_, {}, align,
+    draw_text_layout(dc, *text, layout, rect.x, rect.y + (rect.height - layout.height()) / 2, {}, measurer, {}, align,
                      rect.width);
 }
 

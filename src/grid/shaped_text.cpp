@@ -1,0 +1,173 @@
+#include "grid/shaped_text.h"
+
+#include "text/utf8.h"
+
+#include <wx/fontutil.h>
+#include <wx/graphics.h>
+
+#include <pango/pangocairo.h>
+
+#include <algorithm>
+#include <string>
+
+namespace qelt::grid {
+namespace {
+
+struct FONT_RELEASE {
+    void operator()(PangoFont* font) const { g_object_unref(font); }
+};
+
+// UTF-8 for the engine, with the UTF-16 unit that each byte came from.
+struct UTF8_TEXT {
+    std::string bytes;
+    std::vector<int> unit_of_byte;
+};
+
+// Lone surrogates and NUL, which the engine refuses inside a text, become U+FFFD as the
+// toolkit's own text drawing shows them.
+UTF8_TEXT to_utf8(std::u16string_view text) {
+    UTF8_TEXT out;
+    out.bytes.reserve(text.size() * 3);
+    out.unit_of_byte.reserve(text.size() * 3);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i];
+        char32_t code = c;
+        const int unit = static_cast<int>(i);
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+            code = 0x10000 + ((static_cast<char32_t>(c) - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+            ++i;
+        } else if ((c >= 0xD800 && c <= 0xDFFF) || c == 0) {
+            code = 0xFFFD;
+        }
+        const std::size_t before = out.bytes.size();
+        append_utf8(out.bytes, code);
+        out.unit_of_byte.insert(out.unit_of_byte.end(), out.bytes.size() - before, unit);
+    }
+    return out;
+}
+
+bool is_paragraph_end(char c) {
+    return c == '\n' || c == '\r';
+}
+
+}  // namespace
+
+struct CShapedText::RUN {
+    std::unique_ptr<PangoFont, FONT_RELEASE> font;
+    std::size_t first_unit = 0;  // the smallest and one past the largest unit of its glyphs
+    std::size_t end_unit = 0;
+    std::vector<PangoGlyphInfo> glyphs;
+    std::vector<int> units;  // the unit each glyph's cluster starts at, one per glyph
+};
+
+CShapedText::CShapedText() = default;
+CShapedText::~CShapedText() = default;
+CShapedText::CShapedText(CShapedText&&) noexcept = default;
+CShapedText& CShapedText::operator=(CShapedText&&) noexcept = default;
+
+void CShapedText::paint(wxDC& dc, std::size_t from, std::size_t to, int x, const int* unit_x, int top) const {
+    wxGraphicsContext* graphics = dc.GetGraphicsContext();
+    cairo_t* cairo = graphics ? static_cast<cairo_t*>(graphics->GetNativeContext()) : nullptr;
+    if (!cairo)
+        return;
+    const wxColour color = dc.GetTextForeground();
+    cairo_save(cairo);
+    cairo_set_source_rgba(cairo, color.Red() / 255.0, color.Green() / 255.0, color.Blue() / 255.0,
+                          color.Alpha() / 255.0);
+    const double baseline = top + static_cast<double>(ascent_) / PANGO_SCALE;
+    for (const RUN& run : runs_) {
+        if (run.end_unit <= from || run.first_unit >= to)
+            continue;
+        // The glyphs of a range of units lie together in a run (in visual order).
+        std::size_t first = run.units.size();
+        std::size_t last = 0;
+        std::size_t leftmost = to;
+        for (std::size_t i = 0; i < run.units.size(); ++i) {
+            const std::size_t unit = static_cast<std::size_t>(run.units[i]);
+            if (unit < from || unit >= to)
+                continue;
+            first = std::min(first, i);
+            last = i + 1;
+            leftmost = std::min(leftmost, unit);
+        }
+        if (first >= last)
+            continue;
+        PangoGlyphString glyphs{};
+        glyphs.num_glyphs = static_cast<gint>(last - first);
+        glyphs.glyphs = const_cast<PangoGlyphInfo*>(run.glyphs.data() + first);
+        glyphs.log_clusters = const_cast<int*>(run.units.data() + first);
+        cairo_move_to(cairo, x + unit_x[leftmost], baseline);
+        pango_cairo_show_glyph_string(cairo, run.font.get(), &glyphs);
+    }
+    cairo_restore(cairo);
+}
+
+CTextShaper::CTextShaper(wxDC& dc, const wxFont& font) {
+    // The DC's own context, so that fonts, resolution and hinting are the ones it draws with.
+    wxGraphicsContext* graphics = dc.GetGraphicsContext();
+    cairo_t* cairo = graphics ? static_cast<cairo_t*>(graphics->GetNativeContext()) : nullptr;
+    context_ = cairo ? pango_cairo_create_context(cairo)
+                     : pango_font_map_create_context(pango_cairo_font_map_get_default());
+    if (font.IsOk())
+        pango_context_set_font_description(context_, font.GetNativeFontInfo()->description);
+}
+
+CTextShaper::~CTextShaper() {
+    g_object_unref(context_);
+}
+
+CShapedText CTextShaper::shape(std::u16string_view text) const {
+    CShapedText shaped;
+    const UTF8_TEXT utf8 = to_utf8(text);
+    const int length = static_cast<int>(utf8.bytes.size());
+    std::vector<int> unit_widths(text.size(), 0);  // engine units, on the first unit of a cluster
+    PangoAttrList* attributes = pango_attr_list_new();
+    PangoGlyphString* glyphs = pango_glyph_string_new();
+    int start = 0;
+    while (start < length) {
+        int end = start;
+        while (end < length && !is_paragraph_end(utf8.bytes[static_cast<std::size_t>(end)]))
+            ++end;
+        GList* items = end > start ? pango_itemize(context_, utf8.bytes.data(), start, end - start, attributes, nullptr)
+                                   : nullptr;
+        for (GList* entry = items; entry; entry = entry->next) {
+            PangoItem* item = static_cast<PangoItem*>(entry->data);
+            pango_shape_with_flags(utf8.bytes.data() + item->offset, item->length, utf8.bytes.data(), length,
+                                   &item->analysis, glyphs, PANGO_SHAPE_ROUND_POSITIONS);
+            PangoRectangle logical;
+            pango_glyph_string_extents(glyphs, item->analysis.font, nullptr, &logical);
+            shaped.ascent_ = std::max(shaped.ascent_, -logical.y);
+            CShapedText::RUN run;
+            run.font.reset(static_cast<PangoFont*>(g_object_ref(item->analysis.font)));
+            run.glyphs.assign(glyphs->glyphs, glyphs->glyphs + glyphs->num_glyphs);
+            run.units.reserve(static_cast<std::size_t>(glyphs->num_glyphs));
+            run.first_unit = text.size();
+            for (int i = 0; i < glyphs->num_glyphs; ++i) {
+                const int unit = utf8.unit_of_byte[static_cast<std::size_t>(item->offset + glyphs->log_clusters[i])];
+                run.units.push_back(unit);
+                unit_widths[static_cast<std::size_t>(unit)] += glyphs->glyphs[i].geometry.width;
+                run.first_unit = std::min(run.first_unit, static_cast<std::size_t>(unit));
+                run.end_unit = std::max(run.end_unit, static_cast<std::size_t>(unit) + 1);
+            }
+            shaped.runs_.push_back(std::move(run));
+            pango_item_free(item);
+        }
+        g_list_free(items);
+        start = end + 1;
+    }
+    pango_glyph_string_free(glyphs);
+    pango_attr_list_unref(attributes);
+    // Whole pixels from the running total, so rounding never adds up along a line.
+    shaped.advances_.assign(text.size(), 0);
+    int total = 0;
+    int previous = 0;
+    for (std::size_t unit = 0; unit < text.size(); ++unit) {
+        total += unit_widths[unit];
+        const int pixels = PANGO_PIXELS(total);
+        shaped.advances_[unit] = pixels - previous;
+        previous = pixels;
+    }
+    return shaped;
+}
+
+}  // namespace qelt::grid

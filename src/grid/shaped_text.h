@@ -1,0 +1,55 @@
+#pragma once
+// Text shaped once by the font engine: the advance of each UTF-16 unit, for laying it out, and
+// its glyphs, so that any stretch of it paints without being shaped again. Painting a wrapped
+// cell line by line through the toolkit's text drawing shaped every line a second time, which
+// cost more than measuring it.
+
+#include <wx/dc.h>
+#include <wx/font.h>
+
+#include <cstddef>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+typedef struct _PangoContext PangoContext;
+
+namespace qelt::grid {
+
+class CShapedText {
+public:
+    CShapedText();
+    ~CShapedText();
+    CShapedText(CShapedText&&) noexcept;
+    CShapedText& operator=(CShapedText&&) noexcept;
+
+    // The advance of each unit in whole pixels; the second unit of a surrogate pair and the
+    // later characters of a cluster advance 0.
+    const std::vector<int>& advances() const { return advances_; }
+    // Paints units [from, to) in the DC's text colour: the glyphs of each unit at x + unit_x[unit],
+    // the top of the text at top.
+    void paint(wxDC& dc, std::size_t from, std::size_t to, int x, const int* unit_x, int top) const;
+
+private:
+    friend class CTextShaper;
+    struct RUN;
+    std::vector<int> advances_;
+    std::vector<RUN> runs_;
+    int ascent_ = 0;  // font units of the engine
+};
+
+// Shapes texts in one font as a device context would draw them.
+class CTextShaper {
+public:
+    CTextShaper(wxDC& dc, const wxFont& font);
+    ~CTextShaper();
+    CTextShaper(const CTextShaper&) = delete;
+    CTextShaper& operator=(const CTextShaper&) = delete;
+
+    CShapedText shape(std::u16string_view text) const;
+
+private:
+    PangoContext* context_ = nullptr;
+};
+
+}  // namespace qelt::grid

@@ -1,0 +1,133 @@
+#include "grid/shaped_text.h"
+
+#include "grid/dc_text_measurer.h"
+#include "grid/wx_text.h"
+
+#include <gtest/gtest.h>
+#include <wx/dcmemory.h>
+#include <wx/settings.h>
+
+#include <string>
+#include <vector>
+
+namespace qelt::grid {
+namespace {
+
+// The advances the toolkit's own measuring gives, one per code point, spread over the units.
+std::vector<int> toolkit_advances(wxDC& dc, std::u16string_view text) {
+    wxArrayInt extents;
+    dc.GetPartialTextExtents(to_wx(text), extents);
+    std::vector<int> advances(text.size(), 0);
+    int left = 0;
+    std::size_t unit = 0;
+    for (std::size_t i = 0; i < extents.size() && unit < text.size(); ++i) {
+        advances[unit] = extents[i] - left;
+        left = extents[i];
+        unit += text[unit] >= 0xD800 && text[unit] <= 0xDBFF ? 2 : 1;
+    }
+    return advances;
+}
+
+const std::u16string single_paragraphs[] = {
+    u"AVAToWa Ty.,",                            // kerning pairs
+    u"翻译记忆库translation memory，术语。",    // fallback font for the Chinese
+    u"中文句子的长度不同，the quick brown fox 12345 ",
+    u"\U00020000\U0002A6D6 a",                  // characters beyond the basic plane
+    u"   leading and trailing   ",
+    u"x",
+};
+
+TEST(ShapedText, MeasuresEachUnitAsTheToolkitDoes) {
+    wxBitmap bitmap(1, 1);
+    wxMemoryDC dc(bitmap);
+    for (const wxFont& font : {wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT),
+                               wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT).Bold().Scaled(1.5f)}) {
+        dc.SetFont(font);
+        const CTextShaper shaper(dc, font);
+        for (const std::u16string& text : single_paragraphs) {
+            SCOPED_TRACE(to_wx(text).utf8_string());
+            EXPECT_EQ(shaper.shape(text).advances(), toolkit_advances(dc, text));
+        }
+    }
+}
+
+TEST(ShapedText, EdgeTexts) {
+    wxBitmap bitmap(1, 1);
+    wxMemoryDC dc(bitmap);
+    const wxFont font = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
+    dc.SetFont(font);
+    const CTextShaper shaper(dc, font);
+    EXPECT_TRUE(shaper.shape(u"").advances().empty());
+    // Line ends take no room; each paragraph measures as it would alone.
+    const std::vector<int> two = shaper.shape(u"ab\ncd").advances();
+    const std::vector<int> first = shaper.shape(u"ab").advances();
+    const std::vector<int> second = shaper.shape(u"cd").advances();
+    ASSERT_EQ(two.size(), 5u);
+    EXPECT_EQ(two[2], 0);
+    EXPECT_EQ(two[0] + two[1], first[0] + first[1]);
+    EXPECT_EQ(two[3] + two[4], second[0] + second[1]);
+    // A lone surrogate is shown as a replacement character and keeps its place.
+    const std::vector<int> lone = shaper.shape(std::u16string(u"a") + char16_t(0xD800) + u"b").advances();
+    ASSERT_EQ(lone.size(), 3u);
+    EXPECT_GT(lone[1], 0);
+    const std::vector<int> nul = shaper.shape(std::u16string(u"a\0b", 3)).advances();
+    ASSERT_EQ(nul.size(), 3u);
+    EXPECT_EQ(nul[1], lone[1]);
+    // A ligature is one cluster too: its width goes on its first letter, and the units after it
+    // keep their own widths (the toolkit's per-cluster list shifts them onto their neighbours).
+    const std::u16string ligatures = u"fi ff x";
+    const std::vector<int> joined = shaper.shape(ligatures).advances();
+    ASSERT_EQ(joined.size(), 7u);
+    EXPECT_EQ(joined[1], 0);
+    EXPECT_EQ(joined[4], 0);
+    EXPECT_EQ(joined[6], shaper.shape(u"x").advances()[0]);
+    int total = 0;
+    for (const int advance : joined)
+        total += advance;
+    EXPECT_EQ(total, dc.GetTextExtent(to_wx(ligatures)).x);
+    // A base letter with a combining mark is one cluster: the width goes on the letter.
+    const std::vector<int> combined = shaper.shape(u"e\u0301x").advances();
+    ASSERT_EQ(combined.size(), 3u);
+    EXPECT_GT(combined[0], 0);
+    EXPECT_EQ(combined[1], 0);
+}
+
+// Pixels of one line painted by the toolkit's own text drawing and from the shaped glyphs.
+TEST(ShapedText, PaintsTheSamePixelsAsTheToolkit) {
+    const wxFont font = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
+    for (const std::u16string text : {u"Quick brown fox, AVAToWa 12345", u"翻译记忆库中的匹配结果"}) {
+        SCOPED_TRACE(to_wx(text).utf8_string());
+        const auto paint = [&](bool toolkit) {
+            wxBitmap bitmap(400, 40);
+            wxMemoryDC dc(bitmap);
+            dc.SetBackground(*wxWHITE_BRUSH);
+            dc.Clear();
+            dc.SetFont(font);
+            dc.SetTextForeground(wxColour(20, 40, 160));
+            if (toolkit) {
+                dc.DrawText(to_wx(text), 7, 5);
+            } else {
+                const CDcTextMeasurer measurer(dc, font);
+                const TEXT_LAYOUT layout = layout_text(text, {}, 0, false, measurer);
+                draw_text_layout(dc, text, layout, 7, 5, {}, measurer);
+            }
+            dc.SelectObject(wxNullBitmap);
+            return bitmap.ConvertToImage();
+        };
+        const wxImage expected = paint(true);
+        const wxImage painted = paint(false);
+        int differing = 0;
+        int ink = 0;
+        for (int y = 0; y < expected.GetHeight(); ++y)
+            for (int x = 0; x < expected.GetWidth(); ++x) {
+                ink += expected.GetRed(x, y) < 200;
+                differing += expected.GetRed(x, y) != painted.GetRed(x, y) ||
+                             expected.GetBlue(x, y) != painted.GetBlue(x, y);
+            }
+        EXPECT_GT(ink, 50);
+        EXPECT_EQ(differing, 0);
+    }
+}
+
+}  // namespace
+}  // namespace qelt::grid
