@@ -25,11 +25,14 @@ void feed_input(z_stream& stream, const std::uint8_t*& next, std::size_t& remain
 }
 
 // Gives the stream room for at most one more step, never more than one byte past `max_output`:
-// that byte is how an overlong stream shows itself.
+// that byte is how an overlong stream shows itself. Room reserved for the whole output is used
+// up before the vector grows, so that the last step does not move the output to a buffer twice
+// its size.
 void grow_output(z_stream& stream, std::vector<std::uint8_t>& out, std::size_t max_output) {
     const std::size_t used = out.size();
     const std::size_t limit = max_output == std::numeric_limits<std::size_t>::max() ? max_output : max_output + 1;
-    const std::size_t room = std::min(output_step, limit - used);
+    std::size_t room = std::min(output_step, limit - used);
+    if (out.capacity() > used) room = std::min(room, out.capacity() - used);
     out.resize(used + room);
     stream.next_out = out.data() + used;
     stream.avail_out = static_cast<uInt>(room);

@@ -72,7 +72,10 @@ std::vector<REFERENCE_DICTIONARY_INFO> prepared_order(const std::vector<REFERENC
 
 bool CReferenceDictionaryManager::load_config(const std::filesystem::path& file) {
     const platform::CMappedFile mapped(file);
-    const std::string_view bytes = mapped.text();
+    return read_config(mapped.text());
+}
+
+bool CReferenceDictionaryManager::read_config(std::string_view bytes) {
     if (bytes.size() <= config_magic.size() || !bytes.starts_with(config_magic)) return false;
     if (bytes.size() < config_magic.size() + 2) return false;
     BINARY_READER reader(bytes.substr(config_magic.size()));

@@ -33,6 +33,8 @@ public:
     // Reads "dictionary.cfg" into the configured lists. A missing or foreign file leaves them as
     // they were; a cut file keeps the groups read whole. False unless the whole file was read.
     bool load_config(const std::filesystem::path& file);
+    // The same over the file's bytes.
+    bool read_config(std::string_view bytes);
     // Replaces the file with the configured lists; the old file stays whole on failure.
     bool save_config(const std::filesystem::path& file) const;
 

@@ -227,3 +227,86 @@ TEST(StarDictPackagedDictionaryTest, DebianCzechDictionaryLoadsWhole) {
 
 }  // namespace
 }  // namespace qelt
+
+namespace qelt {
+namespace {
+
+// Archives written by Debian's StarDict tools (tests/data/stardict/make_fixtures.sh).
+class StarDictFixtureTest : public ::testing::Test {
+protected:
+    static std::shared_ptr<CStarDictDictionary> open_fixture(const char* name, std::uint16_t language = 2) {
+        REFERENCE_DICTIONARY_INFO info;
+        info.flags = REFERENCE_DICTIONARY_STARDICT;
+        info.language = language;
+        info.location = (testing::test_data_dir() / "stardict" / name).string();
+        return make_stardict_dictionary(info);
+    }
+
+    static std::string page_of(CStarDictDictionary& dictionary, std::string_view word) {
+        const auto resource = dictionary.get_resource(1, "index/" + escape_url_browser_mode(word).value());
+        return resource ? std::string(resource->content.begin(), resource->content.end()) : "(none)";
+    }
+};
+
+TEST_F(StarDictFixtureTest, ArchivesOfTheToolsOpenOrAreRefused) {
+    const struct {
+        const char* name;
+        bool opens;
+    } cases[] = {
+        {"fruits.tar.bz2", true},         {"fruits-posix.tar.bz2", false}, {"long-names.tar.bz2", true},
+        {"two-ifo.tar.bz2", true},        {"no-dict.tar.bz2", false},      {"cut-idx.tar.bz2", false},
+        {"bad-wordcount.tar.bz2", false}, {"type-k.tar.bz2", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto dictionary = open_fixture(c.name);
+        EXPECT_EQ(dictionary->open(), c.opens);
+        EXPECT_EQ(dictionary->is_load_failed(), !c.opens);
+    }
+    const auto two = open_fixture("two-ifo.tar.bz2");
+    ASSERT_TRUE(two->open());
+    EXPECT_NE(page_of(*two, "w"), "(none)");
+    EXPECT_EQ(page_of(*two, "pear"), "(none)");
+    REFERENCE_DICTIONARY_INFO info;
+    ASSERT_TRUE(make_stardict_dictionary_info(info, testing::test_data_dir() / "stardict" / "long-names.tar.bz2"));
+    EXPECT_EQ(info.name, u"Fruits");
+}
+
+TEST_F(StarDictFixtureTest, PagesOfEachTypeAndWordsFoundThroughSynonymsAndForms) {
+    const auto page = [](std::string_view style, std::string_view entries) {
+        return std::string(head) + std::string(style) + std::string(style_end) + std::string(entries) + std::string(end);
+    };
+    const std::string xdxf = "span.key_phrase{font-size:120%;font-weight:bold;margin-bottom:0;}"
+                             "div.blockquote{margin: 0 0 0 2em;position:relative;}"
+                             "span.abr{margin-left:0.5em;margin-right:0.5em;}"
+                             "span.example{font-style: italic;margin-left:0.5em;}"
+                             "span.kref,span.iref{color:blue;text-decoration:underline;margin-left:0.25em;margin-right:0.25em}";
+    const std::string apple = "<p>" + headword_line("apple") + "a fruit &lt;red&gt; &amp; green</p>";
+    const struct {
+        const char* archive;
+        const char* word;
+        std::string page;
+    } cases[] = {
+        {"type-m.tar.bz2", "w", page("", "<p>" + headword_line("w") + "plain &lt;text&gt;</p>")},
+        {"type-g.tar.bz2", "w", page("", "<p>" + headword_line("w") + "first line<br>second line</p>")},
+        {"type-h.tar.bz2", "w", page("", "<p><b>bold</b> text</p>")},
+        {"type-x.tar.bz2", "w", page(xdxf, "<p><span class='key_phrase'>w</span><br><span class='example'>an example</span></p>")},
+        // The type-k renderer shows the element of the word's original form as its own bold line.
+        {"type-k.tar.bz2", "w", page("", "<p>" + headword_line("w") + "</p>")},
+        {"type-m.tar.bz2", "x", "(none)"},
+        {"fruits.tar.bz2", "pomme", page("", apple)},
+        {"fruits.tar.bz2", "apple", page("", apple + "<p>" + headword_line("Apple") + "a company</p>")},
+        {"fruits.tar.bz2", "APPLE", page("", apple)},
+        {"fruits.tar.bz2", "Pear", page("", "<p>" + headword_line("pear") + "another fruit</p>")},
+        {"fruits.tar.bz2", "peach", "(none)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.archive) + " " + c.word);
+        const auto dictionary = open_fixture(c.archive);
+        ASSERT_TRUE(dictionary->open());
+        EXPECT_EQ(page_of(*dictionary, c.word), c.page);
+    }
+}
+
+}  // namespace
+}  // namespace qelt
