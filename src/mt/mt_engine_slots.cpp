@@ -104,11 +104,12 @@ MT_ENGINE_SLOT* CMTEngineManager::get_engine_slot(std::string_view key) {
 
 bool CMTEngineManager::post_request(std::string_view key, std::uint32_t callback_id, std::uint32_t request_id,
                                     std::string text, std::string source, std::string target, bool replace) {
-    MT_ENGINE_SLOT* slot = get_engine_slot(key);
-    if (!slot) return false;
     {
+        // Held from making the slot to queueing: the first request must wait in the queue before
+        // the new worker can find its engine missing, or it would be refused without a reason.
         const std::lock_guard guard(lock_);
-        if (slot->state == MT_ENGINE_SLOT::STATE::failed) return false;
+        MT_ENGINE_SLOT* slot = get_engine_slot(key);
+        if (!slot || slot->state == MT_ENGINE_SLOT::STATE::failed) return false;
         if (replace) slot->remove_requests(callback_id);
         slot->queue.push_back({callback_id, request_id, std::move(source), std::move(target), std::move(text)});
         slot->woken = true;
