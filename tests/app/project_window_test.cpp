@@ -8,6 +8,7 @@
 #include <wx/image.h>
 #include <wx/menu.h>
 #include <wx/radiobut.h>
+#include <wx/stc/stc.h>
 #include <wx/toplevel.h>
 #include <wx/treectrl.h>
 #include <wx/uiaction.h>
@@ -30,11 +31,15 @@
 #include "app/window_requests.h"
 #include "base/settings_store.h"
 #include "browser/start_page.h"
+#include "editor/memory_match_view.h"
 #include "editor/sentence_editor_page.h"
 #include "editor/sentence_editor_view.h"
 #include "editor/sentence_editors.h"
+#include "editor/tabbed_aux_panel.h"
 #include "editor/translation_work_panel.h"
 #include "project/data_file.h"
+#include "project/lookup_test_support.h"
+#include "project/tmx_import.h"
 #include "projectview/translation_project_view.h"
 #include "testing/dialog_script.h"
 #include "testing/libreoffice.h"
@@ -42,12 +47,15 @@
 #include "testing/temp_dir.h"
 #include "testing/test_home.h"
 #include "testing/ui.h"
+#include "text/utf8.h"
 #include "web_test_support.h"
 
 namespace qelt::app {
 namespace {
 
 const std::filesystem::path kDocument = std::filesystem::path(QELT_TEST_DATA) / "office/word/corpus/mammoth-tables.docx";
+// An exact match of the document's unit "Bottom right" and a fuzzy one of "Bottom left".
+const std::filesystem::path kMemory = std::filesystem::path(QELT_TEST_DATA) / "project/tmx/road_memory.tmx";
 
 class CRecordedRequests final : public IWindowRequests {
 public:
@@ -166,18 +174,41 @@ TEST_F(ProjectWindowTest, ImportedDocumentSurvivesSavingAndReopening) {
 }
 
 
-// The account server's address and a stored account in the home's settings, as a user's machine
-// holds them before the program's first start.
-struct CAccountSettings {
-    explicit CAccountSettings(std::uint16_t port) {
+// The home's settings as a user's machine holds them before the program's start: the account
+// server's address, a stored account, and exact memory matches filling empty translations.
+struct CUserSettings {
+    explicit CUserSettings(std::uint16_t port) {
         CSettingsStore settings;
         settings.set_value("config_host", "127.0.0.1:" + std::to_string(port));
         settings.set_value("account", "ann");
         settings.set_value("auto_login", "1");
         settings.set_value("password", "secret");
+        settings.set_value("auto_translate", "1");
         EXPECT_TRUE(settings.save());
     }
 };
+
+// The pairs of the TMX file written into a ".qpm" memory file and opened as the project's
+// referenced memory.
+void refer_to_memory_from_tmx(CProjectFile& project, const std::filesystem::path& tmx, const std::filesystem::path& file) {
+    std::vector<TEXT_PAIR> pairs;
+    std::string error;
+    const auto never_asked = [](const std::vector<std::u16string>&, int&, int&) {
+        ADD_FAILURE() << "the TMX file's languages were not recognised";
+        return false;
+    };
+    ASSERT_TRUE(import_tmx_file(project, tmx, never_asked, pairs, error)) << error;
+    CDynamicTMDatabase memory;
+    memory.add_pairs(std::vector<CDynamicTMDatabase::TEXT_PAIR>(pairs.begin(), pairs.end()));
+    project.memories.push_back({utf8_view_to_wide(file.string()), u"", testing::open_as_memory_file(memory, file)});
+}
+
+// The match shown in the row of the "记忆库" tab; null when there is none.
+const CReferenceSentenceRecord* shown_match(CTranslationMemoryView& matches, std::size_t row) {
+    return static_cast<const CReferenceSentenceRecord*>(matches.model().data_source().get_record(row));
+}
+
+std::string text_of(wxStyledTextCtrl& editor) { return editor.GetText().utf8_string(); }
 
 // A dialog step that lets the start page run and acts on it from inside its modal loop once the
 // page shows its recent projects.
@@ -245,7 +276,7 @@ protected:
 
     testing::TestHome home;
     testing::CPeerProcess server{"qelt_account_server", {"--local", "--account", "ann:secret"}, 2};
-    CAccountSettings account{server.port(1)};
+    CUserSettings user_settings{server.port(1)};
     CStartupObjects startup;
     CInstanceServer instance;
     CProgramSession session{startup, instance};
@@ -253,11 +284,12 @@ protected:
 };
 
 // The translator's whole road from the program's start: the start page's "新建翻译项目" asks the
-// languages, the new project's window imports a real Word document through the menu, the document
-// opens in the sentence editor from the tree, three translations are typed with the keyboard
-// moving down a row each, Ctrl+S saves, the translated document is exported and LibreOffice reads
-// the translations in it, and the project closed and opened again from the start page's recent
-// list holds them.
+// languages, the new project's window refers to a memory made from a TMX file and imports a real
+// Word document through the menu, the document opens in the sentence editor from the tree, three
+// translations are typed with the keyboard moving down a row each, the memory's fuzzy match of the
+// next unit is shown and put in with Ctrl+1, its exact match of the unit after fills it by itself,
+// Ctrl+S saves, the translated document is exported and LibreOffice reads the translations in it,
+// and the project closed and opened again from the start page's recent list holds them.
 TEST_F(TranslatorRoadTest, FromTheStartPageToAnExportedDocumentAndBack) {
     testing::TempDir work;
     dialogs.then(on_start_page(0, [](browser::CStartPage& page) {
@@ -277,6 +309,7 @@ TEST_F(TranslatorRoadTest, FromTheStartPageToAnExportedDocumentAndBack) {
     EXPECT_EQ(frame->project()->kind, PROJECT_TRANSLATION);
     EXPECT_EQ(frame->project()->source_language, 2);
     EXPECT_EQ(frame->project()->target_language, 1);
+    refer_to_memory_from_tmx(*frame->project(), kMemory, work / "road.qpm");
     frame->SetSize(1200, 800);
     testing::pump_events();
     CTranslationProjectView& view = view_of(*frame);
@@ -310,11 +343,30 @@ TEST_F(TranslatorRoadTest, FromTheStartPageToAnExportedDocumentAndBack) {
         testing::type_text(editor->target_editor(), text);
         testing::send_key(editor->target_editor(), WXK_DOWN);
     }
-    const std::string translations[] = {"第一句译文", "第二句译文", "第三句译文"};
+    const std::string translations[] = {"第一句译文", "第二句译文", "第三句译文", "左下角", "右下"};
     for (std::size_t row = 0; row < 3; ++row) EXPECT_EQ(imported.records[row].target, translations[row]) << row;
     EXPECT_EQ(panel->current_row(), 3u);
     EXPECT_TRUE(frame->view()->is_modified(false));
-    EXPECT_FALSE(testing::save_screenshot(*frame, "road_6_translated").empty());
+
+    // "Bottom left": the memory's "Bottom left corner" is the best match; Ctrl+1 puts it in.
+    CTranslationMemoryView& matches = panel->lower_area()->aux_panel().right_panel().memory_view();
+    ASSERT_TRUE(testing::pump_until([&] {
+        const CReferenceSentenceRecord* best = shown_match(matches, 0);
+        return best && best->source == "Bottom left corner";
+    }));
+    EXPECT_EQ(shown_match(matches, 0)->target, translations[3]);
+    EXPECT_LT(shown_match(matches, 0)->similarity, 1.0);
+    EXPECT_EQ(text_of(editor->target_editor()), "");
+    EXPECT_FALSE(testing::save_screenshot(*frame, "road_6_memory_matches").empty());
+    testing::send_key(editor->target_editor(), '1', false, true);
+    EXPECT_EQ(text_of(editor->target_editor()), translations[3]);
+
+    // "Bottom right": the exact match fills the empty translation by itself.
+    testing::send_key(editor->target_editor(), WXK_DOWN);
+    EXPECT_EQ(imported.records[3].target, translations[3]);
+    ASSERT_EQ(panel->current_row(), 4u);
+    ASSERT_TRUE(testing::pump_until([&] { return text_of(editor->target_editor()) == translations[4]; }));
+    EXPECT_FALSE(testing::save_screenshot(*frame, "road_7_translated").empty());
 
     const std::filesystem::path path = work / "road.qpr";
     dialogs.answer(wxID_OK, path);
@@ -332,7 +384,7 @@ TEST_F(TranslatorRoadTest, FromTheStartPageToAnExportedDocumentAndBack) {
 
     // Closing the project brings the start page back, which lists the saved project first.
     dialogs.then(on_start_page(1, [](browser::CStartPage& page) {
-        save_start_page_screenshot(page, "road_7_start_page_recent");
+        save_start_page_screenshot(page, "road_8_start_page_recent");
         click(page, "#recent-list li:nth-child(1) a");
     }));
     choose_menu(*frame, ID_FILE_CLOSE);
@@ -341,14 +393,14 @@ TEST_F(TranslatorRoadTest, FromTheStartPageToAnExportedDocumentAndBack) {
     reopened->SetSize(1200, 800);
     ASSERT_EQ(project_root_size(*reopened), 1u);
     const auto& again = static_cast<const CDataFile&>(*reopened->project()->root.children[0]);
-    for (std::size_t row = 0; row < 3; ++row) EXPECT_EQ(again.records[row].target, translations[row]) << row;
+    for (std::size_t row = 0; row < 5; ++row) EXPECT_EQ(again.records[row].target, translations[row]) << row;
     CTranslationProjectView& reopened_view = view_of(*reopened);
     reopened_view.tree()->SelectItem(reopened_view.top_items().front().children.front().item);
     testing::pump_events();
     auto* reopened_panel = dynamic_cast<CTranslationWorkPanel*>(reopened_view.work_panel());
     ASSERT_NE(reopened_panel, nullptr);
     EXPECT_EQ(reopened_panel->shown_rows(), again.records.size());
-    EXPECT_FALSE(testing::save_screenshot(*reopened, "road_8_reopened").empty());
+    EXPECT_FALSE(testing::save_screenshot(*reopened, "road_9_reopened").empty());
     EXPECT_TRUE(dialogs.all_answered());
 }
 
