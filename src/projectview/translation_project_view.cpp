@@ -107,6 +107,7 @@ wxWindow* CTranslationProjectView::create_tabs(wxWindow* parent) {
     work_view_->Bind(wxEVT_CLIPBOARD_CHANGED, [this](wxClipboardEvent& event) {
         clipboard_question_out_ = false;
         clipboard_has_text_ = event.SupportsFormat(wxDF_UNICODETEXT);
+        clipboard_answered_at_ = tick_source().now();
     });
     tree()->on_context_menu = [this](wxPoint point, CTreeViewData& node) { on_tree_context_menu(point, node); };
     return work_view_;
@@ -132,9 +133,14 @@ CDataFile* CTranslationProjectView::selected_data_file() const {
 
 // Asking the display which formats the clipboard holds waits for the clipboard's owner, which
 // may be a program that does not answer at all; the idle pass must never wait on it. So the
-// question goes out without waiting and the availability follows the latest answer.
+// question goes out without waiting and the availability follows the latest answer. An answer
+// arrives as an event, which brings another idle pass: asking again at once kept the program
+// busy answering itself, so a new question waits a moment after each answer.
 bool CTranslationProjectView::clipboard_offers_text() {
-    if (!clipboard_question_out_ && work_view_) clipboard_question_out_ = wxTheClipboard->IsSupportedAsync(work_view_);
+    const bool answer_is_fresh =
+        clipboard_answered_at_ && ticks_between(*clipboard_answered_at_, tick_source().now()) < CLIPBOARD_REASK_MS;
+    if (!clipboard_question_out_ && !answer_is_fresh && work_view_)
+        clipboard_question_out_ = wxTheClipboard->IsSupportedAsync(work_view_);
     return clipboard_has_text_;
 }
 

@@ -5,7 +5,9 @@
 // anything.
 
 #include <memory>
+#include <optional>
 
+#include "base/tick_source.h"
 #include "projectview/multi_panel.h"
 #include "projectview/project_commands.h"
 #include "projectview/project_window.h"
@@ -18,6 +20,9 @@ class CDataFile;
 
 class CTranslationProjectView final : public CProjectWindow {
 public:
+    // How long a clipboard answer holds before the idle pass asks again.
+    static constexpr TICK CLIPBOARD_REASK_MS = 500;
+
     explicit CTranslationProjectView(CProjectFile& project);
     ~CTranslationProjectView() override;
 
@@ -72,6 +77,7 @@ private:
     std::unique_ptr<CWorkPanelControl> work_panel_;
     bool clipboard_question_out_ = false;
     bool clipboard_has_text_ = false;
+    std::optional<TICK> clipboard_answered_at_;
 };
 
 }  // namespace qelt

@@ -105,12 +105,14 @@ protected:
             return made;
         });
         project = new_project_file(PROJECT_TRANSLATION, 2, 1);
+        set_tick_source(&ticks);
     }
     ~TranslationProjectViewTest() override {
         view.reset();
         if (frame) frame->Destroy();
         testing::pump_events();
         install_work_panel_factory(nullptr);
+        set_tick_source(nullptr);
     }
 
     // A project "项目文件" > folder "A" (a.txt, b.txt, c.txt) and d.txt.
@@ -178,8 +180,10 @@ protected:
         EXPECT_TRUE(view->tree()->GetBoundingRect(item.item, rect, true));
         return rect.GetPosition() + wxPoint(rect.width / 2, rect.height / 2);
     }
-    // The clipboard is asked without waiting: the answer counts from the next idle pass.
+    // The clipboard is asked without waiting: the answer counts from the next idle pass, and a
+    // new question goes out only once the last answer has aged.
     int clipboard_import_enabled() {
+        ticks.advance(CTranslationProjectView::CLIPBOARD_REASK_MS);
         view->is_command_enabled(CMD_IMPORT_CLIPBOARD);
         testing::pump_events();
         return view->is_command_enabled(CMD_IMPORT_CLIPBOARD);
@@ -192,6 +196,7 @@ protected:
         return view->tree()->GetEventHandler()->ProcessEvent(down);
     }
 
+    CManualTickSource ticks{1000};
     std::unique_ptr<CProjectFile> project;
     wxFrame* frame = nullptr;
     std::unique_ptr<CTranslationProjectView> view;
@@ -718,6 +723,36 @@ TEST_F(TranslationProjectViewTest, ClipboardImportAndExportOfText) {
     ASSERT_EQ(imported.processor->copy_translation_to_clipboard(imported.records, EXPORT_OPTIONS{1, 1, {}, {}}, expected), "");
     EXPECT_EQ(text.GetText().utf8_string(), grid::to_wx(expected).utf8_string());
     EXPECT_NE(text.GetText().Find("T"), wxNOT_FOUND);
+}
+
+// Each answer comes as an event and so brings another idle pass: asking at every pass kept the
+// program answering itself without end.
+TEST_F(TranslationProjectViewTest, TheClipboardIsAskedAgainOnlyOnceTheAnswerHasAged) {
+    add_documents();
+    open_view();
+    select(node({u"项目文件"}));
+    int answers = 0;
+    wxWindow* work_view = wxWindow::FindWindowByName("QELT_WorkView", frame);
+    ASSERT_NE(work_view, nullptr);
+    work_view->Bind(wxEVT_CLIPBOARD_CHANGED, [&answers](wxClipboardEvent& event) {
+        ++answers;
+        event.Skip();
+    });
+    const auto idle_passes = [this](int count) {
+        for (int i = 0; i < count; ++i) {
+            view->is_command_enabled(CMD_IMPORT_CLIPBOARD);
+            testing::pump_events();
+        }
+    };
+    ticks.advance(CTranslationProjectView::CLIPBOARD_REASK_MS);
+    idle_passes(5);
+    EXPECT_EQ(answers, 1);
+    ticks.advance(CTranslationProjectView::CLIPBOARD_REASK_MS - 1);
+    idle_passes(3);
+    EXPECT_EQ(answers, 1);
+    ticks.advance(1);
+    idle_passes(3);
+    EXPECT_EQ(answers, 2);
 }
 
 TEST_F(TranslationProjectViewTest, ClipboardImportFollowsTheClipboard) {
