@@ -3,10 +3,8 @@
 #include "app/application.h"
 #include "app/handover.h"
 #include "app/project_windows.h"
-#include "app/start_page_runner.h"
 #include "app/startup_objects.h"
-#include "browser/browser_list.h"
-#include "browser/client_scheme_host.h"
+#include "app/web_pages.h"
 #include "editor/sentence_editor_view.h"
 #include "editor/translation_work_panel.h"
 #include "grid/font_cache.h"
@@ -33,7 +31,7 @@ bool CProgramSession::start(std::string_view command_line) {
     install_sentence_editor_view();
     install_project_windows();
     application_ = std::make_unique<CApplication>();
-    application_->set_start_page(web_start_page());
+    application_->set_start_page(web_pages().start_page);
     // Until the sign-in dialog exists, the user is "asked" by one more try of the stored account.
     if (!account_.sign_in(startup_.settings(), server::ask_with_stored_account(startup_.settings()))) return false;
     load_shared_data(startup_.settings());
@@ -47,9 +45,7 @@ void CProgramSession::stop() {
     instance_.stop();
     application_.reset();
     account_.stop();
-    // Web views close with their windows; the registering view goes last.
-    browser::CBrowserList::get_instance().wait_until_empty();
-    browser::stop_client_scheme();
+    web_pages().stop();
     grid::destroy_grid_resources();
     grid::destroy_font_cache();
 }

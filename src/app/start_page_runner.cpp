@@ -4,6 +4,9 @@
 
 #include "app/main_frame.h"
 #include "app/recent_files.h"
+#include "app/web_pages.h"
+#include "browser/browser_list.h"
+#include "browser/client_scheme_host.h"
 #include "browser/start_page.h"
 #include "text/utf8.h"
 
@@ -29,6 +32,15 @@ START_PAGE web_start_page() {
         }
         return command;
     };
+}
+
+const WEB_PAGES& linked_web_pages() {
+    static const WEB_PAGES pages{web_start_page(), [] {
+                                     // Web views close with their windows; the registering view goes last.
+                                     browser::CBrowserList::get_instance().wait_until_empty();
+                                     browser::stop_client_scheme();
+                                 }};
+    return pages;
 }
 
 }  // namespace qelt::app
