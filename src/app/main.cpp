@@ -5,6 +5,7 @@
 #include "app/program_session.h"
 #include "app/start_command.h"
 #include "app/startup_objects.h"
+#include "app/toolkit_environment.h"
 #include "base/user_data_folder.h"
 
 #include <wx/app.h>
@@ -83,6 +84,7 @@ int main(int argc, char** argv) {
         std::fputs("无法启动：没有可用的图形显示（未设置 DISPLAY）。\n", stderr);
         return 1;
     }
+    qelt::app::prepare_toolkit_environment();
     wxApp::SetInstance(new CQeltApp(instance, startup_objects, command_line));
     return wxEntry(argc, argv);
 }
