@@ -147,6 +147,10 @@ public:
     // A proxy of the local engine with its settings applied, for pre-translation; null when there
     // is no local engine.
     std::unique_ptr<CTranslationProxyEngine> create_local_proxy();
+    // A new online engine of its own for the key (pre-translation drives it on its own thread),
+    // built from the key's script in the sandboxed runtime with the key's text parameters; null
+    // when there is no script or it does not run.
+    std::unique_ptr<CTranslationEngine> create_online_engine(std::string_view key);
     // Ends every worker and waits for it, one inside a slow script call included.
     void stop_workers();
 

@@ -239,6 +239,16 @@ std::unique_ptr<CTranslationProxyEngine> CMTEngineManager::create_local_proxy() 
     return std::make_unique<CTranslationProxyEngine>(*slot->engine);
 }
 
+std::unique_ptr<CTranslationEngine> CMTEngineManager::create_online_engine(std::string_view key) {
+    std::string script;
+    std::string error;
+    if (!fetch_engine_script(key, script, error)) return nullptr;
+    std::unique_ptr<CTranslationEngine> engine = COnlineTranslationEngine::create(script, sources_.engine_limits);
+    if (!engine) return nullptr;
+    if (const auto settings = find_engine_settings(key)) apply_parameters(*engine, settings->params);
+    return engine;
+}
+
 void CMTEngineManager::stop_workers() {
     std::vector<std::thread> workers;
     {

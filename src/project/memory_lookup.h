@@ -122,6 +122,15 @@ inline bool same_codes(const MAPPED_TM_RECORD& record, const std::vector<WORD_CO
            std::memcmp(record.source_codes, codes.data(), codes.size() * sizeof(WORD_CODE)) == 0;
 }
 
+// Whether a record's source has the codes' word ids, one for one; classes and separators aside.
+inline bool same_word_ids(CRecordCodes record, const std::vector<WORD_CODE>& codes) {
+    if (record.size() != codes.size()) return false;
+    for (std::size_t i = 0; i < codes.size(); ++i) {
+        if (((record[i] ^ codes[i]) & WORD_CODE_ID_MASK) != 0) return false;
+    }
+    return true;
+}
+
 // The memory's search index when the memory is large enough to have one, else null. The caller
 // holds the memory's lock as for reading its records.
 template <typename Memory>
@@ -183,6 +192,24 @@ void exact_pass(const Memory& memory, const CTMSearchIndex* index, const std::ve
     std::vector<std::uint32_t> found;
     index->find_same_source(codes, found);
     for (const std::uint32_t i : found) report_same(memory.records[i]);
+}
+
+// Calls visit(record) for every record whose source has the codes' word ids, in record order,
+// until it returns false. With an index only the records it names are compared.
+template <typename Memory, typename Visit>
+void visit_same_word_ids(const Memory& memory, const CTMSearchIndex* index, const std::vector<WORD_CODE>& codes,
+                         const Visit& visit) {
+    if (index == nullptr) {
+        for (const auto& record : memory.records) {
+            if (same_word_ids(source_codes(record), codes) && !visit(record)) return;
+        }
+        return;
+    }
+    std::vector<std::uint32_t> found;
+    index->find_same_source(codes, found);
+    for (const std::uint32_t i : found) {
+        if (same_word_ids(source_codes(memory.records[i]), codes) && !visit(memory.records[i])) return;
+    }
 }
 
 // Scores the records [first, end) and reports those reaching the threshold, in record order;

@@ -11,11 +11,12 @@ constexpr std::uint8_t kSaturatedCount = std::numeric_limits<std::uint8_t>::max(
 // Above every count, so a record needing it is never taken.
 constexpr std::uint16_t kImpossible = std::numeric_limits<std::uint16_t>::max();
 
-// FNV-1a over the 32-bit codes, folded to 32 bits; equal sequences have equal hashes.
+// FNV-1a over the word ids of the codes, folded to 32 bits: sequences with equal word ids have
+// equal hashes, so the same hashes serve lookups by whole codes and by word ids alone.
 std::uint32_t hash_codes(CRecordCodes codes) {
     std::uint64_t hash = 0xCBF29CE484222325u ^ codes.size();
     for (std::size_t i = 0; i < codes.size(); ++i) {
-        hash ^= codes[i];
+        hash ^= codes[i] & WORD_CODE_ID_MASK;
         hash *= 0x100000001B3u;
     }
     return static_cast<std::uint32_t>(hash ^ (hash >> 32));

@@ -37,7 +37,8 @@ public:
     // similarity must be prepared.
     void find_candidates(const CTMSearchEngine& engine, double threshold, std::size_t first, std::size_t end,
                          std::vector<std::uint32_t>& out) const;
-    // The records whose source may be exactly these codes, ascending; every other record's differs.
+    // The records whose source may be exactly these codes, ascending; every other record's differs,
+    // also in its word ids alone.
     void find_same_source(const std::vector<WORD_CODE>& codes, std::vector<std::uint32_t>& out) const;
 
 private:
