@@ -268,9 +268,17 @@ void CSentenceEditorView::create_editors() {
         if (!text.empty() && selection_changed)
             selection_changed(text, 1);
     };
+    // Typing makes the document modified at once, not only at the row's commit: Save (and Ctrl+S)
+    // is offered only for a modified project, and saving commits the open row first.
     target_editor_->on_text_changed = [this](grid::CScintillaInplaceEditor* editor, wxStyledTextEvent&) {
+        if (file_)
+            file_->modified = true;
         if (target_edited)
             target_edited(editor);
+    };
+    note_editor_->on_text_changed = [this](grid::CScintillaInplaceEditor*, wxStyledTextEvent&) {
+        if (file_)
+            file_->modified = true;
     };
     target_editor_->AutoCompSetIgnoreCase(true);
 

@@ -191,6 +191,24 @@ TEST_F(SentenceEditorViewTest, TypingAndMovingDownStoresTheTranslation) {
     EXPECT_EQ(file_->records[1].target, "第二句");
 }
 
+// Text typed into the open row makes the document modified before the row is committed, so that
+// the window offers Save for it; loading a row does not.
+TEST_F(SentenceEditorViewTest, TypingMakesTheDocumentModifiedBeforeTheCommit) {
+    open_word();
+    file_->modified = false;
+    view_->select_and_edit(1);
+    testing::pump_events();
+    EXPECT_FALSE(file_->modified);
+    for (grid::CScintillaInplaceEditor* editor : {static_cast<grid::CScintillaInplaceEditor*>(&target()),
+                                                  static_cast<grid::CScintillaInplaceEditor*>(&view_->note_editor())}) {
+        file_->modified = false;
+        testing::type_text(*editor, u"译");
+        EXPECT_TRUE(file_->modified);
+    }
+    EXPECT_EQ(file_->records[1].target, "");
+    EXPECT_EQ(file_->records[1].note, "");
+}
+
 // In the main window the view starts a few pixels wide and only then gets its real width,
 // narrower than its columns want: every column keeps its place and title, and the translation
 // column, where the target editor opens, gets room.
