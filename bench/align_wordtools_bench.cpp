@@ -10,70 +10,18 @@
 #include <vector>
 
 #include "align/alignment_run.h"
+#include "align_wordtools_inputs.h"
 #include "align/sentence_aligner.h"
 #include "memory_measurement.h"
 #include "project/dictionary_database.h"
 #include "synthetic_corpus.h"
+#include "text/language_support.h"
+#include "wordtools/phrase_extraction.h"
+#include "wordtools/sentence_match.h"
+#include "wordtools/word_counting.h"
 
 namespace qelt::bench {
 namespace {
-
-constexpr std::size_t kWords = 5000;
-
-// Source word i translates as two Han characters of its own.
-std::string han_translation(std::size_t word) {
-    std::string text;
-    append_han(text, static_cast<char32_t>(0x4E00 + (word * 2) % 20000));
-    append_han(text, static_cast<char32_t>(0x4E00 + (word * 2 + 1) % 20000));
-    return text;
-}
-
-struct DOCUMENT_PAIR {
-    std::vector<std::string> sources;
-    std::vector<std::string> targets;
-    CDynamicDictionaryDatabase dictionary;
-};
-
-const DOCUMENT_PAIR& document_pair(std::size_t sentences) {
-    static std::map<std::size_t, DOCUMENT_PAIR> made;
-    auto found = made.find(sentences);
-    if (found != made.end()) return found->second;
-    DOCUMENT_PAIR& pair = made[sentences];
-    std::mt19937 random(static_cast<unsigned>(sentences));
-    std::uniform_int_distribution<int> length(5, 40);
-    std::uniform_int_distribution<std::size_t> word(0, kWords - 1);
-    std::uniform_int_distribution<int> event(0, 59);
-    for (std::size_t i = 0; i < sentences; ++i) {
-        std::string source;
-        std::string target;
-        const int count = length(random);
-        for (int w = 0; w < count; ++w) {
-            const std::size_t index = word(random);
-            if (w != 0) source.push_back(' ');
-            source += make_word(index);
-            // Translations leave out a word now and then.
-            if (event(random) > 5) target += han_translation(index);
-        }
-        source.push_back('.');
-        target += "\xE3\x80\x82";
-        pair.sources.push_back(std::move(source));
-        const int e = event(random);
-        if (e == 0) continue;  // no translation
-        if (e == 1 && !pair.targets.empty()) {
-            pair.targets.back() += target;  // merged into the translation before
-            continue;
-        }
-        pair.targets.push_back(std::move(target));
-    }
-    for (std::size_t w = 0; w < kWords; w += 3) {
-        WORD_ID_STRING ids;
-        pair.dictionary.encode(ids, make_word(w));
-        pair.dictionary.entries.emplace_back(0, 0, ids, han_translation(w), "");
-    }
-    std::stable_sort(pair.dictionary.entries.begin(), pair.dictionary.entries.end(),
-                     [](const auto& a, const auto& b) { return compare_word_ids(a.ids(), b.ids()) < 0; });
-    return pair;
-}
 
 std::vector<SENTENCE_ROW> rows_of(const DOCUMENT_PAIR& pair) {
     std::vector<SENTENCE_ROW> rows(std::max(pair.sources.size(), pair.targets.size()));
@@ -99,6 +47,45 @@ void BM_AlignDocuments(benchmark::State& state) {
     state.counters["pairs"] = static_cast<double>(pairs.size());
 }
 BENCHMARK(BM_AlignDocuments)->Args({1000, 0})->Args({10000, 0})->Args({10000, 1})->Unit(benchmark::kMillisecond);
+
+// Counting over the first pairs of the synthetic corpus, about ten million words.
+void BM_CountWords(benchmark::State& state) {
+    const CORPUS_SOURCE source(kCountingPairs);
+    const bool collocations = state.range(0) != 0;
+    std::vector<WORD_FREQ_RECORD> rows;
+    const std::size_t before = start_memory_measurement();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(collocations ? count_collocations(source, rows, 3, 2, false)
+                                              : count_word_frequency(source, rows, 3, 2, false));
+    }
+    state.counters["peak_MB"] = static_cast<double>(peak_resident_bytes() - before) / 1e6;
+    state.counters["text_MB"] = static_cast<double>(source.source_bytes()) / 1e6;
+    state.counters["rows"] = static_cast<double>(rows.size());
+}
+BENCHMARK(BM_CountWords)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_ExtractPhrases(benchmark::State& state) {
+    const CORPUS_SOURCE source(100'000);
+    std::size_t results = 0;
+    for (auto _ : state) {
+        EXTRACT_PHRASE_OUTPUT output;
+        CTaskProgress progress;
+        extract_phrases(source, 10, output, progress);
+        results = output.results.size();
+    }
+    state.counters["results"] = static_cast<double>(results);
+}
+BENCHMARK(BM_ExtractPhrases)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_FindWord(benchmark::State& state) {
+    const CORPUS_SOURCE source(100'000);
+    const WORD_FREQ_RECORD request{make_word(12), "", 0, 0};
+    std::vector<CSourceMatchSegmentInfo> results;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(find_sentences_with_word(source, *get_language_support(2), request, results, {}));
+    state.counters["matches"] = static_cast<double>(results.size());
+}
+BENCHMARK(BM_FindWord)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace qelt::bench
