@@ -486,3 +486,21 @@ TEST_F(GridWindowTest, TrackingLineIsPaintedWhileAColumnIsResized) {
 
 }  // namespace
 }  // namespace qelt::grid
+
+namespace qelt::grid {
+namespace {
+
+// When every row fits, the vertical bar goes away.
+TEST_F(GridWindowTest, VerticalBarGoesAwayWhenEveryRowFits) {
+    CGridContentViewCtrl& body = grid_->body();
+    const auto bar_shown = [&body] { return body.GetClientSize().x < body.GetSize().x; };
+    EXPECT_TRUE(bar_shown());
+    source_.rows.resize(3);
+    grid_->refresh_rows();
+    testing::pump_events();
+    EXPECT_FALSE(model().vertical_bar().enabled);
+    EXPECT_FALSE(bar_shown());
+}
+
+}  // namespace
+}  // namespace qelt::grid
