@@ -8,8 +8,10 @@ namespace qelt {
 
 CProjectLookupSources::CProjectLookupSources(CProjectFile& project, CWorkerPool& pool)
     : project_(project), memory_(project.source_language_support, pool) {
-    if (project.source_language_support != nullptr)
+    if (project.source_language_support != nullptr) {
         terms_ = std::make_unique<CProjectTermMatcher>(*project.source_language_support);
+        words_ = std::make_unique<CProjectTermMatcher>(*project.source_language_support);
+    }
     update_dictionaries();
 }
 
@@ -27,6 +29,22 @@ void CProjectLookupSources::update_dictionaries() {
         if (term_base.object && term_base.object->is_loaded() && !term_base.object->database().entries.empty())
             list.push_back(&term_base.object->database());
     }
+    words_->copy_dictionary_list(*terms_);
+}
+
+std::vector<const DICTIONARY_ENTRY*> CProjectLookupSources::lookup_word(std::string_view word) {
+    std::vector<const DICTIONARY_ENTRY*> entries;
+    if (!words_)
+        return entries;
+    words_->match(word, false);
+    if (words_->codes.empty())
+        return entries;
+    const auto whole = words_->matches.find(TERM_SPAN{0, words_->codes.size() - 1});
+    if (whole != words_->matches.end()) {
+        for (const TERM_MATCH& match : whole->second)
+            entries.push_back(match.entry);
+    }
+    return entries;
 }
 
 void CProjectLookupSources::parse_terms(const std::string& text) {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "editor/sentence_lookup.h"
@@ -32,6 +33,9 @@ public:
     // The terms of the last parse; the owner reads them only while the lookup's terms are ready.
     // Null when the project's source language has no language support.
     const CProjectTermMatcher* term_matcher() const { return terms_.get(); }
+    // Window thread: the dictionary entries that span the whole word or phrase, from the same
+    // dictionaries as the terms.
+    std::vector<const DICTIONARY_ENTRY*> lookup_word(std::string_view word);
 
     // Group connection, set by the group client while connected.
     std::function<void(std::uint32_t id, const std::string& text)> group_request;
@@ -50,6 +54,8 @@ private:
     std::atomic<const CDataFile*> file_ = nullptr;
     CTMSearchTaskManager memory_;
     std::unique_ptr<CProjectTermMatcher> terms_;
+    // Looks single words up on the window thread, apart from the parse of the lookup threads.
+    std::unique_ptr<CProjectTermMatcher> words_;
 };
 
 }  // namespace qelt

@@ -11,32 +11,19 @@
 #include "editor/sentence_commit.h"
 #include "editor/sentence_editor_view.h"
 #include "editor/sentence_editors.h"
+#include "editor/source_editor_terms.h"
 #include "editor/tag_display.h"
+#include "editor/target_completion.h"
 #include "editor/term_insertion.h"
 #include "editor/term_panel.h"
 #include "editor/work_panel_lookups.h"
 #include "project/data_file.h"
 #include "project/project_file.h"
 #include "project/tm_search_task_manager.h"
-#include "text/utf8.h"
 
 namespace qelt {
 
 namespace {
-
-// The code point of the editor's character starting at `position`, 0 when there is none.
-std::uint32_t character_at(wxStyledTextCtrl& editor, int position) {
-    const int end = editor.PositionAfter(position);
-    if (position < 0 || end <= position)
-        return 0;
-    const wxString text = editor.GetTextRange(position, end);
-    const wxScopedCharBuffer utf8 = text.ToUTF8();
-    const std::string_view bytes(utf8.data(), utf8.length());
-    if (bytes.empty())
-        return 0;
-    const UTF8_SEQUENCE sequence = decode_utf8_sequence(bytes.data(), bytes.size());
-    return sequence.length == 0 ? 0 : sequence.code;
-}
 
 // Reports the fill's commits to the editor's owners, as the editor's own commits are.
 class CEditorCommitReports final : public CSentenceCommitObserver {
@@ -113,6 +100,33 @@ private:
     std::atomic<bool> closing_ = false;
 };
 
+// The terms marked in the source, its dictionary popup and the target's word completion.
+void bind_dictionary_help(CSentenceEditorView& view, CWorkPanelLookups& lookups) {
+    auto source_terms = std::make_shared<CSourceEditorTerms>(view, lookups);
+    lookups.editor.mark_terms = [source_terms](const CProjectTermMatcher& terms) { source_terms->mark_terms(terms); };
+    auto& source = view.source_editor();
+    source.on_dwell = [source_terms](grid::CScintillaInplaceEditor*, wxStyledTextEvent& event) {
+        source_terms->on_dwell(event);
+    };
+    source.on_update_ui = [view_update = source.on_update_ui, source_terms](grid::CScintillaInplaceEditor* editor,
+                                                                             wxStyledTextEvent& event) {
+        if (view_update)
+            view_update(editor, event);
+        source_terms->on_selection_update();
+    };
+    auto completion = std::make_shared<CTargetCompletion>(lookups);
+    auto& target = view.target_editor();
+    target.on_autocompletion = [completion](grid::CScintillaInplaceEditor* editor, wxStyledTextEvent& event) {
+        completion->on_notify(*editor, event);
+    };
+    target.on_text_changed = [view_change = target.on_text_changed, completion](grid::CScintillaInplaceEditor* editor,
+                                                                                 wxStyledTextEvent& event) {
+        completion->on_modified(event.GetPosition());
+        if (view_change)
+            view_change(editor, event);
+    };
+}
+
 }  // namespace
 
 void apply_memory_match(CSentenceEditorView& view, const CReferenceSentenceRecord& match, bool /*replace*/) {
@@ -137,8 +151,12 @@ void insert_into_target(CSentenceEditorView& view, std::string_view text) {
     if (target.GetSelectionStart() != target.GetSelectionEnd())
         target.ReplaceSelection(wxString());
     const int caret = target.GetCurrentPos();
-    const std::uint32_t before = caret > 0 ? character_at(target, target.PositionBefore(caret)) : 0;
-    const std::uint32_t after = caret < target.GetLength() ? character_at(target, caret) : 0;
+    std::uint32_t before = 0;
+    std::uint32_t after = 0;
+    if (caret > 0)
+        editor_character_at(target, target.PositionBefore(caret), before);
+    if (caret < target.GetLength())
+        editor_character_at(target, caret, after);
     target.AddText(wxString::FromUTF8(spaced_insertion(text, before, after)));
     target.EndUndoAction();
 }
@@ -168,6 +186,7 @@ void bind_sentence_editor_lookups(CSentenceEditorView& view, CWorkPanelLookups& 
     };
     auto fill = std::make_shared<CMemoryFill>(view, lookups);
     view.fill_from_memory = [fill] { fill->start(); };
+    bind_dictionary_help(view, lookups);
 }
 
 }  // namespace qelt

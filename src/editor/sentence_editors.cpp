@@ -3,6 +3,7 @@
 #include "editor/tag_keys.h"
 #include "grid/grid_keys.h"
 #include "project/project_file.h"
+#include "text/utf8.h"
 
 #include <wx/utils.h>
 
@@ -25,7 +26,24 @@ bool plain_key(const wxKeyEvent& event) {
     return !event.ControlDown() && !event.AltDown() && !event.ShiftDown();
 }
 
+// The longest form a character may take in the editor's bytes.
+constexpr int LONGEST_CHARACTER = 15;
+
 }  // namespace
+
+bool editor_character_at(wxStyledTextCtrl& editor, int position, std::uint32_t& code) {
+    const int end = editor.PositionAfter(position);
+    if (position < 0 || end <= position || end - position > LONGEST_CHARACTER)
+        return false;
+    // The buffer may point into the string: the string must outlive it.
+    const wxString text = editor.GetTextRange(position, end);
+    const wxScopedCharBuffer utf8 = text.ToUTF8();
+    if (utf8.length() == 0)
+        return false;
+    const UTF8_SEQUENCE sequence = decode_utf8_sequence(utf8.data(), utf8.length());
+    code = sequence.code;
+    return sequence.length != 0;
+}
 
 CSentenceEditorView::CSentenceEditor::CSentenceEditor(CSentenceEditorView& view, wxWindow* body)
     : CScintillaInplaceEditor(body, view.model().metrics()), view_(view) {}

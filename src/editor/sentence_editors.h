@@ -6,10 +6,15 @@
 #include "editor/tag_display.h"
 #include "grid/scintilla_inplace_editor.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 namespace qelt {
+
+// The character starting at an editor position; false when it is not 1 to 15 bytes long or does
+// not decode.
+bool editor_character_at(wxStyledTextCtrl& editor, int position, std::uint32_t& code);
 
 class CSentenceEditorView::CSentenceEditor : public grid::CScintillaInplaceEditor {
 public:

@@ -91,6 +91,14 @@ bool CWorkPanelLookups::add_term(std::string_view word, std::string_view transla
     return true;
 }
 
+const CProjectTermMatcher* CWorkPanelLookups::ready_terms(std::uint32_t* id) const {
+    if (!lookup_->terms_ready())
+        return nullptr;
+    if (id != nullptr)
+        *id = lookup_->current_id();
+    return sources_.term_matcher();
+}
+
 void CWorkPanelLookups::show_terms() {
     const CProjectTermMatcher* matcher = sources_.term_matcher();
     if (matcher == nullptr)

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <wx/event.h>
 #include <wx/timer.h>
@@ -62,6 +63,11 @@ public:
     LOOKUP_EDITOR editor;
     // The text may go to machine translation and the language models.
     std::function<void(const std::string& text)> machine_translation;
+
+    // The term parse of the current unit once its terms are known, else null; `id` gets the number
+    // of the request it belongs to.
+    const CProjectTermMatcher* ready_terms(std::uint32_t* id = nullptr) const;
+    std::vector<const DICTIONARY_ENTRY*> lookup_word(std::string_view word) { return sources_.lookup_word(word); }
 
     CSentenceLookup& lookup() { return *lookup_; }
     CProjectLookupSources& sources() { return sources_; }

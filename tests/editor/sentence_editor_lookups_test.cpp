@@ -11,6 +11,7 @@
 #include <string>
 
 #include "editor/memory_match_view.h"
+#include "editor/selection_tooltip.h"
 #include "editor/sentence_editor_view.h"
 #include "editor/sentence_editors.h"
 #include "editor/tabbed_aux_panel.h"
@@ -156,6 +157,94 @@ TEST_F(SentenceEditorLookupsTest, AutoTranslateFillsTheEmptyTargetOfAnExactMatch
     EXPECT_EQ(text_of(view_->target_editor()), "");
     view_->select_and_edit(1);
     ASSERT_TRUE(testing::pump_until([&] { return text_of(view_->target_editor()) == "银行每天早上九点开门。"; }));
+}
+
+// The popup window the view holds for its source editor.
+CSelectionToolTip* tooltip_of(wxWindow& view) {
+    for (wxWindow* child : view.GetChildren())
+        if (auto* tooltip = dynamic_cast<CSelectionToolTip*>(child))
+            return tooltip;
+    return nullptr;
+}
+
+// The mouse rests over the source editor's character at the position.
+void dwell_at(wxStyledTextCtrl& editor, int position, wxEventType type = wxEVT_STC_DWELLSTART) {
+    const wxPoint point = editor.PointFromPosition(position);
+    wxStyledTextEvent event(type, editor.GetId());
+    event.SetEventObject(&editor);
+    event.SetX(point.x + 2);
+    event.SetY(point.y + editor.TextHeight(0) / 2 + 3);
+    editor.GetEventHandler()->ProcessEvent(event);
+    testing::pump_events();
+}
+
+TEST_F(SentenceEditorLookupsTest, TheSourceMarksItsTermsAndShowsTheirTranslationsUnderTheMouse) {
+    view_->select_and_edit(1);
+    auto& source = view_->source_editor();
+    // "{b}Bank{/b} opens at nine every morning.": the term behind its marker, the marker in its style.
+    ASSERT_TRUE(testing::pump_until([&] { return source.GetStyleAt(3) == 1; }));
+    ASSERT_EQ(text_of(source).substr(0, 14), "{b}Bank{/b} op");
+    EXPECT_EQ(source.GetStyleAt(0), STYLE_FORMATTING_TAG);
+    for (const int position : {3, 6})
+        EXPECT_EQ(source.GetStyleAt(position), 1) << position;
+    EXPECT_EQ(source.GetStyleAt(7), STYLE_FORMATTING_TAG);
+    EXPECT_EQ(source.GetStyleAt(12), 0);
+
+    CSelectionToolTip* tooltip = tooltip_of(*view_);
+    ASSERT_NE(tooltip, nullptr);
+    dwell_at(source, 4);
+    ASSERT_TRUE(tooltip->IsShown());
+    EXPECT_EQ(tooltip->title(), u"Bank");
+    EXPECT_EQ(tooltip->items(), std::vector<std::u16string>{u"银行 (金融) [n.]"});
+    EXPECT_FALSE(testing::save_screenshot(*tooltip, "source_dictionary_popup").empty());
+    // A word without entries shows nothing; the mouse leaving hides the popup a little later.
+    dwell_at(source, 13);
+    dwell_at(source, 13, wxEVT_STC_DWELLEND);
+    EXPECT_TRUE(testing::pump_until([&] { return !tooltip->IsShown(); }, std::chrono::seconds(10)));
+
+    // Over a selection the selection is looked up as a whole: nothing for "opens", the term for "Bank".
+    source.SetSelection(12, 17);
+    testing::pump_events();
+    dwell_at(source, 13);
+    EXPECT_FALSE(tooltip->IsShown());
+    source.SetSelection(3, 7);
+    testing::pump_events();
+    dwell_at(source, 4);
+    ASSERT_TRUE(tooltip->IsShown());
+    EXPECT_EQ(tooltip->title(), u"Bank");
+    // Switched off by the setting: no popup.
+    tooltip->hide();
+    const testing::ProgramSettings settings("dict_popup", "0");
+    source.SetSelection(0, 0);
+    testing::pump_events();
+    dwell_at(source, 4);
+    EXPECT_FALSE(tooltip->IsShown());
+}
+
+TEST_F(SentenceEditorLookupsTest, TheTargetCompletesWordsFromTheTranslationsOfTheUnitsEntries) {
+    ASSERT_TRUE(lookups_->add_term("nothing", "Abc (note)", true, 0));
+    ASSERT_TRUE(lookups_->add_term("translated", "abd [n.]", true, 0));
+    testing::pump_events();
+    view_->select_and_edit(3);
+    ASSERT_TRUE(testing::pump_until([&] { return lookups_->ready_terms() != nullptr && terms_->list().items().size() == 2; }));
+    auto& target = view_->target_editor();
+    target.SetFocus();
+    // "ab" offers both, "abc" the one that still fits, "abcx" none.
+    testing::type_text(target, u"ab");
+    ASSERT_TRUE(target.AutoCompActive());
+    EXPECT_EQ(target.AutoCompGetCurrentText(), "abd");  // the exact case is preferred
+    testing::type_text(target, u"c");
+    ASSERT_TRUE(target.AutoCompActive());
+    EXPECT_EQ(target.AutoCompGetCurrentText(), "Abc");
+    testing::type_text(target, u"x");
+    EXPECT_FALSE(target.AutoCompActive());
+    // After a space a new word starts: "A" offers both again.
+    testing::type_text(target, u" A");
+    EXPECT_TRUE(target.AutoCompActive());
+    target.AutoCompCancel();
+    const testing::ProgramSettings settings("auto_completion", "0");
+    testing::type_text(target, u" ab");
+    EXPECT_FALSE(target.AutoCompActive());
 }
 
 TEST_F(SentenceEditorLookupsTest, FillFromMemoryCommitsUntilTheFirstMissWhichBecomesCurrent) {
