@@ -1,5 +1,6 @@
 #include "editor/memory_match_content.h"
 
+#include "pretranslate/similar_replacement.h"
 #include "project/data_file.h"
 #include "project/file_format_processor.h"
 #include "project/project_file.h"
@@ -27,10 +28,18 @@ int row_of_id(const CDataFile& file, std::uint32_t id) {
     return -1;
 }
 
+// The match's translation rewritten for the unit's source; false when either source is empty or
+// too long, or the rewrite fails.
+bool adapt_similar(const CReferenceSentenceRecord& match, const std::string& source, std::string& adapted) {
+    if (source.empty() || source.size() > SIMILAR_SOURCE_LIMIT || match.source.size() > SIMILAR_SOURCE_LIMIT)
+        return false;
+    return adapt_similar_text(match.source, match.target, source, adapted);
+}
+
 }  // namespace
 
 MATCH_CONTENT memory_match_content(const CProjectFile& project, const CDataFile* file, int row,
-                                   const CReferenceSentenceRecord& match) {
+                                   const CReferenceSentenceRecord& match, bool replace) {
     MATCH_CONTENT content{match.target, {}, false};
     std::vector<TAG_CODE> match_source_codes;
     std::vector<TAG_CODE> match_target_codes;
@@ -46,10 +55,15 @@ MATCH_CONTENT memory_match_content(const CProjectFile& project, const CDataFile*
             content.from_project_record = true;
         }
     }
+    const bool has_row = file != nullptr && row >= 0 && static_cast<std::size_t>(row) < file->records.size();
     const bool keeps_codes = (project.options & PROJECT_USE_REFERENCE_CODES) != 0;
-    if (keeps_codes && (!match_source_codes.empty() || !match_target_codes.empty()) && file != nullptr &&
-        row >= 0 && static_cast<std::size_t>(row) < file->records.size() &&
-        source_codes_of(*file, row) == match_source_codes) {
+    const bool codes_apply = keeps_codes && (!match_source_codes.empty() || !match_target_codes.empty()) &&
+                             has_row && source_codes_of(*file, row) == match_source_codes;
+    std::string adapted;
+    if (has_row && replace && (project.options & PROJECT_AUTO_REPLACE_SIMILAR) != 0 && match.similarity < 1.0 &&
+        adapt_similar(match, file->records[static_cast<std::size_t>(row)].source, adapted)) {
+        content.text = std::move(adapted);
+    } else if (codes_apply) {
         content.codes = std::move(match_target_codes);
         return content;
     }

@@ -2,6 +2,7 @@
 // How the sentence editor stores what the translator typed when the editing of a row ends: the
 // translation with its tags, the note, and the record flags that follow from them.
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,6 +39,29 @@ public:
     virtual ~CSentenceCommitObserver() = default;
     virtual void record_changed(CTranslationRecord& record, int row, int part) = 0;
     virtual void file_changed(CDataFile& file, int row, int kind) = 0;
+};
+
+// Passes the reports on to an owner's callbacks, read at each report so that later bindings
+// count; an empty callback is skipped.
+class CCommitCallbacks final : public CSentenceCommitObserver {
+public:
+    using RECORD_CHANGED = std::function<void(CTranslationRecord* record, int row, int part)>;
+    using FILE_CHANGED = std::function<void(CDataFile* file, int row, int kind)>;
+
+    CCommitCallbacks(const RECORD_CHANGED& record_changed, const FILE_CHANGED& file_changed)
+        : record_changed_(record_changed), file_changed_(file_changed) {}
+    void record_changed(CTranslationRecord& record, int row, int part) override {
+        if (record_changed_)
+            record_changed_(&record, row, part);
+    }
+    void file_changed(CDataFile& file, int row, int kind) override {
+        if (file_changed_)
+            file_changed_(&file, row, kind);
+    }
+
+private:
+    const RECORD_CHANGED& record_changed_;
+    const FILE_CHANGED& file_changed_;
 };
 
 // The target editor's content: the text without tags, and each tag with its byte offset in it.

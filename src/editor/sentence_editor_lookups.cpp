@@ -25,23 +25,6 @@ namespace qelt {
 
 namespace {
 
-// Reports the fill's commits to the editor's owners, as the editor's own commits are.
-class CEditorCommitReports final : public CSentenceCommitObserver {
-public:
-    explicit CEditorCommitReports(CSentenceEditorView& view) : view_(view) {}
-    void record_changed(CTranslationRecord& record, int row, int part) override {
-        if (view_.record_changed)
-            view_.record_changed(&record, row, part);
-    }
-    void file_changed(CDataFile& file, int row, int kind) override {
-        if (view_.file_changed)
-            view_.file_changed(&file, row, kind);
-    }
-
-private:
-    CSentenceEditorView& view_;
-};
-
 // The fill of untranslated units: looked up on a task, committed on the window thread when the
 // task reports back.
 class CMemoryFill final : public platform::IMessageSink {
@@ -85,7 +68,7 @@ private:
         CDataFile* file = view_.data_file();
         if (file == nullptr)
             return;
-        CEditorCommitReports reports(view_);
+        CCommitCallbacks reports(view_.record_changed, view_.file_changed);
         CSentenceCommit commit(*file, view_.project(), reports);
         if (apply_memory_fills(commit, result_) != 0)
             view_.refresh_rows();
@@ -129,11 +112,11 @@ void bind_dictionary_help(CSentenceEditorView& view, CWorkPanelLookups& lookups)
 
 }  // namespace
 
-void apply_memory_match(CSentenceEditorView& view, const CReferenceSentenceRecord& match, bool /*replace*/) {
+void apply_memory_match(CSentenceEditorView& view, const CReferenceSentenceRecord& match, bool replace) {
     auto& target = view.target_editor();
     if (!target.IsShown())
         return;
-    const MATCH_CONTENT content = memory_match_content(view.project(), view.data_file(), view.current_record_index(), match);
+    const MATCH_CONTENT content = memory_match_content(view.project(), view.data_file(), view.current_record_index(), match, replace);
     if (content.codes.empty()) {
         target.set_editor_text(content.text, 0);
         return;

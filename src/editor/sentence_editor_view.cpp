@@ -16,6 +16,7 @@
 #include <wx/utils.h>
 
 #include <algorithm>
+#include <mutex>
 
 namespace qelt {
 
@@ -133,7 +134,7 @@ std::optional<int> go_to_unit_row(const CProjectFile& project, const CDataFile& 
 }
 
 // The cells of the sentence editor's grid read and write the records of the shown document.
-class CSentenceEditorView::CDataInterface : public grid::CDataAcessInterface, private CSentenceCommitObserver {
+class CSentenceEditorView::CDataInterface : public grid::CDataAcessInterface {
 public:
     explicit CDataInterface(CSentenceEditorView& view) : view_(view) {}
 
@@ -164,7 +165,8 @@ public:
             cell = view_.target_editor().get_text_and_tags();
         else
             cell = TARGET_CONTENT{std::string(value.bytes), {}};
-        CSentenceCommit commit(*file, view_.project(), *this);
+        CCommitCallbacks reports(view_.record_changed, view_.file_changed);
+        CSentenceCommit commit(*file, view_.project(), reports);
         const std::string error = commit.commit_cell(static_cast<int>(row), static_cast<int>(column_id), cell, changed);
         if (error.empty())
             return std::nullopt;
@@ -172,15 +174,6 @@ public:
     }
 
 private:
-    void record_changed(CTranslationRecord& record, int row, int part) override {
-        if (view_.record_changed)
-            view_.record_changed(&record, row, part);
-    }
-    void file_changed(CDataFile& file, int row, int kind) override {
-        if (view_.file_changed)
-            view_.file_changed(&file, row, kind);
-    }
-
     CSentenceEditorView& view_;
 };
 
@@ -578,7 +571,18 @@ void CSentenceEditorView::run_unit_key(int caret, int event, UNIT_KEY run) {
     if (row < 0 || !end_edit())
         return;
     PREVIEW_CHANGE change;
-    switch (run(*file_, row, source_editor_->get_styled_cells(), static_cast<std::size_t>(caret), change)) {
+    UNIT_KEY_RESULT result = UNIT_KEY_RESULT::nothing;
+    {
+        // The lookup threads read the units and the file's memory under this lock.
+        const std::lock_guard lock(project_.memories_mutex);
+        const std::size_t next = static_cast<std::size_t>(row) + 1;
+        const std::uint32_t merged_away =
+            event == FILE_CHANGE_MERGED && next < file_->records.size() ? file_->records[next].id : 0;
+        result = run(*file_, row, source_editor_->get_styled_cells(), static_cast<std::size_t>(caret), change);
+        if (result == UNIT_KEY_RESULT::done)
+            update_memory_after_unit_change(*file_, row, merged_away);
+    }
+    switch (result) {
     case UNIT_KEY_RESULT::nothing:
         return;
     case UNIT_KEY_RESULT::refused:

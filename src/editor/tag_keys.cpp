@@ -132,4 +132,14 @@ bool caret_allows_merge(const STYLED_TEXT& cells, std::size_t caret) {
                        [](const STYLED_CELL& cell) { return is_blank(cell.ch); });
 }
 
+void update_memory_after_unit_change(CDataFile& file, int unit, std::uint32_t merged_away) {
+    if (merged_away != 0)
+        file.memory.delete_record(merged_away);
+    if (unit < 0 || static_cast<std::size_t>(unit) >= file.records.size())
+        return;
+    const CTranslationRecord& record = file.records[static_cast<std::size_t>(unit)];
+    if (!record.target.empty())
+        file.memory.add_record(record.id, record.source, record.target, {});
+}
+
 }  // namespace qelt

@@ -44,4 +44,9 @@ UNIT_KEY_RESULT split_at_caret(CDataFile& file, int unit, const STYLED_TEXT& cel
 UNIT_KEY_RESULT merge_at_caret(CDataFile& file, int unit, const STYLED_TEXT& cells, std::size_t caret,
                                PREVIEW_CHANGE& change);
 
+// After a merge or split of the unit: the file's own memory forgets the unit merged away (its id,
+// 0 for none) and holds the changed unit's pair again when it has a translation. The caller holds
+// the project's memories lock.
+void update_memory_after_unit_change(CDataFile& file, int unit, std::uint32_t merged_away);
+
 }  // namespace qelt

@@ -13,6 +13,7 @@
 #include <wx/frame.h>
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -454,6 +455,27 @@ TEST_F(SentenceEditorViewTest, DeleteAtTheEndMergesAndAltEnterSplits) {
     open_word("word/pydocx-sentences.docx");
     const std::size_t count = file_->records.size();
     ASSERT_EQ(file_->records[1].source, "The second paragraph has two sentences.");
+    // Both units are translated, so the file's own memory holds their pairs.
+    const std::uint32_t first_id = file_->records[1].id;
+    const std::uint32_t second_id = file_->records[2].id;
+    for (const std::size_t unit : {1u, 2u}) {
+        CTranslationRecord& record = file_->records[unit];
+        record.target = unit == 1 ? "第二段有两句。" : "这是第二句。";
+        file_->memory.add_record(record.id, record.source, record.target, "");
+    }
+    const auto memory_keys = [&] {
+        std::set<std::uint32_t> keys;
+        for (const auto& record : file_->memory.records)
+            keys.insert(record.key);
+        return keys;
+    };
+    const auto memory_source_words = [&](std::uint32_t key) {
+        for (const auto& record : file_->memory.records)
+            if (record.key == key)
+                return record.source.size();
+        return std::size_t{0};
+    };
+    const std::size_t first_words = memory_source_words(first_id);
     view_->select_and_edit(1);
     CSentenceEditorView::CSourceEditor& source = view_->source_editor();
     source.GotoPos(4);
@@ -465,17 +487,29 @@ TEST_F(SentenceEditorViewTest, DeleteAtTheEndMergesAndAltEnterSplits) {
     EXPECT_EQ(file_->records[1].source, "The second paragraph has two sentences. This is its second one.");
     EXPECT_EQ(text_of(source), file_->records[1].source);
     EXPECT_EQ(view_->shown_rows(), count - 1);
+    // The memory forgot the unit merged away and holds the merged pair under the kept unit.
+    EXPECT_EQ(memory_keys().count(second_id), 0u);
+    ASSERT_EQ(memory_keys().count(first_id), 1u);
+    EXPECT_GT(memory_source_words(first_id), first_words);
 
     source.GotoPos(static_cast<int>(file_->records[1].source.find("This")));
     testing::send_key(source, WXK_RETURN, false, false, true);
     ASSERT_EQ(file_->records.size(), count);
     EXPECT_EQ(file_->records[2].source, "This is its second one.");
+    // The split unit's pair is stored again with its shorter source.
+    EXPECT_EQ(memory_source_words(first_id), first_words);
 
-    // The next unit lies in another paragraph: the merge is refused and nothing changes.
+    // The next unit lies in another paragraph: the merge is refused and nothing changes; neither
+    // does a split before the first character.
     view_->select_and_edit(2);
+    const std::string unit_source = file_->records[2].source;
     source.GotoPos(source.GetTextLength());
     testing::send_key(source, WXK_DELETE);
     EXPECT_EQ(file_->records.size(), count);
+    source.GotoPos(0);
+    testing::send_key(source, WXK_RETURN, false, false, true);
+    EXPECT_EQ(file_->records.size(), count);
+    EXPECT_EQ(file_->records[2].source, unit_source);
 }
 
 TEST_F(SentenceEditorViewTest, EscapeKeepsTagsProtected) {
