@@ -31,7 +31,9 @@ constexpr std::size_t alignment_cell_limit = 2048 * 2048;
 class CAnchorChain {
 public:
     CAnchorChain(const std::vector<WORD_CODE>& source, const std::vector<WORD_CODE>& target)
-        : source_(source), target_(target), n_(source.size()), m_(target.size()), cells_((n_ + 1) * (m_ + 1)) {}
+        : source_(source), target_(target), n_(source.size()), m_(target.size()), cells_(table_storage()) {
+        cells_.assign((n_ + 1) * (m_ + 1), CELL{});
+    }
 
     std::vector<WORD_PAIR> longest_chain() {
         if (n_ == 0 || m_ == 0) return {};
@@ -57,6 +59,13 @@ private:
         std::uint16_t adjacency = 0;  // of the pair just before this cell, when it is a node
         std::uint32_t best_node = 0;  // smallest pair giving `best`, as source * m + target
     };
+
+    // One table per thread, kept between pairs: the similar pass aligns pair after pair, and
+    // fresh pages for each table would cost more than filling it.
+    static std::vector<CELL>& table_storage() {
+        thread_local std::vector<CELL> cells;
+        return cells;
+    }
 
     CELL& cell(std::size_t i, std::size_t j) { return cells_[i * (m_ + 1) + j]; }
     bool is_node(std::size_t i, std::size_t j) const { return same_word(source_[i], target_[j]); }
@@ -121,7 +130,7 @@ private:
     const std::vector<WORD_CODE>& target_;
     std::size_t n_;
     std::size_t m_;
-    std::vector<CELL> cells_;
+    std::vector<CELL>& cells_;
 };
 
 // Equal-word pairs whose positions the chain left free: per free source position, the last free
