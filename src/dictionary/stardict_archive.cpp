@@ -24,7 +24,7 @@ constexpr std::size_t tar_name_length = 100;
 constexpr std::size_t max_headword_length = 255;
 constexpr std::size_t idx_record_tail = 8;  // offset and size after the headword's NUL
 constexpr std::size_t syn_record_tail = 4;  // the entry index after the synonym's NUL
-constexpr std::size_t bzip2_step = 1 << 20;
+constexpr std::size_t bzip2_block = 64 * 1024;
 
 std::uint32_t read_big_endian_u32(const std::uint8_t* at) {
     return std::uint32_t{at[0]} << 24 | std::uint32_t{at[1]} << 16 | std::uint32_t{at[2]} << 8 | at[3];
@@ -303,11 +303,11 @@ bool read_bzip2_file(std::FILE* file, std::vector<std::uint8_t>& out, std::uint6
         return false;
     }
     try {
+        // Blocks are appended as they come rather than read into zero-filled room at the end.
+        std::vector<std::uint8_t> block(bzip2_block);
         while (error == BZ_OK && out.size() <= max_output) {
-            const std::size_t used = out.size();
-            out.resize(used + bzip2_step);
-            const int got = BZ2_bzRead(&error, stream, out.data() + used, static_cast<int>(bzip2_step));
-            out.resize(used + static_cast<std::size_t>(std::max(got, 0)));
+            const int got = BZ2_bzRead(&error, stream, block.data(), static_cast<int>(block.size()));
+            out.insert(out.end(), block.begin(), block.begin() + std::max(got, 0));
         }
     } catch (const std::bad_alloc&) {
         error = BZ_MEM_ERROR;
