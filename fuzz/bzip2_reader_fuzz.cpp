@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::FILE* file = fmemopen(bytes.data(), bytes.size(), "rb");
     if (file == nullptr) return 0;
     std::vector<std::uint8_t> out;
-    constexpr std::uint64_t limit = 1 << 24;
+    constexpr std::uint64_t limit = 1 << 20;
     if (qelt::read_bzip2_file(file, out, limit) && out.size() > limit) std::abort();
     std::fclose(file);
     return 0;
