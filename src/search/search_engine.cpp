@@ -1,5 +1,7 @@
 #include "search/search_engine.h"
 
+#include "search/side_search.h"
+
 #include <algorithm>
 #include <optional>
 #include <string_view>
@@ -12,95 +14,11 @@
 namespace qelt {
 namespace {
 
-using SPAN = std::pair<std::uint64_t, std::uint64_t>;  // offset, length in UTF-16 units
-
-// Only these classes make a neighbour part of the same word: letters of spaced scripts, digits.
-constexpr std::uint32_t WORD_EDGE_BITS = CHAR_SPACED_LETTER | CHAR_DIGIT;
+using SPAN = SEARCH_SPAN;  // offset, length in UTF-16 units
 
 // Record texts are converted without stopping at a malformed byte, so the text after it can be
 // searched and survives a rewrite of the record.
 std::u16string record_text_to_wide(std::string_view text) { return utf8_to_wide_replacing(text); }
-
-std::uint32_t unit_flags(char16_t unit) { return char_flags[unit]; }
-
-// Finds the matches of one side's pattern in that side's record texts.
-class CSideSearch {
-public:
-    CSideSearch(std::uint16_t flags, const std::u16string& pattern, const std::optional<TEXT_REGEX>& expression,
-                bool matches_everything)
-        : regex_mode_((flags & SEARCH_REGEX) != 0),
-          ignore_case_((flags & SEARCH_IGNORE_CASE) != 0),
-          whole_word_((flags & SEARCH_WHOLE_WORD) != 0),
-          matches_everything_(matches_everything),
-          expression_(expression),
-          pattern_(pattern) {
-        takes_part_ = regex_mode_ ? expression_.has_value() : !pattern_.empty();
-        if (regex_mode_ || pattern_.empty()) return;
-        if (ignore_case_) to_upper_wide(pattern_);
-        first_mask_ = unit_flags(pattern_.front()) & WORD_EDGE_BITS;
-        last_mask_ = unit_flags(pattern_.back()) & WORD_EDGE_BITS;
-    }
-
-    bool takes_part() const { return takes_part_; }
-
-    // Replaces spans with the side's matches in the text; the engine's message when a regular
-    // expression gave up on it, spans then empty.
-    std::string find(std::string_view text, std::vector<SPAN>& spans) {
-        spans.clear();
-        if (!takes_part_) return {};
-        if (regex_mode_) return find_expression(text, spans);
-        find_plain(text, spans);
-        return {};
-    }
-
-private:
-    std::string find_expression(std::string_view text, std::vector<SPAN>& spans) {
-        if (text.empty()) {
-            if (matches_everything_) spans.emplace_back(0, 0);
-            return {};
-        }
-        wide_ = record_text_to_wide(text);
-        const char16_t* begin = wide_.data();
-        std::string error = for_each_text_match(*expression_, wide_, [&](const TEXT_MATCH& match) {
-            spans.emplace_back(match[0].first - begin, match[0].length());
-        });
-        if (!error.empty()) spans.clear();
-        return error;
-    }
-
-    void find_plain(std::string_view text, std::vector<SPAN>& spans) {
-        if (text.empty()) return;
-        wide_ = record_text_to_wide(text);
-        // The case table maps one unit to one unit, so offsets stay those of the record's text.
-        if (ignore_case_) to_upper_wide(wide_);
-        const std::u16string_view haystack = wide_;
-        const std::size_t length = pattern_.size();
-        for (std::size_t k = 0; haystack.size() - k >= length;) {
-            k = haystack.find(pattern_, k);
-            if (k == std::u16string_view::npos) break;
-            // A rejected occurrence is not searched again: occurrences never overlap.
-            if (!whole_word_ || is_whole_word(haystack, k, length)) spans.emplace_back(k, length);
-            k += length;
-        }
-    }
-
-    bool is_whole_word(std::u16string_view text, std::size_t start, std::size_t length) const {
-        if (start > 0 && (unit_flags(text[start - 1]) & first_mask_) != 0) return false;
-        const std::size_t end = start + length;
-        return end >= text.size() || (unit_flags(text[end]) & last_mask_) == 0;
-    }
-
-    bool regex_mode_;
-    bool ignore_case_;
-    bool whole_word_;
-    bool matches_everything_;
-    bool takes_part_ = false;
-    const std::optional<TEXT_REGEX>& expression_;
-    std::u16string pattern_;
-    std::uint32_t first_mask_ = 0;
-    std::uint32_t last_mask_ = 0;
-    std::u16string wide_;
-};
 
 // Pairs the j-th source match with the j-th target match; the matches left over on either side
 // pair with the empty span.

@@ -1,9 +1,11 @@
 #include "editor/sentence_editor_view.h"
 
 #include "editor/sentence_editors.h"
+#include "editor/sentence_search.h"
 #include "editor/tagged_test_processor.h"
 #include "editor/translation_work_panel.h"
 #include "project/data_file.h"
+#include "search/row_search.h"
 #include "project/project_file.h"
 #include "text/language_support.h"
 
@@ -510,6 +512,20 @@ TEST_F(SentenceEditorViewTest, DeleteAtTheEndMergesAndAltEnterSplits) {
     testing::send_key(source, WXK_RETURN, false, false, true);
     EXPECT_EQ(file_->records.size(), count);
     EXPECT_EQ(file_->records[2].source, unit_source);
+}
+
+TEST_F(SentenceEditorViewTest, FindMakesTheNextMatchingUnitCurrent) {
+    open_word("word/pydocx-sentences.docx");
+    ASSERT_EQ(file_->records[1].source, "The second paragraph has two sentences.");
+    view_->select_and_edit(0);
+    constexpr std::uint32_t down = FIND_DOWN | FIND_IN_SOURCE | FIND_WRAP_AROUND;
+    EXPECT_EQ(search_content(*view_, down, u"SECOND paragraph", std::nullopt), "");
+    EXPECT_EQ(view_->current_record_index(), 1);
+    EXPECT_TRUE(target().IsShown());
+    EXPECT_EQ(search_content(*view_, down, u"no such words", std::nullopt), "找不到指定的内容。");
+    EXPECT_EQ(view_->current_record_index(), 1);
+    view_->set_data_file(nullptr);
+    EXPECT_EQ(search_content(*view_, down, u"second", std::nullopt), "找不到指定的内容。");
 }
 
 TEST_F(SentenceEditorViewTest, EscapeKeepsTagsProtected) {

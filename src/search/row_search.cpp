@@ -1,0 +1,61 @@
+#include "search/row_search.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "search/search_parameter.h"
+#include "search/side_search.h"
+
+namespace qelt {
+
+namespace {
+
+std::uint16_t search_flags(std::uint32_t flags) {
+    std::uint16_t search = 0;
+    if ((flags & FIND_REGEX) != 0)
+        search |= SEARCH_REGEX;
+    if ((flags & FIND_WHOLE_WORD) != 0)
+        search |= SEARCH_WHOLE_WORD;
+    if ((flags & FIND_MATCH_CASE) == 0)
+        search |= SEARCH_IGNORE_CASE;
+    return search;
+}
+
+// The rows in search order.
+std::vector<int> row_order(std::uint32_t flags, int from, int count) {
+    std::vector<int> rows;
+    const bool wrap = (flags & FIND_WRAP_AROUND) != 0;
+    if ((flags & FIND_DOWN) != 0) {
+        for (int row = from + 1; row < count; ++row)
+            rows.push_back(row);
+        for (int row = 0; wrap && row <= from && row < count; ++row)
+            rows.push_back(row);
+    } else {
+        for (int row = std::min(from, count) - 1; row >= 0; --row)
+            rows.push_back(row);
+        for (int row = count - 1; wrap && row >= from && row >= 0; --row)
+            rows.push_back(row);
+    }
+    return rows;
+}
+
+}  // namespace
+
+std::optional<ROW_MATCH> search_rows(std::uint32_t flags, std::u16string_view pattern,
+                                     const std::optional<TEXT_REGEX>& expression, int from, int count,
+                                     const ROW_TEXT& text) {
+    CSideSearch search(search_flags(flags), std::u16string(pattern), expression, false);
+    if (!search.takes_part())
+        return std::nullopt;
+    std::string row_text;
+    std::vector<SEARCH_SPAN> spans;
+    for (const int row : row_order(flags, from, count)) {
+        row_text.clear();
+        if (!text(row_text, flags, row) || !search.find(row_text, spans).empty() || spans.empty())
+            continue;
+        return ROW_MATCH{row, static_cast<std::size_t>(spans.front().first), static_cast<std::size_t>(spans.front().second)};
+    }
+    return std::nullopt;
+}
+
+}  // namespace qelt
