@@ -6,6 +6,9 @@
 
 #include "app/main_window_list.h"
 #include "base/settings_store.h"
+#include "base/user_data_folder.h"
+#include "llm/llm_engine_manager.h"
+#include "llm/providers/llm_api.h"
 #include "mt/script/script_api.h"
 #include "server/server_config.h"
 #include "server/version_check.h"
@@ -40,6 +43,7 @@ bool CAccountStartup::sign_in(CSettingsStore& settings, const server::ASK_USER_F
     }
     server::install_account_client(client_.get());
     start_machine_translation(settings);
+    start_language_models(settings);
     return true;
 }
 
@@ -57,7 +61,23 @@ void CAccountStartup::start_machine_translation(CSettingsStore& settings) {
     mt::install_mt_engine_manager(engines_.get());
 }
 
+void CAccountStartup::start_language_models(const CSettingsStore& settings) {
+    llm::LLM_PROVIDER_OPTIONS providers = llm::llm_provider_options();
+    providers.ca_file = settings.get_value(server::ca_file_setting).value_or(std::string());
+    if (auto host = settings.get_value(llm::ernie_token_host_setting)) providers.ernie_token_host = *host;
+    llm::set_llm_provider_options(providers);
+    server::CQELTClientManager* client = client_.get();
+    llm::LLM_MANAGER_OPTIONS options;
+    options.user_folder = kept_user_data_folder();
+    options.program_folder = get_program_folder();
+    llm::load_llm_engines(
+        [client](std::string& definition) { return client->get_ai_assistant_engine_settings(definition, "llm"); },
+        std::move(options));
+}
+
 void CAccountStartup::stop() {
+    // Language-model workers may still be inside a request.
+    llm::shutdown_llm_engines();
     // Engine workers may still be fetching scripts through the account client.
     mt::install_mt_engine_manager(nullptr);
     engines_.reset();

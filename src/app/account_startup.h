@@ -32,6 +32,8 @@ public:
 
 private:
     void start_machine_translation(CSettingsStore& settings);
+    // The language-model engines the account server describes, when it describes any.
+    void start_language_models(const CSettingsStore& settings);
 
     std::unique_ptr<server::CQELTClientManager> client_;
     std::unique_ptr<mt::CMTEngineManager> engines_;

@@ -28,6 +28,9 @@ struct LLM_PROVIDER_OPTIONS {
     std::function<std::uint32_t()> calendar_seconds;
 };
 
+// The stored setting that moves the ERNIE token service.
+inline constexpr std::string_view ernie_token_host_setting = "ernie_token_host";
+
 void set_llm_provider_options(const LLM_PROVIDER_OPTIONS& options);
 LLM_PROVIDER_OPTIONS llm_provider_options();
 
