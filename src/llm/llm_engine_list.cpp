@@ -49,7 +49,9 @@ void parse_engine_parameters(const json& params, CLLMEngineInfoEX& engine) {
     try {
         for (const json& element : params) {
             if (!element.is_object() || element.empty()) continue;
-            const auto& [name, value] = *element.items().begin();
+            const auto first = element.begin();
+            const std::string& name = first.key();
+            const json& value = first.value();
             if (value.is_string()) {
                 engine.parameters.push_back({name, value.get<std::string>()});
             } else if (value.is_number_integer()) {

@@ -306,6 +306,8 @@ TEST_F(LLMProviderTest, RepliesAndErrorsOfEachFormAreReadAsOneTable) {
         {"DeepSeek", "/c11", json("200 OK", R"(["a"])"), {false, "Error get response."}},
         {"DeepSeek", "/c12", "HTTP/1.1 200 OK\\r\\nContent-Length: 100\\r\\n\\r\\n{\"choices\":", {false, "Error get response."}},
         {"DeepSeek", "/c13", json("200 OK", std::string(100000, '[').c_str()), {false, "Error get response."}},
+        {"DeepSeek", "/c14", json("200 OK", R"({"choices":[{"message":{"content":"x"}}],"n":1e999})"),
+         {false, "Error get response."}},
         {"Ollama", "/o1", json("200 OK", R"({"message":{"content":"llama"}})"), {true, "llama"}},
         {"Ollama", "/o2", json("404 Not Found", R"({"error":"model not found"})"), {false, "Error get response."}},
         {"TongYiQianWen", "/t1", json("200 OK", R"({"output":{"text":"通义"}})"), {true, "通义"}},

@@ -126,7 +126,12 @@ bool parse_reply_object(std::string_view body, picojson::object& object) {
     if (!nesting_within_limit(body)) return false;
     picojson::value value;
     std::string error;
-    picojson::parse(value, body.begin(), body.end(), &error);
+    try {
+        picojson::parse(value, body.begin(), body.end(), &error);
+    } catch (const std::exception&) {
+        // A number beyond the range of a double.
+        return false;
+    }
     if (!error.empty() || !value.is<picojson::object>()) return false;
     object = std::move(value.get<picojson::object>());
     return true;
