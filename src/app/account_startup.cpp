@@ -8,6 +8,7 @@
 #include "base/settings_store.h"
 #include "base/user_data_folder.h"
 #include "llm/llm_engine_manager.h"
+#include "llm/local/llama_engine.h"
 #include "llm/providers/llm_api.h"
 #include "mt/script/script_api.h"
 #include "server/server_config.h"
@@ -67,7 +68,10 @@ void CAccountStartup::start_language_models(const CSettingsStore& settings) {
     if (auto host = settings.get_value(llm::ernie_token_host_setting)) providers.ernie_token_host = *host;
     llm::set_llm_provider_options(providers);
     server::CQELTClientManager* client = client_.get();
+    // The local models live for the whole run, like the manager that loads them.
+    static llm::CLlamaLocalEngines local_engines;
     llm::LLM_MANAGER_OPTIONS options;
+    options.local_engines = &local_engines;
     options.user_folder = kept_user_data_folder();
     options.program_folder = get_program_folder();
     llm::load_llm_engines(

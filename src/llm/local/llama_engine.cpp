@@ -1,0 +1,305 @@
+#include "llm/local/llama_engine.h"
+
+#include "llm/stop_strings.h"
+
+#include <gguf.h>
+#include <llama.h>
+
+#include <algorithm>
+#include <mutex>
+#include <thread>
+
+namespace qelt::llm {
+
+namespace {
+
+constexpr std::string_view cannot_load_text = "无法加载模型文件。";
+// End-of-turn markers looked for in a rendered empty user turn, in this order.
+constexpr const char* end_of_turn_markers[] = {"<|im_end|>", "<end_of_turn>", "<|endoftext|>"};
+
+void ignore_log(ggml_log_level, const char*, void*) {}
+
+// Once per process: the backend, without NUMA, and a silent log.
+void init_llama_backend() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        llama_log_set(ignore_log, nullptr);
+        llama_backend_init();
+        llama_numa_init(GGML_NUMA_STRATEGY_DISABLED);
+    });
+}
+
+std::int32_t default_threads() {
+    const unsigned count = std::thread::hardware_concurrency();
+    if (count == 0) return 4;
+    return static_cast<std::int32_t>(count > 4 ? count / 2 : count);
+}
+
+std::mutex cache_lock;
+std::map<std::u16string, std::shared_ptr<CllamaEngine>>& engine_cache() {
+    static std::map<std::u16string, std::shared_ptr<CllamaEngine>> cache;
+    return cache;
+}
+
+llama_context_params context_parameters(const LLAMA_PARAMETERS& block) {
+    llama_context_params params = llama_context_default_params();
+    params.n_ctx = static_cast<std::uint32_t>(block.context_size);
+    params.n_batch = static_cast<std::uint32_t>(block.batch_size);
+    params.n_ubatch = static_cast<std::uint32_t>(block.micro_batch_size);
+    params.n_threads = block.threads;
+    params.n_threads_batch = block.threads;
+    return params;
+}
+
+// The samplers in their order: penalties, top-k, typical, top-p, min-p, temperature, then the draw.
+llama_sampler* make_sampler(const LLAMA_PARAMETERS& block, const llama_vocab* vocab) {
+    llama_sampler* chain = llama_sampler_chain_init(llama_sampler_chain_default_params());
+    llama_sampler_chain_add(chain, llama_sampler_init_penalties(llama_vocab_n_tokens(vocab), block.penalty_window,
+                                                                block.repeat_penalty, block.frequency_penalty,
+                                                                block.presence_penalty));
+    llama_sampler_chain_add(chain, llama_sampler_init_top_k(block.top_k));
+    llama_sampler_chain_add(chain, llama_sampler_init_typical(block.typical_p, 1));
+    llama_sampler_chain_add(chain, llama_sampler_init_top_p(block.top_p, 1));
+    llama_sampler_chain_add(chain, llama_sampler_init_min_p(block.min_p, 1));
+    llama_sampler_chain_add(chain, llama_sampler_init_temp_ext(block.temperature, block.dynamic_range, block.exponent));
+    llama_sampler_chain_add(chain, llama_sampler_init_dist(block.seed));
+    return chain;
+}
+
+std::vector<llama_token> tokenize(const llama_vocab* vocab, std::string_view text, bool add_special) {
+    std::vector<llama_token> tokens(text.size() + 2);
+    std::int32_t count = llama_tokenize(vocab, text.data(), static_cast<std::int32_t>(text.size()), tokens.data(),
+                                        static_cast<std::int32_t>(tokens.size()), add_special, true);
+    if (count < 0) {
+        tokens.resize(static_cast<std::size_t>(-count));
+        count = llama_tokenize(vocab, text.data(), static_cast<std::int32_t>(text.size()), tokens.data(),
+                               static_cast<std::int32_t>(tokens.size()), add_special, true);
+    }
+    tokens.resize(static_cast<std::size_t>(std::max(count, 0)));
+    return tokens;
+}
+
+std::string piece_of(const llama_vocab* vocab, llama_token token) {
+    char buffer[256];
+    const std::int32_t size = llama_token_to_piece(vocab, token, buffer, sizeof buffer, 0, false);
+    if (size >= 0) return std::string(buffer, static_cast<std::size_t>(size));
+    std::string text(static_cast<std::size_t>(-size), '\0');
+    llama_token_to_piece(vocab, token, text.data(), static_cast<std::int32_t>(text.size()), 0, false);
+    return text;
+}
+
+// Makes room in the context before a batch: half of the positions after the kept ones go.
+void shift_context(llama_context* context, std::int32_t& evaluated, std::int32_t batch, std::int32_t keep,
+                   std::int32_t limit) {
+    if (evaluated + batch < limit) return;
+    const std::int32_t discard = (evaluated - keep) / 2;
+    llama_memory_t memory = llama_get_memory(context);
+    llama_memory_seq_rm(memory, 0, keep, keep + discard);
+    llama_memory_seq_add(memory, 0, keep + discard, evaluated, -discard);
+    evaluated -= discard;
+}
+
+// Compresses positions by the group-attention factor once they pass the window.
+void group_attention(llama_context* context, std::int32_t& evaluated, std::int32_t& start, std::int32_t factor,
+                     std::int32_t width) {
+    llama_memory_t memory = llama_get_memory(context);
+    while (evaluated >= start + width) {
+        const std::int32_t ib = (factor * start) / width;
+        const std::int32_t bd = (width / factor) * (factor - 1);
+        const std::int32_t dd = (width / factor) - ib * bd - width;
+        llama_memory_seq_add(memory, 0, start, evaluated, ib * bd);
+        llama_memory_seq_div(memory, 0, start + ib * bd, start + ib * bd + width, factor);
+        llama_memory_seq_add(memory, 0, start + ib * bd + width, evaluated + ib * bd, dd);
+        evaluated -= bd;
+        start += width / factor;
+    }
+}
+
+}  // namespace
+
+CllamaEngine::CllamaEngine() { parameters.threads = default_threads(); }
+
+CllamaEngine::~CllamaEngine() {
+    if (model_) llama_model_free(model_);
+}
+
+bool CllamaEngine::load_model(const std::string& path) {
+    if (model_) return false;
+    if (parameters.context_size != 0 && parameters.context_size < 8) parameters.context_size = 8;
+    parameters.model_path = path;
+    model_ = llama_model_load_from_file(path.c_str(), llama_model_default_params());
+    return model_ != nullptr;
+}
+
+std::string CllamaEngine::load(const std::filesystem::path& path) {
+    if (!load_model(path.string())) return std::string(cannot_load_text);
+    const llama_chat_message probe{"user", ""};
+    char rendered[256] = {};
+    const std::int32_t size =
+        llama_chat_apply_template(llama_model_chat_template(model_, nullptr), &probe, 1, false, rendered, 255);
+    if (size <= 0) return {};
+    const std::string_view text(rendered, static_cast<std::size_t>(std::min(size, 255)));
+    for (const char* marker : end_of_turn_markers) {
+        if (text.find(marker) == std::string_view::npos) continue;
+        parameters.stop_strings.emplace_back(marker);
+        break;
+    }
+    return {};
+}
+
+std::string CllamaEngine::get_name() {
+    char buffer[257] = {};
+    if (llama_model_meta_val_str(model_, "general.name", buffer, 256) > 0) return buffer;
+    return "unknown";
+}
+
+std::unique_ptr<CLLMContext> CllamaEngine::create_context(std::shared_ptr<CLLMInputSource>, LLM_TEXT_CALLBACK,
+                                                          LLM_STATE_CALLBACK, std::string, std::vector<LLM_MESSAGE>,
+                                                          bool) {
+    return nullptr;
+}
+
+bool CllamaEngine::generate(std::string& output, const std::string& system_prompt,
+                            const std::vector<LLM_MESSAGE>& messages) {
+    llama_context* context = llama_init_from_model(model_, context_parameters(parameters));
+    if (!context) {
+        output = "Error initialize context.\n";
+        return false;
+    }
+    std::string answer;
+    const std::string error = complete(context, answer, system_prompt, messages);
+    llama_free(context);
+    output = error.empty() ? std::move(answer) : error;
+    return error.empty();
+}
+
+std::string CllamaEngine::format_message(std::string_view role, std::string_view content, bool add_assistant) {
+    const std::string role_text(role), content_text(content);
+    const llama_chat_message message{role_text.c_str(), content_text.c_str()};
+    const char* chat_template = llama_model_chat_template(model_, nullptr);
+    const std::int32_t size = llama_chat_apply_template(chat_template, &message, 1, add_assistant, nullptr, 0);
+    if (size <= 0) return {};
+    std::string text(static_cast<std::size_t>(size), '\0');
+    const std::int32_t written = llama_chat_apply_template(chat_template, &message, 1, add_assistant, text.data(), size);
+    if (written <= 0) return {};
+    text.resize(static_cast<std::size_t>(std::min(written, size)));
+    return text;
+}
+
+std::string CllamaEngine::complete(llama_context* context, std::string& answer, const std::string& system_prompt,
+                                   const std::vector<LLM_MESSAGE>& messages) {
+    const llama_vocab* vocab = llama_model_get_vocab(model_);
+    const auto limit = static_cast<std::int32_t>(llama_n_ctx(context));
+    const bool add_bos = llama_vocab_get_add_bos(vocab);
+    std::vector<llama_token> prompt;
+    if (!system_prompt.empty()) prompt = tokenize(vocab, format_message("system", system_prompt, false), add_bos);
+    else if (add_bos) prompt.push_back(llama_vocab_bos(vocab));
+    for (std::size_t i = 0; i < messages.size(); ++i) {
+        const auto tokens = tokenize(vocab, format_message(messages[i].role, messages[i].content, i + 1 == messages.size()), false);
+        prompt.insert(prompt.end(), tokens.begin(), tokens.end());
+    }
+    if (prompt.empty()) return "No content.";
+    if (static_cast<std::int32_t>(prompt.size()) > limit - 4) return "Prompt is too long.";
+    const std::int32_t factor = parameters.group_attention_factor, width = parameters.group_attention_width;
+    if (factor != 1) {
+        if (factor <= 0) return "grp_attn_n must be positive";
+        if (width % factor != 0) return "grp_attn_w must be a multiple of grp_attn_n";
+    }
+    std::unique_ptr<llama_sampler, decltype(&llama_sampler_free)> sampler(make_sampler(parameters, vocab),
+                                                                          llama_sampler_free);
+    std::int32_t budget = parameters.token_budget, evaluated = 0, group_start = 0;
+    std::size_t consumed = 0;
+    std::vector<llama_token> batch;
+    answer.clear();
+    for (;;) {
+        if (cancel_event && cancel_event->load()) break;
+        if (!batch.empty()) {
+            if (static_cast<std::int32_t>(batch.size()) > limit - 4) batch.resize(static_cast<std::size_t>(limit - 4));
+            if (factor == 1) shift_context(context, evaluated, static_cast<std::int32_t>(batch.size()), parameters.keep, limit);
+            else group_attention(context, evaluated, group_start, factor, width);
+            for (std::size_t at = 0; at < batch.size(); at += static_cast<std::size_t>(parameters.batch_size)) {
+                const auto count = static_cast<std::int32_t>(
+                    std::min(batch.size() - at, static_cast<std::size_t>(parameters.batch_size)));
+                const std::int32_t result = llama_decode(context, llama_batch_get_one(batch.data() + at, count));
+                if (result != 0) {
+                    answer.clear();
+                    return result < 0 ? "Error decode." : "Context to long.";
+                }
+                evaluated += count;
+            }
+            batch.clear();
+        }
+        if (consumed < prompt.size()) {
+            while (consumed < prompt.size() && static_cast<std::int32_t>(batch.size()) < parameters.batch_size) {
+                llama_sampler_accept(sampler.get(), prompt[consumed]);
+                batch.push_back(prompt[consumed++]);
+            }
+            continue;
+        }
+        const llama_token token = llama_sampler_sample(sampler.get(), context, -1);
+        batch.push_back(token);
+        if (llama_vocab_is_eog(vocab, token)) break;
+        answer += piece_of(vocab, token);
+        if (utf8_end_complete(answer)) {
+            const auto stop = find_stop_string(answer, parameters.stop_strings);
+            if (stop && stop->stop) {
+                answer.resize(stop->position);
+                break;
+            }
+        }
+        if (--budget == 0) break;
+    }
+    return {};
+}
+
+std::shared_ptr<CllamaEngine> get_llama_engine(const std::filesystem::path& path, std::string& error) {
+    const std::lock_guard guard(cache_lock);
+    const std::u16string key = path.u16string();
+    auto& cache = engine_cache();
+    if (const auto found = cache.find(key); found != cache.end()) {
+        error.clear();
+        return found->second;
+    }
+    init_llama_backend();
+    auto engine = std::make_shared<CllamaEngine>();
+    if (std::string failure = engine->load(path); !failure.empty()) {
+        error = std::move(failure);
+        return nullptr;
+    }
+    error.clear();
+    cache.emplace(key, engine);
+    return engine;
+}
+
+void clear_llama_engines() {
+    std::map<std::u16string, std::shared_ptr<CllamaEngine>> released;
+    const std::lock_guard guard(cache_lock);
+    released.swap(engine_cache());
+}
+
+bool read_gguf_metadata(std::map<std::string, std::string>& values, const std::filesystem::path& path) {
+    const gguf_init_params params{false, nullptr};
+    gguf_context* file = gguf_init_from_file(path.c_str(), params);
+    if (!file) return false;
+    values.clear();
+    for (const char* key : {"general.architecture", "general.name", "tokenizer.ggml.token_type",
+                            "tokenizer.chat_template", "general.file_type"}) {
+        const std::int64_t id = gguf_find_key(file, key);
+        if (id < 0 || gguf_get_kv_type(file, id) != GGUF_TYPE_STRING) continue;
+        values[key] = gguf_get_val_str(file, id);
+    }
+    gguf_free(file);
+    return true;
+}
+
+bool CLlamaLocalEngines::read_gguf_metadata(const std::filesystem::path& file, std::map<std::string, std::string>& values) {
+    return llm::read_gguf_metadata(values, file);
+}
+
+std::shared_ptr<CLLMEngine> CLlamaLocalEngines::get_llama_engine(const std::filesystem::path& file, std::string& error) {
+    return llm::get_llama_engine(file, error);
+}
+
+void CLlamaLocalEngines::clear_llama_engines() { llm::clear_llama_engines(); }
+
+}  // namespace qelt::llm

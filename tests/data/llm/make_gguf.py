@@ -1,0 +1,114 @@
+#!/usr/bin/python3
+"""Writes small GGUF language models for the local-engine tests, with the standard library only.
+
+make_gguf.py OUTPUT VARIANT
+  random     a llama-architecture model (2 layers, embedding width 64) with random weights, an SPM
+             vocabulary with byte tokens, the ChatML template and "general.name"
+  nameless   the same without "general.name" and with a template no formatter knows
+The weights come from a fixed seed, so every run writes the same bytes.
+"""
+import random
+import struct
+import sys
+
+ALIGNMENT = 32
+N_EMBD, N_LAYERS, N_HEAD, N_FF = 64, 2, 4, 128
+CHATML = ("{% for message in messages %}{{'<|im_start|>' + message['role'] + '\\n' + message['content'] + "
+          "'<|im_end|>' + '\\n'}}{% endfor %}{% if add_generation_prompt %}{{ '<|im_start|>assistant\\n' }}{% endif %}")
+
+GGUF_U32, GGUF_I32, GGUF_F32, GGUF_STRING, GGUF_ARRAY = 4, 5, 6, 8, 9
+
+
+def text(value):
+    data = value.encode("utf-8")
+    return struct.pack("<Q", len(data)) + data
+
+
+def kv(key, kind, value):
+    out = text(key) + struct.pack("<I", kind)
+    if kind == GGUF_U32:
+        return out + struct.pack("<I", value)
+    if kind == GGUF_F32:
+        return out + struct.pack("<f", value)
+    if kind == GGUF_STRING:
+        return out + text(value)
+    element_kind, elements = value
+    out += struct.pack("<IQ", element_kind, len(elements))
+    for element in elements:
+        if element_kind == GGUF_STRING:
+            out += text(element)
+        elif element_kind == GGUF_F32:
+            out += struct.pack("<f", element)
+        else:
+            out += struct.pack("<i", element)
+    return out
+
+
+def vocabulary():
+    tokens = [("<unk>", 2), ("<s>", 3), ("</s>", 3)]
+    tokens += [("<0x%02X>" % byte, 6) for byte in range(256)]
+    tokens += [("<|im_start|>", 3), ("<|im_end|>", 3)]
+    pieces = ["\u2581"] + [chr(c) for c in range(ord("a"), ord("z") + 1)] + [chr(c) for c in range(ord("A"), ord("Z") + 1)]
+    pieces += ["\u2581" + chr(c) for c in range(ord("a"), ord("z") + 1)] + ["user", "system", "assistant", "<|", "|>", "im", "_end"]
+    tokens += [(piece, 1) for piece in pieces]
+    return tokens
+
+
+def write(path, variant):
+    rng = random.Random(20250502)
+    tokens = vocabulary()
+    n_vocab = len(tokens)
+    metadata = [
+        kv("general.architecture", GGUF_STRING, "llama"),
+        kv("general.file_type", GGUF_U32, 0),
+        kv("llama.context_length", GGUF_U32, 2048),
+        kv("llama.embedding_length", GGUF_U32, N_EMBD),
+        kv("llama.block_count", GGUF_U32, N_LAYERS),
+        kv("llama.feed_forward_length", GGUF_U32, N_FF),
+        kv("llama.attention.head_count", GGUF_U32, N_HEAD),
+        kv("llama.attention.head_count_kv", GGUF_U32, N_HEAD),
+        kv("llama.rope.dimension_count", GGUF_U32, N_EMBD // N_HEAD),
+        kv("llama.attention.layer_norm_rms_epsilon", GGUF_F32, 1e-5),
+        kv("tokenizer.ggml.model", GGUF_STRING, "llama"),
+        kv("tokenizer.ggml.tokens", GGUF_ARRAY, (GGUF_STRING, [t for t, _ in tokens])),
+        kv("tokenizer.ggml.scores", GGUF_ARRAY, (GGUF_F32, [-float(i) / n_vocab for i in range(n_vocab)])),
+        kv("tokenizer.ggml.token_type", GGUF_ARRAY, (GGUF_I32, [k for _, k in tokens])),
+        kv("tokenizer.ggml.bos_token_id", GGUF_U32, 1),
+        kv("tokenizer.ggml.eos_token_id", GGUF_U32, 2),
+        kv("tokenizer.ggml.unknown_token_id", GGUF_U32, 0),
+    ]
+    if variant == "random":
+        metadata += [kv("general.name", GGUF_STRING, "qelt-tiny"), kv("tokenizer.chat_template", GGUF_STRING, CHATML)]
+    else:
+        metadata += [kv("tokenizer.chat_template", GGUF_STRING, "{{ nothing a formatter knows }}")]
+
+    shapes = [("token_embd.weight", (N_EMBD, n_vocab)), ("output_norm.weight", (N_EMBD,)), ("output.weight", (N_EMBD, n_vocab))]
+    for layer in range(N_LAYERS):
+        prefix = "blk.%d." % layer
+        shapes += [(prefix + "attn_norm.weight", (N_EMBD,)), (prefix + "attn_q.weight", (N_EMBD, N_EMBD)),
+                   (prefix + "attn_k.weight", (N_EMBD, N_EMBD)), (prefix + "attn_v.weight", (N_EMBD, N_EMBD)),
+                   (prefix + "attn_output.weight", (N_EMBD, N_EMBD)), (prefix + "ffn_norm.weight", (N_EMBD,)),
+                   (prefix + "ffn_gate.weight", (N_EMBD, N_FF)), (prefix + "ffn_up.weight", (N_EMBD, N_FF)),
+                   (prefix + "ffn_down.weight", (N_FF, N_EMBD))]
+    infos, blobs, offset = b"", [], 0
+    for name, shape in shapes:
+        count = 1
+        for dim in shape:
+            count *= dim
+        if name.endswith("norm.weight"):
+            values = [1.0] * count
+        else:
+            values = [rng.gauss(0.0, 0.5) for _ in range(count)]
+        blob = struct.pack("<%df" % count, *values)
+        infos += text(name) + struct.pack("<I", len(shape)) + b"".join(struct.pack("<Q", d) for d in shape)
+        infos += struct.pack("<IQ", 0, offset)
+        blobs.append(blob + b"\0" * (-len(blob) % ALIGNMENT))
+        offset += len(blobs[-1])
+    header = b"GGUF" + struct.pack("<IQQ", 3, len(shapes), len(metadata)) + b"".join(metadata) + infos
+    header += b"\0" * (-len(header) % ALIGNMENT)
+    with open(path, "wb") as out:
+        out.write(header + b"".join(blobs))
+
+
+if __name__ == "__main__":
+    write(sys.argv[1], sys.argv[2])

@@ -1,0 +1,167 @@
+#include "llm/local/llama_engine.h"
+
+#include <llama.h>
+
+#include "testing/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace qelt::llm {
+namespace {
+
+using qelt::testing::read_file_bytes;
+using qelt::testing::TempDir;
+using qelt::testing::test_data_dir;
+using qelt::testing::write_file_bytes;
+
+// Models written by the fixture generator once for the whole suite.
+class LlamaEngineTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        folder_ = new TempDir;
+        for (const char* variant : {"random", "nameless"}) {
+            const std::string command = "/usr/bin/python3 '" + (test_data_dir() / "llm" / "make_gguf.py").string() + "' '" +
+                                        model(variant).string() + "' " + variant;
+            ASSERT_EQ(std::system(command.c_str()), 0);
+        }
+    }
+    static void TearDownTestSuite() {
+        clear_llama_engines();
+        delete folder_;
+    }
+    void SetUp() override { clear_llama_engines(); }
+
+    static std::filesystem::path model(const char* variant) { return folder_->path() / (std::string(variant) + ".gguf"); }
+
+    static TempDir* folder_;
+};
+
+TempDir* LlamaEngineTest::folder_ = nullptr;
+
+TEST_F(LlamaEngineTest, AModelIsLoadedOncePerPathAndFindsItsEndOfTurnMarker) {
+    std::string error = "stale";
+    const auto first = get_llama_engine(model("random"), error);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(error, "");
+    error = "stale";
+    EXPECT_EQ(get_llama_engine(model("random"), error), first);
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(first->parameters.stop_strings, std::vector<std::string>{"<|im_end|>"});
+    EXPECT_EQ(first->get_name(), "qelt-tiny");
+    EXPECT_EQ(first->check_settings(), "");
+    EXPECT_FALSE(first->get_parameter("model").has_value());
+    EXPECT_EQ(first->load_settings("threads", std::int32_t{3}), "");
+    EXPECT_FALSE(first->load_model(model("random").string()));
+
+    // Clearing the cache leaves the engine to the holder that still uses it.
+    clear_llama_engines();
+    const auto second = get_llama_engine(model("random"), error);
+    EXPECT_NE(second, first);
+    std::string answer;
+    first->parameters.token_budget = 4;
+    EXPECT_TRUE(first->generate(answer, "", {{"user", "hi"}}));
+
+    const auto nameless = get_llama_engine(model("nameless"), error);
+    ASSERT_NE(nameless, nullptr);
+    EXPECT_EQ(nameless->get_name(), "unknown");
+    EXPECT_TRUE(nameless->parameters.stop_strings.empty());
+}
+
+TEST_F(LlamaEngineTest, BrokenFilesGiveTheLoadMessageAndLeaveTheCacheEmpty) {
+    TempDir broken;
+    const std::string whole = read_file_bytes(model("random"));
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    std::vector<Case> cases = {{"empty", ""}, {"text", "just some text\n"}, {"magic", "GGUX" + whole.substr(4)},
+                               {"version", whole.substr(0, 4) + std::string("\x07\x00\x00\x00", 4) + whole.substr(8)}};
+    for (std::size_t cut : {3, 7, 15, 23, 40, 100, 1000, 20000, 400000}) cases.push_back({"cut", whole.substr(0, cut)});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.bytes.size()));
+        const auto file = broken.path() / "model.gguf";
+        write_file_bytes(file, c.bytes);
+        std::string error;
+        EXPECT_EQ(get_llama_engine(file, error), nullptr);
+        EXPECT_EQ(error, "无法加载模型文件。");
+    }
+    std::string error;
+    EXPECT_EQ(get_llama_engine(broken.path() / "missing.gguf", error), nullptr);
+    EXPECT_EQ(error, "无法加载模型文件。");
+    // Nothing was cached: the good file loads now.
+    write_file_bytes(broken.path() / "model.gguf", whole);
+    EXPECT_NE(get_llama_engine(broken.path() / "model.gguf", error), nullptr);
+}
+
+TEST_F(LlamaEngineTest, MetadataHoldsTheTextKeysOnly) {
+    std::map<std::string, std::string> values{{"stale", "x"}};
+    ASSERT_TRUE(read_gguf_metadata(values, model("random")));
+    EXPECT_EQ(values.size(), 3u);
+    EXPECT_EQ(values["general.architecture"], "llama");
+    EXPECT_EQ(values["general.name"], "qelt-tiny");
+    EXPECT_EQ(values["tokenizer.chat_template"].substr(0, 18), "{% for message in ");
+    EXPECT_EQ(values.count("general.file_type"), 0u);
+
+    TempDir broken;
+    write_file_bytes(broken.path() / "text.gguf", "no model here");
+    values = {{"kept", "y"}};
+    EXPECT_FALSE(read_gguf_metadata(values, broken.path() / "text.gguf"));
+    EXPECT_EQ(values.size(), 1u);
+}
+
+TEST_F(LlamaEngineTest, AContextBelowEightTokensBecomesEight) {
+    for (const auto& [given, expected] : {std::pair{5, 8}, std::pair{0, 0}, std::pair{9, 9}}) {
+        CllamaEngine engine;
+        engine.parameters.context_size = given;
+        ASSERT_EQ(engine.load(model("random")), "");
+        EXPECT_EQ(engine.parameters.context_size, expected);
+    }
+}
+
+TEST_F(LlamaEngineTest, TheSameSeedGivesTheSameAnswer) {
+    CllamaEngine engine;
+    ASSERT_EQ(engine.load(model("random")), "");
+    engine.parameters.seed = 42;
+    engine.parameters.token_budget = 40;
+    engine.parameters.threads = 1;
+    std::string first, second;
+    ASSERT_TRUE(engine.generate(first, "sys", {{"user", "hello"}}));
+    ASSERT_TRUE(engine.generate(second, "sys", {{"user", "hello"}}));
+    EXPECT_EQ(first, second);
+    EXPECT_FALSE(first.empty());
+}
+
+TEST_F(LlamaEngineTest, APromptMayFillTheContextButFourTokens) {
+    CllamaEngine engine;
+    ASSERT_EQ(engine.load(model("random")), "");
+    engine.parameters.token_budget = 1;
+    engine.parameters.threads = 1;
+    // "<s>" alone, with an empty system prompt and a message the template renders: count the frame.
+    const std::string frame = engine.format_message("user", "", true);
+    const llama_vocab* vocab = llama_model_get_vocab(engine.model());
+    std::vector<llama_token> tokens(frame.size() + 2);
+    const int frame_tokens =
+        llama_tokenize(vocab, frame.data(), static_cast<int>(frame.size()), tokens.data(), static_cast<int>(tokens.size()), false, true);
+    // Each " a" is one token.
+    const auto ask = [&](int words) {
+        std::string content;
+        for (int i = 0; i < words; ++i) content += " a";
+        std::string output;
+        engine.generate(output, "", {{"user", content}});
+        return output;
+    };
+    const int room = 512 - 4 - 1 - frame_tokens;
+    EXPECT_NE(ask(room), "Prompt is too long.");
+    EXPECT_EQ(ask(room + 1), "Prompt is too long.");
+
+    engine.parameters.group_attention_factor = 0;
+    EXPECT_EQ(ask(1), "grp_attn_n must be positive");
+    engine.parameters.group_attention_factor = 3;
+    EXPECT_EQ(ask(1), "grp_attn_w must be a multiple of grp_attn_n");
+}
+
+}  // namespace
+}  // namespace qelt::llm
