@@ -50,6 +50,12 @@ CSplitterWindowImpl::CDragKeys::~CDragKeys() {
 int CSplitterWindowImpl::CDragKeys::FilterEvent(wxEvent& event) {
     if (event.GetEventType() != wxEVT_KEY_DOWN || splitter_.m_dragMode != wxSPLIT_DRAG_DRAGGING) return Event_Skip;
     const int key = static_cast<wxKeyEvent&>(event).GetKeyCode();
+    const bool vertical = splitter_.bar_ == BAR::vertical;
+    if (key == (vertical ? WXK_LEFT : WXK_UP) || key == (vertical ? WXK_RIGHT : WXK_DOWN)) {
+        constexpr int arrow_step = 10;
+        splitter_.move_dragged_bar(key == WXK_LEFT || key == WXK_UP ? -arrow_step : arrow_step);
+        return Event_Processed;
+    }
     if (key != WXK_ESCAPE && key != WXK_RETURN && key != WXK_NUMPAD_ENTER) return Event_Skip;
     // The filter goes with the drag, so it is ended after this call returns.
     splitter_.CallAfter([splitter = &splitter_, keep = key != WXK_ESCAPE] { splitter->end_drag_by_key(keep); });
@@ -138,6 +144,19 @@ void CSplitterWindowImpl::end_drag_by_key(bool keep) {
     } else {
         SetSashPosition(m_sashStart);
     }
+}
+
+void CSplitterWindowImpl::move_dragged_bar(int step) {
+    const int position = OnSashPositionChanging(GetSashPosition() + step);
+    if (position == -1) return;
+    // The drag goes on from the moved bar: the pointer counts as having moved with it, so the next
+    // move of the mouse carries the bar on from there, and Escape still puts it back at the start.
+    const int moved = position - GetSashPosition();
+    if (bar_ == BAR::vertical)
+        m_ptStart.x -= moved;
+    else
+        m_ptStart.y -= moved;
+    SetSashPosition(position);
 }
 
 int CSplitterWindowImpl::bar_position_for_share() const {

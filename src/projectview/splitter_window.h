@@ -45,8 +45,9 @@ public:
     ~CSplitterWindowImpl() override;
 
 private:
-    // While the user drags the bar, Escape puts it back and Enter keeps it where it is. The keys
-    // go to whichever window has the keyboard, so a filter of the application sees them.
+    // While the user drags the bar, Escape puts it back, Enter keeps it where it is and the arrow
+    // keys across the bar move it by 10 pixels. The keys go to whichever window has the keyboard,
+    // so a filter of the application sees them.
     class CDragKeys final : public wxEventFilter {
     public:
         explicit CDragKeys(CSplitterWindowImpl& splitter);
@@ -66,6 +67,8 @@ private:
     void on_capture_lost(wxMouseCaptureLostEvent& event);
     // Ends the drag from the keyboard: the bar back at its start, or kept as a release keeps it.
     void end_drag_by_key(bool keep);
+    // The arrow keys' step of the dragged bar: as if the pointer dragging it had moved by step.
+    void move_dragged_bar(int step);
     int bar_position_for_share() const;
     int min_pane_size() const;
 

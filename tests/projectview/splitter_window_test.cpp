@@ -119,6 +119,56 @@ TEST_F(SplitterWindowTest, DraggedBarSetsTheShareThatResizingKeeps) {
     EXPECT_NEAR(splitter->GetSashPosition(), 2 * dragged * (splitter->pane_area() / 2) / area, 1);
 }
 
+// The arrow keys across the bar move a dragged bar by 10 pixels; the drag then goes on from there
+// and Escape still puts the bar back where the drag began. Keys along the bar do nothing.
+TEST_F(SplitterWindowTest, ArrowKeysAcrossTheBarMoveADraggedBarByTenPixels) {
+    struct Case {
+        BAR bar;
+        int key;
+        int step;
+    };
+    const Case cases[] = {{BAR::vertical, WXK_LEFT, -10}, {BAR::vertical, WXK_RIGHT, 10},
+                          {BAR::vertical, WXK_UP, 0},     {BAR::horizontal, WXK_UP, -10},
+                          {BAR::horizontal, WXK_DOWN, 10}, {BAR::horizontal, WXK_RIGHT, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        CSplitterWindowImpl* splitter = make_splitter({1000, 600}, c.bar, 60);
+        splitter->SetSize(frame->GetClientSize());  // the frame kept its size, so it lays out nothing
+        testing::pump_events();
+        const int start = splitter->GetSashPosition();
+        const int target = splitter->pane_area() / 3;
+        drag_bar(*splitter, target, false);
+        const int dragged = splitter->GetSashPosition();
+        ASSERT_NEAR(dragged, target, splitter->GetSashSize());
+        const auto press = [&](int code) {
+            wxKeyEvent key(wxEVT_KEY_DOWN);
+            key.m_keyCode = code;
+            key.SetEventObject(first);
+            first->GetEventHandler()->ProcessEvent(key);
+            testing::pump_events();
+        };
+        press(c.key);
+        press(c.key);
+        EXPECT_EQ(splitter->GetSashPosition(), dragged + 2 * c.step);
+        EXPECT_TRUE(splitter->HasCapture());
+        // The mouse still where it was: the bar stays where the keys put it.
+        wxMouseEvent motion(wxEVT_MOTION);
+        motion.SetEventObject(splitter);
+        const bool vertical = c.bar == BAR::vertical;
+        motion.m_x = vertical ? target : 40;
+        motion.m_y = vertical ? 40 : target;
+        motion.m_leftDown = true;
+        splitter->GetEventHandler()->ProcessEvent(motion);
+        testing::pump_events();
+        EXPECT_NEAR(splitter->GetSashPosition(), dragged + 2 * c.step, 1);
+        press(WXK_ESCAPE);
+        EXPECT_EQ(splitter->GetSashPosition(), start);
+        EXPECT_FALSE(splitter->HasCapture());
+        splitter->Destroy();
+        testing::pump_events();
+    }
+}
+
 TEST_F(SplitterWindowTest, EscapeDuringADragPutsTheBarBackAndEnterKeepsIt) {
     struct Case {
         int key;
