@@ -76,9 +76,8 @@ struct PretranslateRun : ::testing::Test {
         services.open_engine = [this](std::string_view name) {
             MT_PASS_ENGINE opened;
             if (name != "test") return opened;
-            auto made = std::make_unique<testing::CTestTranslationEngine>();
-            engine = made.get();
-            opened.engine = std::move(made);
+            // The run destroys its engine when its thread ends; the test engine stays to be read.
+            opened.engine = std::make_unique<mt::CTranslationProxyEngine>(engine);
             opened.caches = &caches;
             return opened;
         };
@@ -108,7 +107,7 @@ struct PretranslateRun : ::testing::Test {
     CProjectTermMatcher panel{*get_language_support(2)};
     CFakeGroup group;
     mt::CMTResultCaches caches;
-    testing::CTestTranslationEngine* engine = nullptr;
+    testing::CTestTranslationEngine engine;
     PRETRANSLATE_SERVICES services;
     CTaskProgress progress;
     std::size_t done = 0;
@@ -282,8 +281,7 @@ TEST_F(PretranslateRun, StopDuringTheMemoryPassStoresWhatWasFilled) {
     EXPECT_EQ(origins(file), (std::vector<std::string>{"GTM|组一", "|", "|"}));
     EXPECT_EQ(group.memory_requests, 1);
     EXPECT_EQ(file.memory.records.size(), 1u);
-    ASSERT_NE(engine, nullptr);
-    EXPECT_TRUE(engine->calls().empty());
+    EXPECT_TRUE(engine.calls().empty());
 }
 
 TEST_F(PretranslateRun, SentenceEndSpacesOnlyWithinAParagraphOfASpacedTarget) {
