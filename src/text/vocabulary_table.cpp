@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <numeric>
 
 namespace qelt {
 namespace {
@@ -53,35 +54,106 @@ std::string_view word_at(const std::vector<std::string_view>& words, std::uint32
   return id > 0 && id < words.size() ? words[id] : std::string_view();
 }
 
+constexpr std::size_t kInitialSlots = 16;  // a power of two, as the slot mask needs
+constexpr std::size_t kBlockSize = 64 * 1024;
+
+std::uint64_t mix_bits(std::uint64_t value) {
+  value = (value ^ (value >> 30)) * 0xBF58476D1CE4E5B9ull;
+  value = (value ^ (value >> 27)) * 0x94D049BB133111EBull;
+  return value ^ (value >> 31);
+}
+
+// A hash of the word's bytes, eight at a time; only this table's layout depends on it.
+std::uint32_t hash_word(std::string_view word) {
+  std::uint64_t hash = 0x9E3779B97F4A7C15ull ^ word.size();
+  const char* bytes = word.data();
+  std::size_t left = word.size();
+  for (; left >= 8; bytes += 8, left -= 8) {
+    std::uint64_t chunk;
+    std::memcpy(&chunk, bytes, 8);
+    hash = mix_bits(hash ^ chunk);
+  }
+  std::uint64_t tail = 0;
+  if (left != 0) std::memcpy(&tail, bytes, left);
+  return static_cast<std::uint32_t>(mix_bits(hash ^ tail));
+}
+
 // Lookups compare a word only up to its first NUL byte, as stored words end there.
 std::string_view up_to_nul(std::string_view word) { return word.substr(0, word.find('\0')); }
 
 }  // namespace
 
-CDynamicVocabulyTable::CDynamicVocabulyTable() { words_.push_back(nullptr); }
+CDynamicVocabulyTable::CDynamicVocabulyTable() { clear(); }
 
 void CDynamicVocabulyTable::clear() {
-  word_ids_.clear();
-  words_.assign(1, nullptr);
+  blocks_.clear();
+  block_next_ = nullptr;
+  block_free_ = 0;
+  words_.assign(1, std::string_view());
+  hashes_.assign(1, 0);
+  slots_.assign(kInitialSlots, 0);
 }
 
-std::uint32_t CDynamicVocabulyTable::insert(std::string_view word) {
+std::size_t CDynamicVocabulyTable::find_slot(std::string_view word, std::uint32_t hash) const {
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+    const std::uint32_t id = slots_[slot];
+    if (id == 0 || (hashes_[id] == hash && words_[id] == word)) return slot;
+  }
+}
+
+void CDynamicVocabulyTable::reserve_slots(std::size_t count) {
+  if (count * 2 <= slots_.size()) return;
+  std::size_t slot_count = slots_.size();
+  while (count * 2 > slot_count) slot_count *= 2;
+  place_words(slot_count);
+}
+
+void CDynamicVocabulyTable::place_words(std::size_t slot_count) {
+  slots_.assign(slot_count, 0);
+  const std::size_t mask = slot_count - 1;
+  for (std::uint32_t id = 1; id < words_.size(); ++id) {
+    std::size_t slot = hashes_[id] & mask;
+    while (slots_[slot] != 0) slot = (slot + 1) & mask;
+    slots_[slot] = id;
+  }
+}
+
+std::string_view CDynamicVocabulyTable::store_bytes(std::string_view word) {
+  const std::size_t needed = word.size() + 1;
+  if (needed > block_free_) {
+    const std::size_t block_size = std::max(kBlockSize, needed);
+    blocks_.push_back(std::make_unique_for_overwrite<char[]>(block_size));
+    block_next_ = blocks_.back().get();
+    block_free_ = block_size;
+  }
+  char* const stored = block_next_;
+  if (!word.empty()) std::memcpy(stored, word.data(), word.size());
+  stored[word.size()] = '\0';
+  block_next_ += needed;
+  block_free_ -= needed;
+  return {stored, word.size()};
+}
+
+std::uint32_t CDynamicVocabulyTable::insert(std::string_view word, std::uint32_t hash) {
   const auto id = static_cast<std::uint32_t>(words_.size());
-  const auto entry = word_ids_.emplace(std::string(word), id).first;
-  words_.push_back(&entry->first);
+  words_.push_back(store_bytes(word));
+  hashes_.push_back(hash);
+  reserve_slots(words_.size());
+  slots_[find_slot(word, hash)] = id;
   return id;
 }
 
 std::uint32_t CDynamicVocabulyTable::find_word_id(std::string_view word) const {
-  const auto found = word_ids_.find(word);
-  return found != word_ids_.end() ? found->second : 0;
+  return slots_[find_slot(word, hash_word(word))];
 }
 
 std::uint32_t CDynamicVocabulyTable::get_word_id(std::string_view word, bool add) {
-  if (const std::uint32_t id = find_word_id(word)) return id;
+  const std::uint32_t hash = hash_word(word);
+  if (const std::uint32_t id = slots_[find_slot(word, hash)]) return id;
   if (!add || words_.size() > MAX_WORD_ID) return 0;
   ++added_word_count_;
-  return insert(word);
+  return insert(word, hash);
 }
 
 bool CDynamicVocabulyTable::read(const std::uint8_t* image, std::size_t size, std::size_t& position) {
@@ -91,8 +163,10 @@ bool CDynamicVocabulyTable::read(const std::uint8_t* image, std::size_t size, st
   position += COUNT_SIZE;
   for (std::uint32_t i = 0; i < count; ++i) {
     std::string_view word;
-    if (!read_word(image, size, position, word) || word_ids_.find(word) != word_ids_.end()) return false;
-    insert(word);
+    if (!read_word(image, size, position, word)) return false;
+    const std::uint32_t hash = hash_word(word);
+    if (slots_[find_slot(word, hash)] != 0) return false;
+    insert(word, hash);
     position += word.size() + 1;
   }
   added_word_count_ = 0;
@@ -106,38 +180,45 @@ bool CDynamicVocabulyTable::write(std::FILE* stream) const {
                                           static_cast<std::uint8_t>(count >> 24)};
   if (std::fwrite(bytes, 1, COUNT_SIZE, stream) != COUNT_SIZE) return false;
   for (std::size_t id = 1; id < words_.size(); ++id) {
-    // c_str() ends in the NUL that the image keeps after every word.
-    const std::string& word = *words_[id];
-    if (std::fwrite(word.c_str(), 1, word.size() + 1, stream) != word.size() + 1) return false;
+    // Every stored word is followed by the NUL that the image keeps after it.
+    const std::string_view word = words_[id];
+    if (std::fwrite(word.data(), 1, word.size() + 1, stream) != word.size() + 1) return false;
   }
   return true;
 }
 
 void CDynamicVocabulyTable::renumber(std::vector<std::uint32_t>& old_to_new) {
+  std::vector<std::uint32_t> byte_order(words_.size() - 1);
+  std::iota(byte_order.begin(), byte_order.end(), 1u);
+  std::sort(byte_order.begin(), byte_order.end(),
+            [this](std::uint32_t a, std::uint32_t b) { return words_[a] < words_[b]; });
   old_to_new.assign(words_.size(), 0);
-  words_.assign(1, nullptr);
-  for (auto& [word, id] : word_ids_) {
-    const auto new_id = static_cast<std::uint32_t>(words_.size());
-    if (id < old_to_new.size()) old_to_new[id] = new_id;
-    id = new_id;
-    words_.push_back(&word);
+  std::vector<std::string_view> words(1);
+  std::vector<std::uint32_t> hashes(1, 0);
+  words.reserve(words_.size());
+  hashes.reserve(words_.size());
+  for (const std::uint32_t old_id : byte_order) {
+    old_to_new[old_id] = static_cast<std::uint32_t>(words.size());
+    words.push_back(words_[old_id]);
+    hashes.push_back(hashes_[old_id]);
   }
+  words_ = std::move(words);
+  hashes_ = std::move(hashes);
+  place_words(slots_.size());
 }
 
 bool CDynamicVocabulyTable::assign(const CDynamicVocabulyTable& other) {
-  if (other.words_.size() != other.word_ids_.size() + 1) return false;
-  const std::size_t size = other.words_.size();
-  if (&other != this) word_ids_ = other.word_ids_;
-  words_.assign(size, nullptr);
-  for (const auto& [word, id] : word_ids_) {
-    if (id == 0 || id >= words_.size() || words_[id] != nullptr) return false;
-    words_[id] = &word;
-  }
+  if (&other == this) return true;
+  clear();
+  words_.reserve(other.words_.size());
+  hashes_.reserve(other.words_.size());
+  reserve_slots(other.words_.size());
+  for (std::uint32_t id = 1; id < other.words_.size(); ++id) insert(other.words_[id], other.hashes_[id]);
   return true;
 }
 
 std::string_view CDynamicVocabulyTable::get_word(std::uint32_t id) const {
-  return id > 0 && id < words_.size() ? std::string_view(*words_[id]) : std::string_view();
+  return id > 0 && id < words_.size() ? words_[id] : std::string_view();
 }
 
 bool CStaticVocabulyTable::read(const std::uint8_t* image, std::size_t size, std::size_t& position) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -15,13 +16,16 @@ namespace qelt {
 // it stands for "no word" in lookups and for separators in word-id strings.
 
 // The editable table of memories, dictionaries and name lists: ids 1 to n in the order the words
-// were added. Not locked: a table that receives words belongs to one thread at a time.
+// were added. Words are found through a hash index, so encoding a large memory costs one probe per
+// word. Not locked: a table that receives words belongs to one thread at a time, while the const
+// lookups may run on several threads at once.
 class CDynamicVocabulyTable {
  public:
   CDynamicVocabulyTable();
   CDynamicVocabulyTable(const CDynamicVocabulyTable&) = delete;
   CDynamicVocabulyTable& operator=(const CDynamicVocabulyTable&) = delete;
-  // Moving keeps the map's entries where they are, so the id-to-word pointers stay valid.
+  // Moving keeps the word bytes where they are, so views returned by get_word stay valid; a
+  // moved-from table is cleared before it is used again.
   CDynamicVocabulyTable(CDynamicVocabulyTable&&) = default;
   CDynamicVocabulyTable& operator=(CDynamicVocabulyTable&&) = default;
 
@@ -48,9 +52,8 @@ class CDynamicVocabulyTable {
   // The count of added words stays.
   void renumber(std::vector<std::uint32_t>& old_to_new);
 
-  // Copies the words and ids of another table (itself included, which rebuilds the id-to-word
-  // list). False when the other table's ids are not exactly 1 to n; this table is then unusable
-  // until it is cleared or read again. The count of added words is not copied.
+  // Copies the words and ids of another table (itself included, which changes nothing). Always
+  // true: a table's ids are 1 to n by construction. The count of added words is not copied.
   bool assign(const CDynamicVocabulyTable& other);
 
   // The length of the id-to-word list: the number of words plus the reserved entry 0.
@@ -61,10 +64,22 @@ class CDynamicVocabulyTable {
   std::uint64_t added_word_count() const { return added_word_count_; }
 
  private:
-  std::uint32_t insert(std::string_view word);
+  std::uint32_t insert(std::string_view word, std::uint32_t hash);
+  // The slot that holds the word's id, or the empty slot where it would go.
+  std::size_t find_slot(std::string_view word, std::uint32_t hash) const;
+  // Grows the slot array so that it stays at most half full with `count` words.
+  void reserve_slots(std::size_t count);
+  // Empties the slot array, sized anew, and puts every word back.
+  void place_words(std::size_t slot_count);
+  // Copies the word and its NUL into the arena; the bytes never move afterwards.
+  std::string_view store_bytes(std::string_view word);
 
-  std::map<std::string, std::uint32_t, std::less<>> word_ids_;
-  std::vector<const std::string*> words_;  // points into word_ids_, whose entries never move
+  std::vector<std::unique_ptr<char[]>> blocks_;  // the arena of word bytes
+  char* block_next_ = nullptr;                  // where the next word goes in the last block
+  std::size_t block_free_ = 0;                  // bytes left there
+  std::vector<std::string_view> words_;         // by id, entry 0 empty; each view is followed by a NUL
+  std::vector<std::uint32_t> hashes_;           // by id
+  std::vector<std::uint32_t> slots_;            // open addressing: an id, 0 for an empty slot
   std::uint64_t added_word_count_ = 0;
 };
 

@@ -5,7 +5,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <random>
 
+#include "project/project_file.h"
+#include "project/tmx_import.h"
 #include "testing/temp_dir.h"
 
 namespace qelt {
@@ -63,6 +66,128 @@ CDynamicTMDatabase english_to_chinese() {
     database.source_language = 2;
     database.target_language = 1;
     return database;
+}
+
+// FNV-1a of an image, so that a test can pin images too large to spell out.
+std::uint64_t image_hash(std::string_view image) {
+    std::uint64_t hash = 14695981039346656037ull;
+    for (const char byte : image) hash = (hash ^ static_cast<unsigned char>(byte)) * 1099511628211ull;
+    return hash;
+}
+
+// Texts from a seeded generator: words of several scripts, full-width forms, numbers, addresses,
+// runs of spaces, now and then a byte that is not UTF-8, and repeats of earlier texts.
+class CRandomTexts {
+public:
+    explicit CRandomTexts(std::uint64_t seed) : random_(seed) {}
+
+    std::string text() {
+        std::string text;
+        const std::size_t count = pick(12);
+        for (std::size_t i = 0; i < count; ++i) {
+            text += kPieces[pick(std::size(kPieces))];
+            if (pick(5) == 0) text += letters();
+            if (pick(3) != 0) text += pick(9) == 0 ? "  " : " ";
+        }
+        return text;
+    }
+
+    std::size_t pick(std::size_t count) { return static_cast<std::size_t>(random_() % count); }
+
+private:
+    std::string letters() {
+        std::string word;
+        for (std::size_t length = 1 + pick(7); word.size() < length;) word.push_back(static_cast<char>('a' + pick(26)));
+        return word;
+    }
+
+    static constexpr const char* kPieces[] = {
+        "the", "The", "file", "files", "open", "\xE6\x89\x93\xE5\xBC\x80", "\xE6\x96\x87\xE4\xBB\xB6",
+        "\xE3\x80\x82", "\xEF\xBC\xA1\xEF\xBD\x82", "\xEF\xBC\x91\xEF\xBC\x92", "42", "3.14", "1,000",
+        "http://a.example/x?y=1", "v2.0.1", "a@b.example", ",", ".", "!", "(", ")", "\t", "caf\xC3\xA9",
+        "\xD0\xBC\xD0\xB8\xD1\x80", "\xFF", "x\xE2\x80\x83y", "-", "'s", "e.g."};
+    std::mt19937_64 random_;
+};
+
+// A memory built through every adding operation from texts of one seed.
+CDynamicTMDatabase random_memory(std::uint64_t seed, std::size_t pair_count) {
+    CRandomTexts texts(seed);
+    std::vector<std::pair<std::string, std::string>> units;
+    for (std::size_t i = 0; i < pair_count; ++i) {
+        if (!units.empty() && texts.pick(8) == 0) {
+            units.push_back(units[texts.pick(units.size())]);
+            continue;
+        }
+        units.emplace_back(texts.text(), texts.text());
+    }
+    CDynamicTMDatabase database = english_to_chinese();
+    const std::size_t half = units.size() / 2;
+    add_imported_units(database, {units.begin(), units.begin() + static_cast<std::ptrdiff_t>(half)});
+    for (std::uint32_t key = 1; key <= 50; ++key) database.add_record(key, texts.text(), texts.text(), texts.text());
+    add_imported_units(database, {units.begin() + static_cast<std::ptrdiff_t>(half / 2), units.end()});
+    std::vector<std::tuple<std::string, std::string, std::string>> triples;
+    for (std::size_t i = 0; i < 200; ++i) triples.emplace_back(texts.text(), texts.text(), texts.text());
+    add_imported_records(database, triples);
+    return database;
+}
+
+// The images today's encoder writes for seeded memories and their exports; a change to how words
+// are found or added must leave every id, and so every byte, where it was.
+TEST(TMImage, RandomMemoriesKeepTheirImages) {
+    struct Case {
+        std::uint64_t seed;
+        std::size_t pairs;
+        std::uint64_t memory;
+        std::uint64_t exported;
+        std::uint64_t merged;
+    };
+    const Case cases[] = {
+        {1, 10, 16111773881185082855u, 12940543127365478415u, 2761357580233054947u},
+        {2, 3'000, 8694188061392221743u, 4260358808445407235u, 18341070997324284381u},
+        {3, 40'000, 6002866651667643317u, 1353735929080812131u, 625495404136010833u},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.seed);
+        const CDynamicTMDatabase database = random_memory(c.seed, c.pairs);
+        CDynamicTMDatabase exported;
+        database.export_to(exported);
+        EXPECT_EQ(image_hash(image_of(database)), c.memory);
+        EXPECT_EQ(image_hash(image_of(exported)), c.exported);
+        CDynamicTMDatabase merged = english_to_chinese();
+        merged.merge_from_all({&exported, &database});
+        EXPECT_EQ(image_hash(image_of(merged)), c.merged);
+    }
+}
+
+// The memories built from the committed TMX files of other tools.
+TEST(TMImage, MemoriesOfTheTmxFixturesKeepTheirImages) {
+    struct Case {
+        const char* file;
+        std::uint64_t memory;
+    };
+    const Case cases[] = {
+        {"po2tmx_project_codes.tmx", 5775377870028575692u},
+        {"po2tmx_default_codes.tmx", 5775377870028575692u},
+        {"omegat_level2.tmx", 6251710197775734396u},
+        {"omegat_tags_as_text.tmx", 7504203481997183u},
+    };
+    const auto project = new_project_file(PROJECT_TRANSLATION, 2, 1);
+    const TmxLanguageChooser first_two = [](const std::vector<std::u16string>&, int& source, int& target) {
+        source = 0;
+        target = 1;
+        return true;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::vector<TEXT_PAIR> pairs;
+        std::string error;
+        ASSERT_TRUE(import_tmx_file(*project, testing::test_data_dir() / "project/tmx" / c.file, first_two, pairs,
+                                    error))
+            << error;
+        CDynamicTMDatabase database = english_to_chinese();
+        add_imported_units(database, pairs);
+        EXPECT_EQ(image_hash(image_of(database)), c.memory);
+    }
 }
 
 TEST(TMImage, EmptyMemoryIsPinnedAndReadsBack) {

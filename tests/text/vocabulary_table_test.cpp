@@ -6,6 +6,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -133,6 +135,8 @@ TEST(DynamicVocabulary, RenumbersInByteOrder) {
   EXPECT_EQ(old_to_new, (std::vector<std::uint32_t>{0, 3, 4, 2, 1}));
   EXPECT_EQ(written_image(table), std::string("\x04\0\0\0Zebra\0apple\0pear\0\xE4\xB8\xAD\0", 25));
   EXPECT_EQ(table.get_word(4), "\xE4\xB8\xAD");
+  EXPECT_EQ(table.find_word_id("apple"), 2u);
+  EXPECT_EQ(table.get_word_id("Zebra", true), 1u);
   EXPECT_EQ(table.added_word_count(), 4u);
 }
 
@@ -153,6 +157,92 @@ TEST(DynamicVocabulary, AssignsAnotherTable) {
   CDynamicVocabulyTable moved = std::move(copy);
   EXPECT_EQ(moved.get_word(2), "a");
   EXPECT_EQ(moved.get_word_id("a", false), 2u);
+}
+
+// What the table does, told the plainest way: an ordered map from word to id. The table must
+// give the same ids, images and renumbering for any sequence of calls.
+class CReferenceVocabulary {
+ public:
+  std::uint32_t get_word_id(const std::string& word, bool add) {
+    const auto found = ids_.find(word);
+    if (found != ids_.end()) return found->second;
+    if (!add) return 0;
+    const auto id = static_cast<std::uint32_t>(ids_.size() + 1);
+    ids_.emplace(word, id);
+    return id;
+  }
+
+  std::string image() const {
+    std::vector<std::string> words(ids_.size());
+    for (const auto& [word, id] : ids_) words[id - 1] = word;
+    const auto count = static_cast<std::uint32_t>(words.size());
+    std::string image = {static_cast<char>(count), static_cast<char>(count >> 8), static_cast<char>(count >> 16),
+                         static_cast<char>(count >> 24)};
+    for (const std::string& word : words) image.append(word).push_back('\0');
+    return image;
+  }
+
+  std::vector<std::uint32_t> renumber() {
+    std::vector<std::uint32_t> old_to_new(ids_.size() + 1, 0);
+    std::uint32_t next = 1;
+    for (auto& [word, id] : ids_) {
+      old_to_new[id] = next;
+      id = next++;
+    }
+    return old_to_new;
+  }
+
+ private:
+  std::map<std::string, std::uint32_t> ids_;
+};
+
+// Words of a few letters so that they repeat, now and then with a control or non-ASCII byte,
+// empty, longer than a hash step or longer than a storage block.
+std::string random_word(std::mt19937_64& random) {
+  const std::uint64_t shape = random() % 100;
+  if (shape == 0) return {};
+  if (shape == 1) return std::string(70'000 + random() % 3, static_cast<char>('a' + random() % 3));
+  std::string word;
+  const std::size_t length = 1 + random() % (shape < 10 ? 24 : 4);
+  for (std::size_t i = 0; i < length; ++i) {
+    const std::uint64_t pick = random() % 40;
+    word.push_back(pick == 0 ? '\x01' : pick == 1 ? '\xE4' : static_cast<char>('a' + pick % 8));
+  }
+  return word;
+}
+
+TEST(DynamicVocabulary, MatchesAnOrderedMapOnRandomWords) {
+  for (const std::uint64_t seed : {1u, 2u, 3u}) {
+    SCOPED_TRACE(seed);
+    std::mt19937_64 random(seed);
+    CDynamicVocabulyTable table;
+    CReferenceVocabulary reference;
+    for (int call = 0; call < 30'000; ++call) {
+      const std::string word = random_word(random);
+      const bool add = random() % 4 != 0;
+      ASSERT_EQ(table.find_word_id(word), reference.get_word_id(word, false));
+      ASSERT_EQ(table.get_word_id(word, add), reference.get_word_id(word, add));
+    }
+    const std::string image = written_image(table);
+    ASSERT_EQ(image, reference.image());
+
+    CDynamicVocabulyTable copy;
+    ASSERT_TRUE(copy.assign(table));
+    EXPECT_EQ(written_image(copy), image);
+    CDynamicVocabulyTable reread;
+    std::size_t position = 0;
+    ASSERT_TRUE(reread.read(reinterpret_cast<const std::uint8_t*>(image.data()), image.size(), position));
+    for (std::uint32_t id = 1; id < table.size(); ++id) {
+      ASSERT_EQ(reread.find_word_id(table.get_word(id)), id);
+      ASSERT_EQ(copy.find_word_id(table.get_word(id)), id);
+    }
+
+    std::vector<std::uint32_t> old_to_new;
+    table.renumber(old_to_new);
+    EXPECT_EQ(old_to_new, reference.renumber());
+    EXPECT_EQ(written_image(table), reference.image());
+    for (std::uint32_t id = 1; id < table.size(); ++id) ASSERT_EQ(table.find_word_id(table.get_word(id)), id);
+  }
 }
 
 TEST(StaticVocabulary, FindsWordsOfASortedImage) {
