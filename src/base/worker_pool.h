@@ -15,7 +15,7 @@ namespace qelt {
 
 class CWorkerPool {
 public:
-    // Zero threads means one per hardware thread.
+    // Zero threads means one per processor the process may run on.
     explicit CWorkerPool(std::size_t threads = 0);
     // Runs the tasks still queued, then joins the workers.
     ~CWorkerPool();
@@ -31,6 +31,11 @@ public:
 
     std::size_t thread_count() const { return workers_.size(); }
 
+    // Runs body(0) .. body(count - 1) on the calling thread and on up to `helpers` workers, and
+    // returns when every call has returned. The caller never waits for a helper that has not
+    // started, so a task may call it without tying up the pool. The body must not throw.
+    void run_parallel(std::size_t count, std::size_t helpers, const std::function<void(std::size_t)>& body);
+
 private:
     void run_worker();
 
@@ -40,5 +45,9 @@ private:
     bool stopping_ = false;
     std::vector<std::thread> workers_;
 };
+
+// The processors this process may run on (its affinity mask, which taskset and container limits
+// narrow), at least 1.
+std::size_t usable_processor_count();
 
 }  // namespace qelt

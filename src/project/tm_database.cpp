@@ -1,11 +1,10 @@
 #include "project/tm_database.h"
 
 #include <algorithm>
-#include <set>
 
+#include "base/worker_pool.h"
 #include "project/image_io.h"
-#include "project/text_file.h"
-#include "text/utf8.h"
+#include "project/sentence_encoder.h"
 
 namespace qelt {
 namespace {
@@ -15,40 +14,57 @@ using CSentenceRecord = CDynamicTMDatabase::CSentenceRecord;
 // Key, source count, target count and note length: the least a record takes in an image.
 constexpr std::size_t kMinRecordSize = 16;
 
-// Turns sentence pairs into word codes over the memory's two vocabularies: each side converted
-// to UTF-16, optionally trimmed, folded, and encoded back from UTF-8. Keeps its buffers between
-// pairs so that bulk imports do not allocate per sentence.
-class CSentenceEncoder {
-public:
-    CSentenceEncoder(CDynamicVocabulyTable& source_words, CDynamicVocabulyTable& target_words, bool trim)
-        : source_words_(source_words), target_words_(target_words), trim_(trim) {}
+// Pairs encoded between two looks for duplicates: large enough to keep every thread busy,
+// small enough that the words new to a batch stay few once the common words are known.
+constexpr std::size_t kBatchPairs = 16384;
 
-    // False when a side is not UTF-8 from its first byte on or gives no word; the target is
-    // only encoded when the source gave codes.
-    bool encode(std::string_view source, std::string_view target, std::vector<WORD_CODE>& source_codes,
-                std::vector<WORD_CODE>& target_codes) {
-        if (utf8_to_wide(source_wide_, source.data(), source.size()) == 0) return false;
-        if (utf8_to_wide(target_wide_, target.data(), target.size()) == 0) return false;
-        return encode_side(source_words_, source_wide_, source_codes) &&
-               encode_side(target_words_, target_wide_, target_codes);
+std::uint32_t hash_record_codes(const std::vector<WORD_CODE>& source, const std::vector<WORD_CODE>& target) {
+    std::uint64_t hash = 0xCBF29CE484222325u ^ source.size();
+    for (const std::vector<WORD_CODE>* codes : {&source, &target}) {
+        for (const WORD_CODE code : *codes) hash = (hash ^ code) * 0x100000001B3u;
+        hash = (hash ^ codes->size()) * 0x100000001B3u;
+    }
+    return static_cast<std::uint32_t>(hash ^ (hash >> 32));
+}
+
+// The records of a memory by their codes, so that an added pair finds its duplicate in one probe.
+// Indexes records by position: the vector may grow, but records must not move to other places.
+class CRecordCodeSet {
+public:
+    CRecordCodeSet(const std::vector<CSentenceRecord>& records, std::size_t capacity) : records_(records) {
+        std::size_t slot_count = 16;
+        while (slot_count < capacity * 2) slot_count *= 2;
+        slots_.assign(slot_count, 0);
+        hashes_.reserve(capacity);
+        for (std::size_t record = 0; record < records.size(); ++record) insert(record);
+    }
+
+    bool contains(const std::vector<WORD_CODE>& source, const std::vector<WORD_CODE>& target) const {
+        return slots_[find_slot(source, target, hash_record_codes(source, target))] != 0;
+    }
+    // Adds records[record], which must not be a duplicate; at most `capacity` records in all.
+    void insert(std::size_t record) {
+        const CSentenceRecord& added = records_[record];
+        const std::uint32_t hash = hash_record_codes(added.source, added.target);
+        hashes_.push_back(hash);
+        slots_[find_slot(added.source, added.target, hash)] = static_cast<std::uint32_t>(record + 1);
     }
 
 private:
-    bool encode_side(CDynamicVocabulyTable& words, std::u16string_view wide, std::vector<WORD_CODE>& codes) {
-        if (trim_) wide = trim_spaces_w(wide);
-        const std::u16string_view folded = fold_wide_text(folded_, wide);
-        text_ = wide_to_utf8(folded.data(), folded.size());
-        return encode_words(words, scratch_, codes, text_) != 0;
+    std::size_t find_slot(const std::vector<WORD_CODE>& source, const std::vector<WORD_CODE>& target,
+                          std::uint32_t hash) const {
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+            const std::uint32_t entry = slots_[slot];
+            if (entry == 0) return slot;
+            const CSentenceRecord& record = records_[entry - 1];
+            if (hashes_[entry - 1] == hash && record.source == source && record.target == target) return slot;
+        }
     }
 
-    CDynamicVocabulyTable& source_words_;
-    CDynamicVocabulyTable& target_words_;
-    bool trim_;
-    std::u16string source_wide_;
-    std::u16string target_wide_;
-    std::u16string folded_;
-    std::string text_;
-    std::vector<WORD_CODE_PAIR> scratch_;
+    const std::vector<CSentenceRecord>& records_;
+    std::vector<std::uint32_t> slots_;   // record + 1, 0 for an empty slot
+    std::vector<std::uint32_t> hashes_;  // by record
 };
 
 struct RecordPointerLess {
@@ -277,27 +293,28 @@ std::size_t CDynamicTMDatabase::add_triples(std::vector<TEXT_TRIPLE>&& items) { 
 
 template <typename Item>
 std::size_t CDynamicTMDatabase::add_items(std::vector<Item>& items) {
-    // The reservation keeps record addresses fixed while the index points at them.
+    // The reservation keeps record addresses fixed while the set points at them.
     records.reserve(records.size() + items.size());
-    std::multiset<const CSentenceRecord*, RecordPointerLess> index;
-    for (const CSentenceRecord& record : records) index.insert(index.end(), &record);
+    CRecordCodeSet index(records, records.size() + items.size());
     std::sort(items.begin(), items.end());
 
-    CSentenceEncoder encoder(source_words, target_words, false);
-    CSentenceRecord probe;
-    const CSentenceRecord* last_added = nullptr;
+    CPairBatchEncoder encoder(source_words, target_words, CWorkerPool::shared(), usable_processor_count());
+    std::vector<ENCODED_PAIR> batch;
     std::size_t added = 0;
-    for (const Item& item : items) {
-        if (!encoder.encode(source_of(item), target_of(item), probe.source, probe.target)) continue;
-        if (last_added != nullptr && same_codes(*last_added, probe)) continue;
-        // The probe's empty note sorts before every other note of the same codes, so the lower
-        // bound finds any record with these codes.
-        const auto found = index.lower_bound(&probe);
-        if (found != index.end() && same_codes(**found, probe)) continue;
-        records.push_back({0, std::move(probe.source), std::move(probe.target), std::string(note_of(item))});
-        last_added = &records.back();
-        index.insert(found, last_added);
-        ++added;
+    for (std::size_t first = 0; first < items.size(); first += kBatchPairs) {
+        const std::size_t count = std::min(kBatchPairs, items.size() - first);
+        encoder.encode(
+            count,
+            [&items, first](std::size_t i) { return std::pair(source_of(items[first + i]), target_of(items[first + i])); },
+            batch);
+        for (std::size_t i = 0; i < count; ++i) {
+            ENCODED_PAIR& pair = batch[i];
+            // Only the first of the pairs with the same codes is kept, so its note stays.
+            if (!pair.encoded || index.contains(pair.source, pair.target)) continue;
+            records.push_back({0, std::move(pair.source), std::move(pair.target), std::string(note_of(items[first + i]))});
+            index.insert(records.size() - 1);
+            ++added;
+        }
     }
     if (added != 0) {
         modified = true;
