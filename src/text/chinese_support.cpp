@@ -1,6 +1,5 @@
 #include "text/chinese_support.h"
 
-#include <algorithm>
 #include <array>
 
 #include "text/cjk_sentence_splitter.h"
@@ -17,7 +16,7 @@ size_t CChineseSupport::split_sentences(std::vector<size_t>& starts, std::string
 
 bool CChineseSupport::matches_language_code(std::string_view code) const {
     static constexpr std::array<std::string_view, 4> codes = {"ZH-CN", "zh-cn", "zh-chs", "ZH-CHS"};
-    return std::find(codes.begin(), codes.end(), code) != codes.end();
+    return is_language_code_in(codes, code);
 }
 
 int CChineseSupport::wraps_at_word_boundaries() const { return 0; }

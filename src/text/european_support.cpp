@@ -1,7 +1,5 @@
 #include "text/european_support.h"
 
-#include <algorithm>
-
 #include "text/abbreviation_table.h"
 #include "text/language_model.h"
 
@@ -75,7 +73,7 @@ void CEuropeanSupport::add_word_forms(std::set<std::string>& forms, const std::s
 const char16_t* CEuropeanSupport::get_word_char_class() const { return language_.word_char_class; }
 
 bool CEuropeanSupport::matches_language_code(std::string_view code) const {
-    return std::find(language_.codes.begin(), language_.codes.end(), code) != language_.codes.end();
+    return is_language_code_in(language_.codes, code);
 }
 
 bool CEuropeanSupport::load_model(const std::filesystem::path& model_file) {

@@ -118,7 +118,7 @@ size_t CJapaneseSupport::split_sentences(std::vector<size_t>& starts, std::strin
 
 bool CJapaneseSupport::matches_language_code(std::string_view code) const {
     static constexpr std::array<std::string_view, 4> codes = {"ja", "JA", "ja-jp", "JA-JP"};
-    return std::find(codes.begin(), codes.end(), code) != codes.end();
+    return is_language_code_in(codes, code);
 }
 
 int CJapaneseSupport::wraps_at_word_boundaries() const { return 0; }

@@ -194,7 +194,7 @@ size_t CKoreanSupport::split_sentences(std::vector<size_t>& starts, std::string_
 
 bool CKoreanSupport::matches_language_code(std::string_view code) const {
     static constexpr std::array<std::string_view, 4> codes = {"ko", "KO", "ko-kr", "KO-KR"};
-    return std::find(codes.begin(), codes.end(), code) != codes.end();
+    return is_language_code_in(codes, code);
 }
 
 const CMorphologyDictionary* CKoreanSupport::get_morphology_dictionary() const { return &dictionary; }

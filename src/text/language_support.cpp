@@ -6,7 +6,9 @@
 #include "text/japanese_support.h"
 #include "text/korean_support.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
 
 namespace qelt {
 
@@ -51,6 +53,15 @@ void CLanguageSupport::get_word_forms_with_kinds(std::set<std::pair<std::string,
 const char16_t* CLanguageSupport::get_word_char_class() const { return nullptr; }
 
 bool CLanguageSupport::is_word_char(char16_t) const { return false; }
+
+bool is_language_code_in(std::span<const std::string_view> codes, std::string_view code) {
+    const auto same_ignoring_case = [code](std::string_view known) {
+        return std::equal(known.begin(), known.end(), code.begin(), code.end(), [](char a, char b) {
+            return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+        });
+    };
+    return std::any_of(codes.begin(), codes.end(), same_ignoring_case);
+}
 
 bool CLanguageSupport::matches_language_code(std::string_view) const { return false; }
 

@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -17,6 +18,10 @@
 namespace qelt {
 
 class CMorphologyDictionary;
+
+// Whether the code is one of the codes. Language tags compare without letter case, so "en-US",
+// "EN-US" and "en-us" are one code.
+bool is_language_code_in(std::span<const std::string_view> codes, std::string_view code);
 
 // Abbreviations without their closing full stop ("e.g" stands for "e.g."), compared byte for byte.
 using ABBREVIATION_SET = std::set<std::string, std::less<>>;
@@ -51,6 +56,7 @@ public:
     // The body of a bracket class of the word characters, or null when the language has none.
     virtual const char16_t* get_word_char_class() const;
     virtual bool is_word_char(char16_t ch) const;
+    // Whether a language tag, in any letter case, names this language.
     virtual bool matches_language_code(std::string_view code) const;
     // 1 when lines wrap at word boundaries, 0 when they may wrap at any character.
     virtual int wraps_at_word_boundaries() const;

@@ -447,7 +447,8 @@ TEST(TmxImport, PreselectionOfTheLanguageDialog) {
         {"source first, target unknown", ENGLISH, {"EN-US", "zh"}, {u"EN-US", u"zh"}, 0, 1},
         {"source later, target unknown", ENGLISH, {"EN-US", "DE"}, {u"DE", u"EN-US"}, 1, 0},
         {"neither known", ENGLISH, {"en", "zh"}, {u"en", u"zh"}, 0, 1},
-        {"codes differ by case", ENGLISH, {"en-US", "ZH-CN"}, {u"ZH-CN", u"en-US"}, 1, 0},
+        {"another region of the source", ENGLISH, {"en-GB", "zh-cn"}, {u"en-GB", u"zh-cn"}, 0, 1},
+        {"the source in two cases", ENGLISH, {"EN-US", "en-US", "zh-CN"}, {u"EN-US", u"en-US", u"zh-CN"}, 0, 2},
         {"two codes of the source language", ENGLISH, {"EN-US", "en-us", "ZH-CN"}, {u"EN-US", u"ZH-CN", u"en-us"},
          0, 1},
         {"one code for both languages", CHINESE, {"ZH-CN", "de"}, {u"ZH-CN", u"de"}, 0, 0},
@@ -465,6 +466,19 @@ TEST(TmxImport, PreselectionOfTheLanguageDialog) {
         EXPECT_EQ(chooser.offered, c.offered);
         EXPECT_EQ(chooser.offered_source, c.source);
         EXPECT_EQ(chooser.offered_target, c.target);
+    }
+}
+
+// Other tools write "en-US" and "zh-CN"; language tags compare without case, so such a file needs
+// no question.
+TEST(TmxImport, StandardCodesInAnyCaseNeedNoQuestion) {
+    const auto project = english_to_chinese();
+    for (const auto& [english, chinese] : {std::pair{"en-US", "zh-CN"}, {"En-Us", "zh-cn"}, {"EN-US", "ZH-cn"}}) {
+        SCOPED_TRACE(english);
+        PAIRS pairs;
+        std::string error;
+        ASSERT_TRUE(import_tmx_utf8(*project, units_in({english, chinese}), no_question(), pairs, error)) << error;
+        EXPECT_EQ(pairs, (PAIRS{{std::string("t") + english, std::string("t") + chinese}}));
     }
 }
 
@@ -554,7 +568,7 @@ TEST(TmxImport, FileOfAnotherToolInEveryEncoding) {
         PAIRS pairs;
         std::string error;
         ASSERT_TRUE(import_tmx_file(*project, dir / "catalog.tmx", chooser.chooser(), pairs, error)) << error;
-        // The tool's "en" and "zh-CN" are not among the codes the languages recognise.
+        // The tool's "en" is not among the codes English recognises.
         EXPECT_EQ(chooser.offered, (std::vector<std::u16string>{u"en", u"zh-CN"}));
         EXPECT_EQ(pairs, kCatalogPairs);
     }

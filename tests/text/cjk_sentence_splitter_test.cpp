@@ -76,7 +76,7 @@ TEST(ChineseSupport, AnswersForTheLanguage) {
     const CChineseSupport support;
     const std::pair<const char*, bool> codes[] = {
         {"ZH-CN", true}, {"zh-cn", true}, {"zh-chs", true}, {"ZH-CHS", true},
-        {"zh-CN", false}, {"zh", false}, {"ZH-CN ", false}, {"", false},
+        {"zh-CN", true}, {"Zh-Chs", true}, {"zh", false}, {"ZH-CN ", false}, {"zh-TW", false}, {"", false},
     };
     for (const auto& [code, matches] : codes) {
         SCOPED_TRACE(code);

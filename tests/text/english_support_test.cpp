@@ -93,9 +93,10 @@ TEST_F(EnglishSupportTest, WordCharactersAndCodes) {
         EXPECT_TRUE(support.is_word_char(ch));
     for (const char16_t ch : {u'\u00E9', u'-', u' ', u'\u4E2D'})
         EXPECT_FALSE(support.is_word_char(ch));
-    EXPECT_TRUE(support.matches_language_code("EN-US"));
-    EXPECT_TRUE(support.matches_language_code("en-us"));
-    for (const char* code : {"en", "EN", "en-US", "EN-US "})
+    // Language tags compare without letter case.
+    for (const char* code : {"EN-US", "en-us", "en-US", "En-Us"})
+        EXPECT_TRUE(support.matches_language_code(code)) << code;
+    for (const char* code : {"en", "EN", "en-GB", "EN-US ", "en-usa"})
         EXPECT_FALSE(support.matches_language_code(code)) << code;
 }
 

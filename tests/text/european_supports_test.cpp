@@ -164,9 +164,10 @@ TEST(EuropeanSupports, WordCharactersClassesAndCodes) {
         bool matches;
     };
     const Case cases[] = {
-        {&french, "fr-CA", true}, {&french, "fr-fr", false}, {&french, "FR", true},
-        {&russian, "ru-RU", true}, {&russian, "ru-ru", false}, {&spanish, "es-ES", true},
-        {&spanish, "es-MX", false}, {&german, "de", true}, {&german, "de-AT", false},
+        {&french, "fr-CA", true}, {&french, "fr-fr", true}, {&french, "FR", true},
+        {&french, "fr-BE", false}, {&russian, "ru-RU", true}, {&russian, "RU-ru", true},
+        {&russian, "ru-RUS", false}, {&spanish, "es-ES", true}, {&spanish, "es-MX", false},
+        {&german, "De", true}, {&german, "de-AT", false}, {&german, "", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);

@@ -142,9 +142,9 @@ TEST(JapaneseSupport, AnswersForTheLanguage) {
     EXPECT_FALSE(support.uses_spaces_between_words());
     EXPECT_EQ(support.wraps_at_word_boundaries(), 0);
     EXPECT_EQ(support.get_morphology_dictionary(), nullptr);
-    for (const char* code : {"ja", "JA", "ja-jp", "JA-JP"})
+    for (const char* code : {"ja", "JA", "ja-jp", "JA-JP", "ja-JP", "Ja"})
         EXPECT_TRUE(support.matches_language_code(code)) << code;
-    for (const char* code : {"ja-JP", "Ja", "jp", "", "zh"})
+    for (const char* code : {"jp", "", "zh", "ja-JPN"})
         EXPECT_FALSE(support.matches_language_code(code)) << code;
 }
 

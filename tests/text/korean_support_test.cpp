@@ -201,9 +201,9 @@ TEST(KoreanSupport, AnswersForTheLanguage) {
     EXPECT_TRUE(support.uses_spaces_between_words());
     EXPECT_EQ(support.wraps_at_word_boundaries(), 1);
     EXPECT_EQ(support.get_lexicon(), nullptr);
-    for (const char* code : {"ko", "KO", "ko-kr", "KO-KR"})
+    for (const char* code : {"ko", "KO", "ko-kr", "KO-KR", "ko-KR", "Ko"})
         EXPECT_TRUE(support.matches_language_code(code)) << code;
-    for (const char* code : {"ko-KR", "Ko", "kr", ""})
+    for (const char* code : {"kr", "", "ko-KP"})
         EXPECT_FALSE(support.matches_language_code(code)) << code;
 
     const std::string text = "학교에 갑니다. 집에 왔어요!";
