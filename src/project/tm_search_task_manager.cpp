@@ -18,6 +18,11 @@ std::vector<std::pair<std::size_t, std::size_t>> split_task_ranges(std::size_t r
     return ranges;
 }
 
+std::size_t task_chunk_size(std::size_t records, std::size_t threads, std::size_t min_records) {
+    threads = std::max<std::size_t>(threads, 1);
+    return std::max(min_records, (records + threads - 1) / threads);
+}
+
 CTMSearchTaskManager::CTMSearchTaskManager(const CLanguageSupport* language, CWorkerPool& pool)
     : language_(language), pool_(pool) {}
 
@@ -165,7 +170,9 @@ void CTMSearchTaskManager::search_reference_file(const REFERENCE_DATA_FILE& file
 template <typename Memory>
 void CTMSearchTaskManager::fuzzy_pass(const Memory& memory, std::uint32_t origin, const STORE_DESCRIPTOR* descriptor,
                                       bool locked) {
-    const auto ranges = split_task_ranges(memory.records.size(), chunk_size);
+    const std::size_t records = memory.records.size();
+    const auto ranges =
+        split_task_ranges(records, task_chunk_size(records, pool_.thread_count(), min_task_records));
     if (ranges.size() == 1) {
         scan(memory, 0, memory.records.size(), origin, descriptor);
         return;

@@ -24,10 +24,14 @@ class CLanguageSupport;
 // The record ranges [first, end) of the tasks a memory is split into: one range up to `chunk`
 // records, else ceil(records / chunk) ranges of records / tasks, the last one taking the rest.
 std::vector<std::pair<std::size_t, std::size_t>> split_task_ranges(std::size_t records, std::size_t chunk);
+// The chunk that splits a memory into one task per thread, but none below `min_records`.
+std::size_t task_chunk_size(std::size_t records, std::size_t threads, std::size_t min_records);
 
 class CTMSearchTaskManager {
 public:
-    static constexpr std::size_t chunk_size = 200000;
+    // Fewer records than this per task cost more in scheduling than they save; above it a memory
+    // is split into one task per thread of the pool, so that every thread finishes at once.
+    static constexpr std::size_t min_task_records = 20000;
 
     // The language support gives the word forms; it may be null (words stand for themselves).
     explicit CTMSearchTaskManager(const CLanguageSupport* language, CWorkerPool& pool = CWorkerPool::shared());

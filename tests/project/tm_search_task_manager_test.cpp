@@ -56,6 +56,24 @@ void fill_memory(CDynamicTMDatabase& memory, std::size_t count, std::string_view
     }
 }
 
+TEST(TaskRanges, OneTaskPerThreadAboveTheLeastTaskSize) {
+    struct Case {
+        std::size_t records;
+        std::size_t threads;
+        std::size_t chunk;
+    };
+    const Case cases[] = {
+        {1'000'000, 2, 500'000}, {1'000'001, 2, 500'001}, {100'000, 2, 50'000}, {100'000, 8, 20'000},
+        {30'000, 2, 20'000},     {0, 2, 20'000},          {500'000, 0, 500'000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.records);
+        const std::size_t chunk = task_chunk_size(c.records, c.threads, 20'000);
+        EXPECT_EQ(chunk, c.chunk);
+        EXPECT_LE(split_task_ranges(c.records, chunk).size(), std::max<std::size_t>(c.threads, 1));
+    }
+}
+
 TEST(TaskRanges, SplitAtTheChunkSize) {
     using RANGES = std::vector<std::pair<std::size_t, std::size_t>>;
     struct Case {
@@ -70,7 +88,7 @@ TEST(TaskRanges, SplitAtTheChunkSize) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.records);
-        EXPECT_EQ(split_task_ranges(c.records, CTMSearchTaskManager::chunk_size), c.ranges);
+        EXPECT_EQ(split_task_ranges(c.records, 200000), c.ranges);
     }
 }
 
