@@ -12,6 +12,7 @@
 #include <fstream>
 #include <random>
 
+#include "processor_limit.h"
 #include "project/tm_database.h"
 #include "synthetic_corpus.h"
 
@@ -62,8 +63,10 @@ double resident_megabytes() {
     return double(resident) * double(::sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
 }
 
+// Argument: the processors the build may use.
 void BM_BulkBuild(benchmark::State& state) {
     corpus();
+    const bench::CProcessorLimit limit(static_cast<std::size_t>(state.range(0)));
     for (auto _ : state) {
         state.PauseTiming();
         std::vector<CDynamicTMDatabase::TEXT_PAIR> items = corpus_items();
@@ -75,7 +78,7 @@ void BM_BulkBuild(benchmark::State& state) {
         state.counters["source_words"] = double(database.source_words.size() - 1);
     }
 }
-BENCHMARK(BM_BulkBuild)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BulkBuild)->ArgName("processors")->Arg(1)->Arg(2)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ExportToQpmOrder(benchmark::State& state) {
     const CDynamicTMDatabase& memory = built_memory();

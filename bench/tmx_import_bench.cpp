@@ -1,12 +1,19 @@
 // TMX import of a large memory: 500,000 units in two of the project's languages plus a third
 // that is skipped, some with inline codes, about 100 MB of UTF-8 (and the same units in UTF-16LE),
 // generated into a temporary file here. Reports the speed and the peak resident memory of one
-// import against the input's size plus twice the size of the resulting pairs.
+// import against the input's size plus twice the size of the resulting pairs. Then the whole
+// road into a memory (read, fold, encode, add) of the 1,000,000 synthetic pairs of the memory
+// benchmarks written as TMX in the codes other tools use, beside the reader alone on that file.
 
 #include "office/xml_document.h"
 #include "project/project_file.h"
+#include "project/tm_database.h"
 #include "project/tmx_import.h"
 #include "text/utf8.h"
+
+#include "memory_measurement.h"
+#include "processor_limit.h"
+#include "synthetic_corpus.h"
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -98,19 +105,6 @@ private:
     std::uintmax_t size_ = 0;
 };
 
-// A memory figure of /proc/self/status ("VmHWM:", "VmRSS:") in bytes.
-std::int64_t status_bytes(std::string_view key) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.starts_with(key)) return std::stoll(line.substr(key.size())) * 1024;
-    }
-    return 0;
-}
-
-// The peak resident memory ("VmHWM") starts again from the current one.
-void reset_peak_memory() { std::ofstream("/proc/self/clear_refs") << "5"; }
-
 // What the pairs occupy on the heap: the vector's block and the block of every text that does not
 // fit its string's inline buffer, as the allocator sized them.
 std::int64_t pairs_memory(std::vector<TEXT_PAIR>& pairs) {
@@ -137,14 +131,14 @@ void import_benchmark(benchmark::State& state, const CGeneratedTmx& file) {
     for (auto _ : state) {
         state.PauseTiming();
         if (fresh_heap) ::malloc_trim(0);
-        reset_peak_memory();
-        baseline = status_bytes("VmRSS:");
+        std::ofstream("/proc/self/clear_refs") << "5";
+        baseline = static_cast<std::int64_t>(bench::resident_bytes());
         state.ResumeTiming();
         std::vector<TEXT_PAIR> pairs;
         std::string error;
         if (!import_tmx_file(*project, file.path(), {}, pairs, error)) state.SkipWithError(error.c_str());
         state.PauseTiming();
-        peak = std::max(peak, status_bytes("VmHWM:") - baseline);
+        peak = std::max(peak, static_cast<std::int64_t>(bench::peak_resident_bytes()) - baseline);
         result = pairs_memory(pairs);
         pair_count = pairs.size();
         pairs = {};
@@ -180,6 +174,114 @@ BENCHMARK(BM_ImportTmxUtf16)
     ->ArgName("fresh_heap")
     ->Arg(1)
     ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
+
+// The synthetic pairs as a TMX file written by another tool: "en-US" and "zh-CN", one unit per
+// pair; removed when the program ends.
+class CCorpusTmx {
+public:
+    CCorpusTmx() {
+        path_ = std::filesystem::temp_directory_path() / ("qelt_tmx_corpus_" + std::to_string(::getpid()) + ".tmx");
+        const bench::Corpus& corpus = bench::corpus();
+        std::ofstream out(path_, std::ios::binary);
+        out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<tmx version=\"1.4\">\n"
+               "<header creationtool=\"bench\" srclang=\"en-US\" segtype=\"sentence\"/>\n<body>\n";
+        for (std::size_t i = 0; i < corpus.sources.size(); ++i) {
+            out << "<tu>\n<tuv xml:lang=\"en-US\"><seg>" << corpus.sources[i] << "</seg></tuv>\n<tuv xml:lang=\"zh-CN\"><seg>"
+                << corpus.targets[i] << "</seg></tuv>\n</tu>\n";
+        }
+        out << "</body>\n</tmx>\n";
+        out.close();
+        size_ = std::filesystem::file_size(path_);
+    }
+    ~CCorpusTmx() {
+        std::error_code ignored;
+        std::filesystem::remove(path_, ignored);
+    }
+    CCorpusTmx(const CCorpusTmx&) = delete;
+    CCorpusTmx& operator=(const CCorpusTmx&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+    std::uintmax_t size() const { return size_; }
+
+private:
+    std::filesystem::path path_;
+    std::uintmax_t size_ = 0;
+};
+
+const CCorpusTmx& corpus_tmx() {
+    static const CCorpusTmx file;
+    return file;
+}
+
+// Answers a language question, should one come, with the file's two codes in their order.
+bool choose_english_to_chinese(const std::vector<std::u16string>&, int& source, int& target) {
+    source = 0;
+    target = 1;
+    return true;
+}
+
+void set_import_counters(benchmark::State& state, std::size_t baseline) {
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(corpus_tmx().size()));
+    state.counters["input_MiB"] = static_cast<double>(corpus_tmx().size()) / kMiB;
+    state.counters["peak_MiB"] = static_cast<double>(bench::peak_resident_bytes() - baseline) / kMiB;
+}
+
+// The reader alone on the corpus file: the ceiling of the import into a memory.
+void BM_ReadCorpusTmx(benchmark::State& state) {
+    const auto project = new_project_file(PROJECT_TRANSLATION, 2, 1);
+    corpus_tmx();
+    std::size_t baseline = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        baseline = bench::start_memory_measurement();
+        state.ResumeTiming();
+        std::vector<TEXT_PAIR> pairs;
+        std::string error;
+        if (!import_tmx_file(*project, corpus_tmx().path(), choose_english_to_chinese, pairs, error)) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+        state.counters["pairs"] = static_cast<double>(pairs.size());
+    }
+    set_import_counters(state, baseline);
+}
+BENCHMARK(BM_ReadCorpusTmx)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// The file into a new memory on 1 or 2 processors. The synthetic pairs themselves are built
+// before the measurement and stay resident, so the peak counts only what the import adds.
+void BM_CorpusTmxIntoMemory(benchmark::State& state) {
+    const auto project = new_project_file(PROJECT_TRANSLATION, 2, 1);
+    corpus_tmx();
+    const bench::CProcessorLimit limit(static_cast<std::size_t>(state.range(0)));
+    std::size_t baseline = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        baseline = bench::start_memory_measurement();
+        state.ResumeTiming();
+        CDynamicTMDatabase memory;
+        {
+            std::vector<TEXT_PAIR> pairs;
+            std::string error;
+            if (!import_tmx_file(*project, corpus_tmx().path(), choose_english_to_chinese, pairs, error)) {
+                state.SkipWithError(error.c_str());
+                return;
+            }
+            add_imported_units(memory, pairs);
+        }
+        state.counters["records"] = static_cast<double>(memory.records.size());
+        state.PauseTiming();
+        memory = CDynamicTMDatabase();
+        state.ResumeTiming();
+    }
+    set_import_counters(state, baseline);
+}
+BENCHMARK(BM_CorpusTmxIntoMemory)
+    ->ArgName("processors")
+    ->Arg(1)
+    ->Arg(2)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(3);
