@@ -396,6 +396,12 @@ CTranslationMemoryDatabase::CTranslationMemoryDatabase(const std::filesystem::pa
     if (!file_.is_open()) return;
     std::size_t position = 0;
     loaded_ = database_.load_image(file_.text().data(), file_.size(), position);
+    // The image never changes while it is held, so its index is built at once in the background
+    // and the first lookup does not pay for it.
+    if (!loaded_ || database_.records.size() < TM_INDEX_MIN_RECORDS) return;
+    database_.search_index.build_ahead(database_.records.size(), [this](std::size_t record) {
+        return CRecordCodes(database_.records[record].source());
+    });
 }
 
 bool read_tm_image_languages(const char* image, std::size_t size, std::size_t offset, std::uint16_t& source_language,

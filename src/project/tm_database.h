@@ -123,7 +123,8 @@ class CStaticTMDatabase : public CStaticTMDatabaseImpl<CStaticVocabulyTable> {};
 class CUnorderedStaticTMDatabase : public CStaticTMDatabaseImpl<CUnorderedStaticVocabulyTable> {};
 
 // A referenced ".qpm" file, held in memory for as long as the reference lives (a copy, so that
-// another program changing the file cannot pull the bytes away during lookups).
+// another program changing the file cannot pull the bytes away during lookups). A large one starts
+// building its search index as soon as it is loaded.
 class CTranslationMemoryDatabase {
 public:
     explicit CTranslationMemoryDatabase(const std::filesystem::path& path);

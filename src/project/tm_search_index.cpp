@@ -143,14 +143,37 @@ void CTMSearchIndex::find_same_source(const std::vector<WORD_CODE>& codes, std::
     for (; found != source_hashes_.end() && found->first == hash; ++found) out.push_back(found->second);
 }
 
+CTMSearchIndexCache::~CTMSearchIndexCache() {
+    if (pending_.valid()) pending_.wait();
+}
+
+void CTMSearchIndexCache::adopt_pending() const {
+    if (!pending_.valid()) return;
+    index_ = pending_.get();
+    pending_ = {};
+}
+
 void CTMSearchIndexCache::reset() {
     const std::lock_guard lock(mutex_);
+    if (pending_.valid()) pending_.wait();
+    pending_ = {};
     index_.reset();
+}
+
+void CTMSearchIndexCache::build_ahead(std::size_t record_count, RECORD_CODES_FUNCTION source_of) {
+    reset();
+    const std::lock_guard lock(mutex_);
+    pending_ = std::async(std::launch::async, [record_count, source_of = std::move(source_of)] {
+                   return std::shared_ptr<const CTMSearchIndex>(std::make_shared<CTMSearchIndex>(record_count, source_of));
+               }).share();
 }
 
 std::shared_ptr<const CTMSearchIndex> CTMSearchIndexCache::get(std::size_t record_count,
                                                                const RECORD_CODES_FUNCTION& source_of) const {
     const std::lock_guard lock(mutex_);
+    // A lookup that comes while the build ahead runs waits for it: the rest of that build is
+    // never longer than a build of its own.
+    adopt_pending();
     if (index_ == nullptr || index_->record_count() != record_count) {
         index_ = std::make_shared<const CTMSearchIndex>(record_count, source_of);
     }

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <utility>
@@ -69,8 +70,8 @@ private:
     std::vector<std::pair<std::uint32_t, std::uint32_t>> source_hashes_;
 };
 
-// The index of a memory, built on first use and dropped by every change of the memory. A copied
-// memory starts without one.
+// The index of a memory, built on first use (or ahead of it, when the memory is opened) and
+// dropped by every change of the memory. A copied memory starts without one.
 class CTMSearchIndexCache {
 public:
     CTMSearchIndexCache() = default;
@@ -79,16 +80,28 @@ public:
         reset();
         return *this;
     }
+    // Waits for a build started by build_ahead, which reads the memory.
+    ~CTMSearchIndexCache();
 
-    // Called by whatever changes the memory's records, while no lookup reads the memory.
+    // Called by whatever changes the memory's records, while no lookup reads the memory. Waits
+    // for a build started by build_ahead.
     void reset();
+    // Starts building the index on a thread of its own, so that the first lookup finds it ready
+    // or waits only for the rest of the build. For memories that nothing changes while the build
+    // runs (loaded images): the build reads the records without a lock.
+    void build_ahead(std::size_t record_count, RECORD_CODES_FUNCTION source_of);
     // The index of the memory's current records, built now when there is none or when the record
     // count shows that it is out of date. Lookups may call it from several threads at once.
     std::shared_ptr<const CTMSearchIndex> get(std::size_t record_count, const RECORD_CODES_FUNCTION& source_of) const;
 
 private:
+    using PENDING_INDEX = std::shared_future<std::shared_ptr<const CTMSearchIndex>>;
+    // Takes over the index of a finished or waited-for build; under the lock.
+    void adopt_pending() const;
+
     mutable std::mutex mutex_;
     mutable std::shared_ptr<const CTMSearchIndex> index_;
+    mutable PENDING_INDEX pending_;  // the build started ahead, until adopted
 };
 
 }  // namespace qelt

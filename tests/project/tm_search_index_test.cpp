@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <map>
 #include <random>
 #include <set>
@@ -12,6 +14,7 @@
 
 #include "project/memory_lookup.h"
 #include "project/tm_database.h"
+#include "testing/temp_dir.h"
 
 namespace qelt {
 namespace {
@@ -91,7 +94,8 @@ FOUND expected_matches(const CDynamicTMDatabase& memory, const QUERY& query, con
     return found;
 }
 
-FOUND scanned_matches(const CDynamicTMDatabase& memory, const CTMSearchIndex* index, const QUERY& query,
+template <typename Memory>
+FOUND scanned_matches(const Memory& memory, const CTMSearchIndex* index, const QUERY& query,
                       const WORD_FORMS_CALLBACK& forms, double threshold, std::size_t first, std::size_t end) {
     FOUND found;
     const STORE_DESCRIPTOR store{STORE_PROJECT_MEMORY, &memory};
@@ -132,7 +136,7 @@ TEST(SearchIndex, SameMatchesAsReadingEveryRecord) {
     const WORD_FORMS_CALLBACK no_forms;
     for (const Case& c : cases) {
         for (int seed = 0; seed < c.seeds; ++seed) {
-            SCOPED_TRACE(testing::Message() << c.records << " records, seed " << seed);
+            SCOPED_TRACE(::testing::Message() << c.records << " records, seed " << seed);
             std::mt19937 random(static_cast<unsigned>(seed));
             RANDOM_MEMORY data;
             fill_random_memory(data, random, c.records, c.longest_record);
@@ -223,6 +227,53 @@ TEST(SearchIndex, LargeMemoriesKeepTheirIndexUntilTheyChange) {
 
     memory.records.resize(TM_INDEX_MIN_RECORDS - 1);
     EXPECT_EQ(search_index_of(memory), nullptr);
+}
+
+// A large ".qpm" builds its index as it opens. Lookups at once after opening wait for that build
+// and find what reading every record finds; turning the memory round, or dropping it, while the
+// build runs waits for it too.
+TEST(SearchIndex, LargeQpmFilesBuildTheirIndexAsTheyOpen) {
+    std::mt19937 random(11);
+    RANDOM_MEMORY data;
+    fill_random_memory(data, random, 2 * TM_INDEX_MIN_RECORDS, 20);
+    CDynamicTMDatabase exported;
+    data.memory.export_to(exported);
+    ASSERT_GE(exported.records.size(), TM_INDEX_MIN_RECORDS);
+    testing::TempDir dir;
+    {
+        std::FILE* stream = std::fopen((dir / "large.qpm").c_str(), "wb");
+        ASSERT_NE(stream, nullptr);
+        ASSERT_TRUE(exported.write(stream));
+        ASSERT_EQ(std::fclose(stream), 0);
+    }
+    { const CTranslationMemoryDatabase dropped_at_once(dir / "large.qpm"); }
+
+    QUERY query;
+    const auto long_source = std::find_if(data.sources.begin(), data.sources.end(),
+                                          [](const std::string& source) { return source.size() > 30; });
+    ASSERT_NE(long_source, data.sources.end());
+    tokenize_to_word_codes(*long_source, query.tokens, query.vocabulary, true);
+    const WORD_FORMS_CALLBACK no_forms;
+    for (const bool turned : {false, true}) {
+        SCOPED_TRACE(turned);
+        CTranslationMemoryDatabase file(dir / "large.qpm");
+        ASSERT_TRUE(file.is_loaded());
+        CStaticTMDatabase& memory = file.database();
+        if (turned) {
+            memory.swap_direction();
+            memory.swap_direction();
+        }
+        const auto index = search_index_of(memory);
+        ASSERT_NE(index, nullptr);
+        EXPECT_EQ(index->record_count(), memory.records.size());
+        EXPECT_EQ(search_index_of(memory), index);
+        const std::size_t all = memory.records.size();
+        for (const double threshold : {0.3, 0.75}) {
+            const FOUND scanned = scanned_matches(memory, nullptr, query, no_forms, threshold, 0, all);
+            EXPECT_FALSE(scanned.empty());
+            EXPECT_EQ(scanned_matches(memory, index.get(), query, no_forms, threshold, 0, all), scanned);
+        }
+    }
 }
 
 }  // namespace
