@@ -62,35 +62,6 @@ void print(std::string_view prefix, std::string_view bytes) {
     std::cout << prefix << ' ' << escape_bytes(bytes) << std::endl;
 }
 
-std::string url_decode(std::string_view text) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size()) {
-            out += static_cast<char>(std::stoi(std::string(text.substr(i + 1, 2)), nullptr, 16));
-            i += 2;
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
-}
-
-std::map<std::string, std::string> query_of(std::string_view target) {
-    std::map<std::string, std::string> query;
-    const auto mark = target.find('?');
-    if (mark == std::string_view::npos) return query;
-    std::string_view rest = target.substr(mark + 1);
-    while (!rest.empty()) {
-        const auto amp = rest.find('&');
-        const std::string_view pair = rest.substr(0, amp);
-        const auto equals = pair.find('=');
-        query[std::string(pair.substr(0, equals))] =
-            equals == std::string_view::npos ? "" : url_decode(pair.substr(equals + 1));
-        rest = amp == std::string_view::npos ? std::string_view() : rest.substr(amp + 1);
-    }
-    return query;
-}
-
 HTTP_REPLY json_reply(unsigned status, const json& body) { return {status, body.dump(), "application/json", {}, {}}; }
 
 // "<model>|role:content|..." for the messages of a chat body.

@@ -96,6 +96,19 @@ asio::awaitable<void> accept_loop(std::shared_ptr<CHttpServer::STATE> state) {
     }
 }
 
+std::string url_decode(std::string_view text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size()) {
+            out += static_cast<char>(std::stoi(std::string(text.substr(i + 1, 2)), nullptr, 16));
+            i += 2;
+        } else {
+            out += text[i] == '+' ? ' ' : text[i];
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 CHttpServer::CHttpServer(asio::io_context& io_context, std::uint16_t port, HTTP_HANDLER handler, const TLS_FILES* tls)
@@ -148,6 +161,22 @@ std::string unescape_bytes(std::string_view text) {
         } else bytes += kind;
     }
     return bytes;
+}
+
+std::map<std::string, std::string> query_of(std::string_view target) {
+    std::map<std::string, std::string> query;
+    const auto mark = target.find('?');
+    if (mark == std::string_view::npos) return query;
+    std::string_view rest = target.substr(mark + 1);
+    while (!rest.empty()) {
+        const auto amp = rest.find('&');
+        const std::string_view pair = rest.substr(0, amp);
+        const auto equals = pair.find('=');
+        query[std::string(pair.substr(0, equals))] =
+            equals == std::string_view::npos ? "" : url_decode(pair.substr(equals + 1));
+        rest = amp == std::string_view::npos ? std::string_view() : rest.substr(amp + 1);
+    }
+    return query;
 }
 
 }  // namespace qelt::peers

@@ -64,4 +64,7 @@ std::string escape_bytes(std::string_view bytes);
 // The reverse, for switches that carry bytes: \n, \r, \t, \\ and \xHH.
 std::string unescape_bytes(std::string_view text);
 
+// The fields of a request target's query ("/p?a=1&b=%20x"), percent escapes and '+' decoded.
+std::map<std::string, std::string> query_of(std::string_view target);
+
 }  // namespace qelt::peers
