@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "align/align_marks.h"
+#include "dictionary_entries.h"
 #include "project/dictionary_database.h"
 #include "text/language_support.h"
 #include "text/spacing.h"
@@ -150,13 +151,7 @@ TEST(AlignRegionRecords, RegionsMadeOnlyOfAFixedRecordAndRegionsOutsideTheFileCh
     EXPECT_EQ(file->pairs, records);
 }
 
-void add_entry(CDynamicDictionaryDatabase& dictionary, std::string_view source, std::string translation) {
-    WORD_ID_STRING ids;
-    ASSERT_TRUE(dictionary.encode(ids, source));
-    dictionary.entries.emplace_back(0, 0, ids, std::move(translation), "");
-    std::stable_sort(dictionary.entries.begin(), dictionary.entries.end(),
-                     [](const auto& a, const auto& b) { return compare_word_ids(a.ids(), b.ids()) < 0; });
-}
+using testing::add_entry;
 
 TEST(FindDictionarySpans, SpansCountWhiteSpacePositionsAndLongerSourcesExtendTheKey) {
     CDynamicDictionaryDatabase dictionary;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "align/alignment_run.h"
+#include "dictionary_entries.h"
 #include "project/dictionary_database.h"
 
 namespace qelt {
@@ -181,13 +182,7 @@ TEST(CountDictionaryMatches, OverlappingMatchesCountOnceLargestFirst) {
     EXPECT_EQ(count_dictionary_matches(hits, std::u32string{7, 0, 8}), 0u);
 }
 
-void add_entry(CDynamicDictionaryDatabase& dictionary, std::string_view source, std::string translation) {
-    WORD_ID_STRING ids;
-    ASSERT_TRUE(dictionary.encode(ids, source));
-    dictionary.entries.emplace_back(0, 0, ids, std::move(translation), "");
-    std::stable_sort(dictionary.entries.begin(), dictionary.entries.end(),
-                     [](const auto& a, const auto& b) { return compare_word_ids(a.ids(), b.ids()) < 0; });
-}
+using testing::add_entry;
 
 TEST(AlignSentences, SharedDictionaryTranslationsDecideBetweenEqualLengths) {
     CDynamicDictionaryDatabase dictionary;
