@@ -6,8 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 
 #include "project/project_file.h"
 #include "testing/temp_dir.h"
@@ -95,15 +93,8 @@ std::vector<std::string> listing(const CDynamicDictionaryDatabase& dictionary) {
 }
 
 std::filesystem::path write_file(const std::filesystem::path& path, std::string_view bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
+    testing::write_file_bytes(path, bytes);
     return path;
-}
-
-std::string file_bytes(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
 }
 
 // Builds ".dic" images field by field.
@@ -397,7 +388,7 @@ TEST(DictionaryExport, TextExportBytesArePinned) {
     project->dictionary.entries.push_back(DYNAMIC_DICTIONARY_RECORD(0, 0, {}, "无原文", "note"));
     RecordingUi recording;
     ASSERT_TRUE(export_txt_dictionary(*project, recording.ui(), folder / "out.txt"));
-    EXPECT_EQ(file_bytes(folder / "out.txt"), "\xEF\xBB\xBFpear\t梨\r\nred apple\t红苹果\r\n\t无原文\r\n");
+    EXPECT_EQ(testing::read_file_bytes(folder / "out.txt"), "\xEF\xBB\xBFpear\t梨\r\nred apple\t红苹果\r\n\t无原文\r\n");
     EXPECT_TRUE(recording.messages.empty());
 }
 
@@ -410,7 +401,7 @@ TEST(DictionaryExport, QpdCarriesTheProjectLanguagesAndOnlyUsedWords) {
     RecordingUi recording;
     ASSERT_TRUE(export_qpd_dictionary(*project, recording.ui(), folder / "out.qpd"));
 
-    const std::string image = file_bytes(folder / "out.qpd");
+    const std::string image = testing::read_file_bytes(folder / "out.qpd");
     CDynamicDictionaryDatabase loaded;
     std::size_t position = 0;
     ASSERT_TRUE(loaded.load_image(image.data(), image.size(), position));

@@ -6,8 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <fstream>
-#include <sstream>
 #include <thread>
 
 #include "dictionary/test_rules.h"
@@ -23,15 +21,8 @@ using RULE = CRegexRuleTable::CRuleRecord;
 using testing::make_rule;
 
 std::filesystem::path write_file(const std::filesystem::path& path, std::string_view bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
+    testing::write_file_bytes(path, bytes);
     return path;
-}
-
-std::string file_bytes(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
 }
 
 std::string u32(std::uint32_t value) {
@@ -56,7 +47,7 @@ TEST(RegexRuleFile, EmptyTableIsSixteenBytes) {
     TempDir folder;
     CRegexRuleTable table;
     ASSERT_TRUE(table.save(folder / "regex.dic"));
-    EXPECT_EQ(file_bytes(folder / "regex.dic"), "REGX" + u32(1) + u32(0) + u32(0));
+    EXPECT_EQ(testing::read_file_bytes(folder / "regex.dic"), "REGX" + u32(1) + u32(0) + u32(0));
 }
 
 TEST(RegexRuleFile, RulesArePinnedAndReadBackWithTheirFlags) {
@@ -74,7 +65,7 @@ TEST(RegexRuleFile, RulesArePinnedAndReadBackWithTheirFlags) {
                                  u32(0) + u32(1) + std::string("x\0", 2) + u32(0) + u32(0) +  //
                                  u32(0x00020001) + u32(1) + std::string("\x01\x00", 2) + // does not compile
                                  u32(1) + std::string("(\0", 2) + u32(0) + u32(0) + u32(0);
-    EXPECT_EQ(file_bytes(folder / "regex.dic"), expected);
+    EXPECT_EQ(testing::read_file_bytes(folder / "regex.dic"), expected);
 
     CRegexRuleTable reread;
     ASSERT_TRUE(reread.load(folder / "regex.dic"));
@@ -89,7 +80,7 @@ TEST(RegexRuleFile, RulesArePinnedAndReadBackWithTheirFlags) {
     EXPECT_EQ(broken.pattern, u"(");
     EXPECT_EQ(reread.find_list(regex_direction_key(1, 2))->at(0).compiled, nullptr);
     ASSERT_TRUE(reread.save(folder / "again.dic"));
-    EXPECT_EQ(file_bytes(folder / "again.dic"), expected);
+    EXPECT_EQ(testing::read_file_bytes(folder / "again.dic"), expected);
 }
 
 TEST(RegexRuleFile, DamagedFilesLoadAsFarAsTheyGo) {
