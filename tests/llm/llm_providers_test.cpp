@@ -3,20 +3,20 @@
 
 #include "base/http_client.h"
 #include "online_service/http_server.h"
+#include "testing/llm_conversation.h"
 #include "testing/peer_process.h"
 #include "testing/temp_dir.h"
 #include "testing/test_ca.h"
 
 #include <gtest/gtest.h>
 
-#include <condition_variable>
-#include <deque>
-
 namespace qelt::llm {
 namespace {
 
 using namespace std::chrono_literals;
+using qelt::testing::CConversationLog;
 using qelt::testing::CPeerProcess;
+using qelt::testing::CQueuedInput;
 
 // Every setting key any provider takes, so a test starts from empty fields.
 const char* const all_keys[] = {"api_key", "model", "url", "proxy", "endpoint", "API_Key", "Secret_Key"};
@@ -458,73 +458,13 @@ TEST_F(LLMProviderTest, ZhiPuTokensAreVerifiedByTheServiceAndStaleOnesRefused) {
     EXPECT_EQ(ask(zhipu, "", {{"user", "q"}}), (OUTCOME{false, "malformed token"}));
 }
 
-// User turns handed over one by one; cancel releases a waiting turn.
-class CQueuedInput final : public CLLMInputSource {
-public:
-    explicit CQueuedInput(std::vector<std::string> turns) : turns_(turns.begin(), turns.end()) {}
-    bool get_input(std::string& text) override {
-        std::unique_lock lock(lock_);
-        changed_.wait(lock, [this] { return cancelled_ || !turns_.empty() || ended_; });
-        if (cancelled_ || turns_.empty()) return false;
-        text = turns_.front();
-        turns_.pop_front();
-        return true;
-    }
-    void cancel() override {
-        const std::lock_guard guard(lock_);
-        cancelled_ = true;
-        changed_.notify_all();
-    }
-    void end_after_turns() {
-        const std::lock_guard guard(lock_);
-        ended_ = true;
-        changed_.notify_all();
-    }
-
-private:
-    std::mutex lock_;
-    std::condition_variable changed_;
-    std::deque<std::string> turns_;
-    bool cancelled_ = false;
-    bool ended_ = false;
-};
-
-// What a conversation's callbacks saw, in order.
-struct CONVERSATION_LOG {
-    std::mutex lock;
-    std::vector<std::string> events;
-    std::condition_variable changed;
-    void add(std::string event) {
-        const std::lock_guard guard(lock);
-        events.push_back(std::move(event));
-        changed.notify_all();
-    }
-    bool wait_for(const std::string& event) {
-        std::unique_lock guard(lock);
-        return changed.wait_for(guard, 10s, [&] { return std::find(events.begin(), events.end(), event) != events.end(); });
-    }
-    std::vector<std::string> seen() {
-        const std::lock_guard guard(lock);
-        return events;
-    }
-    LLM_TEXT_CALLBACK text_callback(bool answer = true) {
-        return [this, answer](std::string_view text, std::int32_t kind) {
-            add(std::to_string(kind) + ":" + std::string(text));
-            return answer;
-        };
-    }
-    LLM_STATE_CALLBACK state_callback() {
-        return [this](CLLMContext*, std::int32_t state) { add("state " + std::to_string(state)); };
-    }
-};
-
 TEST_F(LLMProviderTest, AnOnlineConversationAsksOncePerTurnWithoutHistory) {
     start();
     CLLMAPI& provider = *get_llm_provider("OpenAI");
     configure(provider, {{"api_key", "k"}, {"model", "m"}, {"url", secure("/v1")}});
     auto input = std::make_shared<CQueuedInput>(std::vector<std::string>{"second"});
-    CONVERSATION_LOG log;
-    auto context = provider.create_context(input, log.text_callback(false), log.state_callback(), "sys",
+    CConversationLog log;
+    auto context = provider.create_context(input, log.text_callback([](std::string_view) { return false; }), log.state_callback(), "sys",
                                            {{"user", "first"}}, true);
     EXPECT_FALSE(context->pause(true));
     input->end_after_turns();
@@ -539,12 +479,12 @@ TEST_F(LLMProviderTest, AFailedTurnEndsTheConversationAndNoCallbackMeansNoReques
     CLLMAPI& provider = *get_llm_provider("OpenAI");
     configure(provider, {{"api_key", "k"}, {"model", "m"}, {"url", "https://nowhere"}});
     auto input = std::make_shared<CQueuedInput>(std::vector<std::string>{});
-    CONVERSATION_LOG log;
+    CConversationLog log;
     auto context = provider.create_context(input, log.text_callback(), log.state_callback(), "", {{"user", "q"}}, true);
     ASSERT_TRUE(log.wait_for("state 4"));
     EXPECT_EQ(log.seen(), (std::vector<std::string>{"state 1", "-1:Error get response.", "state 4"}));
 
-    CONVERSATION_LOG silent;
+    CConversationLog silent;
     configure(provider, {{"api_key", "k"}, {"model", "m"}, {"url", secure("/v1")}});
     context = provider.create_context(input, nullptr, silent.state_callback(), "", {{"user", "q"}}, true);
     ASSERT_TRUE(silent.wait_for("state 4"));
@@ -557,7 +497,7 @@ TEST_F(LLMProviderTest, DestroyingAConversationWaitingForInputReleasesItAndCalls
     CLLMAPI& provider = *get_llm_provider("OpenAI");
     configure(provider, {{"api_key", "k"}, {"model", "m"}, {"url", secure("/v1")}});
     auto input = std::make_shared<CQueuedInput>(std::vector<std::string>{});
-    CONVERSATION_LOG log;
+    CConversationLog log;
     auto context = provider.create_context(input, log.text_callback(), log.state_callback(), "", {}, true);
     ASSERT_TRUE(log.wait_for("state 3"));
     context.reset();

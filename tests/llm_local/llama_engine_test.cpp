@@ -1,20 +1,26 @@
 #include "llm/local/llama_engine.h"
 
-#include <llama.h>
+#include "llm/local/llama_steps.h"
 
+#include "gguf_models.h"
 #include "testing/temp_dir.h"
+
+#include <llama.h>
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <atomic>
+#include <condition_variable>
+#include <cstring>
 #include <filesystem>
+#include <mutex>
+#include <thread>
 
 namespace qelt::llm {
 namespace {
 
 using qelt::testing::read_file_bytes;
 using qelt::testing::TempDir;
-using qelt::testing::test_data_dir;
 using qelt::testing::write_file_bytes;
 
 // Models written by the fixture generator once for the whole suite.
@@ -22,11 +28,7 @@ class LlamaEngineTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         folder_ = new TempDir;
-        for (const char* variant : {"random", "nameless"}) {
-            const std::string command = "/usr/bin/python3 '" + (test_data_dir() / "llm" / "make_gguf.py").string() + "' '" +
-                                        model(variant).string() + "' " + variant;
-            ASSERT_EQ(std::system(command.c_str()), 0);
-        }
+        for (const char* variant : {"random", "nameless"}) ASSERT_TRUE(write_gguf_model(model(variant), variant));
     }
     static void TearDownTestSuite() {
         clear_llama_engines();
@@ -161,6 +163,126 @@ TEST_F(LlamaEngineTest, APromptMayFillTheContextButFourTokens) {
     EXPECT_EQ(ask(1), "grp_attn_n must be positive");
     engine.parameters.group_attention_factor = 3;
     EXPECT_EQ(ask(1), "grp_attn_w must be a multiple of grp_attn_n");
+}
+
+
+// Engines on scripted models: after the prompt, each piece follows the one before it.
+class ScriptedAnswerTest : public ::testing::Test {
+protected:
+    std::shared_ptr<CllamaEngine> scripted(const std::vector<std::string>& pieces) { return models_.engine(pieces); }
+
+    CScriptedModels models_;
+};
+
+TEST_F(ScriptedAnswerTest, StopStringsEndTheAnswerOnceWholeAndComplete) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> pieces;
+        std::vector<std::string> stops;  // empty: the end-of-turn marker found at load
+        std::string answer;
+    };
+    const Case cases[] = {
+        {"a partial stop string goes on and is cut once completed", {"O", "k", "<|", "im", "_end", "|>", "M", "</s>"}, {}, "Ok"},
+        {"a partial stop string that goes elsewhere stays", {"O", "k", "<|", "x", "</s>"}, {}, "Ok<|x"},
+        {"a stop string followed by a line feed", {"O", "k", "<|", "im", "_end", "|>\n", "M", "</s>"}, {}, "Ok"},
+        {"the model's end of sequence", {"O", "k", "</s>"}, {}, "Ok"},
+        // The first two bytes of the character would match if its halves were searched.
+        {"a character split over byte tokens", {"A", "<0xE4>", "<0xB8>", "<0xAD>", "B", "</s>"}, {"\xE4\xB8"}, "A\xE4\xB8\xAD" "B"},
+        {"a stop string ending in a whole character", {"A", "<0xE4>", "<0xB8>", "<0xAD>", "B", "</s>"}, {"\xE4\xB8\xAD"}, "A"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto engine = scripted(c.pieces);
+        ASSERT_NE(engine, nullptr);
+        EXPECT_EQ(engine->parameters.stop_strings, std::vector<std::string>{"<|im_end|>"});
+        if (!c.stops.empty()) engine->parameters.stop_strings = c.stops;
+        std::string answer;
+        ASSERT_TRUE(engine->generate(answer, "You answer.", {{"user", "hi"}}));
+        EXPECT_EQ(answer, c.answer);
+    }
+}
+
+// The positions left in the context after one-shot generation of `generated` tokens, the last of
+// which is sampled but never evaluated: whenever the next token would fill the context, half of
+// the evaluated positions go.
+std::int32_t positions_after(std::int32_t prompt, std::int32_t generated, std::int32_t limit) {
+    std::int32_t evaluated = prompt;
+    for (std::int32_t token = 1; token < generated; ++token) {
+        if (evaluated + 1 >= limit) evaluated -= evaluated / 2;
+        ++evaluated;
+    }
+    return evaluated;
+}
+
+TEST_F(ScriptedAnswerTest, TheBudgetEndsAnEndlessAnswerAfterContextShifts) {
+    const auto engine = scripted({"a", "b", "c", "a"});
+    ASSERT_NE(engine, nullptr);
+    llama_context* context = llama_init_from_model(engine->model(), context_parameters(engine->parameters));
+    ASSERT_NE(context, nullptr);
+    std::string answer;
+    EXPECT_EQ(engine->complete(context, answer, "", {{"user", "go"}}), "");
+    ASSERT_EQ(answer.size(), 4096u);
+    for (std::size_t i = 0; i < answer.size(); ++i) ASSERT_EQ(answer[i], "abc"[i % 3]) << i;
+
+    const llama_vocab* vocab = llama_model_get_vocab(engine->model());
+    const auto prompt = static_cast<std::int32_t>(
+        1 + tokenize(vocab, engine->format_message("user", "go", true), false).size());
+    const llama_memory_t memory = llama_get_memory(context);
+    EXPECT_EQ(llama_memory_seq_pos_max(memory, 0), positions_after(prompt, 4096, 512) - 1);
+    EXPECT_EQ(llama_memory_seq_pos_min(memory, 0), 0);
+    llama_free(context);
+}
+
+// Holds the generating thread inside a chosen evaluation until another thread has set the
+// engine's cancel event.
+struct CANCEL_GATE {
+    std::shared_ptr<std::atomic<bool>> event = std::make_shared<std::atomic<bool>>(false);
+    int target = 0;
+    int evaluations = 0;
+    std::mutex lock;
+    std::condition_variable changed;
+    bool reached = false;
+    bool cancelled = false;
+
+    static bool observe(ggml_tensor* tensor, bool ask, void* data) {
+        if (std::strcmp(ggml_get_name(tensor), "result_output") != 0) return !ask;
+        if (ask) return true;
+        auto& gate = *static_cast<CANCEL_GATE*>(data);
+        std::unique_lock guard(gate.lock);
+        if (++gate.evaluations != gate.target) return true;
+        gate.reached = true;
+        gate.changed.notify_all();
+        gate.changed.wait(guard, [&gate] { return gate.cancelled; });
+        return true;
+    }
+};
+
+TEST_F(ScriptedAnswerTest, ACancelFromAnotherThreadStopsWithinAToken) {
+    const auto engine = scripted({"a", "b", "c", "a"});
+    ASSERT_NE(engine, nullptr);
+    CANCEL_GATE gate;
+    // The prompt's evaluation, then ten generated tokens.
+    gate.target = 11;
+    engine->cancel_event = gate.event;
+    llama_context_params params = context_parameters(engine->parameters);
+    params.cb_eval = &CANCEL_GATE::observe;
+    params.cb_eval_user_data = &gate;
+    llama_context* context = llama_init_from_model(engine->model(), params);
+    ASSERT_NE(context, nullptr);
+    std::string answer, error = "not run";
+    std::thread generation([&] { error = engine->complete(context, answer, "", {{"user", "go"}}); });
+    {
+        std::unique_lock guard(gate.lock);
+        gate.changed.wait(guard, [&gate] { return gate.reached; });
+        gate.event->store(true);
+        gate.cancelled = true;
+        gate.changed.notify_all();
+    }
+    generation.join();
+    llama_free(context);
+    EXPECT_EQ(error, "");
+    // The token sampled from the held evaluation is the last one.
+    EXPECT_EQ(answer, "abcabcabcab");
 }
 
 }  // namespace

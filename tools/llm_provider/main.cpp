@@ -24,11 +24,9 @@
 #include "online_service/http_server.h"
 
 #include "base/base64.h"
+#include "base/hmac_sha256.h"
 
 #include <nlohmann/json.hpp>
-
-#include <openssl/evp.h>
-#include <openssl/hmac.h>
 
 #include <boost/asio/io_context.hpp>
 
@@ -78,37 +76,17 @@ json chat_completion(const std::string& content) {
     return {{"choices", json::array({{{"index", 0}, {"message", {{"role", "assistant"}, {"content", content}}}}})}};
 }
 
-std::string base64url_decode(std::string text) {
-    for (char& c : text) c = c == '-' ? '+' : c == '_' ? '/' : c;
-    while (text.size() % 4) text += '=';
-    const auto bytes = qelt::decode_base64(text);
-    return bytes ? std::string(bytes->begin(), bytes->end()) : std::string();
-}
-
-std::string base64url(std::string_view bytes) {
-    std::string text = qelt::encode_base64({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
-    while (!text.empty() && text.back() == '=') text.pop_back();
-    for (char& c : text) c = c == '+' ? '-' : c == '/' ? '_' : c;
-    return text;
-}
-
-std::string hmac_sha256(std::string_view key, std::string_view message) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned size = 0;
-    HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()), reinterpret_cast<const unsigned char*>(message.data()),
-         message.size(), digest, &size);
-    return std::string(reinterpret_cast<const char*>(digest), size);
-}
-
 // Empty when the token is one the key signed and has not expired, else why not.
 std::string check_zhipu_token(const OPTIONS& options, const std::string& token) {
     const auto dot = options.zhipu_key.find('.');
     const std::string id = options.zhipu_key.substr(0, dot), secret = options.zhipu_key.substr(dot + 1);
     const auto first = token.find('.'), second = token.rfind('.');
     if (first == std::string::npos || first == second) return "malformed token";
-    if (base64url_decode(token.substr(0, first)) != R"({"alg":"HS256","sign_type":"SIGN"})") return "bad header";
-    if (base64url(hmac_sha256(secret, token.substr(0, second))) != token.substr(second + 1)) return "bad signature";
-    const json payload = json::parse(base64url_decode(token.substr(first + 1, second - first - 1)), nullptr, false);
+    if (qelt::decode_base64url(token.substr(0, first)) != R"({"alg":"HS256","sign_type":"SIGN"})") return "bad header";
+    if (qelt::encode_base64url(qelt::hmac_sha256(secret, token.substr(0, second))) != token.substr(second + 1))
+        return "bad signature";
+    const json payload =
+        json::parse(qelt::decode_base64url(token.substr(first + 1, second - first - 1)).value_or(""), nullptr, false);
     if (!payload.is_object() || payload.value("api_key", "") != id) return "unknown api key";
     if (!payload["exp"].is_string() || !payload["timestamp"].is_string()) return "bad claims";
     const auto now_ms = std::uint64_t(std::time(nullptr)) * 1000;

@@ -1,5 +1,7 @@
 #include "llm/local/llama_engine.h"
 
+#include "llm/local/llama_conversation.h"
+#include "llm/local/llama_steps.h"
 #include "llm/stop_strings.h"
 
 #include <gguf.h>
@@ -41,83 +43,12 @@ std::map<std::u16string, std::shared_ptr<CllamaEngine>>& engine_cache() {
     return cache;
 }
 
-llama_context_params context_parameters(const LLAMA_PARAMETERS& block) {
-    llama_context_params params = llama_context_default_params();
-    params.n_ctx = static_cast<std::uint32_t>(block.context_size);
-    params.n_batch = static_cast<std::uint32_t>(block.batch_size);
-    params.n_ubatch = static_cast<std::uint32_t>(block.micro_batch_size);
-    params.n_threads = block.threads;
-    params.n_threads_batch = block.threads;
-    return params;
-}
-
-// The samplers in their order: penalties, top-k, typical, top-p, min-p, temperature, then the draw.
-llama_sampler* make_sampler(const LLAMA_PARAMETERS& block, const llama_vocab* vocab) {
-    llama_sampler* chain = llama_sampler_chain_init(llama_sampler_chain_default_params());
-    llama_sampler_chain_add(chain, llama_sampler_init_penalties(llama_vocab_n_tokens(vocab), block.penalty_window,
-                                                                block.repeat_penalty, block.frequency_penalty,
-                                                                block.presence_penalty));
-    llama_sampler_chain_add(chain, llama_sampler_init_top_k(block.top_k));
-    llama_sampler_chain_add(chain, llama_sampler_init_typical(block.typical_p, 1));
-    llama_sampler_chain_add(chain, llama_sampler_init_top_p(block.top_p, 1));
-    llama_sampler_chain_add(chain, llama_sampler_init_min_p(block.min_p, 1));
-    llama_sampler_chain_add(chain, llama_sampler_init_temp_ext(block.temperature, block.dynamic_range, block.exponent));
-    llama_sampler_chain_add(chain, llama_sampler_init_dist(block.seed));
-    return chain;
-}
-
-std::vector<llama_token> tokenize(const llama_vocab* vocab, std::string_view text, bool add_special) {
-    std::vector<llama_token> tokens(text.size() + 2);
-    std::int32_t count = llama_tokenize(vocab, text.data(), static_cast<std::int32_t>(text.size()), tokens.data(),
-                                        static_cast<std::int32_t>(tokens.size()), add_special, true);
-    if (count < 0) {
-        tokens.resize(static_cast<std::size_t>(-count));
-        count = llama_tokenize(vocab, text.data(), static_cast<std::int32_t>(text.size()), tokens.data(),
-                               static_cast<std::int32_t>(tokens.size()), add_special, true);
-    }
-    tokens.resize(static_cast<std::size_t>(std::max(count, 0)));
-    return tokens;
-}
-
-std::string piece_of(const llama_vocab* vocab, llama_token token) {
-    char buffer[256];
-    const std::int32_t size = llama_token_to_piece(vocab, token, buffer, sizeof buffer, 0, false);
-    if (size >= 0) return std::string(buffer, static_cast<std::size_t>(size));
-    std::string text(static_cast<std::size_t>(-size), '\0');
-    llama_token_to_piece(vocab, token, text.data(), static_cast<std::int32_t>(text.size()), 0, false);
-    return text;
-}
-
-// Makes room in the context before a batch: half of the positions after the kept ones go.
-void shift_context(llama_context* context, std::int32_t& evaluated, std::int32_t batch, std::int32_t keep,
-                   std::int32_t limit) {
-    if (evaluated + batch < limit) return;
-    const std::int32_t discard = (evaluated - keep) / 2;
-    llama_memory_t memory = llama_get_memory(context);
-    llama_memory_seq_rm(memory, 0, keep, keep + discard);
-    llama_memory_seq_add(memory, 0, keep + discard, evaluated, -discard);
-    evaluated -= discard;
-}
-
-// Compresses positions by the group-attention factor once they pass the window.
-void group_attention(llama_context* context, std::int32_t& evaluated, std::int32_t& start, std::int32_t factor,
-                     std::int32_t width) {
-    llama_memory_t memory = llama_get_memory(context);
-    while (evaluated >= start + width) {
-        const std::int32_t ib = (factor * start) / width;
-        const std::int32_t bd = (width / factor) * (factor - 1);
-        const std::int32_t dd = (width / factor) - ib * bd - width;
-        llama_memory_seq_add(memory, 0, start, evaluated, ib * bd);
-        llama_memory_seq_div(memory, 0, start + ib * bd, start + ib * bd + width, factor);
-        llama_memory_seq_add(memory, 0, start + ib * bd + width, evaluated + ib * bd, dd);
-        evaluated -= bd;
-        start += width / factor;
-    }
-}
-
 }  // namespace
 
-CllamaEngine::CllamaEngine() { parameters.threads = default_threads(); }
+CllamaEngine::CllamaEngine() {
+    init_llama_backend();
+    parameters.threads = default_threads();
+}
 
 CllamaEngine::~CllamaEngine() {
     if (model_) llama_model_free(model_);
@@ -153,10 +84,14 @@ std::string CllamaEngine::get_name() {
     return "unknown";
 }
 
-std::unique_ptr<CLLMContext> CllamaEngine::create_context(std::shared_ptr<CLLMInputSource>, LLM_TEXT_CALLBACK,
-                                                          LLM_STATE_CALLBACK, std::string, std::vector<LLM_MESSAGE>,
-                                                          bool) {
-    return nullptr;
+std::unique_ptr<CLLMContext> CllamaEngine::create_context(std::shared_ptr<CLLMInputSource> input,
+                                                          LLM_TEXT_CALLBACK on_text, LLM_STATE_CALLBACK on_state,
+                                                          std::string system_prompt, std::vector<LLM_MESSAGE> messages,
+                                                          bool interactive) {
+    auto context = std::make_unique<CContext>(*this, std::move(input), std::move(on_text), std::move(on_state));
+    if (!context->open()) return nullptr;
+    context->start(std::move(system_prompt), std::move(messages), interactive);
+    return context;
 }
 
 bool CllamaEngine::generate(std::string& output, const std::string& system_prompt,
@@ -200,13 +135,9 @@ std::string CllamaEngine::complete(llama_context* context, std::string& answer, 
     }
     if (prompt.empty()) return "No content.";
     if (static_cast<std::int32_t>(prompt.size()) > limit - 4) return "Prompt is too long.";
-    const std::int32_t factor = parameters.group_attention_factor, width = parameters.group_attention_width;
-    if (factor != 1) {
-        if (factor <= 0) return "grp_attn_n must be positive";
-        if (width % factor != 0) return "grp_attn_w must be a multiple of grp_attn_n";
-    }
-    std::unique_ptr<llama_sampler, decltype(&llama_sampler_free)> sampler(make_sampler(parameters, vocab),
-                                                                          llama_sampler_free);
+    if (std::string refusal = check_group_attention(parameters); !refusal.empty()) return refusal;
+    const std::int32_t factor = parameters.group_attention_factor;
+    const LLAMA_SAMPLER sampler = make_sampler(parameters, vocab);
     std::int32_t budget = parameters.token_budget, evaluated = 0, group_start = 0;
     std::size_t consumed = 0;
     std::vector<llama_token> batch;
@@ -216,16 +147,10 @@ std::string CllamaEngine::complete(llama_context* context, std::string& answer, 
         if (!batch.empty()) {
             if (static_cast<std::int32_t>(batch.size()) > limit - 4) batch.resize(static_cast<std::size_t>(limit - 4));
             if (factor == 1) shift_context(context, evaluated, static_cast<std::int32_t>(batch.size()), parameters.keep, limit);
-            else group_attention(context, evaluated, group_start, factor, width);
-            for (std::size_t at = 0; at < batch.size(); at += static_cast<std::size_t>(parameters.batch_size)) {
-                const auto count = static_cast<std::int32_t>(
-                    std::min(batch.size() - at, static_cast<std::size_t>(parameters.batch_size)));
-                const std::int32_t result = llama_decode(context, llama_batch_get_one(batch.data() + at, count));
-                if (result != 0) {
-                    answer.clear();
-                    return result < 0 ? "Error decode." : "Context to long.";
-                }
-                evaluated += count;
+            else group_attention(context, evaluated, group_start, factor, parameters.group_attention_width);
+            if (const std::int32_t result = decode_batch(context, batch, parameters.batch_size, evaluated); result != 0) {
+                answer.clear();
+                return result < 0 ? "Error decode." : "Context to long.";
             }
             batch.clear();
         }
@@ -260,7 +185,6 @@ std::shared_ptr<CllamaEngine> get_llama_engine(const std::filesystem::path& path
         error.clear();
         return found->second;
     }
-    init_llama_backend();
     auto engine = std::make_shared<CllamaEngine>();
     if (std::string failure = engine->load(path); !failure.empty()) {
         error = std::move(failure);
@@ -278,6 +202,7 @@ void clear_llama_engines() {
 }
 
 bool read_gguf_metadata(std::map<std::string, std::string>& values, const std::filesystem::path& path) {
+    init_llama_backend();
     const gguf_init_params params{false, nullptr};
     gguf_context* file = gguf_init_from_file(path.c_str(), params);
     if (!file) return false;

@@ -33,13 +33,16 @@ struct LLAMA_PARAMETERS {
     std::int32_t top_k = 40;
     float top_p = 0.95f, min_p = 0.05f, typical_p = 1.0f;
     float temperature = 0.8f, dynamic_range = 0.0f, exponent = 1.0f;
-    std::int32_t token_budget = 4096;
+    std::int32_t token_budget = 4096;       // tokens of one one-shot answer
+    std::int32_t tokens_to_predict = -1;    // tokens of a conversation between user turns; -1 no limit
     std::vector<std::string> stop_strings;
     std::string model_path;
 };
 
 class CllamaEngine final : public CLLMEngine {
 public:
+    class CContext;
+
     CllamaEngine();
     ~CllamaEngine() override;
 

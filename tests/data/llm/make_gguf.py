@@ -1,10 +1,13 @@
 #!/usr/bin/python3
 """Writes small GGUF language models for the local-engine tests, with the standard library only.
 
-make_gguf.py OUTPUT VARIANT
+make_gguf.py OUTPUT VARIANT [PIECE...]
   random     a llama-architecture model (2 layers, embedding width 64) with random weights, an SPM
              vocabulary with byte tokens, the ChatML template and "general.name"
   nameless   the same without "general.name" and with a template no formatter knows
+  scripted   the same vocabulary and template with weights that make each PIECE follow the one
+             before it, whatever came earlier: "O k </s>" answers "Ok" and ends, "a b c a" answers
+             "abcabc..." for ever. A token that is no PIECE's predecessor is followed by the first.
 The weights come from a fixed seed, so every run writes the same bytes.
 """
 import random
@@ -49,12 +52,45 @@ def vocabulary():
     tokens += [("<0x%02X>" % byte, 6) for byte in range(256)]
     tokens += [("<|im_start|>", 3), ("<|im_end|>", 3)]
     pieces = ["\u2581"] + [chr(c) for c in range(ord("a"), ord("z") + 1)] + [chr(c) for c in range(ord("A"), ord("Z") + 1)]
-    pieces += ["\u2581" + chr(c) for c in range(ord("a"), ord("z") + 1)] + ["user", "system", "assistant", "<|", "|>", "im", "_end"]
+    pieces += ["\u2581" + chr(c) for c in range(ord("a"), ord("z") + 1)] + ["user", "system", "assistant", "<|", "|>", "im", "_end", "|>\n"]
     tokens += [(piece, 1) for piece in pieces]
     return tokens
 
 
-def write(path, variant):
+# The scripted model's margin: the chosen token's logit over every other one.
+SCRIPT_MARGIN = 60.0
+
+
+def scripted_weights(tokens, script):
+    """Embeddings and output rows of a model whose next token depends only on the current one.
+
+    Attention and feed-forward outputs are zero, so the last hidden state is the normalised
+    embedding of the current token. Each predecessor in the script gets its own embedding axis
+    (axis 0 is shared by every other token), and the output row of its successor points along it.
+    """
+    ids = {name: index for index, (name, _) in enumerate(tokens)}
+    chain = [ids[piece] for piece in script]
+    successors = {}
+    for before, after in zip(chain, chain[1:]):
+        if successors.setdefault(before, after) != after:
+            sys.exit("make_gguf.py: %s has two successors" % tokens[before][0])
+    if len(successors) >= N_EMBD:
+        sys.exit("make_gguf.py: a script has at most %d predecessors" % (N_EMBD - 1))
+    axis = {token: index + 1 for index, token in enumerate(successors)}
+    n_vocab = len(tokens)
+    embedding = [0.0] * (N_EMBD * n_vocab)
+    for token in range(n_vocab):
+        embedding[token * N_EMBD + axis.get(token, 0)] = 1.0
+    output = [0.0] * (N_EMBD * n_vocab)
+    # The normalised hidden state is sqrt(N_EMBD) along its axis.
+    weight = SCRIPT_MARGIN / N_EMBD ** 0.5
+    output[chain[0] * N_EMBD] = weight
+    for before, after in successors.items():
+        output[after * N_EMBD + axis[before]] = weight
+    return embedding, output
+
+
+def write(path, variant, script=()):
     rng = random.Random(20250502)
     tokens = vocabulary()
     n_vocab = len(tokens)
@@ -77,10 +113,10 @@ def write(path, variant):
         kv("tokenizer.ggml.eos_token_id", GGUF_U32, 2),
         kv("tokenizer.ggml.unknown_token_id", GGUF_U32, 0),
     ]
-    if variant == "random":
-        metadata += [kv("general.name", GGUF_STRING, "qelt-tiny"), kv("tokenizer.chat_template", GGUF_STRING, CHATML)]
-    else:
+    if variant == "nameless":
         metadata += [kv("tokenizer.chat_template", GGUF_STRING, "{{ nothing a formatter knows }}")]
+    else:
+        metadata += [kv("general.name", GGUF_STRING, "qelt-tiny"), kv("tokenizer.chat_template", GGUF_STRING, CHATML)]
 
     shapes = [("token_embd.weight", (N_EMBD, n_vocab)), ("output_norm.weight", (N_EMBD,)), ("output.weight", (N_EMBD, n_vocab))]
     for layer in range(N_LAYERS):
@@ -90,6 +126,9 @@ def write(path, variant):
                    (prefix + "attn_output.weight", (N_EMBD, N_EMBD)), (prefix + "ffn_norm.weight", (N_EMBD,)),
                    (prefix + "ffn_gate.weight", (N_EMBD, N_FF)), (prefix + "ffn_up.weight", (N_EMBD, N_FF)),
                    (prefix + "ffn_down.weight", (N_FF, N_EMBD))]
+    fixed = {}
+    if variant == "scripted":
+        fixed["token_embd.weight"], fixed["output.weight"] = scripted_weights(tokens, script)
     infos, blobs, offset = b"", [], 0
     for name, shape in shapes:
         count = 1
@@ -97,8 +136,12 @@ def write(path, variant):
             count *= dim
         if name.endswith("norm.weight"):
             values = [1.0] * count
-        else:
+        elif variant != "scripted":
             values = [rng.gauss(0.0, 0.5) for _ in range(count)]
+        elif name in fixed:
+            values = fixed[name]
+        else:
+            values = [0.0] * count
         blob = struct.pack("<%df" % count, *values)
         infos += text(name) + struct.pack("<I", len(shape)) + b"".join(struct.pack("<Q", d) for d in shape)
         infos += struct.pack("<IQ", 0, offset)
@@ -111,4 +154,4 @@ def write(path, variant):
 
 
 if __name__ == "__main__":
-    write(sys.argv[1], sys.argv[2])
+    write(sys.argv[1], sys.argv[2], sys.argv[3:])

@@ -1,0 +1,33 @@
+#pragma once
+// Small GGUF models written by tests/data/llm/make_gguf.py for the local-engine tests.
+
+#include "llm/local/llama_engine.h"
+
+#include "testing/temp_dir.h"
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qelt::llm {
+
+// Writes the generator's variant ("random", "nameless" or "scripted" with its pieces) to the file;
+// false when the generator fails.
+bool write_gguf_model(const std::filesystem::path& file, std::string_view variant,
+                      const std::vector<std::string>& pieces = {});
+
+// Engines on scripted models, each in a file of its own that lives as long as this object.
+class CScriptedModels {
+public:
+    // An engine on one thread whose model answers the pieces one after the other; null when the
+    // model cannot be written or loaded.
+    std::shared_ptr<CllamaEngine> engine(const std::vector<std::string>& pieces);
+
+private:
+    qelt::testing::TempDir folder_;
+    int count_ = 0;
+};
+
+}  // namespace qelt::llm
