@@ -52,12 +52,6 @@ struct WEB_OPTIONS {
     bool config_names_this_server = false;
 };
 
-std::pair<std::string, std::string> split_pair(std::string_view text, char separator) {
-    const auto at = text.find(separator);
-    if (at == std::string_view::npos) return {std::string(text), {}};
-    return {std::string(text.substr(0, at)), std::string(text.substr(at + 1))};
-}
-
 std::string fresh_password() {
     static constexpr char letters[] = "abcdefghijkmnpqrstuvwxyz23456789";
     std::random_device random;

@@ -128,6 +128,12 @@ CHttpServer::~CHttpServer() {
 
 std::uint16_t CHttpServer::port() const { return state_->acceptor.local_endpoint().port(); }
 
+std::pair<std::string, std::string> split_pair(std::string_view text, char separator) {
+    const auto at = text.find(separator);
+    if (at == std::string_view::npos) return {std::string(text), {}};
+    return {std::string(text.substr(0, at)), std::string(text.substr(at + 1))};
+}
+
 std::string escape_bytes(std::string_view bytes) {
     static constexpr char hex[] = "0123456789abcdef";
     std::string text;

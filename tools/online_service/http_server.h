@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace qelt::peers {
 
@@ -63,6 +64,9 @@ private:
 std::string escape_bytes(std::string_view bytes);
 // The reverse, for switches that carry bytes: \n, \r, \t, \\ and \xHH.
 std::string unescape_bytes(std::string_view text);
+
+// A switch value "name<separator>value" split at the first separator; without one, all is name.
+std::pair<std::string, std::string> split_pair(std::string_view text, char separator);
 
 // The fields of a request target's query ("/p?a=1&b=%20x"), percent escapes and '+' decoded.
 std::map<std::string, std::string> query_of(std::string_view target);

@@ -1,0 +1,91 @@
+#pragma once
+// The stand-in group server for the client tests, with the member alice (user id 42), and a
+// registry with time limits short enough for tests.
+
+#include "server/group_registry.h"
+
+#include "base/binary_io.h"
+#include "online_service/http_server.h"
+#include "testing/peer_process.h"
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace qelt::server {
+
+inline constexpr const char* group_token = "0123456789";
+
+inline std::unique_ptr<qelt::testing::CPeerProcess> start_group_peer(std::vector<std::string> switches = {},
+                                                                    bool alice_is_member = true) {
+    if (alice_is_member) switches.insert(switches.begin(), {"--member", "alice:42"});
+    switches.insert(switches.begin(), {"--token", group_token});
+    return std::make_unique<qelt::testing::CPeerProcess>("qelt_group_server", std::move(switches));
+}
+
+inline GROUP_SERVER_TIMING short_group_timing() {
+    GROUP_SERVER_TIMING timing;
+    timing.connect_limit = std::chrono::milliseconds(300);
+    timing.ready_wait = std::chrono::milliseconds(3000);
+    timing.request_wait = std::chrono::milliseconds(3000);
+    timing.request_limit = std::chrono::milliseconds(200);
+    timing.writer_idle = std::chrono::milliseconds(50);
+    timing.keep_alive = std::chrono::milliseconds(100000);
+    timing.watch_period = std::chrono::milliseconds(50);
+    timing.silence_limit = std::chrono::milliseconds(100000);
+    timing.sweep_period = std::chrono::milliseconds(20);
+    timing.idle_sweeps = 3;
+    return timing;
+}
+
+// A directory that hands out the test token and `address` for every server name, as alice, and
+// counts how often it was asked.
+struct TEST_DIRECTORY {
+    std::string address;
+    std::string failure;
+    std::shared_ptr<std::atomic<int>> asked = std::make_shared<std::atomic<int>>(0);
+
+    GROUP_SERVER_DIRECTORY directory() const {
+        return {[address = address, failure = failure, asked = asked](std::string_view, COOPERATIVE_SERVER_INFO& info) {
+                    ++*asked;
+                    if (!failure.empty()) return failure;
+                    info = {group_token, address, 7};
+                    return std::string();
+                },
+                [] { return std::string("alice"); }};
+    }
+};
+
+// Little-endian fields and u32-sized strings as the wire carries them.
+inline std::string u16(std::uint16_t value) {
+    std::string out;
+    append_u16(out, value);
+    return out;
+}
+inline std::string u32(std::uint32_t value) {
+    std::string out;
+    append_u32(out, value);
+    return out;
+}
+inline std::string sized(std::string_view text) { return u32(static_cast<std::uint32_t>(text.size())) + std::string(text); }
+
+// Bytes as the peer prints them.
+inline std::string escaped(std::string_view bytes) { return qelt::peers::escape_bytes(bytes); }
+
+// A --script switch pair for the peer.
+inline std::vector<std::string> script(std::string_view request, std::string_view reply) {
+    // "=" escaped too, so that it cannot be taken for the separator.
+    const auto value = [](std::string_view bytes) {
+        std::string text;
+        for (const char c : escaped(bytes)) text += c == '=' ? std::string("\\x3d") : std::string(1, c);
+        return text;
+    };
+    return {"--script", value(request) + "=" + value(reply)};
+}
+
+inline std::string peer_address(const qelt::testing::CPeerProcess& peer) {
+    return "127.0.0.1:" + std::to_string(peer.port());
+}
+
+}  // namespace qelt::server

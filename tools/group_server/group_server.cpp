@@ -1,0 +1,254 @@
+#include "group_server/group_server.h"
+
+#include "online_service/http_server.h"
+
+#include "base/binary_io.h"
+#include "base/des.h"
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/read.hpp>
+#include <boost/asio/redirect_error.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/asio/write.hpp>
+
+#include <array>
+#include <cstdio>
+#include <deque>
+#include <iomanip>
+#include <iostream>
+#include <mutex>
+#include <sstream>
+#include <vector>
+
+namespace qelt::peers {
+
+namespace asio = boost::asio;
+using asio::ip::tcp;
+
+struct CGroupServer::STATE {
+    STATE(asio::io_context& io, GROUP_SERVER_OPTIONS o)
+        : acceptor(io, tcp::endpoint(asio::ip::make_address("127.0.0.1"), o.port)), options(std::move(o)) {}
+    tcp::acceptor acceptor;
+    GROUP_SERVER_OPTIONS options;
+};
+
+namespace {
+
+using KEY = std::array<std::uint8_t, 8>;
+
+void print(std::string_view line) {
+    static std::mutex output;
+    std::lock_guard lock(output);
+    std::cout << line << std::endl;
+}
+
+KEY key_of(std::string_view token) {
+    KEY key{};
+    for (std::size_t i = 0; i < token.size(); ++i) key[i % 8] = static_cast<std::uint8_t>(key[i % 8] + token[i]);
+    return key;
+}
+
+std::string framed(std::string_view payload) {
+    std::string frame;
+    append_u32(frame, static_cast<std::uint32_t>(payload.size()));
+    return frame + std::string(payload);
+}
+
+asio::awaitable<void> pause(std::chrono::milliseconds time) {
+    if (time.count() <= 0) co_return;
+    asio::steady_timer timer(co_await asio::this_coro::executor, time);
+    co_await timer.async_wait(asio::use_awaitable);
+}
+
+// One client. Writes go through one queue drained by one coroutine, so delayed replies and
+// keep-alives never interleave on the socket.
+struct SESSION : std::enable_shared_from_this<SESSION> {
+    SESSION(tcp::socket s, std::shared_ptr<CGroupServer::STATE> st) : socket(std::move(s)), state(std::move(st)) {}
+
+    void send(std::string bytes) {
+        outbox.push_back(std::move(bytes));
+        if (writing) return;
+        writing = true;
+        asio::co_spawn(socket.get_executor(), drain(shared_from_this()), asio::detached);
+    }
+
+    static asio::awaitable<void> drain(std::shared_ptr<SESSION> self) {
+        try {
+            while (!self->outbox.empty()) {
+                const std::string bytes = std::move(self->outbox.front());
+                self->outbox.pop_front();
+                co_await asio::async_write(self->socket, asio::buffer(bytes), asio::use_awaitable);
+            }
+        } catch (const std::exception&) {
+            self->outbox.clear();
+        }
+        self->writing = false;
+    }
+
+    asio::awaitable<std::string> read_payload(std::uint32_t limit) {
+        std::array<char, 4> length_bytes{};
+        co_await asio::async_read(socket, asio::buffer(length_bytes), asio::use_awaitable);
+        std::uint32_t length = 0;
+        BINARY_READER(std::string_view(length_bytes.data(), 4)).read_u32(length);
+        if (length > limit) throw std::runtime_error("frame too long");
+        std::string payload(length, '\0');
+        co_await asio::async_read(socket, asio::buffer(payload), asio::use_awaitable);
+        co_return payload;
+    }
+
+    // The judged reply to a handshake body: the account check for members, else 407 or 408.
+    std::string handshake_reply(std::string_view body) const {
+        const GROUP_SERVER_OPTIONS& options = state->options;
+        const KEY key = key_of(options.token);
+        const std::size_t terminator = body.find('\0');
+        if (terminator == std::string_view::npos || body.size() < terminator + 5 ||
+            (body.size() - terminator - 5) % 8 != 0)
+            return "407\n";
+        const std::string account(body.substr(0, terminator));
+        std::uint32_t version = 0;
+        BINARY_READER(body.substr(terminator + 1, 4)).read_u32(version);
+        std::string name(body.substr(terminator + 5));
+        decrypt_blocks(reinterpret_cast<std::uint8_t*>(name.data()), name.size(), key.data());
+        name = name.substr(0, name.find('\0'));
+        std::ostringstream hello;
+        hello << "hello " << escape_bytes(account) << ' ' << std::hex << version << ' ' << escape_bytes(name);
+        print(hello.str());
+        if (options.signed_out.count(account) != 0) return "408\n";
+        const auto member = options.members.find(account);
+        if (member == options.members.end()) return "407\n";
+        std::string reply;
+        append_u32(reply, options.server_word);
+        append_u32(reply, member->second);
+        std::string check = account;
+        check.resize((check.size() + 7) / 8 * 8, '\0');
+        encrypt_blocks(reinterpret_cast<std::uint8_t*>(check.data()), check.size(), key.data());
+        return reply + check;
+    }
+
+    std::string reply_to(std::string_view payload) {
+        const GROUP_SERVER_OPTIONS& options = state->options;
+        std::uint32_t context = 0;
+        std::uint32_t sequence = 0;
+        BINARY_READER header(payload);
+        header.read_u32(context);
+        header.read_u32(sequence);
+        const std::string body(payload.substr(8));
+        print("recv body " + std::to_string(context) + " " + escape_bytes(body));
+        if (options.wrong_context) ++context;
+        std::string reply;
+        append_u32(reply, context);
+        append_u32(reply, sequence | 0x80000000u);
+        const auto script = state->options.scripts.find(body);
+        if (script == state->options.scripts.end()) {
+            reply += body;
+        } else {
+            reply += script->second.front();
+            if (script->second.size() > 1) script->second.pop_front();
+        }
+        if (options.reply_size) reply.resize(*options.reply_size, 'r');
+        return reply;
+    }
+
+    asio::awaitable<void> answer(std::string reply) {
+        co_await pause(state->options.delay);
+        if (state->options.unsolicited) send(framed(std::string("\x01\0\0\0\x02\0\0\0notice", 14)));
+        send(framed(reply));
+    }
+
+    asio::awaitable<void> send_keep_alives() {
+        try {
+            while (socket.is_open()) {
+                co_await pause(state->options.keep_alive);
+                if (socket.is_open()) send(framed({}));
+            }
+        } catch (const std::exception&) {
+        }
+    }
+
+    asio::awaitable<void> run() {
+        const GROUP_SERVER_OPTIONS& options = state->options;
+        try {
+            const std::string hello = co_await read_payload(1 << 16);
+            print("recv handshake " + escape_bytes(hello));
+            if (options.silent_handshake) {
+                std::array<char, 256> ignored{};
+                for (;;) co_await socket.async_read_some(asio::buffer(ignored), asio::use_awaitable);
+            }
+            if (options.handshake_length) {
+                std::string length;
+                append_u32(length, *options.handshake_length);
+                send(length);
+            } else {
+                send(framed(options.handshake_reply.value_or(handshake_reply(hello))));
+            }
+            if (options.keep_alive.count() > 0)
+                asio::co_spawn(socket.get_executor(), keep_alives(shared_from_this()), asio::detached);
+            std::vector<std::string> held;
+            for (int requests = 0;; ) {
+                const std::string payload = co_await read_payload(1 << 26);
+                if (payload.empty()) {
+                    print("recv keepalive " + escape_bytes(std::string(4, '\0')));
+                    continue;
+                }
+                print("recv frame " + escape_bytes(payload));
+                if (payload.size() >= 8 && !options.mute) {
+                    held.push_back(reply_to(payload));
+                    if (static_cast<int>(held.size()) >= options.hold) {
+                        for (auto reply = held.rbegin(); reply != held.rend(); ++reply)
+                            asio::co_spawn(socket.get_executor(), answered(shared_from_this(), std::move(*reply)),
+                                           asio::detached);
+                        held.clear();
+                    }
+                }
+                if (++requests == options.close_after) break;
+            }
+        } catch (const std::exception&) {
+            // The client went away or sent what no client sends.
+        }
+        boost::system::error_code ignored;
+        socket.close(ignored);
+        print("closed connection");
+    }
+
+    static asio::awaitable<void> answered(std::shared_ptr<SESSION> self, std::string reply) {
+        co_await self->answer(std::move(reply));
+    }
+    static asio::awaitable<void> keep_alives(std::shared_ptr<SESSION> self) { co_await self->send_keep_alives(); }
+
+    tcp::socket socket;
+    std::shared_ptr<CGroupServer::STATE> state;
+    std::deque<std::string> outbox;
+    bool writing = false;
+};
+
+asio::awaitable<void> serve(std::shared_ptr<SESSION> session) { co_await session->run(); }
+
+asio::awaitable<void> accept_loop(std::shared_ptr<CGroupServer::STATE> state) {
+    for (;;) {
+        boost::system::error_code error;
+        tcp::socket socket = co_await state->acceptor.async_accept(asio::redirect_error(asio::use_awaitable, error));
+        if (error == asio::error::operation_aborted || !state->acceptor.is_open()) co_return;
+        if (error) continue;
+        auto session = std::make_shared<SESSION>(std::move(socket), state);
+        asio::co_spawn(session->socket.get_executor(), serve(session), asio::detached);
+    }
+}
+
+}  // namespace
+
+CGroupServer::CGroupServer(asio::io_context& io_context, GROUP_SERVER_OPTIONS options)
+    : state_(std::make_shared<STATE>(io_context, std::move(options))) {
+    asio::co_spawn(io_context, accept_loop(state_), asio::detached);
+}
+
+CGroupServer::~CGroupServer() {
+    boost::system::error_code ignored;
+    state_->acceptor.close(ignored);
+}
+
+std::uint16_t CGroupServer::port() const { return state_->acceptor.local_endpoint().port(); }
+
+}  // namespace qelt::peers
