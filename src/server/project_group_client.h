@@ -1,0 +1,176 @@
+#pragma once
+// A project's client of its group server: it takes the shared connection of the server the
+// project is bound to, attaches the project to its group, and reads and changes groups, members
+// and users. Every request blocks its caller for at most the request wait, so windows call these
+// from a worker and take the answer as a posted message.
+
+#include "server/group_caches.h"
+#include "server/group_records.h"
+#include "server/group_registry.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <stop_token>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qelt::server {
+
+inline constexpr std::string_view group_attach_failed_text = "无法连接项目组。";
+inline constexpr std::string_view group_not_in_group_text = "当前用户不是项目组的成员。";
+inline constexpr std::string_view group_out_of_sync_text = "项目组无法同步，请重新连接项目组。";
+inline constexpr std::string_view group_info_failed_text = "无法获取项目组信息。";
+inline constexpr std::string_view group_add_member_failed_text = "无法添加项目组成员。";
+inline constexpr std::string_view group_remove_member_failed_text = "无法删除项目组成员。";
+inline constexpr std::string_view group_comment_failed_text = "无法修改项目组信息。";
+inline constexpr std::string_view group_member_info_failed_text = "无法设置成员信息。";
+inline constexpr std::string_view group_nickname_taken_text = "已存在同名用户。";
+inline constexpr std::string_view group_nickname_failed_text = "无法设置用户昵称。";
+inline constexpr std::string_view group_user_list_failed_text = "无法获取用户列表。";
+inline constexpr std::string_view term_add_failed_text = "无法添加术语。";
+inline constexpr std::string_view term_update_failed_text = "无法修改术语。";
+inline constexpr std::string_view term_confirm_failed_text = "无法核准术语。";
+inline constexpr std::string_view term_remove_failed_text = "无法删除术语。";
+inline constexpr std::string_view term_clear_failed_text = "无法清除术语。";
+inline constexpr std::string_view term_list_failed_text = "无法获取词语列表。";
+inline constexpr std::string_view term_record_failed_text = "无法获取词语信息。";
+inline constexpr std::string_view term_search_failed_text = "无法获取术语信息。";
+inline constexpr std::string_view term_base_failed_text = "无法获取词典信息。";
+inline constexpr std::string_view term_download_failed_text = "无法下载术语。";
+inline constexpr std::string_view term_upload_failed_text = "上传术语出错。";
+inline constexpr std::string_view common_dictionaries_failed_text = "无法获取词典列表。";
+inline constexpr std::string_view group_settings_failed_text = "无法获取设置信息。";
+inline constexpr std::string_view group_dictionary_setting_failed_text = "无法设置词典信息。";
+inline constexpr std::string_view sentence_too_long_text = "句子太长。";
+
+// Longest text a term search carries.
+inline constexpr std::size_t max_search_text = 65536;
+// Most ids the background fetch of terms puts into one request.
+inline constexpr std::size_t term_fetch_batch = 100;
+
+// What the project's group binding says when the client connects or attaches.
+struct GROUP_BINDING {
+    std::string server_name;
+    std::string server_address;  // empty: the account server's
+    std::string group_name;
+    std::uint16_t source_language = 0;
+    std::uint16_t target_language = 0;
+};
+
+class CProjectGroupClient {
+public:
+    CProjectGroupClient(CCorperativeServerRegistry& registry, std::function<GROUP_BINDING()> binding);
+    CProjectGroupClient(const CProjectGroupClient&) = delete;
+    CProjectGroupClient& operator=(const CProjectGroupClient&) = delete;
+
+    // Takes the connection of the binding's server; empty, or the connection's text.
+    std::string connect();
+    void disconnect();
+    bool is_connected() const;
+    bool is_attached() const;
+    // The attached group; id 0 when none.
+    CGroupInfo attached_group() const;
+    std::uint32_t attach_stamp() const;
+    // Source language in the low half, target in the high half, as of the last attach; the
+    // term-base and memory requests carry it.
+    std::uint32_t language_pair() const;
+    // A manual reconnect accepts whatever stamp the server reports next.
+    void clear_attach_stamp();
+
+    std::uint32_t get_current_user_id() const;
+    std::uint32_t find_user_id(std::string_view name) const;
+    // From the connection's user cache; 0 is the current user.
+    std::shared_ptr<const CUserInfo> get_user_info(std::uint32_t user_id) const;
+
+    // Each returns empty on success, else the text for the user.
+    std::string ensure_attached();
+    std::string get_group_id_list(std::vector<std::uint32_t>& ids);
+    std::string get_group_list(std::vector<CGroupInfo>& groups);
+    std::string get_group_info(std::uint32_t group_id, CGroupInfo& group);
+    std::string get_group_info_by_name(std::string_view name, CGroupInfo& group);
+    std::string get_group_member(std::uint32_t group_id, std::vector<CGroupMemberInfo>& members);
+    std::string get_group_members(std::vector<CGroupMemberInfo>& members);
+    std::string add_group_member(std::uint32_t group_id, const std::vector<std::uint32_t>& user_ids);
+    std::string remove_group_member(std::uint32_t group_id, std::uint32_t user_id);
+    // Sent without waiting for an answer.
+    std::string set_group_comment(std::uint32_t group_id, std::string_view comment);
+    std::string set_member_info(std::uint32_t group_id, std::uint32_t user_id, std::uint16_t role,
+                                std::string_view note);
+    std::string set_nickname(std::string_view nickname);
+    std::string get_user_list(std::uint32_t group_id, std::vector<std::uint32_t>& user_ids);
+    // The cached user, else asks the server; null when that fails.
+    std::shared_ptr<const CUserInfo> request_user_info(std::uint32_t user_id);
+    // Asks the server, in one request, for the users the cache lacks. Only a failed connect is
+    // an error: callers read the cache afterwards and show what is there.
+    std::string fetch_user_infos(std::vector<std::uint32_t> user_ids);
+
+    // The group term base. Requests marked "attached" fail with their own text unless the client
+    // is attached already; the others attach first. `stop` ends a worker's wait early.
+    std::shared_ptr<CRemoteDictionayDatabase> term_cache() const;
+    std::string add_term(std::uint32_t& id, std::uint32_t& version, std::string_view source,
+                         std::uint16_t part_of_speech, std::string_view target, std::string_view note);
+    std::string update_term(std::uint32_t& id, std::uint32_t& version, std::uint16_t part_of_speech,
+                            std::string_view target, std::string_view note);
+    // Attached; sent without waiting for an answer.
+    std::string define_term(std::string_view source, std::string_view target, std::uint16_t part_of_speech);
+    std::string confirm_term(const std::vector<REMOTE_RECORD_KEY>& keys);
+    std::string remove_dict_record(const std::vector<REMOTE_RECORD_KEY>& keys);
+    std::string clear_dict_record(std::uint32_t member_filter, std::uint8_t state_filter);
+    std::string get_dict_record_list(std::vector<REMOTE_RECORD_KEY>& keys, std::uint32_t member_filter,
+                                     std::int32_t filter_word, std::uint32_t limit);
+    // Null `record` and success when the server has no such term.
+    std::string get_dict_record(std::shared_ptr<const REMOTE_TERM_RECORD>& record, std::uint32_t id);
+    std::string find_term(std::shared_ptr<const REMOTE_TERM_RECORD>& record, std::uint32_t id, std::uint32_t version);
+    // Fetches, in one request, the terms the cache lacks in their versions.
+    std::string fetch_term_records(std::vector<REMOTE_RECORD_KEY> keys);
+    // Attached: fetches into `cache`, in requests of at most 100 ids, what it lacks.
+    std::string update_term_cache(CRemoteDictionayDatabase& cache, const std::vector<REMOTE_RECORD_KEY>& keys,
+                                  std::stop_token stop = {});
+    // Attached: the terms that occur in `text`.
+    std::string collect_term_list(std::vector<REMOTE_RECORD_KEY>& keys, std::string_view text, bool confirmed_only);
+    std::string collect_word_list(std::uint32_t& stamp, std::vector<REMOTE_RECORD_KEY>& keys, std::string_view text,
+                                  bool confirmed_only, std::stop_token stop = {});
+    std::string get_last_dict_updated(std::uint32_t& stamp, std::stop_token stop = {});
+    std::string get_term_statistic(std::uint32_t& count, std::uint32_t member_filter, std::uint8_t state_filter);
+    std::string download_term(std::vector<TERM_TRANSFER_RECORD>& records, std::uint32_t member_filter,
+                              std::uint8_t state_filter, std::uint32_t& block_index, std::uint16_t block_size);
+    std::string upload_term(std::string_view block);
+    std::string get_common_dictionary_list(std::vector<std::string>& names);
+    std::string get_ref_dict_list(std::vector<std::string>& names);
+    std::string get_ref_tm_database_list(std::vector<std::string>& names);
+    std::string add_ref_dict(const std::vector<std::string>& names);
+    std::string remove_ref_dict(std::string_view name);
+
+private:
+    enum class ACCESS { attach_first, attached_only };
+
+    std::shared_ptr<CCorperativeServerConnection> connection() const;
+    std::string ensure_connected();
+    // One request of this client: empty with the reply, else `failure`.
+    std::string round_trip(std::uint32_t context, std::string body, std::string& reply, std::string_view failure,
+                           std::stop_token stop = {});
+    // A term-base or memory request: `line`, the language pair, then `fields`, in the attached
+    // group's context.
+    std::string group_round_trip(ACCESS access, std::string_view line, std::string_view fields, std::string& reply,
+                                 std::string_view failure, std::stop_token stop = {});
+    std::string read_name_list(std::string_view line, std::vector<std::string>& names, std::string_view failure,
+                               bool empty_is_list);
+    std::string send_key_list(std::string_view line, const std::vector<REMOTE_RECORD_KEY>& keys,
+                              std::string_view failure, std::string& reply);
+    std::string attach(CGroupInfo group);
+
+    CCorperativeServerRegistry& registry_;
+    const std::function<GROUP_BINDING()> binding_;
+
+    mutable std::mutex lock_;  // the fields below
+    std::shared_ptr<CCorperativeServerConnection> connection_;
+    CGroupInfo group_;
+    std::uint32_t language_pair_ = 0;
+    std::uint32_t attach_stamp_ = 0;
+    std::shared_ptr<CRemoteDictionayDatabase> term_db_;
+};
+
+}  // namespace qelt::server
