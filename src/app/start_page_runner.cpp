@@ -23,9 +23,15 @@ START_PAGE web_start_page() {
             return languages.has_value();
         };
         services.open_project = [&opened](const std::string* path) { return browser::open_start_project(path, opened); };
-        browser::CStartPage page(wxGetActiveWindow(), std::move(services));
-        if (page.ShowModal() != wxID_OK) return std::nullopt;
-        START_COMMAND command{page.start_command(), page.start_argument(), nullptr};
+        // The page belongs to no window: the one that asked for it may be closing. It goes only
+        // once this turn's events are handled, after the caller has made the chosen project's
+        // window, because the toolkit ends the program with its last top-level window and the
+        // page must not be that window while a project is about to open.
+        auto* page = new browser::CStartPage(nullptr, std::move(services));
+        const int answer = page->ShowModal();
+        START_COMMAND command{page->start_command(), page->start_argument(), nullptr};
+        page->Destroy();
+        if (answer != wxID_OK) return std::nullopt;
         if (command.command == OPEN_PROJECT_FILE) {
             command.argument = wide_to_utf8(opened.path);
             command.project = std::move(opened.project);

@@ -3,6 +3,7 @@
 // shown in the tree, translated in the sentence editor, saved, exported and opened again.
 
 #include <gtest/gtest.h>
+#include <wx/app.h>
 #include <wx/choice.h>
 #include <wx/frame.h>
 #include <wx/image.h>
@@ -11,6 +12,7 @@
 #include <wx/stc/stc.h>
 #include <wx/toplevel.h>
 #include <wx/treectrl.h>
+#include <wx/timer.h>
 #include <wx/uiaction.h>
 #include <wx/webview.h>
 
@@ -26,6 +28,7 @@
 #include "app/main_frame.h"
 #include "app/main_window_list.h"
 #include "app/program_session.h"
+#include "app/start_command.h"
 #include "app/project_windows.h"
 #include "app/startup_objects.h"
 #include "app/window_requests.h"
@@ -79,10 +82,15 @@ std::vector<std::string> tree_lines(const CTranslationProjectView& view) {
     return lines;
 }
 
-void choose_menu(CMainFrame& frame, int id) {
+// A menu command as the menu sends it; what the command posts is left to the event loop.
+void send_menu(CMainFrame& frame, int id) {
     wxCommandEvent event(wxEVT_MENU, window_id(id));
     event.SetEventObject(&frame);
     frame.ProcessWindowEvent(event);
+}
+
+void choose_menu(CMainFrame& frame, int id) {
+    send_menu(frame, id);
     testing::pump_events();
 }
 
@@ -267,6 +275,31 @@ bool press_shortcut(wxTopLevelWindow& window, wxWindow& focus, int key, int modi
     return false;
 }
 
+// How a run of the toolkit's main loop ended.
+enum class LOOP_END { done, by_itself, limit };
+
+// Runs the toolkit's main loop as main does (the toolkit then ends it when the last top-level
+// window goes) until `done` holds on two checks in a row, and ends it then; or until it ends by
+// itself, or a minute has passed.
+LOOP_END run_main_loop(const std::function<bool()>& done) {
+    using namespace std::chrono_literals;
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    LOOP_END end = LOOP_END::by_itself;
+    int held = 0;
+    wxTimer check;
+    check.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        held = done() ? held + 1 : 0;
+        if (held < 2 && std::chrono::steady_clock::now() < deadline) return;
+        end = held >= 2 ? LOOP_END::done : LOOP_END::limit;
+        check.Stop();
+        wxTheApp->ExitMainLoop();
+    });
+    check.Start(50);
+    wxTheApp->OnRun();
+    check.Stop();
+    return end;
+}
+
 // The program as main starts it, in this process: an empty home whose settings point at our
 // account server on 127.0.0.1, the process-wide objects, the single-instance mark and the session
 // that signs in, shows the start page and makes the windows.
@@ -279,6 +312,14 @@ protected:
         session.stop();
         install_work_panel_factory({});
         install_sentence_editor_factory({});
+    }
+
+    // The program started on a saved empty translation project: its only window, null when it
+    // did not come.
+    CMainFrame* start_with_project(const std::filesystem::path& path) {
+        EXPECT_EQ(write_project_file(*new_project_file(PROJECT_TRANSLATION, 2, 1), path), "");
+        if (!session.start(join_command_line({path.string()})) || main_windows().size() != 1) return nullptr;
+        return main_windows().front();
     }
 
     testing::TestHome home;
@@ -409,6 +450,46 @@ TEST_F(TranslatorRoadTest, FromTheStartPageToAnExportedDocumentAndBack) {
     EXPECT_EQ(reopened_panel->shown_rows(), again.records.size());
     EXPECT_FALSE(testing::save_screenshot(*reopened, "road_9_reopened").empty());
     EXPECT_TRUE(dialogs.all_answered());
+}
+
+// Closing the last project with 关闭 in the running program brings the start page back; the
+// project chosen there opens in a new window and the program goes on running: between the page
+// and the new window no top-level window may be left for the toolkit to end the program on.
+TEST_F(TranslatorRoadTest, TheRecentProjectChosenAfterClosingTheLastOneOpensInARunningProgram) {
+    testing::TempDir work;
+    const std::filesystem::path path = work / "kept.qpr";
+    CMainFrame* first = start_with_project(path);
+    ASSERT_NE(first, nullptr);
+    bool first_gone = false;
+    first->Bind(wxEVT_DESTROY, [&](wxWindowDestroyEvent& event) {
+        event.Skip();
+        if (event.GetEventObject() == first) first_gone = true;
+    });
+    dialogs.then(on_start_page(1, [](browser::CStartPage& page) {
+        save_start_page_screenshot(page, "reopen_1_start_page");
+        click(page, "#recent-list li:nth-child(1) a");
+    }));
+    wxTheApp->CallAfter([first] { send_menu(*first, ID_FILE_CLOSE); });
+    EXPECT_EQ(run_main_loop([&] { return first_gone && find_main_window_by_path(path) != nullptr; }), LOOP_END::done);
+    EXPECT_TRUE(dialogs.all_answered());
+    ASSERT_EQ(main_windows().size(), 1u);
+    CMainFrame* reopened = main_windows().front();
+    EXPECT_EQ(reopened->view()->path(), path);
+    EXPECT_TRUE(reopened->IsShown());
+    EXPECT_FALSE(testing::save_screenshot(*reopened, "reopen_2_window").empty());
+}
+
+// Closing that start page instead, with no window left, ends the program.
+TEST_F(TranslatorRoadTest, ClosingTheStartPageAfterTheLastProjectEndsTheProgram) {
+    testing::TempDir work;
+    const std::filesystem::path path = work / "kept.qpr";
+    CMainFrame* first = start_with_project(path);
+    ASSERT_NE(first, nullptr);
+    dialogs.then(on_start_page(1, [](browser::CStartPage& page) { page.Close(); }));
+    wxTheApp->CallAfter([first] { send_menu(*first, ID_FILE_CLOSE); });
+    EXPECT_EQ(run_main_loop([] { return false; }), LOOP_END::by_itself);
+    EXPECT_TRUE(dialogs.all_answered());
+    EXPECT_TRUE(main_windows().empty());
 }
 
 }  // namespace
