@@ -4,7 +4,7 @@
 #include "mt/mt_result_cache.h"
 #include "mt/script/online_engine.h"
 #include "mt/script/script_api.h"
-#include "mt/script/script_state.h"
+#include "dictionary/script_state.h"
 
 #include <benchmark/benchmark.h>
 #include <lua5.4/lua.hpp>
@@ -13,6 +13,7 @@
 
 namespace {
 
+using namespace qelt;
 using namespace qelt::mt;
 
 constexpr const char* echo_script = R"(
@@ -84,11 +85,11 @@ std::string big_reply() {
 }
 
 void BM_JsonDecodeOneMegabyte(benchmark::State& state) {
-    auto script_state = script::CScriptState::create(script::CScriptState::LIBRARIES::sandbox, script::engine_script_limits());
+    auto script_state = CScriptState::create(CScriptState::LIBRARIES::sandbox, script::engine_script_limits());
     script::register_script_api(*script_state);
     script_state->load("function decode(text) return #json_decode(text).results end");
     const std::string reply = big_reply();
-    const script::SCRIPT_ARG args[] = {std::string_view(reply)};
+    const SCRIPT_ARG args[] = {std::string_view(reply)};
     for (auto _ : state) benchmark::DoNotOptimize(script_state->call("decode", args));
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * reply.size()));
 }

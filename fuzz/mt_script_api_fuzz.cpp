@@ -1,7 +1,7 @@
 // The readers a service's reply goes through: json_decode in both modes, and the XML functions
 // with a path taken from the input.
 #include "mt/script/script_api.h"
-#include "mt/script/script_state.h"
+#include "dictionary/script_state.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -10,9 +10,9 @@
 
 namespace {
 
-qelt::mt::script::CScriptState& state() {
-    static const std::unique_ptr<qelt::mt::script::CScriptState> instance = [] {
-        auto created = qelt::mt::script::CScriptState::create(qelt::mt::script::CScriptState::LIBRARIES::sandbox,
+qelt::CScriptState& state() {
+    static const std::unique_ptr<qelt::CScriptState> instance = [] {
+        auto created = qelt::CScriptState::create(qelt::CScriptState::LIBRARIES::sandbox,
                                                               {64u << 20, 10'000'000, 5000});
         qelt::mt::script::register_script_api(*created);
         created->load("function read(text, path, mode)\n"
@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto split = input.find('\n');
     const std::string_view path = split == std::string_view::npos ? std::string_view() : input.substr(0, split);
     const std::string_view text = split == std::string_view::npos ? input : input.substr(split + 1);
-    const qelt::mt::script::SCRIPT_ARG args[] = {text, path, std::string_view(data[0] & 1 ? "empty-string" : "nil")};
+    const qelt::SCRIPT_ARG args[] = {text, path, std::string_view(data[0] & 1 ? "empty-string" : "nil")};
     state().call("read", args);
     return 0;
 }

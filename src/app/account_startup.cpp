@@ -7,6 +7,7 @@
 #include "app/main_window_list.h"
 #include "base/settings_store.h"
 #include "base/user_data_folder.h"
+#include "dictionary/online_dictionary.h"
 #include "llm/llm_engine_manager.h"
 #include "llm/local/llama_engine.h"
 #include "llm/providers/llm_api.h"
@@ -43,9 +44,19 @@ bool CAccountStartup::sign_in(CSettingsStore& settings, const server::ASK_USER_F
         return false;
     }
     server::install_account_client(client_.get());
+    start_online_dictionaries();
     start_machine_translation(settings);
     start_language_models(settings);
     return true;
+}
+
+void CAccountStartup::start_online_dictionaries() {
+    // The scripts stay for the whole run: the dictionaries they made are shared with the views.
+    static const auto scripts = std::make_shared<COnlineDictionaryScripts>([](std::uint16_t language, std::string& script) {
+        server::CQELTClientManager* client = server::account_client();
+        return client ? client->get_online_dictionary(script, language) : std::string(server::not_connected_text);
+    });
+    reference_dictionary_manager().set_online_source(scripts);
 }
 
 void CAccountStartup::start_machine_translation(CSettingsStore& settings) {

@@ -31,6 +31,8 @@ public:
     void stop();
 
 private:
+    // The online dictionaries' scripts come through the account client.
+    void start_online_dictionaries();
     void start_machine_translation(CSettingsStore& settings);
     // The language-model engines the account server describes, when it describes any.
     void start_language_models(const CSettingsStore& settings);

@@ -2,13 +2,18 @@
 
 #include "app/main_frame.h"
 #include "app/start_command.h"
+#include "dictionary/reference_dictionary_manager.h"
 #include "projectview/project_dialogs.h"
 #include "projectview/translation_project_view.h"
 
 namespace qelt::app {
 
 void install_project_windows() {
-    register_project_view_factory(false, [](CProjectFile& project) { return std::make_unique<CTranslationProjectView>(project); });
+    register_project_view_factory(false, [](CProjectFile& project) {
+        // The view's dictionary panel lists the source language's dictionaries from the start.
+        reference_dictionary_manager().prepare_reference_dictionaries(project.source_language);
+        return std::make_unique<CTranslationProjectView>(project);
+    });
     set_new_project_query([](std::string_view command) { return query_new_project_settings(command == CREATE_ALIGN_PROJECT); });
 }
 

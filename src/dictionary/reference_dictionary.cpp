@@ -66,6 +66,22 @@ std::optional<std::string> escape_url_browser_mode(std::string_view text, std::s
     return escaped;
 }
 
+std::string escape_url_bytes(std::string_view bytes) {
+    static constexpr char digits[] = "0123456789ABCDEF";
+    std::string escaped;
+    for (const char ch : bytes) {
+        const auto byte = static_cast<unsigned char>(ch);
+        if (!is_unsafe_url_byte(byte)) {
+            escaped += ch;
+            continue;
+        }
+        escaped += '%';
+        escaped += digits[byte >> 4];
+        escaped += digits[byte & 15];
+    }
+    return escaped;
+}
+
 std::optional<std::string> unescape_url(std::string_view text, std::size_t limit) {
     std::string bytes;
     for (std::size_t at = 0; at < text.size(); ++at) {

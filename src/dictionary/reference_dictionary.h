@@ -34,6 +34,7 @@ struct REFERENCE_DICTIONARY_INFO {
 struct REFERENCE_DICTIONARY_REQUEST {
     std::string url;
     std::string after_load_script;
+    friend bool operator==(const REFERENCE_DICTIONARY_REQUEST&, const REFERENCE_DICTIONARY_REQUEST&) = default;
 };
 
 // The page or file a dictionary serves for a path below the view's own address.
@@ -83,6 +84,9 @@ inline constexpr std::size_t max_escaped_url_length = 2084;
 // with a terminator, as fixed buffers do: none when the result would be `limit` or longer.
 std::optional<std::string> escape_url_browser_mode(std::string_view text,
                                                    std::size_t limit = max_escaped_url_length);
+// Escapes every byte an address cannot carry, "%", "#" and "?" included, as "%" and two uppercase
+// hex digits.
+std::string escape_url_bytes(std::string_view bytes);
 // Decodes "%xx" (either case) back to bytes. None on a "%" without two hex digits and on "%00".
 std::optional<std::string> unescape_url(std::string_view text, std::size_t limit = max_escaped_url_length);
 

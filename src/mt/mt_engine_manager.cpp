@@ -46,14 +46,14 @@ CMTEngineManager::CMTEngineManager(CSettingsStore& settings, std::shared_ptr<pla
 CMTEngineManager::~CMTEngineManager() { stop_workers(); }
 
 void CMTEngineManager::load_engine_list(std::string_view script_text) {
-    auto state = script::CScriptState::create(script::CScriptState::LIBRARIES::none, sources_.choice_limits);
+    auto state = CScriptState::create(CScriptState::LIBRARIES::none, sources_.choice_limits);
     std::vector<MT_ENGINE_SETTINGS> list;
     if (state) {
         // A chunk that fails still gets asked for its list, which then normally fails too.
         state->load(script_text);
-        const script::SCRIPT_ARG args[] = {mt_program_version};
+        const SCRIPT_ARG args[] = {mt_program_version};
         const auto outcome = state->call("get_engine_list", args);
-        if (!outcome.failed && outcome.values.size() == 1 && outcome.values[0].kind == script::SCRIPT_KIND::string)
+        if (!outcome.failed && outcome.values.size() == 1 && outcome.values[0].kind == SCRIPT_KIND::string)
             list = parse_engine_list(outcome.values[0].text);
     }
     if (const auto stored = stored_settings_text()) overlay_stored_settings(list, *stored);
@@ -118,9 +118,9 @@ std::size_t CMTEngineManager::get_engines(std::vector<std::pair<std::string, std
     engines.clear();
     const std::lock_guard guard(lock_);
     if (!choice_state_) return 0;
-    const script::SCRIPT_ARG args[] = {std::int32_t{256}, source, target};
+    const SCRIPT_ARG args[] = {std::int32_t{256}, source, target};
     const auto outcome = choice_state_->call("get_engine", args);
-    if (outcome.failed || outcome.values.size() != 1 || outcome.values[0].kind != script::SCRIPT_KIND::string) return 0;
+    if (outcome.failed || outcome.values.size() != 1 || outcome.values[0].kind != SCRIPT_KIND::string) return 0;
     for (const MT_ENGINE_SETTINGS& engine : settings_)
         if (!engine.disabled && offers(engine, outcome.values[0].text)) engines.emplace_back(engine.key, engine.name);
     return engines.size();

@@ -9,7 +9,7 @@
 // on a worker with the manager's lock held: they copy the result and post a message, nothing more.
 
 #include "mt/mt_result_cache.h"
-#include "mt/script/script_state.h"
+#include "mt/script/online_engine.h"
 #include "mt/translation_engine.h"
 
 #include "base/tick_source.h"
@@ -65,8 +65,8 @@ struct MT_ENGINE_SOURCES {
     std::function<std::string(std::string_view key, std::string& script)> fetch_engine_script;
     // A new local engine without a model; null while the program has none.
     std::function<std::unique_ptr<CTranslationEngine>()> make_local_engine;
-    script::SCRIPT_LIMITS choice_limits = script::choice_script_limits();
-    script::SCRIPT_LIMITS engine_limits = script::engine_script_limits();
+    SCRIPT_LIMITS choice_limits = script::choice_script_limits();
+    SCRIPT_LIMITS engine_limits = script::engine_script_limits();
 };
 
 // Forwards to an engine that someone else owns (the local engine of the manager's slot), on the
@@ -176,7 +176,7 @@ private:
     mutable std::recursive_mutex lock_;
     std::condition_variable_any changed_;
     bool stopping_ = false;
-    std::unique_ptr<script::CScriptState> choice_state_;
+    std::unique_ptr<CScriptState> choice_state_;
     std::map<std::string, std::unique_ptr<MT_ENGINE_SLOT>, std::less<>> slots_;
     std::map<std::uint32_t, MT_RESULT_CALLBACK> callbacks_;
     std::vector<MT_ENGINE_SETTINGS> settings_;

@@ -51,6 +51,7 @@
 #include "testing/test_home.h"
 #include "testing/ui.h"
 #include "text/utf8.h"
+#include "user_settings.h"
 #include "web_test_support.h"
 
 namespace qelt::app {
@@ -181,20 +182,6 @@ TEST_F(ProjectWindowTest, ImportedDocumentSurvivesSavingAndReopening) {
     EXPECT_EQ(again.processor->format_id, FILE_FORMAT_DOCX);
 }
 
-
-// The home's settings as a user's machine holds them before the program's start: the account
-// server's address, a stored account, and exact memory matches filling empty translations.
-struct CUserSettings {
-    explicit CUserSettings(std::uint16_t port) {
-        CSettingsStore settings;
-        settings.set_value("config_host", "127.0.0.1:" + std::to_string(port));
-        settings.set_value("account", "ann");
-        settings.set_value("auto_login", "1");
-        settings.set_value("password", "secret");
-        settings.set_value("auto_translate", "1");
-        EXPECT_TRUE(settings.save());
-    }
-};
 
 // The pairs of the TMX file written into a ".qpm" memory file and opened as the project's
 // referenced memory.

@@ -1,4 +1,4 @@
-#include "mt/script/script_state.h"
+#include "dictionary/script_state.h"
 #include "mt/script_fixture.h"
 
 #include <gtest/gtest.h>

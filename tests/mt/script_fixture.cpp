@@ -13,17 +13,17 @@ std::string fixture_script(std::string_view name) {
     return text;
 }
 
-script::SCRIPT_LIMITS small_limits() { return {16u << 20, 5'000'000, 10'000}; }
+SCRIPT_LIMITS small_limits() { return {16u << 20, 5'000'000, 10'000}; }
 
-std::unique_ptr<script::CScriptState> api_state(const script::SCRIPT_LIMITS& limits) {
-    auto state = script::CScriptState::create(script::CScriptState::LIBRARIES::sandbox, limits);
+std::unique_ptr<CScriptState> api_state(const SCRIPT_LIMITS& limits) {
+    auto state = CScriptState::create(CScriptState::LIBRARIES::sandbox, limits);
     if (!state || !script::register_script_api(*state)) throw std::runtime_error("no script state");
     return state;
 }
 
-script::SCRIPT_OUTCOME run(script::CScriptState& state, std::string_view body) {
+SCRIPT_OUTCOME run(CScriptState& state, std::string_view body) {
     if (!state.load("function test_body() " + std::string(body) + " end")) {
-        script::SCRIPT_OUTCOME failed;
+        SCRIPT_OUTCOME failed;
         failed.failed = true;
         failed.error = "does not compile";
         return failed;
@@ -31,10 +31,10 @@ script::SCRIPT_OUTCOME run(script::CScriptState& state, std::string_view body) {
     return state.call("test_body", {});
 }
 
-std::string eval_text(script::CScriptState& state, std::string_view expression) {
+std::string eval_text(CScriptState& state, std::string_view expression) {
     const auto outcome = run(state, "return " + std::string(expression));
     if (outcome.failed) return "<failed: " + outcome.error + ">";
-    if (outcome.values.size() != 1 || outcome.values[0].kind != script::SCRIPT_KIND::string)
+    if (outcome.values.size() != 1 || outcome.values[0].kind != SCRIPT_KIND::string)
         return "<kind " + std::to_string(outcome.values.size()) + ">";
     return outcome.values[0].text;
 }

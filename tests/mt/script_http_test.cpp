@@ -1,5 +1,5 @@
 #include "mt/script/script_api.h"
-#include "mt/script/script_state.h"
+#include "dictionary/script_state.h"
 #include "mt/script_fixture.h"
 
 #include "base/tick_source.h"
@@ -70,7 +70,7 @@ protected:
     static qelt::testing::TempDir* folder_;
     static qelt::testing::TEST_CA* ca_;
     std::unique_ptr<CPeerProcess> peer_;
-    std::unique_ptr<script::CScriptState> state_ = api_state();
+    std::unique_ptr<CScriptState> state_ = api_state();
 };
 
 qelt::testing::TempDir* ScriptHttpTest::folder_ = nullptr;

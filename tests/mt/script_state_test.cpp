@@ -1,5 +1,5 @@
 #include "mt/script/online_engine.h"
-#include "mt/script/script_state.h"
+#include "dictionary/script_state.h"
 #include "mt/script_fixture.h"
 
 #include "base/tick_source.h"
@@ -14,8 +14,6 @@ namespace qelt::mt {
 namespace {
 
 using namespace std::chrono_literals;
-using script::CScriptState;
-using script::SCRIPT_KIND;
 using testing::api_state;
 using testing::eval_text;
 using testing::fixture_script;

@@ -6,10 +6,6 @@ namespace qelt::mt {
 
 namespace {
 
-using script::SCRIPT_ARG;
-using script::SCRIPT_KIND;
-using script::SCRIPT_OUTCOME;
-
 SCRIPT_ARG code_argument(const char* code) {
     return code ? SCRIPT_ARG(std::string_view(code)) : SCRIPT_ARG();
 }
@@ -29,12 +25,16 @@ const std::string* service_error(const SCRIPT_OUTCOME& outcome) {
 
 }  // namespace
 
-COnlineTranslationEngine::COnlineTranslationEngine(std::unique_ptr<script::CScriptState> state)
+SCRIPT_LIMITS script::engine_script_limits() { return {128u << 20, 200'000'000, 30'000}; }
+
+SCRIPT_LIMITS script::choice_script_limits() { return {8u << 20, 2'000'000, 500}; }
+
+COnlineTranslationEngine::COnlineTranslationEngine(std::unique_ptr<CScriptState> state)
     : state_(std::move(state)) {}
 
 std::unique_ptr<COnlineTranslationEngine> COnlineTranslationEngine::create(std::string_view script_text,
-                                                                           const script::SCRIPT_LIMITS& limits) {
-    auto state = script::CScriptState::create(script::CScriptState::LIBRARIES::sandbox, limits);
+                                                                           const SCRIPT_LIMITS& limits) {
+    auto state = CScriptState::create(CScriptState::LIBRARIES::sandbox, limits);
     if (!state || !script::register_script_api(*state) || !state->load(script_text)) return nullptr;
     std::unique_ptr<COnlineTranslationEngine> engine(new COnlineTranslationEngine(std::move(state)));
     engine->load_script_options();

@@ -3,13 +3,20 @@
 // state of its own, translates through its functions "translate" and "batch_translate" and tells
 // its request limits through "get_parameter". The engine knows nothing of any service.
 
-#include "mt/script/script_state.h"
+#include "dictionary/script_state.h"
 #include "mt/translation_engine.h"
 
 #include <memory>
 #include <string_view>
 
 namespace qelt::mt {
+
+namespace script {
+// What an online engine's state gets, and the much smaller allowance of the engine-choice script,
+// which the engine manager runs for windows under its lock.
+SCRIPT_LIMITS engine_script_limits();
+SCRIPT_LIMITS choice_script_limits();
+}  // namespace script
 
 inline constexpr std::string_view internal_error_text = "Internal Error.";
 
@@ -18,7 +25,7 @@ public:
     // A ready engine, or null when the script (up to its first NUL) does not compile or its first
     // run fails.
     static std::unique_ptr<COnlineTranslationEngine> create(
-        std::string_view script_text, const script::SCRIPT_LIMITS& limits = script::engine_script_limits());
+        std::string_view script_text, const SCRIPT_LIMITS& limits = script::engine_script_limits());
 
     MT_ERROR translate(std::string& result, std::string_view text, const char* source, const char* target) override;
     MT_ERROR translate(std::string& result, std::string_view text, LANGUAGE_ID source, LANGUAGE_ID target) override;
@@ -32,14 +39,14 @@ public:
                              LANGUAGE_ID source, LANGUAGE_ID target) override;
 
 private:
-    explicit COnlineTranslationEngine(std::unique_ptr<script::CScriptState> state);
+    explicit COnlineTranslationEngine(std::unique_ptr<CScriptState> state);
     void load_script_options();
-    MT_ERROR translate_with(std::string& result, std::string_view text, const script::SCRIPT_ARG& source,
-                            const script::SCRIPT_ARG& target);
+    MT_ERROR translate_with(std::string& result, std::string_view text, const SCRIPT_ARG& source,
+                            const SCRIPT_ARG& target);
     MT_ERROR batch_translate_with(std::vector<std::string>& results, const std::vector<std::string>& texts,
-                                  const script::SCRIPT_ARG& source, const script::SCRIPT_ARG& target);
+                                  const SCRIPT_ARG& source, const SCRIPT_ARG& target);
 
-    std::unique_ptr<script::CScriptState> state_;
+    std::unique_ptr<CScriptState> state_;
 };
 
 }  // namespace qelt::mt

@@ -6,9 +6,11 @@
 
 struct lua_State;
 
-namespace qelt::mt::script {
-
+namespace qelt {
 class CScriptState;
+}
+
+namespace qelt::mt::script {
 
 // Installs every API global into a sandboxed state. False when the state ran out of memory.
 bool register_script_api(CScriptState& state);

@@ -1,6 +1,6 @@
 #include "mt/script/script_host.h"
 
-#include "mt/script/script_state.h"
+#include "dictionary/script_state.h"
 
 #include <lua5.4/lua.hpp>
 
@@ -80,25 +80,12 @@ int call_binding(lua_State* L) {
     return results;
 }
 
-int push_one_text(lua_State* L) {
-    const auto* text = static_cast<const std::string_view*>(lua_touserdata(L, 1));
-    lua_settop(L, 0);
-    lua_pushlstring(L, text->data(), text->size());
-    return 1;
-}
-
 }  // namespace
 
 void set_host_global(lua_State* L, const HOST_BINDING& binding) {
     lua_pushlightuserdata(L, const_cast<HOST_BINDING*>(&binding));
     lua_pushcclosure(L, call_binding, 1);
     lua_setglobal(L, binding.name);
-}
-
-bool push_text_protected(lua_State* L, std::string_view text) {
-    lua_pushcfunction(L, push_one_text);
-    lua_pushlightuserdata(L, &text);
-    return lua_pcall(L, 1, 1, 0) == LUA_OK;
 }
 
 }  // namespace qelt::mt::script

@@ -14,9 +14,11 @@
 
 struct lua_State;
 
-namespace qelt::mt::script {
-
+namespace qelt {
 class CScriptState;
+}
+
+namespace qelt::mt::script {
 
 // nil, a text or an integer.
 using HOST_VALUE = std::variant<std::monostate, std::string, std::int64_t>;
@@ -36,9 +38,5 @@ inline constexpr int max_host_arguments = 4;
 // Sets the global `binding.name` to a function calling the binding; the binding must outlive the
 // state. Call inside a protected call.
 void set_host_global(lua_State* L, const HOST_BINDING& binding);
-
-// Pushes a text inside a protected call from a frame that holds C++ objects: false with the
-// error on top of the stack when the interpreter could not take it.
-bool push_text_protected(lua_State* L, std::string_view text);
 
 }  // namespace qelt::mt::script

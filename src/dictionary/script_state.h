@@ -25,18 +25,13 @@
 struct lua_State;
 struct lua_Debug;
 
-namespace qelt::mt::script {
+namespace qelt {
 
 struct SCRIPT_LIMITS {
     std::size_t memory = 0;         // bytes the state may hold at once
     std::uint64_t instructions = 0; // per call
     TICK milliseconds = 0;          // per call; time blocked in the HTTP functions does not count
 };
-
-// What an online engine's state gets, and the much smaller allowance of the engine-choice script,
-// which the engine manager runs for windows under its lock.
-SCRIPT_LIMITS engine_script_limits();
-SCRIPT_LIMITS choice_script_limits();
 
 // An argument of a named call: nil, a text, an integer, or a list of texts (a table under 1..n).
 using SCRIPT_ARG = std::variant<std::monostate, std::string_view, std::int32_t, const std::vector<std::string>*>;
@@ -123,4 +118,8 @@ private:
     TICK paused_ = 0;
 };
 
-}  // namespace qelt::mt::script
+// Pushes a text inside a protected call from a frame that holds C++ objects: false with the
+// error on top of the stack when the interpreter could not take it.
+bool push_text_protected(lua_State* L, std::string_view text);
+
+}  // namespace qelt

@@ -1,4 +1,4 @@
-#include "mt/script/script_state.h"
+#include "dictionary/script_state.h"
 
 #include <lua5.4/lua.hpp>
 
@@ -6,7 +6,7 @@
 #include <cstring>
 #include <new>
 
-namespace qelt::mt::script {
+namespace qelt {
 
 namespace {
 
@@ -273,11 +273,14 @@ int test_callable(lua_State* L) {
     return 0;
 }
 
+int push_one_text(lua_State* L) {
+    const auto* text = static_cast<const std::string_view*>(lua_touserdata(L, 1));
+    lua_settop(L, 0);
+    lua_pushlstring(L, text->data(), text->size());
+    return 1;
+}
+
 }  // namespace
-
-SCRIPT_LIMITS engine_script_limits() { return {128u << 20, 200'000'000, 30'000}; }
-
-SCRIPT_LIMITS choice_script_limits() { return {8u << 20, 2'000'000, 500}; }
 
 CScriptState::CScriptState(const SCRIPT_LIMITS& limits) : limits_(limits) { allocator_.limit = limits.memory; }
 
@@ -379,4 +382,10 @@ CScriptState::CClockPause::CClockPause(CScriptState& state) : state_(state), sta
 
 CScriptState::CClockPause::~CClockPause() { state_.paused_ += ticks_between(started_, tick_source().now()); }
 
-}  // namespace qelt::mt::script
+bool push_text_protected(lua_State* L, std::string_view text) {
+    lua_pushcfunction(L, push_one_text);
+    lua_pushlightuserdata(L, &text);
+    return lua_pcall(L, 1, 1, 0) == LUA_OK;
+}
+
+}  // namespace qelt
