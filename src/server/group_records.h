@@ -4,6 +4,7 @@
 
 #include "base/binary_io.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -88,6 +89,68 @@ bool read_remote_term_record(BINARY_READER& reader, REMOTE_TERM_RECORD& record);
 bool read_term_transfer_record(BINARY_READER& reader, TERM_TRANSFER_RECORD& record);
 // The body of a memory record: flags word, source, target, note.
 bool read_tm_record_body(BINARY_READER& reader, REMOTE_TM_RECORD& record);
+
+// One hit of a memory sentence search.
+struct REMOTE_TM_HIT {
+    double similarity = 0;
+    std::uint32_t id = 0;
+    std::uint32_t version = 0;
+    bool operator==(const REMOTE_TM_HIT&) const = default;
+};
+
+// One hit of a memory phrase search: where the phrase lies, then the record.
+struct REMOTE_PHRASE_HIT {
+    std::uint32_t length = 0;
+    std::uint32_t offset = 0;
+    std::uint32_t version = 0;
+    std::uint32_t id = 0;
+    bool operator==(const REMOTE_PHRASE_HIT&) const = default;
+};
+
+// A record in a fetch reply: u32 id, u32 version, then the body.
+bool read_tm_record(BINARY_READER& reader, REMOTE_TM_RECORD& record);
+// Search replies: u32 stamp, then (when longer) u32 count and the hits; false when it does not
+// read whole or holds more than `max_count` hits. Outputs are written only on success.
+bool read_tm_search_reply(std::string_view reply, std::uint32_t& stamp, std::vector<REMOTE_TM_HIT>& hits,
+                          std::uint32_t max_count);
+bool read_phrase_search_reply(std::string_view reply, std::uint32_t& stamp, std::vector<REMOTE_PHRASE_HIT>& hits,
+                              std::uint32_t max_count);
+
+// Request fields: a u32 count and the (id, version) pairs; the ids alone of keys [begin, end).
+std::string key_list_fields(const std::vector<REMOTE_RECORD_KEY>& keys);
+std::string id_fields(const std::vector<REMOTE_RECORD_KEY>& keys, std::size_t begin, std::size_t end);
+// The member filter and the state filter (two bits) of the term-base and memory views.
+std::string filter_fields(std::uint32_t member_filter, std::uint8_t state_filter);
+// A download block request: where to go on, how many, and the filters.
+std::string block_fields(std::uint32_t position, std::uint16_t block_size, std::uint32_t member_filter,
+                         std::uint8_t state_filter);
+
+// Records to the end of the reader or to the first that does not read.
+template <typename Record>
+std::vector<Record> read_records(BINARY_READER& reader, bool (*read_one)(BINARY_READER&, Record&)) {
+    std::vector<Record> records;
+    Record record;
+    while (reader.remaining() > 0 && read_one(reader, record)) records.push_back(std::move(record));
+    return records;
+}
+template <typename Record>
+std::vector<Record> read_records(std::string_view reply, bool (*read_one)(BINARY_READER&, Record&)) {
+    BINARY_READER reader(reply);
+    return read_records(reader, read_one);
+}
+// A download block: u32 where to go on, then records; false when the reply has no u32.
+template <typename Record>
+bool read_block(std::string_view reply, std::uint32_t& position, std::vector<Record>& records,
+                bool (*read_one)(BINARY_READER&, Record&)) {
+    BINARY_READER reader(reply);
+    if (!reader.read_u32(position)) return false;
+    records = read_records(reader, read_one);
+    return true;
+}
+
+// Replies of a fixed size: exactly a u32, or exactly a u32 id and a u32 version.
+bool read_exact_u32(std::string_view reply, std::uint32_t& value);
+bool read_id_and_version(std::string_view reply, std::uint32_t& id, std::uint32_t& version);
 
 // The group record: u32 id, name, u16 role, note (strings u32 length and bytes, at most 4096).
 bool read_group_record(std::string_view reply, CGroupInfo& group);

@@ -1,5 +1,7 @@
 #include "server/project_group_client.h"
 
+#include <algorithm>
+
 namespace qelt::server {
 
 namespace {
@@ -33,6 +35,7 @@ std::string CProjectGroupClient::connect() {
     std::lock_guard hold(lock_);
     connection_ = std::move(result.connection);
     if (!term_db_) term_db_ = std::make_shared<CRemoteDictionayDatabase>();
+    if (!tm_db_) tm_db_ = std::make_shared<CRemoteTMDatabase>();
     return {};
 }
 
@@ -42,6 +45,7 @@ void CProjectGroupClient::disconnect() {
     dropped.swap(connection_);
     group_.id = 0;
     term_db_.reset();
+    tm_db_.reset();
 }
 
 std::shared_ptr<CCorperativeServerConnection> CProjectGroupClient::connection() const {
@@ -105,6 +109,22 @@ std::string CProjectGroupClient::round_trip(std::uint32_t context, std::string b
     const auto current = connection();
     if (!current || !current->call(context, std::move(body), reply, std::move(stop)).empty())
         return std::string(failure);
+    return {};
+}
+
+std::string CProjectGroupClient::fetch_in_batches(ACCESS access, const std::vector<REMOTE_RECORD_KEY>& keys,
+                                                  std::string_view line, std::size_t batch, std::string_view failure,
+                                                  const std::function<void(std::string_view reply)>& store,
+                                                  std::stop_token stop) {
+    for (std::size_t begin = 0; begin < keys.size(); begin += batch) {
+        const std::size_t end = std::min(begin + batch, keys.size());
+        std::string reply;
+        if (std::string error = group_round_trip(access, line, id_fields(keys, begin, end), reply, failure, stop);
+            !error.empty())
+            return error;
+        if (reply.empty()) return std::string(failure);
+        store(reply);
+    }
     return {};
 }
 

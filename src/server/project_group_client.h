@@ -45,11 +45,27 @@ inline constexpr std::string_view common_dictionaries_failed_text = "无法获�
 inline constexpr std::string_view group_settings_failed_text = "无法获取设置信息。";
 inline constexpr std::string_view group_dictionary_setting_failed_text = "无法设置词典信息。";
 inline constexpr std::string_view sentence_too_long_text = "句子太长。";
+inline constexpr std::string_view memory_setting_failed_text = "无法设置记忆库信息。";
+inline constexpr std::string_view common_memories_failed_text = "无法获取记忆库列表。";
+inline constexpr std::string_view memory_add_failed_text = "无法添加记忆库记录。";
+inline constexpr std::string_view memory_update_failed_text = "无法修改记忆库。";
+inline constexpr std::string_view memory_store_failed_text = "无法添加记忆库。";
+inline constexpr std::string_view memory_confirm_failed_text = "无法核准记忆库。";
+inline constexpr std::string_view memory_remove_failed_text = "无法删除记录。";
+inline constexpr std::string_view memory_clear_failed_text = "无法清除记忆库。";
+inline constexpr std::string_view memory_info_failed_text = "无法获取记忆库信息。";
+inline constexpr std::string_view memory_cache_missing_text = "无法获记忆库信息。";
+inline constexpr std::string_view memory_download_failed_text = "无法下载记忆库。";
+inline constexpr std::string_view memory_upload_failed_text = "上传记忆库出错。";
 
 // Longest text a term search carries.
 inline constexpr std::size_t max_search_text = 65536;
-// Most ids the background fetch of terms puts into one request.
+// Most ids the background fetch of terms puts into one request, and any fetch of memory records.
 inline constexpr std::size_t term_fetch_batch = 100;
+inline constexpr std::size_t memory_fetch_batch = 20;
+// Longest sentence, phrase and stored text of the memory requests.
+inline constexpr std::size_t max_memory_sentence = 0x6000;
+inline constexpr std::size_t max_memory_phrase = 0x3000;
 
 // What the project's group binding says when the client connects or attaches.
 struct GROUP_BINDING {
@@ -144,6 +160,39 @@ public:
     std::string add_ref_dict(const std::vector<std::string>& names);
     std::string remove_ref_dict(std::string_view name);
 
+    // The group translation memory, in the same two kinds as the term base.
+    std::shared_ptr<CRemoteTMDatabase> memory_cache() const;
+    std::string add_ref_tm_database(const std::vector<std::string>& names);
+    std::string remove_ref_tm_database(std::string_view name);
+    std::string get_common_tm_database_list(std::vector<std::string>& names);
+    std::string add_tm_record(std::string_view source, std::string_view target, std::string_view note,
+                              std::uint32_t& id, std::uint32_t& version);
+    std::string update_tm_record(std::uint32_t& id, std::uint32_t& version, std::string_view source,
+                                 std::string_view target, std::string_view note);
+    // Attached; sent without waiting for an answer.
+    std::string add_translation_memory(std::string_view source, std::string_view target);
+    std::string confirm_tm_record(const std::vector<REMOTE_RECORD_KEY>& keys);
+    std::string remove_tm_record(const std::vector<REMOTE_RECORD_KEY>& keys);
+    std::string clear_tm_record(std::uint32_t member_filter, std::uint8_t state_filter);
+    std::string get_tm_statistic(std::uint32_t& count, std::uint32_t member_filter, std::uint8_t state_filter);
+    std::string get_tm_record_list(std::vector<REMOTE_RECORD_KEY>& keys, std::uint32_t member_filter,
+                                   std::int32_t filter_word, std::uint32_t limit);
+    std::string download_tm_records(std::vector<REMOTE_TM_RECORD>& records, std::uint32_t member_filter,
+                                    std::uint8_t state_filter, std::uint32_t& position, std::uint16_t block_size);
+    std::string upload_tm_record(std::string_view block);
+    std::string get_last_tm_updated(std::uint32_t& stamp, std::stop_token stop = {});
+    // Attached: mode 0 similar sentences, 1 exact ones.
+    std::string search_tm_database(std::uint32_t& stamp, std::vector<REMOTE_TM_HIT>& hits, std::string_view sentence,
+                                   bool confirmed_only, std::uint8_t mode, std::stop_token stop = {});
+    std::string search_tm_phrase(std::uint32_t& stamp, std::vector<REMOTE_PHRASE_HIT>& hits, std::string_view text,
+                                 bool confirmed_only, std::stop_token stop = {});
+    // Null `record` and success when the server has no such record.
+    std::string get_tm_record(std::uint32_t id, std::shared_ptr<const REMOTE_TM_RECORD>& record);
+    std::string fetch_tm_records(std::vector<REMOTE_RECORD_KEY> keys);
+    std::string update_tm_cache(CRemoteTMDatabase& cache, const std::vector<REMOTE_RECORD_KEY>& keys,
+                                std::stop_token stop = {});
+    std::string find_tm_record(std::uint32_t id, std::uint32_t version, std::shared_ptr<const REMOTE_TM_RECORD>& record);
+
 private:
     enum class ACCESS { attach_first, attached_only };
 
@@ -156,8 +205,24 @@ private:
     // group's context.
     std::string group_round_trip(ACCESS access, std::string_view line, std::string_view fields, std::string& reply,
                                  std::string_view failure, std::stop_token stop = {});
+    // A request whose reply `accept` reads; `failure` when the request fails or `accept` refuses.
+    std::string checked_request(ACCESS access, std::string_view line, std::string_view fields,
+                                std::string_view failure, const std::function<bool(std::string_view reply)>& accept,
+                                std::stop_token stop = {});
+    // The keys of a filtered list; a list that does not read is an empty one.
+    std::string record_list(std::string_view verb, std::int32_t filter_word, std::uint32_t member_filter,
+                            std::uint32_t limit, std::vector<REMOTE_RECORD_KEY>& keys, std::string_view failure);
     std::string read_name_list(std::string_view line, std::vector<std::string>& names, std::string_view failure,
                                bool empty_is_list);
+    // Sends the ids of `keys` with `line`, at most `batch` per request, and hands each reply to
+    // `store`; a failed request or an empty reply ends it with `failure`.
+    std::string fetch_in_batches(ACCESS access, const std::vector<REMOTE_RECORD_KEY>& keys, std::string_view line,
+                                 std::size_t batch, std::string_view failure,
+                                 const std::function<void(std::string_view reply)>& store, std::stop_token stop);
+    // Sent without waiting for an answer, while attached.
+    std::string send_unanswered(std::string_view line, std::string_view fields, std::string_view failure);
+    std::string update_cache_from(ACCESS access, CRemoteTMDatabase& cache, std::vector<REMOTE_RECORD_KEY> keys,
+                                  std::stop_token stop);
     std::string send_key_list(std::string_view line, const std::vector<REMOTE_RECORD_KEY>& keys,
                               std::string_view failure, std::string& reply);
     std::string attach(CGroupInfo group);
@@ -171,6 +236,7 @@ private:
     std::uint32_t language_pair_ = 0;
     std::uint32_t attach_stamp_ = 0;
     std::shared_ptr<CRemoteDictionayDatabase> term_db_;
+    std::shared_ptr<CRemoteTMDatabase> tm_db_;
 };
 
 }  // namespace qelt::server

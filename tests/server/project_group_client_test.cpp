@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 namespace qelt::server {
 namespace {
 
@@ -18,6 +20,17 @@ std::string group_record(std::uint32_t id, std::string_view name, std::uint16_t 
 // English (1) to Chinese (2): the pair word 0x00020001.
 constexpr std::string_view attach_line = "attach_group 9 131073";
 const std::string group_nine = group_record(9, "译组", GROUP_LEADER, "note");
+
+// A request of an attached client: the bytes it must send after the three of the attach (the
+// request line, the language pair and its fields), the reply the peer gives, and what follows.
+struct ATTACHED_CASE {
+    std::string name;
+    std::string request;
+    std::string reply;
+    std::function<std::string(CProjectGroupClient&)> call;
+    std::string error;
+    std::function<void()> check;
+};
 
 // A client of a project bound to the group "译组" on a scripted peer.
 class ProjectGroupClientTest : public ::testing::Test {
@@ -43,6 +56,16 @@ protected:
         scripts.push_back(script(attach_line, "12345"));
         start(scripts);
         ASSERT_EQ(client_->ensure_attached(), "");
+    }
+    void run_attached_cases(const std::vector<ATTACHED_CASE>& cases) {
+        for (const ATTACHED_CASE& c : cases) {
+            SCOPED_TRACE(c.name);
+            start_attached({script(c.request, c.reply)});
+            EXPECT_EQ(c.call(*client_), c.error);
+            ASSERT_TRUE(received(3));
+            EXPECT_EQ(bodies().back(), "9 " + escaped(c.request));
+            c.check();
+        }
     }
     // The request bodies the peer received, as it printed them.
     std::vector<std::string> bodies() const { return peer_ ? peer_->lines_after("recv body") : std::vector<std::string>{}; }
@@ -310,15 +333,7 @@ TEST_F(ProjectGroupClientTest, TermBaseRequestsAndTheirReplies) {
     std::uint32_t block = 3;
     std::shared_ptr<const REMOTE_TERM_RECORD> record;
     const std::string transfer = u16(0x8001) + u32(5) + u16(1) + "a" + u16(1) + "b" + u16(0);
-    struct Case {
-        std::string name;
-        std::string request;  // the body after the line's language pair
-        std::string reply;
-        std::function<std::string(CProjectGroupClient&)> call;
-        std::string error;
-        std::function<void()> check;
-    };
-    const std::vector<Case> cases = {
+    const std::vector<ATTACHED_CASE> cases = {
         {"add", "add_term\n" + pair_bytes + sized("cat") + u16(1) + sized("猫") + sized(""), u32(7) + u32(1),
          [&](CProjectGroupClient& c) { return c.add_term(id, version, "cat", 1, "猫", ""); }, "",
          [&] { EXPECT_EQ(std::pair(id, version), std::pair(7u, 1u)); }},
@@ -400,14 +415,7 @@ TEST_F(ProjectGroupClientTest, TermBaseRequestsAndTheirReplies) {
         {"remove reference", "remove_ref_dict\n" + pair_bytes + "通用", "",
          [&](CProjectGroupClient& c) { return c.remove_ref_dict("通用"); }, "", [] {}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        start_attached({script(c.request, c.reply)});
-        EXPECT_EQ(c.call(*client_), c.error);
-        ASSERT_TRUE(received(3));
-        EXPECT_EQ(bodies().back(), "9 " + escaped(c.request));
-        c.check();
-    }
+    run_attached_cases(cases);
 }
 
 TEST_F(ProjectGroupClientTest, SearchesOfMoreThan65536BytesAreRefusedBeforeAnything) {
@@ -497,6 +505,149 @@ TEST_F(ProjectGroupClientTest, AnEmptyReplyEndsTheBackgroundFetchButKeepsEarlier
     CRemoteDictionayDatabase cache;
     EXPECT_EQ(client_->update_term_cache(cache, keys), "无法获取词语信息。");
     EXPECT_EQ(cache.size(), 100u);
+}
+
+std::string tm_body(const REMOTE_TM_RECORD& r) {
+    auto text = [](std::string_view t) { return u16(static_cast<std::uint16_t>(t.size())) + std::string(t); };
+    return u32(r.flags) + text(r.source) + text(r.target) + text(r.note);
+}
+std::string tm_wire(const REMOTE_TM_RECORD& r) { return u32(r.id) + u32(r.version) + tm_body(r); }
+std::string f64(double value) {
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return u32(static_cast<std::uint32_t>(bits)) + u32(static_cast<std::uint32_t>(bits >> 32));
+}
+
+TEST_F(ProjectGroupClientTest, MemoryRequestsAndTheirReplies) {
+    const REMOTE_TM_RECORD stored{0x80000005u, "Hello", "你好", "", 3, 2};
+    std::uint32_t id = 3;
+    std::uint32_t version = 1;
+    std::uint32_t number = 0;
+    std::vector<REMOTE_RECORD_KEY> keys{{9, 9}};
+    std::vector<std::string> names;
+    std::vector<REMOTE_TM_RECORD> records;
+    std::vector<REMOTE_TM_HIT> hits{{1, 1, 1}};
+    std::vector<REMOTE_PHRASE_HIT> phrases;
+    std::shared_ptr<const REMOTE_TM_RECORD> record;
+    const std::vector<ATTACHED_CASE> cases = {
+        {"references added", "add_ref_tm_database\n" + pair_bytes + u32(1) + sized("公共"), "",
+         [&](CProjectGroupClient& c) { return c.add_ref_tm_database({"公共"}); }, "", [] {}},
+        {"reference removed", "remove_ref_tm_database\n" + pair_bytes + "公共", "x",
+         [&](CProjectGroupClient& c) { return c.remove_ref_tm_database("公共"); }, "", [] {}},
+        {"common memories answered empty", "get_common_tm_database_list\n" + pair_bytes, "",
+         [&](CProjectGroupClient& c) { return c.get_common_tm_database_list(names); }, "无法获取记忆库列表。", [] {}},
+        {"record added", "add_tm_record\n" + pair_bytes + sized("a") + sized("b") + sized(""), u32(3) + u32(1),
+         [&](CProjectGroupClient& c) { return c.add_tm_record("a", "b", "", id, version); }, "",
+         [&] { EXPECT_EQ(std::pair(id, version), std::pair(3u, 1u)); }},
+        {"record updated answered 4 bytes", "update_tm_record\n" + pair_bytes + u32(3) + sized("a") + sized("c") + sized(""),
+         u32(3), [&](CProjectGroupClient& c) { return c.update_tm_record(id, version, "a", "c", ""); }, "无法修改记忆库。",
+         [&] { EXPECT_EQ(version, 1u); }},
+        {"confirmed", "confirm_tm_record\n" + pair_bytes + keys_wire({{3, 1}}), "200",
+         [&](CProjectGroupClient& c) { return c.confirm_tm_record({{3, 1}}); }, "", [] {}},
+        {"200 with a line feed", "confirm_tm_record\n" + pair_bytes + keys_wire({{3, 1}}), "200\n",
+         [&](CProjectGroupClient& c) { return c.confirm_tm_record({{3, 1}}); }, "无法核准记忆库。", [] {}},
+        {"removed", "remove_tm_record\n" + pair_bytes + keys_wire({{3, 1}}), "",
+         [&](CProjectGroupClient& c) { return c.remove_tm_record({{3, 1}}); }, "", [] {}},
+        {"cleared", "clear_tm_record\n" + pair_bytes + u32(0) + std::string(1, '\1'), "ok",
+         [&](CProjectGroupClient& c) { return c.clear_tm_record(0, 1); }, "", [] {}},
+        {"statistic answered 5 bytes", "get_tm_statistic\n" + pair_bytes + u32(0) + std::string(1, '\0'), "12345",
+         [&](CProjectGroupClient& c) { return c.get_tm_statistic(number, 0, 0); }, "无法获取记忆库信息。", [] {}},
+        {"list of 10001 is empty", "get_tm_record_list 5\n" + pair_bytes + u32(42) + u32(10000), u32(10001),
+         [&](CProjectGroupClient& c) { return c.get_tm_record_list(keys, 42, 5, 10000); }, "",
+         [&] { EXPECT_TRUE(keys.empty()); }},
+        {"download", "download_tm_records\n" + pair_bytes + u32(0) + u16(20) + u32(0) + std::string(1, '\1'),
+         u32(20) + tm_body(stored) + tm_body(stored).substr(0, 6),
+         [&](CProjectGroupClient& c) {
+             std::uint32_t position = 0;
+             const std::string error = c.download_tm_records(records, 0, 1, position, 20);
+             number = position;
+             return error;
+         },
+         "", [&] {
+             EXPECT_EQ(number, 20u);
+             ASSERT_EQ(records.size(), 1u);
+             EXPECT_EQ(records[0].source, "Hello");
+         }},
+        {"upload answered with content", "upload_tm_record\n" + pair_bytes + u16(0), "0",
+         [&](CProjectGroupClient& c) { return c.upload_tm_record(u16(0)); }, "上传记忆库出错。", [] {}},
+        {"stamp", "get_last_tm_updated\n" + pair_bytes, u32(77),
+         [&](CProjectGroupClient& c) { return c.get_last_tm_updated(number); }, "", [&] { EXPECT_EQ(number, 77u); }},
+        {"sentence search", "search_tm_database\n" + pair_bytes + std::string(1, '\1') + std::string(1, '\1') + "Hello",
+         u32(78) + u32(1) + f64(0.75) + u32(3) + u32(2),
+         [&](CProjectGroupClient& c) { return c.search_tm_database(number, hits, "Hello", true, 5); }, "",
+         [&] {
+             EXPECT_EQ(number, 78u);
+             EXPECT_EQ(hits, (std::vector<REMOTE_TM_HIT>{{0.75, 3, 2}}));
+         }},
+        {"search answered with the stamp alone", "search_tm_database\n" + pair_bytes + std::string(2, '\0') + "x", u32(79),
+         [&](CProjectGroupClient& c) { return c.search_tm_database(number, hits, "x", false, 0); }, "",
+         [&] {
+             EXPECT_EQ(number, 79u);
+             EXPECT_TRUE(hits.empty());
+         }},
+        {"search answered with 4097 hits", "search_tm_database\n" + pair_bytes + std::string(2, '\0') + "y",
+         u32(80) + u32(4097), [&](CProjectGroupClient& c) { return c.search_tm_database(number, hits, "y", false, 0); },
+         "无法获取记忆库信息。", [&] { EXPECT_EQ(number, 79u); }},
+        {"phrase search", "search_tm_phrase\n" + pair_bytes + std::string(1, '\0') + "ell",
+         u32(81) + u32(1) + u32(3) + u32(1) + u32(2) + u32(3),
+         [&](CProjectGroupClient& c) { return c.search_tm_phrase(number, phrases, "ell", false); }, "",
+         [&] { EXPECT_EQ(phrases, (std::vector<REMOTE_PHRASE_HIT>{{3, 1, 2, 3}})); }},
+        {"record", "get_tm_record\n" + pair_bytes + u32(3), tm_wire(stored),
+         [&](CProjectGroupClient& c) { return c.get_tm_record(3, record); }, "",
+         [&] {
+             ASSERT_TRUE(record);
+             EXPECT_EQ(*record, stored);
+         }},
+        {"record the server no longer has", "get_tm_record\n" + pair_bytes + u32(4), "",
+         [&](CProjectGroupClient& c) { return c.get_tm_record(4, record); }, "", [&] { EXPECT_FALSE(record); }},
+    };
+    run_attached_cases(cases);
+}
+
+TEST_F(ProjectGroupClientTest, MemoryRecordsAreFetchedTwentyAtATime) {
+    std::vector<REMOTE_RECORD_KEY> keys;
+    std::vector<std::vector<std::string>> scripts;
+    std::uint32_t next = 1;
+    for (const std::uint32_t batch : {20u, 20u, 5u}) {
+        std::string ids;
+        std::string reply;
+        for (std::uint32_t i = next; i < next + batch; ++i) {
+            ids += u32(i);
+            reply += tm_wire({i, "s", "t", "", i, 1});
+            keys.emplace_back(i, 1);
+        }
+        scripts.push_back(script("get_tm_record\n" + pair_bytes + ids, reply));
+        next += batch;
+    }
+    start_attached(scripts);
+    EXPECT_EQ(client_->fetch_tm_records(keys), "");
+    EXPECT_EQ(bodies().size(), 5u);
+    EXPECT_EQ(client_->memory_cache()->size(), 45u);
+    // Held in their versions: a find sends nothing.
+    std::shared_ptr<const REMOTE_TM_RECORD> record;
+    EXPECT_EQ(client_->find_tm_record(7, 1, record), "");
+    EXPECT_EQ(record->id, 7u);
+    EXPECT_EQ(client_->fetch_tm_records(keys), "");
+    EXPECT_EQ(bodies().size(), 5u);
+}
+
+TEST_F(ProjectGroupClientTest, StoringATranslationIsSentWithoutWaitingAndRefusesLongTexts) {
+    start_attached({});
+    EXPECT_EQ(client_->add_translation_memory(std::string(0x3001, 's'), "t"), "无法添加记忆库。");
+    EXPECT_EQ(client_->add_translation_memory(std::string(0x3000, 's'), "t"), "");
+    ASSERT_TRUE(received(3));
+    EXPECT_EQ(bodies().back(),
+              "9 " + escaped("add_translation_memory\n" + pair_bytes + sized(std::string(0x3000, 's')) + sized("t")));
+    std::uint32_t stamp = 0;
+    std::vector<REMOTE_TM_HIT> hits;
+    EXPECT_EQ(client_->search_tm_database(stamp, hits, std::string(0x6001, 'x'), false, 0), "句子太长。");
+    std::vector<REMOTE_PHRASE_HIT> phrases;
+    EXPECT_EQ(client_->search_tm_phrase(stamp, phrases, std::string(0x3001, 'x'), false), "句子太长。");
+    EXPECT_EQ(bodies().size(), 3u);
+    client_->disconnect();
+    std::shared_ptr<const REMOTE_TM_RECORD> record;
+    EXPECT_EQ(client_->find_tm_record(1, 1, record), "无法获记忆库信息。");
+    EXPECT_EQ(client_->add_translation_memory("s", "t"), "无法添加记忆库。");
 }
 
 TEST(RemoteRecordCacheTest, ReplacesByIdKeepsEqualVersionsAndPrunes) {
