@@ -43,6 +43,22 @@ std::map<std::u16string, std::shared_ptr<CllamaEngine>>& engine_cache() {
     return cache;
 }
 
+// The system prompt, then the messages through the chat template, the last one opening the
+// assistant's turn.
+std::vector<llama_token> one_shot_prompt(CllamaEngine& engine, const llama_vocab* vocab,
+                                         const std::string& system_prompt, const std::vector<LLM_MESSAGE>& messages) {
+    const bool add_bos = llama_vocab_get_add_bos(vocab);
+    std::vector<llama_token> prompt;
+    if (!system_prompt.empty()) prompt = tokenize(vocab, engine.format_message("system", system_prompt, false), add_bos);
+    else if (add_bos) prompt.push_back(llama_vocab_bos(vocab));
+    for (std::size_t i = 0; i < messages.size(); ++i) {
+        const bool last = i + 1 == messages.size();
+        const auto tokens = tokenize(vocab, engine.format_message(messages[i].role, messages[i].content, last), false);
+        prompt.insert(prompt.end(), tokens.begin(), tokens.end());
+    }
+    return prompt;
+}
+
 }  // namespace
 
 CllamaEngine::CllamaEngine() {
@@ -125,14 +141,7 @@ std::string CllamaEngine::complete(llama_context* context, std::string& answer, 
                                    const std::vector<LLM_MESSAGE>& messages) {
     const llama_vocab* vocab = llama_model_get_vocab(model_);
     const auto limit = static_cast<std::int32_t>(llama_n_ctx(context));
-    const bool add_bos = llama_vocab_get_add_bos(vocab);
-    std::vector<llama_token> prompt;
-    if (!system_prompt.empty()) prompt = tokenize(vocab, format_message("system", system_prompt, false), add_bos);
-    else if (add_bos) prompt.push_back(llama_vocab_bos(vocab));
-    for (std::size_t i = 0; i < messages.size(); ++i) {
-        const auto tokens = tokenize(vocab, format_message(messages[i].role, messages[i].content, i + 1 == messages.size()), false);
-        prompt.insert(prompt.end(), tokens.begin(), tokens.end());
-    }
+    const std::vector<llama_token> prompt = one_shot_prompt(*this, vocab, system_prompt, messages);
     if (prompt.empty()) return "No content.";
     if (static_cast<std::int32_t>(prompt.size()) > limit - 4) return "Prompt is too long.";
     if (std::string refusal = check_group_attention(parameters); !refusal.empty()) return refusal;
