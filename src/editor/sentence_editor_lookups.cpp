@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
 #include <utility>
 
 #include "base/task_runner.h"
@@ -27,7 +28,7 @@ namespace {
 
 // The fill of untranslated units: looked up on a task, committed on the window thread when the
 // task reports back.
-class CMemoryFill final : public platform::IMessageSink {
+class CMemoryFill final : public platform::IMessageSink, public std::enable_shared_from_this<CMemoryFill> {
 public:
     CMemoryFill(CSentenceEditorView& view, CWorkPanelLookups& lookups) : view_(view), lookups_(lookups) {}
     // Stops and joins a running task; its done message is not passed on any more.
@@ -49,10 +50,15 @@ public:
                            std::shared_ptr<platform::IMessageSink>(this, [](platform::IMessageSink*) {}));
         });
     }
-    // Any thread: the task has returned.
+    // Any thread: the task has returned. The view may drop this object (as the lookups go) before
+    // the queued call runs.
     void post(unsigned message, std::any) override {
-        if (message == WM_PROGRESS_DONE && !closing_)
-            view_.CallAfter([this] { finish(); });
+        if (message == WM_PROGRESS_DONE && !closing_) {
+            view_.CallAfter([fill = weak_from_this()] {
+                if (const auto alive = fill.lock())
+                    alive->finish();
+            });
+        }
     }
     const CTaskRunner* runner() const { return runner_.get(); }
 
@@ -146,6 +152,21 @@ void insert_into_target(CSentenceEditorView& view, std::string_view text) {
 
 void bind_sentence_editor_lookups(CSentenceEditorView& view, CWorkPanelLookups& lookups,
                                   CTranslationMemoryView& matches, CTermPanel& terms) {
+    // The editors' own handlers, which the dictionary help chains in front of.
+    lookups.editor.unbind = [&view, &matches, &terms, source_update = view.source_editor().on_update_ui,
+                             target_change = view.target_editor().on_text_changed] {
+        view.current_record_changed = {};
+        view.record_changed = {};
+        view.apply_best_match = {};
+        view.fill_from_memory = {};
+        matches.activation_callback = {};
+        terms.list().activation_callback = {};
+        terms.editor().add_callback = {};
+        view.source_editor().on_dwell = {};
+        view.source_editor().on_update_ui = source_update;
+        view.target_editor().on_autocompletion = {};
+        view.target_editor().on_text_changed = target_change;
+    };
     view.current_record_changed = [&lookups](CTranslationRecord* record, int row) {
         lookups.on_current_unit_changed(record, row);
     };

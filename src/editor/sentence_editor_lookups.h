@@ -24,8 +24,8 @@ void apply_memory_match(CSentenceEditorView& view, const CReferenceSentenceRecor
 // neighbours ask for; one undo step.
 void insert_into_target(CSentenceEditorView& view, std::string_view text);
 
-// Binds the editor, the lookups and the views of one work panel; all of them live as long as the
-// panel's windows.
+// Binds the editor, the lookups and the views of one work panel. The lookups take the binding
+// back as they go, which must be before the windows do.
 void bind_sentence_editor_lookups(CSentenceEditorView& view, CWorkPanelLookups& lookups,
                                   CTranslationMemoryView& matches, CTermPanel& terms);
 

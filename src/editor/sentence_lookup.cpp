@@ -76,7 +76,11 @@ std::uint32_t CSentenceLookup::start_lookup(std::string_view text, std::size_t i
         request_ = {std::string(trimmed), index, flags, id};
         current_id_ = id;
     }
-    worker_.request();
+    // A stop that waits to go on must find the worker standing still, so a request made meanwhile
+    // reaches the worker only after the stop's continuations have run.
+    request_deferred_ = !stop_continuations_.empty();
+    if (!request_deferred_)
+        worker_.request();
     return id;
 }
 
@@ -127,7 +131,9 @@ void CSentenceLookup::DoWork() {
     if ((request.flags & (LOOKUP_TERMS | LOOKUP_MEMORY)) && !worker_.abandoned())
         sources_.request_group_info(request.id, request.text);
     if ((request.flags & LOOKUP_MEMORY) && worker_.wait_after_request(LOOKUP_DELAY + MEMORY_LOOKUP_DELAY))
-        sources_.search_memories(request.index, [this](const CReferenceSentenceRecord& match) { on_memory_match(match); });
+        sources_.search_memories(request.index, [this, id = request.id](const CReferenceSentenceRecord& match) {
+            on_memory_match(match, id);
+        });
     if ((request.flags & LOOKUP_MACHINE) && !worker_.abandoned()) {
         {
             std::lock_guard lock(lock_);
@@ -166,14 +172,14 @@ void CSentenceLookup::report_idle() {
     sink_.post(WM_LOOKUP_IDLE, number);
 }
 
-void CSentenceLookup::on_memory_match(const CReferenceSentenceRecord& match) {
-    if (current_id_ != working_id_)
+void CSentenceLookup::on_memory_match(const CReferenceSentenceRecord& match, std::uint32_t id) {
+    if (current_id_ != id)
         return;
     bool post_now = false;
     {
         std::lock_guard lock(lock_);
         // Checked again under the lock, so a new request's emptied queue never takes an old match.
-        if (current_id_ != working_id_)
+        if (current_id_ != id)
             return;
         label_with_file_name(result_queue_.emplace_back(match));
         post_now = !results_posted_;
@@ -304,6 +310,11 @@ void CSentenceLookup::run_stop_continuations(std::uint64_t stop_number) {
     stop_continuations_.erase(kept, stop_continuations_.end());
     for (auto& then : due)
         then();
+    if (request_deferred_ && stop_continuations_.empty()) {
+        request_deferred_ = false;
+        if (current_id_ != 0)
+            worker_.request();
+    }
 }
 
 void CSentenceLookup::post(unsigned message, std::uint32_t id) { sink_.post(message, id); }

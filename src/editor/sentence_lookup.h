@@ -96,7 +96,8 @@ public:
     std::uint32_t start_lookup(std::string_view text, std::size_t index, std::uint32_t flags);
     // Ends the current request: its late results are dropped from now on. `then` runs on the
     // owner's thread once the worker and every task it started are idle (at once when they are),
-    // so it may change what the lookups read; the owner's thread never waits for them.
+    // so it may change what the lookups read; the owner's thread never waits for them. A lookup
+    // started before `then` has run begins only after it.
     void stop_lookup(std::function<void()> then = {});
     // Ends the current request without waiting for anything.
     void abort_lookup();
@@ -116,8 +117,9 @@ public:
     // Cycles of the worker that did work (for the owner's counters and tests).
     std::uint64_t work_cycles() const { return worker_.work_cycles(); }
 
-    // Memory lookup threads: one match of the working request.
-    void on_memory_match(const CReferenceSentenceRecord& match);
+    // Memory lookup threads: one match of request `id`; dropped unless that request is still the
+    // current one (a stopped lookup may report for a while after a newer one began working).
+    void on_memory_match(const CReferenceSentenceRecord& match, std::uint32_t id);
 
 private:
     struct WORK_REQUEST {
@@ -170,6 +172,7 @@ private:
     std::uint32_t auto_seen_id_ = 0;
     bool auto_handled_ = true;
     std::vector<std::pair<std::uint64_t, std::function<void()>>> stop_continuations_;
+    bool request_deferred_ = false;  // a request waits for the stop continuations
 
     CThreadWorker worker_;  // last: its thread starts once everything it uses exists
 };

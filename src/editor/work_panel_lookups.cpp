@@ -41,8 +41,11 @@ CWorkPanelLookups::CWorkPanelLookups(CProjectFile& project, CTranslationMemoryVi
 }
 
 CWorkPanelLookups::~CWorkPanelLookups() {
+    if (editor.unbind)
+        editor.unbind();
     auto_translate_timer_.Stop();
     refresh_timer_.Stop();
+    matches_.clear_rows();
     lookup_.reset();
 }
 

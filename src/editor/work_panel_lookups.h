@@ -38,6 +38,9 @@ struct LOOKUP_EDITOR {
     std::function<void(const std::string& text)> replace_target_text;
     // The terms of the current unit are known: colour them in the source.
     std::function<void(const CProjectTermMatcher& terms)> mark_terms;
+    // Takes back every callback the editor's windows were given that reaches these lookups; runs
+    // as the lookups go, while those windows still exist and may still send events.
+    std::function<void()> unbind;
 };
 
 class CWorkPanelLookups final : public wxEvtHandler, public platform::IMessageSink {
@@ -46,7 +49,8 @@ public:
     // destroys before its windows.
     CWorkPanelLookups(CProjectFile& project, CTranslationMemoryView& matches, CTermPanel& terms,
                       CWorkerPool& pool = CWorkerPool::shared());
-    // Joins the lookup threads; messages still queued for this object go with it.
+    // Joins the lookup threads and empties the match view, whose rows point into the lookups'
+    // match list; messages still queued for this object go with it.
     ~CWorkPanelLookups() override;
 
     void set_data_file(CDataFile* file);

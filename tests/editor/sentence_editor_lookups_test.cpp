@@ -221,6 +221,41 @@ TEST_F(SentenceEditorLookupsTest, TheSourceMarksItsTermsAndShowsTheirTranslation
     EXPECT_FALSE(tooltip->IsShown());
 }
 
+TEST_F(SentenceEditorLookupsTest, LookupsThatGoTakeBackEveryCallbackAndRowThatReachesThem) {
+    view_->select_and_edit(1);
+    ASSERT_TRUE(testing::pump_until([&] { return matches_->row_count() >= 1 && terms_->list().items().size() == 1; }));
+    lookups_.reset();
+    // The match view's rows pointed into the lookups' match list.
+    EXPECT_EQ(matches_->row_count(), 0u);
+    const std::pair<const char*, bool> bound[] = {
+        {"current_record_changed", static_cast<bool>(view_->current_record_changed)},
+        {"record_changed", static_cast<bool>(view_->record_changed)},
+        {"apply_best_match", static_cast<bool>(view_->apply_best_match)},
+        {"fill_from_memory", static_cast<bool>(view_->fill_from_memory)},
+        {"match activation", static_cast<bool>(matches_->activation_callback)},
+        {"term activation", static_cast<bool>(terms_->list().activation_callback)},
+        {"term definition", static_cast<bool>(terms_->editor().add_callback)},
+        {"source dwell", static_cast<bool>(view_->source_editor().on_dwell)},
+        {"target completion", static_cast<bool>(view_->target_editor().on_autocompletion)},
+    };
+    for (const auto& [name, is_bound] : bound)
+        EXPECT_FALSE(is_bound) << name;
+    // The windows go on without them: moving, a best-match key, typing, selecting and dwelling in
+    // the source reach nothing that has gone.
+    view_->select_and_edit(2);
+    auto& target = view_->target_editor();
+    target.SetFocus();
+    testing::send_key(target, WXK_F6);
+    testing::type_text(target, u"ab");
+    EXPECT_EQ(text_of(target), "ab");
+    view_->source_editor().SetSelection(0, 3);
+    testing::pump_events();
+    dwell_at(view_->source_editor(), 1);
+    view_->select_and_edit(0);
+    testing::pump_events();
+    EXPECT_EQ(matches_->row_count(), 0u);
+}
+
 TEST_F(SentenceEditorLookupsTest, TheTargetCompletesWordsFromTheTranslationsOfTheUnitsEntries) {
     ASSERT_TRUE(lookups_->add_term("nothing", "Abc (note)", true, 0));
     ASSERT_TRUE(lookups_->add_term("translated", "abd [n.]", true, 0));

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -35,6 +36,7 @@ public:
             if (!has_data_file)
                 return false;
             searched.push_back(index);
+            reports[index] = report;
         }
         for (const CReferenceSentenceRecord& match : memory[index])
             report(match);
@@ -70,6 +72,8 @@ public:
     std::vector<std::string> parsed;
     std::vector<std::pair<std::uint32_t, std::string>> group_requests;
     std::vector<std::size_t> searched;
+    // The last callback each unit's lookup was given, so a test can report a match late.
+    std::map<std::size_t, MATCH_CALLBACK> reports;
     std::atomic<int> stops = 0;
     std::atomic<int> cancels = 0;
 
@@ -255,8 +259,21 @@ TEST(SentenceLookup, RequestsResultsAndTheirOrder) {
              ASSERT_TRUE(h.run_until(WM_MT_REQUEST_READY, id));
              h.handle_waiting();
              h.lookup->stop_lookup();
-             h.lookup->on_memory_match(match_of("s", "late", 0.9, 1000));
+             h.lookup->on_memory_match(match_of("s", "late", 0.9, 1000), id);
              h.lookup->handle_message(WM_LOOKUP_RESULTS_READY, std::uint32_t(0));
+             EXPECT_TRUE(h.rows.empty());
+         }},
+        {"a stopped lookup that reports late reaches no view while the next unit's lookup works",
+         [](CLookupHarness& h) {
+             const std::uint32_t old_id = h.move_to("old", 0);
+             h.ticks.advance(LOOKUP_DELAY + MEMORY_LOOKUP_DELAY);
+             ASSERT_TRUE(h.run_until(WM_MT_REQUEST_READY, old_id));
+             const std::uint32_t new_id = h.move_to("new", 1);
+             h.ticks.advance(LOOKUP_DELAY + MEMORY_LOOKUP_DELAY);
+             ASSERT_TRUE(h.run_until(WM_MT_REQUEST_READY, new_id));
+             const MATCH_CALLBACK old_report = h.sources.read(h.sources.reports)[0];
+             old_report(match_of("old", "late", 0.9, 1000));
+             h.handle_waiting();
              EXPECT_TRUE(h.rows.empty());
          }},
         {"a blank source starts nothing",
@@ -355,6 +372,30 @@ TEST(SentenceLookup, StopGoesOnOnlyOnceTheWorkerIsIdleWithoutBlocking) {
     ASSERT_TRUE(h.run_until_idle());
     EXPECT_TRUE(went_on);
     EXPECT_GE(h.sources.cancels.load(), 1);  // the memory tasks were waited for off this thread
+
+    // The translator moves on before the stop has gone on: the new unit's lookup begins only
+    // after the continuation, which finds the worker still standing.
+    h.sources.close_gate();
+    const std::uint32_t held_again = h.move_to("held again", 1);
+    h.ticks.advance(LOOKUP_DELAY + MEMORY_LOOKUP_DELAY);
+    ASSERT_TRUE(h.run_until(WM_MT_REQUEST_READY, held_again));
+    std::vector<std::string> parsed_on_going_on;
+    std::uint64_t cycles_on_going_on = 0;
+    h.lookup->stop_lookup([&] {
+        parsed_on_going_on = h.sources.read(h.sources.parsed);
+        cycles_on_going_on = h.lookup->work_cycles();
+    });
+    const std::uint32_t next = h.lookup->start_lookup("next", 2, LOOKUP_ALL);
+    h.ticks.advance(LOOKUP_DELAY + MEMORY_LOOKUP_DELAY);
+    h.handled.clear();
+    h.sources.open_gate();
+    ASSERT_TRUE(h.run_until_idle());
+    EXPECT_EQ(parsed_on_going_on, (std::vector<std::string>{"held", "held again"}));
+    EXPECT_EQ(cycles_on_going_on, 2u);
+    h.ticks.advance(LOOKUP_DELAY + MEMORY_LOOKUP_DELAY);
+    ASSERT_TRUE(h.run_until(WM_MT_REQUEST_READY, next));
+    ASSERT_TRUE(h.run_until(WM_TERMS_READY, next));
+    EXPECT_EQ(h.sources.read(h.sources.parsed).back(), "next");
 }
 
 TEST(SentenceLookup, DestructionDuringALookupJoinsEverything) {

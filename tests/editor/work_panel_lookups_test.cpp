@@ -76,6 +76,10 @@ TEST(WorkPanelLookups, MovingToAUnitShowsItsMatchesAndTerms) {
     ASSERT_TRUE(testing::pump_until([&] { return window.matches->row_count() >= 1; }));
     EXPECT_EQ(window.matches->model().get_cell_display_text(*target, 0), u"旧桥横跨河流");
     ASSERT_TRUE(testing::pump_until([&] { return window.terms->list().items().empty(); }));
+
+    // The rows point into the lookups' match list: they go with it, before the window paints again.
+    window.lookups.reset();
+    EXPECT_EQ(window.matches->row_count(), 0u);
 }
 
 TEST(WorkPanelLookups, AutoTranslateFillsAnEmptyTargetOnceWithTheExactMatch) {
