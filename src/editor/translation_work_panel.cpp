@@ -4,6 +4,7 @@
 #include "editor/sentence_editor_lookups.h"
 #include "editor/sentence_editor_page.h"
 #include "editor/sentence_editor_view.h"
+#include "editor/sentence_search.h"
 #include "editor/tabbed_aux_panel.h"
 #include "editor/work_panel_lookups.h"
 
@@ -107,6 +108,12 @@ bool CTranslationWorkPanel::end_edit() {
     // extra panel has its views.
     CSubPanelControl* shown = panel->translation_view().editor_panel().active_panel();
     return !shown || shown->end_edit();
+}
+
+std::string CTranslationWorkPanel::find(std::uint32_t options, std::u16string_view pattern,
+                                        const std::optional<TEXT_REGEX>& expression) {
+    auto* view = dynamic_cast<CSentenceEditorView*>(editor());
+    return view ? search_content(*view, options, pattern, expression) : std::string();
 }
 
 std::optional<std::size_t> CTranslationWorkPanel::current_row() const {

@@ -59,6 +59,8 @@ public:
     void deactivate() override;
     bool end_edit() override;
     void stop_lookup() override;
+    std::string find(std::uint32_t options, std::u16string_view pattern,
+                     const std::optional<TEXT_REGEX>& expression) override;
 
     std::optional<std::size_t> current_row() const override;
     std::size_t shown_rows() const override;

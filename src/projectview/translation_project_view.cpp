@@ -251,6 +251,12 @@ bool CTranslationProjectView::end_edit() {
     return !active || active->end_edit();
 }
 
+std::string CTranslationProjectView::find(std::uint32_t options, std::u16string_view pattern,
+                                          const std::optional<TEXT_REGEX>& expression) {
+    if (!selected_data_file() || !work_panel_ || work_view_->active_panel() != work_panel_.get()) return {};
+    return work_panel_->find(options, pattern, expression);
+}
+
 void CTranslationProjectView::stop_background_work() {
     if (work_panel_) work_panel_->stop_lookup();
 }

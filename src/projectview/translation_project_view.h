@@ -30,6 +30,9 @@ public:
     void on_command(int command) override;
     std::u16string get_status_text() override;
     bool end_edit() override;
+    // Only a document is searched until the project dictionary and memory pages have their grids.
+    std::string find(std::uint32_t options, std::u16string_view pattern,
+                     const std::optional<TEXT_REGEX>& expression) override;
     void stop_background_work() override;
     void apply_changes(unsigned flags) override;
 

@@ -7,10 +7,12 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "project/project_file.h"
+#include "text/regex_text.h"
 
 class wxWindow;
 
@@ -37,8 +39,13 @@ public:
     // Non-zero when the command can run; for the word pick-up command its check state.
     virtual int is_command_enabled(int /*command*/) { return 0; }
     virtual void on_command(int /*command*/) {}
-    // Empty when found, else the message to show ("找不到指定的内容。").
-    virtual std::string find(std::uint32_t /*options*/, std::u16string_view /*pattern*/) { return {}; }
+    // Searches the list the work area shows, from its current row, with the find dialog's option
+    // word and its compiled expression in regular-expression mode. Empty when found or when there
+    // was nothing to search, else the message to show ("找不到指定的内容。").
+    virtual std::string find(std::uint32_t /*options*/, std::u16string_view /*pattern*/,
+                             const std::optional<TEXT_REGEX>& /*expression*/) {
+        return {};
+    }
     virtual std::u16string get_status_text() { return {}; }
     // False when the open edit was refused (its message was shown).
     virtual bool end_edit() { return true; }

@@ -4,11 +4,15 @@
 // it and the program installs their factory at start-up, so the dependency points one way.
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
+#include <string_view>
 
 #include "grid/sub_panel.h"
+#include "text/regex_text.h"
 
 class wxWindow;
 
@@ -37,6 +41,11 @@ public:
     virtual void apply_changes(unsigned /*flags*/) {}
     // The notices of changed settings and the term keys, which the panel's own views carry out.
     virtual void on_notice(int /*command*/) {}
+    // The project window's find in the shown document (as CView::find).
+    virtual std::string find(std::uint32_t /*options*/, std::u16string_view /*pattern*/,
+                             const std::optional<TEXT_REGEX>& /*expression*/) {
+        return {};
+    }
 
     // The word pick-up flag of this window (starts from the "dict_popup" setting).
     virtual bool word_pickup() const { return false; }
