@@ -1,6 +1,10 @@
 #include "editor/memory_match_view.h"
 
+#include <algorithm>
+
 #include <wx/dc.h>
+#include <wx/dcmemory.h>
+#include <wx/renderer.h>
 #include <wx/settings.h>
 
 #include "editor/memory_match_list.h"
@@ -25,6 +29,27 @@ const wxColour marker_colour(0, 170, 0);
 int marker_width(wxWindow& window) {
     const int height = wxSystemSettings::GetMetric(wxSYS_MENU_Y, &window);
     return height > 0 ? height : window.FromDIP(20);
+}
+
+// How wide a header button must be to show the title whole, with the renderer's own margins:
+// drawing it, off screen and wider than any title, answers that.
+int header_title_width(wxWindow& header, const wxString& title) {
+    wxBitmap bitmap(1, 1);
+    wxMemoryDC dc(bitmap);
+    dc.SetFont(header.GetFont());
+    wxHeaderButtonParams params;
+    params.m_labelText = title;
+    params.m_labelFont = header.GetFont();
+    return wxRendererNative::Get().DrawHeaderButton(&header, dc, wxRect(0, 0, 10000, header.GetSize().y), 0,
+                                                    wxHDR_SORT_ICON_NONE, &params);
+}
+
+// The similarity column is never narrower than its title and its widest value, "100%", in the
+// fonts they are drawn in: the interface font is larger here than the 50 pixels were made for.
+int similarity_content_width(CTranslationMemoryView& view) {
+    const int title = header_title_width(view.header(), wxString::FromUTF8("相似度"));
+    const int value = view.body().GetTextExtent("100%").x + 2 * view.model().metrics().margin_x;
+    return std::max(title, value) + 1;  // the grid line
 }
 
 std::optional<std::u16string> non_empty(std::u16string text) {
@@ -57,7 +82,9 @@ CTranslationMemoryView::CTranslationMemoryView(wxWindow* parent) : grid::CGridVi
                   CHeaderSection(u"相似度", COLUMN_SIMILARITY, 50), CHeaderSection(u"原文", COLUMN_SOURCE, 500, grid::SECTION_FILL),
                   CHeaderSection(u"译文", COLUMN_TARGET, 500), CHeaderSection(u"备注", COLUMN_NOTE, 100)});
     set_section_limits(*this, COLUMN_MARKER, menu_height, menu_height, menu_height);
-    set_section_limits(*this, COLUMN_SIMILARITY, 50, menu_height, 3 * menu_height);
+    const int similarity = similarity_content_width(*this);
+    set_section_limits(*this, COLUMN_SIMILARITY, std::max(50, similarity), std::max(menu_height, similarity),
+                       std::max(3 * menu_height, similarity));
     set_section_limits(*this, COLUMN_SOURCE, 500, 100, 10000);
     set_section_limits(*this, COLUMN_TARGET, 500, 100, 10000);
     set_section_limits(*this, COLUMN_NOTE, 100, 0, 10000);

@@ -117,6 +117,33 @@ TEST_F(LookupViewsTest, MemoryMatchViewShowsMarkersPercentagesAndHandsOverTheFoc
     EXPECT_EQ(applied.size(), 3u);
 }
 
+TEST_F(LookupViewsTest, TheSimilarityColumnKeepsRoomForItsTitleAndValuesWhenTheViewIsNarrow) {
+    auto* view = new CTranslationMemoryView(frame_);
+    const CReferenceSentenceRecord exact = match_of(1.0, 12, "The bank opens at nine.", "银行九点开门。");
+    const CReferenceSentenceRecord fuzzy = match_of(0.5, 1000, "A bank opened late.", "一家银行开门很晚。");
+    view->set_rows({&exact, &fuzzy});
+    // The header's renderer keeps a margin on either side of a title.
+    const int title_room = view->header().GetTextExtent(wxString::FromUTF8("相似度")).x + 2;
+    const int value_room = view->body().GetTextExtent("100%").x + 2 * view->model().metrics().margin_x;
+    // As wide as the side panel of a default window, and narrower still.
+    for (const int width : {900, 380, 200}) {
+        SCOPED_TRACE(width);
+        frame_->SetClientSize(width, 300);
+        frame_->SendSizeEvent();
+        view->refresh();
+        testing::pump_events();
+        const grid::CHeaderSection* similarity = view->model().header.find_section(2);
+        ASSERT_NE(similarity, nullptr);
+        EXPECT_GT(similarity->rect.width(), title_room);
+        EXPECT_GE(similarity->rect.width(), value_room);
+        EXPECT_EQ(cell_text(*view, 2, 0), u"100%");
+    }
+    frame_->SetClientSize(380, 300);
+    frame_->SendSizeEvent();
+    testing::pump_events();
+    EXPECT_FALSE(testing::save_screenshot(*view, "memory_match_view_narrow").empty());
+}
+
 std::vector<TERM_LIST_ITEM> term_items(int count) {
     std::vector<TERM_LIST_ITEM> items;
     for (int i = 0; i < count; ++i) {
