@@ -25,9 +25,6 @@ std::string body_with_ids(std::string_view line, const std::vector<std::uint32_t
 
 }  // namespace
 
-CProjectGroupClient::CProjectGroupClient(CCorperativeServerRegistry& registry, std::function<GROUP_BINDING()> binding)
-    : registry_(registry), binding_(std::move(binding)) {}
-
 std::string CProjectGroupClient::connect() {
     const GROUP_BINDING binding = binding_();
     GROUP_CONNECTION_RESULT result = registry_.get_group_server_connection(binding.server_name, binding.server_address);
@@ -39,7 +36,8 @@ std::string CProjectGroupClient::connect() {
     return {};
 }
 
-void CProjectGroupClient::disconnect() {
+void CProjectGroupClient::disconnect(bool announce) {
+    if (announce) post_job(0, "server_disconnected");
     std::shared_ptr<CCorperativeServerConnection> dropped;
     std::lock_guard hold(lock_);
     dropped.swap(connection_);
@@ -136,8 +134,12 @@ std::string CProjectGroupClient::ensure_attached() {
         if (std::string error = get_group_info_by_name(binding_().group_name, group); !error.empty()) return error;
     }
     std::string error = attach(group);
-    std::lock_guard hold(lock_);
-    group_ = error.empty() ? group : CGroupInfo{};
+    {
+        std::lock_guard hold(lock_);
+        group_ = error.empty() ? group : CGroupInfo{};
+    }
+    // The workers take the new record caches and drop their answers.
+    if (error.empty()) post_job(0, "server_connected");
     return error;
 }
 

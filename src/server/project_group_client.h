@@ -8,13 +8,20 @@
 #include "server/group_records.h"
 #include "server/group_registry.h"
 
+#include "platform/message_sink.h"
+#include "project/group_lookup_cache.h"
+
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <stop_token>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace qelt::server {
@@ -67,6 +74,12 @@ inline constexpr std::size_t memory_fetch_batch = 20;
 inline constexpr std::size_t max_memory_sentence = 0x6000;
 inline constexpr std::size_t max_memory_phrase = 0x3000;
 
+// Posted to the notify sink, with the lookup's job id (a std::uint32_t) as payload, when a
+// background lookup has answers for the text of that job.
+inline constexpr unsigned WM_GROUP_TERMS_READY = 3025;
+inline constexpr unsigned WM_GROUP_TM_MATCHES_READY = 3026;
+inline constexpr unsigned WM_GROUP_TM_PHRASES_READY = 3027;
+
 // What the project's group binding says when the client connects or attaches.
 struct GROUP_BINDING {
     std::string server_name;
@@ -74,17 +87,32 @@ struct GROUP_BINDING {
     std::string group_name;
     std::uint16_t source_language = 0;
     std::uint16_t target_language = 0;
+    // Bit 0x1000 allows unconfirmed group terms, 0x2000 unconfirmed group memory records.
+    std::uint32_t options = 0x2000;
+};
+
+// A memory match (similarity) or phrase (length and offset) with a copy of its record.
+struct REMOTE_TM_MATCH {
+    double similarity = 0;
+    std::uint32_t length = 0;
+    std::uint32_t offset = 0;
+    REMOTE_TM_RECORD record;
+    bool operator==(const REMOTE_TM_MATCH&) const = default;
 };
 
 class CProjectGroupClient {
 public:
+    // Starts the two background workers.
     CProjectGroupClient(CCorperativeServerRegistry& registry, std::function<GROUP_BINDING()> binding);
+    // Stops the workers; a request they wait for ends at once, so this never waits for the server.
+    ~CProjectGroupClient();
     CProjectGroupClient(const CProjectGroupClient&) = delete;
     CProjectGroupClient& operator=(const CProjectGroupClient&) = delete;
 
     // Takes the connection of the binding's server; empty, or the connection's text.
     std::string connect();
-    void disconnect();
+    // With `announce`, the workers drop their answers and queued jobs too.
+    void disconnect(bool announce);
     bool is_connected() const;
     bool is_attached() const;
     // The attached group; id 0 when none.
@@ -122,6 +150,17 @@ public:
     // Asks the server, in one request, for the users the cache lacks. Only a failed connect is
     // an error: callers read the cache afterwards and show what is there.
     std::string fetch_user_infos(std::vector<std::uint32_t> user_ids);
+
+    // Background lookups. A job is a name, optionally a line feed and a text: "get_sentence_info",
+    // "search_tm_phrase", "clear_dict_cache", "clear_tm_cache", "server_connected",
+    // "server_disconnected". A new lookup replaces the queued ones of its name. Never waits.
+    void post_job(std::uint32_t id, std::string text);
+    // Where the ready messages go; none by default.
+    void set_notify_sink(std::shared_ptr<platform::IMessageSink> sink);
+    // Copies of the answers the workers keep for a text; empty when none.
+    std::vector<REMOTE_TERM_RECORD> cached_terms(std::string_view text);
+    std::vector<REMOTE_TM_MATCH> cached_tm_matches(std::string_view text);
+    std::vector<REMOTE_TM_MATCH> cached_tm_phrases(std::string_view text);
 
     // The group term base. Requests marked "attached" fail with their own text unless the client
     // is attached already; the others attach first. `stop` ends a worker's wait early.
@@ -195,6 +234,20 @@ public:
 
 private:
     enum class ACCESS { attach_first, attached_only };
+    struct GROUP_JOB {
+        std::uint32_t id = 0;
+        std::string text;
+    };
+    class CTermWorker;
+    class CMemoryWorker;
+
+    // Waits for the next job of `queue` (empty when stopped).
+    std::optional<GROUP_JOB> next_job(std::deque<GROUP_JOB>& queue, std::condition_variable_any& work,
+                                      std::stop_token stop);
+    void forward_to_memory_worker(GROUP_JOB job);
+    void notify(unsigned message, std::uint32_t id);
+    void reset_tm_caches();
+    bool allows_unconfirmed(std::uint32_t option) const;
 
     std::shared_ptr<CCorperativeServerConnection> connection() const;
     std::string ensure_connected();
@@ -237,6 +290,18 @@ private:
     std::uint32_t attach_stamp_ = 0;
     std::shared_ptr<CRemoteDictionayDatabase> term_db_;
     std::shared_ptr<CRemoteTMDatabase> tm_db_;
+    std::shared_ptr<platform::IMessageSink> sink_;
+    std::deque<GROUP_JOB> term_jobs_;
+    std::deque<GROUP_JOB> tm_jobs_;
+    std::condition_variable_any term_work_;
+    std::condition_variable_any tm_work_;
+    CGroupLookupCache<REMOTE_TERM_RECORD> term_matches_;
+    CGroupLookupCache<REMOTE_TM_MATCH> tm_matches_;
+    CGroupLookupCache<REMOTE_TM_MATCH> tm_phrases_;
+
+    // Last, so they stop before anything they use goes.
+    std::jthread term_thread_;
+    std::jthread tm_thread_;
 };
 
 }  // namespace qelt::server

@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <future>
+#include <optional>
+#include <thread>
 
 namespace qelt::server {
 namespace {
@@ -35,26 +39,27 @@ struct ATTACHED_CASE {
 // A client of a project bound to the group "译组" on a scripted peer.
 class ProjectGroupClientTest : public ::testing::Test {
 protected:
-    void start(const std::vector<std::vector<std::string>>& scripts) {
+    void start(const std::vector<std::vector<std::string>>& scripts, std::vector<std::string> switches = {},
+               const GROUP_SERVER_TIMING& timing = short_group_timing()) {
         client_.reset();
         registry_.reset();
-        std::vector<std::string> switches;
         for (const auto& pair : scripts) switches.insert(switches.end(), pair.begin(), pair.end());
         peer_ = start_group_peer(switches);
         directory_.address = peer_address(*peer_);
-        make_client();
+        make_client(timing);
     }
-    void make_client() {
-        registry_ = std::make_unique<CCorperativeServerRegistry>(directory_.directory(), short_group_timing());
+    void make_client(const GROUP_SERVER_TIMING& timing = short_group_timing()) {
+        registry_ = std::make_unique<CCorperativeServerRegistry>(directory_.directory(), timing);
         client_ = std::make_unique<CProjectGroupClient>(*registry_, [] {
             return GROUP_BINDING{"team", "", "译组", 1, 2};
         });
     }
     // A client attached to group 9 with the given further scripts.
-    void start_attached(std::vector<std::vector<std::string>> scripts) {
+    void start_attached(std::vector<std::vector<std::string>> scripts, std::vector<std::string> switches = {},
+                        const GROUP_SERVER_TIMING& timing = short_group_timing()) {
         scripts.push_back(script("get_group_info #译组", group_nine));
         scripts.push_back(script(attach_line, "12345"));
-        start(scripts);
+        start(scripts, std::move(switches), timing);
         ASSERT_EQ(client_->ensure_attached(), "");
     }
     void run_attached_cases(const std::vector<ATTACHED_CASE>& cases) {
@@ -126,14 +131,14 @@ TEST_F(ProjectGroupClientTest, AnotherStampAfterReconnectingIsRefusedUntilTheSta
     start({script("get_group_info #译组", group_nine), script(attach_line, "12345"), script(attach_line, "12346"),
            script(attach_line, "12345ab"), script(attach_line, "12346")});
     EXPECT_EQ(client_->ensure_attached(), "");
-    client_->disconnect();
+    client_->disconnect(false);
     EXPECT_FALSE(client_->is_attached());
     EXPECT_EQ(client_->ensure_attached(), "项目组无法同步，请重新连接项目组。");
     EXPECT_EQ(client_->attached_group().id, 0u);
     EXPECT_EQ(client_->ensure_attached(), "");
     EXPECT_EQ(client_->attach_stamp(), 12345u);
     // The connect-group command starts afresh and takes the server's new number.
-    client_->disconnect();
+    client_->disconnect(false);
     client_->clear_attach_stamp();
     EXPECT_EQ(client_->ensure_attached(), "");
     EXPECT_EQ(client_->attach_stamp(), 12346u);
@@ -644,10 +649,146 @@ TEST_F(ProjectGroupClientTest, StoringATranslationIsSentWithoutWaitingAndRefuses
     std::vector<REMOTE_PHRASE_HIT> phrases;
     EXPECT_EQ(client_->search_tm_phrase(stamp, phrases, std::string(0x3001, 'x'), false), "句子太长。");
     EXPECT_EQ(bodies().size(), 3u);
-    client_->disconnect();
+    client_->disconnect(false);
     std::shared_ptr<const REMOTE_TM_RECORD> record;
     EXPECT_EQ(client_->find_tm_record(1, 1, record), "无法获记忆库信息。");
     EXPECT_EQ(client_->add_translation_memory("s", "t"), "无法添加记忆库。");
+}
+
+// Takes messages until one with `message` arrives; the others taken before it are kept.
+std::optional<platform::POSTED_MESSAGE> take_until(platform::CMessageQueue& queue, unsigned message,
+                                                   std::vector<platform::POSTED_MESSAGE>& before) {
+    while (auto posted = queue.take(10s)) {
+        if (posted->message == message) return posted;
+        before.push_back(*posted);
+    }
+    return std::nullopt;
+}
+
+std::uint32_t job_id(const platform::POSTED_MESSAGE& posted) { return std::any_cast<std::uint32_t>(posted.payload); }
+
+// The requests of one background lookup of "the cat": a term (by user 5) and a memory match.
+std::vector<std::vector<std::string>> lookup_scripts(std::uint32_t term_stamp, std::uint32_t memory_stamp) {
+    const REMOTE_TERM_RECORD term{7, 2, 5, 0, 1, "cat", "猫", ""};
+    const REMOTE_TM_RECORD match{0x80000005u, "the cat", "这只猫", "", 3, 2};
+    return {script("collect_word_list\n" + pair_bytes + std::string(1, '\1') + "the cat", u32(term_stamp) + keys_wire({{7, 2}})),
+            script("get_dict_record\n" + pair_bytes + u32(7), term_wire(term)),
+            script("get_user_info\n" + u32(1) + u32(5), u16(1) + u32(5) + sized("li") + sized("小李")),
+            script("get_last_dict_updated\n" + pair_bytes, u32(term_stamp)),
+            script("search_tm_database\n" + pair_bytes + std::string(2, '\0') + "the cat",
+                   u32(memory_stamp) + u32(1) + f64(0.8) + u32(3) + u32(2)),
+            script("get_tm_record\n" + pair_bytes + u32(3), tm_wire(match)),
+            script("get_last_tm_updated\n" + pair_bytes, u32(memory_stamp)),
+            script("search_tm_phrase\n" + pair_bytes + std::string(1, '\0') + "cat",
+                   u32(memory_stamp) + u32(1) + u32(3) + u32(4) + u32(2) + u32(3))};
+}
+
+TEST_F(ProjectGroupClientTest, ABackgroundLookupPostsTermsThenMatchesWithItsJobId) {
+    start_attached(lookup_scripts(100, 200));
+    const auto messages = std::make_shared<platform::CMessageQueue>();
+    client_->set_notify_sink(messages);
+    client_->post_job(7, "get_sentence_info\nthe cat");
+    std::vector<platform::POSTED_MESSAGE> before;
+    const auto matches = take_until(*messages, WM_GROUP_TM_MATCHES_READY, before);
+    ASSERT_TRUE(matches);
+    EXPECT_EQ(job_id(*matches), 7u);
+    ASSERT_EQ(before.size(), 1u);
+    EXPECT_EQ(before[0].message, WM_GROUP_TERMS_READY);
+    EXPECT_EQ(job_id(before[0]), 7u);
+    const auto terms = client_->cached_terms("the cat");
+    ASSERT_EQ(terms.size(), 1u);
+    EXPECT_EQ(terms[0].target, "猫");
+    // The creator's name was fetched for the panels.
+    EXPECT_EQ(client_->get_user_info(5)->nickname, "小李");
+    const auto found = client_->cached_tm_matches("the cat");
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].similarity, 0.8);
+    EXPECT_EQ(found[0].record.target, "这只猫");
+    EXPECT_TRUE(client_->cached_tm_matches("the dog").empty());
+
+    // Again, with both stamps unchanged: no new term message, the memory answer is posted again.
+    client_->post_job(8, "get_sentence_info\nthe cat");
+    before.clear();
+    const auto again = take_until(*messages, WM_GROUP_TM_MATCHES_READY, before);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(job_id(*again), 8u);
+    EXPECT_TRUE(before.empty());
+    const auto sent = bodies();
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), "9 " + escaped("get_last_dict_updated\n" + pair_bytes)), 1);
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), "9 " + escaped("get_last_tm_updated\n" + pair_bytes)), 1);
+
+    client_->post_job(9, "search_tm_phrase\ncat");
+    const auto phrases = take_until(*messages, WM_GROUP_TM_PHRASES_READY, before);
+    ASSERT_TRUE(phrases);
+    EXPECT_EQ(job_id(*phrases), 9u);
+    const auto phrase = client_->cached_tm_phrases("cat");
+    ASSERT_EQ(phrase.size(), 1u);
+    EXPECT_EQ(std::pair(phrase[0].length, phrase[0].offset), std::pair(3u, 4u));
+}
+
+TEST_F(ProjectGroupClientTest, ANewLookupReplacesTheQueuedOneAndADisconnectEmptiesTheQueues) {
+    GROUP_SERVER_TIMING timing = short_group_timing();
+    timing.request_limit = 10s;
+    // The first lookup keeps the term worker busy while the others are posted.
+    start_attached({}, {"--delay-ms", "300"}, timing);
+    client_->post_job(1, "get_sentence_info\nfirst");
+    ASSERT_TRUE(received(3));
+    client_->post_job(2, "get_sentence_info\nsecond");
+    client_->post_job(3, "get_sentence_info\nthird");
+    ASSERT_TRUE(received(4));
+    // "first" ends as failed (its echoed reply is no word list), so only "third" followed it.
+    const auto sent = bodies();
+    EXPECT_NE(sent[2].find("first"), std::string::npos);
+    EXPECT_NE(sent[3].find("third"), std::string::npos);
+
+    client_->post_job(4, "get_sentence_info\nfourth");
+    ASSERT_TRUE(received(5));
+    client_->post_job(5, "get_sentence_info\nfifth");
+    client_->post_job(0, "clear_tm_cache");
+    client_->disconnect(true);
+    // Nothing queued survives, and lookups of a client that is not attached are dropped.
+    client_->post_job(6, "get_sentence_info\nsixth");
+    std::this_thread::sleep_for(timing.writer_idle * 20);
+    for (const std::string& body : bodies()) {
+        EXPECT_EQ(body.find("fifth"), std::string::npos);
+        EXPECT_EQ(body.find("sixth"), std::string::npos);
+    }
+}
+
+TEST_F(ProjectGroupClientTest, DestroyingTheClientDoesNotWaitForAStalledServer) {
+    GROUP_SERVER_TIMING timing = short_group_timing();
+    timing.request_wait = 100s;
+    timing.request_limit = 100s;
+    start_attached({}, {"--answer-first", "2"}, timing);
+    client_->post_job(1, "get_sentence_info\nstalled");
+    ASSERT_TRUE(received(3));
+    // The worker waits for a reply that never comes; closing the project must not wait for it.
+    auto closing = std::async(std::launch::async, [this] { client_.reset(); });
+    EXPECT_EQ(closing.wait_for(10s), std::future_status::ready);
+}
+
+TEST(GroupLookupCacheTest, FindsExactTextsAndEvictsTheLeastRecentlyUsed) {
+    CGroupLookupCache<int> cache;
+    for (int i = 0; i < 100; ++i) cache.store("key" + std::to_string(i), {i});
+    // Using key0 makes key1 the least recent, so the 101st key evicts key1.
+    ASSERT_TRUE(cache.find("key0"));
+    cache.store("key100", {100});
+    EXPECT_FALSE(cache.find("key1"));
+    EXPECT_EQ(*cache.find("key0"), std::vector<int>{0});
+    EXPECT_EQ(*cache.find("key100"), std::vector<int>{100});
+    // Only exact texts are found, not prefixes or extensions.
+    EXPECT_FALSE(cache.find("key"));
+    EXPECT_FALSE(cache.find("key10x"));
+    // Storing a known text replaces its answers in place.
+    cache.store("key5", {55});
+    EXPECT_EQ(*cache.find("key5"), std::vector<int>{55});
+    // After a reset nothing is found and the slots are reused from the first.
+    cache.reset();
+    EXPECT_FALSE(cache.find("key0"));
+    cache.store("a", {1});
+    cache.store("", {2});
+    EXPECT_EQ(*cache.find(""), std::vector<int>{2});
+    EXPECT_EQ(*cache.find("a"), std::vector<int>{1});
 }
 
 TEST(RemoteRecordCacheTest, ReplacesByIdKeepsEqualVersionsAndPrunes) {

@@ -136,7 +136,6 @@ struct SESSION : std::enable_shared_from_this<SESSION> {
         header.read_u32(context);
         header.read_u32(sequence);
         const std::string body(payload.substr(8));
-        print("recv body " + std::to_string(context) + " " + escape_bytes(body));
         if (options.wrong_context) ++context;
         std::string reply;
         append_u32(reply, context);
@@ -194,7 +193,13 @@ struct SESSION : std::enable_shared_from_this<SESSION> {
                     continue;
                 }
                 print("recv frame " + escape_bytes(payload));
-                if (payload.size() >= 8 && !options.mute) {
+                if (payload.size() >= 8) {
+                    std::uint32_t context = 0;
+                    BINARY_READER(payload).read_u32(context);
+                    print("recv body " + std::to_string(context) + " " + escape_bytes(payload.substr(8)));
+                }
+                const bool answering = !options.mute && (options.answer_first < 0 || requests < options.answer_first);
+                if (payload.size() >= 8 && answering) {
                     held.push_back(reply_to(payload));
                     if (static_cast<int>(held.size()) >= options.hold) {
                         for (auto reply = held.rbegin(); reply != held.rend(); ++reply)

@@ -10,7 +10,7 @@
 //   --script REQUEST=REPLY    a request body and its reply body (repeatable: the replies of one
 //                             request are given in turn, the last for good); others are echoed
 //   --silent-handshake, --handshake-reply BYTES, --handshake-length N
-//   --wrong-context, --mute, --delay-ms N, --unsolicited, --reply-size N, --keep-alive-ms N,
+//   --wrong-context, --mute, --answer-first N, --delay-ms N, --unsolicited, --reply-size N, --keep-alive-ms N,
 //   --hold N, --close-after K
 
 #include "group_server/group_server.h"
@@ -62,6 +62,7 @@ int main(int argc, char** argv) {
             else if (name == "--handshake-length") options.handshake_length = static_cast<std::uint32_t>(number());
             else if (name == "--wrong-context") options.wrong_context = true;
             else if (name == "--mute") options.mute = true;
+            else if (name == "--answer-first") options.answer_first = static_cast<int>(number());
             else if (name == "--delay-ms") options.delay = std::chrono::milliseconds(number());
             else if (name == "--unsolicited") options.unsolicited = true;
             else if (name == "--reply-size") options.reply_size = static_cast<std::uint32_t>(number());
