@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <any>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -45,15 +46,23 @@ struct CTimedWindow {
         const auto start = clock_type::now();
         lookup->handle_message(posted.message, posted.payload);
         longest_handler_ms = std::max(longest_handler_ms, milliseconds_since(start));
+        const auto* id = std::any_cast<std::uint32_t>(&posted.payload);
+        if (posted.message == WM_MT_REQUEST_READY && id != nullptr && *id == request)
+            search_started = true;
     }
+    // The machine-translation hand-over, which has nothing to run here, comes once the worker has
+    // started the memory search: until then a finished search is the previous unit's.
     void move_to(std::size_t unit, const CDataFile& file) {
         const auto start = clock_type::now();
         lookup->stop_lookup();
-        lookup->start_lookup(file.records[unit].source, unit, LOOKUP_MEMORY);
+        search_started = false;
+        request = lookup->start_lookup(file.records[unit].source, unit, LOOKUP_MEMORY | LOOKUP_MACHINE);
         longest_handler_ms = std::max(longest_handler_ms, milliseconds_since(start));
     }
 
     platform::CMessageQueue queue;
+    std::uint32_t request = 0;
+    bool search_started = false;
     std::size_t rows = 0;
     double longest_handler_ms = 0;
     std::unique_ptr<CSentenceLookup> lookup;
@@ -65,29 +74,45 @@ double median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
+// Milliseconds beyond the lookups' waits until the last merge and until the search had ended
+// with every match it reported merged.
+struct LOOKUP_TIMES {
+    double last_merge = 0;
+    double complete = 0;
+};
+
+LOOKUP_TIMES look_up(CTimedWindow& window, CProjectLookupSources& sources, const CDataFile& file, std::size_t unit) {
+    constexpr double waits = LOOKUP_DELAY + MEMORY_LOOKUP_DELAY;
+    const auto start = clock_type::now();
+    window.move_to(unit, file);
+    LOOKUP_TIMES times;
+    for (;;) {
+        if (auto posted = window.queue.take(std::chrono::milliseconds(1))) {
+            window.handle(*posted);
+            if (posted->message == WM_LOOKUP_RESULTS_READY)
+                times.last_merge = std::max(0.0, milliseconds_since(start) - waits);
+            continue;
+        }
+        if (window.search_started && sources.memory_search_finished() && window.queue.size() == 0)
+            break;
+    }
+    times.complete = milliseconds_since(start) - waits;
+    return times;
+}
+
 void BM_UnitChangeToMatchList(benchmark::State& state) {
     bench::BenchProject& bench = bench::bench_project(1'000'000);
     CProjectLookupSources sources(*bench.project, two_threads());
     sources.set_data_file(bench.file);
     CTimedWindow window(sources);
+    // The first lookup builds the memory's search index (the memory lookup benchmark measures it
+    // after opening a file); it is reported apart, to its end beyond the waits, from the lookups
+    // of a working session.
+    state.counters["first_lookup_complete_ms"] = look_up(window, sources, *bench.file, 0).complete;
     std::vector<double> beyond_wait;
-    std::size_t unit = 0;
+    std::size_t unit = 1;
     for (auto _ : state) {
-        const auto start = clock_type::now();
-        window.move_to(unit, *bench.file);
-        // Complete when the search has ended and every match it reported has been merged.
-        double last_merge = 0;
-        for (;;) {
-            if (auto posted = window.queue.take(std::chrono::milliseconds(1))) {
-                window.handle(*posted);
-                last_merge = milliseconds_since(start);
-                continue;
-            }
-            if (milliseconds_since(start) > LOOKUP_DELAY + MEMORY_LOOKUP_DELAY && sources.memory_search_finished() &&
-                window.queue.size() == 0)
-                break;
-        }
-        beyond_wait.push_back(std::max(0.0, last_merge - (LOOKUP_DELAY + MEMORY_LOOKUP_DELAY)));
+        beyond_wait.push_back(look_up(window, sources, *bench.file, unit).last_merge);
         unit = (unit + 1) % bench.file->records.size();
     }
     state.counters["beyond_wait_median_ms"] = median(beyond_wait);
