@@ -157,6 +157,9 @@ public:
     void post_job(std::uint32_t id, std::string text);
     // Where the ready messages go; none by default.
     void set_notify_sink(std::shared_ptr<platform::IMessageSink> sink);
+    // The project forbids unconfirmed group terms (memory records) in lookups.
+    bool reviewed_terms_only() const;
+    bool reviewed_tm_only() const;
     // Copies of the answers the workers keep for a text; empty when none.
     std::vector<REMOTE_TERM_RECORD> cached_terms(std::string_view text);
     std::vector<REMOTE_TM_MATCH> cached_tm_matches(std::string_view text);
@@ -247,7 +250,6 @@ private:
     void forward_to_memory_worker(GROUP_JOB job);
     void notify(unsigned message, std::uint32_t id);
     void reset_tm_caches();
-    bool allows_unconfirmed(std::uint32_t option) const;
 
     std::shared_ptr<CCorperativeServerConnection> connection() const;
     std::string ensure_connected();

@@ -74,8 +74,7 @@ private:
             reset();
         }
         std::vector<REMOTE_RECORD_KEY> keys;
-        const bool confirmed_only = !client_.allows_unconfirmed(PROJECT_UNREVIEWED_GROUP_TERMS);
-        if (!client_.collect_word_list(stamp_, keys, sentence, confirmed_only, stop).empty()) return false;
+        if (!client_.collect_word_list(stamp_, keys, sentence, client_.reviewed_terms_only(), stop).empty()) return false;
         if (!client_.update_term_cache(*db_, keys, stop).empty()) return false;
         std::vector<REMOTE_TERM_RECORD> results;
         std::set<std::uint32_t> creators;
@@ -176,7 +175,7 @@ private:
     // The hits of the sentence or phrase search, with only id and version of their records.
     bool search(unsigned message, const std::string& text, std::vector<REMOTE_TM_MATCH>& hits,
                 const std::stop_token& stop) {
-        const bool confirmed_only = !client_.allows_unconfirmed(PROJECT_UNREVIEWED_GROUP_MEMORY);
+        const bool confirmed_only = client_.reviewed_tm_only();
         if (message == WM_GROUP_TM_MATCHES_READY) {
             std::vector<REMOTE_TM_HIT> found;
             if (!client_.search_tm_database(stamp_, found, text, confirmed_only, 0, stop).empty()) return false;
@@ -261,7 +260,11 @@ void CProjectGroupClient::reset_tm_caches() {
     tm_phrases_.reset();
 }
 
-bool CProjectGroupClient::allows_unconfirmed(std::uint32_t option) const { return (binding_().options & option) != 0; }
+bool CProjectGroupClient::reviewed_terms_only() const {
+    return (binding_().options & PROJECT_UNREVIEWED_GROUP_TERMS) == 0;
+}
+
+bool CProjectGroupClient::reviewed_tm_only() const { return (binding_().options & PROJECT_UNREVIEWED_GROUP_MEMORY) == 0; }
 
 std::vector<REMOTE_TERM_RECORD> CProjectGroupClient::cached_terms(std::string_view text) {
     std::lock_guard hold(lock_);

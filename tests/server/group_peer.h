@@ -2,6 +2,7 @@
 // The stand-in group server for the client tests, with the member alice (user id 42), and a
 // registry with time limits short enough for tests.
 
+#include "server/group_records.h"
 #include "server/group_registry.h"
 
 #include "base/binary_io.h"
@@ -69,6 +70,25 @@ inline std::string u32(std::uint32_t value) {
     return out;
 }
 inline std::string sized(std::string_view text) { return u32(static_cast<std::uint32_t>(text.size())) + std::string(text); }
+
+inline std::string short_text(std::string_view text) {
+    return u16(static_cast<std::uint16_t>(text.size())) + std::string(text);
+}
+
+// Records and key lists as replies carry them.
+inline std::string term_wire(const REMOTE_TERM_RECORD& r) {
+    return u32(r.id) + u32(r.version) + u32(r.creator) + u16(r.flags) + u16(r.part_of_speech) + short_text(r.source) +
+           short_text(r.target) + short_text(r.note);
+}
+inline std::string tm_body(const REMOTE_TM_RECORD& r) {
+    return u32(r.flags) + short_text(r.source) + short_text(r.target) + short_text(r.note);
+}
+inline std::string tm_wire(const REMOTE_TM_RECORD& r) { return u32(r.id) + u32(r.version) + tm_body(r); }
+inline std::string keys_wire(const std::vector<REMOTE_RECORD_KEY>& keys) {
+    std::string out = u32(static_cast<std::uint32_t>(keys.size()));
+    for (const auto& [id, version] : keys) out += u32(id) + u32(version);
+    return out;
+}
 
 // Bytes as the peer prints them.
 inline std::string escaped(std::string_view bytes) { return qelt::peers::escape_bytes(bytes); }

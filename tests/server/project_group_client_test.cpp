@@ -312,17 +312,7 @@ TEST_F(ProjectGroupClientTest, AnUnreachableServerGivesItsTextAndLeavesOutputsAl
     EXPECT_EQ(client_->get_current_user_id(), 0u);
 }
 
-std::string term_wire(const REMOTE_TERM_RECORD& r) {
-    auto text = [](std::string_view t) { return u16(static_cast<std::uint16_t>(t.size())) + std::string(t); };
-    return u32(r.id) + u32(r.version) + u32(r.creator) + u16(r.flags) + u16(r.part_of_speech) + text(r.source) +
-           text(r.target) + text(r.note);
-}
 
-std::string keys_wire(const std::vector<REMOTE_RECORD_KEY>& keys) {
-    std::string out = u32(static_cast<std::uint32_t>(keys.size()));
-    for (const auto& [id, version] : keys) out += u32(id) + u32(version);
-    return out;
-}
 
 // The language pair after every term-base request line.
 const std::string pair_bytes = u32(0x00020001);
@@ -512,11 +502,6 @@ TEST_F(ProjectGroupClientTest, AnEmptyReplyEndsTheBackgroundFetchButKeepsEarlier
     EXPECT_EQ(cache.size(), 100u);
 }
 
-std::string tm_body(const REMOTE_TM_RECORD& r) {
-    auto text = [](std::string_view t) { return u16(static_cast<std::uint16_t>(t.size())) + std::string(t); };
-    return u32(r.flags) + text(r.source) + text(r.target) + text(r.note);
-}
-std::string tm_wire(const REMOTE_TM_RECORD& r) { return u32(r.id) + u32(r.version) + tm_body(r); }
 std::string f64(double value) {
     std::uint64_t bits = 0;
     std::memcpy(&bits, &value, sizeof bits);

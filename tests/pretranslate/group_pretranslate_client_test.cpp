@@ -1,0 +1,91 @@
+#include "pretranslate/group_pretranslate_client.h"
+
+#include "server/group_peer.h"
+
+#include <gtest/gtest.h>
+
+namespace qelt {
+namespace {
+
+using namespace server;
+
+const std::string pair_bytes = u32(0x00020001);
+
+std::string exact_hits(std::vector<std::uint32_t> ids) {
+    std::string reply = u32(1) + u32(static_cast<std::uint32_t>(ids.size()));
+    for (const std::uint32_t id : ids) reply += std::string(8, '\0') + u32(id) + u32(1);
+    return reply;
+}
+
+// Pre-translation through a client attached to group 9 of a scripted peer.
+class GroupPretranslateClientTest : public ::testing::Test {
+protected:
+    void start(std::vector<std::vector<std::string>> scripts) {
+        scripts.push_back(script("get_group_info #组", u32(9) + sized("组") + u16(1) + sized("")));
+        scripts.push_back(script("attach_group 9 131073", "12345"));
+        std::vector<std::string> switches;
+        for (const auto& pair : scripts) switches.insert(switches.end(), pair.begin(), pair.end());
+        peer_ = start_group_peer(switches);
+        directory_.address = peer_address(*peer_);
+        registry_ = std::make_unique<CCorperativeServerRegistry>(directory_.directory(), short_group_timing());
+        client_ = std::make_unique<CProjectGroupClient>(*registry_, [] {
+            return GROUP_BINDING{"team", "", "组", 1, 2, 0x1000};
+        });
+    }
+
+    TEST_DIRECTORY directory_;
+    std::unique_ptr<qelt::testing::CPeerProcess> peer_;
+    std::unique_ptr<CCorperativeServerRegistry> registry_;
+    std::unique_ptr<CProjectGroupClient> client_;
+};
+
+TEST_F(GroupPretranslateClientTest, GroupTermsOfASentenceGoIntoTheRunsDictionary) {
+    start({script("collect_term_list\n" + pair_bytes + std::string(1, '\0') + "the cat",
+                  u32(1) + u32(7) + u32(2)),
+           script("get_dict_record\n" + pair_bytes + u32(7), term_wire({7, 2, 0, 0x80, 3, "cat", "猫", ""})),
+           script("collect_term_list\n" + pair_bytes + std::string(1, '\0') + "broken", "")});
+    CGroupPretranslateClient group(*client_);
+    CDynamicDictionaryDatabase terms;
+    // Not attached yet: nothing is asked.
+    EXPECT_FALSE(group.is_connected());
+    EXPECT_FALSE(group.collect_sentence_terms(terms, "the cat"));
+    ASSERT_EQ(client_->ensure_attached(), "");
+    EXPECT_TRUE(group.is_connected());
+    EXPECT_TRUE(group.collect_sentence_terms(terms, "the cat"));
+    ASSERT_EQ(terms.entries.size(), 1u);
+    std::string source;
+    terms.source_text(source, terms.entries[0]);
+    EXPECT_EQ(source, "cat");
+    EXPECT_EQ(terms.entries[0].translation_value, "猫");
+    EXPECT_EQ(terms.entries[0].part_of_speech, 3);
+    // An empty reply is an empty term list.
+    EXPECT_TRUE(group.collect_sentence_terms(terms, "broken"));
+    EXPECT_EQ(terms.entries.size(), 1u);
+}
+
+TEST_F(GroupPretranslateClientTest, ExactGroupMatchesAndTheirKinds) {
+    const std::string search = "search_tm_database\n" + pair_bytes + std::string(2, '\1');
+    start({script(search + "one", exact_hits({3})), script(search + "two", exact_hits({3, 4})),
+           script(search + "none", u32(1)), script(search + "empty", exact_hits({5})),
+           script("get_tm_record\n" + pair_bytes + u32(3), tm_wire({0x80000000u, "one", "一", "", 3, 1})),
+           script("get_tm_record\n" + pair_bytes + u32(4), tm_wire({0x80000000u, "two", "二", "", 4, 1})),
+           script("get_tm_record\n" + pair_bytes + u32(5), tm_wire({0x80000000u, "empty", "", "", 5, 1}))});
+    CGroupPretranslateClient group(*client_);
+    EXPECT_FALSE(group.find_exact_tm_match("one").success);
+    ASSERT_EQ(client_->ensure_attached(), "");
+    struct Case {
+        std::string sentence;
+        int kind;
+        std::string translation;
+    };
+    for (const Case& c : {Case{"one", 1, "一"}, Case{"two", 2, "一"}, Case{"none", 0, ""}, Case{"empty", 0, ""}}) {
+        SCOPED_TRACE(c.sentence);
+        const GROUP_TM_MATCH match = group.find_exact_tm_match(c.sentence);
+        EXPECT_TRUE(match.success);
+        EXPECT_EQ(match.kind, c.kind);
+        EXPECT_EQ(match.translation, c.translation);
+    }
+}
+
+}  // namespace
+}  // namespace qelt
