@@ -32,15 +32,13 @@ void add_form_texts(WORD_FORM_SET& forms, const FORM_LIST& texts, int kind) {
 
 CEnglishSupport::CEnglishSupport() : CEnglishSupport(language_model_path(english.model_name)) {}
 
-CEnglishSupport::CEnglishSupport(const std::filesystem::path& model_file) : CEuropeanSupport(english) {
-    load_model(model_file);
-}
+CEnglishSupport::CEnglishSupport(const std::filesystem::path& model_file) : CEuropeanSupport(english, model_file) {}
 
 bool CEnglishSupport::is_word_char(char16_t ch) const {
     return (ch >= u'A' && ch <= u'Z') || (ch >= u'a' && ch <= u'z') || (ch >= u'0' && ch <= u'9') || ch == u'_';
 }
 
-void CEnglishSupport::collect_word_forms(WORD_FORM_SET& forms, const std::string& word) const {
+void CEnglishSupport::collect_lexicon_forms(WORD_FORM_SET& forms, const std::string& word) const {
     LEMMA_LIST lemmas;
     lexicon_.find_noun_lemmas(lemmas, word);
     add_lemma_texts(forms, lexicon_, lemmas, 16);
@@ -108,7 +106,7 @@ std::optional<CEuropeanSupport::CASE_VARIANTS> CEnglishSupport::case_variants(st
     return variants;
 }
 
-bool CEnglishSupport::read_lexicon(std::string_view image) {
+bool CEnglishSupport::read_lexicon(std::string_view image) const {
     size_t position = 0;
     return lexicon_.read(reinterpret_cast<const std::uint8_t*>(image.data()), image.size(), position);
 }

@@ -14,16 +14,19 @@ public:
     explicit CEnglishSupport(const std::filesystem::path& model_file);
 
     bool is_word_char(char16_t ch) const override;
-    void collect_word_forms(WORD_FORM_SET& forms, const std::string& word) const override;
 
-    const CEnglishLexicon& lexicon() const { return lexicon_; }
+    const CEnglishLexicon& lexicon() const {
+        read_model();
+        return lexicon_;
+    }
 
 protected:
     std::optional<CASE_VARIANTS> case_variants(std::string_view word) const override;
-    bool read_lexicon(std::string_view image) override;
+    void collect_lexicon_forms(WORD_FORM_SET& forms, const std::string& word) const override;
+    bool read_lexicon(std::string_view image) const override;
 
 private:
-    CEnglishLexicon lexicon_;
+    mutable CEnglishLexicon lexicon_;
 };
 
 }  // namespace qelt

@@ -9,7 +9,7 @@ size_t CEuropeanSupport::split_sentences(std::vector<size_t>& starts, std::strin
                                          bool break_at_line_breaks) const {
     // The user's list replaces the model's; holding the pointer keeps it valid through an edit.
     const std::shared_ptr<const ABBREVIATION_SET> user_set = get_abbreviation_set(language_.id);
-    const ABBREVIATION_SET& set = user_set ? *user_set : abbreviations;
+    const ABBREVIATION_SET& set = user_set ? *user_set : model_abbreviations();
     if (split_european_sentences(starts, text, break_at_line_breaks, set, language_.split_style) == 0)
         return 0;
     apply_segment_rules(starts, text);
@@ -63,6 +63,11 @@ void CEuropeanSupport::get_word_forms_with_kinds(WORD_FORM_SET& forms, std::stri
     collect_word_forms(forms, variants->whole);
 }
 
+void CEuropeanSupport::collect_word_forms(WORD_FORM_SET& forms, const std::string& word) const {
+    read_model();
+    collect_lexicon_forms(forms, word);
+}
+
 void CEuropeanSupport::add_word_forms(std::set<std::string>& forms, const std::string& word) const {
     WORD_FORM_SET found;
     collect_word_forms(found, word);
@@ -76,7 +81,16 @@ bool CEuropeanSupport::matches_language_code(std::string_view code) const {
     return is_language_code_in(language_.codes, code);
 }
 
+void CEuropeanSupport::read_model() const {
+    std::call_once(model_read_, [this] { read_model_file(model_file_); });
+}
+
 bool CEuropeanSupport::load_model(const std::filesystem::path& model_file) {
+    read_model();
+    return read_model_file(model_file);
+}
+
+bool CEuropeanSupport::read_model_file(const std::filesystem::path& model_file) const {
     const std::optional<LANGUAGE_MODEL_ENTRIES> entries = read_language_model(model_file, language_.lexicon_entry);
     if (!entries)
         return false;

@@ -4,6 +4,7 @@
 // word forms, the word-character class and the language codes.
 
 #include <filesystem>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <span>
@@ -42,16 +43,22 @@ public:
     bool matches_language_code(std::string_view code) const override;
 
     // Adds the lexicon's lemmas and forms of word with their kinds; never clears forms.
-    virtual void collect_word_forms(WORD_FORM_SET& forms, const std::string& word) const = 0;
+    void collect_word_forms(WORD_FORM_SET& forms, const std::string& word) const;
     // The strings collect_word_forms finds, added to forms.
     void add_word_forms(std::set<std::string>& forms, const std::string& word) const;
 
-    // Reads the model file: the abbreviations and the lexicon. True only when both were read;
-    // a support whose model was not read still works with what it has.
+    // Reads another model file now, after the one given at construction: its abbreviations are
+    // added and its lexicon replaces the lexicon. True only when both were read; a support whose
+    // model was not read still works with what it has.
     bool load_model(const std::filesystem::path& model_file);
 
 protected:
-    explicit CEuropeanSupport(const EUROPEAN_LANGUAGE& language) : language_(language) {}
+    // The model file is read when something first needs it: opening a project makes the supports
+    // of its languages long before any word is looked up, and reading a lexicon takes a while.
+    CEuropeanSupport(const EUROPEAN_LANGUAGE& language, std::filesystem::path model_file)
+        : language_(language), model_file_(std::move(model_file)) {}
+
+    void read_model() const override;
 
     // The word with its first letter's case flipped, and the word wholly in that new case.
     struct CASE_VARIANTS {
@@ -60,12 +67,19 @@ protected:
     };
     // Nothing when the word's first character has no case.
     virtual std::optional<CASE_VARIANTS> case_variants(std::string_view word) const = 0;
-    virtual bool read_lexicon(std::string_view image) = 0;
+    // The lexicon's part of collect_word_forms, called once the model has been read.
+    virtual void collect_lexicon_forms(WORD_FORM_SET& forms, const std::string& word) const = 0;
+    // Fills the lexicon, which the derived support keeps mutable: it is read on first use.
+    virtual bool read_lexicon(std::string_view image) const = 0;
 
     const EUROPEAN_LANGUAGE& language() const { return language_; }
 
 private:
+    bool read_model_file(const std::filesystem::path& model_file) const;
+
     const EUROPEAN_LANGUAGE& language_;
+    std::filesystem::path model_file_;
+    mutable std::once_flag model_read_;
 };
 
 }  // namespace qelt

@@ -105,14 +105,16 @@ bool CLexiconLanguageSupport::is_word_char(char16_t ch) const {
 }
 
 size_t CLexiconLanguageSupport::find_lemmas(WORD_TAG_LIST& out, const std::string& word) const {
+    read_model();
     return lexicon_.find_lemmas(out, word, rules_.accept);
 }
 
 size_t CLexiconLanguageSupport::find_forms(WORD_TAG_LIST& out, const std::string& word) const {
+    read_model();
     return lexicon_.find_forms(out, word, rules_.accept);
 }
 
-void CLexiconLanguageSupport::collect_word_forms(WORD_FORM_SET& forms, const std::string& word) const {
+void CLexiconLanguageSupport::collect_lexicon_forms(WORD_FORM_SET& forms, const std::string& word) const {
     WORD_TAG_LIST found;
     find_lemmas(found, word);
     for (const auto& [lemma, tag] : found) {
@@ -147,30 +149,22 @@ std::optional<CEuropeanSupport::CASE_VARIANTS> CLexiconLanguageSupport::case_var
     return variants;
 }
 
-bool CLexiconLanguageSupport::read_lexicon(std::string_view image) { return lexicon_.read(image); }
+bool CLexiconLanguageSupport::read_lexicon(std::string_view image) const { return lexicon_.read(image); }
 
 CRussianSupport::CRussianSupport() : CRussianSupport(language_model_path(russian.model_name)) {}
 CRussianSupport::CRussianSupport(const std::filesystem::path& model_file)
-    : CLexiconLanguageSupport(russian, SCRIPT_CYRILLIC, russian_links) {
-    load_model(model_file);
-}
+    : CLexiconLanguageSupport(russian, model_file, SCRIPT_CYRILLIC, russian_links) {}
 
 CSpanishSupport::CSpanishSupport() : CSpanishSupport(language_model_path(spanish.model_name)) {}
 CSpanishSupport::CSpanishSupport(const std::filesystem::path& model_file)
-    : CLexiconLanguageSupport(spanish, SCRIPT_LATIN, spanish_links) {
-    load_model(model_file);
-}
+    : CLexiconLanguageSupport(spanish, model_file, SCRIPT_LATIN, spanish_links) {}
 
 CFrenchSupport::CFrenchSupport() : CFrenchSupport(language_model_path(french.model_name)) {}
 CFrenchSupport::CFrenchSupport(const std::filesystem::path& model_file)
-    : CLexiconLanguageSupport(french, SCRIPT_LATIN, french_links) {
-    load_model(model_file);
-}
+    : CLexiconLanguageSupport(french, model_file, SCRIPT_LATIN, french_links) {}
 
 CGermanSupport::CGermanSupport() : CGermanSupport(language_model_path(german.model_name)) {}
 CGermanSupport::CGermanSupport(const std::filesystem::path& model_file)
-    : CLexiconLanguageSupport(german, SCRIPT_LATIN, german_links) {
-    load_model(model_file);
-}
+    : CLexiconLanguageSupport(german, model_file, SCRIPT_LATIN, german_links) {}
 
 }  // namespace qelt

@@ -17,26 +17,27 @@ struct LINK_RULES {
 class CLexiconLanguageSupport : public CEuropeanSupport {
 public:
     bool is_word_char(char16_t ch) const override;
-    void collect_word_forms(WORD_FORM_SET& forms, const std::string& word) const override;
 
     size_t find_lemmas(WORD_TAG_LIST& out, const std::string& word) const;
     size_t find_forms(WORD_TAG_LIST& out, const std::string& word) const;
 
 protected:
-    CLexiconLanguageSupport(const EUROPEAN_LANGUAGE& language, std::uint8_t script, LINK_RULES rules)
-        : CEuropeanSupport(language), script_(script), rules_(rules) {}
+    CLexiconLanguageSupport(const EUROPEAN_LANGUAGE& language, const std::filesystem::path& model_file,
+                            std::uint8_t script, LINK_RULES rules)
+        : CEuropeanSupport(language, model_file), script_(script), rules_(rules) {}
 
     std::optional<CASE_VARIANTS> case_variants(std::string_view word) const override;
-    bool read_lexicon(std::string_view image) override;
+    void collect_lexicon_forms(WORD_FORM_SET& forms, const std::string& word) const override;
+    bool read_lexicon(std::string_view image) const override;
 
 private:
     std::uint8_t script_;
     LINK_RULES rules_;
-    CLinkLexicon lexicon_;
+    mutable CLinkLexicon lexicon_;
 };
 
-// Each constructor reads the language's model file from "language/" beside the program, or the
-// given model file.
+// Each support reads the language's model file from "language/" beside the program, or the
+// given model file, when it is first needed.
 class CRussianSupport final : public CLexiconLanguageSupport {
 public:
     CRussianSupport();

@@ -73,11 +73,19 @@ public:
     size_t get_sentences(std::vector<std::string_view>& out, std::string_view text, bool trim) const;
 
     std::shared_ptr<const COMPILED_SEGMENT_RULES> segment_rules() const;
-    // The abbreviations read from the language's model file; fixed after construction.
-    const ABBREVIATION_SET& model_abbreviations() const { return abbreviations; }
+    // The abbreviations read from the language's model file; fixed once read.
+    const ABBREVIATION_SET& model_abbreviations() const {
+        read_model();
+        return abbreviations;
+    }
 
 protected:
-    ABBREVIATION_SET abbreviations;
+    // Reads what the language keeps in a model file, once, before the first use of it; for the
+    // languages without one, nothing.
+    virtual void read_model() const {}
+
+    // Filled by the constructor or, for a model read on first use, by read_model.
+    mutable ABBREVIATION_SET abbreviations;
 
 private:
     // Guards only the handing over of the pointer; compiled rules never change. (This standard

@@ -161,6 +161,13 @@ bool CDynamicVocabulyTable::read(const std::uint8_t* image, std::size_t size, st
   if (!read_count(image, size, position, count)) return false;
   clear();
   position += COUNT_SIZE;
+  // Sized once for the whole list: growing word by word copied the lists and placed every word
+  // again at each doubling. Each word takes at least its NUL, so a false count reserves no more
+  // than the image could hold.
+  const std::size_t expected = std::min<std::size_t>(count, size - position);
+  words_.reserve(expected + 1);
+  hashes_.reserve(expected + 1);
+  reserve_slots(expected + 1);
   for (std::uint32_t i = 0; i < count; ++i) {
     std::string_view word;
     if (!read_word(image, size, position, word)) return false;

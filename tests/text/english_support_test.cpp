@@ -7,6 +7,8 @@
 #include "testing/temp_dir.h"
 #include "text/abbreviation_table.h"
 
+#include <thread>
+
 namespace qelt {
 namespace {
 
@@ -74,6 +76,25 @@ TEST_F(EnglishSupportTest, WordFormsWidenByCaseAndLexicon) {
     support.get_word_forms_with_kinds(kinds, "go");
     EXPECT_EQ(kinds, (WORD_FORM_SET{{"GO", 0}, {"Go", 0}, {"go", 0}, {"goes", 2}, {"going", 2}, {"gone", 2},
                                     {"went", 2}}));
+}
+
+TEST_F(EnglishSupportTest, TheModelIsReadOnFirstUseOnceForAllThreads) {
+    // Made before its model file exists: the file is read when a word is first looked up.
+    const std::filesystem::path late = folder_ / "late.model";
+    const CEnglishSupport support(late);
+    std::filesystem::copy_file(model_file(), late);
+    std::vector<std::set<std::string>> forms(4);
+    std::vector<std::thread> threads;
+    for (std::set<std::string>& found : forms)
+        threads.emplace_back([&support, &found] { support.get_word_forms(found, "dog"); });
+    for (std::thread& thread : threads)
+        thread.join();
+    for (const std::set<std::string>& found : forms)
+        EXPECT_EQ(found, (std::set<std::string>{"DOG", "Dog", "dog", "dogs"}));
+    EXPECT_EQ(support.model_abbreviations(), (ABBREVIATION_SET{"Dr", "Mr", "e.g"}));
+    std::vector<size_t> starts;
+    support.split_sentences(starts, "Mr. Smith met Dr. Jones.", false);
+    EXPECT_EQ(starts, std::vector<size_t>{0});
 }
 
 TEST_F(EnglishSupportTest, AMissingModelLeavesCaseVariantsAndRules) {
