@@ -2,6 +2,8 @@
 
 #include <wx/dcbuffer.h>
 
+#include <gtk/gtk.h>
+
 namespace qelt::grid {
 
 CGridContentViewCtrl::CGridContentViewCtrl(wxWindow* parent)
@@ -54,6 +56,19 @@ void CGridContentViewCtrl::forward_mouse(wxMouseEvent& event) {
         return;
     }
     on_mouse(event);
+}
+
+void CGridContentViewCtrl::show_disabled_vertical_bar(bool show) {
+    GtkWidget* scrolled = GetHandle();
+    GtkRange* bar = m_scrollBar[ScrollDir_Vert];
+    if (!bar || !GTK_IS_SCROLLED_WINDOW(scrolled))
+        return;
+    GtkPolicyType horizontal = GTK_POLICY_AUTOMATIC;
+    GtkPolicyType vertical = GTK_POLICY_AUTOMATIC;
+    gtk_scrolled_window_get_policy(GTK_SCROLLED_WINDOW(scrolled), &horizontal, &vertical);
+    gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scrolled), horizontal,
+                                   show ? GTK_POLICY_ALWAYS : GTK_POLICY_AUTOMATIC);
+    gtk_widget_set_sensitive(GTK_WIDGET(bar), !show);
 }
 
 }  // namespace qelt::grid

@@ -19,6 +19,10 @@ public:
     std::function<void(wxKeyEvent& event)> on_char;
     std::function<void()> on_set_focus;
 
+    // Keeps the vertical bar on screen, greyed out, while there is nothing to scroll; without it
+    // the toolkit hides such a bar.
+    void show_disabled_vertical_bar(bool show);
+
     // A left click or double click gives the body the keyboard focus first.
     bool focus_on_click = true;
 

@@ -159,6 +159,7 @@ public:
     std::size_t row_cache_size = 1024;
     int wheel_lines = 3;
     int h_line_step = 8;
+    // With every row in view the vertical bar goes; when false it stays, disabled.
     bool hide_scroll_bar = true;
 
 protected:

@@ -142,6 +142,7 @@ void CGridViewCtrl::layout_children() {
 
 void CGridViewCtrl::apply_scroll_bars() {
     const SCROLL_BAR& vertical = model_->vertical_bar();
+    body_->show_disabled_vertical_bar(!vertical.enabled && !model_->hide_scroll_bar);
     if (vertical.enabled)
         body_->SetScrollbar(wxVERTICAL, vertical.position, vertical.page, vertical.maximum + 1);
     else

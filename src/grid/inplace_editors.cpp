@@ -13,31 +13,76 @@
 namespace qelt::grid {
 namespace {
 
-// The editor's drop button: the column's labels open below the cell.
+// The editor's drop button: the column's labels open below the cell. A press that opened the
+// list holds the mouse, so that dragging on into the list picks as a click there would.
 class CDropButton : public wxWindow {
 public:
-    CDropButton(wxWindow* body, std::function<void()> pressed, std::function<bool()> browses)
-        : wxWindow(body, wxID_ANY), pressed_(std::move(pressed)), browses_(std::move(browses)) {
-        Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
-            wxPaintDC dc(this);
-            if (!browses_()) {
-                wxRendererNative::Get().DrawComboBoxDropButton(this, dc, GetClientRect());
-                return;
-            }
-            wxRendererNative::Get().DrawPushButton(this, dc, GetClientRect());
-            dc.SetBrush(*wxBLACK_BRUSH);
-            dc.SetPen(*wxTRANSPARENT_PEN);
-            const wxSize size = GetClientSize();
-            const int a = size.x / 2 - 1;
-            for (const int x : {a - 3, a, a + 3})
-                dc.DrawRectangle(x, size.y / 2, 2, 2);
-        });
-        Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent&) { pressed_(); });
+    struct HOOKS {
+        // Opens or closes the list; true when it is showing afterwards.
+        std::function<bool()> pressed;
+        std::function<bool()> browses;
+        // Whether a point of the body lies on the open list, and a press at such a point.
+        std::function<bool(const wxPoint& body_point)> over_list;
+        std::function<void(const wxPoint& body_point)> press_list;
+    };
+
+    CDropButton(wxWindow* body, HOOKS hooks) : wxWindow(body, wxID_ANY), hooks_(std::move(hooks)) {
+        Bind(wxEVT_PAINT, [this](wxPaintEvent&) { paint(); });
+        Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent&) { on_left_down(); });
+        Bind(wxEVT_MOTION, [this](wxMouseEvent& event) { on_motion(event); });
+        Bind(wxEVT_LEFT_UP, [this](wxMouseEvent&) { release(); });
+        Bind(wxEVT_MOUSE_CAPTURE_LOST, [this](wxMouseCaptureLostEvent&) { set_pressed(false); });
     }
 
+    bool is_pressed() const { return pressed_; }
+
 private:
-    std::function<void()> pressed_;
-    std::function<bool()> browses_;
+    void paint() {
+        wxPaintDC dc(this);
+        const int flags = pressed_ ? int{wxCONTROL_PRESSED} : 0;
+        if (!hooks_.browses()) {
+            wxRendererNative::Get().DrawComboBoxDropButton(this, dc, GetClientRect(), flags);
+            return;
+        }
+        wxRendererNative::Get().DrawPushButton(this, dc, GetClientRect(), flags);
+        dc.SetBrush(*wxBLACK_BRUSH);
+        dc.SetPen(*wxTRANSPARENT_PEN);
+        const wxSize size = GetClientSize();
+        const int a = size.x / 2 - 1;
+        for (const int x : {a - 3, a, a + 3})
+            dc.DrawRectangle(x, size.y / 2, 2, 2);
+    }
+
+    void on_left_down() {
+        if (!hooks_.pressed())
+            return;
+        CaptureMouse();
+        set_pressed(true);
+    }
+
+    void on_motion(wxMouseEvent& event) {
+        const wxPoint point = GetPosition() + event.GetPosition();
+        if (!pressed_ || !hooks_.over_list(point))
+            return;
+        release();
+        hooks_.press_list(point);
+    }
+
+    void release() {
+        if (!pressed_)
+            return;
+        if (HasCapture())
+            ReleaseMouse();
+        set_pressed(false);
+    }
+
+    void set_pressed(bool pressed) {
+        pressed_ = pressed;
+        Refresh(false);
+    }
+
+    HOOKS hooks_;
+    bool pressed_ = false;
 };
 
 const std::vector<std::u16string> no_choices;
@@ -51,6 +96,26 @@ CSimplePickListCtrl::CSimplePickListCtrl(wxWindow* body)
     Bind(wxEVT_KEY_DOWN, &CSimplePickListCtrl::on_key_down, this);
     Bind(wxEVT_CHAR, &CSimplePickListCtrl::on_char, this);
     Bind(wxEVT_LEFT_UP, &CSimplePickListCtrl::on_left_up, this);
+    Bind(wxEVT_MOTION, &CSimplePickListCtrl::on_motion, this);
+    Bind(wxEVT_MOUSE_CAPTURE_LOST, [this](wxMouseCaptureLostEvent&) { tracking_press_ = false; });
+}
+
+void CSimplePickListCtrl::press_at(const wxPoint& point) {
+    select_at(point);
+    tracking_press_ = true;
+    CaptureMouse();
+}
+
+void CSimplePickListCtrl::select_at(const wxPoint& point) {
+    const int item = HitTest(point);
+    if (item != wxNOT_FOUND)
+        SetSelection(item);
+}
+
+void CSimplePickListCtrl::on_motion(wxMouseEvent& event) {
+    event.Skip();
+    if (tracking_press_ && event.LeftIsDown())
+        select_at(event.GetPosition());
 }
 
 void CSimplePickListCtrl::on_key_down(wxKeyEvent& event) {
@@ -87,6 +152,11 @@ void CSimplePickListCtrl::on_char(wxKeyEvent& event) {
 
 void CSimplePickListCtrl::on_left_up(wxMouseEvent& event) {
     event.Skip();
+    if (tracking_press_) {
+        tracking_press_ = false;
+        if (HasCapture())
+            ReleaseMouse();
+    }
     const bool inside = GetClientRect().Contains(event.GetPosition());
     // The toolkit selects the item first; the choice is read after this event.
     CallAfter([this, inside] { close(inside); });
@@ -144,15 +214,11 @@ void CDefaultGridInplaceEditor::place_button() {
         return;
     }
     if (!button_)
-        button_ = new CDropButton(
-            body_,
-            [this] {
-                if (pick_list_ && pick_list_->IsShown())
-                    hide_pick_list();
-                else
-                    show_pick_list();
-            },
-            [this] { return browses(); });
+        button_ = new CDropButton(body_, {[this] { return toggle_pick_list(); }, [this] { return browses(); },
+                                          [this](const wxPoint& point) { return pick_list_shows_at(point); },
+                                          [this](const wxPoint& point) {
+                                              pick_list_->press_at(point - pick_list_->GetPosition());
+                                          }});
     const int width = wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, this);
     button_->SetSize(cell_rect.right - width, cell_rect.top, width, cell_rect.height());
     button_->Show(visible || IsShown());
@@ -234,10 +300,7 @@ void CDefaultGridInplaceEditor::on_key_down(wxKeyEvent& event) {
     const GRID_KEY grid_key = grid_key_of(key);
     if (event.AltDown() && (key == WXK_UP || key == WXK_DOWN)) {
         if (has_drop_button()) {
-            if (pick_list_ && pick_list_->IsShown())
-                hide_pick_list();
-            else
-                show_pick_list();
+            toggle_pick_list();
             return;
         }
         event.Skip();
@@ -324,6 +387,20 @@ bool CDefaultGridInplaceEditor::show_pick_list() {
     pick_list_->Raise();
     pick_list_->SetFocus();
     return true;
+}
+
+bool CDefaultGridInplaceEditor::toggle_pick_list() {
+    if (pick_list_ && pick_list_->IsShown()) {
+        hide_pick_list();
+        return false;
+    }
+    return show_pick_list();
+}
+
+bool CDefaultGridInplaceEditor::pick_list_shows_at(const wxPoint& body_point) const {
+    if (!pick_list_ || !pick_list_->IsShown())
+        return false;
+    return pick_list_->drop_rect.contains(body_point.x, body_point.y);
 }
 
 void CDefaultGridInplaceEditor::on_pick_list_closed(bool accepted) {

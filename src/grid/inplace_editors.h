@@ -24,6 +24,9 @@ struct INPLACE_EDITOR_HOOKS {
 class CSimplePickListCtrl : public wxListBox {
 public:
     explicit CSimplePickListCtrl(wxWindow* body);
+    // A press at a point of the list that began elsewhere (on the drop button): the item there is
+    // selected and the list follows the mouse until the button is released.
+    void press_at(const wxPoint& point);
     // Called with true when a label was chosen, false when the list closes without a choice.
     std::function<void(bool accepted)> on_close;
     GRID_RECT drop_rect;
@@ -32,11 +35,14 @@ private:
     void on_key_down(wxKeyEvent& event);
     void on_char(wxKeyEvent& event);
     void on_left_up(wxMouseEvent& event);
+    void on_motion(wxMouseEvent& event);
+    void select_at(const wxPoint& point);
     void close(bool accepted) {
         if (on_close)
             on_close(accepted);
     }
     CTypeAhead type_ahead_;
+    bool tracking_press_ = false;
 };
 
 class CDefaultGridInplaceEditor : public wxTextCtrl, public CGridInplaceEditor, public IEditTarget {
@@ -56,6 +62,8 @@ public:
 
     // Opens the list of labels; true when it shows.
     virtual bool show_pick_list();
+    // Closes an open list, else opens it; true when it shows afterwards.
+    bool toggle_pick_list();
     void on_pick_list_closed(bool accepted);
     // The values the pick list offers: the column's labels.
     virtual const std::vector<std::u16string>& choices() const;
@@ -63,6 +71,7 @@ public:
     // Whether typed text goes into the box; value lists take values only from the list.
     virtual bool takes_typing() const { return !is_value_list(); }
     CSimplePickListCtrl* pick_list() const { return pick_list_; }
+    wxWindow* drop_button() const { return button_; }
     const std::u16string& loaded_text() const { return loaded_text_; }
 
     INPLACE_EDITOR_HOOKS hooks;
@@ -82,6 +91,7 @@ private:
     void on_text(wxCommandEvent& event);
     void restore_loaded();
     void place_button();
+    bool pick_list_shows_at(const wxPoint& body_point) const;
 
     wxWindow* body_;
     bool multi_line_;

@@ -8,6 +8,8 @@
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
 
+#include <gtk/gtk.h>
+
 #include <cstring>
 #include <memory>
 #include <string>
@@ -296,6 +298,93 @@ TEST_F(GridWindowTest, PickListChoosesALabel) {
     EXPECT_EQ(source_.rows[3].state, 2u);
 }
 
+// Presses the drop button of the state cell's editor, which opens its list of three labels.
+CSimplePickListCtrl* press_drop_button(CDefaultGridInplaceEditor& editor, bool& left_held) {
+    wxWindow* button = editor.drop_button();
+    EXPECT_NE(button, nullptr);
+    if (!button)
+        return nullptr;
+    testing::send_mouse(*button, wxEVT_LEFT_DOWN, 3, 3, 0, false);
+    left_held = true;
+    // The toolkit lays the list's items out before the pointer can reach them.
+    testing::pump_events();
+    CSimplePickListCtrl* list = editor.pick_list();
+    EXPECT_TRUE(list && list->IsShown());
+    EXPECT_TRUE(button->HasCapture());
+    return list;
+}
+
+// A point of the list (in its own coordinates) over the item; the toolkit decides how tall items are.
+wxPoint point_on_item(const CSimplePickListCtrl& list, int item) {
+    for (int y = 0; y < list.GetSize().y; ++y)
+        if (list.HitTest(wxPoint(10, y)) == item)
+            return {10, y + 3};
+    ADD_FAILURE() << "no item " << item << " in the list";
+    return {};
+}
+
+TEST_F(GridWindowTest, DraggingFromTheDropButtonIntoTheListPicksLikeAClick) {
+    click_cell(3, 3);
+    send_key(grid_->body(), WXK_F2);
+    auto* editor = dynamic_cast<CDefaultGridInplaceEditor*>(model().open_editor());
+    ASSERT_NE(editor, nullptr);
+    CSimplePickListCtrl* list = press_drop_button(*editor, left_held_);
+    ASSERT_NE(list, nullptr);
+    wxWindow& button = *editor->drop_button();
+    // Moving over the button itself keeps the press there.
+    send_mouse(button, wxEVT_MOTION, 4, 4);
+    EXPECT_TRUE(button.HasCapture());
+    // Into the list, over its third label: the press moves to the list and selects there.
+    const wxPoint third = list->GetPosition() + point_on_item(*list, 2) - button.GetPosition();
+    send_mouse(button, wxEVT_MOTION, third.x, third.y);
+    EXPECT_FALSE(button.HasCapture());
+    EXPECT_TRUE(list->HasCapture());
+    EXPECT_EQ(list->GetSelection(), 2);
+    // The list follows the held button; releasing over a label picks it.
+    const wxPoint second = point_on_item(*list, 1);
+    send_mouse(*list, wxEVT_MOTION, second.x, second.y);
+    EXPECT_EQ(list->GetSelection(), 1);
+    left_held_ = false;
+    send_mouse(*list, wxEVT_LEFT_UP, second.x, second.y);
+    testing::pump_events();
+    EXPECT_FALSE(list->HasCapture());
+    EXPECT_FALSE(list->IsShown());
+    EXPECT_EQ(editor->GetValue(), wxString::FromUTF8("已翻译"));
+    EXPECT_TRUE(editor->modified);
+}
+
+TEST_F(GridWindowTest, ADropButtonPressReleasedElsewhereChoosesNothing) {
+    click_cell(3, 3);
+    send_key(grid_->body(), WXK_F2);
+    auto* editor = dynamic_cast<CDefaultGridInplaceEditor*>(model().open_editor());
+    ASSERT_NE(editor, nullptr);
+    // Released on the button: the list stays open for a click.
+    CSimplePickListCtrl* list = press_drop_button(*editor, left_held_);
+    ASSERT_NE(list, nullptr);
+    wxWindow& button = *editor->drop_button();
+    left_held_ = false;
+    send_mouse(button, wxEVT_LEFT_UP, 3, 3);
+    EXPECT_FALSE(button.HasCapture());
+    EXPECT_TRUE(list->IsShown());
+    // A second press closes it.
+    testing::send_mouse(button, wxEVT_LEFT_DOWN, 3, 3, 0, false);
+    EXPECT_FALSE(list->IsShown());
+    EXPECT_FALSE(button.HasCapture());
+    testing::send_mouse(button, wxEVT_LEFT_UP, 3, 3, 0, false);
+    // Dragged into the list and released outside it: the list closes without a choice.
+    list = press_drop_button(*editor, left_held_);
+    ASSERT_NE(list, nullptr);
+    const wxPoint inside = list->GetPosition() + point_on_item(*list, 0) - button.GetPosition();
+    send_mouse(button, wxEVT_MOTION, inside.x, inside.y);
+    ASSERT_TRUE(list->HasCapture());
+    left_held_ = false;
+    send_mouse(*list, wxEVT_LEFT_UP, -20, list->GetClientSize().y + 40);
+    testing::pump_events();
+    EXPECT_FALSE(list->IsShown());
+    EXPECT_EQ(editor->GetValue(), wxString::FromUTF8("未翻译"));
+    EXPECT_FALSE(editor->modified);
+}
+
 TEST(GridResources, CursorsImagesAndTheDragFormat) {
     struct Case {
         GRID_CURSOR kind;
@@ -490,16 +579,47 @@ TEST_F(GridWindowTest, TrackingLineIsPaintedWhileAColumnIsResized) {
 namespace qelt::grid {
 namespace {
 
-// When every row fits, the vertical bar goes away.
-TEST_F(GridWindowTest, VerticalBarGoesAwayWhenEveryRowFits) {
+// When every row fits, the vertical bar goes away, or stays greyed out when the grid keeps it; it
+// comes back working when the rows outgrow the window again.
+TEST_F(GridWindowTest, VerticalBarWhenEveryRowFits) {
     CGridContentViewCtrl& body = grid_->body();
     const auto bar_shown = [&body] { return body.GetClientSize().x < body.GetSize().x; };
-    EXPECT_TRUE(bar_shown());
-    source_.rows.resize(3);
+    const auto bar_sensitive = [&body] {
+        return gtk_widget_get_sensitive(GTK_WIDGET(body.m_scrollBar[wxWindow::ScrollDir_Vert])) != FALSE;
+    };
+    const std::vector<UNIT> all_rows = source_.rows;
+    struct Case {
+        bool hide;
+        bool shown_when_all_fit;
+        const char* screenshot;
+    };
+    const Case cases[] = {{true, false, nullptr}, {false, true, "grid_disabled_scroll_bar"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.hide);
+        model().hide_scroll_bar = c.hide;
+        source_.rows = all_rows;
+        grid_->refresh_rows();
+        testing::pump_events();
+        EXPECT_TRUE(model().vertical_bar().enabled);
+        EXPECT_TRUE(bar_shown());
+        EXPECT_TRUE(bar_sensitive());
+        source_.rows.resize(3);
+        grid_->refresh_rows();
+        testing::pump_events();
+        EXPECT_FALSE(model().vertical_bar().enabled);
+        EXPECT_EQ(bar_shown(), c.shown_when_all_fit);
+        if (c.shown_when_all_fit) {
+            EXPECT_FALSE(bar_sensitive());
+        }
+        if (c.screenshot) {
+            EXPECT_FALSE(testing::save_screenshot(*frame_, c.screenshot).empty());
+        }
+    }
+    source_.rows = all_rows;
     grid_->refresh_rows();
     testing::pump_events();
-    EXPECT_FALSE(model().vertical_bar().enabled);
-    EXPECT_FALSE(bar_shown());
+    EXPECT_TRUE(bar_shown());
+    EXPECT_TRUE(bar_sensitive());
 }
 
 }  // namespace
