@@ -435,7 +435,9 @@ TEST(DictionaryExport, CommandChoosesByExtensionAndReportsWriteFailures) {
         recording.chosen = c.path;
         EXPECT_EQ(export_project_dictionary(*project, recording.ui()), c.written) << c.name;
         EXPECT_EQ(recording.messages, c.messages) << c.name;
-        if (!c.path.empty()) EXPECT_EQ(std::filesystem::exists(c.path), c.written) << c.name;
+        if (!c.path.empty()) {
+            EXPECT_EQ(std::filesystem::exists(c.path), c.written) << c.name;
+        }
         ASSERT_EQ(recording.questions.size(), 1u);
         EXPECT_EQ(recording.questions[0].title, "导出词典");
         EXPECT_EQ(recording.questions[0].default_extension, "qpd");

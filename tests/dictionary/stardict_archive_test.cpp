@@ -200,7 +200,9 @@ TEST(StarDictArchiveTest, Bzip2StreamsAreReadWholeOrRefused) {
         MEMORY_FILE file(c.file);
         std::vector<std::uint8_t> out;
         EXPECT_EQ(read_bzip2_file(file.file.get(), out, c.limit), c.reads);
-        if (c.reads) EXPECT_EQ(std::string(out.begin(), out.end()), text + "end");
+        if (c.reads) {
+            EXPECT_EQ(std::string(out.begin(), out.end()), text + "end");
+        }
     }
 }
 
