@@ -60,16 +60,26 @@ function(qelt_test name)
   if("ui" IN_LIST ARG_LABELS)
     list(APPEND locks display)
   endif()
-  if(locks)
-    list(APPEND properties RESOURCE_LOCK "${locks}")
-  endif()
-  if(ARG_ENVIRONMENT)
-    list(APPEND properties ENVIRONMENT "${ARG_ENVIRONMENT}")
-  endif()
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY "${QELT_BIN_DIR}"
     PROPERTIES ${properties})
+  # Locks and environment are lists: gtest_discover_tests would flatten them into the property
+  # list, where a second item is read as the next property's name (a window test that also needs
+  # LibreOffice lost its display lock and its environment that way). They are set after the
+  # discovery instead, on the tests it listed.
+  set(list_properties "")
+  if(locks)
+    string(APPEND list_properties " RESOURCE_LOCK [==[${locks}]==]")
+  endif()
+  if(ARG_ENVIRONMENT)
+    string(APPEND list_properties " ENVIRONMENT [==[${ARG_ENVIRONMENT}]==]")
+  endif()
+  if(list_properties)
+    set(file "${CMAKE_CURRENT_BINARY_DIR}/${target}_list_properties.cmake")
+    file(WRITE "${file}" "if(${target}_TESTS)\n  set_tests_properties(\${${target}_TESTS} PROPERTIES${list_properties})\nendif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${file}")
+  endif()
 endfunction()
 
 # qelt_benchmark(<name> SOURCES files... DEPS targets...): a Google Benchmark program, built, never run by ctest.

@@ -229,20 +229,14 @@ void click(browser::CStartPage& page, const std::string& selector) {
     page.view().browser()->RunScriptAsync("document.querySelector('" + selector + "').click()");
 }
 
-// Saves what the screen shows of the start page, once the web engine has drawn it when it does so
-// within a few seconds: it paints in its own time after the page is ready, later still on a busy
-// machine. The page's look is the start page tests' concern; here the screenshot records the step.
+// Saves what the screen shows of the start page once the web engine has drawn it.
 void save_start_page_screenshot(browser::CStartPage& page, const char* name) {
     page.Raise();
-    std::filesystem::path shot;
-    browser::testing::wait_for(
-        [&] {
-            browser::testing::wait_for([] { return false; }, std::chrono::milliseconds(200));
-            shot = browser::testing::save_screen_shot(page, name);
-            return !shot.empty() && browser::testing::colour_count(shot) > 2;
-        },
-        std::chrono::seconds(5));
-    EXPECT_FALSE(shot.empty());
+    EXPECT_TRUE(browser::testing::wait_for_paint(*page.view().browser()));
+    const std::filesystem::path shot = browser::testing::save_screen_shot(page, name);
+    ASSERT_FALSE(shot.empty());
+    // The page's heading band, links and text, not a blank window.
+    EXPECT_GT(browser::testing::colour_count(shot), 100u);
 }
 
 // Presses a shortcut as the keyboard sends it: the window's menu accelerators see only keys that

@@ -98,7 +98,7 @@ TEST_F(StartPage, RendersThroughTheSchemeWithTheRecentProjects) {
     EXPECT_LT(text.find("项目一"), text.find("年度报告"));
 
     page->Raise();
-    wait_for([] { return false; }, std::chrono::milliseconds(500));
+    ASSERT_TRUE(testing::wait_for_paint(browser()));
     const auto shot = testing::save_screen_shot(page->view(), "start_page");
     ASSERT_FALSE(shot.empty());
     EXPECT_GT(testing::colour_count(shot), 2u);

@@ -6,6 +6,7 @@
 #include "grid/wx_text.h"
 #include "preview/preview_resources.h"
 
+#include <glib-object.h>
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/dcmemory.h>
@@ -80,6 +81,33 @@ std::string run_script(wxWebView& view, const std::string& script) {
     wait_for([&] { return finished; }, std::chrono::seconds(30));
     view.Unbind(wxEVT_WEBVIEW_SCRIPT_RESULT, on_result);
     return result;
+}
+
+namespace {
+
+// The toolkit's "draw" handler of the web view's widget: counts the draws and lets them go on.
+gboolean count_draw(gpointer, gpointer, gpointer draws) {
+    ++*static_cast<int*>(draws);
+    return FALSE;
+}
+
+}  // namespace
+
+bool wait_for_paint(wxWebView& view, std::chrono::milliseconds limit) {
+    if (run_script(view, "window.qeltPainted = false; requestAnimationFrame(() => requestAnimationFrame(() => "
+                         "{ window.qeltPainted = true; })); 'waiting'") != "waiting")
+        return false;
+    if (!wait_for([&] { return run_script(view, "window.qeltPainted") == "true"; }, limit)) return false;
+    // The engine's frame is with the view now (it came before the script's answer); it is on the
+    // screen once the view's widget has drawn again.
+    int draws = 0;
+    auto* widget = static_cast<GObject*>(view.GetNativeBackend());
+    const gulong handler =
+        g_signal_connect_data(widget, "draw", reinterpret_cast<GCallback>(count_draw), &draws, nullptr, G_CONNECT_AFTER);
+    view.Refresh();
+    const bool drawn = wait_for([&] { return draws > 0; }, limit);
+    g_signal_handler_disconnect(widget, handler);
+    return drawn;
 }
 
 CTestPages::CTestPages(std::initializer_list<std::pair<const std::string, std::string>> pages) : pages_(pages) {

@@ -35,6 +35,11 @@ private:
     std::map<std::string, std::string> pages_;
 };
 
+// Waits until the screen shows the page as it now stands: the engine has drawn a frame of it (the
+// page's second animation frame comes only after the first was drawn) and the view's widget has
+// drawn that frame into the window. False when that did not happen within the limit.
+bool wait_for_paint(wxWebView& view, std::chrono::milliseconds limit = std::chrono::seconds(30));
+
 // Saves what the screen shows of the window (the web engine draws outside the toolkit's
 // painting) into the build folder's "screenshots" and returns the path.
 std::filesystem::path save_screen_shot(wxWindow& window, const char* name);
