@@ -41,6 +41,9 @@ const wxColour MARK_COLOR(0, 128, 0);
 const wxColour OTHER_MARK_COLOR(0, 128, 255);
 const wxColour FORMATTING_TAG_COLOR(128, 128, 128);
 const wxColour ELEMENT_TAG_COLOR(128, 204, 204);
+// The two indicators of the revision marks in the target editor.
+constexpr int REVISION_INSERTED_INDICATOR = 1;
+constexpr int REVISION_DELETED_INDICATOR = 2;
 const wxColour INSERTED_COLOR(0, 255, 0);
 const wxColour DELETED_COLOR(255, 0, 0);
 
@@ -341,10 +344,10 @@ void CSentenceEditorView::apply_editor_styles() {
     source_editor_->StyleSetForeground(2, MARK_COLOR);
     source_editor_->StyleSetForeground(3, OTHER_MARK_COLOR);
     source_editor_->SetMouseDwellTime(200);
-    target_editor_->IndicatorSetStyle(1, wxSTC_INDIC_STRAIGHTBOX);
-    target_editor_->IndicatorSetForeground(1, INSERTED_COLOR);
-    target_editor_->IndicatorSetStyle(2, wxSTC_INDIC_STRIKE);
-    target_editor_->IndicatorSetForeground(2, DELETED_COLOR);
+    target_editor_->IndicatorSetStyle(REVISION_INSERTED_INDICATOR, wxSTC_INDIC_STRAIGHTBOX);
+    target_editor_->IndicatorSetForeground(REVISION_INSERTED_INDICATOR, INSERTED_COLOR);
+    target_editor_->IndicatorSetStyle(REVISION_DELETED_INDICATOR, wxSTC_INDIC_STRIKE);
+    target_editor_->IndicatorSetForeground(REVISION_DELETED_INDICATOR, DELETED_COLOR);
     target_editor_->AutoCompSetSeparator('\t');
     target_editor_->AutoCompSetCancelAtStart(false);
     source_editor_->SetWrapMode(wrap_for(project_.source_language_support));
@@ -540,6 +543,31 @@ bool CSentenceEditorView::draw_state_cell(wxDC& dc, int row, const wxRect& rect)
         dc.DrawRectangle(rect.x, rect.y, rect.width / 2, rect.width / 2);
     }
     return true;
+}
+
+bool CSentenceEditorView::get_target_styled_text(STYLED_TEXT& cells) const {
+    if (!target_editor_)
+        return false;
+    cells = target_editor_->get_styled_cells();
+    return true;
+}
+
+void CSentenceEditorView::set_target_marks(const DIFF_MARKS& marks) {
+    if (!target_editor_)
+        return;
+    const int length = target_editor_->GetTextLength();
+    if (length == 0)
+        return;
+    for (const int indicator : {REVISION_INSERTED_INDICATOR, REVISION_DELETED_INDICATOR}) {
+        target_editor_->SetIndicatorCurrent(indicator);
+        target_editor_->IndicatorClearRange(0, length);
+    }
+    for (const auto& [indicator, ranges] : marks) {
+        target_editor_->SetIndicatorCurrent(indicator);
+        for (const auto& [start, end] : ranges)
+            if (start < length)
+                target_editor_->IndicatorFillRange(start, end - start);
+    }
 }
 
 void CSentenceEditorView::on_source_selection(const std::string& text) {

@@ -15,9 +15,11 @@
 
 #include <array>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qelt {
@@ -41,6 +43,9 @@ enum GO_TO_UNIT : int { GO_NEXT = 1, GO_PREVIOUS = -1, GO_NEXT_EMPTY = 2, GO_PRE
                         GO_NEXT_REVIEWED = 3, GO_PREVIOUS_REVIEWED = -3 };
 // The row a go_to_unit command moves to from the current row; nothing when none qualifies.
 std::optional<int> go_to_unit_row(const CProjectFile& project, const CDataFile& file, int current, int command);
+
+// Marks of the revision comparison: indicator number → (start, end) positions in an editor's text.
+using DIFF_MARKS = std::map<int, std::vector<std::pair<int, int>>>;
 
 class CSentenceEditorView : public grid::CScintillaTextGrid, public CSentenceEditorPage {
 public:
@@ -71,6 +76,12 @@ public:
     int current_record_index() const;
     std::string current_source_text() const;
     void repaint_state_cell(int row);
+    // The target editor's characters with their styles (tags keep the tag bit) for the revision
+    // comparison; false without a target editor.
+    bool get_target_styled_text(STYLED_TEXT& cells) const;
+    // Shows the comparison's marks in the target editor in place of the ones it had; marks that
+    // start beyond the text are left out, and an empty editor shows none.
+    void set_target_marks(const DIFF_MARKS& marks);
     // Loads the source editor again (after the source changed) and measures the row again.
     void reload_source_editor();
     // Opens the editors on a row at a display position, the active one at position.

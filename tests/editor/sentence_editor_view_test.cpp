@@ -453,6 +453,36 @@ TEST_F(SentenceEditorViewTest, MissingTagKeyAndTagToggle) {
     EXPECT_EQ(file_->records[0].target_tags.size(), 2u);
 }
 
+// The revision comparison reads the target with its tags and shows its marks there: each mark
+// replaces the ones before, a mark starting beyond the text is left out.
+TEST_F(SentenceEditorViewTest, TargetStyledTextAndRevisionMarks) {
+    file_ = testing::make_tagged_file({{"Bold text here.", {tag_with_offset(TAG_BOLD, 0), tag_with_offset(closing(TAG_BOLD), 4)}, 0}});
+    show(*file_);
+    view_->select_and_edit(0);
+    testing::type_text(target(), u"ab");
+    testing::send_key(target(), WXK_F5);
+    STYLED_TEXT cells;
+    ASSERT_TRUE(view_->get_target_styled_text(cells));
+    std::string text;
+    std::string tag_text;
+    for (const STYLED_CELL& cell : cells) (cell.style & 0x10 ? tag_text : text) += cell.ch;
+    EXPECT_EQ(text, "ab");
+    EXPECT_EQ(tag_text, "{b}");
+
+    const auto marked = [&](int indicator) {
+        std::string shown;
+        for (int position = 0; position < target().GetTextLength(); ++position)
+            shown += target().IndicatorValueAt(indicator, position) ? 'x' : '.';
+        return shown;
+    };
+    view_->set_target_marks({{1, {{0, 1}, {9, 12}}}, {2, {{2, 4}}}});
+    EXPECT_EQ(marked(1), "x....");
+    EXPECT_EQ(marked(2), "..xx.");
+    view_->set_target_marks({{2, {{4, 5}}}});
+    EXPECT_EQ(marked(1), ".....");
+    EXPECT_EQ(marked(2), "....x");
+}
+
 TEST_F(SentenceEditorViewTest, DeleteAtTheEndMergesAndAltEnterSplits) {
     open_word("word/pydocx-sentences.docx");
     const std::size_t count = file_->records.size();
