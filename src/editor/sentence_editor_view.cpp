@@ -598,6 +598,12 @@ void CSentenceEditorView::run_unit_key(int caret, int event, UNIT_KEY run) {
     const int row = current_record_index();
     if (row < 0 || !end_edit())
         return;
+    const STYLED_TEXT cells = source_editor_->get_styled_cells();
+    const std::size_t at = static_cast<std::size_t>(caret);
+    // The owners stop what they do with the unit before the data file is asked to change it.
+    const std::optional<std::size_t> split = event == FILE_CHANGE_SPLIT ? split_position(cells, at) : std::nullopt;
+    if (structure_changing && (split || (event == FILE_CHANGE_MERGED && caret_allows_merge(cells, at))))
+        structure_changing(row, split);
     PREVIEW_CHANGE change;
     UNIT_KEY_RESULT result = UNIT_KEY_RESULT::nothing;
     {
@@ -606,7 +612,7 @@ void CSentenceEditorView::run_unit_key(int caret, int event, UNIT_KEY run) {
         const std::size_t next = static_cast<std::size_t>(row) + 1;
         const std::uint32_t merged_away =
             event == FILE_CHANGE_MERGED && next < file_->records.size() ? file_->records[next].id : 0;
-        result = run(*file_, row, source_editor_->get_styled_cells(), static_cast<std::size_t>(caret), change);
+        result = run(*file_, row, cells, at, change);
         if (result == UNIT_KEY_RESULT::done)
             update_memory_after_unit_change(*file_, row, merged_away);
     }

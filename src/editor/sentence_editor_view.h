@@ -110,6 +110,9 @@ public:
     std::function<void(grid::CScintillaInplaceEditor* editor)> target_edited;
     // Alt+Enter in the target editor: fill the following untranslated units from the memory.
     std::function<void()> fill_from_memory;
+    // Before the row's unit is merged with the next one (no position) or split at a position of
+    // its text without tags.
+    std::function<void(int row, std::optional<std::size_t> split_position)> structure_changing;
 
     // Unit keys of the source editor: Delete at the end merges with the next unit, Alt+Enter
     // splits at the caret (translation projects only); a refusal beeps.

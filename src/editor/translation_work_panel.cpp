@@ -57,8 +57,11 @@ void CTranslationWorkPanel::create_window(wxWindow* parent) {
     CTranslationMemoryView& matches = lower_area_->aux_panel().right_panel().memory_view();
     CTermPanel& terms = main_panel_->term_panel();
     lookups_ = std::make_unique<CWorkPanelLookups>(project_, matches, terms);
-    if (auto* view = dynamic_cast<CSentenceEditorView*>(editor()))
+    if (auto* view = dynamic_cast<CSentenceEditorView*>(editor())) {
         bind_sentence_editor_lookups(*view, *lookups_, matches, terms);
+        // A merged or split unit is looked up again once it is current; what runs now is dropped.
+        view->structure_changing = [this](int, std::optional<std::size_t>) { stop_lookup(); };
+    }
     window->Bind(wxEVT_DESTROY, &CTranslationWorkPanel::on_window_destroyed, this);
 }
 

@@ -508,6 +508,12 @@ TEST_F(SentenceEditorViewTest, DeleteAtTheEndMergesAndAltEnterSplits) {
         return std::size_t{0};
     };
     const std::size_t first_words = memory_source_words(first_id);
+    // The owners hear of every change the data file is asked for, before it happens.
+    std::vector<std::pair<int, std::optional<std::size_t>>> changing;
+    view_->structure_changing = [&](int row, std::optional<std::size_t> split) {
+        changing.emplace_back(row, split);
+        EXPECT_EQ(file_->records.size(), count - (split ? 1 : 0));
+    };
     view_->select_and_edit(1);
     CSentenceEditorView::CSourceEditor& source = view_->source_editor();
     source.GotoPos(4);
@@ -542,6 +548,11 @@ TEST_F(SentenceEditorViewTest, DeleteAtTheEndMergesAndAltEnterSplits) {
     testing::send_key(source, WXK_RETURN, false, false, true);
     EXPECT_EQ(file_->records.size(), count);
     EXPECT_EQ(file_->records[2].source, unit_source);
+    // The merge, the split at "This" (byte 40 of the merged text) and the refused merge; neither
+    // the caret in mid-text nor the split before the first character asked for a change.
+    const std::vector<std::pair<int, std::optional<std::size_t>>> expected{
+        {1, std::nullopt}, {1, std::size_t{40}}, {2, std::nullopt}};
+    EXPECT_EQ(changing, expected);
 }
 
 TEST_F(SentenceEditorViewTest, FindMakesTheNextMatchingUnitCurrent) {
