@@ -20,23 +20,22 @@ void CDcTextMeasurer::measure(std::u16string_view text, std::uint8_t style, std:
 }
 
 std::shared_ptr<const CShapedText> CDcTextMeasurer::shaped(std::u16string_view text, std::uint8_t style) const {
-    // Two generations: when the recent one is full it becomes the older one, so the texts on
-    // screen stay remembered instead of all being forgotten at once.
-    constexpr std::size_t generation_limit = 1024;
+    // One text at a time goes when the list is full: letting a thousand go at once (they free
+    // their glyphs and fonts) took a quarter of a frame.
+    constexpr std::size_t remembered_limit = 2048;
     std::u16string key(text);
     key.push_back(static_cast<char16_t>(style));
-    if (const auto found = remembered_.find(key); found != remembered_.end())
-        return found->second;
-    std::shared_ptr<const CShapedText> result;
-    if (const auto older = older_.find(key); older != older_.end())
-        result = older->second;
-    else
-        result = std::make_shared<const CShapedText>((style == 1 ? bold_ : regular_).shape(text));
-    if (remembered_.size() >= generation_limit) {
-        older_ = std::move(remembered_);
-        remembered_.clear();
+    if (const auto found = by_text_.find(key); found != by_text_.end()) {
+        recent_.splice(recent_.end(), recent_, found->second);
+        return found->second->second;
     }
-    remembered_.emplace(std::move(key), result);
+    auto result = std::make_shared<const CShapedText>((style == 1 ? bold_ : regular_).shape(text));
+    if (recent_.size() >= remembered_limit) {
+        by_text_.erase(recent_.front().first);
+        recent_.pop_front();
+    }
+    recent_.emplace_back(std::move(key), result);
+    by_text_.emplace(recent_.back().first, std::prev(recent_.end()));
     return result;
 }
 

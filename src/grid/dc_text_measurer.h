@@ -11,6 +11,7 @@
 #include <wx/font.h>
 
 #include <functional>
+#include <list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -20,8 +21,8 @@
 namespace qelt::grid {
 
 // Measures on one device context with one font (and its bold twin for styled runs). Texts
-// shaped lately are remembered (a bounded number), since a row is laid out once to find its
-// height and again to paint it, and painted from the same glyphs.
+// shaped lately are remembered (a bounded number, the least recently used going first), since a
+// row is laid out once to find its height and again to paint it, and painted from the same glyphs.
 class CDcTextMeasurer : public ITextMeasurer {
 public:
     CDcTextMeasurer(wxDC& dc, const wxFont& font);
@@ -31,13 +32,15 @@ public:
     std::shared_ptr<const CShapedText> shaped(std::u16string_view text, std::uint8_t style) const;
 
 private:
-    using SHAPED_TEXTS = std::unordered_map<std::u16string, std::shared_ptr<const CShapedText>>;
+    // A text with its style unit appended, and its shape.
+    using SHAPED_ENTRY = std::pair<std::u16string, std::shared_ptr<const CShapedText>>;
+    using SHAPED_LIST = std::list<SHAPED_ENTRY>;
 
     CTextShaper regular_;
     CTextShaper bold_;
     int line_height_ = 0;
-    mutable SHAPED_TEXTS remembered_;
-    mutable SHAPED_TEXTS older_;
+    mutable SHAPED_LIST recent_;  // least recently used first
+    mutable std::unordered_map<std::u16string_view, SHAPED_LIST::iterator> by_text_;  // keys view into recent_
 };
 
 // The colour of a unit when painting; the DC's text colour where it answers nothing.

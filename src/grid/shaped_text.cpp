@@ -113,7 +113,15 @@ CTextShaper::CTextShaper(wxDC& dc, const wxFont& font) {
 }
 
 CTextShaper::~CTextShaper() {
+    for (PangoFont* font : fonts_)
+        g_object_unref(font);
     g_object_unref(context_);
+}
+
+void CTextShaper::keep_font(PangoFont* font) const {
+    // A handful of fonts at most: the face and its fallbacks.
+    if (std::find(fonts_.begin(), fonts_.end(), font) == fonts_.end())
+        fonts_.push_back(static_cast<PangoFont*>(g_object_ref(font)));
 }
 
 CShapedText CTextShaper::shape(std::u16string_view text) const {
@@ -137,6 +145,7 @@ CShapedText CTextShaper::shape(std::u16string_view text) const {
             PangoRectangle logical;
             pango_glyph_string_extents(glyphs, item->analysis.font, nullptr, &logical);
             shaped.ascent_ = std::max(shaped.ascent_, -logical.y);
+            keep_font(item->analysis.font);
             CShapedText::RUN run;
             run.font.reset(static_cast<PangoFont*>(g_object_ref(item->analysis.font)));
             run.glyphs.assign(glyphs->glyphs, glyphs->glyphs + glyphs->num_glyphs);

@@ -13,6 +13,7 @@
 #include <vector>
 
 typedef struct _PangoContext PangoContext;
+typedef struct _PangoFont PangoFont;
 
 namespace qelt::grid {
 
@@ -49,7 +50,13 @@ public:
     CShapedText shape(std::u16string_view text) const;
 
 private:
+    // Holds on to every font the engine chose: once the last shaped text that used a font went,
+    // the engine dropped it and built it again for the next text, a frame's worth of work each
+    // time a generation of remembered texts was let go.
+    void keep_font(PangoFont* font) const;
+
     PangoContext* context_ = nullptr;
+    mutable std::vector<PangoFont*> fonts_;
 };
 
 }  // namespace qelt::grid

@@ -129,5 +129,27 @@ TEST(ShapedText, PaintsTheSamePixelsAsTheToolkit) {
     }
 }
 
+// The measurer keeps a bounded number of shaped texts: a text in use stays shaped while others
+// come and go, one left alone is let go once 2,048 newer ones were shaped, and a style is part of
+// what is remembered.
+TEST(ShapedText, TheMeasurerForgetsTheLeastRecentlyUsedTexts) {
+    wxBitmap bitmap(1, 1);
+    wxMemoryDC dc(bitmap);
+    const wxFont font = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
+    const CDcTextMeasurer measurer(dc, font);
+    const auto kept = measurer.shaped(u"kept", 0);
+    const auto left = measurer.shaped(u"left", 0);
+    EXPECT_NE(measurer.shaped(u"kept", 1), kept);
+    for (int i = 0; i < 3000; ++i) {
+        measurer.shaped(u"row " + std::u16string(1, static_cast<char16_t>(u'a' + i % 26)) +
+                            std::u16string(1, static_cast<char16_t>(0x4E00 + i)),
+                        0);
+        if (i % 1000 == 0)
+            EXPECT_EQ(measurer.shaped(u"kept", 0), kept);
+    }
+    EXPECT_EQ(measurer.shaped(u"kept", 0), kept);
+    EXPECT_NE(measurer.shaped(u"left", 0), left);
+}
+
 }  // namespace
 }  // namespace qelt::grid
