@@ -150,6 +150,13 @@ protected:
         testing::pump_events();
     }
 
+    // Opens the editor of row 3's state cell, whose list offers three labels.
+    CDefaultGridInplaceEditor* edit_state_cell() {
+        click_cell(3, 3);
+        send_key(grid_->body(), WXK_F2);
+        return dynamic_cast<CDefaultGridInplaceEditor*>(model().open_editor());
+    }
+
     std::vector<std::uint32_t> column_ids() {
         std::vector<std::uint32_t> ids;
         for (const CHeaderSection* leaf : model().header.visible_leaves())
@@ -276,9 +283,7 @@ TEST_F(GridWindowTest, RefusedValueShowsItsBoxOnceAndKeepsTheEditor) {
 }
 
 TEST_F(GridWindowTest, PickListChoosesALabel) {
-    click_cell(3, 3);
-    send_key(grid_->body(), WXK_F2);
-    auto* editor = dynamic_cast<CDefaultGridInplaceEditor*>(model().open_editor());
+    CDefaultGridInplaceEditor* editor = edit_state_cell();
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(editor->GetValue(), wxString::FromUTF8("未翻译"));
     ASSERT_TRUE(editor->show_pick_list());
@@ -324,9 +329,7 @@ wxPoint point_on_item(const CSimplePickListCtrl& list, int item) {
 }
 
 TEST_F(GridWindowTest, DraggingFromTheDropButtonIntoTheListPicksLikeAClick) {
-    click_cell(3, 3);
-    send_key(grid_->body(), WXK_F2);
-    auto* editor = dynamic_cast<CDefaultGridInplaceEditor*>(model().open_editor());
+    CDefaultGridInplaceEditor* editor = edit_state_cell();
     ASSERT_NE(editor, nullptr);
     CSimplePickListCtrl* list = press_drop_button(*editor, left_held_);
     ASSERT_NE(list, nullptr);
@@ -354,9 +357,7 @@ TEST_F(GridWindowTest, DraggingFromTheDropButtonIntoTheListPicksLikeAClick) {
 }
 
 TEST_F(GridWindowTest, ADropButtonPressReleasedElsewhereChoosesNothing) {
-    click_cell(3, 3);
-    send_key(grid_->body(), WXK_F2);
-    auto* editor = dynamic_cast<CDefaultGridInplaceEditor*>(model().open_editor());
+    CDefaultGridInplaceEditor* editor = edit_state_cell();
     ASSERT_NE(editor, nullptr);
     // Released on the button: the list stays open for a click.
     CSimplePickListCtrl* list = press_drop_button(*editor, left_held_);
