@@ -8,10 +8,10 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
+#include <unordered_map>
 #include <vector>
 
 namespace qelt::server {
@@ -50,7 +50,7 @@ public:
 
 private:
     mutable std::shared_mutex lock_;
-    std::map<std::uint32_t, std::shared_ptr<const Record>> records_;
+    std::unordered_map<std::uint32_t, std::shared_ptr<const Record>> records_;
 };
 
 using CRemoteDictionayDatabase = CRemoteRecordCache<REMOTE_TERM_RECORD>;
