@@ -22,64 +22,14 @@ constexpr std::uint16_t kTermFlag = 0x8000;
 // flags, the u16 left alone, the id count, and the NULs of translation and note.
 constexpr std::size_t kMinDicEntrySize = 3 * sizeof(std::uint16_t) + 2 * sizeof(char16_t);
 
-// Shows the wait cursor for as long as it lives.
-class CBusyCursor {
-public:
-    explicit CBusyCursor(const DICTIONARY_TRANSFER_UI& ui) : ui_(ui) {
-        if (ui_.set_busy) ui_.set_busy(true);
-    }
-    ~CBusyCursor() {
-        if (ui_.set_busy) ui_.set_busy(false);
-    }
-    CBusyCursor(const CBusyCursor&) = delete;
-    CBusyCursor& operator=(const CBusyCursor&) = delete;
-
-private:
-    const DICTIONARY_TRANSFER_UI& ui_;
-};
-
 void show_error(const DICTIONARY_TRANSFER_UI& ui, std::string_view text, std::string_view caption) {
     ui.show_message(text, caption, MESSAGE_ICON::error);
 }
 
-void show_added(const DICTIONARY_TRANSFER_UI& ui, std::size_t added) {
-    const std::string text = added == 0 ? std::string(kNoNewWords) : "新增了" + std::to_string(added) + "个词条到词典中。";
-    ui.show_message(text, kImportResultCaption, MESSAGE_ICON::information);
-}
-
-// Adds the entries under the wait cursor and reports how many were new.
-template <typename Add>
-bool add_and_report(const DICTIONARY_TRANSFER_UI& ui, Add add) {
-    std::size_t added = 0;
-    {
-        const CBusyCursor busy(ui);
-        added = add();
-    }
-    show_added(ui, added);
-    return true;
-}
+constexpr IMPORT_REPORT kDictionaryReport{"个词条到词典中。", kNoNewWords, kImportResultCaption};
 
 LANGUAGE_PAIR project_languages(const CProjectFile& project) {
     return {project.source_language, project.target_language};
-}
-
-BILINGUAL_DIRECTION bilingual_direction(const CProjectFile& project, const DICTIONARY_TRANSFER_UI& ui) {
-    BILINGUAL_DIRECTION direction;
-    direction.source_language = project.source_language;
-    direction.target_language = project.target_language;
-    direction.choose_direction = ui.choose_direction;
-    return direction;
-}
-
-std::string lower_extension(const std::filesystem::path& path) {
-    const std::string name = path.filename().string();
-    const std::size_t dot = name.rfind('.');
-    if (dot == std::string::npos) return {};
-    std::string extension = name.substr(dot + 1);
-    for (char& c : extension) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return extension;
 }
 
 // Reads a u32 count of items that take at least unit_size bytes each, refusing a count the bytes
@@ -100,6 +50,78 @@ bool read_dic_entry(std::string_view image, std::size_t& position, CLegacyDicFil
 }
 
 }  // namespace
+
+CTransferBusyCursor::CTransferBusyCursor(const DICTIONARY_TRANSFER_UI& ui) : ui_(ui) {
+    if (ui_.set_busy) ui_.set_busy(true);
+}
+
+CTransferBusyCursor::~CTransferBusyCursor() {
+    if (ui_.set_busy) ui_.set_busy(false);
+}
+
+bool add_and_report(const DICTIONARY_TRANSFER_UI& ui, const IMPORT_REPORT& report,
+                    const std::function<std::size_t()>& add) {
+    std::size_t added = 0;
+    {
+        const CTransferBusyCursor busy(ui);
+        added = add();
+    }
+    const std::string text =
+        added == 0 ? std::string(report.nothing_new) : "新增了" + std::to_string(added) + std::string(report.added_suffix);
+    ui.show_message(text, report.caption, MESSAGE_ICON::information);
+    return true;
+}
+
+void show_read_error(const DICTIONARY_TRANSFER_UI& ui, std::string_view error) {
+    if (!error.empty()) show_error(ui, error, kImportFileCaption);
+}
+
+BILINGUAL_DIRECTION bilingual_direction(const CProjectFile& project, const DICTIONARY_TRANSFER_UI& ui) {
+    BILINGUAL_DIRECTION direction;
+    direction.source_language = project.source_language;
+    direction.target_language = project.target_language;
+    direction.choose_direction = ui.choose_direction;
+    return direction;
+}
+
+std::string lower_case_extension(const std::filesystem::path& path) {
+    const std::string name = path.filename().string();
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string::npos) return {};
+    std::string extension = name.substr(dot + 1);
+    for (char& c : extension) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return extension;
+}
+
+bool read_separated_text_pairs(const CProjectFile& project, const DICTIONARY_TRANSFER_UI& ui,
+                               const std::filesystem::path& path, std::string_view caption, std::string& text,
+                               std::vector<std::pair<std::string_view, std::string_view>>& pairs) {
+    if (!read_text_file(text, path)) {
+        show_error(ui, kCannotOpenFile, caption);
+        return false;
+    }
+    std::vector<std::string_view> lines;
+    if (split_trimmed_lines(lines, text, true) == 0) {
+        show_error(ui, kNothingToImport, caption);
+        return false;
+    }
+    std::string separator;
+    bool last_occurrence = false;
+    if (!guess_field_separator(separator, last_occurrence, lines)) {
+        separator.clear();
+        last_occurrence = false;
+    }
+    SOURCE_POSITION position = SOURCE_POSITION::automatic;
+    if (!ui.ask_separator(separator, last_occurrence, position) ||
+        split_bilingual_lines(pairs, lines, separator, last_occurrence, static_cast<int>(position),
+                              project_languages(project)) == 0) {
+        show_error(ui, kNothingToImport, caption);
+        return false;
+    }
+    return true;
+}
 
 std::string CLegacyDicFile::parse(std::string_view image) {
     words.clear();
@@ -175,13 +197,13 @@ bool import_qpd_dictionary(CProjectFile& project, const DICTIONARY_TRANSFER_UI& 
         show_error(ui, error, kImportFileCaption);
         return false;
     }
-    return add_and_report(ui, [&] { return project.dictionary.add_records(records); });
+    return add_and_report(ui, kDictionaryReport, [&] { return project.dictionary.add_records(records); });
 }
 
 bool import_dic_dictionary(CProjectFile& project, const DICTIONARY_TRANSFER_UI& ui, const std::filesystem::path& path) {
     std::vector<DICTIONARY_IMPORT_ITEM> records;
     if (!read_legacy_dic_file(ui, project, path, records)) return false;
-    return add_and_report(ui, [&] { return project.dictionary.add_records(records); });
+    return add_and_report(ui, kDictionaryReport, [&] { return project.dictionary.add_records(records); });
 }
 
 bool import_xlsx_dictionary(CProjectFile& project, const DICTIONARY_TRANSFER_UI& ui, const std::filesystem::path& path) {
@@ -189,55 +211,31 @@ bool import_xlsx_dictionary(CProjectFile& project, const DICTIONARY_TRANSFER_UI&
     std::string error;
     bool read = false;
     {
-        const CBusyCursor busy(ui);
+        const CTransferBusyCursor busy(ui);
         read = read_bilingual_xlsx_file(pairs, path, bilingual_direction(project, ui), error);
     }
     if (!read) {
-        if (!error.empty()) show_error(ui, error, kImportFileCaption);
+        show_read_error(ui, error);
         return false;
     }
-    return add_and_report(ui, [&] { return project.dictionary.add_pairs(pairs); });
+    return add_and_report(ui, kDictionaryReport, [&] { return project.dictionary.add_pairs(pairs); });
 }
 
 bool import_csv_dictionary(CProjectFile& project, const DICTIONARY_TRANSFER_UI& ui, const std::filesystem::path& path) {
     std::vector<TEXT_PAIR> pairs;
     std::string error;
     if (!read_bilingual_text_file(pairs, path, read_text_file, bilingual_direction(project, ui), false, error)) {
-        if (!error.empty()) show_error(ui, error, kImportFileCaption);
+        show_read_error(ui, error);
         return false;
     }
-    return add_and_report(ui, [&] { return project.dictionary.add_pairs(pairs); });
+    return add_and_report(ui, kDictionaryReport, [&] { return project.dictionary.add_pairs(pairs); });
 }
 
 bool import_txt_dictionary(CProjectFile& project, const DICTIONARY_TRANSFER_UI& ui, const std::filesystem::path& path) {
     std::string text;
-    if (!read_text_file(text, path)) {
-        show_error(ui, kCannotOpenFile, kImportDictionaryCaption);
-        return false;
-    }
-    std::vector<std::string_view> lines;
-    if (split_trimmed_lines(lines, text, true) == 0) {
-        show_error(ui, kNothingToImport, kImportDictionaryCaption);
-        return false;
-    }
-    std::string separator;
-    bool last_occurrence = false;
-    if (!guess_field_separator(separator, last_occurrence, lines)) {
-        separator.clear();
-        last_occurrence = false;
-    }
-    SOURCE_POSITION position = SOURCE_POSITION::automatic;
-    if (!ui.ask_separator(separator, last_occurrence, position)) {
-        show_error(ui, kNothingToImport, kImportDictionaryCaption);
-        return false;
-    }
     std::vector<std::pair<std::string_view, std::string_view>> pairs;
-    if (split_bilingual_lines(pairs, lines, separator, last_occurrence, static_cast<int>(position),
-                              project_languages(project)) == 0) {
-        show_error(ui, kNothingToImport, kImportDictionaryCaption);
-        return false;
-    }
-    return add_and_report(ui, [&] { return project.dictionary.add_pairs(pairs); });
+    if (!read_separated_text_pairs(project, ui, path, kImportDictionaryCaption, text, pairs)) return false;
+    return add_and_report(ui, kDictionaryReport, [&] { return project.dictionary.add_pairs(pairs); });
 }
 
 bool export_qpd_dictionary(CProjectFile& project, const DICTIONARY_TRANSFER_UI& ui, const std::filesystem::path& path) {
@@ -271,7 +269,7 @@ bool export_txt_dictionary(CProjectFile& project, const DICTIONARY_TRANSFER_UI& 
 }
 
 DICTIONARY_TRANSFER dictionary_importer_for(const std::filesystem::path& path) {
-    const std::string extension = lower_extension(path);
+    const std::string extension = lower_case_extension(path);
     if (extension == "qpd") return import_qpd_dictionary;
     if (extension == "dic") return import_dic_dictionary;
     if (extension == "xlsx") return import_xlsx_dictionary;
@@ -281,7 +279,7 @@ DICTIONARY_TRANSFER dictionary_importer_for(const std::filesystem::path& path) {
 }
 
 DICTIONARY_TRANSFER dictionary_exporter_for(const std::filesystem::path& path) {
-    const std::string extension = lower_extension(path);
+    const std::string extension = lower_case_extension(path);
     if (extension == "txt") return export_txt_dictionary;
     if (extension == "qpd") return export_qpd_dictionary;
     return nullptr;
@@ -307,7 +305,7 @@ bool export_project_dictionary(CProjectFile& project, const DICTIONARY_TRANSFER_
     if (!ui.choose_save_file(question, path)) return false;
     const DICTIONARY_TRANSFER exporter = dictionary_exporter_for(path);
     if (exporter == nullptr) return false;
-    const CBusyCursor busy(ui);
+    const CTransferBusyCursor busy(ui);
     return exporter(project, ui, path);
 }
 

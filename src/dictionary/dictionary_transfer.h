@@ -54,6 +54,44 @@ struct DICTIONARY_TRANSFER_UI {
     std::function<void(bool busy)> set_busy;
 };
 
+// Shows the wait cursor for as long as it lives.
+class CTransferBusyCursor {
+public:
+    explicit CTransferBusyCursor(const DICTIONARY_TRANSFER_UI& ui);
+    ~CTransferBusyCursor();
+    CTransferBusyCursor(const CTransferBusyCursor&) = delete;
+    CTransferBusyCursor& operator=(const CTransferBusyCursor&) = delete;
+
+private:
+    const DICTIONARY_TRANSFER_UI& ui_;
+};
+
+// What an import tells once it has added its entries: "新增了" + count + added_suffix, or
+// nothing_new when none was new; both under the caption with the information icon.
+struct IMPORT_REPORT {
+    std::string_view added_suffix;
+    std::string_view nothing_new;
+    std::string_view caption;
+};
+
+// Runs add under the wait cursor, reports the number it returns and gives true.
+bool add_and_report(const DICTIONARY_TRANSFER_UI& ui, const IMPORT_REPORT& report,
+                    const std::function<std::size_t()>& add);
+// Shows a reader's error under kImportFileCaption; an empty error (the user cancelled) shows nothing.
+void show_read_error(const DICTIONARY_TRANSFER_UI& ui, std::string_view error);
+// The project's languages with the window's direction question, for the bilingual readers.
+BILINGUAL_DIRECTION bilingual_direction(const CProjectFile& project, const DICTIONARY_TRANSFER_UI& ui);
+// The text after the name's last "." in lower case; empty without one.
+std::string lower_case_extension(const std::filesystem::path& path);
+
+// The lines of a delimited text file cut at the separator the user confirms into pairs in the
+// project's direction, pointing into text. When the file cannot be read, holds no line, the user
+// cancels or no pair results, shows "无法打开文件。" or "没有可导入的内容。" under the caption and
+// returns false.
+bool read_separated_text_pairs(const CProjectFile& project, const DICTIONARY_TRANSFER_UI& ui,
+                               const std::filesystem::path& path, std::string_view caption, std::string& text,
+                               std::vector<std::pair<std::string_view, std::string_view>>& pairs);
+
 using DICTIONARY_TRANSFER = bool (*)(CProjectFile& project, const DICTIONARY_TRANSFER_UI& ui,
                                      const std::filesystem::path& path);
 

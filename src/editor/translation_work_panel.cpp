@@ -133,6 +133,10 @@ void CTranslationWorkPanel::set_tag_level(int level) {
     if (CSentenceEditorPage* page = editor()) page->set_tag_level(level);
 }
 
+const CProjectTermMatcher* CTranslationWorkPanel::term_matcher() const {
+    return lookups_ ? lookups_->sources().term_matcher() : nullptr;
+}
+
 std::unique_ptr<CWorkPanelControl> new_translation_work_panel(CProjectFile& project) {
     return std::make_unique<CTranslationWorkPanel>(project);
 }

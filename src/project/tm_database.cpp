@@ -287,6 +287,13 @@ bool CDynamicTMDatabase::assign(const CDynamicTMDatabase& other) {
     return true;
 }
 
+void CDynamicTMDatabase::clear() {
+    source_words.clear();
+    target_words.clear();
+    records.clear();
+    search_index.reset();
+}
+
 std::size_t CDynamicTMDatabase::add_pairs(std::vector<TEXT_PAIR>&& items) { return add_items(items); }
 
 std::size_t CDynamicTMDatabase::add_triples(std::vector<TEXT_TRIPLE>&& items) { return add_items(items); }

@@ -62,6 +62,9 @@ public:
     // order, as ".qpm" files need; records in code order, duplicates dropped.
     void export_to(CDynamicTMDatabase& destination) const;
     bool assign(const CDynamicTMDatabase& other);
+    // Empties both vocabularies and drops every record; the languages stay and so does the
+    // modified flag, which the caller sets.
+    void clear();
 
     // The bulk path of imports and merges: folds and encodes the items, skips duplicates of
     // records already present, and returns the number of records added. The items are consumed.

@@ -86,7 +86,9 @@ void CProjectWindow::on_selection_changed(wxTreeEvent& event) {
 }
 
 int CProjectWindow::is_command_enabled(int command) {
-    return shown_availability(command, COMMAND_STATE{project().kind, TREE_SELECTION::none});
+    COMMAND_STATE state{project().kind, TREE_SELECTION::none};
+    state.dictionary_has_terms = !project().dictionary.entries.empty();
+    return shown_availability(command, state);
 }
 
 void CProjectWindow::on_command(int command) {

@@ -3,6 +3,7 @@
 #include "dictionary/get_spliter_dlg.h"
 #include "grid/file_dialogs.h"
 #include "grid/wx_text.h"
+#include "projectview/project_dialogs.h"
 #include "text/utf8.h"
 
 #include <wx/choicdlg.h>
@@ -52,6 +53,10 @@ DICTIONARY_TRANSFER_UI make_dictionary_transfer_ui(wxWindow* owner) {
         else wxEndBusyCursor();
     };
     return ui;
+}
+
+MEMORY_TRANSFER_UI make_memory_transfer_ui(wxWindow* owner) {
+    return {make_dictionary_transfer_ui(owner), choose_tmx_language_codes};
 }
 
 }  // namespace qelt

@@ -4,6 +4,7 @@
 #include "grid/wx_text.h"
 #include "office/csv.h"
 #include "project/data_file.h"
+#include "project/project_term_export.h"
 #include "project/text_file.h"
 #include "projectview/document_export.h"
 #include "projectview/document_import.h"
@@ -214,6 +215,12 @@ void CTranslationProjectView::on_command(int command) {
     case CMD_WORD_PICKUP:
         if (work_panel_) work_panel_->toggle_word_pickup();
         return;
+    case CMD_IMPORT_MEMORY:
+        import_project_tm(project(), make_memory_transfer_ui(owner()));
+        return;
+    case CMD_EXPORT_MEMORY:
+        if (!project().memory.records.empty()) export_project_tm(project(), make_memory_transfer_ui(owner()));
+        return;
     default: CProjectWindow::on_command(command);
     }
 }
@@ -327,8 +334,21 @@ void CTranslationProjectView::on_tree_context_menu(wxPoint point, CTreeViewData&
 }
 
 void CTranslationProjectView::show_memory_menu(wxPoint point) {
-    // None of its items can be chosen yet: the memory commands come with the memory views.
-    run_menu(memory_menu(!project().memory.records.empty()), point);
+    switch (run_menu(memory_menu(!project().memory.records.empty()), point)) {
+    case MEMORY_IMPORT: import_project_tm(project(), make_memory_transfer_ui(owner())); return;
+    case MEMORY_EXPORT: export_project_tm(project(), make_memory_transfer_ui(owner())); return;
+    case MEMORY_CLEAR: return clear_project_memory();
+    default: return;
+    }
+}
+
+void CTranslationProjectView::clear_project_memory() {
+    if (!confirm(owner(), "确认清除记忆库?", "项目记忆库")) return;
+    {
+        const std::unique_lock lock(project().memories_mutex);
+        project().memory.clear();
+    }
+    project().modified = true;
 }
 
 void CTranslationProjectView::show_folder_menu(wxPoint point, CTreeViewData& node, CFolder& folder) {
@@ -348,6 +368,9 @@ void CTranslationProjectView::show_file_menu(wxPoint point, CTreeViewData& node,
     case FILE_EXPORT_BILINGUAL: return export_bilingual_file(file);
     case FILE_EXPORT_UNTRANSLATED:
         if (end_edit()) export_untranslated(node, file);
+        return;
+    case FILE_EXPORT_TERMS:
+        if (end_edit()) export_terms(file);
         return;
     case FILE_RENAME: return rename_file(node, file);
     case FILE_DELETE: return delete_file(node, file);
@@ -457,6 +480,24 @@ void CTranslationProjectView::export_to_clipboard(CDataFile& file) {
     }
     wxClipboardLocker locker;
     if (!!locker) wxTheClipboard->SetData(new wxTextDataObject(grid::to_wx(text)));
+}
+
+// The terms are searched with the lookups' own term bases, so the export lists what the translator
+// saw marked in the document.
+void CTranslationProjectView::export_terms(const CDataFile& file) {
+    const CProjectTermMatcher* matcher = work_panel_ ? work_panel_->term_matcher() : nullptr;
+    if (!matcher) return;
+    const PROJECT_TERM_EXPORT_RESULT result =
+        export_file_terms(project(), file, *matcher, []() -> std::optional<std::filesystem::path> {
+            std::filesystem::path path;
+            if (!grid::show_save_file_dialog(file_request("CSV文件(*.csv)", u"*.csv", u"csv", PROJECT_TERMS_CAPTION), path))
+                return std::nullopt;
+            return path;
+        });
+    if (result.message.empty()) return;
+    wxMessageDialog(owner(), grid::utf8_to_wx(result.message), grid::utf8_to_wx(PROJECT_TERMS_CAPTION),
+                    wxOK | (result.is_error ? wxICON_ERROR : wxICON_INFORMATION))
+        .ShowModal();
 }
 
 void CTranslationProjectView::export_untranslated(CTreeViewData& node, CDataFile& file) {

@@ -52,6 +52,7 @@ public:
     void export_bilingual_file(CDataFile& file);
     void export_to_clipboard(CDataFile& file);
     void export_untranslated(CTreeViewData& node, CDataFile& file);
+    void export_terms(const CDataFile& file);
 
 protected:
     wxWindow* create_tabs(wxWindow* parent) override;
@@ -71,6 +72,7 @@ private:
     void show_folder_menu(wxPoint point, CTreeViewData& node, CFolder& folder);
     void show_file_menu(wxPoint point, CTreeViewData& node, CDataFile& file);
     void show_memory_menu(wxPoint point);
+    void clear_project_memory();
     void rename_file(CTreeViewData& node, CDataFile& file);
     void delete_file(CTreeViewData& node, CDataFile& file);
 

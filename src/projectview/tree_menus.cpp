@@ -9,12 +9,11 @@ namespace {
 
 constexpr TREE_MENU_ITEM SEPARATOR{0, {}};
 
-// Items whose work comes with the memory, analysis, term, review and clearing commands: shown,
-// but they cannot be chosen until those exist.
-constexpr int MEMORY_PENDING[] = {MEMORY_IMPORT, MEMORY_EXPORT, MEMORY_CLEAR};
+// Items whose work comes with the alignment export, analysis, term, review and clearing
+// commands: shown, but they cannot be chosen until those exist.
 constexpr int FOLDER_PENDING[] = {FOLDER_EXPORT_MEMORY, FOLDER_EXPORT_TERMS, FOLDER_MATCH_ANALYSIS,
                                   FOLDER_SIMILARITY_ANALYSIS};
-constexpr int FILE_PENDING[] = {FILE_EXPORT_MEMORY, FILE_EXPORT_TERMS,  FILE_CLEAR_TRANSLATION, FILE_MATCH_ANALYSIS,
+constexpr int FILE_PENDING[] = {FILE_EXPORT_MEMORY, FILE_CLEAR_TRANSLATION, FILE_MATCH_ANALYSIS,
                                 FILE_EXPORT_REVIEW, FILE_IMPORT_REVIEW, FILE_ACCEPT_SUGGESTIONS};
 
 TREE_MENU with_pending_disabled(TREE_MENU menu, std::span<const int> pending) {
@@ -26,9 +25,8 @@ TREE_MENU with_pending_disabled(TREE_MENU menu, std::span<const int> pending) {
 }  // namespace
 
 TREE_MENU memory_menu(bool memory_has_records) {
-    TREE_MENU menu = {{MEMORY_IMPORT, "导入记忆库"}, {MEMORY_EXPORT, "导出记忆库", memory_has_records}, SEPARATOR,
-                      {MEMORY_CLEAR, "清除记忆库", memory_has_records}};
-    return with_pending_disabled(std::move(menu), MEMORY_PENDING);
+    return {{MEMORY_IMPORT, "导入记忆库"}, {MEMORY_EXPORT, "导出记忆库", memory_has_records}, SEPARATOR,
+            {MEMORY_CLEAR, "清除记忆库", memory_has_records}};
 }
 
 TREE_MENU folder_menu(PROJECT_KIND kind, bool has_parent, bool empty) {

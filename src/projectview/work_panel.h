@@ -20,6 +20,7 @@ namespace qelt {
 
 class CDataFile;
 class CProjectFile;
+class CProjectTermMatcher;
 
 class CWorkPanelControl : public CSubPanelControl {
 public:
@@ -46,6 +47,10 @@ public:
                              const std::optional<TEXT_REGEX>& /*expression*/) {
         return {};
     }
+
+    // The term bases the current unit's lookups search, which the export of a document's project
+    // terms searches too; null while the panel has no lookups.
+    virtual const CProjectTermMatcher* term_matcher() const { return nullptr; }
 
     // The word pick-up flag of this window (starts from the "dict_popup" setting).
     virtual bool word_pickup() const { return false; }

@@ -93,5 +93,36 @@ TEST(ProjectDialogs, ProjectSettingsOpenWithEnglishToChineseAndRefuseOneLanguage
                                                         "词典方向|", "新建翻译项目|"}));
 }
 
+// A TMX file whose language codes the program cannot place asks which is which.
+TEST(ProjectDialogs, LanguageCodesOfATmxFileAreChosenOnceEach) {
+    const std::vector<std::u16string> codes = {u"EN-GB", u"X-KLINGON", u"ZH-TW"};
+    testing::CDialogScript dialogs;
+    std::vector<std::string> offered;
+    dialogs.press(wxID_OK, [&](wxDialog& dialog) {
+        const auto& source = dynamic_cast<wxChoice&>(*dialog.FindWindow(10001));
+        for (unsigned i = 0; i < source.GetCount(); ++i) offered.push_back(source.GetString(i).utf8_string());
+        offered.push_back(source.GetStringSelection().utf8_string());
+        offered.push_back(dynamic_cast<wxChoice&>(*dialog.FindWindow(10002)).GetStringSelection().utf8_string());
+    });
+    int source = 0;
+    int target = 2;
+    EXPECT_TRUE(choose_tmx_language_codes(codes, source, target));
+    EXPECT_EQ(offered, (std::vector<std::string>{"EN-GB", "X-KLINGON", "ZH-TW", "EN-GB", "ZH-TW"}));
+    EXPECT_EQ(source, 0);
+    EXPECT_EQ(target, 2);
+
+    dialogs.press(wxID_OK, choose_rows(1, 1));
+    dialogs.answer(wxID_OK);
+    EXPECT_FALSE(choose_tmx_language_codes(codes, source, target));
+    EXPECT_EQ(dialogs.stayed_open, 1);
+
+    dialogs.press(wxID_OK, choose_rows(2, 1));
+    EXPECT_TRUE(choose_tmx_language_codes(codes, source, target));
+    EXPECT_EQ(source, 2);
+    EXPECT_EQ(target, 1);
+    EXPECT_EQ(dialogs.asked,
+              (std::vector<std::string>{"选择编码|", "选择编码|", "选择编码|原文和译文的编码相同。", "选择编码|"}));
+}
+
 }  // namespace
 }  // namespace qelt

@@ -21,6 +21,7 @@
 #include "grid/grid_resources.h"
 #include "grid/wx_text.h"
 #include "project/data_file.h"
+#include "project/project_term_matcher.h"
 #include "projectview/export_option_dialog.h"
 #include "projectview/tree_menus.h"
 #include "testing/dialog_script.h"
@@ -61,9 +62,12 @@ public:
     bool destroy() override { return window_ && window_->Destroy(); }
     wxWindow* get_window() const override { return window_.get(); }
 
+    const CProjectTermMatcher* term_matcher() const override { return matcher; }
+
     std::optional<std::size_t> row;
     std::size_t rows = 0;
     bool accept_end_edit = true;
+    const CProjectTermMatcher* matcher = nullptr;
 
 private:
     std::vector<std::string>& log_;
@@ -327,6 +331,80 @@ TEST_F(TranslationProjectViewTest, DictionaryIsImportedFromTextAndExportedAgain)
     EXPECT_EQ(testing::read_file_bytes(folder / "out.txt"), "\xEF\xBB\xBF" "apple\tpomme\r\npear\tpoire\r\n");
 }
 
+// The memory commands through the window's real dialogs: "导入记忆库..." is there whatever the tree
+// shows (here 项目文件, as right after opening), export and clearing also from the tree menu of
+// 项目记忆库 once the memory holds records.
+TEST_F(TranslationProjectViewTest, ProjectMemoryIsImportedExportedAndCleared) {
+    add_documents();
+    open_view();
+    testing::TempDir folder;
+    testing::write_file_bytes(folder / "memory.csv", "apple,苹果\npear,梨\n");
+    EXPECT_EQ(view->is_command_enabled(CMD_IMPORT_MEMORY), 1);
+    EXPECT_EQ(view->is_command_enabled(CMD_EXPORT_MEMORY), 0);
+    {
+        testing::CDialogScript dialogs;
+        dialogs.answer(wxID_OK, folder / "memory.csv");
+        dialogs.answer(wxID_OK);  // the source column comes first, as proposed
+        dialogs.answer(wxID_OK);
+        view->on_command(CMD_IMPORT_MEMORY);
+        EXPECT_EQ(dialogs.asked,
+                  (std::vector<std::string>{"导入记忆库|", "选择方向|", "导入记忆库|新增了2个记录到项目记忆库中。"}));
+    }
+    EXPECT_EQ(project->memory.records.size(), 2u);
+    EXPECT_TRUE(view->is_modified(false));
+    EXPECT_EQ(view->is_command_enabled(CMD_EXPORT_MEMORY), 1);
+
+    const wxPoint memory_item = label_point(node({u"项目记忆库"}));
+    menu_answers = {MEMORY_EXPORT};
+    {
+        testing::CDialogScript dialogs;
+        dialogs.answer(wxID_OK, folder / "out.txt");
+        right_click(memory_item);
+        EXPECT_EQ(dialogs.asked, (std::vector<std::string>{"导出记忆库|"}));
+    }
+    ASSERT_EQ(menus.size(), 1u);
+    EXPECT_EQ(menus[0], (std::vector<std::string>{"导入记忆库", "导出记忆库", "-", "清除记忆库"}));
+    EXPECT_EQ(testing::read_file_bytes(folder / "out.txt"), "\xEF\xBB\xBF" "apple\t苹果\r\npear\t梨\r\n");
+
+    // Clearing asks first, and only Yes clears.
+    project->clear_all_modified();
+    menu_answers = {MEMORY_CLEAR, MEMORY_CLEAR};
+    for (const int answer : {wxID_NO, wxID_YES}) {
+        testing::CDialogScript dialogs;
+        dialogs.answer(answer);
+        right_click(memory_item);
+        EXPECT_EQ(dialogs.asked, (std::vector<std::string>{"项目记忆库|确认清除记忆库?"}));
+        EXPECT_EQ(project->memory.records.size(), answer == wxID_YES ? 0u : 2u);
+        EXPECT_EQ(view->is_modified(false), answer == wxID_YES);
+    }
+    EXPECT_EQ(view->is_command_enabled(CMD_EXPORT_MEMORY), 0);
+}
+
+// The terms are searched with the work panel's own term bases, as the lookups mark them.
+TEST_F(TranslationProjectViewTest, ProjectTermsOfADocumentAreExportedFromItsMenu) {
+    WORD_ID_STRING ids;
+    ASSERT_TRUE(project->dictionary.encode(ids, "source"));
+    project->dictionary.entries.emplace_back(DICTIONARY_TERM_FLAG, 0, ids, "原文", "");
+    CProjectTermMatcher matcher(*project->source_language_support);
+    matcher.dictionaries = {&project->dictionary};
+    add_documents();
+    open_view();
+    panel->matcher = &matcher;
+    select(node({u"项目文件", u"d.txt"}));
+    log.clear();
+    testing::TempDir folder;
+    menu_answers = {FILE_EXPORT_TERMS};
+    {
+        testing::CDialogScript dialogs;
+        dialogs.answer(wxID_OK, folder / "terms.csv");
+        right_click(label_point(node({u"项目文件", u"d.txt"})));
+        EXPECT_EQ(dialogs.asked, (std::vector<std::string>{"导出项目术语|"}));
+    }
+    // The menu opens after the edit ended, and the export ends it once more.
+    EXPECT_EQ(log, (std::vector<std::string>{"end_edit", "end_edit"}));
+    EXPECT_EQ(testing::read_file_bytes(folder / "terms.csv"), "\xEF\xBB\xBF" "source,原文\n");
+}
+
 TEST_F(TranslationProjectViewTest, RefusedEditStopsTheCommandsThatEndItFirst) {
     add_documents();
     open_view();
@@ -386,13 +464,14 @@ TEST_F(TranslationProjectViewTest, MenusOfTheTopItemsFoldersAndDocuments) {
           "(导出项目术语)", "-", "(记忆库匹配分析)", "(相似度分析)"}},
         {PROJECT_TRANSLATION,
          {u"项目文件", u"d.txt"},
-         {"导出文件", "导出双语文件", "-", "(导出记忆库)", "导出未翻译句子", "(导出项目术语)", "-", "修改名称", "-",
+         {"导出文件", "导出双语文件", "-", "(导出记忆库)", "导出未翻译句子", "导出项目术语", "-", "修改名称", "-",
           "(清除指定译文)", "-", "(记忆库匹配分析)", "-", "删除文件"}},
         {PROJECT_REVISION,
          {u"项目文件", u"d.txt"},
-         {"导出文件", "导出双语文件", "-", "(导出记忆库)", "导出未翻译句子", "(导出项目术语)", "-", "(修改名称)", "-",
+         {"导出文件", "导出双语文件", "-", "(导出记忆库)", "导出未翻译句子", "导出项目术语", "-", "(修改名称)", "-",
           "(清除指定译文)", "(接受所有建议译文)", "-", "(记忆库匹配分析)", "-", "(删除文件)"}},
-        {PROJECT_TRANSLATION, {u"项目记忆库"}, {"(导入记忆库)", "(导出记忆库)", "-", "(清除记忆库)"}},
+        // An empty memory can take records but has none to export or clear.
+        {PROJECT_TRANSLATION, {u"项目记忆库"}, {"导入记忆库", "(导出记忆库)", "-", "(清除记忆库)"}},
     };
     for (const Case& c : cases) {
         project->kind = c.kind;

@@ -1,0 +1,54 @@
+#pragma once
+// The import and export commands of the project memory: TMX, the program's own ".qpm" and older
+// ".qtm" memories, CSV, Excel workbooks and separator-delimited text in; ".qpm" files and
+// tab-separated text out. Like the dictionary commands they borrow the window's file dialogs,
+// message boxes, separator and direction questions and wait cursor, so they run without a window
+// in tests.
+
+#include <filesystem>
+#include <string_view>
+
+#include "dictionary/dictionary_transfer.h"
+#include "project/tmx_import.h"
+
+namespace qelt {
+
+class CProjectFile;
+
+inline constexpr std::string_view kImportMemoryCaption = "导入记忆库";
+inline constexpr std::string_view kExportMemoryCaption = "导出记忆库";
+inline constexpr std::string_view kNoNewSentences = "文件中没有新句子。";
+inline constexpr std::string_view kSaveMemoryError = "保存记忆库文件出错。";
+
+struct MEMORY_TRANSFER_UI {
+    DICTIONARY_TRANSFER_UI files;
+    // Asked when a TMX file's language codes do not tell which are the project's languages.
+    TmxLanguageChooser choose_tmx_languages;
+};
+
+using MEMORY_TRANSFER = bool (*)(CProjectFile& project, const MEMORY_TRANSFER_UI& ui, const std::filesystem::path& path);
+
+// Asks for a file and adds its pairs to the project memory; true when a reader succeeded (also
+// when nothing was new), so the caller reloads its view of the memory.
+bool import_project_tm(CProjectFile& project, const MEMORY_TRANSFER_UI& ui);
+// Asks for a file and writes the project memory to it; true when a file was written.
+bool export_project_tm(CProjectFile& project, const MEMORY_TRANSFER_UI& ui);
+
+// The importer for a file name's extension (compared without case): tmx, qpm, qtm, csv, xlsx,
+// txt; null for any other name.
+MEMORY_TRANSFER memory_importer_for(const std::filesystem::path& path);
+// The writer for "qpm" or "txt"; null otherwise.
+MEMORY_TRANSFER memory_exporter_for(const std::filesystem::path& path);
+
+bool import_tm_from_tmx(CProjectFile& project, const MEMORY_TRANSFER_UI& ui, const std::filesystem::path& path);
+bool import_tm_from_qpm(CProjectFile& project, const MEMORY_TRANSFER_UI& ui, const std::filesystem::path& path);
+bool import_tm_from_qtm(CProjectFile& project, const MEMORY_TRANSFER_UI& ui, const std::filesystem::path& path);
+bool import_tm_from_csv(CProjectFile& project, const MEMORY_TRANSFER_UI& ui, const std::filesystem::path& path);
+bool import_tm_from_xlsx(CProjectFile& project, const MEMORY_TRANSFER_UI& ui, const std::filesystem::path& path);
+bool import_tm_from_txt(CProjectFile& project, const MEMORY_TRANSFER_UI& ui, const std::filesystem::path& path);
+// A ".qpm" image of the memory with vocabularies of only the words in use.
+bool write_project_tm_file(CProjectFile& project, const MEMORY_TRANSFER_UI& ui, const std::filesystem::path& path);
+// UTF-8 with byte-order mark, one "source TAB target CR LF" line per record.
+bool write_project_tm_text(CProjectFile& project, const MEMORY_TRANSFER_UI& ui, const std::filesystem::path& path);
+
+}  // namespace qelt

@@ -1,0 +1,242 @@
+// The import and export commands of the project memory, driven through a recording stand-in for
+// the window: which reader a file name picks, what each importer adds and reports, and the bytes
+// the two exporters write.
+#include "projectview/memory_transfer.h"
+
+#include <gtest/gtest.h>
+
+#include "project/project_file.h"
+#include "project/word_codes.h"
+#include "testing/temp_dir.h"
+#include "testing/transfer_ui_recorder.h"
+
+namespace qelt {
+namespace {
+
+using testing::error;
+using testing::MESSAGE;
+using testing::RecordingUi;
+using testing::TempDir;
+
+constexpr std::uint16_t kChinese = 1;
+constexpr std::uint16_t kEnglish = 2;
+constexpr std::uint16_t kJapanese = 4;
+
+MESSAGE added(std::size_t count) {
+    return {"新增了" + std::to_string(count) + "个记录到项目记忆库中。", "导入记忆库", MESSAGE_ICON::information};
+}
+const MESSAGE kNothingNew{"文件中没有新句子。", "导入记忆库", MESSAGE_ICON::information};
+
+// The recorder with a TMX language question that picks the file's English and Chinese codes.
+struct MemoryUi : RecordingUi {
+    int tmx_questions = 0;
+
+    MEMORY_TRANSFER_UI memory_ui() {
+        return {ui(), [this](const std::vector<std::u16string>& codes, int& source, int& target) {
+                    ++tmx_questions;
+                    for (int i = 0; i < static_cast<int>(codes.size()); ++i) {
+                        if (codes[i].starts_with(u"EN")) source = i;
+                        if (codes[i].starts_with(u"ZH")) target = i;
+                    }
+                    return true;
+                }};
+    }
+};
+
+// "source=target" of every record in record order.
+std::vector<std::string> listing(const CDynamicTMDatabase& memory) {
+    std::vector<std::string> lines;
+    std::string source;
+    std::string target;
+    for (const CDynamicTMDatabase::CSentenceRecord& record : memory.records) {
+        join_word_ids(memory.source_words, source, record.source);
+        join_word_ids(memory.target_words, target, record.target);
+        lines.push_back(source + "=" + target);
+    }
+    return lines;
+}
+
+// An English-to-Chinese project whose memory holds "pear" and "red apple".
+std::unique_ptr<CProjectFile> project_with_two_pairs() {
+    auto project = new_project_file(PROJECT_TRANSLATION, kEnglish, kChinese);
+    project->memory.add_pairs({{"red apple", "红苹果"}, {"pear", "梨"}});
+    return project;
+}
+
+// Exports the project's memory to the file the user chooses.
+bool export_to(CProjectFile& project, const std::filesystem::path& path, MemoryUi& recorder) {
+    recorder.chosen = path;
+    return export_project_tm(project, recorder.memory_ui());
+}
+
+std::filesystem::path write_file(const std::filesystem::path& path, std::string_view bytes) {
+    testing::write_file_bytes(path, bytes);
+    return path;
+}
+
+TEST(MemoryTransfer, FileNamesPickTheirReaderAndWriterWhateverTheirCase) {
+    struct Case {
+        const char* name;
+        MEMORY_TRANSFER importer;
+        MEMORY_TRANSFER exporter;
+    };
+    const Case cases[] = {
+        {"a.tmx", import_tm_from_tmx, nullptr},
+        {"b.TMX", import_tm_from_tmx, nullptr},
+        {"c.Qpm", import_tm_from_qpm, write_project_tm_file},
+        {"d.qtm", import_tm_from_qtm, nullptr},
+        {"e.CSV", import_tm_from_csv, nullptr},
+        {"f.xlsx", import_tm_from_xlsx, nullptr},
+        {"g.TxT", import_tm_from_txt, write_project_tm_text},
+        {"h.tsv", nullptr, nullptr},
+        {"no_extension", nullptr, nullptr},
+        {"dotted.name.qpm", import_tm_from_qpm, write_project_tm_file},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(memory_importer_for(c.name), c.importer);
+        EXPECT_EQ(memory_exporter_for(c.name), c.exporter);
+    }
+}
+
+TEST(MemoryTransfer, TheSameTmxTwiceAddsItsPairsOnce) {
+    const auto project = new_project_file(PROJECT_TRANSLATION, kEnglish, kChinese);
+    MemoryUi recorder;
+    recorder.chosen = testing::test_data_dir() / "project/tmx/road_memory.tmx";
+    ASSERT_TRUE(import_project_tm(*project, recorder.memory_ui()));
+    ASSERT_TRUE(import_project_tm(*project, recorder.memory_ui()));
+    EXPECT_EQ(recorder.messages, (std::vector<MESSAGE>{added(3), kNothingNew}));
+    EXPECT_EQ(recorder.max_busy, 1);
+    EXPECT_EQ(recorder.busy, 0);
+    EXPECT_TRUE(project->memory.modified);
+    const std::vector<std::string> records = listing(project->memory);
+    EXPECT_NE(std::find(records.begin(), records.end(), "Bottom right=右下"), records.end());
+    ASSERT_EQ(recorder.questions.size(), 2u);
+    EXPECT_EQ(recorder.questions[0].title, "导入记忆库");
+    EXPECT_EQ(recorder.questions[0].default_extension, "TMX");
+}
+
+TEST(MemoryTransfer, ImportsOfEveryKindReportOrRefuse) {
+    TempDir folder;
+    struct Case {
+        const char* name;
+        std::filesystem::path path;
+        bool confirm_separator;
+        bool result;
+        std::vector<MESSAGE> messages;
+        std::vector<std::string> records;
+    };
+    const Case cases[] = {
+        // Lines with an empty side are left out.
+        {"csv", write_file(folder / "pairs.csv", "apple,苹果\n,梨\npear,\n\"a, b\",甲乙\n"), true, true, {added(2)},
+         {"a, b=甲乙", "apple=苹果"}},
+        {"txt", write_file(folder / "pairs.txt", "apple\t苹果\npear\t梨\n"), true, true, {added(2)},
+         {"apple=苹果", "pear=梨"}},
+        {"txt cancelled", write_file(folder / "cancel.txt", "apple\t苹果\n"), false, false,
+         {error("没有可导入的内容。", "导入记忆库")}, {}},
+        {"txt of blank lines", write_file(folder / "blank.txt", " \n\t\n"), true, false,
+         {error("没有可导入的内容。", "导入记忆库")}, {}},
+        {"txt missing", folder / "missing.txt", true, false, {error("无法打开文件。", "导入记忆库")}, {}},
+        {"csv missing", folder / "missing.csv", true, false, {error("无法打开文件。", "导入文件")}, {}},
+        // The readers' own messages come under their own caption.
+        {"tmx without units", write_file(folder / "bad.tmx", "<html></html>"), true, false,
+         {error("没有可导入的内容。", "导入文件")}, {}},
+        {"unknown kind", write_file(folder / "pairs.tsv", "apple\t苹果\n"), true, false, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto project = new_project_file(PROJECT_TRANSLATION, kEnglish, kChinese);
+        MemoryUi recorder;
+        recorder.chosen = c.path;
+        recorder.confirm_separator = c.confirm_separator;
+        recorder.answered_separator = "\t";
+        EXPECT_EQ(import_project_tm(*project, recorder.memory_ui()), c.result);
+        EXPECT_EQ(recorder.messages, c.messages);
+        EXPECT_EQ(listing(project->memory), c.records);
+        EXPECT_EQ(project->memory.modified, !c.records.empty());
+    }
+}
+
+TEST(MemoryTransfer, CancelledDialogsDoNothing) {
+    const auto project = new_project_file(PROJECT_TRANSLATION, kEnglish, kChinese);
+    project->memory.add_pairs({{"apple", "苹果"}});
+    MemoryUi recorder;
+    EXPECT_FALSE(import_project_tm(*project, recorder.memory_ui()));
+    EXPECT_FALSE(export_project_tm(*project, recorder.memory_ui()));
+    EXPECT_TRUE(recorder.messages.empty());
+    EXPECT_EQ(recorder.questions.size(), 2u);
+}
+
+TEST(MemoryTransfer, TextExportIsOneTabSeparatedLinePerRecord) {
+    TempDir folder;
+    const auto project = project_with_two_pairs();
+    MemoryUi recorder;
+    ASSERT_TRUE(export_to(*project, folder / "memory.TXT", recorder));
+    EXPECT_EQ(testing::read_file_bytes(folder / "memory.TXT"),
+              "\xEF\xBB\xBF" "pear\t梨\r\nred apple\t红苹果\r\n");
+    ASSERT_EQ(recorder.questions.size(), 1u);
+    EXPECT_EQ(recorder.questions[0].title, "导出记忆库");
+    EXPECT_EQ(recorder.questions[0].default_extension, "qpm");
+    EXPECT_TRUE(recorder.messages.empty());
+}
+
+TEST(MemoryTransfer, ExportedMemoryComesBackForTheSameOrTheReverseDirectionOnly) {
+    TempDir folder;
+    const auto project = project_with_two_pairs();
+    MemoryUi recorder;
+    ASSERT_TRUE(export_to(*project, folder / "memory.qpm", recorder));
+
+    struct Case {
+        const char* name;
+        std::uint16_t source;
+        std::uint16_t target;
+        std::vector<MESSAGE> messages;
+        std::vector<std::string> records;
+    };
+    const Case cases[] = {
+        {"same direction", kEnglish, kChinese, {added(2)}, {"pear=梨", "red apple=红苹果"}},
+        {"reverse direction", kChinese, kEnglish, {added(2)}, {"梨=pear", "红苹果=red apple"}},
+        {"other languages", kJapanese, kEnglish, {error("不匹配的语言方向。", "导入文件")}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto other = new_project_file(PROJECT_TRANSLATION, c.source, c.target);
+        MemoryUi importer;
+        importer.chosen = folder / "memory.qpm";
+        EXPECT_EQ(import_project_tm(*other, importer.memory_ui()), c.records.size() != 0);
+        EXPECT_EQ(importer.messages, c.messages);
+        std::vector<std::string> records = listing(other->memory);
+        std::sort(records.begin(), records.end());
+        EXPECT_EQ(records, c.records);
+    }
+}
+
+// A failed write shows its message and leaves an older file as it was, with no half-written one.
+TEST(MemoryTransfer, FailedWritesKeepWhatWasThere) {
+    TempDir folder;
+    const auto project = new_project_file(PROJECT_TRANSLATION, kEnglish, kChinese);
+    project->memory.add_pairs({{"pear", "梨"}});
+    for (const char* name : {"memory.qpm", "memory.txt"}) {
+        SCOPED_TRACE(name);
+        MemoryUi recorder;
+        EXPECT_FALSE(export_to(*project, folder / "no such folder" / name, recorder));
+        EXPECT_EQ(recorder.messages, (std::vector<MESSAGE>{error("保存记忆库文件出错。", "导出记忆库")}));
+        EXPECT_FALSE(std::filesystem::exists(folder / "no such folder"));
+    }
+}
+
+TEST(MemoryTransfer, ClearEmptiesRecordsAndVocabulariesButKeepsTheLanguages) {
+    const auto project = new_project_file(PROJECT_TRANSLATION, kEnglish, kChinese);
+    project->memory.source_language = kEnglish;
+    project->memory.add_pairs({{"pear", "梨"}});
+    project->memory.clear();
+    EXPECT_TRUE(project->memory.records.empty());
+    EXPECT_EQ(project->memory.source_words.size(), CDynamicVocabulyTable().size());
+    EXPECT_EQ(project->memory.target_words.size(), CDynamicVocabulyTable().size());
+    EXPECT_EQ(project->memory.add_pairs({{"pear", "梨"}}), 1u);
+    EXPECT_EQ(listing(project->memory), (std::vector<std::string>{"pear=梨"}));
+    EXPECT_EQ(project->memory.source_language, kEnglish);
+}
+
+}  // namespace
+}  // namespace qelt
