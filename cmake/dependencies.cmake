@@ -17,7 +17,8 @@ find_package(nlohmann_json 3.11 REQUIRED)
 pkg_check_modules(LUA REQUIRED IMPORTED_TARGET lua5.4)
 # The text engine under the toolkit: the grid shapes a cell's text once and paints its glyphs.
 pkg_check_modules(PANGOCAIRO REQUIRED IMPORTED_TARGET pangocairo)
-# The toolkit's own widgets, for what it offers no call for: a grid's scroll bar shown disabled.
+# The toolkit's own widgets, for what it offers no call for: a grid's scroll bar shown disabled,
+# and the desktop's settings object, whose font and resolution changes the toolkit does not pass on.
 pkg_check_modules(GTK3 REQUIRED IMPORTED_TARGET gtk+-3.0)
 # The web view library only for the targets that show web pages: it loads the web engine.
 find_package(wxWidgets 3.2 REQUIRED COMPONENTS webview core base)

@@ -1,7 +1,10 @@
 #include "editor/folder_tab_ctrl.h"
 
 #include <wx/dcbuffer.h>
+#include <wx/dcscreen.h>
 #include <wx/settings.h>
+
+#include "projectview/system_settings_watch.h"
 
 namespace qelt {
 
@@ -24,10 +27,26 @@ CFolderTabCtrl::CFolderTabCtrl(wxWindow* parent)
     Bind(wxEVT_LEFT_DOWN, &CFolderTabCtrl::on_left_down, this);
     Bind(wxEVT_MOTION, &CFolderTabCtrl::on_motion, this);
     Bind(wxEVT_LEAVE_WINDOW, &CFolderTabCtrl::on_leave, this);
+    on_system_settings_changed(*this, [this] {
+        for (TAB& tab : tabs_) tab.width = tab_width(tab.text);
+        Refresh();
+    });
+}
+
+int CFolderTabCtrl::tab_width(const wxString& text) const {
+    wxScreenDC dc;
+    dc.SetFont(GetFont());
+    return dc.GetTextExtent(text).x + 2 * FromDIP(TEXT_MARGIN);
+}
+
+int CFolderTabCtrl::line_height() const {
+    wxScreenDC dc;
+    dc.SetFont(GetFont());
+    return dc.GetCharHeight();
 }
 
 int CFolderTabCtrl::add_tab(const wxString& text) {
-    tabs_.push_back({text, GetTextExtent(text).x + 2 * FromDIP(TEXT_MARGIN)});
+    tabs_.push_back({text, tab_width(text)});
     if (selection_ < 0) selection_ = 0;
     Refresh();
     return tab_count() - 1;

@@ -32,6 +32,10 @@ public:
     wxRect tab_rect(int index) const;
     // The tab at a point of the client area, -1 for none.
     int hit_test(wxPoint point) const;
+    // The height of a line of the strip's text. Tabs are measured on the screen, which takes up a
+    // new desktop font or resolution at once; the strip's own window does so only when it is next
+    // laid out, after the desktop's notice has gone round.
+    int line_height() const;
     // The keyboard stays with the pages: a click on the strip never takes it.
     bool AcceptsFocus() const override { return false; }
 
@@ -41,6 +45,8 @@ private:
         int width = 0;
     };
 
+    // A tab is as wide as its text in the strip's font, which follows the desktop's.
+    int tab_width(const wxString& text) const;
     void on_paint(wxPaintEvent& event);
     void on_left_down(wxMouseEvent& event);
     void on_motion(wxMouseEvent& event);

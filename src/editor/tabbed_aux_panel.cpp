@@ -6,6 +6,7 @@
 #include "editor/folder_tab_ctrl.h"
 #include "editor/memory_match_view.h"
 #include "grid/font_cache.h"
+#include "projectview/system_settings_watch.h"
 
 namespace qelt {
 
@@ -27,6 +28,7 @@ CTabbedAuxPanelImpl::CTabbedAuxPanelImpl(wxWindow* parent, const TAB_SET_LAYOUT&
     Bind(wxEVT_SET_FOCUS, &CTabbedAuxPanelImpl::on_focus, this);
     strip_->Bind(EVT_FOLDER_TAB_CHANGED, &CTabbedAuxPanelImpl::on_tab_changed, this);
     strip_->Bind(wxEVT_LEFT_UP, &CTabbedAuxPanelImpl::on_strip_click, this);
+    on_system_settings_changed(*this, [this] { measure_tab_area(); });
 }
 
 void CTabbedAuxPanelImpl::add_page(wxWindow* page, const wxString& text) {
@@ -34,11 +36,18 @@ void CTabbedAuxPanelImpl::add_page(wxWindow* page, const wxString& text) {
     pages_.push_back(page);
     strip_->add_tab(text);
     // The strip stays hidden without tabs and appears, sized for its font, with the first one.
-    if (pages_.size() == 1) {
-        tab_area_height_ = qelt::tab_area_height(strip_->GetCharHeight());
-        strip_->Show();
-    }
+    if (pages_.size() == 1) strip_->Show();
+    measure_tab_area();
     lay_out();
+}
+
+void CTabbedAuxPanelImpl::measure_tab_area() {
+    if (pages_.empty()) return;
+    const int height = qelt::tab_area_height(strip_->line_height());
+    if (height == tab_area_height_) return;
+    tab_area_height_ = height;
+    lay_out();
+    Refresh();
 }
 
 wxWindow* CTabbedAuxPanelImpl::active_page() const {

@@ -45,6 +45,8 @@ protected:
 
 private:
     void select_stored_tab();
+    // The strip's height from its font, again after the desktop's font or resolution changed.
+    void measure_tab_area();
     void lay_out();
     void on_size(wxSizeEvent& event);
     void on_focus(wxFocusEvent& event);

@@ -5,6 +5,7 @@
 #include <wx/settings.h>
 
 #include "grid/font_cache.h"
+#include "projectview/system_settings_watch.h"
 
 namespace qelt {
 
@@ -35,6 +36,7 @@ CSplitterWindowImpl::CSplitterWindowImpl(wxWindow* parent, BAR bar, std::string_
     Bind(wxEVT_LEFT_DOWN, &CSplitterWindowImpl::on_left_down, this);
     Bind(wxEVT_LEFT_UP, &CSplitterWindowImpl::on_drag_over, this);
     Bind(wxEVT_MOUSE_CAPTURE_LOST, &CSplitterWindowImpl::on_capture_lost, this);
+    on_system_settings_changed(*this, [this] { reread_system_settings(); });
 }
 
 CSplitterWindowImpl::~CSplitterWindowImpl() = default;
@@ -157,6 +159,11 @@ void CSplitterWindowImpl::move_dragged_bar(int step) {
     else
         m_ptStart.y -= moved;
     SetSashPosition(position);
+}
+
+void CSplitterWindowImpl::reread_system_settings() {
+    SetMinimumPaneSize(min_pane_size());
+    if (IsSplit() && pane_area() > 0) SetSashPosition(bar_position_for_share());
 }
 
 int CSplitterWindowImpl::bar_position_for_share() const {

@@ -69,6 +69,9 @@ private:
     void end_drag_by_key(bool keep);
     // The arrow keys' step of the dragged bar: as if the pointer dragging it had moved by step.
     void move_dragged_bar(int step);
+    // A new theme, font or resolution may change the bar and the edge the panes keep: both are
+    // read again and the bar is placed from its share again.
+    void reread_system_settings();
     int bar_position_for_share() const;
     int min_pane_size() const;
 

@@ -5,6 +5,7 @@
 #include <wx/textctrl.h>
 
 #include "editor/folder_tab_ctrl.h"
+#include "testing/desktop_settings.h"
 #include "testing/ui.h"
 
 namespace qelt {
@@ -57,12 +58,49 @@ TEST_F(TabbedAuxPanelTest, StripAppearsAtTheBottomWithTheFirstTab) {
     testing::pump_events();
     const CFolderTabCtrl& strip = panel->strip();
     EXPECT_TRUE(strip.IsShown());
-    EXPECT_EQ(panel->tab_area_height(), tab_area_height(strip.GetCharHeight()));
+    EXPECT_EQ(panel->tab_area_height(), tab_area_height(strip.line_height()));
+    // Measured on the screen, the strip's text is as high as on its own window.
+    EXPECT_EQ(strip.line_height(), strip.GetCharHeight());
     const wxSize client = panel->GetClientSize();
     EXPECT_EQ(strip.GetRect(), wxRect(0, client.y - panel->tab_area_height(), client.x, panel->tab_area_height()));
     EXPECT_EQ(panel->active_page(), page);
     EXPECT_TRUE(page->IsShown());
     EXPECT_EQ(page->GetRect(), wxRect(0, 0, client.x, client.y - panel->tab_area_height()));
+}
+
+// A new interface font or screen resolution makes the strip as high as its new font needs and its
+// tabs as wide as their texts, with the pages above it.
+TEST_F(TabbedAuxPanelTest, StripFollowsTheDesktopFontAndResolution) {
+    auto* panel = new CTabbedAuxRightPanel(frame);
+    frame->SendSizeEvent();
+    testing::pump_events();
+    const CFolderTabCtrl& strip = panel->strip();
+    const int height_before = panel->tab_area_height();
+    const int tab_width_before = strip.tab_rect(0).width;
+    // The desktop's notice comes through the event queue.
+    const auto settles_at = [&](auto condition) { return testing::pump_until(condition, std::chrono::seconds(10)); };
+    const auto expect_laid_out_for_the_font = [&] {
+        EXPECT_EQ(panel->tab_area_height(), tab_area_height(strip.line_height()));
+        const wxSize client = panel->GetClientSize();
+        EXPECT_EQ(strip.GetRect(), wxRect(0, client.y - panel->tab_area_height(), client.x, panel->tab_area_height()));
+        EXPECT_EQ(panel->active_page()->GetRect(), wxRect(0, 0, client.x, client.y - panel->tab_area_height()));
+    };
+    {
+        testing::CDesktopFont font("Sans 20");
+        ASSERT_TRUE(settles_at([&] { return panel->tab_area_height() > height_before; }));
+        EXPECT_GT(strip.tab_rect(0).width, tab_width_before);
+        expect_laid_out_for_the_font();
+        testing::save_screenshot(*frame, "side_panel_large_font");
+    }
+    ASSERT_TRUE(settles_at([&] { return panel->tab_area_height() == height_before; }));
+    EXPECT_EQ(strip.tab_rect(0).width, tab_width_before);
+    {
+        testing::CDesktopResolution resolution(192);
+        ASSERT_TRUE(settles_at([&] { return panel->tab_area_height() > height_before; }));
+        expect_laid_out_for_the_font();
+    }
+    ASSERT_TRUE(settles_at([&] { return panel->tab_area_height() == height_before; }));
+    expect_laid_out_for_the_font();
 }
 
 TEST_F(TabbedAuxPanelTest, ClickingATabShowsItsPageAlone) {

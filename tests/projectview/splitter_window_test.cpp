@@ -1,4 +1,5 @@
 #include "projectview/splitter_window.h"
+#include "projectview/system_settings_watch.h"
 
 #include <gtest/gtest.h>
 #include <wx/frame.h>
@@ -7,6 +8,7 @@
 #include <memory>
 
 #include "grid/font_cache.h"
+#include "testing/desktop_settings.h"
 #include "testing/test_home.h"
 #include "testing/ui.h"
 
@@ -101,6 +103,47 @@ TEST_F(SplitterWindowTest, ResizingKeepsTheShare) {
         EXPECT_EQ(splitter->GetSashPosition(), expected_position(80, *splitter));
         EXPECT_EQ(splitter->percent_to_save(), 80);
     }
+}
+
+// A new theme, interface font or screen resolution (one notice for all three) lays the panes out
+// again from the bar's share.
+TEST_F(SplitterWindowTest, DesktopSettingChangesPlaceTheBarFromItsShareAgain) {
+    CSplitterWindowImpl* splitter = make_splitter({600, 300}, BAR::vertical, 35);
+    const int at_share = splitter->GetSashPosition();
+    // The toolkit's own placement leaves the share alone: the bar is off its share until the notice.
+    splitter->wxSplitterWindow::SetSashPosition(20);
+    ASSERT_EQ(first->GetSize().x, 20);
+    wxSysColourChangedEvent notice;
+    frame->GetEventHandler()->ProcessEvent(notice);
+    EXPECT_EQ(splitter->GetSashPosition(), at_share);
+    EXPECT_EQ(first->GetSize().x, at_share);
+    EXPECT_EQ(splitter->percent_to_save(), 35);
+}
+
+// The desktop announces a new font or resolution only on its settings object; each change reaches a
+// watching window once, as the notice the toolkit gives for a new theme.
+TEST_F(SplitterWindowTest, FontAndResolutionChangesReachWatchingWindowsOnce) {
+    auto* window = new wxPanel(frame);
+    frame->Show();
+    int notices = 0;
+    on_system_settings_changed(*window, [&] { ++notices; });
+    testing::pump_events();
+    // The notice comes through the event queue; each change brings exactly one.
+    const auto notices_reach = [&](int count) {
+        testing::pump_until([&] { return notices >= count; }, std::chrono::seconds(10));
+        testing::pump_events();
+        return notices;
+    };
+    {
+        testing::CDesktopFont font("Sans 17");
+        EXPECT_EQ(notices_reach(1), 1);
+    }
+    EXPECT_EQ(notices_reach(2), 2);
+    {
+        testing::CDesktopResolution resolution(144);
+        EXPECT_EQ(notices_reach(3), 3);
+    }
+    EXPECT_EQ(notices_reach(4), 4);
 }
 
 TEST_F(SplitterWindowTest, DraggedBarSetsTheShareThatResizingKeeps) {
