@@ -46,14 +46,36 @@ bool path_exists(const std::filesystem::path& path) {
     return std::filesystem::exists(path, error);
 }
 
+// The folder a name without one is taken from, and where a dialog opens when nothing else names a
+// folder: the folder the user last chose a file in, through any of these dialogs; at first the
+// working folder. File dialogs on other desktops move the process's current folder there; moving
+// the working folder of a running process would also move every relative path its other threads
+// use, so the folder is kept here instead. Only the window thread shows dialogs.
+std::filesystem::path& current_dialog_folder() {
+    static std::filesystem::path folder;
+    return folder;
+}
+
+std::filesystem::path dialog_folder() {
+    if (!current_dialog_folder().empty())
+        return current_dialog_folder();
+    std::error_code error;
+    std::filesystem::path working = std::filesystem::current_path(error);
+    return error ? std::filesystem::path() : working;
+}
+
+void remember_dialog_folder(const std::filesystem::path& folder) {
+    if (folder.is_absolute())
+        current_dialog_folder() = folder;
+}
+
 // The folder and name a single-file dialog starts with, from the caller's path.
 void apply_initial_path(FILE_DIALOG_KIND kind, const FILE_DIALOG_REQUEST& request,
                         const std::filesystem::path& path, FILE_DIALOG_SETUP& setup) {
     if (path.empty())
         return;
-    std::error_code error;
-    const std::filesystem::path absolute = std::filesystem::absolute(path, error);
-    if (error)
+    const std::filesystem::path absolute = dialog_folder() / path;
+    if (!absolute.is_absolute())
         return;
     const std::filesystem::path name = absolute.filename();
     const std::filesystem::path folder = absolute.parent_path();
@@ -127,6 +149,7 @@ bool show_single_file_dialog(FILE_DIALOG_KIND kind, const FILE_DIALOG_REQUEST& r
     std::filesystem::path chosen = wx_to_path(dialog->GetPath());
     if (kind == FILE_DIALOG_KIND::save)
         chosen = with_default_extension(chosen, request.default_extension);
+    remember_dialog_folder(chosen.parent_path());
     path = std::move(chosen);
     if (filter_index)
         *filter_index = dialog->GetFilterIndex() + 1;
@@ -173,6 +196,9 @@ FILE_DIALOG_SETUP make_file_dialog_setup(FILE_DIALOG_KIND kind, const FILE_DIALO
     setup.title = request.title.empty() ? default_title(kind) : to_wx(request.title);
     setup.folder = path_to_wx(request.initial_folder);
     setup.wildcard = make_wildcard(request.filters);
+    // The desktop's chooser would otherwise open on its own choice of folder.
+    if (request.initial_folder.empty() && (kind == FILE_DIALOG_KIND::open_several || path.empty()))
+        setup.folder = path_to_wx(dialog_folder());
     setup.style = dialog_style(kind);
     if (kind != FILE_DIALOG_KIND::open_several)
         apply_initial_path(kind, request, path, setup);
@@ -206,6 +232,7 @@ int show_open_files_dialog(const FILE_DIALOG_REQUEST& request, std::filesystem::
     for (const wxString& one : paths)
         names.push_back(wx_to_path(one).filename());
     folder = paths.empty() ? wx_to_path(dialog->GetDirectory()) : wx_to_path(paths[0]).parent_path();
+    remember_dialog_folder(folder);
     if (filter_index)
         *filter_index = dialog->GetFilterIndex() + 1;
     return static_cast<int>(names.size());

@@ -1,7 +1,9 @@
 #pragma once
 // The three file dialogs every command that asks the user for a file goes through: open one
 // existing file, save a file, open several files. Each opens where the user was: in the folder of
-// the path the caller passes, with its name filled in where that helps.
+// the path the caller passes, with its name filled in where that helps. A name without a folder,
+// or no path at all, means the folder the user last chose a file in through one of these dialogs
+// (at first the working folder).
 
 #include <wx/string.h>
 

@@ -1,5 +1,6 @@
 #include "grid/file_dialogs.h"
 
+#include "grid/wx_text.h"
 #include "testing/temp_dir.h"
 #include "testing/ui.h"
 
@@ -185,6 +186,73 @@ TEST_F(FileDialogSetupTest, EachDialogShowsOnceAndCancelLeavesTheOutputsAlone) {
     EXPECT_EQ(hook.seen[1].name, "a.qpr");
     EXPECT_TRUE(hook.seen[1].style & wxFD_OVERWRITE_PROMPT);
     EXPECT_TRUE(hook.seen[2].style & wxFD_MULTIPLE);
+    frame->Destroy();
+    testing::pump_events();
+}
+
+// Answers every modal dialog with OK after choosing the path, as a user picking that file does.
+class CChoosingHook : public wxModalDialogHook {
+public:
+    explicit CChoosingHook(std::filesystem::path path) : path_(std::move(path)) { Register(); }
+    ~CChoosingHook() override { Unregister(); }
+
+protected:
+    int Enter(wxDialog* dialog) override {
+        if (auto* file_dialog = dynamic_cast<wxFileDialog*>(dialog)) file_dialog->SetPath(utf8_to_wx(path_.string()));
+        return wxID_OK;
+    }
+    void Exit(wxDialog*) override {}
+
+private:
+    std::filesystem::path path_;
+};
+
+// Where the user last chose a file is where a dialog opens next when its caller names no folder:
+// an export that proposes only a name opens among the documents just imported, not in the folder
+// the program was started from.
+TEST_F(FileDialogSetupTest, NamesWithoutAFolderFollowTheLastChosenFolder) {
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "owner");
+    frame->Show();
+    testing::pump_events();
+    const std::string sub = (folder / "sub").string();
+    FILE_DIALOG_REQUEST request;
+    request.filters = {{u"Word文件(*.docx)", u"*.docx"}};
+    {
+        CChoosingHook hook(folder / "sub" / "b.docx");
+        std::filesystem::path chosen;
+        std::vector<std::filesystem::path> names;
+        ASSERT_EQ(show_open_files_dialog(request, chosen, names), 1);
+        EXPECT_EQ(chosen, folder / "sub");
+    }
+    struct Case {
+        const char* name;
+        FILE_DIALOG_KIND kind;
+        std::string path;
+        std::string folder;
+        std::string file;
+    };
+    const Case cases[] = {
+        {"save a proposed name", FILE_DIALOG_KIND::save, "report_", sub, "report_"},
+        {"save without a name", FILE_DIALOG_KIND::save, "", sub, ""},
+        {"open without a path", FILE_DIALOG_KIND::open, "", sub, ""},
+        {"open several", FILE_DIALOG_KIND::open_several, "", sub, ""},
+        {"a path with its folder keeps it", FILE_DIALOG_KIND::save, folder.path().string() + "/x.csv",
+         folder.path().string(), "x.csv"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const FILE_DIALOG_SETUP setup = make_file_dialog_setup(c.kind, {}, c.path);
+        EXPECT_EQ(utf8(setup.folder), c.folder);
+        EXPECT_EQ(utf8(setup.name), c.file);
+    }
+    // A file chosen in a single-file dialog moves the folder on as well.
+    {
+        CChoosingHook hook(folder / "a.qpr");
+        std::filesystem::path path = "export.csv";
+        ASSERT_TRUE(show_save_file_dialog(request, path));
+        EXPECT_EQ(path, folder / "a.qpr");
+    }
+    EXPECT_EQ(utf8(make_file_dialog_setup(FILE_DIALOG_KIND::save, {}, "report_").folder), folder.path().string());
     frame->Destroy();
     testing::pump_events();
 }
