@@ -82,7 +82,24 @@ void BM_ImportAndExportDocx(benchmark::State& state) {
     bench::report_memory(state, bench_document(), before);
 }
 
+// The preview page of the document once its preview model is built, as the preview panel asks for
+// it on the window thread: the page's bytes, and the peak memory of building it above the model
+// against the page's size.
+void BM_PreviewPageDocx(benchmark::State& state) {
+    prepare();
+    CDocxFormatProcessor processor(get_language_support(kEnglish));
+    if (!bench::import_package(processor, bench_document(), state))
+        return;
+    processor.prepare_preview_model();
+    const std::size_t before = bench::start_memory_measurement();
+    const std::size_t page_bytes = bench::run_preview_pages(processor, state);
+    const std::size_t above_model = bench::peak_resident_bytes() - before;
+    state.counters["peak_above_model_MB"] = static_cast<double>(above_model) / (1 << 20);
+    state.counters["peak_per_page_byte"] = static_cast<double>(above_model) / static_cast<double>(page_bytes);
+}
+
 BENCHMARK(BM_ImportDocx)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PreviewPageDocx)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ExportDocx)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ImportAndExportDocx)->Unit(benchmark::kMillisecond)->UseRealTime();
 

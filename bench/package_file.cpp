@@ -39,6 +39,18 @@ std::vector<CTranslationRecord> translated_records(CFileFormatProcessor& process
     return records;
 }
 
+std::size_t run_preview_pages(CFileFormatProcessor& processor, benchmark::State& state) {
+    std::size_t page_bytes = 0;
+    for (auto _ : state) {
+        const std::string page = processor.get_preview_html(0);
+        page_bytes = page.size();
+        benchmark::DoNotOptimize(page.data());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * page_bytes));
+    state.counters["page_MB"] = static_cast<double>(page_bytes) / 1e6;
+    return page_bytes;
+}
+
 void report_memory(benchmark::State& state, const CPackageFile& package, std::size_t resident_before) {
     const auto unpacked = static_cast<double>(package.unpacked_size);
     const std::size_t peak = peak_resident_bytes();

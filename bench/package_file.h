@@ -35,6 +35,10 @@ bool import_package(CFileFormatProcessor& processor, const CPackageFile& package
 // they were.
 std::vector<CTranslationRecord> translated_records(CFileFormatProcessor& processor);
 
+// Builds the processor's preview page in every iteration; reports the page's size (in MB, and as
+// the bytes processed) and returns it.
+std::size_t run_preview_pages(CFileFormatProcessor& processor, benchmark::State& state);
+
 // The run's peak resident memory, and what it added to `resident_before`, against the package's
 // unpacked size.
 void report_memory(benchmark::State& state, const CPackageFile& package, std::size_t resident_before);

@@ -132,14 +132,7 @@ void BM_XlsxPreviewPage(benchmark::State& state) {
     if (!import_workbook(processor, state))
         return;
     const std::size_t before = bench::start_memory_measurement();
-    std::size_t page_bytes = 0;
-    for (auto _ : state) {
-        const std::string page = processor.get_preview_html(0);
-        page_bytes = page.size();
-        benchmark::DoNotOptimize(page.data());
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * page_bytes));
-    state.counters["page_MB"] = static_cast<double>(page_bytes) / 1e6;
+    bench::run_preview_pages(processor, state);
     bench::report_memory(state, bench_workbook(), before);
 }
 

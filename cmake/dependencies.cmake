@@ -20,6 +20,9 @@ pkg_check_modules(PANGOCAIRO REQUIRED IMPORTED_TARGET pangocairo)
 # The toolkit's own widgets, for what it offers no call for: a grid's scroll bar shown disabled,
 # and the desktop's settings object, whose font and resolution changes the toolkit does not pass on.
 pkg_check_modules(GTK3 REQUIRED IMPORTED_TARGET gtk+-3.0)
+# Metafile pictures of the preview pages: EMF through SVG into an image, without a window library.
+pkg_check_modules(RSVG REQUIRED IMPORTED_TARGET librsvg-2.0)
+find_library(EMF2SVG_LIBRARY emf2svg REQUIRED)
 # The web view library only for the targets that show web pages: it loads the web engine.
 find_package(wxWidgets 3.2 REQUIRED COMPONENTS webview core base)
 set(QELT_WX_WEBVIEW_LIBRARIES ${wxWidgets_LIBRARIES})

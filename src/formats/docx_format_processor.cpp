@@ -79,7 +79,9 @@ bool read_state(const char* buffer, std::size_t end, std::size_t& position, STAT
 }  // namespace
 
 CDocxFormatProcessor::CDocxFormatProcessor(CLanguageSupport* language)
-    : CFileFormatProcessor(language, FILE_FORMAT_DOCX) {}
+    : CFileFormatProcessor(language, FILE_FORMAT_DOCX) {
+    preview_storage = std::make_unique<CPreviewStorage>(*this);
+}
 
 // The model points into the package, and the package into the document bytes.
 CDocxFormatProcessor::~CDocxFormatProcessor() {
@@ -94,6 +96,7 @@ std::unique_ptr<CFileFormatProcessor> new_docx_format_processor(CLanguageSupport
 }
 
 bool CDocxFormatProcessor::reload_package() {
+    converted_images_.clear();
     index_.reset();
     document_.reset();
     main_part_ = nullptr;
@@ -234,8 +237,6 @@ void CDocxFormatProcessor::prepare_preview_model() {
     if (!document_ && main_part_ != nullptr)
         build_document();
 }
-
-std::string CDocxFormatProcessor::get_preview_html(std::uint32_t /*value*/) { return {}; }
 
 std::string CDocxFormatProcessor::element_position(std::uint32_t id, std::size_t offset) const {
     std::size_t position = offset;

@@ -23,6 +23,16 @@ inline constexpr std::uint16_t kDocxStateSeparateIds = 0x0201;
 
 class CDocxFormatProcessor final : public CFileFormatProcessor {
 public:
+    // Serves the preview page, its style sheet and script, and the document's pictures.
+    class CPreviewStorage final : public CPreviewFileSystem {
+    public:
+        explicit CPreviewStorage(CDocxFormatProcessor& processor) : processor_(processor) {}
+        const char* read_file(std::vector<std::uint8_t>& data, std::string_view name, std::uint32_t value) override;
+
+    private:
+        CDocxFormatProcessor& processor_;
+    };
+
     explicit CDocxFormatProcessor(CLanguageSupport* language);
     ~CDocxFormatProcessor() override;
 
@@ -53,6 +63,11 @@ public:
     // Opens the package over `document_bytes` again; false unless it has exactly one main part.
     bool reload_package();
 
+    // A part of the document's package for the preview page, with its MIME type; null when there
+    // is no such part or it cannot be shown. Metafiles are converted once and kept: EMF as PNG,
+    // WMF as SVG; a failed conversion answers null and is tried again next time.
+    const char* read_package_image(std::vector<std::uint8_t>& data, std::string_view name);
+
     // The unit's text with its codes and the source elements they stand for.
     std::string build_unit_text(int unit, std::vector<TAG_CODE>& codes, UNIT_TAG_TABLE& table) const;
 
@@ -76,6 +91,7 @@ private:
     CDocxMainPart* main_part_ = nullptr;
     std::unique_ptr<CDocxDocument> document_;
     std::unique_ptr<DOCX_ELEMENT_INDEX> index_;
+    std::map<std::string, std::vector<std::uint8_t>, std::less<>> converted_images_;
 };
 
 std::unique_ptr<CFileFormatProcessor> new_docx_format_processor(CLanguageSupport* language);

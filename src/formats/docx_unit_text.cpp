@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "formats/docx_element_index.h"
-#include "formats/symbol_font_map.h"
+#include "preview/symbol_font_map.h"
 #include "office/xml_text.h"
 #include "text/character_tables.h"
 
@@ -81,15 +81,7 @@ std::optional<std::uint16_t> parse_hex16(std::string_view text) {
 }
 
 void append_symbol(std::string& text, const XML_NODE& symbol) {
-    const XML_ATTRIBUTE* font = find_xml_attribute(symbol, "w:font");
-    const XML_ATTRIBUTE* code_text = find_xml_attribute(symbol, "w:char");
-    if (font == nullptr || code_text == nullptr)
-        return;
-    const std::optional<std::uint16_t> code = parse_hex16(code_text->value);
-    if (!code || *code <= 0xF000)
-        return;
-    if (const std::uint32_t value =
-            lookup_symbol_char(decode_xml_string(font->value, true), static_cast<std::uint16_t>(*code - 0xF000)))
+    if (const std::uint32_t value = symbol_code_point(symbol))
         text += utf32_to_utf8(std::u32string(1, static_cast<char32_t>(value)));
 }
 
@@ -473,6 +465,17 @@ bool has_visible_text(std::string_view text) {
         if (c >= UNIT_TABLE_SIZE || (char_flags[c] & CHAR_SPACE) == 0)
             return true;
     return false;
+}
+
+std::uint32_t symbol_code_point(const XML_NODE& symbol) {
+    const XML_ATTRIBUTE* font = find_xml_attribute(symbol, "w:font");
+    const XML_ATTRIBUTE* code_text = find_xml_attribute(symbol, "w:char");
+    if (font == nullptr || code_text == nullptr)
+        return 0;
+    const std::optional<std::uint16_t> code = parse_hex16(code_text->value);
+    if (!code || *code <= 0xF000)
+        return 0;
+    return lookup_symbol_char(decode_xml_string(font->value, true), static_cast<std::uint16_t>(*code - 0xF000));
 }
 
 std::uint32_t lookup_symbol_char(std::string_view font, std::uint16_t code) {

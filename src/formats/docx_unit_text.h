@@ -96,6 +96,9 @@ bool has_visible_text(std::string_view text);
 // True when every character of the text is white space (an empty text is).
 inline bool is_blank_text(std::string_view text) { return !has_visible_text(text); }
 
+// The Unicode value of a "w:sym" (its "w:font" and its "w:char" of the private range F001-FFFF),
+// 0 when it has none.
+std::uint32_t symbol_code_point(const XML_NODE& symbol);
 // The Unicode value of a character of a symbol font, 0 when unknown.
 std::uint32_t lookup_symbol_char(std::string_view font, std::uint16_t code);
 

@@ -1,13 +1,11 @@
 #include "project/text_file.h"
 
 #include "platform/mapped_file.h"
+#include "text/charset_conversion.h"
 #include "text/text_classifier.h"
 #include "text/utf8.h"
 
-#include <iconv.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
 
 namespace qelt {
@@ -16,43 +14,6 @@ namespace {
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 constexpr std::string_view kUtf16LeBom = "\xFF\xFE";
 constexpr std::string_view kUtf16BeBom = "\xFE\xFF";
-constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
-
-// Converts with iconv; a sequence iconv cannot decode becomes U+FFFD and the conversion goes on
-// after one code unit, so nothing after a bad byte is lost.
-bool convert_to_utf8(std::string& out, std::string_view bytes, const char* charset, std::size_t unit) {
-    out.clear();
-    iconv_t cd = iconv_open("UTF-8", charset);
-    if (cd == reinterpret_cast<iconv_t>(-1)) return false;
-
-    std::string buffer(bytes.size() * 2 + 16, '\0');
-    char* in = const_cast<char*>(bytes.data());
-    std::size_t in_left = bytes.size();
-    std::size_t used = 0;
-    while (in_left > 0) {
-        char* out_ptr = buffer.data() + used;
-        std::size_t out_left = buffer.size() - used;
-        const std::size_t result = iconv(cd, &in, &in_left, &out_ptr, &out_left);
-        used = buffer.size() - out_left;
-        if (result != static_cast<std::size_t>(-1)) break;
-        if (errno == E2BIG) {
-            buffer.resize(buffer.size() * 2);
-            continue;
-        }
-        // EILSEQ: an invalid sequence; EINVAL: a sequence cut off by the end of the input.
-        const std::size_t skip = errno == EINVAL ? in_left : std::min(unit, in_left);
-        if (buffer.size() - used < kReplacementCharacter.size()) buffer.resize(buffer.size() * 2);
-        std::copy(kReplacementCharacter.begin(), kReplacementCharacter.end(), buffer.begin() + used);
-        used += kReplacementCharacter.size();
-        in += skip;
-        in_left -= skip;
-        iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    }
-    iconv_close(cd);
-    buffer.resize(used);
-    out = std::move(buffer);
-    return true;
-}
 
 bool is_white_unit(char16_t unit) {
     return unit == u' ' || unit == u'\t' || unit == u'\n' || unit == u'\r';

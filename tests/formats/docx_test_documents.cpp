@@ -111,6 +111,31 @@ std::string make_docx(const DOCX_PARTS& parts) {
                                                        std::string(kNamespaces) + ">" + parts.footnotes +
                                                        "</w:footnotes>");
     }
+    const auto add_related_part = [&](const std::string& content, std::string_view kind, const std::string& name,
+                                      std::string_view root, std::string_view namespaces, const std::string& id) {
+        types += "<Override PartName=\"/word/" + name +
+                 "\" ContentType=\"application/vnd.openxmlformats-officedocument." + std::string(kind) + "+xml\"/>";
+        main_relationships += relationship(id, kind.substr(kind.rfind('.') + 1), name);
+        entries.emplace_back("word/" + name, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<" + std::string(root) +
+                                                 std::string(namespaces) + ">" + content + "</" + std::string(root) +
+                                                 ">");
+    };
+    if (!parts.styles.empty())
+        add_related_part(parts.styles, "wordprocessingml.styles", "styles.xml", "w:styles", kNamespaces, "rIdS");
+    if (!parts.numbering.empty())
+        add_related_part(parts.numbering, "wordprocessingml.numbering", "numbering.xml", "w:numbering", kNamespaces,
+                         "rIdN");
+    if (!parts.theme.empty())
+        add_related_part(parts.theme, "theme", "theme/theme1.xml", "a:theme",
+                         " xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\"", "rIdT");
+    for (std::size_t i = 0; i < parts.footers.size(); ++i) {
+        const std::string id = "rIdR" + std::to_string(i + 1);
+        add_related_part(parts.footers[i], "wordprocessingml.footer", "footer" + std::to_string(i + 1) + ".xml",
+                         "w:ftr", kNamespaces, id);
+        section += "<w:footerReference w:type=\"default\" r:id=\"" + id + "\"/>";
+    }
+    for (const auto& [name, bytes] : parts.media)
+        entries.emplace_back(name, bytes);
     types += "</Types>";
     std::string body = parts.body;
     // Every default header but the last closes a section of its own after the body, so that each

@@ -37,6 +37,11 @@ struct DOCX_PARTS {
     std::vector<std::string> header_kinds; // the "w:type" of each header's reference; "default" past the end
     std::string section_properties;        // extra children of the body's "w:sectPr"
     std::string relationships;             // extra "Relationship" items of the main part
+    std::string styles;                    // inside "w:styles", or empty for no styles part
+    std::string numbering;                 // inside "w:numbering", or empty for no numbering part
+    std::string theme;                     // inside "a:theme", or empty for no theme part
+    std::vector<std::string> footers;      // inside each "w:ftr", default footers of the last section
+    std::vector<std::pair<std::string, std::string>> media;  // further package entries (name, bytes)
 };
 
 // A hyperlink to an outside address: the "w:hyperlink" holding the runs, and the relationship

@@ -34,6 +34,31 @@ TEST_F(PreviewResources, BuiltInArchiveHoldsTheStartPage) {
     }
 }
 
+TEST_F(PreviewResources, BuiltInArchiveHoldsTheWordPageFiles) {
+    ASSERT_TRUE(load_preview_resource_archive());
+    struct Case {
+        const char* path;
+        const char* mime_type;
+        std::vector<const char*> expected;
+    };
+    const Case cases[] = {
+        {"template/preview/docx.css", "text/css",
+         {".docx-wrapper {", ".docx-wrapper > section.docx {", "section.docx > article {", ".docx table td, .docx table th {",
+          ".docx p {", ".docx span {", ".docx td span {", "white-space: pre-wrap;", "word-break: break-word;"}},
+        {"template/preview/docx.js", "application/javascript",
+         {"setMessageCallback(\"select\"", "Message:SelectSentence ", "cefQuery", "\"BR\"", "block: \"center\"",
+          "block: \"nearest\"", "dblclick"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        std::vector<std::uint8_t> bytes;
+        EXPECT_EQ(read_preview_resource(bytes, c.path), c.mime_type);
+        const std::string text = text_of(bytes);
+        for (const char* expected : c.expected)
+            EXPECT_NE(text.find(expected), std::string::npos) << expected;
+    }
+}
+
 TEST_F(PreviewResources, PathsAreMatchedExactly) {
     static const std::string archive = testing::make_stored_zip({
         {"template/preview/", ""},

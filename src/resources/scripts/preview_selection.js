@@ -1,7 +1,9 @@
-// The workbook preview's side of the preview panel: "select" marks a unit's text inside its
-// cell, and a double-click asks the program for the unit under the pointer. Offsets count
-// characters (code points); the page shows every line break as one character.
-(function () {
+// The part that the preview pages which select a unit's text share: "select" marks the text
+// between two element ids ("r1a:3~r1b:7"), and a double-click asks the program for the unit under
+// the pointer. Offsets count characters (code points) of text and nested elements; a line break
+// counts one. The build puts each page's own part after this one: it starts the page with how a
+// double-click finds its element and offset.
+var qeltPreview = (function () {
   "use strict";
 
   var scrollByLeast = false;
@@ -112,39 +114,27 @@
     return 0;
   }
 
-  function offsetInside(parent, child, x, y) {
-    var offset = 0;
-    for (var node = parent.firstChild; node && node !== child; node = node.nextSibling) offset += nodeLength(node);
-    var text = child.nodeType === Node.TEXT_NODE ? child : child.firstChild;
-    return offset + characterAt(text, x, y);
-  }
-
-  function onDoubleClick(event) {
-    var target = event.target;
-    var id = "";
-    var offset = 0;
-    if (target.id) {
-      id = target.id;
-      offset = characterAt(target.firstChild, event.clientX, event.clientY);
-    } else if (target.parentElement && target.parentElement.id) {
-      id = target.parentElement.id;
-      offset = offsetInside(target.parentElement, target, event.clientX, event.clientY);
+  // Registers "select" and sends each double-click that `hitAt` (event → {id, offset}, or null)
+  // places on an element.
+  function start(hitAt) {
+    if (typeof window.setMessageCallback === "function") {
+      window.setMessageCallback("select", function (name, args) {
+        if (args && args.length > 0) select(args[0]);
+        return true;
+      });
     }
-    if (!id || typeof window.cefQuery !== "function") return;
-    window.cefQuery({
-      request: "Message:SelectSentence " + id + ":" + offset,
-      onSuccess: function () {
-        scrollByLeast = true;
-      },
-      onFailure: function () {}
+    document.addEventListener("dblclick", function (event) {
+      var hit = hitAt(event);
+      if (!hit || !hit.id || typeof window.cefQuery !== "function") return;
+      window.cefQuery({
+        request: "Message:SelectSentence " + hit.id + ":" + hit.offset,
+        onSuccess: function () {
+          scrollByLeast = true;
+        },
+        onFailure: function () {}
+      });
     });
   }
 
-  if (typeof window.setMessageCallback === "function") {
-    window.setMessageCallback("select", function (name, args) {
-      if (args && args.length > 0) select(args[0]);
-      return true;
-    });
-  }
-  document.addEventListener("dblclick", onDoubleClick);
+  return { characterAt: characterAt, nodeLength: nodeLength, start: start };
 })();
