@@ -94,10 +94,16 @@ gboolean count_draw(gpointer, gpointer, gpointer draws) {
 }  // namespace
 
 bool wait_for_paint(wxWebView& view, std::chrono::milliseconds limit) {
-    if (run_script(view, "window.qeltPainted = false; requestAnimationFrame(() => requestAnimationFrame(() => "
-                         "{ window.qeltPainted = true; })); 'waiting'") != "waiting")
-        return false;
-    if (!wait_for([&] { return run_script(view, "window.qeltPainted") == "true"; }, limit)) return false;
+    const char* const arm = "window.qeltPainted = false; requestAnimationFrame(() => requestAnimationFrame(() => "
+                            "{ window.qeltPainted = true; })); 'waiting'";
+    if (run_script(view, arm) != "waiting") return false;
+    // A page still loading replaces its window object, and the flag with it: arm the new one.
+    const bool framed = wait_for([&] {
+        const std::string painted = run_script(view, "window.qeltPainted");
+        if (painted == "undefined") run_script(view, arm);
+        return painted == "true";
+    }, limit);
+    if (!framed) return false;
     // The engine's frame is with the view now (it came before the script's answer); it is on the
     // screen once the view's widget has drawn again.
     int draws = 0;
