@@ -15,7 +15,6 @@ namespace qelt {
 namespace {
 
 constexpr std::string_view kTemplateFolder = "template/preview/";
-constexpr std::string_view kScriptElement = "<script src='docx.js'></script>";
 
 // Each run once, under the smallest id that names it.
 RUN_ID_MAP invert_run_map(const DOCX_ELEMENT_INDEX& index) {
@@ -45,10 +44,7 @@ std::string CDocxFormatProcessor::get_preview_html(std::uint32_t /*value*/) {
     add_theme_rules(writer.style_sheet(), main_part_->theme);
     add_document_style_rules(writer.style_sheet(), main_part_->styles);
     add_numbering_rules(writer.style_sheet(), main_part_->numbering);
-    std::string page = writer.write_page(run_ids ? &*run_ids : nullptr);
-    if (const std::size_t head_end = page.find("</head>"); page.size() >= 7 && head_end != std::string::npos)
-        page.insert(head_end, kScriptElement);
-    return page;
+    return writer.write_page(run_ids ? &*run_ids : nullptr);
 }
 
 const char* CDocxFormatProcessor::read_package_image(std::vector<std::uint8_t>& data, std::string_view name) {

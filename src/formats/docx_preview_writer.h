@@ -36,7 +36,8 @@ public:
 
     CDocxStyleSheet& style_sheet() { return style_sheet_; }
 
-    // The whole page: the body is written first, so that its classes select the style rules.
+    // The whole page with its style sheet and script: the body is written first, so that its
+    // classes select the style rules.
     std::string write_page(const RUN_ID_MAP* run_ids);
     std::string write_sections();
 
