@@ -1,0 +1,107 @@
+#include "mt/local/seq2seq/kernels.h"
+
+#include "mt/local/seq2seq/half_float.h"
+
+#include <atomic>
+#include <cstdint>
+#include <cstring>
+
+namespace qelt::seq2seq {
+
+namespace {
+
+template <typename Stored, typename Widen>
+void matvec_rows(const WEIGHT_MATRIX& w, const float* x, std::size_t n, float* y, std::size_t ldy,
+                 std::size_t row_begin, std::size_t row_end, Widen widen) {
+    const auto* data = static_cast<const Stored*>(w.data);
+    for (std::size_t r = row_begin; r < row_end; ++r) {
+        const Stored* row = data + r * w.cols;
+        const float divisor = w.row_scales ? w.row_scales[r] : w.scale;
+        for (std::size_t v = 0; v < n; ++v) {
+            const float* xv = x + v * w.cols;
+            float sum = 0;
+            for (std::size_t c = 0; c < w.cols; ++c)
+                sum += widen(row[c]) * xv[c];
+            y[v * ldy + r] = sum / divisor;
+        }
+    }
+}
+
+void int8_portable(const WEIGHT_MATRIX& w, const float* x, std::size_t n, float* y, std::size_t ldy, std::size_t b,
+                   std::size_t e) {
+    matvec_rows<std::int8_t>(w, x, n, y, ldy, b, e, [](std::int8_t q) { return float(q); });
+}
+
+void int16_portable(const WEIGHT_MATRIX& w, const float* x, std::size_t n, float* y, std::size_t ldy,
+                    std::size_t b, std::size_t e) {
+    matvec_rows<std::int16_t>(w, x, n, y, ldy, b, e, [](std::int16_t q) { return float(q); });
+}
+
+void float16_portable(const WEIGHT_MATRIX& w, const float* x, std::size_t n, float* y, std::size_t ldy,
+                      std::size_t b, std::size_t e) {
+    matvec_rows<std::uint16_t>(w, x, n, y, ldy, b, e, float16_to_float);
+}
+
+void bfloat16_portable(const WEIGHT_MATRIX& w, const float* x, std::size_t n, float* y, std::size_t ldy,
+                       std::size_t b, std::size_t e) {
+    matvec_rows<std::uint16_t>(w, x, n, y, ldy, b, e, bfloat16_to_float);
+}
+
+const MATVEC_KERNELS portable_kernels{int8_portable, float16_portable, int16_portable, bfloat16_portable};
+// int16 and bfloat16 weights are rare in shipped models; they keep the portable loops.
+const MATVEC_KERNELS avx2_kernels{avx2::int8, avx2::float16, int16_portable, bfloat16_portable};
+
+std::atomic<KernelSet>& chosen_set() {
+    static std::atomic<KernelSet> set{cpu_supports_avx2_kernels() ? KernelSet::AVX2 : KernelSet::PORTABLE};
+    return set;
+}
+
+}  // namespace
+
+bool cpu_supports_avx2_kernels() {
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") && __builtin_cpu_supports("f16c");
+}
+
+const MATVEC_KERNELS& matvec_kernels(KernelSet set) {
+    return set == KernelSet::AVX2 && cpu_supports_avx2_kernels() ? avx2_kernels : portable_kernels;
+}
+
+KernelSet active_kernel_set() { return chosen_set().load(); }
+
+bool select_kernel_set(KernelSet set) {
+    if (set == KernelSet::AVX2 && !cpu_supports_avx2_kernels())
+        return false;
+    chosen_set().store(set);
+    return true;
+}
+
+void weight_row(const WEIGHT_MATRIX& w, std::size_t row, float* out) {
+    const std::size_t first = row * w.cols;
+    const float divisor = w.row_scales ? w.row_scales[row] : w.scale;
+    switch (w.type) {
+    case DataType::FLOAT32:
+        std::memcpy(out, static_cast<const float*>(w.data) + first, w.cols * sizeof(float));
+        return;
+    case DataType::INT8:
+        for (std::size_t c = 0; c < w.cols; ++c)
+            out[c] = float(static_cast<const std::int8_t*>(w.data)[first + c]) / divisor;
+        return;
+    case DataType::INT16:
+        for (std::size_t c = 0; c < w.cols; ++c)
+            out[c] = float(static_cast<const std::int16_t*>(w.data)[first + c]) / divisor;
+        return;
+    case DataType::FLOAT16:
+        for (std::size_t c = 0; c < w.cols; ++c)
+            out[c] = float16_to_float(static_cast<const std::uint16_t*>(w.data)[first + c]);
+        return;
+    case DataType::BFLOAT16:
+        for (std::size_t c = 0; c < w.cols; ++c)
+            out[c] = bfloat16_to_float(static_cast<const std::uint16_t*>(w.data)[first + c]);
+        return;
+    case DataType::INT32:
+        break;
+    }
+    std::memset(out, 0, w.cols * sizeof(float));
+}
+
+}  // namespace qelt::seq2seq

@@ -1,0 +1,56 @@
+#pragma once
+// Products of weight matrices kept in their stored type (int8 with per-row scales, int16 with one
+// scale, float16, bfloat16) with float32 vectors. The decoder's hot path is such a product for one
+// to four vectors, so the matrix is read once per call and every vector is served from it.
+
+#include "mt/local/seq2seq/model_file.h"
+
+#include <cstddef>
+
+namespace qelt::seq2seq {
+
+// A [rows, cols] weight matrix; a product computes y = x·Wᵀ.
+struct WEIGHT_MATRIX {
+    DataType type = DataType::FLOAT32;
+    std::size_t rows = 0;
+    std::size_t cols = 0;
+    const void* data = nullptr;
+    // int8: one divisor per row (value = q / scale); int16: `scale` alone; null otherwise.
+    const float* row_scales = nullptr;
+    float scale = 1;
+};
+
+// y[v * ldy + r] = row r of W · x[v * cols …] for every vector v < n and row_begin <= r < row_end.
+using MATVEC_FUNCTION = void (*)(const WEIGHT_MATRIX& w, const float* x, std::size_t n, float* y, std::size_t ldy,
+                                 std::size_t row_begin, std::size_t row_end);
+
+struct MATVEC_KERNELS {
+    MATVEC_FUNCTION int8;
+    MATVEC_FUNCTION float16;
+    MATVEC_FUNCTION int16;
+    MATVEC_FUNCTION bfloat16;
+};
+
+enum class KernelSet { PORTABLE, AVX2 };
+
+// True when the processor has AVX2, FMA and F16C.
+bool cpu_supports_avx2_kernels();
+// The kernels of a set; the AVX2 set only where the processor supports it.
+const MATVEC_KERNELS& matvec_kernels(KernelSet set);
+// The set new translators use: the fastest the processor supports, unless a test chose one.
+KernelSet active_kernel_set();
+// False (and nothing changes) when the processor lacks the set.
+bool select_kernel_set(KernelSet set);
+
+// One row of a weight matrix as floats (embedding lookups).
+void weight_row(const WEIGHT_MATRIX& w, std::size_t row, float* out);
+
+// Compiled for AVX2/FMA/F16C in a file of their own; called only where the processor has them.
+namespace avx2 {
+void int8(const WEIGHT_MATRIX& w, const float* x, std::size_t n, float* y, std::size_t ldy, std::size_t row_begin,
+          std::size_t row_end);
+void float16(const WEIGHT_MATRIX& w, const float* x, std::size_t n, float* y, std::size_t ldy, std::size_t row_begin,
+             std::size_t row_end);
+}  // namespace avx2
+
+}  // namespace qelt::seq2seq

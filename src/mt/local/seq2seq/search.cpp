@@ -1,0 +1,153 @@
+#include "mt/local/seq2seq/search.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numeric>
+
+namespace qelt::seq2seq {
+
+namespace {
+
+constexpr float disabled_logit = std::numeric_limits<float>::lowest();
+
+struct LIVE_HYPOTHESIS {
+    SEARCH_HYPOTHESIS hypothesis;
+    // Sum of the log-probabilities of the produced tokens; forced prefix tokens add nothing.
+    float log_probability = 0;
+};
+
+struct CANDIDATE {
+    float log_probability;
+    std::size_t parent;
+    std::size_t id;
+};
+
+void disable_tokens(const SEARCH_SETTINGS& settings, std::size_t step, Matrix& logits) {
+    if (step < settings.min_length)
+        logits.col(Eigen::Index(settings.end_id)).setConstant(disabled_logit);
+    if (settings.disabled_id)
+        logits.col(Eigen::Index(*settings.disabled_id)).setConstant(disabled_logit);
+}
+
+void log_softmax(Matrix& logits) {
+    for (Eigen::Index i = 0; i < logits.rows(); ++i) {
+        auto row = logits.row(i);
+        const float top = row.maxCoeff();
+        const float log_sum = std::log((row.array() - top).exp().sum());
+        row.array() -= top + log_sum;
+    }
+}
+
+float penalised(float log_probability, std::size_t length, float penalty) {
+    if (penalty == 0 || length == 0)
+        return log_probability;
+    return log_probability / std::pow(float(length), penalty);
+}
+
+// The best `count` continuations over all live hypotheses; equal scores keep hypothesis and token
+// order.
+std::vector<CANDIDATE> best_candidates(const Matrix& log_probs, const std::vector<LIVE_HYPOTHESIS>& live,
+                                       std::size_t count) {
+    const std::size_t vocabulary = std::size_t(log_probs.cols());
+    std::vector<std::size_t> order(live.size() * vocabulary);
+    std::iota(order.begin(), order.end(), std::size_t(0));
+    const auto total = [&](std::size_t flat) {
+        return live[flat / vocabulary].log_probability + log_probs.data()[flat];
+    };
+    const auto better = [&](std::size_t a, std::size_t b) {
+        const float ta = total(a);
+        const float tb = total(b);
+        return ta > tb || (ta == tb && a < b);
+    };
+    count = std::min(count, order.size());
+    std::partial_sort(order.begin(), order.begin() + std::ptrdiff_t(count), order.end(), better);
+    std::vector<CANDIDATE> best;
+    best.reserve(count);
+    for (std::size_t i = 0; i < count; ++i)
+        best.push_back({total(order[i]), order[i] / vocabulary, order[i] % vocabulary});
+    return best;
+}
+
+void finish(LIVE_HYPOTHESIS live, float penalty, std::vector<SEARCH_HYPOTHESIS>& finished) {
+    live.hypothesis.score = penalised(live.log_probability, live.hypothesis.ids.size(), penalty);
+    finished.push_back(std::move(live.hypothesis));
+}
+
+}  // namespace
+
+std::vector<SEARCH_HYPOTHESIS> run_search(const CTransformer& model, const std::vector<Matrix>& memory,
+                                          const std::vector<std::size_t>& decoder_input,
+                                          const SEARCH_SETTINGS& settings, const COMPUTE_CONTEXT& compute) {
+    const std::size_t prefix_length = decoder_input.size() - 1;
+    const std::size_t beam = std::max<std::size_t>(1, settings.beam_size);
+    std::vector<LIVE_HYPOTHESIS> live(1);
+    std::vector<DECODER_STATE> states(1);
+    std::vector<std::size_t> last = {decoder_input.front()};
+    std::vector<SEARCH_HYPOTHESIS> finished;
+    for (std::size_t step = 0; step < settings.max_length && !live.empty(); ++step) {
+        Matrix logits = model.decode_step(last, step, memory, states, compute);
+        disable_tokens(settings, step, logits);
+        if (settings.keep_logits)
+            for (std::size_t i = 0; i < live.size(); ++i) {
+                const auto row = logits.row(Eigen::Index(i));
+                live[i].hypothesis.logits.emplace_back(row.data(), row.data() + row.size());
+            }
+        const bool last_step = step + 1 == settings.max_length;
+        if (step < prefix_length) {
+            // Forced tokens cost nothing and do not widen the beam.
+            for (std::size_t i = 0; i < live.size(); ++i) {
+                last[i] = decoder_input[step + 1];
+                live[i].hypothesis.ids.push_back(last[i]);
+                if (last_step)
+                    finish(std::move(live[i]), settings.length_penalty, finished);
+            }
+            continue;
+        }
+        log_softmax(logits);
+        std::vector<LIVE_HYPOTHESIS> next_live;
+        std::vector<DECODER_STATE> next_states;
+        std::vector<std::size_t> next_last;
+        // The best 2 × beam continuations: a finished one among the first beam_size hands its place
+        // to the next unfinished one from the second half.
+        const std::vector<CANDIDATE> candidates = best_candidates(logits, live, 2 * beam);
+        const auto is_end = [&](const CANDIDATE& candidate) { return candidate.id == settings.end_id; };
+        const auto extend = [&](const CANDIDATE& candidate) {
+            LIVE_HYPOTHESIS extended{live[candidate.parent].hypothesis, candidate.log_probability};
+            extended.hypothesis.ids.push_back(candidate.id);
+            return extended;
+        };
+        const auto keep = [&](const CANDIDATE& candidate) {
+            next_live.push_back(extend(candidate));
+            next_states.push_back(states[candidate.parent]);
+            next_last.push_back(candidate.id);
+        };
+        std::size_t spare = beam;
+        bool best_finished = false;
+        for (std::size_t k = 0; k < std::min(beam, candidates.size()); ++k) {
+            const CANDIDATE& candidate = candidates[k];
+            if (!is_end(candidate) && !last_step) {
+                keep(candidate);
+                continue;
+            }
+            finish(extend(candidate), settings.length_penalty, finished);
+            best_finished = best_finished || k == 0 || finished.back().score >= candidates.front().log_probability;
+            while (spare < candidates.size() && is_end(candidates[spare]))
+                ++spare;
+            if (!last_step && spare < candidates.size())
+                keep(candidates[spare++]);
+        }
+        live = std::move(next_live);
+        states = std::move(next_states);
+        last = std::move(next_last);
+        if (best_finished && finished.size() >= std::max(beam, settings.num_hypotheses))
+            break;
+    }
+    std::stable_sort(finished.begin(), finished.end(),
+                     [](const SEARCH_HYPOTHESIS& a, const SEARCH_HYPOTHESIS& b) { return a.score > b.score; });
+    if (finished.size() > settings.num_hypotheses)
+        finished.resize(settings.num_hypotheses);
+    return finished;
+}
+
+}  // namespace qelt::seq2seq

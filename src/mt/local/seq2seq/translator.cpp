@@ -1,0 +1,167 @@
+#include "mt/local/seq2seq/translator.h"
+
+#include "mt/local/seq2seq/model_config.h"
+#include "mt/local/seq2seq/model_file.h"
+#include "mt/local/seq2seq/search.h"
+#include "mt/local/seq2seq/transformer.h"
+#include "mt/local/seq2seq/vocabulary.h"
+
+#include <algorithm>
+#include <mutex>
+#include <stdexcept>
+
+namespace qelt::seq2seq {
+
+namespace {
+
+[[noreturn]] void fail_load(const ModelReader& reader, const std::string& error) {
+    throw std::runtime_error("cannot load the model " + reader.get_model_id() + ": " + error);
+}
+
+// Keeps the first tokens and the end of sentence: the end token, or the end token and the one
+// token (a language code) after it.
+void truncate_source(std::vector<std::size_t>& ids, std::size_t limit, std::size_t end_id) {
+    if (limit == 0 || ids.size() <= limit)
+        return;
+    std::size_t tail = 0;
+    if (ids.back() == end_id)
+        tail = 1;
+    else if (ids.size() >= 2 && ids[ids.size() - 2] == end_id)
+        tail = 2;
+    tail = std::min(tail, limit);
+    std::copy(ids.end() - std::ptrdiff_t(tail), ids.end(), ids.begin() + std::ptrdiff_t(limit - tail));
+    ids.resize(limit);
+}
+
+bool has_no_content(const std::vector<std::string>& source, const std::string& end_token) {
+    return std::all_of(source.begin(), source.end(), [&](const std::string& token) { return token == end_token; });
+}
+
+}  // namespace
+
+class CTranslationRuntime {
+public:
+    CTranslationRuntime(const ModelLoader& loader, const ReplicaPoolConfig& config)
+        : team(config.num_threads_per_replica), compute{&matvec_kernels(active_kernel_set()), &team} {
+        if (!loader.model_reader)
+            throw std::runtime_error("cannot load a model without a reader");
+        ModelReader& reader = *loader.model_reader;
+        load_variables(reader);
+        if (std::string error = read_model_config(reader, settings); !error.empty())
+            fail_load(reader, error);
+        if (std::string error = read_vocabularies(reader, settings.unk_token, vocabularies); !error.empty())
+            fail_load(reader, error);
+        if (std::string error = model.build(variables, settings.layer_norm_epsilon); !error.empty())
+            fail_load(reader, error);
+        if (vocabularies.target->size() < model.target_vocabulary_size())
+            fail_load(reader, "the target vocabulary is smaller than the output layer");
+    }
+
+    TranslationResult translate(const std::vector<std::string>& source, const std::vector<std::string>& prefix,
+                                const TranslationOptions& options) {
+        const CVocabulary& target = *vocabularies.target;
+        TranslationResult result;
+        if (has_no_content(source, settings.eos_token)) {
+            result.hypotheses.assign(std::max<std::size_t>(1, options.num_hypotheses), prefix);
+            if (options.return_scores)
+                result.scores.assign(result.hypotheses.size(), 0.0f);
+            return result;
+        }
+        const Matrix memory = model.encode(source_ids(source, options), compute);
+        const std::vector<Matrix> projected = model.project_memory(memory, compute);
+        std::vector<std::size_t> decoder_input;
+        if (settings.decoder_start_token)
+            decoder_input.push_back(target.id(*settings.decoder_start_token));
+        for (const std::string& token : prefix)
+            decoder_input.push_back(target.id(token));
+        if (decoder_input.empty())
+            throw std::runtime_error("the model needs a target prefix to start decoding");
+        const SEARCH_SETTINGS search = search_settings(options);
+        for (SEARCH_HYPOTHESIS& hypothesis : run_search(model, projected, decoder_input, search, compute)) {
+            std::vector<std::string>& tokens = result.hypotheses.emplace_back();
+            for (const std::size_t id : hypothesis.ids)
+                if (id != search.end_id || options.return_end_token)
+                    tokens.push_back(target.token(id));
+            if (options.return_scores)
+                result.scores.push_back(hypothesis.score);
+            if (options.return_logits_vocab)
+                result.logits.push_back(std::move(hypothesis.logits));
+        }
+        return result;
+    }
+
+    std::mutex mutex;
+    CWorkerTeam team;
+
+private:
+    void load_variables(ModelReader& reader) {
+        auto file = reader.get_file("model.bin", true);
+        if (!file)
+            fail_load(reader, "missing model.bin");
+        if (std::string error = variables.read(*file); !error.empty())
+            fail_load(reader, error);
+    }
+
+    std::vector<std::size_t> source_ids(const std::vector<std::string>& source, const TranslationOptions& options) const {
+        const CVocabulary& vocabulary = *vocabularies.source;
+        std::vector<std::size_t> ids;
+        if (settings.add_source_bos)
+            ids.push_back(vocabulary.id(settings.bos_token));
+        for (const std::string& token : source)
+            ids.push_back(vocabulary.id(token));
+        if (settings.add_source_eos)
+            ids.push_back(vocabulary.id(settings.eos_token));
+        truncate_source(ids, options.max_input_length, vocabulary.id(settings.eos_token));
+        return ids;
+    }
+
+    SEARCH_SETTINGS search_settings(const TranslationOptions& options) const {
+        const CVocabulary& target = *vocabularies.target;
+        SEARCH_SETTINGS search;
+        search.beam_size = options.beam_size;
+        search.length_penalty = options.length_penalty;
+        search.max_length = options.max_decoding_length;
+        search.min_length = options.min_decoding_length;
+        search.num_hypotheses = std::max<std::size_t>(1, options.num_hypotheses);
+        search.end_id = target.id(settings.eos_token);
+        if (options.disable_unk && target.unknown_id() < model.target_vocabulary_size())
+            search.disabled_id = target.unknown_id();
+        search.keep_logits = options.return_logits_vocab;
+        return search;
+    }
+
+    COMPUTE_CONTEXT compute;
+    CModelVariables variables;
+    MODEL_CONFIG settings;
+    MODEL_VOCABULARIES vocabularies;
+    CTransformer model;
+};
+
+Translator::Translator(const ModelLoader& loader, const ReplicaPoolConfig& config)
+    : runtime(std::make_unique<CTranslationRuntime>(loader, config)) {}
+
+Translator::~Translator() = default;
+
+std::vector<TranslationResult> Translator::translate_batch(const std::vector<std::vector<std::string>>& source,
+                                                           const TranslationOptions& options,
+                                                           std::size_t max_batch_size, BatchType batch_type) {
+    return translate_batch(source, {}, options, max_batch_size, batch_type);
+}
+
+std::vector<TranslationResult> Translator::translate_batch(const std::vector<std::vector<std::string>>& source,
+                                                           const std::vector<std::vector<std::string>>& target_prefix,
+                                                           const TranslationOptions& options, std::size_t, BatchType) {
+    if (!target_prefix.empty() && target_prefix.size() != source.size())
+        throw std::invalid_argument("the target prefix batch does not match the source batch");
+    std::lock_guard lock(runtime->mutex);
+    std::vector<TranslationResult> results;
+    results.reserve(source.size());
+    static const std::vector<std::string> no_prefix;
+    for (std::size_t i = 0; i < source.size(); ++i)
+        results.push_back(runtime->translate(source[i], target_prefix.empty() ? no_prefix : target_prefix[i], options));
+    return results;
+}
+
+std::size_t Translator::num_threads() const { return runtime->team.size(); }
+
+}  // namespace qelt::seq2seq
