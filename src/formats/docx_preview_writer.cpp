@@ -17,10 +17,13 @@ namespace {
 constexpr double kPixelsPerEmu = 1.0 / 9525;
 
 // The page may load its own files and the document's parts, nothing from elsewhere: style sheets
-// in the document could otherwise name remote addresses.
+// in the document could otherwise name remote addresses. The program reaches the page's script
+// ("select") through scripts that the web view runs with eval, so eval stays allowed; inline
+// scripts and every other source stay barred.
 constexpr std::string_view kPageHead =
     "<!doctype html>\n<html><head><meta charset='utf-8'>"
-    "<meta http-equiv='Content-Security-Policy' content=\"default-src client:; style-src client: 'unsafe-inline'\">"
+    "<meta http-equiv='Content-Security-Policy' content=\"default-src client:; script-src client: 'unsafe-eval'; "
+    "style-src client: 'unsafe-inline'\">"
     "<link rel='stylesheet' href='docx.css'>\n<style>\n";
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }

@@ -53,7 +53,8 @@ TEST(DocxPreviewPage, SkeletonWithScriptAndPolicy) {
     const std::string page = page_of_body(paragraph_xml({run_xml("Hello")}));
     const std::string head =
               "<!doctype html>\n<html><head><meta charset='utf-8'><meta http-equiv='Content-Security-Policy' "
-              "content=\"default-src client:; style-src client: 'unsafe-inline'\"><link rel='stylesheet' "
+              "content=\"default-src client:; script-src client: 'unsafe-eval'; style-src client: 'unsafe-inline'\">"
+              "<link rel='stylesheet' "
               "href='docx.css'>\n<style>\n</style>\n<script src='docx.js'></script></head>\n<body>\n";
     EXPECT_EQ(page.substr(0, head.size()), head);
     EXPECT_EQ(without_ids(body_of(page)),

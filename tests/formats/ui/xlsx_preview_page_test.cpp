@@ -2,77 +2,24 @@
 // the processor's preview storage through the client scheme, "select" marking exactly a unit's
 // text, and a double-click on a character asking for that character's unit.
 #include <gtest/gtest.h>
-#include <wx/frame.h>
-#include <wx/sizer.h>
-#include <wx/webview.h>
 
-#include <memory>
 #include <string>
-#include <vector>
 
-#include "browser/scheme_resource_table.h"
 #include "browser/script_bridge.h"
-#include "browser/simple_web_view.h"
 #include "formats/xlsx_format_processor.h"
 #include "formats/xlsx_test_workbooks.h"
+#include "preview_page_window.h"
 #include "testing/temp_dir.h"
-#include "web_test_support.h"
 
 namespace qelt {
 namespace {
 
-using browser::testing::load_and_wait;
 using browser::testing::run_script;
 using browser::testing::wait_for;
 using testing::plain_item;
 using testing::rich_item;
 using testing::sheet_data;
 using testing::string_cell;
-
-constexpr std::string_view kPrefix = "xlsxpage/";
-
-// Serves the processor's preview storage under "client://qelt/xlsxpage/" while it lives.
-class CStorageServer {
-public:
-    explicit CStorageServer(CPreviewFileSystem& storage) {
-        browser::scheme_resource_table().add_prefix_handler(
-            std::string(kPrefix), [&storage](std::vector<std::uint8_t>& out, const std::string& path) -> std::string_view {
-                const char* type = storage.read_file(out, std::string_view(path).substr(kPrefix.size()), 0);
-                return type != nullptr ? std::string_view(type) : std::string_view();
-            });
-    }
-    ~CStorageServer() { browser::scheme_resource_table().remove_prefix_handler(std::string(kPrefix)); }
-};
-
-struct PAGE_WINDOW {
-    wxFrame* frame = nullptr;
-    browser::CSimpleWebView* view = nullptr;
-    std::vector<std::string> queries;
-
-    PAGE_WINDOW() {
-        frame = new wxFrame(nullptr, wxID_ANY, "xlsx", wxDefaultPosition, wxSize(900, 600));
-        view = new browser::CSimpleWebView(frame);
-        view->query_hook = [this](wxWebView&, const std::string&, const browser::PAGE_MESSAGE& query,
-                                  const std::shared_ptr<browser::CQueryCallback>& callback) {
-            queries.push_back(query.request);
-            callback->success("OK");
-            return true;
-        };
-        auto* sizer = new wxBoxSizer(wxVERTICAL);
-        sizer->Add(view, 1, wxEXPAND);
-        frame->SetSizer(sizer);
-        frame->Show();
-    }
-    ~PAGE_WINDOW() {
-        frame->Destroy();
-        wait_for([] { return false; }, std::chrono::milliseconds(50));
-    }
-    bool open(const std::string& url) {
-        view->navigate(url);
-        return load_and_wait(*view->browser(), [] {});
-    }
-    wxWebView& browser() const { return *view->browser(); }
-};
 
 TEST(XlsxPreviewPage, SelectsUnitsAndFindsTheUnitUnderADoubleClick) {
     testing::TempDir folder;
@@ -96,11 +43,10 @@ TEST(XlsxPreviewPage, SelectsUnitsAndFindsTheUnitUnderADoubleClick) {
     const auto processor = testing::open_xlsx(folder, testing::make_xlsx(parts), error);
     ASSERT_EQ(error, "");
     ASSERT_GE(processor->units.size(), 4u);
-    CStorageServer server(*processor->preview_storage);
-    PAGE_WINDOW window;
+    testing::CStorageServer server("xlsxpage/", *processor->preview_storage);
+    testing::PAGE_WINDOW window("xlsx");
     ASSERT_TRUE(window.open("client://qelt/xlsxpage/index.html"));
     wxWebView& browser = window.browser();
-    ASSERT_TRUE(wait_for([&] { return run_script(browser, "typeof setMessageCallback") == "function"; }));
     EXPECT_EQ(run_script(browser, "document.querySelectorAll('section.xlsx').length"), "1");
     EXPECT_EQ(run_script(browser, "getComputedStyle(document.querySelector('td')).whiteSpace"), "pre-wrap");
 
