@@ -1,0 +1,33 @@
+#include "preview/shapes/shape_fixture.h"
+
+#include <stdexcept>
+
+namespace qelt {
+
+CShapeFixture::CShapeFixture(std::optional<std::string_view> adjust_list) {
+    xml_ = "<p:sp><p:spPr>";
+    if (adjust_list) {
+        xml_ += "<a:prstGeom prst='x'>";
+        xml_ += *adjust_list;
+        xml_ += "</a:prstGeom>";
+    }
+    xml_ += "</p:spPr></p:sp>";
+    if (!document_.parse(xml_)) throw std::invalid_argument("malformed adjust list in a test: " + xml_);
+    context_.shape = &document_.root();
+    context_.fill = std::make_shared<CSvgGenerator::CFillType>("a:pattFill");
+    context_.element_id = "s1";
+}
+
+std::string draw_bare_shape(std::string_view name, int width, int height, std::optional<std::string_view> adjust_list) {
+    CShapeFixture fixture(adjust_list);
+    fixture.context().width = width;
+    fixture.context().height = height;
+    return generate_preset_shape(fixture.context(), name);
+}
+
+std::string draw_golden_shape(const GOLDEN_SHAPE& row) {
+    return draw_bare_shape(row.name, row.width, row.height,
+                           row.adjust_list ? std::optional<std::string_view>(row.adjust_list) : std::nullopt);
+}
+
+}  // namespace qelt

@@ -1,0 +1,47 @@
+#pragma once
+// Shapes for the preset-shape tests: a parsed "p:sp" whose "a:prstGeom" holds the adjust list a
+// case gives, and a context around it.
+
+#include "office/xml_document.h"
+#include "preview/shapes/preset_shape.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace qelt {
+
+class CShapeFixture {
+public:
+    // `adjust_list` is the text put inside "a:prstGeom" ("<a:avLst>…</a:avLst>"); none leaves
+    // the shape without an "a:prstGeom" child at all.
+    explicit CShapeFixture(std::optional<std::string_view> adjust_list);
+    CShapeFixture(const CShapeFixture&) = delete;
+    CShapeFixture& operator=(const CShapeFixture&) = delete;
+
+    // The bare context of the golden tables: fill "a:pattFill" (no fill attribute), no line, so
+    // that the text is the geometry and the literal pieces alone.
+    CShapeGeneratorContext& context() { return context_; }
+
+private:
+    std::string xml_;
+    CXmlDocument document_;
+    CShapeGeneratorContext context_;
+};
+
+// The text of the named preset at the size with the bare context and the adjust list.
+std::string draw_bare_shape(std::string_view name, int width, int height,
+                            std::optional<std::string_view> adjust_list = std::nullopt);
+
+// One row of a golden table; `adjust_list` is null when the shape has none.
+struct GOLDEN_SHAPE {
+    const char* name;
+    int width;
+    int height;
+    const char* adjust_list;
+    const char* expected;
+};
+
+std::string draw_golden_shape(const GOLDEN_SHAPE& row);
+
+}  // namespace qelt
