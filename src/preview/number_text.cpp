@@ -25,6 +25,13 @@ void append_fixed(std::string& out, double value, int decimals) {
         out.append(digits, result.ptr);
 }
 
+void append_shortest(std::string& out, double value) {
+    char digits[32];
+    const auto result = std::to_chars(digits, digits + sizeof digits, value);
+    if (result.ec == std::errc{})
+        out.append(digits, result.ptr);
+}
+
 std::string decimal_text(std::int64_t value) {
     std::string text;
     append_decimal(text, value);

@@ -35,5 +35,19 @@ TEST(NumberText, IntegersAndFixedPoint) {
     EXPECT_EQ(fixed_text(std::nan(""), 2).find("nan") != std::string::npos, true);
 }
 
+TEST(NumberText, ShortestDouble) {
+    struct Case {
+        double value;
+        const char* expected;
+    };
+    const Case cases[] = {{12.5, "12.5"}, {50.0, "50"}, {-0.0, "-0"}, {0.1, "0.1"}, {1.0 / 3.0, "0.3333333333333333"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected);
+        std::string text;
+        append_shortest(text, c.value);
+        EXPECT_EQ(text, c.expected);
+    }
+}
+
 }  // namespace
 }  // namespace qelt
