@@ -7,6 +7,7 @@
 #include "preview/shapes/preset_shape_tables.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <limits>
 
@@ -149,24 +150,34 @@ std::optional<int> read_adjust_formula(std::string_view formula) {
     return parse_int32(formula.substr(4));
 }
 
+std::optional<double> read_adjust_formula_real(std::string_view formula) {
+    if (formula.size() < 5) return std::nullopt;
+    return parse_double(formula.substr(4));
+}
+
 std::optional<int> first_adjust_value(const CShapeGeneratorContext& context) {
     const auto formula = find_first_adjust_formula(context);
     if (!formula) return std::nullopt;
     return read_adjust_formula(*formula);
 }
 
-std::optional<int> named_adjust_value(const CShapeGeneratorContext& context, std::string_view name) {
+std::optional<std::string_view> named_adjust_formula(const CShapeGeneratorContext& context, std::string_view name) {
     const XML_NODE* list = find_adjust_list(context);
     if (!list) return std::nullopt;
-    const XML_ATTRIBUTE* last_formula = nullptr;
+    std::optional<std::string_view> last_formula;
     for (const XML_NODE& guide : list->children) {
         if (!guide.is_element()) continue;
         const XML_ATTRIBUTE* guide_name = find_first_attribute(guide, "name");
         if (!guide_name || !attribute_equals(guide_name->value, name)) continue;
-        if (const XML_ATTRIBUTE* formula = find_first_attribute(guide, "fmla")) last_formula = formula;
+        if (const XML_ATTRIBUTE* formula = find_first_attribute(guide, "fmla")) last_formula = formula->value;
     }
-    if (!last_formula) return std::nullopt;
-    return read_adjust_formula(last_formula->value);
+    return last_formula;
+}
+
+std::optional<int> named_adjust_value(const CShapeGeneratorContext& context, std::string_view name) {
+    const auto formula = named_adjust_formula(context, name);
+    if (!formula) return std::nullopt;
+    return read_adjust_formula(*formula);
 }
 
 int checked_int(double value) {
@@ -186,6 +197,59 @@ std::int64_t checked_divide(std::int64_t dividend, std::int64_t divisor) {
     if (divisor == 0 || (divisor == -1 && dividend == std::numeric_limits<std::int64_t>::min()))
         throw CUndrawableShape();
     return dividend / divisor;
+}
+
+double checked_finite(double value) {
+    if (!std::isfinite(value)) throw CUndrawableShape();
+    return value;
+}
+
+void SHAPE_FIELD::append(std::string& text, std::string_view placeholder) const {
+    if (is_integer_) {
+        assert(placeholder == "{}");
+        append_decimal(text, integer_);
+        return;
+    }
+    checked_finite(real_);
+    if (placeholder == "{}") {
+        append_shortest(text, real_);
+    } else if (placeholder == "{:.0f}") {
+        append_fixed(text, real_, 0);
+    } else if (placeholder == "{:.2f}") {
+        append_fixed(text, real_, 2);
+    } else {
+        assert(placeholder == "{:0f}");
+        append_fixed(text, real_, 6);
+    }
+}
+
+std::string format_fields(std::string_view pattern, std::initializer_list<SHAPE_FIELD> fields) {
+    std::string text;
+    auto field = fields.begin();
+    while (!pattern.empty()) {
+        const std::size_t open = pattern.find('{');
+        text += pattern.substr(0, open);
+        if (open == std::string_view::npos) break;
+        const std::size_t close = pattern.find('}', open);
+        const bool matched = close != std::string_view::npos && field != fields.end();
+        assert(matched);
+        if (!matched) break;
+        field->append(text, pattern.substr(open, close + 1 - open));
+        ++field;
+        pattern.remove_prefix(close + 1);
+    }
+    assert(field == fields.end());
+    return text;
+}
+
+std::string path_element(const CShapeGeneratorContext& context, std::string_view path, std::string_view ending) {
+    std::string text = "<path d='";
+    text += path;
+    text += "' ";
+    text += generate_fill_attributes(context);
+    text += generate_stroke_attributes(context.line);
+    text += ending;
+    return text;
 }
 
 }  // namespace qelt

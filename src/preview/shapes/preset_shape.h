@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,12 +40,20 @@ std::optional<std::string_view> find_first_adjust_formula(const CShapeGeneratorC
 // N of a "val N" formula: the text after its first four characters as a 32-bit decimal integer.
 // None when there is no such number (too short, no digits, out of range, a real guide formula).
 std::optional<int> read_adjust_formula(std::string_view formula);
+// The same for a formula read as a decimal floating-point number.
+std::optional<double> read_adjust_formula_real(std::string_view formula);
 // The first adjust value whatever its name, or none.
 std::optional<int> first_adjust_value(const CShapeGeneratorContext& context);
 // The value of the last child of the adjust list, whatever its element name, whose first "name"
 // is `name` and which has a "fmla"; none when there is no such child or its formula gives no
 // number (that one value then takes its default).
 std::optional<int> named_adjust_value(const CShapeGeneratorContext& context, std::string_view name);
+// The "fmla" text of that child, for the shapes that read it another way.
+std::optional<std::string_view> named_adjust_formula(const CShapeGeneratorContext& context, std::string_view name);
+
+// Adjust values in whole EMU become pixels through the double nearest 1/9525.
+constexpr double kPer9525 = 1.0 / 9525;
+constexpr double kPi = 3.141592653589793;
 
 // Thrown by the checked conversions below and caught by `generate_preset_shape`, which then
 // returns an empty text: a shape whose numbers leave the integers is not drawn at all.
@@ -59,5 +68,33 @@ int checked_int(double value);
 int checked_int(std::int64_t value);
 // The quotient truncated toward zero; throws CUndrawableShape for a zero divisor.
 std::int64_t checked_divide(std::int64_t dividend, std::int64_t divisor);
+// The value itself; throws CUndrawableShape when it is not finite, so that no "nan" or "inf"
+// reaches a page.
+double checked_finite(double value);
+
+// One number of a `format_fields` pattern: an integer, or a double.
+class SHAPE_FIELD {
+public:
+    SHAPE_FIELD(int value) : integer_(value), is_integer_(true) {}
+    SHAPE_FIELD(std::int64_t value) : integer_(value), is_integer_(true) {}
+    SHAPE_FIELD(double value) : real_(value) {}
+
+    // Appends the field in the form the placeholder asks for.
+    void append(std::string& text, std::string_view placeholder) const;
+
+private:
+    std::int64_t integer_ = 0;
+    double real_ = 0;
+    bool is_integer_ = false;
+};
+
+// The pattern with each placeholder replaced by the next field: "{}" of an integer in decimal,
+// "{}" of a double in its shortest form, "{:.0f}" and "{:.2f}" of a double rounded (halves to
+// even, "-0" kept), "{:0f}" of a double with six decimals. A double that is not finite throws
+// CUndrawableShape. Placeholders and fields must match in number and kind.
+std::string format_fields(std::string_view pattern, std::initializer_list<SHAPE_FIELD> fields);
+
+// "<path d='" + path + "' " + the fill and stroke attributes + ending.
+std::string path_element(const CShapeGeneratorContext& context, std::string_view path, std::string_view ending = "/>");
 
 }  // namespace qelt

@@ -166,6 +166,45 @@ TEST(PresetShapeAdjustValues, ByPositionAndByName) {
     EXPECT_EQ(first_adjust_value(without_shape), std::nullopt);
 }
 
+TEST(PresetShapeAdjustValues, FormulaTextsByNameAndRealNumbers) {
+    CShapeFixture fixture("<a:avLst><a:gd name='adj3' fmla='val 1.5e2'/><a:gd name='adj3' fmla='val -0.25x'/></a:avLst>");
+    EXPECT_EQ(named_adjust_formula(fixture.context(), "adj3"), "val -0.25x");
+    EXPECT_EQ(named_adjust_formula(fixture.context(), "adj1"), std::nullopt);
+    EXPECT_EQ(read_adjust_formula_real("val -0.25x"), -0.25);
+    EXPECT_EQ(read_adjust_formula_real("val 1.5e2"), 150.0);
+    for (const char* bad : {"val", "val x", "val inf", "val nan", "val 1e999"}) EXPECT_EQ(read_adjust_formula_real(bad), std::nullopt) << bad;
+}
+
+TEST(PresetShapeText, FieldsTakeTheFormOfTheirPlaceholder) {
+    struct Case {
+        std::string text;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {format_fields("M{}, {} L{}, 0 z", {7, std::int64_t{-3000000000}, 2.5}), "M7, -3000000000 L2.5, 0 z"},
+        {format_fields("{:.0f} {:.0f} {:.0f} {:.2f} {:0f} {}", {2.5, 3.5, -0.4, 0.125, 25.0, 50.0}), "2 4 -0 0.12 25.000000 50"},
+        {format_fields("no fields", {}), "no fields"},
+        {format_fields("{}", {17.0 / 9.0 * 9.0}), "17"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected);
+        EXPECT_EQ(c.text, c.expected);
+    }
+    EXPECT_THROW(format_fields("{:.0f}", {std::nan("")}), CUndrawableShape);
+    EXPECT_THROW(format_fields("{}", {-double{INFINITY}}), CUndrawableShape);
+    EXPECT_EQ(checked_finite(-0.5), -0.5);
+    EXPECT_THROW(checked_finite(std::nan("")), CUndrawableShape);
+}
+
+TEST(PresetShapeText, PathElementCarriesFillThenStroke) {
+    CShapeGeneratorContext context;
+    context.fill = std::make_shared<CSvgGenerator::CSolidFill>("00ff00", std::nullopt);
+    context.line = {"#000000", "2px", "solid", ""};
+    EXPECT_EQ(path_element(context, "M0 0 z"), "<path d='M0 0 z'  fill='#00ff00' stroke='#000000' stroke-width='2px'/>");
+    EXPECT_EQ(path_element(context, "M0 0 z", " fill-rule='evenodd'/>"),
+              "<path d='M0 0 z'  fill='#00ff00' stroke='#000000' stroke-width='2px' fill-rule='evenodd'/>");
+}
+
 TEST(PresetShapeArithmetic, CheckedConversionsGiveUpOutsideTheIntegers) {
     EXPECT_EQ(checked_int(2.9), 2);
     EXPECT_EQ(checked_int(-2.9), -2);
