@@ -8,13 +8,6 @@
 namespace qelt {
 namespace {
 
-// The names of the preset geometries that nothing draws.
-const char* const kUndrawnNames[] = {
-    "lineInv",   "nonIsoscelesTrapezoid", "leftCircularArrow", "leftRightCircularArrow", "swooshArrow", "corner",
-    "leftRightRibbon", "flowChartOfflineStorage", "gear6", "gear9", "funnel", "cornerTabs", "squareTabs",
-    "plaqueTabs", "chartX", "chartStar", "chartPlus",
-};
-
 TEST(PresetShapeTables, SizesAndDisjointNames) {
     const auto& generators = preset_shape_generators();
     const auto& aliases = preset_shape_aliases();
@@ -31,7 +24,7 @@ TEST(PresetShapeTables, SizesAndDisjointNames) {
         EXPECT_FALSE(aliases.contains(target));
         EXPECT_TRUE(all.insert(name).second);
     }
-    for (const char* name : kUndrawnNames) EXPECT_TRUE(all.insert(name).second) << name;
+    for (const char* name : kUndrawnPresetNames) EXPECT_TRUE(all.insert(name).second) << name;
     EXPECT_EQ(all.size(), 187u);
 }
 

@@ -1,8 +1,24 @@
 #include "preview/shapes/shape_fixture.h"
 
+#include "preview/shapes/preset_shape_tables.h"
+
 #include <stdexcept>
 
 namespace qelt {
+
+const char* const kUndrawnPresetNames[17] = {
+    "lineInv",         "nonIsoscelesTrapezoid",   "leftCircularArrow", "leftRightCircularArrow", "swooshArrow",
+    "corner",          "leftRightRibbon",         "flowChartOfflineStorage", "gear6", "gear9", "funnel",
+    "cornerTabs",      "squareTabs",              "plaqueTabs",        "chartX", "chartStar", "chartPlus",
+};
+
+std::vector<std::string> all_preset_names() {
+    std::vector<std::string> names;
+    for (const auto& entry : preset_shape_generators()) names.push_back(entry.first);
+    for (const auto& entry : preset_shape_aliases()) names.push_back(entry.first);
+    names.insert(names.end(), std::begin(kUndrawnPresetNames), std::end(kUndrawnPresetNames));
+    return names;
+}
 
 CShapeFixture::CShapeFixture(std::optional<std::string_view> adjust_list) {
     xml_ = "<p:sp><p:spPr>";
@@ -11,9 +27,10 @@ CShapeFixture::CShapeFixture(std::optional<std::string_view> adjust_list) {
         xml_ += *adjust_list;
         xml_ += "</a:prstGeom>";
     }
-    xml_ += "</p:spPr></p:sp>";
+    xml_ += "<a:ln><a:headEnd type='arrow'/></a:ln></p:spPr></p:sp>";
     if (!document_.parse(xml_)) throw std::invalid_argument("malformed adjust list in a test: " + xml_);
     context_.shape = &document_.root();
+    end_ = find_xml_path(&document_.root(), {"p:spPr", "a:ln", "a:headEnd"});
     context_.fill = std::make_shared<CSvgGenerator::CFillType>("a:pattFill");
     context_.element_id = "s1";
 }

@@ -8,8 +8,15 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qelt {
+
+// The preset geometry names that nothing draws: they have neither a generator nor an alias.
+extern const char* const kUndrawnPresetNames[17];
+
+// Every preset geometry name: the drawn ones of both tables, then the undrawn ones.
+std::vector<std::string> all_preset_names();
 
 class CShapeFixture {
 public:
@@ -22,11 +29,14 @@ public:
     // The bare context of the golden tables: fill "a:pattFill" (no fill attribute), no line, so
     // that the text is the geometry and the literal pieces alone.
     CShapeGeneratorContext& context() { return context_; }
+    // An "a:headEnd" of type "arrow", for the shapes with line ends.
+    const XML_NODE& end_element() const { return *end_; }
 
 private:
     std::string xml_;
     CXmlDocument document_;
     CShapeGeneratorContext context_;
+    const XML_NODE* end_ = nullptr;
 };
 
 // The text of the named preset at the size with the bare context and the adjust list.
