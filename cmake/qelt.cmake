@@ -21,14 +21,15 @@ function(qelt_library name)
 endfunction()
 
 # qelt_test(<name> [SOURCES files...] [GLOB] [DEPS targets...] [LABELS labels...] [RESOURCE_LOCK name]
-#           [ENVIRONMENT NAME=value...])
+#           [ENVIRONMENT NAME=value...] [TEST_PREFIX prefix])
 # With the label "ui" the binary is a window test: it starts the toolkit and runs under Xvfb.
 # Binaries that drive one outside program (LibreOffice) name it as their RESOURCE_LOCK, so that
 # ctest never runs two of them at once.
 # One GoogleTest binary `qelt_<name>_tests` in build/bin, its cases discovered when ctest runs,
-# so building never needs a display. Tests find their fixtures through QELT_TEST_DATA.
+# so building never needs a display. Tests find their fixtures through QELT_TEST_DATA. A binary that
+# runs cases another binary also has names them with TEST_PREFIX, so that no two tests share a name.
 function(qelt_test name)
-  cmake_parse_arguments(ARG "GLOB" "RESOURCE_LOCK" "SOURCES;DEPS;LABELS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(ARG "GLOB" "RESOURCE_LOCK;TEST_PREFIX" "SOURCES;DEPS;LABELS;ENVIRONMENT" ${ARGN})
   set(sources ${ARG_SOURCES})
   if(ARG_GLOB)
     file(GLOB globbed CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
@@ -63,6 +64,7 @@ function(qelt_test name)
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY "${QELT_BIN_DIR}"
+    TEST_PREFIX "${ARG_TEST_PREFIX}"
     PROPERTIES ${properties})
   # Locks and environment are lists: gtest_discover_tests would flatten them into the property
   # list, where a second item is read as the next property's name (a window test that also needs
@@ -80,6 +82,21 @@ function(qelt_test name)
     file(WRITE "${file}" "if(${target}_TESTS)\n  set_tests_properties(\${${target}_TESTS} PROPERTIES${list_properties})\nendif()\n")
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${file}")
   endif()
+endfunction()
+
+# qelt_sanitized_test(<name> SOURCES files... DEPS targets...)
+# A test binary whose sources, the code under test among them, are compiled with AddressSanitizer
+# and UndefinedBehaviorSanitizer, stopping at the first finding. GCC's "undefined" leaves out
+# float-cast-overflow (a double out of range converted to an integer), so it is asked for by name;
+# float-divide-by-zero stays off, since some limits divide into infinity on purpose. The libraries
+# in DEPS stay uninstrumented. Its cases are named "sanitized.<suite>.<case>".
+function(qelt_sanitized_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  qelt_test(${name} SOURCES ${ARG_SOURCES} DEPS ${ARG_DEPS} TEST_PREFIX "sanitized."
+    ENVIRONMENT UBSAN_OPTIONS=print_stacktrace=1)
+  target_compile_options(qelt_${name}_tests PRIVATE
+    -fsanitize=address,undefined,float-cast-overflow -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  target_link_options(qelt_${name}_tests PRIVATE -fsanitize=address,undefined)
 endfunction()
 
 # qelt_benchmark(<name> SOURCES files... DEPS targets...): a Google Benchmark program, built, never run by ctest.
