@@ -180,6 +180,15 @@ std::optional<int> named_adjust_value(const CShapeGeneratorContext& context, std
     return read_adjust_formula(*formula);
 }
 
+double named_adjust_9525(const CShapeGeneratorContext& context, std::string_view name, int default_value) {
+    return named_adjust_value(context, name).value_or(default_value) * kPer9525;
+}
+
+double pin_adjust(double value, double limit) {
+    if (value < 0) return 0;
+    return limit < value ? limit : value;
+}
+
 int checked_int(double value) {
     // Truncation keeps values up to one below the next integer past each limit.
     if (!(value > static_cast<double>(std::numeric_limits<int>::min()) - 1.0 &&
@@ -240,6 +249,25 @@ std::string format_fields(std::string_view pattern, std::initializer_list<SHAPE_
     }
     assert(field == fields.end());
     return text;
+}
+
+std::string point_path(std::span<const SHAPE_POINT> points, bool close) {
+    std::string path;
+    for (const SHAPE_POINT& point : points) {
+        path += path.empty() ? "M" : " L";
+        append_decimal(path, point.x);
+        path += ", ";
+        append_decimal(path, point.y);
+    }
+    if (close) path += " z";
+    return path;
+}
+
+CALLOUT_TAIL callout_tail_offset(const CShapeGeneratorContext& context) {
+    constexpr double k100000Per9525 = 100000.0 / 9525;
+    const double adj1 = named_adjust_9525(context, "adj1", -20833);
+    const double adj2 = named_adjust_9525(context, "adj2", 62500);
+    return {checked_int(context.width * adj1 / k100000Per9525), checked_int(context.height * adj2 / k100000Per9525)};
 }
 
 std::string path_element(const CShapeGeneratorContext& context, std::string_view path, std::string_view ending) {

@@ -10,6 +10,7 @@
 #include <exception>
 #include <initializer_list>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -55,6 +56,14 @@ std::optional<std::string_view> named_adjust_formula(const CShapeGeneratorContex
 constexpr double kPer9525 = 1.0 / 9525;
 constexpr double kPi = 3.141592653589793;
 
+// The named adjust value on the 9525 scale, N·(1/9525); the default is given as its N, so that it
+// equals what "val N" would give.
+double named_adjust_9525(const CShapeGeneratorContext& context, std::string_view name, int default_value);
+
+// 0 for a negative value, else the smaller of value and limit. A limit that is not a number (a
+// length over a side of 0) leaves the value as it is.
+double pin_adjust(double value, double limit);
+
 // Thrown by the checked conversions below and caught by `generate_preset_shape`, which then
 // returns an empty text: a shape whose numbers leave the integers is not drawn at all.
 class CUndrawableShape : public std::exception {
@@ -93,6 +102,27 @@ private:
 // even, "-0" kept), "{:0f}" of a double with six decimals. A double that is not finite throws
 // CUndrawableShape. Placeholders and fields must match in number and kind.
 std::string format_fields(std::string_view pattern, std::initializer_list<SHAPE_FIELD> fields);
+
+// A point of an outline whose coordinates are whole pixels.
+struct SHAPE_POINT {
+    std::int64_t x;
+    std::int64_t y;
+};
+
+// "M{}, {} L{}, {} …" through the points, in the comma form most outlines use, and " z" when
+// `close` is set.
+std::string point_path(std::span<const SHAPE_POINT> points, bool close);
+inline std::string closed_point_path(std::initializer_list<SHAPE_POINT> points) {
+    return point_path({points.begin(), points.size()}, true);
+}
+
+// Where a callout's tail points, from the centre of its box: "adj1" and "adj2" (defaults −20833
+// and 62500) as fractions of the width and height on the 9525 scale, truncated.
+struct CALLOUT_TAIL {
+    std::int64_t dx;
+    std::int64_t dy;
+};
+CALLOUT_TAIL callout_tail_offset(const CShapeGeneratorContext& context);
 
 // "<path d='" + path + "' " + the fill and stroke attributes + ending.
 std::string path_element(const CShapeGeneratorContext& context, std::string_view path, std::string_view ending = "/>");

@@ -2,6 +2,8 @@
 
 #include "preview/shapes/preset_shape_tables.h"
 
+#include <gtest/gtest.h>
+
 #include <stdexcept>
 
 namespace qelt {
@@ -45,6 +47,14 @@ std::string draw_bare_shape(std::string_view name, int width, int height, std::o
 std::string draw_golden_shape(const GOLDEN_SHAPE& row) {
     return draw_bare_shape(row.name, row.width, row.height,
                            row.adjust_list ? std::optional<std::string_view>(row.adjust_list) : std::nullopt);
+}
+
+void expect_golden_shapes(std::span<const GOLDEN_SHAPE> rows) {
+    for (const GOLDEN_SHAPE& row : rows) {
+        SCOPED_TRACE(std::string(row.name) + " " + std::to_string(row.width) + "x" + std::to_string(row.height) + " " +
+                     (row.adjust_list ? row.adjust_list : "(no adjust list)"));
+        EXPECT_EQ(draw_golden_shape(row), row.expected);
+    }
 }
 
 }  // namespace qelt

@@ -6,6 +6,7 @@
 #include "preview/shapes/preset_shape.h"
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,5 +54,8 @@ struct GOLDEN_SHAPE {
 };
 
 std::string draw_golden_shape(const GOLDEN_SHAPE& row);
+
+// Draws every row and expects its text, each failure traced to its name, size and adjust list.
+void expect_golden_shapes(std::span<const GOLDEN_SHAPE> rows);
 
 }  // namespace qelt
