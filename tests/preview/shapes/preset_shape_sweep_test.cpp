@@ -92,6 +92,14 @@ TEST(PresetShapeSweep, EveryNameSizeAndAdjustListGivesSmallFiniteWellFormedText)
 // How far a figure may leave its box with its default adjust values, as a share of the box's
 // longer side, when its own geometry reaches out on purpose (beyond the tenth every shape gets).
 const std::map<std::string, double, std::less<>> kOverhangs = {
+    // The left bumps of the cloud reach a few pixels past the left edge (-2 at 100 x 100, -3 at 20 x 10).
+    {"cloud", 0.05},
+    // The document's lower edge has its second control point at 23922/21600 of the height.
+    {"flowChartDocument", 0.01},
+    // The pie wedge is written upright, a quarter circle of radius h around (h, h), and turned into
+    // place by its rotation, which the reader does not apply; in a tall box the radius also
+    // reaches past the width.
+    {"pieWedge", 1.4},
 };
 
 // Callout tails go wherever their adjust values put them, so they are not held to the box.
