@@ -1,0 +1,187 @@
+#include "mt/local/model_package.h"
+
+#include "base/binary_io.h"
+#include "base/compression.h"
+#include "platform/file_descriptor.h"
+#include "platform/mapped_file.h"
+#include "text/utf8.h"
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <limits>
+
+namespace qelt::mt::local {
+
+namespace {
+
+constexpr char package_magic[4] = {'C', 'T', 'M', 'D'};
+constexpr std::size_t header_size = 8;
+constexpr std::size_t min_package_size = 10;
+constexpr int package_compression_level = 9;
+
+std::filesystem::path file_path(const std::u16string& path) { return std::filesystem::path(wide_to_utf8(path)); }
+
+// The u64 fields of a table entry; BINARY_READER has the u16 fields and the strings.
+bool read_u64(BINARY_READER& reader, std::uint64_t& value) {
+    std::string_view bytes;
+    if (!reader.read_bytes(8, bytes)) return false;
+    value = 0;
+    for (auto byte = bytes.rbegin(); byte != bytes.rend(); ++byte) value = value << 8 | static_cast<std::uint8_t>(*byte);
+    return true;
+}
+
+// A u16 byte count, then the bytes.
+bool read_short_string(BINARY_READER& reader, std::string& text) {
+    std::uint16_t length = 0;
+    std::string_view bytes;
+    if (!reader.read_u16(length) || !reader.read_bytes(length, bytes)) return false;
+    text = bytes;
+    return true;
+}
+
+std::uint16_t u16_at(const std::uint8_t* data) { return static_cast<std::uint16_t>(data[0] | data[1] << 8); }
+
+bool has_magic(const platform::CMappedFile& file) {
+    return file.size() >= sizeof package_magic && std::memcmp(file.data(), package_magic, sizeof package_magic) == 0;
+}
+
+void append_u64(std::string& out, std::uint64_t value) {
+    for (int i = 0; i < 8; ++i) out.push_back(static_cast<char>(value >> (8 * i) & 0xff));
+}
+
+// The length field holds only 16 bits; a longer text keeps that many of its bytes, which the
+// size check after writing then catches.
+void append_short_string(std::string& out, std::string_view text) {
+    const auto length = static_cast<std::uint16_t>(text.size());
+    append_u16(out, length);
+    out.append(text.substr(0, length));
+}
+
+// The member name of an input: the text after its last folder separator, either kind.
+std::string member_name(const std::u16string& input) {
+    const std::size_t separator = input.find_last_of(u"\\/");
+    return wide_to_utf8(separator == std::u16string::npos ? std::u16string_view(input)
+                                                          : std::u16string_view(input).substr(separator + 1));
+}
+
+struct PACKED_INPUT {
+    std::string name;
+    std::vector<std::uint8_t> bytes;
+};
+
+std::string pack_inputs(const std::vector<std::u16string>& inputs, std::vector<PACKED_INPUT>& packed) {
+    for (const std::u16string& input : inputs) {
+        const platform::CMappedFile file(file_path(input));
+        if (!file.is_open()) return "Error open source file.";
+        PACKED_INPUT& entry = packed.emplace_back();
+        if (!deflate_buffer(entry.bytes, file.data(), file.size(), package_compression_level))
+            return "Error compress data.";
+        entry.name = member_name(input);
+    }
+    return {};
+}
+
+}  // namespace
+
+bool CModelPackage::open(const std::u16string& package_path) {
+    const platform::CMappedFile file(file_path(package_path));
+    if (!file.is_open() || file.size() < min_package_size || !has_magic(file)) return false;
+    type = u16_at(file.data() + 4);
+    version = u16_at(file.data() + 6);
+    BINARY_READER reader(file.text().substr(header_size));
+    std::uint16_t count = 0;
+    if (!read_short_string(reader, label) || !read_short_string(reader, source_languages) ||
+        !read_short_string(reader, target_languages) || !reader.read_u16(count))
+        return false;
+    members.clear();
+    members.reserve(count);
+    for (std::uint16_t i = 0; i < count; ++i) {
+        MODEL_PACKAGE_MEMBER& member = members.emplace_back();
+        if (!read_short_string(reader, member.name) || !read_u64(reader, member.offset) || !read_u64(reader, member.size))
+            return false;
+    }
+    // Offsets count from the data area; one that cannot be made absolute lies past any file.
+    const std::uint64_t data_start = file.size() - reader.remaining();
+    for (MODEL_PACKAGE_MEMBER& member : members) {
+        if (member.offset > std::numeric_limits<std::uint64_t>::max() - data_start) return false;
+        member.offset += data_start;
+    }
+    path = package_path;
+    return true;
+}
+
+bool CModelPackage::read_member(std::string_view name, std::vector<std::uint8_t>& bytes) const {
+    const auto found =
+        std::find_if(members.begin(), members.end(), [&](const MODEL_PACKAGE_MEMBER& member) { return member.name == name; });
+    if (found == members.end()) return false;
+    const platform::CMappedFile file(file_path(path));
+    if (!file.is_open()) return false;
+    // Written so that no sum can wrap, whatever a crafted table holds.
+    if (found->offset >= file.size() || found->size > file.size() - found->offset) return false;
+    return inflate_raw_ok(bytes, file.data() + found->offset, static_cast<std::size_t>(found->size));
+}
+
+std::string CModelPackage::write(const std::u16string& output, const std::vector<std::u16string>& inputs) {
+    std::vector<PACKED_INPUT> packed;
+    if (std::string error = pack_inputs(inputs, packed); !error.empty()) return error;
+    members.clear();
+    std::uint64_t offset = 0;
+    for (const PACKED_INPUT& entry : packed) {
+        members.push_back({entry.name, offset, entry.bytes.size()});
+        offset += entry.bytes.size();
+    }
+
+    std::string image(package_magic, sizeof package_magic);
+    append_u16(image, type);
+    append_u16(image, version);
+    std::size_t expected_size = 16 + label.size() + source_languages.size() + target_languages.size();
+    for (const std::string* text : {&label, &source_languages, &target_languages}) append_short_string(image, *text);
+    append_u16(image, static_cast<std::uint16_t>(members.size()));
+    for (const MODEL_PACKAGE_MEMBER& member : members) {
+        append_short_string(image, member.name);
+        append_u64(image, member.offset);
+        append_u64(image, member.size);
+        expected_size += 18 + member.name.size() + member.size;
+    }
+    for (PACKED_INPUT& entry : packed) {
+        image.append(reinterpret_cast<const char*>(entry.bytes.data()), entry.bytes.size());
+        std::vector<std::uint8_t>().swap(entry.bytes);
+    }
+    // Also a member count above 65535 shows here: its table entries would not be found.
+    if (image.size() != expected_size || members.size() > std::numeric_limits<std::uint16_t>::max())
+        return "Incorrect file size.";
+
+    // Nothing is written in place: a failure leaves an existing package as it was.
+    bool created = false;
+    if (platform::write_file_atomically(file_path(output), image, 0666, &created).empty()) return {};
+    return created ? "Error save file." : "Error create file.";
+}
+
+std::optional<std::u16string> check_model_file(const std::u16string& path) {
+    const platform::CMappedFile file(file_path(path));
+    if (!file.is_open() || file.size() < header_size || !has_magic(file)) return utf8_view_to_wide(not_model_file_text);
+    const std::uint16_t type = u16_at(file.data() + 4);
+    if (u16_at(file.data() + 6) != model_package_version || type < 1 || type > 6)
+        return utf8_view_to_wide(unsupported_model_file_text);
+    return std::nullopt;
+}
+
+CCT2ModelReader::CCT2ModelReader(std::unique_ptr<CModelPackage> package) : package_(std::move(package)) {}
+
+std::string CCT2ModelReader::get_model_id() const { return wide_to_utf8(package_->path); }
+
+std::unique_ptr<std::istream> CCT2ModelReader::get_file(const std::string& filename, bool) {
+    std::vector<std::uint8_t> bytes;
+    if (!package_->read_member(filename, bytes)) return nullptr;
+    return std::make_unique<imemstream>(std::move(bytes));
+}
+
+CCT2ModelReader::imemstream::imemstream(std::vector<std::uint8_t> bytes)
+    : std::istream(nullptr),
+      bytes_(std::move(bytes)),
+      buffer_(reinterpret_cast<char*>(bytes_.data()), reinterpret_cast<char*>(bytes_.data() + bytes_.size())) {
+    rdbuf(&buffer_);
+}
+
+}  // namespace qelt::mt::local

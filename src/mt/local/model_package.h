@@ -1,0 +1,90 @@
+#pragma once
+// A local translation model shipped as one file: the files of a model folder and the tokenizer
+// models, each compressed with raw deflate, behind a header that names the engine kind, the format
+// version and the model's languages. Members are inflated one at a time when asked for, so a
+// model loads from memory and is never unpacked on disk.
+
+#include "mt/local/seq2seq/model_reader.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <streambuf>
+#include <string>
+#include <vector>
+
+namespace qelt::mt::local {
+
+inline constexpr std::uint16_t model_package_version = 0x0100;
+inline constexpr std::string_view not_model_file_text = "不正确的模型文件。";
+inline constexpr std::string_view unsupported_model_file_text = "未支持的模型文件。";
+
+struct MODEL_PACKAGE_MEMBER {
+    std::string name;
+    // Absolute position in the file once the package is open; from the start of the data area
+    // after write().
+    std::uint64_t offset = 0;
+    std::uint64_t size = 0;
+};
+
+class CModelPackage {
+public:
+    // Reads the header and the member table; the data area is looked at only by read_member().
+    // On false the object's contents are unspecified.
+    bool open(const std::u16string& path);
+    // Inflates the first member of exactly this name into `bytes` (replaced); false when there is
+    // none, its range is not inside the file or it is not one complete raw deflate stream.
+    bool read_member(std::string_view name, std::vector<std::uint8_t>& bytes) const;
+    // Writes a package with this object's type, version and strings and one member per input
+    // file, named after the file, through a temporary file beside the output. Empty on success,
+    // else the error text.
+    std::string write(const std::u16string& output, const std::vector<std::u16string>& inputs);
+
+    std::u16string path;
+    std::uint16_t type = 0;
+    std::uint16_t version = model_package_version;
+    std::string label;
+    std::string source_languages;
+    std::string target_languages;
+    std::vector<MODEL_PACKAGE_MEMBER> members;
+};
+
+// Null when the file begins with a package header of a supported version and engine kind, else
+// one of the two model-file messages. Only the first 8 bytes are examined.
+std::optional<std::u16string> check_model_file(const std::u16string& path);
+
+// Serves a package's members to the runtime as in-memory streams; owns the package.
+class CCT2ModelReader final : public seq2seq::ModelReader {
+public:
+    explicit CCT2ModelReader(std::unique_ptr<CModelPackage> package);
+
+    // The package's path in UTF-8.
+    std::string get_model_id() const override;
+    // The member inflated into memory, or null when it cannot be read (the runtime then treats
+    // the file as missing).
+    std::unique_ptr<std::istream> get_file(const std::string& filename, bool binary) override;
+
+    const CModelPackage& model_package() const { return *package_; }
+
+    // Reads sequentially from one block of bytes.
+    class membuf : public std::basic_streambuf<char> {
+    public:
+        membuf(char* begin, char* end) { setg(begin, begin, end); }
+    };
+
+    // An input stream that owns the bytes it reads, so an inflated member lives as long as the
+    // stream does.
+    class imemstream : public std::istream {
+    public:
+        explicit imemstream(std::vector<std::uint8_t> bytes);
+
+    private:
+        std::vector<std::uint8_t> bytes_;
+        membuf buffer_;
+    };
+
+private:
+    std::unique_ptr<CModelPackage> package_;
+};
+
+}  // namespace qelt::mt::local
