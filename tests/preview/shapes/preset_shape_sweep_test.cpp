@@ -100,6 +100,13 @@ const std::map<std::string, double, std::less<>> kOverhangs = {
     // place by its rotation, which the reader does not apply; in a tall box the radius also
     // reaches past the width.
     {"pieWedge", 1.4},
+    // The heart's control points reach 49/48 of the width out from the centre and a third of the
+    // height above the top.
+    {"heart", 0.45},
+    // The waves' control points lie 7/3 of the crest height beyond the edges: 7/24 of the height
+    // for the wave, 7/48 for the double wave.
+    {"wave", 0.2},
+    {"doubleWave", 0.1},
 };
 
 // Callout tails go wherever their adjust values put them, so they are not held to the box.

@@ -57,4 +57,14 @@ void expect_golden_shapes(std::span<const GOLDEN_SHAPE> rows) {
     }
 }
 
+void expect_same_shapes(std::span<const SAME_SHAPE> rows) {
+    for (const SAME_SHAPE& row : rows) {
+        SCOPED_TRACE(std::string(row.name) + " " + (row.adjust_list ? row.adjust_list : "") + " ~ " +
+                     (row.same_as ? row.same_as : ""));
+        const std::string shape = draw_golden_shape({row.name, row.width, row.height, row.adjust_list, nullptr});
+        EXPECT_FALSE(shape.empty());
+        EXPECT_EQ(shape, draw_golden_shape({row.name, row.width, row.height, row.same_as, nullptr}));
+    }
+}
+
 }  // namespace qelt

@@ -58,4 +58,17 @@ std::string draw_golden_shape(const GOLDEN_SHAPE& row);
 // Draws every row and expects its text, each failure traced to its name, size and adjust list.
 void expect_golden_shapes(std::span<const GOLDEN_SHAPE> rows);
 
+// Two adjust lists that draw the same figure, such as a value past its limit and the limit
+// itself; null is no adjust list.
+struct SAME_SHAPE {
+    const char* name;
+    int width;
+    int height;
+    const char* adjust_list;
+    const char* same_as;
+};
+
+// Expects each row's two lists to draw the same, non-empty text.
+void expect_same_shapes(std::span<const SAME_SHAPE> rows);
+
 }  // namespace qelt
