@@ -60,10 +60,7 @@ TEST(ActionButtonShapes, Golden) {
         {"actionButtonBackPrevious", 0, 60, nullptr,
          "<path d='M0, 0 L0, 0 L0, 60 L0, 60 z M0, 30 L0, 30 L0, 30 z'  fill-rule='evenodd'/>"},
     };
-    for (const GOLDEN_SHAPE& row : rows) {
-        SCOPED_TRACE(std::string(row.name) + " " + std::to_string(row.width) + "x" + std::to_string(row.height));
-        EXPECT_EQ(draw_golden_shape(row), row.expected);
-    }
+    expect_golden_shapes(rows);
 }
 
 TEST(ActionButtonShapes, FillAndStrokeComeBeforeTheFillRuleAndNoArrowheads) {

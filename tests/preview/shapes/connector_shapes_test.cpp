@@ -46,10 +46,7 @@ TEST(ConnectorShapes, Golden) {
          "<a:avLst><a:gd name='adj1' fmla='val 10000'/><a:gd name='adj2' fmla='val 90000'/></a:avLst>",
          "<line x1='0' y1='0' x2='120' y2='40'/>"},
     };
-    for (const GOLDEN_SHAPE& row : rows) {
-        SCOPED_TRACE(std::string(row.name) + " " + (row.adjust_list ? row.adjust_list : ""));
-        EXPECT_EQ(draw_golden_shape(row), row.expected);
-    }
+    expect_golden_shapes(rows);
 }
 
 TEST(ConnectorShapes, AttributesAndArrowheadsFollowEachConnectorsOwnOrder) {

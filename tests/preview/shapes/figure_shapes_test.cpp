@@ -50,10 +50,7 @@ TEST(FigureShapes, Golden) {
         {"noSmoking", 50, 0, nullptr, ""},
         {"noSmoking", 0, 0, nullptr, ""},
     };
-    for (const GOLDEN_SHAPE& row : rows) {
-        SCOPED_TRACE(std::string(row.name) + " " + (row.adjust_list ? row.adjust_list : ""));
-        EXPECT_EQ(draw_golden_shape(row), row.expected);
-    }
+    expect_golden_shapes(rows);
 }
 
 TEST(FigureShapes, ValuesPastTheirLimitsDrawAsTheLimit) {

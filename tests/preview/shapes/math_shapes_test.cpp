@@ -58,10 +58,7 @@ TEST(MathShapes, Golden) {
         {"mathNotEqual", 100, 1, nullptr, ""},
         {"mathNotEqual", 100, 0, nullptr, ""},
     };
-    for (const GOLDEN_SHAPE& row : rows) {
-        SCOPED_TRACE(std::string(row.name) + " " + (row.adjust_list ? row.adjust_list : ""));
-        EXPECT_EQ(draw_golden_shape(row), row.expected);
-    }
+    expect_golden_shapes(rows);
 }
 
 TEST(MathShapes, GuidesThatDrawAsOthers) {

@@ -39,10 +39,7 @@ TEST(RibbonShapes, Golden) {
         {"ellipseRibbon", 0, 100, nullptr, ""},
         {"ellipseRibbon2", 0, 100, nullptr, ""},
     };
-    for (const GOLDEN_SHAPE& row : rows) {
-        SCOPED_TRACE(std::string(row.name) + " " + (row.adjust_list ? row.adjust_list : ""));
-        EXPECT_EQ(draw_golden_shape(row), row.expected);
-    }
+    expect_golden_shapes(rows);
 }
 
 TEST(RibbonShapes, PiecesThatTellTheNamesApart) {
