@@ -12,6 +12,11 @@ TEST(FigureShapes, Golden) {
          "<path d='M 0 50 L0 50 A 50 50 0 0 1 50 0 L50 0 A 50 50 0 0 1 100 50 L100 50 A 50 50 0 0 1 50 100 "
          "L50 100 A 50 50 0 0 1 0 50 z M 78 65 L77 64 A 31 31 0 0 0 64 23 A 31 31 0 0 0 36 23 z "
          "M 22 35 L23 35 A 31 31 0 0 0 35 77 A 31 31 0 0 0 64 77 z' />"},
+        // A ring of thickness 0: the two inner pieces meet along the diagonal.
+        {"noSmoking", 100, 100, "<a:avLst><a:gd name='adj' fmla='val 0'/></a:avLst>",
+         "<path d='M 0 50 L0 50 A 50 50 0 0 1 50 0 L50 0 A 50 50 0 0 1 100 50 L100 50 A 50 50 0 0 1 50 100 "
+         "L50 100 A 50 50 0 0 1 0 50 z M 85 85 L85 85 A 50 50 0 0 0 85 15 A 50 50 0 0 0 15 15 z "
+         "M 15 15 L15 15 A 50 50 0 0 0 15 85 A 50 50 0 0 0 85 85 z' />"},
         // Eyes and face join their neighbours without a blank.
         {"smileyFace", 100, 100, nullptr,
          "<path d='M28 35 A 5 5 0 0 1 33 30 A 5 5 0 0 1 38 35 A 5 5 0 0 1 33 40 A 5 5 0 0 1 28 35"
