@@ -1,8 +1,9 @@
 // A preset name, a box, a fill and line, and an adjust list from the input, through the shape
 // dispatch. Input: one byte choosing the name among every preset name and "Rect", two signed
 // 16-bit sides (little-endian), one byte of switches, then the adjust list as records separated
-// by '\n', each "name\tfmla" (no '\t': no "fmla"; an empty name: no "name"). Besides the
-// sanitizers' findings, a "nan" or "inf" in the text is a failure: it would reach the page.
+// by '\n': a byte choosing the guide's name among those the shapes read (or none; with its high
+// bit set the guide has no "fmla"), then the "fmla" text. Besides the sanitizers' findings, a
+// "nan" or "inf" in the text is a failure: it would reach the page.
 
 #include "office/xml_text.h"
 #include "preview/shapes/preset_shape.h"
@@ -11,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -46,11 +48,12 @@ std::string adjust_list(std::string_view records) {
         const std::size_t end = records.find('\n');
         const std::string_view record = records.substr(0, end);
         records = end == std::string_view::npos ? std::string_view() : records.substr(end + 1);
-        const std::size_t tab = record.find('\t');
-        const std::string_view name = record.substr(0, tab);
+        if (record.empty()) continue;
+        const std::uint8_t choice = static_cast<std::uint8_t>(record[0]);
+        const std::size_t name = (choice & 0x7F) % (std::size(kAdjustGuideNames) + 1);
         list += "<a:gd";
-        if (!name.empty()) list += " name='" + xml_escape(name) + "'";
-        if (tab != std::string_view::npos) list += " fmla='" + xml_escape(record.substr(tab + 1)) + "'";
+        if (name < std::size(kAdjustGuideNames)) list += std::string(" name='") + kAdjustGuideNames[name] + "'";
+        if (!(choice & 0x80)) list += " fmla='" + xml_escape(record.substr(1)) + "'";
         list += "/>";
     }
     return list + "</a:avLst>";

@@ -27,7 +27,7 @@ const BOX kBoxes[] = {{0, 0},     {0, 50},    {50, 0},    {1, 1},    {1, 100},
 // Every guide name any shape reads, each with the same formula (or without "fmla" or "name").
 std::string guide_list(std::string_view guide_attributes) {
     std::string list = "<a:avLst>";
-    for (const char* name : {"adj", "adj1", "adj2", "adj3", "adj4", "adj5", "adj6", "adj7", "adj8", "hf", "vf"}) {
+    for (const char* name : kAdjustGuideNames) {
         list += "<a:gd";
         if (guide_attributes != "no name") list += std::string(" name='") + name + "'";
         if (guide_attributes == "no name") list += " fmla='val 5000'";

@@ -14,6 +14,9 @@ const char* const kUndrawnPresetNames[17] = {
     "cornerTabs",      "squareTabs",              "plaqueTabs",        "chartX", "chartStar", "chartPlus",
 };
 
+const char* const kAdjustGuideNames[11] = {"adj",  "adj1", "adj2", "adj3", "adj4", "adj5",
+                                            "adj6", "adj7", "adj8", "hf",   "vf"};
+
 std::vector<std::string> all_preset_names() {
     std::vector<std::string> names;
     for (const auto& entry : preset_shape_generators()) names.push_back(entry.first);

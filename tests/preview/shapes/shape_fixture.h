@@ -16,6 +16,9 @@ namespace qelt {
 // The preset geometry names that nothing draws: they have neither a generator nor an alias.
 extern const char* const kUndrawnPresetNames[17];
 
+// Every adjust-guide name that some preset shape reads.
+extern const char* const kAdjustGuideNames[11];
+
 // Every preset geometry name: the drawn ones of both tables, then the undrawn ones.
 std::vector<std::string> all_preset_names();
 
