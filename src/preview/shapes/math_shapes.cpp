@@ -69,12 +69,6 @@ double length_value(std::optional<int> number, int default_number) {
     return number ? *number * kPer9525 : default_number / 9525.0;
 }
 
-// 0 below zero, else at most `most`.
-double at_most(double value, double most) {
-    if (value < 0) return 0;
-    return std::min(value, most);
-}
-
 // The symbol's frame: the box, its shorter side and its integer centre.
 struct MATH_BOX {
     int w;
@@ -102,7 +96,7 @@ std::string twelve_points(std::initializer_list<SHAPE_FIELD> points) {
 }
 
 std::string plus_path(const MATH_BOX& b, const MATH_NUMBERS& n) {
-    const double a1 = at_most(length_value(n[0], 23520), k73490Per9525);
+    const double a1 = pin_adjust(length_value(n[0], 23520), k73490Per9525);
     const int dx1 = arm_reach(b.w);
     const int dy1 = arm_reach(b.h);
     const int dx2 = checked_int(b.ss * a1 / k200000Per9525);
@@ -112,7 +106,7 @@ std::string plus_path(const MATH_BOX& b, const MATH_NUMBERS& n) {
 }
 
 std::string minus_path(const MATH_BOX& b, const MATH_NUMBERS& n) {
-    const double a1 = at_most(length_value(n[0], 23520), k100000Per9525);
+    const double a1 = pin_adjust(length_value(n[0], 23520), k100000Per9525);
     const int dy1 = checked_int(b.h * a1 / k200000Per9525);
     const int dx1 = arm_reach(b.w);
     return format_fields("M{}, {} L {}, {} L {}, {} L {}, {} z", {b.hc - dx1, b.vc - dy1, b.hc + dx1, b.vc - dy1,
@@ -120,7 +114,7 @@ std::string minus_path(const MATH_BOX& b, const MATH_NUMBERS& n) {
 }
 
 std::string multiply_path(const MATH_BOX& b, const MATH_NUMBERS& n) {
-    const double a1 = at_most(length_value(n[0], 23520), k51965Per9525);
+    const double a1 = pin_adjust(length_value(n[0], 23520), k51965Per9525);
     const double th = b.ss * a1 / k100000Per9525;
     const double alpha = std::atan(static_cast<double>(b.h) / b.w);
     const double sa = std::sin(alpha);
@@ -151,7 +145,7 @@ std::string divide_path(const MATH_BOX& b, const MATH_NUMBERS& n) {
     const double max_a3 = std::min((k73490Per9525 - a1) * 0.25, b.w * k36745Per9525 / b.h);
     const double a3_read = length_value(n[2], 11760);
     const double a3 = a3_read < k1000Per9525 ? k1000Per9525 : std::min(a3_read, max_a3);
-    const double a2 = at_most(length_value(n[1], 5880), k73490Per9525 - 4 * a3 - a1);
+    const double a2 = pin_adjust(length_value(n[1], 5880), k73490Per9525 - 4 * a3 - a1);
     const int dy1 = checked_int(b.h * a1 / k200000Per9525);
     const int yg = checked_int(b.h * a2 / k100000Per9525);
     const int rad = checked_int(b.h * a3 / k100000Per9525);
@@ -166,8 +160,8 @@ std::string divide_path(const MATH_BOX& b, const MATH_NUMBERS& n) {
 }
 
 std::string equal_path(const MATH_BOX& b, const MATH_NUMBERS& n) {
-    const double a1 = at_most(length_value(n[0], 23520), k36745Per9525);
-    const double a2 = at_most(length_value(n[1], 11760), k100000Per9525 - 2 * a1);
+    const double a1 = pin_adjust(length_value(n[0], 23520), k36745Per9525);
+    const double a2 = pin_adjust(length_value(n[1], 11760), k100000Per9525 - 2 * a1);
     const int dy1 = checked_int(b.h * a1 / k100000Per9525);
     const int dy2 = checked_int(b.h * a2 / k200000Per9525);
     const int dx1 = arm_reach(b.w);
@@ -178,10 +172,10 @@ std::string equal_path(const MATH_BOX& b, const MATH_NUMBERS& n) {
 }
 
 std::string not_equal_path(const MATH_BOX& b, const MATH_NUMBERS& n) {
-    const double a1 = at_most(length_value(n[0], 23520), k50000Per9525);
+    const double a1 = pin_adjust(length_value(n[0], 23520), k50000Per9525);
     const double angle = n[1] ? *n[1] / 60000.0 * kPi / 180 : k110Degrees;
     const double slant = angle < k70Degrees ? k70Degrees : std::min(k110Degrees, angle);
-    const double a3 = at_most(length_value(n[2], 11760), k100000Per9525 - 2 * a1);
+    const double a3 = pin_adjust(length_value(n[2], 11760), k100000Per9525 - 2 * a1);
     const double dy1 = b.h * a1 / k100000Per9525;
     const double dy2 = b.h * a3 / k200000Per9525;
     const double dx1 = b.w * k73490Per9525 / k200000Per9525;
