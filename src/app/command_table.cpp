@@ -12,6 +12,10 @@ using enum COMMAND_TARGET;
 
 constexpr std::uint8_t VIEW = NEEDS_VIEW;
 constexpr std::uint8_t VIEW_MODAL = NEEDS_VIEW | HIDES_TOOL_WINDOWS;
+// The find window, phrase extraction, the settings dialogs, the quality check, the memory search,
+// the regular-expression dictionary, the abbreviation table, the account dialogs and the group
+// commands come with later parts of the program; until then their items show disabled.
+constexpr std::uint8_t VIEW_UNBUILT = NEEDS_VIEW | NOT_BUILT;
 
 constexpr COMMAND_ROUTE ROUTES[] = {
     {ID_FILE_NEW, frame, 0},
@@ -29,8 +33,8 @@ constexpr COMMAND_ROUTE ROUTES[] = {
     {ID_EDIT_COPY, edit, 0},
     {ID_EDIT_PASTE, edit, 0},
     {ID_EDIT_CLEAR, edit, 0},
-    {ID_EDIT_FIND, frame, VIEW},
-    {ID_FIND_NEXT, frame, VIEW},
+    {ID_EDIT_FIND, frame, VIEW_UNBUILT},
+    {ID_FIND_NEXT, frame, VIEW_UNBUILT},
     {ID_IMPORT_FILE, view, VIEW},
     {ID_EXPORT_FILE, view, VIEW},
     {ID_IMPORT_DICTIONARY, view, VIEW},
@@ -40,28 +44,28 @@ constexpr COMMAND_ROUTE ROUTES[] = {
     {ID_EXPORT_PROOFREADING, frame, VIEW},
     {ID_EXPORT_REVISION, frame, VIEW},
     {ID_EXPORT_TRANSLATION, frame, VIEW},
-    {ID_PROJECT_SETTINGS, frame, VIEW},
+    {ID_PROJECT_SETTINGS, frame, VIEW_UNBUILT},
     {ID_FIND_REPLACE, view, VIEW},
     {ID_WORD_FREQUENCY, view, VIEW_MODAL},
-    {ID_PHRASE_EXTRACTION, view, VIEW_MODAL},
-    {ID_REGEX_DICTIONARY, frame, VIEW},
-    {ID_ABBREVIATION_TABLE, frame, VIEW},
+    {ID_PHRASE_EXTRACTION, view, VIEW_MODAL | NOT_BUILT},
+    {ID_REGEX_DICTIONARY, frame, VIEW_UNBUILT},
+    {ID_ABBREVIATION_TABLE, frame, VIEW_UNBUILT},
     {ID_PRETRANSLATE, view, VIEW_MODAL},
     {ID_REFERENCE_TRANSLATION, view, VIEW_MODAL},
-    {ID_QUALITY_CHECK, frame, VIEW},
+    {ID_QUALITY_CHECK, frame, VIEW_UNBUILT},
     {ID_WIDTH_CONVERSION, frame, VIEW},
-    {ID_MEMORY_SEARCH, frame, VIEW},
-    {ID_SOFTWARE_SETTINGS, frame, 0},
-    {ID_ACCOUNT_SETTINGS, frame, 0},
-    {ID_RELOGIN, frame, 0},
-    {ID_ACCOUNT_INFO, frame, 0},
-    {ID_GROUP_CONNECT, frame, VIEW},
-    {ID_GROUP_DISCONNECT, frame, VIEW},
-    {ID_GROUP_DICTIONARIES, frame, VIEW},
-    {ID_GROUP_MEMORIES, frame, VIEW},
-    {ID_GROUP_MEMBERS, frame, VIEW},
-    {ID_GROUP_TOGGLE, frame, VIEW},
-    {ID_AI_SETTINGS, frame, 0},
+    {ID_MEMORY_SEARCH, frame, VIEW_UNBUILT},
+    {ID_SOFTWARE_SETTINGS, frame, NOT_BUILT},
+    {ID_ACCOUNT_SETTINGS, frame, NOT_BUILT},
+    {ID_RELOGIN, frame, NOT_BUILT},
+    {ID_ACCOUNT_INFO, frame, NOT_BUILT},
+    {ID_GROUP_CONNECT, frame, VIEW_UNBUILT},
+    {ID_GROUP_DISCONNECT, frame, VIEW_UNBUILT},
+    {ID_GROUP_DICTIONARIES, frame, VIEW_UNBUILT},
+    {ID_GROUP_MEMORIES, frame, VIEW_UNBUILT},
+    {ID_GROUP_MEMBERS, frame, VIEW_UNBUILT},
+    {ID_GROUP_TOGGLE, frame, VIEW_UNBUILT},
+    {ID_AI_SETTINGS, frame, NOT_BUILT},
     {ID_LLM_BATCH_TRANSLATE, view, VIEW},
     {ID_LLM_BATCH_REVIEW, view, VIEW},
     {ID_STYLE_CODES_BASIC, view, VIEW},
@@ -164,6 +168,17 @@ void compute_command_states(const FRAME_SNAPSHOT& frame, const VIEW_ENABLED& vie
         project_tools ? (attached ? CHECK_MARK::on : CHECK_MARK::off) : CHECK_MARK::unchanged);
     set(ID_MEMORY_SEARCH, project_tools);
     set(ID_SAVE_LAYOUT, project_tools);
+}
+
+void disable_unbuilt_commands(std::vector<COMMAND_STATE>& states) {
+    for (const COMMAND_ROUTE& route : ROUTES) {
+        if (!(route.flags & NOT_BUILT)) continue;
+        const auto found = std::ranges::find(states, route.id, &COMMAND_STATE::id);
+        if (found == states.end())
+            states.push_back({route.id, false});
+        else
+            found->enabled = false;
+    }
 }
 
 }  // namespace qelt::app

@@ -14,6 +14,7 @@
 #include <mutex>
 
 #include "app/account_startup.h"
+#include "app/character_conversion_options_dlg.h"
 #include "app/command_ids.h"
 #include "app/edit_commands.h"
 #include "app/frame_texts.h"
@@ -386,6 +387,8 @@ void CMainFrame::on_menu(wxCommandEvent& event) {
 void CMainFrame::run_command(int id) {
     const std::optional<COMMAND_ROUTE> route = find_command_route(id);
     if (!route) return;
+    // Accelerators reach here without the menu's enabling.
+    if (route->flags & NOT_BUILT) return;
     if ((route->flags & NEEDS_VIEW) && !view_) return;
     switch (route->target) {
         case COMMAND_TARGET::edit: run_edit_command(FindFocus(), id); return;
@@ -419,10 +422,17 @@ void CMainFrame::run_frame_command(int id) {
         case ID_HOME_PAGE: wxLaunchDefaultBrowser(ui(HOME_PAGE)); return;
         case ID_ASSOCIATE_FILES: return associate_project_files();
         case ID_DESKTOP_SHORTCUT: platform::create_desktop_shortcut(); return;
+        case ID_WIDTH_CONVERSION: return on_width_conversion();
         case ID_SAVE_LAYOUT: return save_layout();
         case ID_RESET_LAYOUT: return reset_layout();
         default: return;  // the dialogs of the other parts of the program hook in here
     }
+}
+
+// Only translation projects convert, though the item shows enabled in review projects too.
+void CMainFrame::on_width_conversion() {
+    if (!view_ || project_->kind != PROJECT_TRANSLATION) return;
+    view_->change_selected_document([this](CDataFile& file) { return convert_character_width(file, this); });
 }
 
 void CMainFrame::associate_project_files() {
@@ -696,6 +706,7 @@ void CMainFrame::update_on_idle() {
     VIEW_ENABLED view_enabled;
     if (view_) view_enabled = [view = view_.get()](int id) { return view->is_command_enabled(id); };
     compute_command_states(snapshot, view_enabled, states_);
+    disable_unbuilt_commands(states_);
     apply_command_states(states_);
     run_autosave();
 

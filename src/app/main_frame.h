@@ -96,6 +96,7 @@ private:
     void export_project(int id);
     void on_insert_symbol(int id);
     void on_connection_changed(int connected);
+    void on_width_conversion();
     void associate_project_files();
     void save_layout();
     void reset_layout();

@@ -25,6 +25,9 @@ public:
     virtual std::size_t shown_rows() const = 0;
     // The display level of style codes: 0 basic, 1 common, 2 all.
     virtual void set_tag_level(int level) = 0;
+    // The shown records changed in place: the rows are measured and painted again and the current
+    // row's editors reloaded, its current cell kept. What the editors held is dropped, not stored.
+    virtual void reload_rows() = 0;
 };
 
 // Makes the page's window, hidden, as a child of parent, which owns it; the page object lives as

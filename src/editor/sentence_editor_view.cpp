@@ -437,6 +437,11 @@ void CSentenceEditorView::set_tag_level(int level) {
         load_source(row);
 }
 
+void CSentenceEditorView::reload_rows() {
+    if (file_)
+        refresh(grid::REFRESH_EDITING);
+}
+
 void CSentenceEditorView::activate() {
     grid::CGridModel& grid = model();
     reset_row_index();

@@ -62,6 +62,7 @@ public:
     std::optional<std::size_t> current_row() const override;
     std::size_t shown_rows() const override;
     void set_tag_level(int level) override;
+    void reload_rows() override;
     void activate() override;
     void deactivate() override;
     bool end_edit() override;

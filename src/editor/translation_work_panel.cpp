@@ -133,6 +133,10 @@ void CTranslationWorkPanel::set_tag_level(int level) {
     if (CSentenceEditorPage* page = editor()) page->set_tag_level(level);
 }
 
+void CTranslationWorkPanel::reload_rows() {
+    if (CSentenceEditorPage* page = editor()) page->reload_rows();
+}
+
 const CProjectTermMatcher* CTranslationWorkPanel::term_matcher() const {
     return lookups_ ? lookups_->sources().term_matcher() : nullptr;
 }

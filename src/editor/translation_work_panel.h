@@ -65,6 +65,7 @@ public:
     std::optional<std::size_t> current_row() const override;
     std::size_t shown_rows() const override;
     void set_tag_level(int level) override;
+    void reload_rows() override;
     const CProjectTermMatcher* term_matcher() const override;
 
     // Null before create_window and after the window was destroyed.

@@ -272,6 +272,10 @@ void CTranslationProjectView::apply_changes(unsigned flags) {
     if (work_panel_) work_panel_->apply_changes(flags);
 }
 
+void CTranslationProjectView::reload_document_rows() {
+    if (work_panel_ && work_view_->active_panel() == work_panel_.get()) work_panel_->reload_rows();
+}
+
 void CTranslationProjectView::set_mode(int mode) {
     if (work_panel_) work_panel_->set_tag_level(mode);
 }

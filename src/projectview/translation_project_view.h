@@ -59,6 +59,7 @@ protected:
     void open_item(CTreeViewData& item) override;
     bool before_delete_item(CFolder& folder) override;
     void set_mode(int mode) override;
+    void reload_document_rows() override;
 
 private:
     TREE_SELECTION selection_of(const CTreeViewData* node) const;

@@ -1,5 +1,6 @@
 #include "projectview/view.h"
 
+#include "project/data_file.h"
 #include "projectview/safe_save.h"
 
 #include <wx/panel.h>
@@ -43,6 +44,14 @@ bool CView::is_modified(bool project_only) {
     if (project_.modified || project_.dictionary.modified || project_.memory.modified) return true;
     if (!project_.root.is_modified()) return false;
     project_.modified = true;
+    return true;
+}
+
+bool CView::change_selected_document(const DOCUMENT_CHANGE& change) {
+    CBaseFile* selected = get_selected_file();
+    if (!selected || selected->kind != NODE_DATA_FILE || !end_edit()) return false;
+    if (!change(static_cast<CDataFile&>(*selected))) return false;
+    reload_document_rows();
     return true;
 }
 

@@ -25,6 +25,9 @@ class CDataFile;
 inline constexpr unsigned CHANGED_TERM_BASES = 1;
 inline constexpr unsigned CHANGED_MEMORIES = 2;
 
+// A change of a document's records; true when a record changed.
+using DOCUMENT_CHANGE = std::function<bool(CDataFile& file)>;
+
 class CView {
 public:
     explicit CView(CProjectFile& project) : project_(project) {}
@@ -58,6 +61,12 @@ public:
     // The file of the selected project-tree item, or none.
     virtual CBaseFile* get_selected_file() { return nullptr; }
 
+    // Runs the change on the selected document. The open edit is ended first and nothing runs
+    // when it is refused, so no editor still holds text from before the change that it could
+    // store over the changed record later. When records changed, the document's rows are shown
+    // again with the current row and cell kept. True when the change ran and changed records.
+    bool change_selected_document(const DOCUMENT_CHANGE& change);
+
     // Writes the project. A normal save replaces the project file (the old one kept as ".BAK")
     // and clears every modified mark; an autosave writes the copy beside it (".SAV"), clears the
     // project's marks and sets the view's own, so Save stays enabled and closing still asks.
@@ -78,6 +87,10 @@ public:
     std::function<void(CDataFile&, std::uint64_t row, std::uint32_t kind)> on_records_changed;
     std::function<void(CBaseFile*)> on_tree_selection_changed;
     std::function<void(int mode)> on_style_code_mode;
+
+protected:
+    // The records of the selected document changed in place: the work area shows them again.
+    virtual void reload_document_rows() {}
 
 private:
     CProjectFile& project_;

@@ -40,6 +40,9 @@ public:
     virtual void stop_lookup() {}
     // Reloads what changed (the view's CHANGED_* flags) and looks the current unit up again.
     virtual void apply_changes(unsigned /*flags*/) {}
+    // The shown document's records changed in place: the sentence editor shows them again, its
+    // current row and cell kept.
+    virtual void reload_rows() {}
     // The notices of changed settings and the term keys, which the panel's own views carry out.
     virtual void on_notice(int /*command*/) {}
     // The project window's find in the shown document (as CView::find).

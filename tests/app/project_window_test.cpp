@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
+#include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/frame.h>
 #include <wx/image.h>
@@ -13,6 +14,7 @@
 #include <wx/toplevel.h>
 #include <wx/treectrl.h>
 #include <wx/timer.h>
+#include <wx/toolbar.h>
 #include <wx/uiaction.h>
 #include <wx/webview.h>
 
@@ -23,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "app/character_conversion_options_dlg.h"
 #include "app/command_ids.h"
 #include "app/handover.h"
 #include "app/main_frame.h"
@@ -40,6 +43,8 @@
 #include "editor/sentence_editors.h"
 #include "editor/tabbed_aux_panel.h"
 #include "editor/translation_work_panel.h"
+#include "formats/txt_format_processor.h"
+#include "grid/grid_resources.h"
 #include "project/data_file.h"
 #include "project/lookup_test_support.h"
 #include "project/tmx_import.h"
@@ -98,6 +103,8 @@ void choose_menu(CMainFrame& frame, int id) {
 std::size_t project_root_size(const CMainFrame& frame) { return frame.project()->root.children.size(); }
 
 CTranslationProjectView& view_of(CMainFrame& frame) { return dynamic_cast<CTranslationProjectView&>(*frame.view()); }
+
+std::string text_of(wxStyledTextCtrl& editor) { return editor.GetText().utf8_string(); }
 
 class ProjectWindowTest : public ::testing::Test {
 protected:
@@ -182,6 +189,203 @@ TEST_F(ProjectWindowTest, ImportedDocumentSurvivesSavingAndReopening) {
     EXPECT_EQ(again.processor->format_id, FILE_FORMAT_DOCX);
 }
 
+// The program's project windows with their real document pages: the sentence editor inside the
+// work panel.
+class ProjectWindowCommandsTest : public ProjectWindowTest {
+protected:
+    ProjectWindowCommandsTest() {
+        grid::create_grid_resources();
+        install_work_panel_factory(new_translation_work_panel);
+        install_sentence_editor_view();
+    }
+    ~ProjectWindowCommandsTest() override {
+        install_work_panel_factory({});
+        install_sentence_editor_factory({});
+    }
+
+    // A window over an unmodified project of the kind with one text document "a.txt" of the
+    // units' targets, the document selected in the tree.
+    CMainFrame* window_with_document(PROJECT_KIND kind, const std::vector<std::string>& targets) {
+        std::unique_ptr<CProjectFile> project = new_project_file(kind, 2, 1);
+        std::vector<TEXT_TRIPLE> units;
+        for (std::size_t i = 0; i < targets.size(); ++i) units.push_back({"", targets[i], "Unit " + std::to_string(i)});
+        std::unique_ptr<CDataFile> file = new_text_data_file(nullptr, units);
+        file->name = u"a.txt";
+        project->root.add_child(std::move(file));
+        project->clear_all_modified();
+        CMainFrame* frame = show(new CMainFrame(std::move(project)));
+        frame->SetSize(1200, 800);
+        CTranslationProjectView& view = view_of(*frame);
+        view.tree()->SelectItem(view.top_items().front().children.front().item);
+        testing::pump_events();
+        return frame;
+    }
+
+    static CDataFile& document(CMainFrame& frame) { return static_cast<CDataFile&>(*frame.project()->root.children[0]); }
+
+    static CSentenceEditorView* sentence_editor(CMainFrame& frame) {
+        auto* panel = dynamic_cast<CTranslationWorkPanel*>(view_of(frame).work_panel());
+        return panel ? dynamic_cast<CSentenceEditorView*>(panel->editor()) : nullptr;
+    }
+};
+
+// Whether a command shows enabled, read back from the toolkit after its update-UI pass has run
+// over the menus (as when the user opens them) and the toolbar (as at idle time). A command that
+// has both a menu item and a toolbar button must show the same state in both.
+std::optional<bool> shown_enabled(CMainFrame& frame, int id) {
+    wxMenuBar& bar = *frame.GetMenuBar();
+    for (std::size_t i = 0; i < bar.GetMenuCount(); ++i) {
+        wxMenuEvent opened(wxEVT_MENU_OPEN, 0, bar.GetMenu(i));
+        opened.SetEventObject(&frame);
+        frame.ProcessWindowEvent(opened);
+    }
+    frame.UpdateWindowUI(wxUPDATE_UI_RECURSE);
+    std::optional<bool> shown;
+    if (const wxMenuItem* item = bar.FindItem(window_id(id))) shown = item->IsEnabled();
+    if (frame.GetToolBar()->FindById(window_id(id))) {
+        const bool tool = frame.GetToolBar()->GetToolEnabled(window_id(id));
+        EXPECT_TRUE(!shown || *shown == tool) << id << ": the menu item and the toolbar button disagree";
+        shown = tool;
+    }
+    return shown;
+}
+
+// Every command of the menus and the toolbar that has no window or work behind it yet shows
+// disabled, and the commands that exist keep their rules. The clipboard, edit and recent-file
+// commands follow state outside the window and are left out.
+TEST_F(ProjectWindowCommandsTest, CommandsWithoutAWindowShowDisabled) {
+    struct Case {
+        int id;
+        bool with_document;
+        bool without_project;
+    };
+    const Case cases[] = {
+        // Windows and work that do not exist yet.
+        {ID_EDIT_FIND, false, false},           {ID_FIND_NEXT, false, false},
+        {ID_PROJECT_SETTINGS, false, false},    {ID_PHRASE_EXTRACTION, false, false},
+        {ID_REGEX_DICTIONARY, false, false},    {ID_ABBREVIATION_TABLE, false, false},
+        {ID_QUALITY_CHECK, false, false},       {ID_MEMORY_SEARCH, false, false},
+        {ID_SOFTWARE_SETTINGS, false, false},   {ID_AI_SETTINGS, false, false},
+        {ID_ACCOUNT_SETTINGS, false, false},    {ID_RELOGIN, false, false},
+        {ID_ACCOUNT_INFO, false, false},        {ID_GROUP_CONNECT, false, false},
+        {ID_GROUP_DISCONNECT, false, false},    {ID_GROUP_DICTIONARIES, false, false},
+        {ID_GROUP_MEMORIES, false, false},      {ID_GROUP_MEMBERS, false, false},
+        {ID_GROUP_TOGGLE, false, false},        {ID_FIND_REPLACE, false, false},
+        {ID_WORD_FREQUENCY, false, false},      {ID_PRETRANSLATE, false, false},
+        {ID_REFERENCE_TRANSLATION, false, false}, {ID_LLM_BATCH_TRANSLATE, false, false},
+        {ID_LLM_BATCH_REVIEW, false, false},    {ID_EDIT_SOURCE, false, false},
+        // What exists, by its own rules.
+        {ID_IMPORT_FILE, true, false},          {ID_EXPORT_FILE, true, false},
+        {ID_EXPORT_CLIPBOARD, true, false},     {ID_IMPORT_DICTIONARY, true, false},
+        {ID_EXPORT_DICTIONARY, false, false},   {ID_IMPORT_MEMORY, true, false},
+        {ID_EXPORT_MEMORY, false, false},       {ID_EXPORT_PROOFREADING, true, false},
+        {ID_EXPORT_REVISION, false, false},     {ID_EXPORT_TRANSLATION, false, false},
+        {ID_FILE_SAVE, false, false},           {ID_WIDTH_CONVERSION, true, false},
+        {ID_SAVE_LAYOUT, true, false},          {ID_WORD_PICKUP, true, true},
+        {ID_FILE_NEW, true, true},              {ID_NEW_TRANSLATION_PROJECT, true, true},
+        {ID_NEW_ALIGN_PROJECT, true, true},     {ID_FILE_OPEN, true, true},
+        {ID_FILE_CLOSE, true, true},            {ID_FILE_SAVE_AS, true, true},
+        {ID_APP_EXIT, true, true},              {ID_ASSOCIATE_FILES, true, true},
+        {ID_DESKTOP_SHORTCUT, true, true},      {ID_STYLE_CODES_BASIC, true, true},
+        {ID_STYLE_CODES_ALL, true, true},       {ID_SYMBOL_BAR, true, true},
+        {ID_VIEW_TOOLBAR, true, true},          {ID_VIEW_STATUS_BAR, true, true},
+        {ID_RESET_LAYOUT, true, true},          {ID_HOME_PAGE, true, true},
+        {ID_APP_ABOUT, true, true},
+    };
+    CMainFrame* with_document = window_with_document(PROJECT_TRANSLATION, {"译文"});
+    ASSERT_NE(sentence_editor(*with_document), nullptr);
+    CMainFrame* without_project = show(new CMainFrame(nullptr));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        EXPECT_EQ(shown_enabled(*with_document, c.id), c.with_document);
+        EXPECT_EQ(shown_enabled(*without_project, c.id), c.without_project);
+    }
+}
+
+// The options as the user sets them in the dialog before pressing "确定".
+std::function<void(wxDialog&)> choose_width_options(bool to_full, std::initializer_list<int> classes) {
+    return [to_full, classes = std::vector<int>(classes)](wxDialog& dialog) {
+        dynamic_cast<wxRadioButton&>(*dialog.FindWindow(to_full ? ID_HALF_TO_FULL : ID_FULL_TO_HALF)).SetValue(true);
+        for (int id : classes) dynamic_cast<wxCheckBox&>(*dialog.FindWindow(id)).SetValue(true);
+    };
+}
+
+// The command converts the shown document's translations, tags kept on their characters. What
+// was typed in the open editor is stored first and converted with the rest, editing goes on in
+// the same row and cell, and the editor holds the converted text, so leaving the row cannot put
+// the old text back.
+TEST_F(ProjectWindowCommandsTest, WidthConversionConvertsTheShownDocumentAndEditingGoesOn) {
+    CMainFrame* frame = window_with_document(PROJECT_TRANSLATION, {"第１页 (Ａ)", "ＡＢ１２", "", "１"});
+    CDataFile& file = document(*frame);
+    file.records[1].target_tags = {TAG_BOLD | TAG_VALID_BIT | 0, TAG_BOLD | TAG_VALID_BIT | TAG_CLOSING_BIT | 6};
+    file.records[3].flags |= RECORD_LOCKED;
+    CSentenceEditorView* editor = sentence_editor(*frame);
+    ASSERT_NE(editor, nullptr);
+    editor->select_and_edit(2);
+    testing::pump_events();
+    testing::type_text(editor->target_editor(), u"ｘ９！");
+    ASSERT_EQ(file.records[2].target, "");  // not stored yet
+    frame->update_on_idle();
+    ASSERT_EQ(shown_enabled(*frame, ID_WIDTH_CONVERSION), true);
+
+    dialogs.press(wxID_OK, choose_width_options(false, {ID_CONVERT_LETTERS, ID_CONVERT_DIGITS}));
+    choose_menu(*frame, ID_WIDTH_CONVERSION);
+    EXPECT_EQ(dialogs.asked, std::vector<std::string>{"全角/半角转换|"});
+    EXPECT_EQ(dialogs.stayed_open, 0);
+
+    const std::string converted[] = {"第1页 (A)", "AB12", "x9！", "1"};
+    for (std::size_t row = 0; row < std::size(converted); ++row) EXPECT_EQ(file.records[row].target, converted[row]) << row;
+    EXPECT_EQ(file.records[1].target_tags,
+              (std::vector<TAG_CODE>{TAG_BOLD | TAG_VALID_BIT | 0, TAG_BOLD | TAG_VALID_BIT | TAG_CLOSING_BIT | 2}));
+    EXPECT_EQ(editor->current_record_index(), 2);
+    EXPECT_TRUE(editor->target_editor().IsShown());
+    EXPECT_EQ(editor->text_model().current_column(), editor->target_editor().column);
+    EXPECT_EQ(text_of(editor->target_editor()), "x9！");
+    frame->update_on_idle();
+    EXPECT_TRUE(frame->GetMenuBar()->IsEnabled(window_id(ID_FILE_SAVE)));
+
+    testing::send_key(editor->target_editor(), WXK_DOWN);
+    EXPECT_EQ(editor->current_record_index(), 3);
+    EXPECT_EQ(file.records[2].target, "x9！");
+
+    // Symbols back to full width from the note cell, which stays the current cell.
+    editor->select_and_edit(1);
+    editor->begin_edit(1, editor->note_editor().column, true, true);
+    testing::pump_events();
+    dialogs.press(wxID_OK, choose_width_options(true, {ID_CONVERT_SYMBOLS}));
+    choose_menu(*frame, ID_WIDTH_CONVERSION);
+    EXPECT_EQ(file.records[0].target, "第1页\u3000（A）");
+    EXPECT_EQ(file.records[2].target, "x9！");
+    EXPECT_EQ(editor->current_record_index(), 1);
+    EXPECT_EQ(editor->text_model().current_column(), editor->note_editor().column);
+}
+
+TEST_F(ProjectWindowCommandsTest, WidthConversionChangesNothingWhenCancelledOrNothingIsChosen) {
+    CMainFrame* frame = window_with_document(PROJECT_TRANSLATION, {"ＡＢ１２"});
+    dialogs.press(wxID_CANCEL, choose_width_options(false, {ID_CONVERT_LETTERS}));
+    choose_menu(*frame, ID_WIDTH_CONVERSION);
+    dialogs.press(wxID_OK, choose_width_options(false, {}));
+    choose_menu(*frame, ID_WIDTH_CONVERSION);
+    EXPECT_EQ(dialogs.asked, (std::vector<std::string>{"全角/半角转换|", "全角/半角转换|"}));
+    EXPECT_EQ(document(*frame).records[0].target, "ＡＢ１２");
+    EXPECT_FALSE(frame->view()->is_modified(false));
+}
+
+// Review projects show the item enabled, but only translation projects convert; a folder
+// selected instead of a document converts nothing either.
+TEST_F(ProjectWindowCommandsTest, WidthConversionNeedsADocumentOfATranslationProject) {
+    CMainFrame* review = window_with_document(PROJECT_PROOFREADING, {"ＡＢ"});
+    review->update_on_idle();
+    EXPECT_EQ(shown_enabled(*review, ID_WIDTH_CONVERSION), true);
+    choose_menu(*review, ID_WIDTH_CONVERSION);
+
+    CMainFrame* translation = window_with_document(PROJECT_TRANSLATION, {"ＡＢ"});
+    CTranslationProjectView& view = view_of(*translation);
+    view.tree()->SelectItem(view.top_items().front().item);
+    testing::pump_events();
+    choose_menu(*translation, ID_WIDTH_CONVERSION);
+    EXPECT_TRUE(dialogs.asked.empty());
+}
 
 // The pairs of the TMX file written into a ".qpm" memory file and opened as the project's
 // referenced memory.
@@ -202,8 +406,6 @@ void refer_to_memory_from_tmx(CProjectFile& project, const std::filesystem::path
 const CReferenceSentenceRecord* shown_match(CTranslationMemoryView& matches, std::size_t row) {
     return static_cast<const CReferenceSentenceRecord*>(matches.model().data_source().get_record(row));
 }
-
-std::string text_of(wxStyledTextCtrl& editor) { return editor.GetText().utf8_string(); }
 
 // A dialog step that lets the start page run and acts on it from inside its modal loop once the
 // page shows its recent projects.

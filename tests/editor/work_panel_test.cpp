@@ -44,6 +44,7 @@ public:
     std::optional<std::size_t> current_row() const override { return row; }
     std::size_t shown_rows() const override { return rows; }
     void set_tag_level(int level) override { tag_level = level; }
+    void reload_rows() override { log_.push_back("editor.reload_rows"); }
 
     bool refuse = false;
     std::optional<std::size_t> row;
@@ -221,6 +222,7 @@ TEST_F(WorkPanelTest, SubPanelOperationsReachTheSentenceEditor) {
     panel->open_data_file(file);
     EXPECT_EQ(editor->shown, &file);
     EXPECT_EQ(panel->data_file(), &file);
+    panel->reload_rows();
 
     editor->refuse = true;
     EXPECT_FALSE(host.set_active_panel(&other));
@@ -228,8 +230,8 @@ TEST_F(WorkPanelTest, SubPanelOperationsReachTheSentenceEditor) {
     editor->refuse = false;
     EXPECT_TRUE(host.set_active_panel(&other));
     EXPECT_FALSE(panel->get_window()->IsShown());
-    EXPECT_EQ(log, (std::vector<std::string>{"editor.activate", "editor.set_data_file", "editor.end_edit",
-                                             "editor.end_edit", "editor.deactivate"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"editor.activate", "editor.set_data_file", "editor.reload_rows",
+                                             "editor.end_edit", "editor.end_edit", "editor.deactivate"}));
 }
 
 TEST_F(WorkPanelTest, TheProjectWindowMakesItThroughItsFactoryAndReadsTheEditor) {
@@ -263,6 +265,7 @@ TEST_F(WorkPanelTest, WithoutASentenceEditorTheWorkPanelHasNothingToRefuse) {
     EXPECT_EQ(panel->current_row(), std::nullopt);
     EXPECT_EQ(panel->shown_rows(), 0u);
     panel->set_tag_level(1);
+    panel->reload_rows();
 }
 
 TEST_F(WorkPanelTest, OperationsAfterTheWindowIsGoneDoNothing) {
@@ -276,6 +279,7 @@ TEST_F(WorkPanelTest, OperationsAfterTheWindowIsGoneDoNothing) {
     CDataFile file(u"a.docx");
     panel->open_data_file(file);
     panel->activate();
+    panel->reload_rows();
     EXPECT_TRUE(panel->end_edit());
     EXPECT_TRUE(log.empty());
 }

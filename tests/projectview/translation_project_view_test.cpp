@@ -47,6 +47,7 @@ public:
     std::size_t shown_rows() const override { return rows; }
     void set_tag_level(int level) override { log_.push_back("level " + std::to_string(level)); }
     void on_notice(int command) override { log_.push_back("notice " + std::to_string(command)); }
+    void reload_rows() override { log_.push_back("reload_rows"); }
 
     void activate() override { log_.push_back("activate"); }
     void deactivate() override { log_.push_back("deactivate"); }
@@ -413,6 +414,40 @@ TEST_F(TranslationProjectViewTest, RefusedEditStopsTheCommandsThatEndItFirst) {
     testing::CDialogScript dialogs;
     view->on_command(CMD_EXPORT_FILE);
     EXPECT_TRUE(dialogs.asked.empty());
+}
+
+TEST_F(TranslationProjectViewTest, ChangeOfTheSelectedDocumentEndsTheEditFirstAndReloadsItsRows) {
+    add_documents();
+    open_view();
+    struct Case {
+        const char* name;
+        std::initializer_list<std::u16string_view> selected;
+        bool accept_end_edit;
+        bool changes;
+        bool result;
+        std::vector<std::string> log;
+    };
+    const Case cases[] = {
+        {"records changed", {u"项目文件", u"A", u"b.txt"}, true, true, true, {"end_edit", "change b.txt", "reload_rows"}},
+        {"nothing changed", {u"项目文件", u"A", u"b.txt"}, true, false, false, {"end_edit", "change b.txt"}},
+        {"the edit refused", {u"项目文件", u"d.txt"}, false, true, false, {"end_edit"}},
+        {"a folder", {u"项目文件", u"A"}, true, true, false, {}},
+        {"the project files", {u"项目文件"}, true, true, false, {}},
+        {"the project memory", {u"项目记忆库"}, true, true, false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        select(node(c.selected));
+        panel->accept_end_edit = c.accept_end_edit;
+        log.clear();
+        const bool result = view->change_selected_document([&](CDataFile& file) {
+            log.push_back("change " + std::string(file.name.begin(), file.name.end()));
+            return c.changes;
+        });
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(log, c.log);
+        panel->accept_end_edit = true;
+    }
 }
 
 TEST_F(TranslationProjectViewTest, NoticesAndStyleCodesReachThePanel) {

@@ -20,6 +20,11 @@ TEST(WidthConversion, ConvertsOnlyTheClassesInTheMask) {
     };
     const Case cases[] = {
         {"A1 b2", true, WIDTH_MASK_DIGITS, WIDTH_CONVERSION::changed, "A１ b２"},
+        {"０９", false, WIDTH_MASK_DIGITS, WIDTH_CONVERSION::changed, "09"},
+        {"Az 09", true, WIDTH_MASK_LETTERS, WIDTH_CONVERSION::changed, "Ａｚ 09"},
+        {"!~ a", true, WIDTH_MASK_SYMBOLS, WIDTH_CONVERSION::changed, "！～\u3000a"},
+        {"！～\u3000ａ", false, WIDTH_MASK_SYMBOLS, WIDTH_CONVERSION::changed, "!~ ａ"},
+        {"ａ\u3000ｂ", false, WIDTH_MASK_LETTERS | WIDTH_MASK_DIGITS, WIDTH_CONVERSION::changed, "a\u3000b"},
         {", ", true, WIDTH_MASK_SYMBOLS, WIDTH_CONVERSION::changed, "\uFF0C\u3000"},
         {"ＡＢｃ", false, WIDTH_MASK_LETTERS, WIDTH_CONVERSION::changed, "ABc"},
         {"ＡＢｃ", false, WIDTH_MASK_DIGITS, WIDTH_CONVERSION::unchanged, "ＡＢｃ"},
