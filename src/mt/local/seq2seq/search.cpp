@@ -23,6 +23,8 @@ struct CANDIDATE {
     std::size_t id;
 };
 
+// Tokens the decoder may not produce at this step, removed from the distribution itself: the
+// unknown token when disabled, and the end token before the minimum length.
 void disable_tokens(const SEARCH_SETTINGS& settings, std::size_t step, Matrix& logits) {
     if (step < settings.min_length)
         logits.col(Eigen::Index(settings.end_id)).setConstant(disabled_logit);
@@ -69,6 +71,15 @@ std::vector<CANDIDATE> best_candidates(const Matrix& log_probs, const std::vecto
     return best;
 }
 
+// Right after a forced prefix the end token may only end the search as the best continuation; below
+// it, it keeps its share of the distribution but leaves the beam's places to other tokens.
+void hold_end_after_prefix(const SEARCH_SETTINGS& settings, const std::vector<LIVE_HYPOTHESIS>& live,
+                           Matrix& log_probs) {
+    const std::vector<CANDIDATE> best = best_candidates(log_probs, live, 1);
+    if (best.empty() || best.front().id != settings.end_id)
+        log_probs.col(Eigen::Index(settings.end_id)).setConstant(disabled_logit);
+}
+
 void finish(LIVE_HYPOTHESIS live, float penalty, std::vector<SEARCH_HYPOTHESIS>& finished) {
     live.hypothesis.score = penalised(live.log_probability, live.hypothesis.ids.size(), penalty);
     finished.push_back(std::move(live.hypothesis));
@@ -85,6 +96,7 @@ std::vector<SEARCH_HYPOTHESIS> run_search(const CTransformer& model, const std::
     std::vector<DECODER_STATE> states(1);
     std::vector<std::size_t> last = {decoder_input.front()};
     std::vector<SEARCH_HYPOTHESIS> finished;
+    bool top_finished = false;
     for (std::size_t step = 0; step < settings.max_length && !live.empty(); ++step) {
         Matrix logits = model.decode_step(last, step, memory, states, compute);
         disable_tokens(settings, step, logits);
@@ -105,6 +117,8 @@ std::vector<SEARCH_HYPOTHESIS> run_search(const CTransformer& model, const std::
             continue;
         }
         log_softmax(logits);
+        if (step == prefix_length && prefix_length > 0)
+            hold_end_after_prefix(settings, live, logits);
         std::vector<LIVE_HYPOTHESIS> next_live;
         std::vector<DECODER_STATE> next_states;
         std::vector<std::size_t> next_last;
@@ -123,7 +137,6 @@ std::vector<SEARCH_HYPOTHESIS> run_search(const CTransformer& model, const std::
             next_last.push_back(candidate.id);
         };
         std::size_t spare = beam;
-        bool best_finished = false;
         for (std::size_t k = 0; k < std::min(beam, candidates.size()); ++k) {
             const CANDIDATE& candidate = candidates[k];
             if (!is_end(candidate) && !last_step) {
@@ -131,7 +144,7 @@ std::vector<SEARCH_HYPOTHESIS> run_search(const CTransformer& model, const std::
                 continue;
             }
             finish(extend(candidate), settings.length_penalty, finished);
-            best_finished = best_finished || k == 0 || finished.back().score >= candidates.front().log_probability;
+            top_finished = top_finished || k == 0;
             while (spare < candidates.size() && is_end(candidates[spare]))
                 ++spare;
             if (!last_step && spare < candidates.size())
@@ -140,7 +153,12 @@ std::vector<SEARCH_HYPOTHESIS> run_search(const CTransformer& model, const std::
         live = std::move(next_live);
         states = std::move(next_states);
         last = std::move(next_last);
-        if (best_finished && finished.size() >= std::max(beam, settings.num_hypotheses))
+        // Without a length penalty scores only fall as hypotheses grow, so the search ends once the
+        // best continuation has ended; with one a longer hypothesis may still win, so it runs until
+        // as many hypotheses as the beam is wide have ended.
+        const bool done = settings.length_penalty == 0 ? top_finished && finished.size() >= settings.num_hypotheses
+                                                        : finished.size() >= beam;
+        if (done)
             break;
     }
     std::stable_sort(finished.begin(), finished.end(),
@@ -148,6 +166,18 @@ std::vector<SEARCH_HYPOTHESIS> run_search(const CTransformer& model, const std::
     if (finished.size() > settings.num_hypotheses)
         finished.resize(settings.num_hypotheses);
     return finished;
+}
+
+std::vector<float> score_tokens(const CTransformer& model, const std::vector<Matrix>& memory,
+                                const std::vector<std::size_t>& decoder_input, const COMPUTE_CONTEXT& compute) {
+    std::vector<float> scores;
+    std::vector<DECODER_STATE> states(1);
+    for (std::size_t step = 0; step + 1 < decoder_input.size(); ++step) {
+        Matrix logits = model.decode_step({decoder_input[step]}, step, memory, states, compute);
+        log_softmax(logits);
+        scores.push_back(logits(0, Eigen::Index(decoder_input[step + 1])));
+    }
+    return scores;
 }
 
 }  // namespace qelt::seq2seq

@@ -36,4 +36,9 @@ std::vector<SEARCH_HYPOTHESIS> run_search(const CTransformer& model, const std::
                                           const std::vector<std::size_t>& decoder_input,
                                           const SEARCH_SETTINGS& settings, const COMPUTE_CONTEXT& compute);
 
+// Forced decoding: the log-probability of each token of `decoder_input` after the first, given the
+// tokens before it.
+std::vector<float> score_tokens(const CTransformer& model, const std::vector<Matrix>& memory,
+                                const std::vector<std::size_t>& decoder_input, const COMPUTE_CONTEXT& compute);
+
 }  // namespace qelt::seq2seq

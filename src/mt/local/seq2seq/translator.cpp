@@ -67,17 +67,9 @@ public:
                 result.scores.assign(result.hypotheses.size(), 0.0f);
             return result;
         }
-        const Matrix memory = model.encode(source_ids(source, options), compute);
-        const std::vector<Matrix> projected = model.project_memory(memory, compute);
-        std::vector<std::size_t> decoder_input;
-        if (settings.decoder_start_token)
-            decoder_input.push_back(target.id(*settings.decoder_start_token));
-        for (const std::string& token : prefix)
-            decoder_input.push_back(target.id(token));
-        if (decoder_input.empty())
-            throw std::runtime_error("the model needs a target prefix to start decoding");
+        const std::vector<Matrix> memory = encode(source, options.max_input_length);
         const SEARCH_SETTINGS search = search_settings(options);
-        for (SEARCH_HYPOTHESIS& hypothesis : run_search(model, projected, decoder_input, search, compute)) {
+        for (SEARCH_HYPOTHESIS& hypothesis : run_search(model, memory, decoder_input(prefix), search, compute)) {
             std::vector<std::string>& tokens = result.hypotheses.emplace_back();
             for (const std::size_t id : hypothesis.ids)
                 if (id != search.end_id || options.return_end_token)
@@ -87,6 +79,19 @@ public:
             if (options.return_logits_vocab)
                 result.logits.push_back(std::move(hypothesis.logits));
         }
+        return result;
+    }
+
+    ScoringResult score(const std::vector<std::string>& source, const std::vector<std::string>& target_tokens) {
+        ScoringResult result;
+        if (has_no_content(source, settings.eos_token))
+            return result;
+        const CVocabulary& target = *vocabularies.target;
+        std::vector<std::size_t> input = decoder_input(target_tokens);
+        input.push_back(target.id(settings.eos_token));
+        result.tokens_score = score_tokens(model, encode(source, TranslationOptions().max_input_length), input, compute);
+        result.tokens = target_tokens;
+        result.tokens.push_back(settings.eos_token);
         return result;
     }
 
@@ -102,7 +107,25 @@ private:
             fail_load(reader, error);
     }
 
-    std::vector<std::size_t> source_ids(const std::vector<std::string>& source, const TranslationOptions& options) const {
+    // Per decoder layer the keys and values of the encoded source.
+    std::vector<Matrix> encode(const std::vector<std::string>& source, std::size_t max_input_length) const {
+        return model.project_memory(model.encode(source_ids(source, max_input_length), compute), compute);
+    }
+
+    // The start token, then the target prefix.
+    std::vector<std::size_t> decoder_input(const std::vector<std::string>& prefix) const {
+        const CVocabulary& target = *vocabularies.target;
+        std::vector<std::size_t> ids;
+        if (settings.decoder_start_token)
+            ids.push_back(target.id(*settings.decoder_start_token));
+        for (const std::string& token : prefix)
+            ids.push_back(target.id(token));
+        if (ids.empty())
+            throw std::runtime_error("the model needs a target prefix to start decoding");
+        return ids;
+    }
+
+    std::vector<std::size_t> source_ids(const std::vector<std::string>& source, std::size_t max_input_length) const {
         const CVocabulary& vocabulary = *vocabularies.source;
         std::vector<std::size_t> ids;
         if (settings.add_source_bos)
@@ -111,7 +134,7 @@ private:
             ids.push_back(vocabulary.id(token));
         if (settings.add_source_eos)
             ids.push_back(vocabulary.id(settings.eos_token));
-        truncate_source(ids, options.max_input_length, vocabulary.id(settings.eos_token));
+        truncate_source(ids, max_input_length, vocabulary.id(settings.eos_token));
         return ids;
     }
 
@@ -160,6 +183,25 @@ std::vector<TranslationResult> Translator::translate_batch(const std::vector<std
     for (std::size_t i = 0; i < source.size(); ++i)
         results.push_back(runtime->translate(source[i], target_prefix.empty() ? no_prefix : target_prefix[i], options));
     return results;
+}
+
+std::vector<ScoringResult> Translator::score_batch(const std::vector<std::vector<std::string>>& source,
+                                                   const std::vector<std::vector<std::string>>& target) {
+    if (target.size() != source.size())
+        throw std::invalid_argument("the target batch does not match the source batch");
+    std::lock_guard lock(runtime->mutex);
+    std::vector<ScoringResult> results;
+    results.reserve(source.size());
+    for (std::size_t i = 0; i < source.size(); ++i)
+        results.push_back(runtime->score(source[i], target[i]));
+    return results;
+}
+
+float ScoringResult::cumulated_score() const {
+    float total = 0;
+    for (const float score : tokens_score)
+        total += score;
+    return total;
 }
 
 std::size_t Translator::num_threads() const { return runtime->team.size(); }

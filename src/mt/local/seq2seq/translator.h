@@ -55,6 +55,15 @@ struct TranslationResult {
     std::vector<std::vector<std::vector<float>>> logits;
 };
 
+struct ScoringResult {
+    // The target followed by the end token.
+    std::vector<std::string> tokens;
+    // The log-probability of each token.
+    std::vector<float> tokens_score;
+
+    float cumulated_score() const;
+};
+
 // The runtime translates one example at a time; the batch type is kept for callers that name it.
 enum class BatchType { Examples, Tokens };
 
@@ -78,6 +87,11 @@ public:
                                                    const TranslationOptions& options = {},
                                                    std::size_t max_batch_size = 0,
                                                    BatchType batch_type = BatchType::Examples);
+
+    // How likely the model finds each target given its source, token by token. Throws
+    // std::runtime_error like translate_batch.
+    std::vector<ScoringResult> score_batch(const std::vector<std::vector<std::string>>& source,
+                                           const std::vector<std::vector<std::string>>& target);
 
     std::size_t num_threads() const;
 

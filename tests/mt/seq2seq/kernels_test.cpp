@@ -1,0 +1,144 @@
+#include "mt/local/seq2seq/kernels.h"
+
+#include "mt/local/seq2seq/half_float.h"
+#include "seq2seq_models/model_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <vector>
+
+namespace qelt::seq2seq {
+namespace {
+
+// A weight matrix in one stored type with the float values it stands for.
+struct STORED_MATRIX {
+    std::vector<std::uint8_t> bytes;
+    std::vector<float> scales;
+    std::vector<double> values;
+    WEIGHT_MATRIX weight;
+};
+
+STORED_MATRIX make_matrix(DataType type, std::size_t rows, std::size_t cols, std::minstd_rand& random) {
+    std::uniform_int_distribution<int> bits(0, 0xffff);
+    STORED_MATRIX m;
+    m.bytes.resize(rows * cols * item_size(type));
+    m.values.resize(rows * cols);
+    for (std::size_t r = 0; r < rows; ++r)
+        m.scales.push_back(float(20 + r));
+    for (std::size_t i = 0; i < rows * cols; ++i) {
+        const float divisor = type == DataType::INT8 ? m.scales[i / cols] : type == DataType::INT16 ? 300.0f : 1.0f;
+        // Moderate magnitudes: random bit patterns of 16-bit floats would include infinities.
+        const std::uint16_t half = std::uint16_t(0x3000 + bits(random) % 0x1000) | std::uint16_t(bits(random) & 0x8000);
+        switch (type) {
+        case DataType::INT8: {
+            const auto q = std::int8_t(bits(random) % 255 - 127);
+            std::memcpy(&m.bytes[i], &q, 1);
+            m.values[i] = double(q) / divisor;
+            break;
+        }
+        case DataType::INT16: {
+            const auto q = std::int16_t(bits(random) - 0x8000);
+            std::memcpy(&m.bytes[2 * i], &q, 2);
+            m.values[i] = double(q) / divisor;
+            break;
+        }
+        case DataType::FLOAT16:
+            std::memcpy(&m.bytes[2 * i], &half, 2);
+            m.values[i] = float16_to_float(half);
+            break;
+        case DataType::BFLOAT16: {
+            const std::uint16_t brain = writer::float_to_bfloat16(float16_to_float(half));
+            std::memcpy(&m.bytes[2 * i], &brain, 2);
+            m.values[i] = bfloat16_to_float(brain);
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    m.weight = {type, rows, cols, m.bytes.data(), type == DataType::INT8 ? m.scales.data() : nullptr,
+                type == DataType::INT16 ? 300.0f : 1.0f};
+    return m;
+}
+
+MATVEC_FUNCTION kernel_of(const MATVEC_KERNELS& kernels, DataType type) {
+    switch (type) {
+    case DataType::INT8: return kernels.int8;
+    case DataType::INT16: return kernels.int16;
+    case DataType::FLOAT16: return kernels.float16;
+    case DataType::BFLOAT16: return kernels.bfloat16;
+    default: return nullptr;
+    }
+}
+
+void expect_products(KernelSet set) {
+    std::minstd_rand random(7);
+    std::uniform_real_distribution<float> uniform(-2, 2);
+    const DataType types[] = {DataType::INT8, DataType::INT16, DataType::FLOAT16, DataType::BFLOAT16};
+    // Widths around the 8- and 16-wide blocks of the vector kernels; one to five vectors (beyond the
+    // four that share a row read).
+    for (const DataType type : types)
+        for (const std::size_t cols : {1u, 7u, 8u, 9u, 16u, 23u, 64u})
+            for (std::size_t n = 1; n <= 5; ++n) {
+                SCOPED_TRACE(::testing::Message() << "type " << int(type) << " cols " << cols << " vectors " << n);
+                const std::size_t rows = 5;
+                const STORED_MATRIX m = make_matrix(type, rows, cols, random);
+                std::vector<float> x(n * cols);
+                for (float& v : x)
+                    v = uniform(random);
+                // Rows 1 to 3 only, into a wider output: the others stay as they were.
+                const std::size_t ldy = rows + 2;
+                std::vector<float> y(n * ldy, -99.0f);
+                kernel_of(matvec_kernels(set), type)(m.weight, x.data(), n, y.data(), ldy, 1, 4);
+                for (std::size_t v = 0; v < n; ++v)
+                    for (std::size_t r = 0; r < ldy; ++r) {
+                        if (r < 1 || r >= 4) {
+                            EXPECT_EQ(y[v * ldy + r], -99.0f);
+                            continue;
+                        }
+                        double want = 0;
+                        double magnitude = 0;
+                        for (std::size_t c = 0; c < cols; ++c) {
+                            want += m.values[r * cols + c] * x[v * cols + c];
+                            magnitude += std::abs(m.values[r * cols + c] * x[v * cols + c]);
+                        }
+                        EXPECT_NEAR(y[v * ldy + r], want, 1e-6 * magnitude + 1e-7) << "vector " << v << " row " << r;
+                    }
+            }
+}
+
+TEST(Seq2SeqKernels, PortableProductsOfEveryStoredType) { expect_products(KernelSet::PORTABLE); }
+
+TEST(Seq2SeqKernels, Avx2ProductsOfEveryStoredType) {
+    if (!cpu_supports_avx2_kernels())
+        GTEST_SKIP() << "this processor lacks AVX2, FMA or F16C";
+    expect_products(KernelSet::AVX2);
+}
+
+TEST(Seq2SeqKernels, ASetTheProcessorLacksIsNeverChosen) {
+    const KernelSet before = active_kernel_set();
+    EXPECT_TRUE(select_kernel_set(KernelSet::PORTABLE));
+    EXPECT_EQ(active_kernel_set(), KernelSet::PORTABLE);
+    EXPECT_EQ(select_kernel_set(KernelSet::AVX2), cpu_supports_avx2_kernels());
+    EXPECT_EQ(active_kernel_set(), cpu_supports_avx2_kernels() ? KernelSet::AVX2 : KernelSet::PORTABLE);
+    select_kernel_set(before);
+}
+
+TEST(Seq2SeqKernels, EmbeddingRowsWidenEveryStoredType) {
+    std::minstd_rand random(11);
+    for (const DataType type : {DataType::INT8, DataType::INT16, DataType::FLOAT16, DataType::BFLOAT16}) {
+        SCOPED_TRACE(int(type));
+        const STORED_MATRIX m = make_matrix(type, 3, 6, random);
+        std::vector<float> row(6);
+        weight_row(m.weight, 2, row.data());
+        for (std::size_t c = 0; c < 6; ++c)
+            EXPECT_NEAR(row[c], m.values[12 + c], 1e-6 * std::abs(m.values[12 + c]));
+    }
+}
+
+}  // namespace
+}  // namespace qelt::seq2seq

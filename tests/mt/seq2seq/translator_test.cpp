@@ -1,0 +1,120 @@
+#include "mt/local/seq2seq/translator.h"
+
+#include "mt/local/seq2seq/files_model_reader.h"
+#include "seq2seq_models/model_writer.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace qelt::seq2seq {
+namespace {
+
+using Tokens = std::vector<std::string>;
+
+writer::TRANSFORMER_SHAPE tiny_shape(DataType weights) {
+    writer::TRANSFORMER_SHAPE shape;
+    shape.encoder_layers = 2;
+    shape.decoder_layers = 2;
+    shape.width = 32;
+    shape.heads = 4;
+    shape.feed_forward = 48;
+    shape.vocabulary = 50;
+    shape.weights = weights;
+    return shape;
+}
+
+std::unique_ptr<Translator> load(writer::ModelFiles files) {
+    ModelLoader loader(std::make_shared<CFilesModelReader>("tiny", std::move(files)));
+    ReplicaPoolConfig config;
+    config.num_threads_per_replica = 1;
+    return std::make_unique<Translator>(loader, config);
+}
+
+const Tokens source = {"\u2581w7", "\u2581w12", "\u2581w30", "\u2581w4", "</s>"};
+const Tokens target = {"\u2581w9", "\u2581w21", "\u2581w3"};
+
+// Every stored type runs the same network: the log-probabilities of a fixed target stay within
+// what the type's precision costs.
+TEST(Seq2SeqTranslator, EveryWeightTypeScoresLikeFloat32) {
+    const std::vector<float> reference =
+        load(writer::random_transformer(tiny_shape(DataType::FLOAT32)))->score_batch({source}, {target})[0].tokens_score;
+    ASSERT_EQ(reference.size(), target.size() + 1);
+    struct Case {
+        DataType weights;
+        float tolerance;
+    };
+    const Case cases[] = {{DataType::INT16, 2e-3f}, {DataType::FLOAT16, 5e-3f}, {DataType::BFLOAT16, 5e-2f},
+                          {DataType::INT8, 1e-1f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.weights));
+        const auto translator = load(writer::random_transformer(tiny_shape(c.weights)));
+        const std::vector<ScoringResult> scored = translator->score_batch({source}, {target});
+        ASSERT_EQ(scored.size(), 1u);
+        ASSERT_EQ(scored[0].tokens_score.size(), reference.size());
+        for (std::size_t i = 0; i < reference.size(); ++i)
+            EXPECT_NEAR(scored[0].tokens_score[i], reference[i], c.tolerance) << i;
+        const std::vector<TranslationResult> translated = translator->translate_batch({source});
+        ASSERT_EQ(translated.size(), 1u);
+        ASSERT_EQ(translated[0].hypotheses.size(), 1u);
+    }
+}
+
+TEST(Seq2SeqTranslator, ModelsThatCannotRunAreRefusedWithTheReason) {
+    const writer::ModelFiles good = writer::random_transformer(tiny_shape(DataType::FLOAT32));
+    writer::CModelBinWriter small;
+    small.add_option("decoder/num_heads", DataType::INT16, 2);
+    struct Case {
+        const char* name;
+        std::string file;
+        std::string bytes;
+        std::string reason;
+    };
+    std::string newer_revision = good.at("model.bin");
+    newer_revision[4 + 18] = 8;
+    std::string other_model = good.at("model.bin");
+    other_model[4 + 2] = 'X';
+    std::string newer_version = good.at("model.bin");
+    newer_version[0] = 7;
+    const Case cases[] = {
+        {"newer revision", "model.bin", newer_revision, "unsupported model revision 8"},
+        {"other model kind", "model.bin", other_model, "unsupported model kind XransformerSpec"},
+        {"newer layout", "model.bin", newer_version, "unsupported model file version 7"},
+        {"no model file", "model.bin", "", "missing model.bin"},
+        {"no embeddings", "model.bin", small.bytes(), "missing decoder/embeddings/weight"},
+        {"config not an object", "config.json", "[1]", "config.json is not a JSON object"},
+        {"config value of another type", "config.json", R"({"eos_token": 3})", "config.json has a value of the wrong type"},
+        {"no vocabulary", "shared_vocabulary.json", "", "the model has no vocabulary"},
+        {"vocabulary smaller than the output", "shared_vocabulary.json", R"(["<unk>","<s>","</s>"])",
+         "the target vocabulary is smaller than the output layer"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writer::ModelFiles files = good;
+        if (c.bytes.empty())
+            files.erase(c.file);
+        else
+            files[c.file] = c.bytes;
+        try {
+            load(files);
+            ADD_FAILURE() << "loaded";
+        } catch (const std::runtime_error& error) {
+            EXPECT_EQ(error.what(), "cannot load the model tiny: " + c.reason);
+        }
+    }
+}
+
+TEST(Seq2SeqTranslator, ALegacyVocabularyTranslatesLikeItsJsonForm) {
+    writer::ModelFiles files = writer::random_transformer(tiny_shape(DataType::FLOAT32));
+    const TranslationResult json_result = load(files)->translate_batch({source})[0];
+    const auto tokens = nlohmann::json::parse(files.at("shared_vocabulary.json")).get<Tokens>();
+    files.erase("shared_vocabulary.json");
+    files["shared_vocabulary.txt"] = writer::vocabulary_lines(tokens);
+    EXPECT_EQ(load(files)->translate_batch({source})[0].hypotheses, json_result.hypotheses);
+}
+
+}  // namespace
+}  // namespace qelt::seq2seq
