@@ -15,6 +15,9 @@
 #include "platform/folders.h"
 #include "project/file_format_processor.h"
 #include "search/search_history.h"
+#include "server/account_client.h"
+#include "server/group_registry.h"
+#include "server/project_group_client.h"
 #include "text/abbreviation_table.h"
 #include "text/language_support.h"
 #include "text/punctuation_tables.h"
@@ -96,7 +99,34 @@ CStartupObjects::CDictionariesRow::CDictionariesRow() {
     load_reference_dictionary_config(kept_user_data_folder());
 }
 
-CStartupObjects::CStartupObjects(const STARTUP_FOLDERS& folders) : text_classifier_(folders.language_folder) {
+namespace {
+
+// A group server's token and address come from the account server; the handshake announces the
+// stored account.
+server::GROUP_SERVER_DIRECTORY group_server_directory(const CSettingsStore& settings) {
+    return {[](std::string_view server_name, server::COOPERATIVE_SERVER_INFO& info) {
+                server::CQELTClientManager* client = server::account_client();
+                if (!client) return std::string(server::group_address_unknown_text);
+                return client->get_cooperative_server_info(server_name, info.token, info.address, info.number);
+            },
+            [&settings] { return settings.get_value("account").value_or(std::string()); }};
+}
+
+}  // namespace
+
+CStartupObjects::CGroupServersRow::CGroupServersRow(const CSettingsStore& settings)
+    : registry_(std::make_unique<server::CCorperativeServerRegistry>(group_server_directory(settings))) {
+    server::install_group_server_registry(registry_.get());
+    install_project_group_client_factory(server::make_project_group_client);
+}
+
+CStartupObjects::CGroupServersRow::~CGroupServersRow() {
+    install_project_group_client_factory(nullptr);
+    server::install_group_server_registry(nullptr);
+}
+
+CStartupObjects::CStartupObjects(const STARTUP_FOLDERS& folders)
+    : text_classifier_(folders.language_folder), group_servers_(settings_) {
     running_objects.store(this);
     publish_program_settings(&settings_);
 }

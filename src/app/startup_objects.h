@@ -6,6 +6,11 @@
 #include "base/settings_store.h"
 
 #include <filesystem>
+#include <memory>
+
+namespace qelt::server {
+class CCorperativeServerRegistry;
+}
 
 namespace qelt::app {
 
@@ -56,6 +61,19 @@ private:
         CDictionariesRow();
     };
 
+    // The group-server connections that bound projects share, and the factory that gives every
+    // project its group client; in place before any project opens.
+    class CGroupServersRow {
+    public:
+        explicit CGroupServersRow(const CSettingsStore& settings);
+        ~CGroupServersRow();
+        CGroupServersRow(const CGroupServersRow&) = delete;
+        CGroupServersRow& operator=(const CGroupServersRow&) = delete;
+
+    private:
+        std::unique_ptr<server::CCorperativeServerRegistry> registry_;
+    };
+
     CConstantTablesRow constant_tables_;
     CTextClassifierRow text_classifier_;
     CLanguageSupportsRow language_supports_;
@@ -63,6 +81,7 @@ private:
     CSearchHistoryRow search_history_;
     CDictionariesRow dictionaries_;
     CSettingsStore settings_;
+    CGroupServersRow group_servers_;
 };
 
 // The start-up objects of the running process; null before main built them and after they

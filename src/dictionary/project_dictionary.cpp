@@ -1,5 +1,7 @@
 #include "dictionary/project_dictionary.h"
 
+#include "project/project_file.h"
+
 #include <algorithm>
 #include <set>
 #include <tuple>
@@ -287,6 +289,14 @@ std::size_t CDynamicDictionaryDatabase::insert_entry(const DYNAMIC_DICTIONARY_RE
                                            });
     const auto inserted = entries.insert(position, record);
     return static_cast<std::size_t>(inserted - entries.begin());
+}
+
+bool CProjectFile::add_term(std::string_view source, std::string_view translation, bool share,
+                            std::uint16_t part_of_speech) {
+    if (source.empty() || translation.empty()) return false;
+    // Not awaited: the project keeps the term even when the group never gets it.
+    if (share && is_group_connected()) group_client->define_term(source, translation, part_of_speech);
+    return dictionary.add_word(source, translation, share, part_of_speech, true);
 }
 
 }  // namespace qelt

@@ -121,8 +121,13 @@ std::string json_string_member(const CJsonValue::Object& members, const std::str
 
 }  // namespace
 
-CProjectFile::CProjectFile() = default;
-CProjectFile::~CProjectFile() = default;
+CProjectFile::CProjectFile() : group_client(new_project_group_client(*this)) {}
+
+// The client's workers read this project, so they are told and stopped before anything else goes.
+CProjectFile::~CProjectFile() {
+    if (group_client && group_client->is_connected()) group_client->disconnect(true);
+    group_client.reset();
+}
 
 bool is_project_language(std::uint16_t language) { return language == 0 || get_language_name(language) != nullptr; }
 

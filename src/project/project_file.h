@@ -16,6 +16,7 @@
 
 #include "project/base_file.h"
 #include "project/dictionary_database.h"
+#include "project/project_group_binding.h"
 #include "project/tm_database.h"
 
 namespace qelt {
@@ -23,6 +24,8 @@ namespace qelt {
 class CDataFile;
 class CLanguageSupport;
 class CReferenceProjectFile;
+struct CReferenceSentenceRecord;
+struct CSentencePhraseRecord;
 
 using PROJECT_KIND = std::uint16_t;
 inline constexpr PROJECT_KIND PROJECT_TRANSLATION = 1;
@@ -96,6 +99,30 @@ public:
     // Clears the modified flags of the project, its dictionary, its memory and its tree.
     void clear_all_modified();
 
+    // The group binding. Operations that talk to the group do nothing (or give their empty
+    // result) unless a group is attached over a connection that is up.
+    void set_group_notify_window(std::shared_ptr<platform::IMessageSink> window);
+    bool is_group_connected() const;
+    // Background lookups; their answers are announced to the notify window with the job id.
+    void request_sentence_info(std::uint32_t job_id, std::string_view sentence);
+    void request_tm_phrases(std::uint32_t job_id, std::string_view text);
+    // The cached group answers for the text as the records the local lookups produce; matches
+    // below the minimum match rate are left out.
+    void get_group_tm_matches(std::vector<CReferenceSentenceRecord>& results, std::string_view sentence);
+    void get_group_tm_phrases(std::vector<CSentencePhraseRecord>& results, std::string_view text);
+    // Asks the group memory now; the target is that of the first hit that has one.
+    GROUP_EXACT_MATCH find_group_exact_match(std::string& target, std::string_view sentence);
+    // Asks the group term base now; false when not connected or a request failed.
+    bool collect_group_terms(CDynamicDictionaryDatabase& terms, std::string_view sentence);
+    // The group terms the background lookup of the text found; needs no connection.
+    void get_cached_group_terms(CDynamicDictionaryDatabase& terms, std::string_view text);
+    // Adds a preferred pair to the project dictionary, a term when shared, and then also sends it
+    // to the group term base; false when a text is empty or the dictionary refuses it. Defined
+    // with the dictionary's editing (dictionary/project_dictionary.cpp).
+    bool add_term(std::string_view source, std::string_view translation, bool share, std::uint16_t part_of_speech);
+    // Sends a translated pair to the group memory.
+    void add_group_tm_record(std::string_view source, std::string_view target);
+
     // Guards the project's editable memories (the data files' and its own): writers lock it
     // exclusively, lookups on other threads hold it shared while they read.
     std::shared_mutex memories_mutex;
@@ -121,6 +148,8 @@ public:
     std::string extension_text;  // a JSON object
     std::string custom_source_language;
     std::string custom_target_language;
+    // Last, so that it is built when everything it reads exists; null without an installed factory.
+    std::unique_ptr<IProjectGroupClient> group_client;
 
 private:
     bool read_body(const char* data, std::size_t size, std::string& error);

@@ -1,5 +1,7 @@
 #include "server/project_group_client.h"
 
+#include "project/project_file.h"
+
 #include <algorithm>
 
 namespace qelt::server {
@@ -98,6 +100,12 @@ std::shared_ptr<const CUserInfo> CProjectGroupClient::get_user_info(std::uint32_
     const auto current = connection();
     if (!current) return nullptr;
     return current->find_cached_user(user_id == 0 ? current->user_id() : user_id);
+}
+
+std::optional<std::string> CProjectGroupClient::user_display_name(std::uint32_t user_id) const {
+    const auto user = get_user_info(user_id);
+    if (!user) return std::nullopt;
+    return user->nickname.empty() ? user->name : user->nickname;
 }
 
 std::string CProjectGroupClient::ensure_connected() { return is_connected() ? std::string() : connect(); }
@@ -310,6 +318,15 @@ std::string CProjectGroupClient::fetch_user_infos(std::vector<std::uint32_t> use
     if (!current) return {};
     for (CUserInfo& user : read_user_list(reply)) current->store_user_info(std::move(user));
     return {};
+}
+
+std::unique_ptr<IProjectGroupClient> make_project_group_client(CProjectFile& project) {
+    CCorperativeServerRegistry* registry = group_server_registry();
+    if (!registry) return nullptr;
+    return std::make_unique<CProjectGroupClient>(*registry, [&project] {
+        return GROUP_BINDING{project.server_name,     project.server_address,  project.group_name,
+                             project.source_language, project.target_language, project.options};
+    });
 }
 
 }  // namespace qelt::server

@@ -10,6 +10,7 @@
 
 #include "platform/message_sink.h"
 #include "project/group_lookup_cache.h"
+#include "project/project_group_binding.h"
 
 #include <condition_variable>
 #include <cstdint>
@@ -23,6 +24,10 @@
 #include <string_view>
 #include <thread>
 #include <vector>
+
+namespace qelt {
+class CProjectFile;
+}
 
 namespace qelt::server {
 
@@ -100,21 +105,21 @@ struct REMOTE_TM_MATCH {
     bool operator==(const REMOTE_TM_MATCH&) const = default;
 };
 
-class CProjectGroupClient {
+class CProjectGroupClient final : public IProjectGroupClient {
 public:
     // Starts the two background workers.
     CProjectGroupClient(CCorperativeServerRegistry& registry, std::function<GROUP_BINDING()> binding);
     // Stops the workers; a request they wait for ends at once, so this never waits for the server.
-    ~CProjectGroupClient();
+    ~CProjectGroupClient() override;
     CProjectGroupClient(const CProjectGroupClient&) = delete;
     CProjectGroupClient& operator=(const CProjectGroupClient&) = delete;
 
     // Takes the connection of the binding's server; empty, or the connection's text.
-    std::string connect();
+    std::string connect() override;
     // With `announce`, the workers drop their answers and queued jobs too.
-    void disconnect(bool announce);
-    bool is_connected() const;
-    bool is_attached() const;
+    void disconnect(bool announce) override;
+    bool is_connected() const override;
+    bool is_attached() const override;
     // The attached group; id 0 when none.
     CGroupInfo attached_group() const;
     std::uint32_t attach_stamp() const;
@@ -128,9 +133,10 @@ public:
     std::uint32_t find_user_id(std::string_view name) const;
     // From the connection's user cache; 0 is the current user.
     std::shared_ptr<const CUserInfo> get_user_info(std::uint32_t user_id) const;
+    std::optional<std::string> user_display_name(std::uint32_t user_id) const override;
 
     // Each returns empty on success, else the text for the user.
-    std::string ensure_attached();
+    std::string ensure_attached() override;
     std::string get_group_id_list(std::vector<std::uint32_t>& ids);
     std::string get_group_list(std::vector<CGroupInfo>& groups);
     std::string get_group_info(std::uint32_t group_id, CGroupInfo& group);
@@ -154,9 +160,9 @@ public:
     // Background lookups. A job is a name, optionally a line feed and a text: "get_sentence_info",
     // "search_tm_phrase", "clear_dict_cache", "clear_tm_cache", "server_connected",
     // "server_disconnected". A new lookup replaces the queued ones of its name. Never waits.
-    void post_job(std::uint32_t id, std::string text);
+    void post_job(std::uint32_t id, std::string text) override;
     // Where the ready messages go; none by default.
-    void set_notify_sink(std::shared_ptr<platform::IMessageSink> sink);
+    void set_notify_sink(std::shared_ptr<platform::IMessageSink> sink) override;
     // The project forbids unconfirmed group terms (memory records) in lookups.
     bool reviewed_terms_only() const;
     bool reviewed_tm_only() const;
@@ -164,6 +170,13 @@ public:
     std::vector<REMOTE_TERM_RECORD> cached_terms(std::string_view text);
     std::vector<REMOTE_TM_MATCH> cached_tm_matches(std::string_view text);
     std::vector<REMOTE_TM_MATCH> cached_tm_phrases(std::string_view text);
+    std::vector<GROUP_TM_RESULT> find_cached_tm_matches(std::string_view text) override;
+    std::vector<GROUP_TM_RESULT> find_cached_tm_phrases(std::string_view text) override;
+    // Each cached term of the sentence as an entry flagged 0x1000, its note telling the creator and
+    // whether it is unconfirmed.
+    void add_cached_group_terms(CDynamicDictionaryDatabase& dictionary, std::string_view sentence) override;
+    // Attached: the terms of the sentence straight from the server, in any version the cache holds.
+    bool lookup_group_terms(CDynamicDictionaryDatabase& dictionary, std::string_view sentence) override;
 
     // The group term base. Requests marked "attached" fail with their own text unless the client
     // is attached already; the others attach first. `stop` ends a worker's wait early.
@@ -173,7 +186,7 @@ public:
     std::string update_term(std::uint32_t& id, std::uint32_t& version, std::uint16_t part_of_speech,
                             std::string_view target, std::string_view note);
     // Attached; sent without waiting for an answer.
-    std::string define_term(std::string_view source, std::string_view target, std::uint16_t part_of_speech);
+    std::string define_term(std::string_view source, std::string_view target, std::uint16_t part_of_speech) override;
     std::string confirm_term(const std::vector<REMOTE_RECORD_KEY>& keys);
     std::string remove_dict_record(const std::vector<REMOTE_RECORD_KEY>& keys);
     std::string clear_dict_record(std::uint32_t member_filter, std::uint8_t state_filter);
@@ -212,7 +225,7 @@ public:
     std::string update_tm_record(std::uint32_t& id, std::uint32_t& version, std::string_view source,
                                  std::string_view target, std::string_view note);
     // Attached; sent without waiting for an answer.
-    std::string add_translation_memory(std::string_view source, std::string_view target);
+    std::string add_translation_memory(std::string_view source, std::string_view target) override;
     std::string confirm_tm_record(const std::vector<REMOTE_RECORD_KEY>& keys);
     std::string remove_tm_record(const std::vector<REMOTE_RECORD_KEY>& keys);
     std::string clear_tm_record(std::uint32_t member_filter, std::uint8_t state_filter);
@@ -234,6 +247,8 @@ public:
     std::string update_tm_cache(CRemoteTMDatabase& cache, const std::vector<REMOTE_RECORD_KEY>& keys,
                                 std::stop_token stop = {});
     std::string find_tm_record(std::uint32_t id, std::uint32_t version, std::shared_ptr<const REMOTE_TM_RECORD>& record);
+    // Attached: an exact search of the group memory, then the records of its hits.
+    std::string find_exact_tm_match(std::string& target, std::size_t& hit_count, std::string_view text) override;
 
 private:
     enum class ACCESS { attach_first, attached_only };
@@ -305,5 +320,9 @@ private:
     std::jthread term_thread_;
     std::jthread tm_thread_;
 };
+
+// The client of a project, on the installed registry's connections; null before the start-up list
+// installed the registry.
+std::unique_ptr<IProjectGroupClient> make_project_group_client(CProjectFile& project);
 
 }  // namespace qelt::server

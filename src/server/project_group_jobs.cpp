@@ -17,6 +17,18 @@ std::string_view job_payload(std::string_view text) {
     return line_end == std::string_view::npos ? std::string_view() : text.substr(line_end + 1);
 }
 
+GROUP_TM_RESULT shown_result(const REMOTE_TM_MATCH& match) {
+    return {match.similarity,           match.length,        match.offset,        match.record.flags,
+            static_cast<std::int32_t>(match.record.id), match.record.source, match.record.target, match.record.note};
+}
+
+std::vector<GROUP_TM_RESULT> shown_results(const std::vector<REMOTE_TM_MATCH>& matches) {
+    std::vector<GROUP_TM_RESULT> results;
+    results.reserve(matches.size());
+    for (const REMOTE_TM_MATCH& match : matches) results.push_back(shown_result(match));
+    return results;
+}
+
 bool is_lookup_or_clear(std::string_view name) {
     return name == "get_sentence_info" || name == "search_tm_phrase" || name == "clear_dict_cache" ||
            name == "clear_tm_cache";
@@ -282,6 +294,14 @@ std::vector<REMOTE_TM_MATCH> CProjectGroupClient::cached_tm_phrases(std::string_
     std::lock_guard hold(lock_);
     const auto* results = tm_phrases_.find(text);
     return results ? *results : std::vector<REMOTE_TM_MATCH>{};
+}
+
+std::vector<GROUP_TM_RESULT> CProjectGroupClient::find_cached_tm_matches(std::string_view text) {
+    return shown_results(cached_tm_matches(text));
+}
+
+std::vector<GROUP_TM_RESULT> CProjectGroupClient::find_cached_tm_phrases(std::string_view text) {
+    return shown_results(cached_tm_phrases(text));
 }
 
 }  // namespace qelt::server

@@ -183,4 +183,27 @@ std::string CProjectGroupClient::find_tm_record(std::uint32_t id, std::uint32_t 
     return get_tm_record(id, record);
 }
 
+std::string CProjectGroupClient::find_exact_tm_match(std::string& target, std::size_t& hit_count,
+                                                     std::string_view text) {
+    std::uint32_t stamp = 0;
+    std::vector<REMOTE_TM_HIT> hits;
+    if (std::string error = search_tm_database(stamp, hits, text, reviewed_tm_only(), 1); !error.empty()) return error;
+    target.clear();
+    hit_count = hits.size();
+    if (hits.empty()) return {};
+    const auto cache = memory_cache();
+    std::vector<REMOTE_RECORD_KEY> keys;
+    for (const REMOTE_TM_HIT& hit : hits) keys.emplace_back(hit.id, hit.version);
+    if (!cache) return std::string(memory_info_failed_text);
+    if (std::string error = fetch_tm_records(std::move(keys)); !error.empty()) return error;
+    for (const REMOTE_TM_HIT& hit : hits) {
+        // Whatever version the cache holds: the search named the record.
+        if (const auto record = cache->find_record(hit.id); record && !record->target.empty()) {
+            target = record->target;
+            break;
+        }
+    }
+    return {};
+}
+
 }  // namespace qelt::server

@@ -8,6 +8,7 @@
 #include "project/file_format_processor.h"
 #include "project/project_file.h"
 #include "search/search_history.h"
+#include "server/group_registry.h"
 #include "testing/temp_dir.h"
 #include "testing/test_home.h"
 #include "text/language_support.h"
@@ -39,6 +40,23 @@ TEST(StartupObjects, StartWithAnEmptyHomeAndNoModelFiles) {
     }
     EXPECT_EQ(startup_objects(), nullptr);
     EXPECT_EQ(program_settings(), nullptr);
+}
+
+TEST(StartupObjects, ProjectsHaveAGroupClientWhileTheObjectsLive) {
+    testing::TestHome home;
+    testing::TempDir no_models;
+    {
+        CStartupObjects objects({no_models.path()});
+        EXPECT_NE(server::group_server_registry(), nullptr);
+        CProjectFile project;
+        ASSERT_NE(project.group_client, nullptr);
+        EXPECT_FALSE(project.is_group_connected());
+        // Nobody is signed in to the account server, so no group server's address is known.
+        project.server_name = "team";
+        EXPECT_EQ(project.group_client->connect(), "协同服务器地址未知。");
+    }
+    EXPECT_EQ(server::group_server_registry(), nullptr);
+    EXPECT_EQ(CProjectFile().group_client, nullptr);
 }
 
 TEST(StartupObjects, ChangedSettingsAreWrittenAtTeardownAndReadByTheNextStart) {

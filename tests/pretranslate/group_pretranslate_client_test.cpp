@@ -21,11 +21,7 @@ std::string exact_hits(std::vector<std::uint32_t> ids) {
 class GroupPretranslateClientTest : public ::testing::Test {
 protected:
     void start(std::vector<std::vector<std::string>> scripts) {
-        scripts.push_back(script("get_group_info #组", u32(9) + sized("组") + u16(1) + sized("")));
-        scripts.push_back(script("attach_group 9 131073", "12345"));
-        std::vector<std::string> switches;
-        for (const auto& pair : scripts) switches.insert(switches.end(), pair.begin(), pair.end());
-        peer_ = start_group_peer(switches);
+        peer_ = start_attachable_peer("组", std::move(scripts));
         directory_.address = peer_address(*peer_);
         registry_ = std::make_unique<CCorperativeServerRegistry>(directory_.directory(), short_group_timing());
         client_ = std::make_unique<CProjectGroupClient>(*registry_, [] {

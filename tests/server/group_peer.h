@@ -6,11 +6,16 @@
 #include "server/group_registry.h"
 
 #include "base/binary_io.h"
+#include "platform/message_sink.h"
 #include "online_service/http_server.h"
 #include "testing/peer_process.h"
 
+#include <any>
 #include <atomic>
+#include <chrono>
+#include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -69,6 +74,13 @@ inline std::string u32(std::uint32_t value) {
     append_u32(out, value);
     return out;
 }
+inline std::string f64(double value) {
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return u32(static_cast<std::uint32_t>(bits)) + u32(static_cast<std::uint32_t>(bits >> 32));
+}
+// The language pair (English to Chinese) after every term-base and memory request line.
+inline const std::string pair_bytes = u32(0x00020001);
 inline std::string sized(std::string_view text) { return u32(static_cast<std::uint32_t>(text.size())) + std::string(text); }
 
 inline std::string short_text(std::string_view text) {
@@ -104,8 +116,34 @@ inline std::vector<std::string> script(std::string_view request, std::string_vie
     return {"--script", value(request) + "=" + value(reply)};
 }
 
+// A peer with the scripts, on which `group_name` is group 9 and attaching to it (English to
+// Chinese) gives the stamp 12345.
+inline std::unique_ptr<qelt::testing::CPeerProcess> start_attachable_peer(std::string_view group_name,
+                                                                         std::vector<std::vector<std::string>> scripts) {
+    scripts.push_back(script("get_group_info #" + std::string(group_name),
+                             u32(9) + sized(group_name) + u16(GROUP_LEADER) + sized("")));
+    scripts.push_back(script("attach_group 9 131073", "12345"));
+    std::vector<std::string> switches;
+    for (const auto& pair : scripts) switches.insert(switches.end(), pair.begin(), pair.end());
+    return start_group_peer(std::move(switches));
+}
+
 inline std::string peer_address(const qelt::testing::CPeerProcess& peer) {
     return "127.0.0.1:" + std::to_string(peer.port());
+}
+
+// Takes messages until one with `message` arrives; the others taken before it are kept.
+inline std::optional<platform::POSTED_MESSAGE> take_until(platform::CMessageQueue& queue, unsigned message,
+                                                          std::vector<platform::POSTED_MESSAGE>& before) {
+    while (auto posted = queue.take(std::chrono::seconds(10))) {
+        if (posted->message == message) return posted;
+        before.push_back(*posted);
+    }
+    return std::nullopt;
+}
+
+inline std::uint32_t job_id(const platform::POSTED_MESSAGE& posted) {
+    return std::any_cast<std::uint32_t>(posted.payload);
 }
 
 }  // namespace qelt::server

@@ -314,9 +314,6 @@ TEST_F(ProjectGroupClientTest, AnUnreachableServerGivesItsTextAndLeavesOutputsAl
 
 
 
-// The language pair after every term-base request line.
-const std::string pair_bytes = u32(0x00020001);
-
 TEST_F(ProjectGroupClientTest, TermBaseRequestsAndTheirReplies) {
     const REMOTE_TERM_RECORD term{7, 2, 5, 0x80, 1, "cat", "猫", "n"};
     std::uint32_t id = 1;
@@ -502,12 +499,6 @@ TEST_F(ProjectGroupClientTest, AnEmptyReplyEndsTheBackgroundFetchButKeepsEarlier
     EXPECT_EQ(cache.size(), 100u);
 }
 
-std::string f64(double value) {
-    std::uint64_t bits = 0;
-    std::memcpy(&bits, &value, sizeof bits);
-    return u32(static_cast<std::uint32_t>(bits)) + u32(static_cast<std::uint32_t>(bits >> 32));
-}
-
 TEST_F(ProjectGroupClientTest, MemoryRequestsAndTheirReplies) {
     const REMOTE_TM_RECORD stored{0x80000005u, "Hello", "你好", "", 3, 2};
     std::uint32_t id = 3;
@@ -639,18 +630,6 @@ TEST_F(ProjectGroupClientTest, StoringATranslationIsSentWithoutWaitingAndRefuses
     EXPECT_EQ(client_->find_tm_record(1, 1, record), "无法获记忆库信息。");
     EXPECT_EQ(client_->add_translation_memory("s", "t"), "无法添加记忆库。");
 }
-
-// Takes messages until one with `message` arrives; the others taken before it are kept.
-std::optional<platform::POSTED_MESSAGE> take_until(platform::CMessageQueue& queue, unsigned message,
-                                                   std::vector<platform::POSTED_MESSAGE>& before) {
-    while (auto posted = queue.take(10s)) {
-        if (posted->message == message) return posted;
-        before.push_back(*posted);
-    }
-    return std::nullopt;
-}
-
-std::uint32_t job_id(const platform::POSTED_MESSAGE& posted) { return std::any_cast<std::uint32_t>(posted.payload); }
 
 // The requests of one background lookup of "the cat": a term (by user 5) and a memory match.
 std::vector<std::vector<std::string>> lookup_scripts(std::uint32_t term_stamp, std::uint32_t memory_stamp) {
