@@ -189,6 +189,20 @@ double pin_adjust(double value, double limit) {
     return limit < value ? limit : value;
 }
 
+double adjust_9525(std::optional<int> value, double default_value) {
+    return value ? *value * kPer9525 : default_value;
+}
+
+int adjust_steps(std::optional<int> value, int default_value) {
+    return value ? static_cast<int>(*value * kPer9525) : default_value;
+}
+
+int pinned_step(int value, int low, int high) {
+    if (value < low) value = low;
+    if (value > high) value = high;
+    return value;
+}
+
 int checked_int(double value) {
     // Truncation keeps values up to one below the next integer past each limit.
     if (!(value > static_cast<double>(std::numeric_limits<int>::min()) - 1.0 &&

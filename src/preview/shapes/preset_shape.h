@@ -64,6 +64,14 @@ double named_adjust_9525(const CShapeGeneratorContext& context, std::string_view
 // length over a side of 0) leaves the value as it is.
 double pin_adjust(double value, double limit);
 
+// N·(1/9525) of an adjust value, or the default (a quotient k/9525 of the standard's default)
+// when there is none.
+double adjust_9525(std::optional<int> value, double default_value);
+// The same truncated to whole steps of 9525 (ten steps make the whole length), or the default.
+int adjust_steps(std::optional<int> value, int default_value);
+// The value held to low…high, the upper bound applied last, so that it wins when the bounds cross.
+int pinned_step(int value, int low, int high);
+
 // Thrown by the checked conversions below and caught by `generate_preset_shape`, which then
 // returns an empty text: a shape whose numbers leave the integers is not drawn at all.
 class CUndrawableShape : public std::exception {
