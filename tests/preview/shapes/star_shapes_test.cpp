@@ -54,33 +54,34 @@ TEST(StarShapes, VerticesJustLeftOfTheBoxAreWrittenMinusZero) {
 }
 
 TEST(StarShapes, AdjustValuesByPositionAndByName) {
-    const ADJUST_PAIR pairs[] = {
+    const SAME_SHAPE rows[] = {
         // Above its limit the inner radius is that of the limit.
         {"star4", 100, 80, "<a:avLst><a:gd name='adj' fmla='val 90000'/></a:avLst>",
-         "<a:avLst><a:gd name='adj' fmla='val 50000'/></a:avLst>", true},
+         "<a:avLst><a:gd name='adj' fmla='val 50000'/></a:avLst>"},
         // The stars read by position take the first guide whatever its name.
         {"star8", 100, 80, "<a:avLst><a:gd name='hf' fmla='val 10000'/></a:avLst>",
-         "<a:avLst><a:gd name='adj' fmla='val 10000'/></a:avLst>", true},
+         "<a:avLst><a:gd name='adj' fmla='val 10000'/></a:avLst>"},
         {"star16", 100, 80, "<a:avLst><a:gd name='x' fmla='val 10000'/><a:gd name='adj' fmla='val 30000'/></a:avLst>",
-         "<a:avLst><a:gd name='adj' fmla='val 10000'/></a:avLst>", true},
+         "<a:avLst><a:gd name='adj' fmla='val 10000'/></a:avLst>"},
         // The stars read by name find every name in any order, and the last of a name wins.
         {"star5", 100, 80,
          "<a:avLst><a:gd name='vf' fmla='val 90000'/><a:gd name='adj' fmla='val 10000'/>"
          "<a:gd name='hf' fmla='val 80000'/></a:avLst>",
          "<a:avLst><a:gd name='hf' fmla='val 80000'/><a:gd name='vf' fmla='val 1'/>"
-         "<a:gd name='adj' fmla='val 10000'/><a:gd name='vf' fmla='val 90000'/></a:avLst>",
-         true},
-        {"star5", 100, 80, "<a:avLst><a:gd name='vf' fmla='val 90000'/></a:avLst>", "<a:avLst/>", false},
-        {"star5", 100, 80, "<a:avLst><a:gd name='hf' fmla='val 90000'/></a:avLst>", "<a:avLst/>", false},
-        {"star5", 100, 80, "<a:avLst><a:gd name='adj' fmla='val 9000'/></a:avLst>", "<a:avLst/>", false},
+         "<a:gd name='adj' fmla='val 10000'/><a:gd name='vf' fmla='val 90000'/></a:avLst>"},
         // The stars read by name ignore a first guide of another name.
-        {"star6", 100, 80, "<a:avLst><a:gd name='adj1' fmla='val 9000'/></a:avLst>", "<a:avLst/>", true},
+        {"star6", 100, 80, "<a:avLst><a:gd name='adj1' fmla='val 9000'/></a:avLst>", "<a:avLst/>"},
         // A formula that gives no number leaves its one value at the default.
         {"star7", 100, 80,
          "<a:avLst><a:gd name='adj' fmla='val x'/><a:gd name='hf' fmla='val 90000'/></a:avLst>",
-         "<a:avLst><a:gd name='hf' fmla='val 90000'/></a:avLst>", true},
+         "<a:avLst><a:gd name='hf' fmla='val 90000'/></a:avLst>"},
     };
-    for (const ADJUST_PAIR& pair : pairs) expect_adjust_pair(pair);
+    expect_same_shapes(rows);
+    // Each of the three names of the five-pointed star is read.
+    for (const char* list : {"<a:avLst><a:gd name='vf' fmla='val 90000'/></a:avLst>",
+                             "<a:avLst><a:gd name='hf' fmla='val 90000'/></a:avLst>",
+                             "<a:avLst><a:gd name='adj' fmla='val 9000'/></a:avLst>"})
+        EXPECT_NE(draw_bare_shape("star5", 100, 80, list), draw_bare_shape("star5", 100, 80)) << list;
 }
 
 TEST(StarShapes, InnerVerticesOfTheFullRadiusLeaveTheBox) {
