@@ -42,23 +42,24 @@ TEST(BentArrowShapes, Golden) {
 }
 
 TEST(BentArrowShapes, PinsFollowTheValuesPinnedBeforeThem) {
-    const ADJUST_PAIR pairs[] = {
+    const SAME_SHAPE rows[] = {
         // With adj2 at 5 steps adj3 may reach at most (10 − 10)/2 = 0: the heads have no depth.
         {"quadArrow", 100, 100, "<a:avLst><a:gd name='adj2' fmla='val 50000'/><a:gd name='adj3' fmla='val 90000'/></a:avLst>",
-         "<a:avLst><a:gd name='adj2' fmla='val 50000'/><a:gd name='adj3' fmla='val 0'/></a:avLst>", true},
+         "<a:avLst><a:gd name='adj2' fmla='val 50000'/><a:gd name='adj3' fmla='val 0'/></a:avLst>"},
         // Whole steps: 45000 and 38100 are both 4.
         {"bentUpArrow", 100, 100, "<a:avLst><a:gd name='adj1' fmla='val 45000'/></a:avLst>",
-         "<a:avLst><a:gd name='adj1' fmla='val 38100'/></a:avLst>", true},
+         "<a:avLst><a:gd name='adj1' fmla='val 38100'/></a:avLst>"},
         // An adj5 below its minimum ((a3 + a1)·ss/h = 4 steps here) takes the minimum.
         {"uturnArrow", 100, 100, "<a:avLst><a:gd name='adj5' fmla='val 0'/></a:avLst>",
-         "<a:avLst><a:gd name='adj5' fmla='val 38100'/></a:avLst>", true},
-        {"uturnArrow", 100, 100, "<a:avLst><a:gd name='adj5' fmla='val 0'/></a:avLst>", "<a:avLst/>", false},
+         "<a:avLst><a:gd name='adj5' fmla='val 38100'/></a:avLst>"},
         // A later guide of the same name wins.
         {"leftUpArrow", 100, 100,
          "<a:avLst><a:gd name='adj1' fmla='val 0'/><a:gd name='adj1' fmla='val 30000'/></a:avLst>",
-         "<a:avLst><a:gd name='adj1' fmla='val 30000'/></a:avLst>", true},
+         "<a:avLst><a:gd name='adj1' fmla='val 30000'/></a:avLst>"},
     };
-    for (const ADJUST_PAIR& pair : pairs) expect_adjust_pair(pair);
+    expect_same_shapes(rows);
+    EXPECT_NE(draw_bare_shape("uturnArrow", 100, 100, "<a:avLst><a:gd name='adj5' fmla='val 0'/></a:avLst>"),
+              draw_bare_shape("uturnArrow", 100, 100));
 }
 
 TEST(BentArrowShapes, InnerBendOfRadiusZeroIsStillWritten) {
