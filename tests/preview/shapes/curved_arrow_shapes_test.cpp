@@ -47,43 +47,43 @@ TEST(CurvedArrowShapes, CircularArrowOfDefaultValues) {
 }
 
 TEST(CurvedArrowShapes, AdjustValuesAreReadByNameAndCut) {
-    const ADJUST_PAIR pairs[] = {
+    const SAME_SHAPE rows[] = {
         // A later guide of the same name wins; "adj" is not read.
         {"curvedLeftArrow", 100, 200,
-         "<a:avLst><a:gd name='adj1' fmla='val 0'/><a:gd name='adj1' fmla='val 25000'/></a:avLst>", "<a:avLst/>",
-         true},
-        {"curvedLeftArrow", 100, 200, "<a:avLst><a:gd name='adj' fmla='val 90000'/></a:avLst>", "<a:avLst/>", true},
-        {"curvedLeftArrow", 100, 200, "<a:avLst><a:gd name='adj1' fmla='val 10000'/></a:avLst>", "<a:avLst/>", false},
+         "<a:avLst><a:gd name='adj1' fmla='val 0'/><a:gd name='adj1' fmla='val 25000'/></a:avLst>", "<a:avLst/>"},
+        {"curvedLeftArrow", 100, 200, "<a:avLst><a:gd name='adj' fmla='val 90000'/></a:avLst>", "<a:avLst/>"},
         // Negative thickness and head width are 0.
         {"curvedRightArrow", 100, 200, "<a:avLst><a:gd name='adj1' fmla='val -5'/></a:avLst>",
-         "<a:avLst><a:gd name='adj1' fmla='val 0'/></a:avLst>", true},
+         "<a:avLst><a:gd name='adj1' fmla='val 0'/></a:avLst>"},
         // adj2 is cut to 50000·h/ss for the right and left arrows, to 50000·w/ss for the up and down arrows.
         {"curvedRightArrow", 100, 200, "<a:avLst><a:gd name='adj2' fmla='val 150000'/></a:avLst>",
-         "<a:avLst><a:gd name='adj2' fmla='val 100000'/></a:avLst>", true},
+         "<a:avLst><a:gd name='adj2' fmla='val 100000'/></a:avLst>"},
         {"curvedUpArrow", 200, 100, "<a:avLst><a:gd name='adj2' fmla='val 150000'/></a:avLst>",
-         "<a:avLst><a:gd name='adj2' fmla='val 100000'/></a:avLst>", true},
+         "<a:avLst><a:gd name='adj2' fmla='val 100000'/></a:avLst>"},
         // adj1 is cut to 100000 for the up and down arrows.
         {"curvedDownArrow", 300, 120, "<a:avLst><a:gd name='adj1' fmla='val 400000'/></a:avLst>",
-         "<a:avLst><a:gd name='adj1' fmla='val 100000'/></a:avLst>", true},
+         "<a:avLst><a:gd name='adj1' fmla='val 100000'/></a:avLst>"},
         // The circular arrow: adj3 below one 60000th of a degree is that 60000th; adj4 is cut to
         // 21599999; adj5 to 25000 and adj1 to twice the cut adj5.
         {"circularArrow", 200, 200, "<a:avLst><a:gd name='adj3' fmla='val 0'/></a:avLst>",
-         "<a:avLst><a:gd name='adj3' fmla='val -7.5'/></a:avLst>", true},
+         "<a:avLst><a:gd name='adj3' fmla='val -7.5'/></a:avLst>"},
         {"circularArrow", 200, 200, "<a:avLst><a:gd name='adj4' fmla='val 30000000'/></a:avLst>",
-         "<a:avLst><a:gd name='adj4' fmla='val 21599999'/></a:avLst>", true},
+         "<a:avLst><a:gd name='adj4' fmla='val 21599999'/></a:avLst>"},
         {"circularArrow", 200, 200,
          "<a:avLst><a:gd name='adj5' fmla='val 90000'/><a:gd name='adj1' fmla='val 40000'/></a:avLst>",
-         "<a:avLst><a:gd name='adj5' fmla='val 25000'/><a:gd name='adj1' fmla='val 40000'/></a:avLst>", true},
+         "<a:avLst><a:gd name='adj5' fmla='val 25000'/><a:gd name='adj1' fmla='val 40000'/></a:avLst>"},
         {"circularArrow", 200, 200,
          "<a:avLst><a:gd name='adj5' fmla='val 10000'/><a:gd name='adj1' fmla='val 90000'/></a:avLst>",
-         "<a:avLst><a:gd name='adj5' fmla='val 10000'/><a:gd name='adj1' fmla='val 20000'/></a:avLst>", true},
+         "<a:avLst><a:gd name='adj5' fmla='val 10000'/><a:gd name='adj1' fmla='val 20000'/></a:avLst>"},
         // Its angles are read as floating-point numbers, exponents included.
         {"circularArrow", 200, 200, "<a:avLst><a:gd name='adj4' fmla='val 54e5'/></a:avLst>",
-         "<a:avLst><a:gd name='adj4' fmla='val 5400000'/></a:avLst>", true},
-        {"circularArrow", 200, 200, "<a:avLst><a:gd name='adj4' fmla='val 5400000'/></a:avLst>", "<a:avLst/>",
-         false},
+         "<a:avLst><a:gd name='adj4' fmla='val 5400000'/></a:avLst>"},
     };
-    for (const ADJUST_PAIR& pair : pairs) expect_adjust_pair(pair);
+    expect_same_shapes(rows);
+    EXPECT_NE(draw_bare_shape("curvedLeftArrow", 100, 200, "<a:avLst><a:gd name='adj1' fmla='val 10000'/></a:avLst>"),
+              draw_bare_shape("curvedLeftArrow", 100, 200));
+    EXPECT_NE(draw_bare_shape("circularArrow", 200, 200, "<a:avLst><a:gd name='adj4' fmla='val 5400000'/></a:avLst>"),
+              draw_bare_shape("circularArrow", 200, 200));
 }
 
 }  // namespace
