@@ -35,6 +35,16 @@ TEST(RibbonShapes, Golden) {
          "M294, 12 L294 12 A 6 6 0 0 0 300 6 A 6 6 0 0 0 294 0 A 6 6 0 0 0 288 6L288 6 A 3 3 0 0 0 291 9 "
          "A 3 3 0 0 0 294 6 z M294, 12 L288, 12 M6, 24 L6, 18 L6 18 A 3 3 0 0 1 9 15 A 3 3 0 0 1 12 18"
          "L12 18 A 6 6 0 0 1 6 24 A 6 6 0 0 1 0 18 M12, 18 L12, 88 ' />"},
+        // The quoted text has no blank between "z" and "M" and none after the comma of the fold
+        // lines' moves; the upward band measures the same guides from the bottom edge.
+        {"ellipseRibbon", 200, 100, nullptr,
+         "<path d='M0, 0 Q37, 8 75, 11 L50, 22 Q100, 28 150, 22 L125, 11 Q163, 8 200, 0 L175, 42 L200, 75 "
+         "Q175, 81 150, 84 L150, 97 Q100, 103 50, 97 L50, 84 Q25, 81 0, 75 L25, 42 zM50,84 L50, 22 M150,22 L150, 84 "
+         "M75,11 L75, 24 M125,24 L125, 11' />"},
+        {"ellipseRibbon2", 200, 100, nullptr,
+         "<path d='M0, 100 L25, 58 L0, 25 Q25, 19 50, 16 L50, 3 Q100, -3 150, 3 L150, 16 Q175, 19 200, 25 L175, 58 "
+         "L200, 100 Q163, 92 125, 89 L150, 78 Q100, 72 50, 78 L75, 89 Q37, 92 0, 100 zM50, 78 L50, 16 M150, 16 "
+         "L150, 78 M75, 76 L75, 89 M125, 89 L125, 76' />"},
         // Without width the elliptical band's curves divide by zero: not drawn.
         {"ellipseRibbon", 0, 100, nullptr, ""},
         {"ellipseRibbon2", 0, 100, nullptr, ""},
@@ -56,8 +66,6 @@ TEST(RibbonShapes, PiecesThatTellTheNamesApart) {
         {"ellipseRibbon2", 100, 150, " 100, 37.5 L"},
         {"ellipseRibbon2", 200, 100, "L0, 25 Q"},
         {"ellipseRibbon2", 200, 100, " 200, 25 L"},
-        // No blank between "z" and "M", nor after the comma of the fold lines' moves.
-        {"ellipseRibbon", 200, 100, " zM"},
         {"verticalScroll", 300, 100, "<path d='M12, 88 L12, 6 L12 6 A 6 6 0 0 1 18 0 L294, 0 "},
     };
     for (const Case& c : cases) {
