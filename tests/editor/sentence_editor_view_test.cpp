@@ -609,6 +609,36 @@ TEST_F(SentenceEditorViewTest, UpMovesTheRowOnlyFromTheFirstDisplayLine) {
     EXPECT_EQ(view_->current_row(), 0u);
 }
 
+// The records changed underneath (a conversion of the translations): the rows are measured again,
+// the current row and cell stay, and what the editors held before is dropped, so leaving the row
+// does not store it over the changed record.
+TEST_F(SentenceEditorViewTest, ReloadedRowsAreMeasuredAgainAndTheCurrentCellStays) {
+    file_ = testing::make_tagged_file({{"One.", {}, 0}, {"Two.", {}, 0}, {"Three.", {}, 0}, {"Four.", {}, 0}});
+    file_->records[1].target = std::string(600, 'x');
+    show(*file_);
+    view_->select_and_edit(2);
+    view_->begin_edit(2, NOTE_POSITION, true, true);
+    testing::type_text(target(), u"旧的");
+    ASSERT_TRUE(target().modified);
+    const int tall = model().get_row_height(1);
+    file_->records[1].target = "x";
+    file_->records[2].target = "新的";
+    EXPECT_EQ(model().get_row_height(1), tall);  // measured before the change
+
+    view_->reload_rows();
+    testing::pump_events();
+    EXPECT_LT(model().get_row_height(1), tall);
+    EXPECT_EQ(view_->current_row(), 2u);
+    EXPECT_EQ(model().current_column(), NOTE_POSITION);
+    expect_editors_on(2);
+    EXPECT_EQ(text_of(target()), "新的");
+    EXPECT_FALSE(target().modified);
+
+    testing::send_key(target(), WXK_DOWN);
+    EXPECT_EQ(view_->current_row(), 3u);
+    EXPECT_EQ(file_->records[2].target, "新的");
+}
+
 TEST_F(SentenceEditorViewTest, TheWorkPanelShowsItsDocumentInTheSentenceEditor) {
     install_sentence_editor_view();
     const std::unique_ptr<CWorkPanelControl> panel = new_translation_work_panel(*project_);
