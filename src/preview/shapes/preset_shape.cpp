@@ -4,6 +4,7 @@
 #include "office/xml_document.h"
 #include "office/xml_text.h"
 #include "preview/number_text.h"
+#include "preview/slide_colors.h"
 #include "preview/shapes/preset_shape_tables.h"
 
 #include <algorithm>
@@ -28,16 +29,8 @@ std::string run_generator(PresetShapeGenerator generator, const CShapeGeneratorC
     }
 }
 
-bool is_hex_digit(char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
 // The values below end up inside single-quoted attributes of the preview page; anything but
 // these shapes could close the quote and add attributes of its own.
-bool is_hex_colour(std::string_view text) {
-    return text.size() == 6 && std::all_of(text.begin(), text.end(), is_hex_digit);
-}
-
 bool is_safe_id(std::string_view text) {
     return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
         return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
@@ -45,7 +38,7 @@ bool is_safe_id(std::string_view text) {
 }
 
 bool is_stroke_colour(std::string_view text) {
-    return text == "none" || (text.starts_with('#') && is_hex_colour(text.substr(1)));
+    return text == "none" || (text.starts_with('#') && is_color_text(text.substr(1)));
 }
 
 std::string definition_reference(std::string_view attribute, std::string_view definition, std::string_view id) {
@@ -64,7 +57,7 @@ bool is_arrowhead_end(const XML_NODE* end) {
 }
 
 std::string solid_fill_attributes(const CSvgGenerator::CSolidFill& fill) {
-    if (!is_hex_colour(fill.color)) return {};
+    if (!is_color_text(fill.color)) return {};
     std::string text = " fill='#" + fill.color + "'";
     if (fill.alpha) {
         // The percentage is formed in single precision, like the alpha it comes from.

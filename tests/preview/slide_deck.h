@@ -1,0 +1,61 @@
+#pragma once
+// One-slide presentations made in the preview tests: a theme, a master, a layout and a slide
+// whose XML the test writes, zipped and opened through the PowerPoint model, so that colours,
+// fills and lines resolve through the same links as in a real deck.
+
+#include "office/pptx_presentation.h"
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace qelt::testing {
+
+// (relationship id, target as written) of a part's image relationships.
+using TEST_IMAGE_LINKS = std::vector<std::pair<std::string, std::string>>;
+
+struct TEST_DECK {
+    std::string color_scheme = default_color_scheme();  // the children of "a:clrScheme"
+    std::string format_scheme = default_format_scheme();  // the children of "a:fmtScheme"
+    std::string theme_override;   // the "a:clrScheme" children of a layout's theme override; none when empty
+    std::string master_color_map = R"(<p:clrMap bg1="lt1" tx1="dk1" bg2="lt2" tx2="dk2" accent1="accent1" )"
+                                   R"(accent2="accent2" accent3="accent3" accent4="accent4" accent5="accent5" )"
+                                   R"(accent6="accent6" hlink="hlink" folHlink="folHlink"/>)";
+    std::string master_after_tree;  // after "p:cSld" and the colour map ("p:txStyles")
+    std::string layout_color_map = "<p:clrMapOvr><a:masterClrMapping/></p:clrMapOvr>";
+    std::string slide_color_map = "<p:clrMapOvr><a:masterClrMapping/></p:clrMapOvr>";
+    std::string master_shapes;  // inside each part's "p:spTree"
+    std::string layout_shapes;
+    std::string slide_shapes;
+    std::string slide_background;  // the content of the slide's "p:bg"; none when empty
+    TEST_IMAGE_LINKS slide_images;
+    TEST_IMAGE_LINKS layout_images;
+    TEST_IMAGE_LINKS master_images;
+    TEST_IMAGE_LINKS theme_images;
+
+    // dk1 000000 (system), lt1 FFFFFF (system), dk2 44546A, lt2 E7E6E6, accent1 4472C4 to accent6
+    // 70AD47, hlink 0563C1, folHlink 954F72.
+    static std::string default_color_scheme();
+    // Fill styles, three lines (6350 solid phClr, 12700 dash, 19050 sysDot) and two background
+    // fills (solid phClr, solid 123456).
+    static std::string default_format_scheme();
+};
+
+// The opened deck; its bytes live as long as the model that points into them.
+struct TEST_DECK_PACKAGE {
+    std::string bytes;
+    CPptxPackage package;
+
+    const CPptxSlide& slide() const { return *package.presentation.slides.front(); }
+};
+
+// The .pptx bytes of the deck.
+std::string make_test_deck(const TEST_DECK& deck);
+// The deck opened; the test fails when it has no slide.
+std::unique_ptr<TEST_DECK_PACKAGE> open_test_deck(const TEST_DECK& deck);
+
+// Parses an XML snippet (namespace prefixes need no declarations) into a document the test keeps.
+std::unique_ptr<CXmlDocument> parse_snippet(std::string& text);
+
+}  // namespace qelt::testing
