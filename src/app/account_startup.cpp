@@ -11,6 +11,7 @@
 #include "llm/llm_engine_manager.h"
 #include "llm/local/llama_engine.h"
 #include "llm/providers/llm_api.h"
+#include "mt/local/ct2_translation_engine.h"
 #include "mt/script/script_api.h"
 #include "server/server_config.h"
 #include "server/version_check.h"
@@ -68,6 +69,7 @@ void CAccountStartup::start_machine_translation(CSettingsStore& settings) {
     sources.fetch_engine_script = [client](std::string_view key, std::string& script) {
         return client->get_online_translation_engine(script, key);
     };
+    sources.make_local_engine = [] { return std::make_unique<mt::local::CCT2TranslationEngine>(); };
     engines_ = std::make_unique<mt::CMTEngineManager>(settings, std::make_shared<CMainWindowsSink>(), std::move(sources));
     mt::load_mt_engines(*engines_, [client](std::string& script) { return client->get_online_translation_settings(script); });
     mt::install_mt_engine_manager(engines_.get());
