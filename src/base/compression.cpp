@@ -124,4 +124,33 @@ bool deflate_buffer(std::vector<std::uint8_t>& out, const std::uint8_t* data, st
     return true;
 }
 
+CRawInflater::CRawInflater() : stream_(std::make_unique<z_stream>()) {
+    status_ = inflateInit2(stream_.get(), raw_window_bits) == Z_OK ? inflate_ok : inflate_memory_error;
+}
+
+CRawInflater::~CRawInflater() {
+    if (status_ != inflate_memory_error) inflateEnd(stream_.get());
+}
+
+int CRawInflater::inflate_some(std::span<const std::uint8_t>& input, std::span<std::uint8_t>& output) {
+    if (status_ != inflate_ok || output.empty()) return status_;
+    // zlib counts in uInt; longer spans are worked through in pieces by the caller's next calls.
+    stream_->next_in = const_cast<Bytef*>(input.data());
+    stream_->avail_in = static_cast<uInt>(std::min<std::size_t>(input.size(), std::numeric_limits<uInt>::max()));
+    stream_->next_out = output.data();
+    stream_->avail_out = static_cast<uInt>(std::min<std::size_t>(output.size(), std::numeric_limits<uInt>::max()));
+    const uInt offered_in = stream_->avail_in;
+    const uInt offered_out = stream_->avail_out;
+    const int status = inflate(stream_.get(), Z_NO_FLUSH);
+    input = input.subspan(offered_in - stream_->avail_in);
+    output = output.subspan(offered_out - stream_->avail_out);
+    if (status == Z_STREAM_END) {
+        status_ = inflate_stream_end;
+    } else if (status != Z_OK && status != Z_BUF_ERROR) {
+        // Z_BUF_ERROR only says that nothing could be done without more input.
+        status_ = inflate_result(status);
+    }
+    return status_;
+}
+
 }  // namespace qelt

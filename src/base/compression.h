@@ -5,7 +5,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <memory>
+#include <span>
 #include <vector>
+
+struct z_stream_s;
 
 namespace qelt {
 
@@ -14,6 +18,7 @@ inline constexpr int inflate_ok = 0;
 inline constexpr int inflate_data_error = -3;    // empty, truncated or damaged data, or a preset dictionary
 inline constexpr int inflate_memory_error = -4;
 inline constexpr int inflate_too_long = -5;      // the output would pass max_output
+inline constexpr int inflate_stream_end = 1;     // CRawInflater: the stream is complete
 
 // Inflates a whole raw deflate stream into `out` (emptied first). Bytes after the end of the
 // stream are ignored. Inflating stops with inflate_too_long as soon as the output would grow past
@@ -34,5 +39,25 @@ bool deflate_buffer(std::vector<std::uint8_t>& out, const std::uint8_t* data, st
                     int level = -1);
 // The whole input packed at the highest level (9), as packaged models and server definitions are.
 bool deflate_raw_ok(std::vector<std::uint8_t>& out, const std::vector<std::uint8_t>& data);
+
+// Inflates one raw deflate stream a piece at a time, for streams too large to hold inflated at
+// once: the caller hands in input as it reads it and takes the output as it comes.
+class CRawInflater {
+public:
+    CRawInflater();
+    ~CRawInflater();
+    CRawInflater(const CRawInflater&) = delete;
+    CRawInflater& operator=(const CRawInflater&) = delete;
+
+    // Inflates from `input` into `output` and moves the front of each past what was used and
+    // made. inflate_ok: the stream goes on (with no input left, nothing more can be made until
+    // more comes); inflate_stream_end: the stream is complete; else an inflate_… error, also
+    // after an earlier one.
+    int inflate_some(std::span<const std::uint8_t>& input, std::span<std::uint8_t>& output);
+
+private:
+    std::unique_ptr<z_stream_s> stream_;
+    int status_;
+};
 
 }  // namespace qelt

@@ -136,5 +136,58 @@ TEST(CompressionTest, OutputLimitIsInclusive) {
     EXPECT_TRUE(out.empty());
 }
 
+// Feeds the input `in_step` bytes at a time into outputs of `out_step` bytes; returns the last
+// status and what was made.
+int inflate_in_pieces(const std::vector<std::uint8_t>& in, std::size_t in_step, std::size_t out_step,
+                      std::vector<std::uint8_t>& out) {
+    CRawInflater inflater;
+    out.clear();
+    std::vector<std::uint8_t> room(out_step);
+    int status = inflate_ok;
+    for (std::size_t fed = 0; status == inflate_ok;) {
+        std::span<const std::uint8_t> input(in.data() + fed, std::min(in_step, in.size() - fed));
+        std::span<std::uint8_t> output(room);
+        status = inflater.inflate_some(input, output);
+        fed += std::min(in_step, in.size() - fed) - input.size();
+        out.insert(out.end(), room.begin(), room.end() - static_cast<std::ptrdiff_t>(output.size()));
+        // No input left and nothing made: the stream stops short.
+        if (status == inflate_ok && fed == in.size() && output.size() == room.size()) break;
+    }
+    return status;
+}
+
+TEST(CompressionTest, PieceByPieceInflatingGivesTheWholeStream) {
+    std::mt19937 random(11);
+    std::string text;
+    for (int i = 0; i < 100000; ++i) text += static_cast<char>('a' + random() % 16);
+    std::vector<std::uint8_t> whole = deflated(text);
+    std::vector<std::uint8_t> with_tail = whole;
+    with_tail.insert(with_tail.end(), {'x', 'y'});
+    const std::vector<std::uint8_t> truncated(whole.begin(), whole.end() - 3);
+    const std::vector<std::uint8_t> garbage = bytes_of("\xff\xff not deflate");
+    struct Case {
+        const char* name;
+        const std::vector<std::uint8_t>& input;
+        std::size_t in_step;
+        std::size_t out_step;
+        int status;
+    };
+    const Case cases[] = {
+        {"all at once", whole, whole.size(), text.size(), inflate_stream_end},
+        {"a byte in, a byte out", whole, 1, 1, inflate_stream_end},
+        {"bytes after the end", with_tail, 7, 4096, inflate_stream_end},
+        {"cut short", truncated, 100, 4096, inflate_ok},
+        {"not a stream", garbage, 4, 64, inflate_data_error},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::uint8_t> out;
+        EXPECT_EQ(inflate_in_pieces(c.input, c.in_step, c.out_step, out), c.status);
+        if (c.status == inflate_stream_end) {
+            EXPECT_EQ(out, bytes_of(text));
+        }
+    }
+}
+
 }  // namespace
 }  // namespace qelt

@@ -7,9 +7,15 @@
 #include "text/utf8.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <span>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace qelt::mt::local {
 
@@ -82,6 +88,93 @@ std::string pack_inputs(const std::vector<std::u16string>& inputs, std::vector<P
     return {};
 }
 
+// Written so that no sum can wrap, whatever a crafted table holds.
+bool lies_inside(const MODEL_PACKAGE_MEMBER& member, std::uint64_t file_size) {
+    return member.offset < file_size && member.size <= file_size - member.offset;
+}
+
+// One member's stored bytes, read from the package file in steps and inflated as they are read.
+// The file is read, not mapped: the pages the system caches for it do not count as the
+// process's own while the runtime holds the inflated weights.
+class CMemberInflateBuf final : public std::streambuf {
+public:
+    CMemberInflateBuf(platform::CFileDescriptor file, const MODEL_PACKAGE_MEMBER& member)
+        : file_(std::move(file)), position_(member.offset), remaining_(member.size) {}
+
+    // Reads the rest of the member; true when it ends as one complete raw deflate stream.
+    bool read_to_end() {
+        while (underflow() != traits_type::eof()) setg(eback(), egptr(), egptr());
+        return status_ == inflate_stream_end;
+    }
+
+protected:
+    int_type underflow() override {
+        if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
+        while (status_ == inflate_ok) {
+            if (pending_.empty() && !read_input()) {
+                status_ = inflate_data_error;  // the stored bytes end before the stream does
+                break;
+            }
+            const std::size_t before = pending_.size();
+            std::span<std::uint8_t> room(output_);
+            status_ = inflater_.inflate_some(pending_, room);
+            const std::size_t made = output_.size() - room.size();
+            if (made > 0) {
+                char* begin = reinterpret_cast<char*>(output_.data());
+                setg(begin, begin, begin + made);
+                return traits_type::to_int_type(*gptr());
+            }
+            if (status_ == inflate_ok && pending_.size() == before) status_ = inflate_data_error;
+        }
+        return traits_type::eof();
+    }
+
+private:
+    static constexpr std::size_t step = 64 * 1024;
+
+    bool read_input() {
+        if (remaining_ == 0) return false;
+        const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(remaining_, step));
+        ssize_t got = 0;
+        do {
+            got = ::pread(file_.get(), input_.data(), wanted, static_cast<off_t>(position_));
+        } while (got < 0 && errno == EINTR);
+        if (got <= 0) return false;
+        position_ += static_cast<std::uint64_t>(got);
+        remaining_ -= static_cast<std::uint64_t>(got);
+        pending_ = std::span<const std::uint8_t>(input_.data(), static_cast<std::size_t>(got));
+        return true;
+    }
+
+    platform::CFileDescriptor file_;
+    std::uint64_t position_;
+    std::uint64_t remaining_;
+    std::vector<std::uint8_t> input_ = std::vector<std::uint8_t>(step);
+    std::span<const std::uint8_t> pending_;
+    std::vector<std::uint8_t> output_ = std::vector<std::uint8_t>(step);
+    CRawInflater inflater_;
+    int status_ = inflate_ok;
+};
+
+// The member's stored bytes ready to be inflated, or null when the file cannot be read or the
+// member does not lie inside it.
+std::unique_ptr<CMemberInflateBuf> open_member(const CModelPackage& package, const MODEL_PACKAGE_MEMBER& member) {
+    platform::CFileDescriptor file(::open(file_path(package.path).c_str(), O_RDONLY | O_CLOEXEC));
+    struct stat info {};
+    if (!file.is_open() || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) return nullptr;
+    if (!lies_inside(member, static_cast<std::uint64_t>(info.st_size))) return nullptr;
+    return std::make_unique<CMemberInflateBuf>(std::move(file), member);
+}
+
+// An input stream that owns the buffer it reads from.
+class CMemberStream final : public std::istream {
+public:
+    explicit CMemberStream(std::unique_ptr<CMemberInflateBuf> buffer) : std::istream(buffer.get()), buffer_(std::move(buffer)) {}
+
+private:
+    std::unique_ptr<CMemberInflateBuf> buffer_;
+};
+
 }  // namespace
 
 bool CModelPackage::open(const std::u16string& package_path) {
@@ -111,15 +204,18 @@ bool CModelPackage::open(const std::u16string& package_path) {
     return true;
 }
 
-bool CModelPackage::read_member(std::string_view name, std::vector<std::uint8_t>& bytes) const {
+const MODEL_PACKAGE_MEMBER* CModelPackage::find_member(std::string_view name) const {
     const auto found =
         std::find_if(members.begin(), members.end(), [&](const MODEL_PACKAGE_MEMBER& member) { return member.name == name; });
-    if (found == members.end()) return false;
+    return found == members.end() ? nullptr : &*found;
+}
+
+bool CModelPackage::read_member(std::string_view name, std::vector<std::uint8_t>& bytes) const {
+    const MODEL_PACKAGE_MEMBER* member = find_member(name);
+    if (!member) return false;
     const platform::CMappedFile file(file_path(path));
-    if (!file.is_open()) return false;
-    // Written so that no sum can wrap, whatever a crafted table holds.
-    if (found->offset >= file.size() || found->size > file.size() - found->offset) return false;
-    return inflate_raw_ok(bytes, file.data() + found->offset, static_cast<std::size_t>(found->size));
+    if (!file.is_open() || !lies_inside(*member, file.size())) return false;
+    return inflate_raw_ok(bytes, file.data() + member->offset, static_cast<std::size_t>(member->size));
 }
 
 std::string CModelPackage::write(const std::u16string& output, const std::vector<std::u16string>& inputs) {
@@ -172,16 +268,15 @@ CCT2ModelReader::CCT2ModelReader(std::unique_ptr<CModelPackage> package) : packa
 std::string CCT2ModelReader::get_model_id() const { return wide_to_utf8(package_->path); }
 
 std::unique_ptr<std::istream> CCT2ModelReader::get_file(const std::string& filename, bool) {
-    std::vector<std::uint8_t> bytes;
-    if (!package_->read_member(filename, bytes)) return nullptr;
-    return std::make_unique<imemstream>(std::move(bytes));
-}
-
-CCT2ModelReader::imemstream::imemstream(std::vector<std::uint8_t> bytes)
-    : std::istream(nullptr),
-      bytes_(std::move(bytes)),
-      buffer_(reinterpret_cast<char*>(bytes_.data()), reinterpret_cast<char*>(bytes_.data() + bytes_.size())) {
-    rdbuf(&buffer_);
+    const MODEL_PACKAGE_MEMBER* member = package_->find_member(filename);
+    if (!member) return nullptr;
+    // A damaged member must look missing before the runtime reads any of it, so it is inflated
+    // through once first; the bytes are thrown away as they come.
+    const std::unique_ptr<CMemberInflateBuf> check = open_member(*package_, *member);
+    if (!check || !check->read_to_end()) return nullptr;
+    std::unique_ptr<CMemberInflateBuf> buffer = open_member(*package_, *member);
+    if (!buffer) return nullptr;
+    return std::make_unique<CMemberStream>(std::move(buffer));
 }
 
 }  // namespace qelt::mt::local

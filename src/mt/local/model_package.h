@@ -8,8 +8,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <istream>
 #include <optional>
-#include <streambuf>
 #include <string>
 #include <vector>
 
@@ -32,6 +32,8 @@ public:
     // Reads the header and the member table; the data area is looked at only by read_member().
     // On false the object's contents are unspecified.
     bool open(const std::u16string& path);
+    // The first member of exactly this name, or null.
+    const MODEL_PACKAGE_MEMBER* find_member(std::string_view name) const;
     // Inflates the first member of exactly this name into `bytes` (replaced); false when there is
     // none, its range is not inside the file or it is not one complete raw deflate stream.
     bool read_member(std::string_view name, std::vector<std::uint8_t>& bytes) const;
@@ -53,35 +55,19 @@ public:
 // one of the two model-file messages. Only the first 8 bytes are examined.
 std::optional<std::u16string> check_model_file(const std::u16string& path);
 
-// Serves a package's members to the runtime as in-memory streams; owns the package.
+// Serves a package's members to the runtime as streams; owns the package.
 class CCT2ModelReader final : public seq2seq::ModelReader {
 public:
     explicit CCT2ModelReader(std::unique_ptr<CModelPackage> package);
 
     // The package's path in UTF-8.
     std::string get_model_id() const override;
-    // The member inflated into memory, or null when it cannot be read (the runtime then treats
-    // the file as missing).
+    // A stream that inflates the member while it is read, so that a model's weights are held
+    // once (by the runtime) and not twice; null when the member is missing or not one complete
+    // raw deflate stream (the runtime then treats the file as missing).
     std::unique_ptr<std::istream> get_file(const std::string& filename, bool binary) override;
 
     const CModelPackage& model_package() const { return *package_; }
-
-    // Reads sequentially from one block of bytes.
-    class membuf : public std::basic_streambuf<char> {
-    public:
-        membuf(char* begin, char* end) { setg(begin, begin, end); }
-    };
-
-    // An input stream that owns the bytes it reads, so an inflated member lives as long as the
-    // stream does.
-    class imemstream : public std::istream {
-    public:
-        explicit imemstream(std::vector<std::uint8_t> bytes);
-
-    private:
-        std::vector<std::uint8_t> bytes_;
-        membuf buffer_;
-    };
 
 private:
     std::unique_ptr<CModelPackage> package_;
