@@ -2,9 +2,9 @@
 
 #include "preview/shapes/svg_path_builder.h"
 
-#include <array>
 #include <cmath>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace qelt {
@@ -33,7 +33,7 @@ struct STAR_POINT {
 
 using STAR_POINTS = std::vector<STAR_POINT>;
 
-// "M0, 38 L38, 38 … z": the comma form of the whole-pixel stars, each vertex rounded.
+// "M0, 38 L38, 38 … z": the comma form of the integer stars, with floating vertices rounded.
 std::string rounded_comma_path(const STAR_POINTS& points) {
     std::string path;
     for (const STAR_POINT& point : points)
@@ -42,14 +42,13 @@ std::string rounded_comma_path(const STAR_POINTS& points) {
 }
 
 // " L 33 25 L 50 0 …": the path-builder form, a blank before every number.
-void append_blank_vertices(std::string& path, const STAR_POINT* first, const STAR_POINT* last) {
-    for (const STAR_POINT* point = first; point != last; ++point)
-        path += make_svg_path(" L", checked_finite(point->x), checked_finite(point->y));
+void append_blank_vertices(std::string& path, std::span<const STAR_POINT> points) {
+    for (const STAR_POINT& point : points) path += make_svg_path(" L", checked_finite(point.x), checked_finite(point.y));
 }
 
 std::string blank_path(const STAR_POINTS& points) {
     std::string path = make_svg_path("M", checked_finite(points.front().x), checked_finite(points.front().y));
-    append_blank_vertices(path, points.data() + 1, points.data() + points.size());
+    append_blank_vertices(path, std::span(points).subspan(1));
     return path + " z";
 }
 
@@ -154,8 +153,8 @@ INTEGER_STAR integer_star(const CShapeGeneratorContext& context, std::initialize
     return star;
 }
 
-std::string integer_star_path(const INTEGER_STAR& star, const std::vector<std::int64_t>& x,
-                              const std::vector<std::int64_t>& y, const CShapeGeneratorContext& context) {
+std::string integer_star_outline(const INTEGER_STAR& star, const std::vector<std::int64_t>& x,
+                                 const std::vector<std::int64_t>& y, const CShapeGeneratorContext& context) {
     return integer_star_path(x, y, star.sx, star.sy, star.hc, star.vc, context);
 }
 
@@ -263,7 +262,7 @@ std::string generate_star8(const CShapeGeneratorContext& context, const std::str
     const INTEGER_STAR star = integer_star(context, {92388, 38268});
     const std::int64_t dx = checked_int(std::cos(k45Degrees) * star.hc);
     const std::int64_t dy = checked_int(std::sin(k45Degrees) * star.vc);
-    return path_element(context, integer_star_path(star, mirrored(star.hc, {dx}), mirrored(star.vc, {dy}), context));
+    return path_element(context, integer_star_outline(star, mirrored(star.hc, {dx}), mirrored(star.vc, {dy}), context));
 }
 
 std::string generate_star10(const CShapeGeneratorContext& context, const std::string&) {
@@ -309,14 +308,14 @@ std::string generate_star12(const CShapeGeneratorContext& context, const std::st
     const STAR_POINTS points = axis_star_vertices<STAR_POINT, double>(3, x, y, sx, sy, hc, vc, w, h);
     // The first vertex's x is written as the literal "0", straight after the letter.
     std::string path = "M0" + format_path_number(checked_finite(vc));
-    append_blank_vertices(path, points.data() + 1, points.data() + points.size());
+    append_blank_vertices(path, std::span(points).subspan(1));
     return path_element(context, path + " z");
 }
 
 std::string generate_star16(const CShapeGeneratorContext& context, const std::string&) {
     const INTEGER_STAR star = integer_star(context, {98079, 83147, 55557, 19509});
     const std::initializer_list<std::int64_t> outer = {92388, 70711, 38268};
-    return path_element(context, integer_star_path(star, mirrored(star.hc, integer_offsets(star.hc, outer)),
+    return path_element(context, integer_star_outline(star, mirrored(star.hc, integer_offsets(star.hc, outer)),
                                                    mirrored(star.vc, integer_offsets(star.vc, outer)), context));
 }
 
@@ -351,7 +350,7 @@ std::string generate_star32(const CShapeGeneratorContext& context, const std::st
         offsets.insert(offsets.begin() + 3, checked_int(diagonal * half));
         return offsets;
     };
-    return path_element(context, integer_star_path(star, mirrored(star.hc, outer(star.hc, std::cos(k45Degrees))),
+    return path_element(context, integer_star_outline(star, mirrored(star.hc, outer(star.hc, std::cos(k45Degrees))),
                                                    mirrored(star.vc, outer(star.vc, std::sin(k45Degrees))), context));
 }
 
