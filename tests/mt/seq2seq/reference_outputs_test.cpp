@@ -189,8 +189,7 @@ TEST_P(ReferenceOutputs, EveryRequestReproduces) {
 std::vector<std::string> model_names() {
     std::vector<std::string> names;
     for (const auto& [name, records] : records_by_model())
-        if (name.starts_with("nmt-") || name.starts_with("opus-") || name.starts_with("t5-"))
-            names.push_back(name);
+        names.push_back(name);
     return names;
 }
 

@@ -71,15 +71,6 @@ std::vector<CANDIDATE> best_candidates(const Matrix& log_probs, const std::vecto
     return best;
 }
 
-// Right after a forced prefix the end token may only end the search as the best continuation; below
-// it, it keeps its share of the distribution but leaves the beam's places to other tokens.
-void hold_end_after_prefix(const SEARCH_SETTINGS& settings, const std::vector<LIVE_HYPOTHESIS>& live,
-                           Matrix& log_probs) {
-    const std::vector<CANDIDATE> best = best_candidates(log_probs, live, 1);
-    if (best.empty() || best.front().id != settings.end_id)
-        log_probs.col(Eigen::Index(settings.end_id)).setConstant(disabled_logit);
-}
-
 void finish(LIVE_HYPOTHESIS live, float penalty, std::vector<SEARCH_HYPOTHESIS>& finished) {
     live.hypothesis.score = penalised(live.log_probability, live.hypothesis.ids.size(), penalty);
     finished.push_back(std::move(live.hypothesis));
@@ -117,8 +108,6 @@ std::vector<SEARCH_HYPOTHESIS> run_search(const CTransformer& model, const std::
             continue;
         }
         log_softmax(logits);
-        if (step == prefix_length && prefix_length > 0)
-            hold_end_after_prefix(settings, live, logits);
         std::vector<LIVE_HYPOTHESIS> next_live;
         std::vector<DECODER_STATE> next_states;
         std::vector<std::size_t> next_last;
@@ -137,8 +126,13 @@ std::vector<SEARCH_HYPOTHESIS> run_search(const CTransformer& model, const std::
             next_last.push_back(candidate.id);
         };
         std::size_t spare = beam;
+        // Right after a forced prefix an end token below the best candidate neither ends a
+        // hypothesis nor hands its place on: the beam is one narrower for a step.
+        const bool first_after_prefix = prefix_length > 0 && step == prefix_length;
         for (std::size_t k = 0; k < std::min(beam, candidates.size()); ++k) {
             const CANDIDATE& candidate = candidates[k];
+            if (first_after_prefix && k > 0 && is_end(candidate))
+                continue;
             if (!is_end(candidate) && !last_step) {
                 keep(candidate);
                 continue;
