@@ -11,6 +11,7 @@
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
 #include <wx/radiobut.h>
+#include <wx/statbox.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -191,6 +192,14 @@ TEST_F(CharacterConversionOptionsDlgTest, OpensHalfToFullWithNoClassCentredOnIts
         wxWindow* window = dialog->FindWindow(label.id);
         ASSERT_NE(window, nullptr);
         EXPECT_EQ(utf8(window->GetLabel()), label.text);
+    }
+
+    // The three classes sit in the group box "选项".
+    for (int id : {ID_CONVERT_LETTERS, ID_CONVERT_DIGITS, ID_CONVERT_SYMBOLS}) {
+        SCOPED_TRACE(id);
+        auto* box = dynamic_cast<wxStaticBox*>(dialog->FindWindow(id)->GetParent());
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(utf8(box->GetLabel()), "选项");
     }
 
     const wxPoint parent_centre = parent->GetScreenRect().GetPosition() + parent->GetSize() / 2;
