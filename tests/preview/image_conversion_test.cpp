@@ -104,6 +104,9 @@ TEST(ImageConversion, SizesAndRefusals) {
         {"nothing", {}, "Error load image.", 0, 0},
         {"not a picture", {'h', 'e', 'l', 'l', 'o'}, "Error load image.", 0, 0},
         {"a metafile cut inside its header", cut(empty_metafile(0, 0, 2540, 2540), 60), "Error load image.", 0, 0},
+        // Found by fuzzing: its text makes the SVG library abort the process that draws it.
+        {"a metafile that makes the drawing library abort", fixture("svg_renderer_abort.emf"), "Error load image.", 0,
+         0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
