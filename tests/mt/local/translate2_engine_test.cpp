@@ -107,10 +107,17 @@ TEST_F(Translate2EngineTest, EveryKindTranslatesAsTheReferenceRuntime) {
         {2, "opus", "the cat sat on the mat.", "en", "zh", "c07_sentence/beam2_engine_defaults"},
         // The reference fails this one: decoding runs past the model's stored position table.
         {2, "opus", "good morning, how are you?", "en", "zh", "c09_sentence/beam2_engine_defaults"},
+        {3, "m2m100", "cat", "en", "zh", "c04_single/beam2_engine_defaults"},
+        {3, "m2m100", "hello world", "en", "de", "c15_other_target/beam2_engine_defaults"},
+        {4, "mbart", "good morning, how are you?", "en", "zh", "c09_sentence/beam2_engine_defaults"},
+        {4, "mbart", "hello world", "en", "de", "c15_other_target/beam2_engine_defaults"},
+        {5, "nllb", "the cat sat on the mat.", "en", "zh", "c07_sentence/beam2_engine_defaults"},
+        {5, "nllb", "the cat", "en", "zh", "c05_two_pieces/beam2_engine_defaults"},
         // Hypotheses holding only the forced language token.
         {3, "m2m100", "a red car stops at the corner.", "en", "zh", "c08_sentence/beam2_engine_defaults"},
         {5, "nllb", "hello world", "en", "cht", "c15_other_target/beam2_engine_defaults"},
-        {4, "mbart", "the cat", "en", "zh", "c05_two_pieces/beam2_engine_defaults"},
+        // The reference fails: the input is longer than the model's stored position table.
+        {4, "mbart", "the quick brown fox jumps over the lazy dog.", "en", "zh", "c10_long36/beam2_engine_defaults"},
         {6, "t5", "the cat sat on the mat.", "de", "en", "c15_prompt_en/beam2_engine_defaults"},
         {6, "t5", "hello world", "en", "zh", "c16_prompt_zh/beam2_engine_defaults"},
         {6, "t5", "", "en", "en", "c03_prompt_only/beam2_engine_defaults"},
