@@ -28,8 +28,9 @@ protected:
     }
 
     // A project bound to "译组" on "team", served by a peer with these scripts, not yet attached.
-    void start(std::vector<std::vector<std::string>> scripts) {
-        peer_ = start_attachable_peer("译组", std::move(scripts));
+    void start(std::vector<std::vector<std::string>> scripts) { bind_to(start_attachable_peer("译组", std::move(scripts))); }
+    void bind_to(std::unique_ptr<CPeerProcess> peer) {
+        peer_ = std::move(peer);
         directory_.address = peer_address(*peer_);
         registry_ = std::make_unique<CCorperativeServerRegistry>(directory_.directory(), short_group_timing());
         install_group_server_registry(registry_.get());
@@ -218,6 +219,85 @@ TEST_F(BoundProjectTest, WithoutAnInstalledRegistryAProjectHasNoClient) {
     CProjectFile project;
     EXPECT_EQ(project.group_client, nullptr);
     EXPECT_FALSE(project.is_group_connected());
+}
+
+constexpr int sentence_count = 200;
+constexpr int term_count = 20;
+
+// Two digits, so that no term is part of another.
+std::string term(int k) { return "term" + std::string(k < 10 ? "0" : "") + std::to_string(k); }
+std::string sentence(int i) { return "sentence number " + std::to_string(i) + " with " + term(i % term_count); }
+
+// The editor moves from unit to unit against the store of the stand-in server: each unit's
+// lookup is answered before the next is asked.
+TEST_F(BoundProjectTest, ABoundProjectWalksTwoHundredSentencesWithGroupLookups) {
+    bind_to(start_group_peer({"--store", "--group", "9:译组"}));
+    project_->options |= PROJECT_UNREVIEWED_GROUP_TERMS | PROJECT_UNREVIEWED_GROUP_MEMORY;
+    ASSERT_NE(project_->group_client, nullptr);
+    ASSERT_EQ(project_->group_client->ensure_attached(), "");
+    auto& client = dynamic_cast<CProjectGroupClient&>(*project_->group_client);
+    // The group's term base and memory, added the way the group views add them; the last pair
+    // comes from the project, unawaited.
+    for (int k = 0; k < term_count; ++k) {
+        std::uint32_t id = 0;
+        std::uint32_t version = 0;
+        ASSERT_EQ(client.add_term(id, version, term(k), 0, "术语" + std::to_string(k), ""), "");
+        EXPECT_EQ(std::pair(id, version), std::pair(static_cast<std::uint32_t>(k + 1), 1u));
+    }
+    for (int i = 0; i + 1 < sentence_count; ++i) {
+        std::uint32_t id = 0;
+        std::uint32_t version = 0;
+        ASSERT_EQ(client.add_tm_record(sentence(i), "译文 " + std::to_string(i), "", id, version), "");
+    }
+    project_->add_group_tm_record(sentence(sentence_count - 1), "译文 " + std::to_string(sentence_count - 1));
+
+    const auto messages = std::make_shared<platform::CMessageQueue>();
+    project_->set_group_notify_window(messages);
+    for (int i = 0; i < sentence_count; ++i) {
+        SCOPED_TRACE(sentence(i));
+        const std::uint32_t job = static_cast<std::uint32_t>(i + 1);
+        project_->request_sentence_info(job, sentence(i));
+        std::vector<platform::POSTED_MESSAGE> before;
+        const auto ready = take_until(*messages, WM_GROUP_TM_MATCHES_READY, before);
+        ASSERT_TRUE(ready);
+        EXPECT_EQ(job_id(*ready), job);
+        ASSERT_EQ(before.size(), 1u);
+        EXPECT_EQ(before[0].message, WM_GROUP_TERMS_READY);
+
+        std::vector<CReferenceSentenceRecord> matches;
+        project_->get_group_tm_matches(matches, sentence(i));
+        const auto exact = std::find_if(matches.begin(), matches.end(),
+                                        [](const CReferenceSentenceRecord& match) { return match.similarity == 1.0; });
+        ASSERT_NE(exact, matches.end());
+        EXPECT_EQ(exact->target, "译文 " + std::to_string(i));
+        EXPECT_EQ(exact->note, "未审核\n创建者: alice");
+        EXPECT_TRUE(std::all_of(matches.begin(), matches.end(), [this](const CReferenceSentenceRecord& match) {
+            return match.similarity >= project_->min_match_rate;
+        }));
+
+        CDynamicDictionaryDatabase terms;
+        project_->get_cached_group_terms(terms, sentence(i));
+        ASSERT_EQ(terms.entries.size(), 1u);
+        EXPECT_EQ(terms.entries[0].translation_value, "术语" + std::to_string(i % term_count));
+    }
+    // A term shared from the project changes the term base's stamp, so the next lookup of a
+    // cached sentence asks again and finds it.
+    EXPECT_TRUE(project_->add_term("number 0 with", "零号", true, 0));
+    project_->request_sentence_info(1000, sentence(0));
+    std::vector<platform::POSTED_MESSAGE> before;
+    ASSERT_TRUE(take_until(*messages, WM_GROUP_TM_MATCHES_READY, before));
+    ASSERT_EQ(before.size(), 1u);
+    EXPECT_EQ(job_id(before[0]), 1000u);
+    CDynamicDictionaryDatabase terms;
+    project_->get_cached_group_terms(terms, sentence(0));
+    EXPECT_EQ(terms.entries.size(), 2u);
+
+    // The exact lookups of pre-translation see the same memory.
+    for (const int i : {0, 99, sentence_count - 1}) {
+        std::string target;
+        EXPECT_EQ(project_->find_group_exact_match(target, sentence(i)), (GROUP_EXACT_MATCH{true, 1}));
+        EXPECT_EQ(target, "译文 " + std::to_string(i));
+    }
 }
 
 }  // namespace

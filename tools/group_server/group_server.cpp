@@ -1,5 +1,6 @@
 #include "group_server/group_server.h"
 
+#include "group_server/group_store.h"
 #include "online_service/http_server.h"
 
 #include "base/binary_io.h"
@@ -30,9 +31,12 @@ using asio::ip::tcp;
 
 struct CGroupServer::STATE {
     STATE(asio::io_context& io, GROUP_SERVER_OPTIONS o)
-        : acceptor(io, tcp::endpoint(asio::ip::make_address("127.0.0.1"), o.port)), options(std::move(o)) {}
+        : acceptor(io, tcp::endpoint(asio::ip::make_address("127.0.0.1"), o.port)), options(std::move(o)) {
+        if (options.store) store = std::make_unique<CGroupStore>(options.members, options.groups);
+    }
     tcp::acceptor acceptor;
     GROUP_SERVER_OPTIONS options;
+    std::unique_ptr<CGroupStore> store;  // store mode only
 };
 
 namespace {
@@ -100,7 +104,7 @@ struct SESSION : std::enable_shared_from_this<SESSION> {
     }
 
     // The judged reply to a handshake body: the account check for members, else 407 or 408.
-    std::string handshake_reply(std::string_view body) const {
+    std::string handshake_reply(std::string_view body) {
         const GROUP_SERVER_OPTIONS& options = state->options;
         const KEY key = key_of(options.token);
         const std::size_t terminator = body.find('\0');
@@ -119,6 +123,7 @@ struct SESSION : std::enable_shared_from_this<SESSION> {
         if (options.signed_out.count(account) != 0) return "408\n";
         const auto member = options.members.find(account);
         if (member == options.members.end()) return "407\n";
+        user_id = member->second;
         std::string reply;
         append_u32(reply, options.server_word);
         append_u32(reply, member->second);
@@ -136,16 +141,17 @@ struct SESSION : std::enable_shared_from_this<SESSION> {
         header.read_u32(context);
         header.read_u32(sequence);
         const std::string body(payload.substr(8));
-        if (options.wrong_context) ++context;
         std::string reply;
-        append_u32(reply, context);
+        append_u32(reply, options.wrong_context ? context + 1 : context);
         append_u32(reply, sequence | 0x80000000u);
         const auto script = state->options.scripts.find(body);
-        if (script == state->options.scripts.end()) {
-            reply += body;
-        } else {
+        if (script != state->options.scripts.end()) {
             reply += script->second.front();
             if (script->second.size() > 1) script->second.pop_front();
+        } else if (state->store) {
+            reply += state->store->answer(user_id, context, body);
+        } else {
+            reply += body;
         }
         if (options.reply_size) reply.resize(*options.reply_size, 'r');
         return reply;
@@ -227,6 +233,7 @@ struct SESSION : std::enable_shared_from_this<SESSION> {
     std::shared_ptr<CGroupServer::STATE> state;
     std::deque<std::string> outbox;
     bool writing = false;
+    std::uint32_t user_id = 0;  // of the account the handshake accepted
 };
 
 asio::awaitable<void> serve(std::shared_ptr<SESSION> session) { co_await session->run(); }

@@ -1,7 +1,7 @@
 #pragma once
 // A stand-in group server for the client tests. It speaks the keyed handshake and the framed
 // requests from its own reading of the wire (it shares only the cipher with the client), answers
-// requests from scripts or by echoing them, misbehaves on request in every way a client must
+// requests from scripts, from an in-memory store (store mode) or by echoing them, misbehaves on request in every way a client must
 // survive, and prints what it receives so tests can check the bytes:
 //   "hello <account> <version in hex> <server name>"   a handshake message it could read
 //   "recv handshake <escaped body>"                    every handshake message
@@ -30,8 +30,10 @@ struct GROUP_SERVER_OPTIONS {
     std::set<std::string> signed_out;                 // accounts that get "408\n"
     std::uint32_t server_word = 0x5157;
     // Request bodies and the reply bodies they get, in turn, the last one for good; a body
-    // without a script is echoed.
+    // without a script is echoed, or answered by the store in store mode.
     std::map<std::string, std::deque<std::string>> scripts;
+    bool store = false;
+    std::map<std::uint32_t, std::string> groups;  // of the store: id -> name
 
     // Misbehaviour.
     bool silent_handshake = false;                   // reads the handshake, never answers

@@ -9,6 +9,8 @@
 //   --server-word N           the first word of the accepting reply
 //   --script REQUEST=REPLY    a request body and its reply body (repeatable: the replies of one
 //                             request are given in turn, the last for good); others are echoed
+//   --store                   answers requests without a script from an in-memory store
+//   --group ID:NAME           a group of the store (repeatable); every member belongs to it
 //   --silent-handshake, --handshake-reply BYTES, --handshake-length N
 //   --wrong-context, --mute, --answer-first N, --delay-ms N, --unsolicited, --reply-size N, --keep-alive-ms N,
 //   --hold N, --close-after K
@@ -56,6 +58,11 @@ int main(int argc, char** argv) {
                 // Split before unescaping, so "\x3d" in either side is a byte, not the separator.
                 const auto [request, reply] = split_pair(raw_value(), '=');
                 options.scripts[unescape_bytes(request)].push_back(unescape_bytes(reply));
+            }
+            else if (name == "--store") options.store = true;
+            else if (name == "--group") {
+                const auto [id, group] = split_pair(value(), ':');
+                options.groups[static_cast<std::uint32_t>(std::stoul(id))] = group;
             }
             else if (name == "--silent-handshake") options.silent_handshake = true;
             else if (name == "--handshake-reply") options.handshake_reply = value();

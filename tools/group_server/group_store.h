@@ -1,0 +1,61 @@
+#pragma once
+// The store mode of the stand-in group server: groups, users, and per group a term base and a
+// translation memory held in memory, with ids, versions and change stamps, answering the requests
+// as the client sends them, so that tests can walk a project through real lookups.
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qelt::peers {
+
+class CGroupStore {
+public:
+    // Every member (account -> user id) belongs to every group (id -> name).
+    CGroupStore(std::map<std::string, std::uint32_t> members, std::map<std::uint32_t, std::string> groups);
+
+    // The reply body to a request that `user_id` sent in `context` (the attached group, 0 for
+    // none); empty for what the store does not know.
+    std::string answer(std::uint32_t user_id, std::uint32_t context, std::string_view body);
+
+    struct TERM {
+        std::uint32_t id = 0;
+        std::uint32_t version = 1;
+        std::uint32_t creator = 0;
+        std::uint16_t flags = 0;  // bit 7 confirmed
+        std::uint16_t part_of_speech = 0;
+        std::string source;
+        std::string target;
+        std::string note;
+    };
+    struct MEMORY_RECORD {
+        std::uint32_t id = 0;
+        std::uint32_t version = 1;
+        std::uint32_t flags = 0;  // bit 31 confirmed, bits 0-30 the creator
+        std::string source;
+        std::string target;
+        std::string note;
+    };
+    struct GROUP {
+        std::string name;
+        std::vector<TERM> terms;  // by id
+        std::vector<MEMORY_RECORD> memory;
+        std::uint32_t term_stamp = 1;
+        std::uint32_t memory_stamp = 1;
+    };
+
+private:
+    std::string answer_line(std::string_view line);
+    std::string answer_group(std::uint32_t user_id, GROUP& group, std::string_view verb, std::string_view fields);
+    std::string answer_terms(std::uint32_t user_id, GROUP& group, std::string_view verb, std::string_view fields);
+    std::string answer_memory(std::uint32_t user_id, GROUP& group, std::string_view verb, std::string_view fields);
+    std::string user_records(std::string_view fields) const;
+    std::string group_record(std::uint32_t id) const;
+
+    std::map<std::string, std::uint32_t> members_;
+    std::map<std::uint32_t, GROUP> groups_;
+};
+
+}  // namespace qelt::peers
