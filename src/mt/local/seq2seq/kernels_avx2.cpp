@@ -28,15 +28,19 @@ float widen1(std::int8_t q) { return float(q); }
 float widen1(std::uint16_t h) { return _cvtsh_ss(h); }
 
 // Up to four vectors share each widened block of the row, so the row is read once for all of them.
+// The loops over the vectors are unrolled so that the accumulators stay in registers: kept in memory,
+// every multiply-add waits for the store of the one before.
 template <int N, typename Stored>
 void row_products(const Stored* row, std::size_t cols, const float* x, float* sums) {
     __m256 acc[N][2];
+#pragma GCC unroll 4
     for (int v = 0; v < N; ++v)
         acc[v][0] = acc[v][1] = _mm256_setzero_ps();
     std::size_t c = 0;
     for (; c + 16 <= cols; c += 16) {
         const __m256 w0 = widen8(row + c);
         const __m256 w1 = widen8(row + c + 8);
+#pragma GCC unroll 4
         for (int v = 0; v < N; ++v) {
             acc[v][0] = _mm256_fmadd_ps(w0, _mm256_loadu_ps(x + v * cols + c), acc[v][0]);
             acc[v][1] = _mm256_fmadd_ps(w1, _mm256_loadu_ps(x + v * cols + c + 8), acc[v][1]);
@@ -44,9 +48,11 @@ void row_products(const Stored* row, std::size_t cols, const float* x, float* su
     }
     for (; c + 8 <= cols; c += 8) {
         const __m256 w0 = widen8(row + c);
+#pragma GCC unroll 4
         for (int v = 0; v < N; ++v)
             acc[v][0] = _mm256_fmadd_ps(w0, _mm256_loadu_ps(x + v * cols + c), acc[v][0]);
     }
+#pragma GCC unroll 4
     for (int v = 0; v < N; ++v) {
         float sum = horizontal_sum(_mm256_add_ps(acc[v][0], acc[v][1]));
         for (std::size_t t = c; t < cols; ++t)

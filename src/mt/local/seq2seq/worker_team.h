@@ -1,7 +1,12 @@
 #pragma once
 // The translator's own threads: a loop's range is cut into one share per thread, the calling
 // thread takes the first share, and the call returns when every share is done.
+//
+// Decoding one token runs a few dozen such loops of some ten to a hundred microseconds each, about
+// as long as waking a sleeping thread takes, so the threads spin for a short while before they
+// sleep, and only sleeping threads are woken through the condition variable.
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <functional>
@@ -26,17 +31,24 @@ public:
 
 private:
     void work(std::size_t index);
+    // Until `ready` holds: spins a while, then sleeps on `signal` (counted in `sleepers`).
+    template <typename Ready>
+    void wait_until(std::condition_variable& signal, std::atomic<std::size_t>& sleepers, Ready ready);
 
     std::vector<std::thread> workers;
     std::mutex mutex;
     std::condition_variable wake;
     std::condition_variable done;
+    std::atomic<std::size_t> workers_asleep{0};
+    std::atomic<std::size_t> caller_asleep{0};
+    // The job is written before `generation` is raised and read after it is seen raised; every
+    // worker, with a share or not, answers through `pending` before the next job is written.
     const std::function<void(std::size_t, std::size_t)>* job = nullptr;
     std::size_t job_count = 0;
     std::size_t job_shares = 0;
-    std::size_t generation = 0;
-    std::size_t pending = 0;
-    bool stopping = false;
+    std::atomic<std::size_t> generation{0};
+    std::atomic<std::size_t> pending{0};
+    std::atomic<bool> stopping{false};
 };
 
 }  // namespace qelt::seq2seq
