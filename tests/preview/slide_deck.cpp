@@ -49,6 +49,11 @@ std::string theme(const TEST_DECK& deck) {
                                deck.format_scheme + "</a:fmtScheme></a:themeElements>");
 }
 
+std::string default_text_style(const TEST_DECK& deck) {
+    if (deck.default_text_style.empty()) return {};
+    return "<p:defaultTextStyle>" + deck.default_text_style + "</p:defaultTextStyle>";
+}
+
 }  // namespace
 
 std::string TEST_DECK::default_color_scheme() {
@@ -89,7 +94,8 @@ std::string make_test_deck(const TEST_DECK& deck) {
                          part("p:presentation", "<p:sldMasterIdLst><p:sldMasterId id=\"2147483648\" r:id=\"rId1\"/>"
                                                 "</p:sldMasterIdLst><p:sldIdLst><p:sldId id=\"256\" r:id=\"rId2\"/>"
                                                 "</p:sldIdLst><p:sldSz cx=\"12192000\" cy=\"6858000\"/>"
-                                                "<p:notesSz cx=\"6858000\" cy=\"9144000\"/>"));
+                                                "<p:notesSz cx=\"6858000\" cy=\"9144000\"/>" +
+                                                    default_text_style(deck)));
     entries.emplace_back("ppt/_rels/presentation.xml.rels",
                          relationships(relationship("rId1", "slideMaster", "slideMasters/slideMaster1.xml") +
                                            relationship("rId2", "slide", "slides/slide1.xml"),
@@ -128,6 +134,14 @@ std::unique_ptr<TEST_DECK_PACKAGE> open_test_deck(const TEST_DECK& deck) {
                       opened->bytes.size());
     EXPECT_FALSE(opened->package.presentation.slides.empty());
     return opened;
+}
+
+std::string placeholder_shape(int id, std::string_view placeholder, std::string_view list_style,
+                              std::string_view paragraphs) {
+    const std::string ph = placeholder.empty() ? "" : "<p:ph " + std::string(placeholder) + "/>";
+    return "<p:sp><p:nvSpPr><p:cNvPr id=\"" + std::to_string(id) + "\" name=\"Shape " + std::to_string(id) +
+           "\"/><p:cNvSpPr/><p:nvPr>" + ph + "</p:nvPr></p:nvSpPr><p:spPr/><p:txBody><a:bodyPr/><a:lstStyle>" +
+           std::string(list_style) + "</a:lstStyle>" + std::string(paragraphs) + "</p:txBody></p:sp>";
 }
 
 std::unique_ptr<CXmlDocument> parse_snippet(std::string& text) {

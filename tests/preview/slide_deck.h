@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -29,6 +30,7 @@ struct TEST_DECK {
     std::string layout_shapes;
     std::string slide_shapes;
     std::string slide_background;  // the content of the slide's "p:bg"; none when empty
+    std::string default_text_style;  // the content of the presentation's "p:defaultTextStyle"; none when empty
     TEST_IMAGE_LINKS slide_images;
     TEST_IMAGE_LINKS layout_images;
     TEST_IMAGE_LINKS master_images;
@@ -54,6 +56,11 @@ struct TEST_DECK_PACKAGE {
 std::string make_test_deck(const TEST_DECK& deck);
 // The deck opened; the test fails when it has no slide.
 std::unique_ptr<TEST_DECK_PACKAGE> open_test_deck(const TEST_DECK& deck);
+
+// A "p:sp" whose "p:ph" has the given attributes (`type="body" idx="1"`, empty for a shape that
+// is no placeholder) and whose text body holds the list style's levels and the paragraphs.
+std::string placeholder_shape(int id, std::string_view placeholder, std::string_view list_style,
+                              std::string_view paragraphs = "<a:p/>");
 
 // Parses an XML snippet (namespace prefixes need no declarations) into a document the test keeps.
 std::unique_ptr<CXmlDocument> parse_snippet(std::string& text);
