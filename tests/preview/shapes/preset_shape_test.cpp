@@ -52,7 +52,7 @@ TEST(PresetShapeAttributes, FillFollowsTheFirstRuleThatApplies) {
         // The percentage is rounded half to even: 12.5 becomes 12.
         {std::make_shared<CSvgGenerator::CSolidFill>("4472c4", 0.125f), false, false, "p1_4",
          " fill='#4472c4' fill-opacity='12%'"},
-        {std::make_shared<CSvgGenerator::CFillType>("a:pattFill"), false, false, "p1_4", ""},
+        {std::make_shared<CSvgGenerator::CPattFill>(), false, false, "p1_4", ""},
         {std::make_shared<CSvgGenerator::CNoFill>(), false, false, "p1_4", " fill='none'"},
         {nullptr, false, false, "p1_4", " fill='none'"},
         {solid, true, false, "p1_4", " fill='url(#linGrd_p1_4)'"},

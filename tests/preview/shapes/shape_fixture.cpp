@@ -36,7 +36,7 @@ CShapeFixture::CShapeFixture(std::optional<std::string_view> adjust_list) {
     if (!document_.parse(xml_)) throw std::invalid_argument("malformed adjust list in a test: " + xml_);
     context_.shape = &document_.root();
     end_ = find_xml_path(&document_.root(), {"p:spPr", "a:ln", "a:headEnd"});
-    context_.fill = std::make_shared<CSvgGenerator::CFillType>("a:pattFill");
+    context_.fill = std::make_shared<CSvgGenerator::CPattFill>();
     context_.element_id = "s1";
 }
 
