@@ -2,10 +2,13 @@
 
 #include "mt/local/seq2seq/files_model_reader.h"
 #include "seq2seq_models/model_writer.h"
+#include "testing/temp_dir.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <cstring>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -114,6 +117,69 @@ TEST(Seq2SeqTranslator, ALegacyVocabularyTranslatesLikeItsJsonForm) {
     files.erase("shared_vocabulary.json");
     files["shared_vocabulary.txt"] = writer::vocabulary_lines(tokens);
     EXPECT_EQ(load(files)->translate_batch({source})[0].hypotheses, json_result.hypotheses);
+}
+
+TEST(Seq2SeqTranslator, AnEndTokenWithoutAnOutputRowIsRefusedPerRequest) {
+    writer::ModelFiles files = writer::random_transformer(tiny_shape(DataType::FLOAT32));
+    auto tokens = nlohmann::json::parse(files.at("shared_vocabulary.json")).get<Tokens>();
+    // "</s>" moves past the last row of the output layer; the vocabulary grows by one.
+    tokens.erase(tokens.begin() + 2);
+    tokens.push_back("\u2581extra");
+    tokens.push_back("</s>");
+    files["shared_vocabulary.json"] = writer::vocabulary_json(tokens);
+    const auto translator = load(files);
+    const std::string reason = "the token </s> has no output of the model";
+    const Tokens words = {"\u2581w7", "\u2581w12"};
+    try {
+        translator->translate_batch({words});
+        ADD_FAILURE() << "translated";
+    } catch (const std::runtime_error& error) {
+        EXPECT_EQ(error.what(), reason);
+    }
+    try {
+        translator->score_batch({words}, {target});
+        ADD_FAILURE() << "scored";
+    } catch (const std::runtime_error& error) {
+        EXPECT_EQ(error.what(), reason);
+    }
+}
+
+// The relative distance option of every layer of the T5 fixture, rewritten in place.
+writer::ModelFiles t5_with_max_distance(std::int32_t distance) {
+    const auto reader = CFilesModelReader::from_folder(testing::test_data_dir() / "ct2" / "models" / "t5-float32");
+    writer::ModelFiles files;
+    for (const char* name : {"model.bin", "config.json", "shared_vocabulary.json"}) {
+        const auto stream = reader->get_file(name, false);
+        files[name] = std::string(std::istreambuf_iterator<char>(*stream), std::istreambuf_iterator<char>());
+    }
+    std::string& model = files["model.bin"];
+    const std::string option("relative_attention_max_distance\0", 32);
+    for (std::size_t at = model.find(option); at != std::string::npos; at = model.find(option, at + 1))
+        std::memcpy(&model[at + option.size() + 1 + 1 + 4], &distance, 4);  // rank, type, byte count
+    return files;
+}
+
+TEST(Seq2SeqTranslator, RelativeDistancesOfAnySizeRunOrAreRefused) {
+    struct Case {
+        std::int32_t distance;
+        bool loads;
+    };
+    // 1 and 2 lie inside the exact buckets, where the logarithmic formula divides by zero.
+    const Case cases[] = {{1, true}, {2, true}, {3, true}, {16, true}, {0x7fffffff, false}, {0, false}, {-4, false}};
+    const Tokens words = {"\u2581the", "\u2581cat", "\u2581s", "at", "\u2581on", "\u2581the", "\u2581m", "at", ".", "</s>"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.distance);
+        if (!c.loads) {
+            EXPECT_THROW(load(t5_with_max_distance(c.distance)), std::runtime_error);
+            continue;
+        }
+        const auto translator = load(t5_with_max_distance(c.distance));
+        TranslationOptions options;
+        options.max_decoding_length = 12;
+        const TranslationResult result = translator->translate_batch({words}, options)[0];
+        ASSERT_EQ(result.hypotheses.size(), 1u);
+        EXPECT_LE(result.hypotheses[0].size(), 12u);
+    }
 }
 
 }  // namespace

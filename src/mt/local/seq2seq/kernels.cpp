@@ -3,6 +3,9 @@
 #include "mt/local/seq2seq/half_float.h"
 
 #include <atomic>
+#if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
+#endif
 #include <cstdint>
 #include <cstring>
 
@@ -58,8 +61,28 @@ std::atomic<KernelSet>& chosen_set() {
 
 }  // namespace
 
+// Asked of the processor directly: not every compiler's built-in knows F16C, and the system must
+// also save the wide registers (OSXSAVE, XCR0) for AVX2 to be usable.
 bool cpu_supports_avx2_kernels() {
-    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") && __builtin_cpu_supports("f16c");
+#if defined(__x86_64__) || defined(__i386__)
+    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+    if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx))
+        return false;
+    const bool fma = ecx & (1u << 12);
+    const bool osxsave = ecx & (1u << 27);
+    const bool f16c = ecx & (1u << 29);
+    if (!fma || !osxsave || !f16c)
+        return false;
+    unsigned xcr0_low = 0, xcr0_high = 0;
+    __asm__("xgetbv" : "=a"(xcr0_low), "=d"(xcr0_high) : "c"(0));
+    if ((xcr0_low & 6u) != 6u)
+        return false;
+    if (!__get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx))
+        return false;
+    return ebx & (1u << 5);
+#else
+    return false;
+#endif
 }
 
 const MATVEC_KERNELS& matvec_kernels(KernelSet set) {

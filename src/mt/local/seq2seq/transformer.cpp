@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <stdexcept>
 
 namespace qelt::seq2seq {
@@ -99,7 +100,10 @@ std::string load_attention(const CModelVariables& variables, const std::string& 
         out.relative_bias.resize(bias->count());
         for (std::size_t i = 0; i < out.relative_bias.size(); ++i)
             out.relative_bias[i] = bias->value(i);
-        out.max_distance = std::max(1, int(variables.option(prefix + "/relative_attention_max_distance", 128)));
+        const float max_distance = variables.option(prefix + "/relative_attention_max_distance", 128);
+        if (!(max_distance >= 1 && max_distance <= float(std::numeric_limits<int>::max() / 2)))
+            return prefix + " has a relative distance out of range";
+        out.max_distance = int(max_distance);
     }
     return {};
 }
@@ -142,12 +146,13 @@ std::string load_stack(const CModelVariables& variables, const std::string& side
                        STACK& out) {
     const bool decoder = side == "decoder";
     const float heads = variables.option(side + "/num_heads", 8);
-    if (heads < 1 || heads > float(d) || d % std::size_t(heads) != 0)
+    // Written so that a value that is not a number fails too.
+    if (!(heads >= 1 && heads <= float(d)) || d % std::size_t(heads) != 0)
         return side + " heads do not divide the model width";
     out.heads = std::size_t(heads);
     out.pre_norm = variables.option(side + "/pre_norm", 1) != 0;
     const float activation = variables.option(side + "/activation", 0);
-    if (activation < 0 || activation > float(Activation::SIGMOID) || activation != std::floor(activation))
+    if (!(activation >= 0 && activation <= float(Activation::SIGMOID)) || activation != std::floor(activation))
         return side + " has an unknown activation";
     out.activation = Activation(int(activation));
     std::string embeddings = side + "/embeddings/weight";
@@ -209,6 +214,10 @@ int relative_bucket(int relative_position, bool bidirectional, int buckets, int 
     const int max_exact = std::max(buckets / 2, 1);
     if (distance < max_exact)
         return bucket + distance;
+    // The logarithmic buckets reach the last one at max_distance; past it (or with a max_distance
+    // no larger than the exact range) the ratio below would be infinite.
+    if (distance >= max_distance)
+        return bucket + buckets - 1;
     const float ratio = std::log(float(distance) / float(max_exact)) / std::log(float(max_distance) / float(max_exact));
     const int large = max_exact + int(ratio * float(buckets - max_exact));
     return bucket + std::min(large, buckets - 1);

@@ -89,6 +89,8 @@ public:
         const CVocabulary& target = *vocabularies.target;
         std::vector<std::size_t> input = decoder_input(target_tokens);
         input.push_back(target.id(settings.eos_token));
+        for (std::size_t i = 1; i < input.size(); ++i)
+            check_output_id(input[i]);
         result.tokens_score = score_tokens(model, encode(source, TranslationOptions().max_input_length), input, compute);
         result.tokens = target_tokens;
         result.tokens.push_back(settings.eos_token);
@@ -105,6 +107,14 @@ private:
             fail_load(reader, "missing model.bin");
         if (std::string error = variables.read(*file); !error.empty())
             fail_load(reader, error);
+    }
+
+    // A vocabulary may hold more tokens than the output layer has rows (an appended unknown
+    // token, a damaged model); a token the decoder must score needs a row.
+    std::size_t check_output_id(std::size_t id) const {
+        if (id >= model.target_vocabulary_size())
+            throw std::runtime_error("the token " + vocabularies.target->token(id) + " has no output of the model");
+        return id;
     }
 
     // Per decoder layer the keys and values of the encoded source.
@@ -146,7 +156,7 @@ private:
         search.max_length = options.max_decoding_length;
         search.min_length = options.min_decoding_length;
         search.num_hypotheses = std::max<std::size_t>(1, options.num_hypotheses);
-        search.end_id = target.id(settings.eos_token);
+        search.end_id = check_output_id(target.id(settings.eos_token));
         if (options.disable_unk && target.unknown_id() < model.target_vocabulary_size())
             search.disabled_id = target.unknown_id();
         search.keep_logits = options.return_logits_vocab;
