@@ -12,6 +12,11 @@ void append_u32(std::string& image, std::uint32_t value) {
         image.push_back(static_cast<char>((value >> shift) & 0xFF));
 }
 
+void append_u64(std::string& image, std::uint64_t value) {
+    for (int shift = 0; shift < 64; shift += 8)
+        image.push_back(static_cast<char>((value >> shift) & 0xFF));
+}
+
 void append_wide_string(std::string& image, std::u16string_view text) {
     append_u32(image, static_cast<std::uint32_t>(text.size()));
     for (const char16_t unit : text)
@@ -40,6 +45,17 @@ bool BINARY_READER::read_u32(std::uint32_t& value) {
         result = result << 8 | static_cast<unsigned char>(rest_[static_cast<size_t>(k)]);
     value = result;
     rest_.remove_prefix(4);
+    return true;
+}
+
+bool BINARY_READER::read_u64(std::uint64_t& value) {
+    if (rest_.size() < 8)
+        return false;
+    std::uint64_t result = 0;
+    for (int k = 7; k >= 0; --k)
+        result = result << 8 | static_cast<unsigned char>(rest_[static_cast<size_t>(k)]);
+    value = result;
+    rest_.remove_prefix(8);
     return true;
 }
 

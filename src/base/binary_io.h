@@ -10,6 +10,7 @@ namespace qelt {
 
 void append_u16(std::string& image, std::uint16_t value);
 void append_u32(std::string& image, std::uint32_t value);
+void append_u64(std::string& image, std::uint64_t value);
 // u32 unit count, then the UTF-16LE units without terminator.
 void append_wide_string(std::string& image, std::u16string_view text);
 // u32 byte count, then the bytes.
@@ -23,6 +24,7 @@ public:
 
     bool read_u16(std::uint16_t& value);
     bool read_u32(std::uint32_t& value);
+    bool read_u64(std::uint64_t& value);
     bool read_bytes(size_t count, std::string_view& bytes);
     bool read_wide_string(std::u16string& text);
     bool read_sized_bytes(std::string_view& bytes);

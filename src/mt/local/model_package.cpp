@@ -28,15 +28,6 @@ constexpr int package_compression_level = 9;
 
 std::filesystem::path file_path(const std::u16string& path) { return std::filesystem::path(wide_to_utf8(path)); }
 
-// The u64 fields of a table entry; BINARY_READER has the u16 fields and the strings.
-bool read_u64(BINARY_READER& reader, std::uint64_t& value) {
-    std::string_view bytes;
-    if (!reader.read_bytes(8, bytes)) return false;
-    value = 0;
-    for (auto byte = bytes.rbegin(); byte != bytes.rend(); ++byte) value = value << 8 | static_cast<std::uint8_t>(*byte);
-    return true;
-}
-
 // A u16 byte count, then the bytes.
 bool read_short_string(BINARY_READER& reader, std::string& text) {
     std::uint16_t length = 0;
@@ -52,12 +43,8 @@ bool has_magic(const platform::CMappedFile& file) {
     return file.size() >= sizeof package_magic && std::memcmp(file.data(), package_magic, sizeof package_magic) == 0;
 }
 
-void append_u64(std::string& out, std::uint64_t value) {
-    for (int i = 0; i < 8; ++i) out.push_back(static_cast<char>(value >> (8 * i) & 0xff));
-}
-
 // The length field holds only 16 bits; a longer text keeps that many of its bytes, which the
-// size check after writing then catches.
+// size check of the whole image then catches.
 void append_short_string(std::string& out, std::string_view text) {
     const auto length = static_cast<std::uint16_t>(text.size());
     append_u16(out, length);
@@ -191,7 +178,7 @@ bool CModelPackage::open(const std::u16string& package_path) {
     members.reserve(count);
     for (std::uint16_t i = 0; i < count; ++i) {
         MODEL_PACKAGE_MEMBER& member = members.emplace_back();
-        if (!read_short_string(reader, member.name) || !read_u64(reader, member.offset) || !read_u64(reader, member.size))
+        if (!read_short_string(reader, member.name) || !reader.read_u64(member.offset) || !reader.read_u64(member.size))
             return false;
     }
     // Offsets count from the data area; one that cannot be made absolute lies past any file.

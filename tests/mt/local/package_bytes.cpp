@@ -7,10 +7,6 @@ namespace qelt::testing {
 
 namespace {
 
-void append_u64(std::string& out, std::uint64_t value) {
-    for (int i = 0; i < 8; ++i) out.push_back(static_cast<char>(value >> (8 * i) & 0xff));
-}
-
 void append_short_string(std::string& out, std::string_view text) {
     append_u16(out, static_cast<std::uint16_t>(text.size()));
     out.append(text);
