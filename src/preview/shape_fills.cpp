@@ -1,10 +1,10 @@
 #include "preview/shape_fills.h"
 
-#include "office/docx_model.h"
 #include "office/pptx_presentation.h"
 #include "office/xml_document.h"
 #include "office/xml_text.h"
 #include "preview/css_text.h"
+#include "preview/element_attributes.h"
 #include "preview/number_text.h"
 #include "preview/slide_colors.h"
 
@@ -16,12 +16,6 @@ namespace {
 
 using CFillType = CSvgGenerator::CFillType;
 using RelationshipSource = CSvgGenerator::RelationshipSource;
-
-std::optional<std::string_view> attribute_text(const XML_NODE& element, std::string_view name) {
-    const XML_ATTRIBUTE* attribute = find_first_attribute(element, name);
-    if (!attribute) return std::nullopt;
-    return attribute->value;
-}
 
 // " opacity" texts of a picture: the amount in thousandths of a percent as a fraction.
 std::string opacity_text(int amount) {
@@ -37,7 +31,7 @@ std::unique_ptr<CFillType> read_solid_fill(const CPptxSlidePart& part, const XML
 }
 
 std::string stop_position(const XML_NODE& stop) {
-    const auto text = attribute_text(stop, "pos");
+    const auto text = attribute_text(&stop, "pos");
     const auto position = text ? parse_double(*text) : std::nullopt;
     if (!position) return {};
     return fixed_text(*position / 1000, 2) + "%";
@@ -56,13 +50,12 @@ std::unique_ptr<CFillType> read_gradient_fill(const CPptxSlidePart& part, const 
     }
     if (fill->stops.empty()) return nullptr;
     if (const XML_NODE* path = find_xml_child(element, "a:path")) {
-        const auto kind = attribute_text(*path, "path");
+        const auto kind = attribute_text(path, "path");
         if (kind && attribute_equals(*kind, "circle")) fill->linear = false;
     }
     if (!fill->linear) return fill;
     if (const XML_NODE* line = find_xml_child(element, "a:lin")) {
-        const auto text = attribute_text(*line, "ang");
-        if (const auto angle = text ? parse_int32(*text) : std::nullopt) fill->angle = *angle / 60000;
+        if (const auto angle = attribute_int(line, "ang")) fill->angle = *angle / 60000;
     }
     return fill;
 }
@@ -71,7 +64,7 @@ std::unique_ptr<CFillType> read_pattern_fill(const CPptxSlidePart& part, const X
                                              std::string_view placeholder) {
     const XML_NODE* foreground = find_xml_child(element, "a:fgClr");
     const XML_NODE* background = find_xml_child(element, "a:bgClr");
-    const auto preset = attribute_text(element, "prst");
+    const auto preset = attribute_text(&element, "prst");
     if (!foreground || !background || !preset) return nullptr;
     auto fill = std::make_unique<CSvgGenerator::CPattFill>();
     fill->foreground = resolve_color(part, *foreground, placeholder).value_or("");
@@ -86,16 +79,10 @@ std::unique_ptr<CFillType> read_picture_fill(const CPptxSlidePart& part, const X
     if (!url) return nullptr;
     auto fill = std::make_unique<CSvgGenerator::CBlipFill>();
     fill->url = std::move(*url);
-    if (const XML_NODE* alpha = find_xml_path(&element, {"a:blip", "a:alphaModFix"})) {
-        const auto amount = attribute_text(*alpha, "amt");
-        if (amount) fill->alpha_amount = parse_int32(*amount);
-    }
+    fill->alpha_amount = attribute_int(find_xml_path(&element, {"a:blip", "a:alphaModFix"}), "amt");
     fill->tile = find_xml_child(element, "a:tile");
     fill->stretch = find_xml_child(element, "a:stretch");
-    if (parent) {
-        const auto order = attribute_text(*parent, "order");
-        if (order) fill->order = parse_int32(*order);
-    }
+    fill->order = attribute_int(parent, "order");
     return fill;
 }
 
@@ -223,8 +210,7 @@ std::unique_ptr<CSvgGenerator::CFillType> find_fill(const CPptxSlidePart& part, 
 
 std::unique_ptr<CSvgGenerator::CFillType> create_background_ref_fill(const CPptxSlidePart& part,
                                                                      const XML_NODE& reference) {
-    const auto index_text = attribute_text(reference, "idx");
-    const auto index = index_text ? parse_int32(*index_text) : std::nullopt;
+    const auto index = attribute_int(&reference, "idx");
     if (!index || *index <= 1000) return nullptr;
     const XML_NODE_GROUP* styles = background_fill_styles(part);
     if (!styles) return nullptr;
@@ -235,7 +221,7 @@ std::unique_ptr<CSvgGenerator::CFillType> create_background_ref_fill(const CPptx
     if (entry >= fills.size()) return nullptr;
     std::string placeholder;
     if (const XML_NODE* scheme = find_xml_child(reference, "a:schemeClr")) {
-        if (const auto name = attribute_text(*scheme, "val"))
+        if (const auto name = attribute_text(scheme, "val"))
             placeholder = resolve_scheme_color(part, std::string(*name), {}).value_or("");
     }
     return CSvgGenerator::create_fill(part, *fills[entry], nullptr, RelationshipSource::theme, placeholder);
@@ -244,7 +230,7 @@ std::unique_ptr<CSvgGenerator::CFillType> create_background_ref_fill(const CPptx
 std::optional<float> read_solid_fill_alpha(const XML_NODE& element) {
     const XML_NODE* alpha = find_xml_path(&element, {"a:srgbClr", "a:alpha"});
     if (!alpha) return std::nullopt;
-    const auto text = attribute_text(*alpha, "val");
+    const auto text = attribute_text(alpha, "val");
     const auto value = text ? parse_float(*text) : std::nullopt;
     if (!value) return std::nullopt;
     return *value / (text->ends_with('%') ? 100.0f : 100000.0f);
@@ -254,7 +240,7 @@ std::optional<std::string> resolve_blip_target(const CPptxSlidePart& part, CSvgG
                                                const XML_NODE& blip_fill) {
     const XML_NODE* blip = find_xml_child(blip_fill, "a:blip");
     if (!blip) return std::nullopt;
-    const auto embed = attribute_text(*blip, "r:embed");
+    const auto embed = attribute_text(blip, "r:embed");
     const auto* media = media_of(part, source);
     if (!embed || !media) return std::nullopt;
     const auto found = media->find({"image", std::string(*embed)});

@@ -1,10 +1,10 @@
 #include "preview/slide_colors.h"
 
-#include "office/docx_model.h"
 #include "office/pptx_presentation.h"
 #include "office/xml_document.h"
 #include "office/xml_text.h"
 #include "preview/color_space.h"
+#include "preview/element_attributes.h"
 
 #include <algorithm>
 #include <array>
@@ -19,12 +19,6 @@ namespace {
 using ColorSpace::CHSL;
 using ColorSpace::CRGB;
 
-std::optional<std::string_view> attribute_text(const XML_NODE& element, std::string_view name) {
-    const XML_ATTRIBUTE* attribute = find_first_attribute(element, name);
-    if (!attribute) return std::nullopt;
-    return attribute->value;
-}
-
 std::optional<std::string> checked_color(std::string_view text) {
     if (!is_color_text(text)) return std::nullopt;
     return std::string(text);
@@ -38,7 +32,7 @@ std::string two_digits(unsigned byte) {
 std::optional<std::string> scrgb_color(const XML_NODE& color) {
     std::string text;
     for (const std::string_view channel : {"r", "g", "b"}) {
-        const auto value = attribute_text(color, channel);
+        const auto value = attribute_text(&color, channel);
         const auto scaled = value ? parse_percent_int(*value, 255) : std::nullopt;
         if (!scaled) return std::nullopt;
         text += two_digits(static_cast<unsigned>(*scaled) & 0xffu);
@@ -47,9 +41,9 @@ std::optional<std::string> scrgb_color(const XML_NODE& color) {
 }
 
 std::optional<std::string> hsl_color(const XML_NODE& color) {
-    const auto hue_text = attribute_text(color, "hue");
-    const auto sat_text = attribute_text(color, "sat");
-    const auto lum_text = attribute_text(color, "lum");
+    const auto hue_text = attribute_text(&color, "hue");
+    const auto sat_text = attribute_text(&color, "sat");
+    const auto lum_text = attribute_text(&color, "lum");
     if (!hue_text || !sat_text || !lum_text) return std::nullopt;
     const auto hue = parse_double(*hue_text);
     const auto sat = parse_percent_double(*sat_text);
@@ -65,7 +59,7 @@ std::optional<std::string> hsl_color(const XML_NODE& color) {
 }
 
 std::optional<std::string> named_color(const XML_NODE& color) {
-    const auto name = attribute_text(color, "val");
+    const auto name = attribute_text(&color, "val");
     if (!name) return std::nullopt;
     const auto& table = named_color_table();
     const auto found = table.find(*name);
@@ -74,7 +68,7 @@ std::optional<std::string> named_color(const XML_NODE& color) {
 }
 
 std::optional<std::string> attribute_color(const XML_NODE& color, std::string_view name) {
-    const auto value = attribute_text(color, name);
+    const auto value = attribute_text(&color, name);
     if (!value) return std::nullopt;
     return std::string(*value);
 }
@@ -84,7 +78,7 @@ std::optional<std::string> base_color(const CPptxSlidePart& part, const XML_NODE
                                       std::string_view placeholder) {
     if (color.name == "a:srgbClr") return attribute_color(color, "val");
     if (color.name == "a:schemeClr") {
-        const auto name = attribute_text(color, "val");
+        const auto name = attribute_text(&color, "val");
         if (!name) return std::nullopt;
         return resolve_scheme_color(part, std::string(*name), placeholder);
     }
@@ -118,8 +112,7 @@ std::string apply_modifiers(const XML_NODE& color, std::string text) {
     for (const ColorModifier& modifier : kModifiers) {
         const XML_NODE* element = find_xml_child(color, modifier.name);
         if (!element) continue;
-        const auto value_text = attribute_text(*element, "val");
-        const auto value = value_text ? parse_int32(*value_text) : std::nullopt;
+        const auto value = attribute_int(element, "val");
         if (!value) continue;
         CHSL hsl;
         hsl.init_from_rgb(CRGB(text));
@@ -289,7 +282,7 @@ std::optional<std::string> resolve_scheme_color(const CPptxSlidePart& part, std:
                                                 std::string_view placeholder) {
     if (name == "phClr" && !placeholder.empty()) return checked_color(placeholder);
     if (const XML_NODE* map = find_color_map(part)) {
-        if (const XML_ATTRIBUTE* mapped = find_first_attribute(*map, name)) name = std::string(mapped->value);
+        if (const auto mapped = attribute_text(map, name)) name = std::string(*mapped);
     } else {
         name = std::string(built_in_mapping(name));
     }
