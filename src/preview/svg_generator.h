@@ -15,12 +15,26 @@ namespace qelt {
 struct XML_NODE;
 class CPptxSlidePart;
 
+// Where the line element sits relative to the node an outline is read from.
+enum class LineSourceKind {
+    line_element = 0,      // the node itself ("a:ln", a table cell border such as "a:lnL")
+    run_properties = 1,    // the node's "a:rPr"/"a:ln" (a text run)
+    shape_properties = 2,  // the node's "p:spPr"/"a:ln" (a shape)
+};
+
 // A shape's outline. All four texts empty: the shape has no line.
 struct CLineStyle {
     std::string color;         // "#" and six hexadecimal digits, "none", or empty
     std::string width;         // whole pixels followed by "px", or empty when the line is not visible
     std::string border_style;  // CSS border style
     std::string dash_array;    // SVG stroke-dasharray value, possibly empty
+
+    // Reads the outline of `node` on the slide `part`, falling back to the theme's line style
+    // that the node's "p:style"/"a:lnRef" names. True when the line has a width.
+    bool read(const CPptxSlidePart& part, const XML_NODE& node, LineSourceKind kind);
+    // One CSS declaration: the prefix (a property name, or empty) and ": hidden;" for a line
+    // without colour, else the width, style and colour that are known, and " solid" on request.
+    std::string to_css_border(std::string_view prefix, bool solid_suffix) const;
 };
 
 class CSvgGenerator {
