@@ -3,11 +3,15 @@
 // fill, its line ends, its size in whole pixels and the id its definitions are named after. The
 // preset-shape generators see a shape only through this context.
 
+#include "office/drawingml.h"
+#include "preview/css_class_pool.h"
+
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace qelt {
@@ -141,6 +145,67 @@ public:
         int height = 0;
         std::string element_id;  // names the shape's "linGrd_", "imgPtrn_" and "markerTriangle_" definitions
     };
+
+    // ---- Text: bodies, paragraphs, bullets and runs ----
+
+    // The text body being written and the shape it belongs to.
+    struct TEXT_CONTEXT {
+        const CPptxSlidePart& part;  // whose colours, theme and relationships apply
+        const DML_TEXT_BODY& body;
+        const XML_NODE* shape = nullptr;           // "p:sp", or "a:tc" for a table cell
+        const XML_NODE* font_reference = nullptr;  // the shape's "p:style"/"a:fontRef"
+        const DML_NONVISUAL_PROPERTIES* properties = nullptr;  // the placeholder "idx"
+        std::string_view kind;  // placeholder type, "shape", "textBox", …, or empty
+
+        std::optional<std::string_view> idx() const;
+        const XML_NODE* list_style() const;  // the body's own "a:lstStyle"
+    };
+
+    // The paint of a run: its fill and the outline, glow and shadow effects and highlight that
+    // go with it.
+    class CTextFill {
+    public:
+        // From the run's properties, else its list-style level, the shape's font reference and
+        // the inherited level-1 properties.
+        void resolve(const TEXT_CONTEXT& text, const XML_NODE* run, std::int64_t level);
+        void set_fill(std::unique_ptr<CFillType> new_fill) { fill = std::move(new_fill); }
+        // Takes the element's first fill, and its highlight with it; false when it has none.
+        bool try_fill_from(const CPptxSlidePart& part, const XML_NODE* element);
+        void read_highlight(const CPptxSlidePart& part, const XML_NODE* element);
+
+        bool is_solid() const { return fill && fill->element_name() == "a:solidFill"; }
+        bool is_painted() const;  // a gradient, pattern or picture fill clipped to the text
+
+        std::unique_ptr<CFillType> fill;
+        std::string stroke;     // a CSS text stroke: width, a space, "#" colour
+        std::string effects;    // CSS shadows (solid fill) or filters (other fills)
+        std::string highlight;  // six hexadecimal digits
+
+    private:
+        void add_effects(const CPptxSlidePart& part, const XML_NODE* run);
+    };
+
+    struct BulletResult {
+        std::int32_t size_px = 0;     // 0 when the size is "inherit"
+        std::int32_t padding_px = 0;  // the left padding, 0 without a left margin
+        std::string html;             // empty when the paragraph has no bullet
+    };
+
+    // The paragraph blocks of a text body; empty for an absent body.
+    std::string render_text_body(const CPptxSlidePart& part, const DML_TEXT_BODY* body, const XML_NODE* shape,
+                                 std::string_view kind, const DML_NONVISUAL_PROPERTIES* properties);
+    // The span of one run or field, "<br>" for a line break; without an item, the placeholder
+    // span of an empty paragraph.
+    std::string render_run(const TEXT_CONTEXT& text, const DML_PARAGRAPH& paragraph, const DML_PARAGRAPH_ITEM* item);
+    // The character, number or picture bullet of a paragraph.
+    BulletResult render_bullet(const TEXT_CONTEXT& text, const DML_PARAGRAPH& paragraph);
+
+    // The page's classes, bullet glyphs and numbering counters.
+    CCssClassPool class_pool;
+    // Run numbers of the translation units, lent by the PowerPoint processor for one page: a
+    // run's span carries its number as its id.
+    using RUN_ID_MAP = std::unordered_map<const DML_PARAGRAPH_ITEM*, std::uint32_t>;
+    const RUN_ID_MAP* run_ids = nullptr;
 };
 
 }  // namespace qelt

@@ -49,6 +49,14 @@ std::string theme(const TEST_DECK& deck) {
                                deck.format_scheme + "</a:fmtScheme></a:themeElements>");
 }
 
+std::string hyperlinks(const TEST_DECK& deck) {
+    std::string items;
+    for (const auto& [id, target] : deck.slide_hyperlinks)
+        items += "<Relationship Id=\"" + id + "\" Type=\"" + kRelationshipType + "hyperlink\" Target=\"" + target +
+                 "\" TargetMode=\"External\"/>";
+    return items;
+}
+
 std::string default_text_style(const TEST_DECK& deck) {
     if (deck.default_text_style.empty()) return {};
     return "<p:defaultTextStyle>" + deck.default_text_style + "</p:defaultTextStyle>";
@@ -123,7 +131,8 @@ std::string make_test_deck(const TEST_DECK& deck) {
                          part("p:sld", slide_data(deck.slide_shapes, deck.slide_background) + deck.slide_color_map));
     entries.emplace_back(
         "ppt/slides/_rels/slide1.xml.rels",
-        relationships(relationship("rId1", "slideLayout", "../slideLayouts/slideLayout1.xml"), deck.slide_images));
+        relationships(relationship("rId1", "slideLayout", "../slideLayouts/slideLayout1.xml") + hyperlinks(deck),
+                      deck.slide_images));
     return make_stored_zip(entries);
 }
 
@@ -142,6 +151,19 @@ std::string placeholder_shape(int id, std::string_view placeholder, std::string_
     return "<p:sp><p:nvSpPr><p:cNvPr id=\"" + std::to_string(id) + "\" name=\"Shape " + std::to_string(id) +
            "\"/><p:cNvSpPr/><p:nvPr>" + ph + "</p:nvPr></p:nvSpPr><p:spPr/><p:txBody><a:bodyPr/><a:lstStyle>" +
            std::string(list_style) + "</a:lstStyle>" + std::string(paragraphs) + "</p:txBody></p:sp>";
+}
+
+std::unique_ptr<TEST_SHAPE_TEXT> parse_shape_text(std::string_view shape_xml) {
+    auto text = std::make_unique<TEST_SHAPE_TEXT>();
+    text->xml = shape_xml;
+    text->document = parse_snippet(text->xml);
+    text->shape = &text->document->root();
+    text->font_reference = find_xml_path(text->shape, {"p:style", "a:fontRef"});
+    text->body.node = find_xml_child(*text->shape, "p:txBody");
+    if (!text->body.node) text->body.node = find_xml_child(*text->shape, "a:txBody");
+    EXPECT_NE(text->body.node, nullptr) << shape_xml;
+    if (text->body.node) EXPECT_EQ(read_text_body(text->body), "");
+    return text;
 }
 
 std::unique_ptr<CXmlDocument> parse_snippet(std::string& text) {

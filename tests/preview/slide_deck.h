@@ -32,6 +32,7 @@ struct TEST_DECK {
     std::string slide_background;  // the content of the slide's "p:bg"; none when empty
     std::string default_text_style;  // the content of the presentation's "p:defaultTextStyle"; none when empty
     TEST_IMAGE_LINKS slide_images;
+    TEST_IMAGE_LINKS slide_hyperlinks;  // (id, target) of external "hyperlink" relationships
     TEST_IMAGE_LINKS layout_images;
     TEST_IMAGE_LINKS master_images;
     TEST_IMAGE_LINKS theme_images;
@@ -61,6 +62,17 @@ std::unique_ptr<TEST_DECK_PACKAGE> open_test_deck(const TEST_DECK& deck);
 // is no placeholder) and whose text body holds the list style's levels and the paragraphs.
 std::string placeholder_shape(int id, std::string_view placeholder, std::string_view list_style,
                               std::string_view paragraphs = "<a:p/>");
+
+// A shape written by the test ("p:sp", or "a:tc" with an "a:txBody") with its text body read,
+// for the text writers.
+struct TEST_SHAPE_TEXT {
+    std::string xml;
+    std::unique_ptr<CXmlDocument> document;
+    DML_TEXT_BODY body;
+    const XML_NODE* shape = nullptr;
+    const XML_NODE* font_reference = nullptr;  // "p:style"/"a:fontRef"
+};
+std::unique_ptr<TEST_SHAPE_TEXT> parse_shape_text(std::string_view shape_xml);
 
 // Parses an XML snippet (namespace prefixes need no declarations) into a document the test keeps.
 std::unique_ptr<CXmlDocument> parse_snippet(std::string& text);
