@@ -10,20 +10,60 @@ namespace {
 
 using RECORD_LIST = std::vector<std::uint64_t>;
 
-SEQUENCE_LEVEL<RECORD_LIST> first_level(const std::vector<TOKEN_RECORD>& records, const CStringPool& pool,
-                                        std::uint64_t min_frequency) {
-    std::vector<RECORD_LIST> occurrences(pool.size());
-    for (const TOKEN_RECORD& record : records) {
-        for (const char32_t id : record.ids) {
-            if (id != 0) occurrences[id].push_back(record.index);
-        }
+// The first level: the tokens met at least `min_frequency` times, each with an entry per occurrence.
+std::vector<bool> first_level(const TOKEN_TEXT& text, const CStringPool& pool, std::uint64_t min_frequency) {
+    std::vector<std::uint64_t> counts(pool.size(), 0);
+    for (const std::uint32_t id : text.ids) {
+        if (id != kRecordEnd && id != 0) ++counts[id];
     }
-    SEQUENCE_LEVEL<RECORD_LIST> level;
-    for (std::uint32_t id = 1; id < occurrences.size(); ++id) {
-        if (occurrences[id].size() >= min_frequency && may_start_sequence(pool, id))
-            level.emplace(std::u32string(1, static_cast<char32_t>(id)), std::move(occurrences[id]));
+    std::vector<bool> first(pool.size(), false);
+    for (std::uint32_t id = 1; id < counts.size(); ++id)
+        first[id] = counts[id] >= min_frequency && may_start_sequence(pool, id);
+    return first;
+}
+
+// The records a window lies in, as the data source numbers them.
+class CWindowRecords {
+public:
+    explicit CWindowRecords(const TOKEN_TEXT& text) : text_(text), cursor_(text) {}
+    std::size_t number(const WINDOW& window) { return cursor_.record_at(window.start); }
+    std::uint64_t index(const WINDOW& window) { return text_.record_indices[number(window)]; }
+
+private:
+    const TOKEN_TEXT& text_;
+    CRecordCursor cursor_;
+};
+
+// How many distinct records an extension is met in, and the last of them plus one.
+struct RECORD_TALLY {
+    std::uint32_t records = 0;
+    std::uint32_t last = 0;
+};
+
+// Grows the search by the extensions met in more than `min_frequency` records, with their lists.
+void grow_candidates(CSequenceSearch& search, std::uint64_t min_frequency, std::vector<RECORD_LIST>& lists) {
+    std::vector<std::uint64_t> keys;
+    {
+        CKeyTable<RECORD_TALLY> tallies;
+        CWindowRecords records(search.text());
+        search.for_each_extension([&](const WINDOW& window, std::uint64_t key) {
+            RECORD_TALLY& tally = tallies[key];
+            const auto record = static_cast<std::uint32_t>(records.number(window) + 1);
+            if (tally.last == record) return;
+            tally.last = record;
+            ++tally.records;
+        });
+        tallies.for_each([&](std::uint64_t key, const RECORD_TALLY& tally) {
+            if (tally.records > min_frequency) keys.push_back(key);
+        });
     }
-    return level;
+    lists.resize(search.node_count() + keys.size());
+    CWindowRecords records(search.text());
+    search.grow(std::move(keys), [&](const WINDOW& window) {
+        RECORD_LIST& list = lists[window.node];
+        const std::uint64_t index = records.index(window);
+        if (list.empty() || list.back() != index) list.push_back(index);
+    });
 }
 
 // The candidates of one side that hold a record, with how often the record stands in each list.
@@ -175,28 +215,25 @@ std::uint64_t extract_phrase_candidates(const CWordFreqDataSource& source, CStri
                                         std::vector<PHRASE_CANDIDATE>& candidates, std::uint64_t min_frequency,
                                         bool target, const CTaskProgress& progress) {
     candidates.clear();
-    std::vector<TOKEN_RECORD> records = tokenize_records(source, pool, target);
-    SEQUENCE_LEVEL<RECORD_LIST> current = first_level(records, pool, min_frequency);
-    SEQUENCE_LEVEL<RECORD_LIST> results;
+    const TOKEN_TEXT text = tokenize_records(source, pool, target);
+    CSequenceSearch search(text, first_level(text, pool, min_frequency));
+    std::vector<RECORD_LIST> lists(search.node_count());
+    CWindowRecords first_records(text);
+    for (const WINDOW& window : search.windows()) lists[window.node].push_back(first_records.index(window));
     if (progress.stop_requested()) return 0;
-    for (std::size_t n = 1; !current.empty(); ++n) {
-        for (const auto& [ids, list] : current) {
-            if (ids.back() != 0) results.emplace(ids, list);
-        }
+    while (!search.empty()) {
         if (progress.stop_requested()) return 0;
-        SEQUENCE_LEVEL<RECORD_LIST> next;
-        slide_windows(records, n, current, [&](const TOKEN_RECORD& record, std::size_t start) {
-            const std::u32string_view ids = std::u32string_view(record.ids).substr(start, n + 1);
-            auto found = next.find(ids);
-            if (found == next.end()) found = next.emplace(std::u32string(ids), RECORD_LIST{}).first;
-            if (found->second.empty() || found->second.back() != record.index) found->second.push_back(record.index);
-        });
-        current.clear();
-        for (auto& [ids, list] : next) {
-            if (list.size() > min_frequency) current.emplace(ids, std::move(list));
+        const std::uint32_t begin = search.level_begin();
+        const std::uint32_t end = search.node_count();
+        grow_candidates(search, min_frequency, lists);
+        // A sequence ending in white space is no candidate: its records served only its extensions.
+        for (std::uint32_t node = begin; node < end; ++node) {
+            if (search.last_id(node) == 0) lists[node] = {};
         }
     }
-    for (const auto* entry : sorted_entries(results)) candidates.push_back({entry->first, entry->second});
+    for (const std::uint32_t node : search.sequence_order()) {
+        if (search.last_id(node) != 0) candidates.push_back({search.ids(node), std::move(lists[node])});
+    }
     return candidates.size();
 }
 

@@ -1,22 +1,31 @@
 #include "wordtools/token_sequences.h"
 
+#include <algorithm>
+#include <limits>
+#include <stdexcept>
+
 #include "text/character_tables.h"
 #include "text/utf8.h"
 #include "text/word_ids.h"
 
 namespace qelt {
 
-std::vector<TOKEN_RECORD> tokenize_records(const CWordFreqDataSource& source, CStringPool& pool, bool target) {
-    std::vector<TOKEN_RECORD> records;
+TOKEN_TEXT tokenize_records(const CWordFreqDataSource& source, CStringPool& pool, bool target) {
+    TOKEN_TEXT text;
+    std::u32string ids;
     const std::uint64_t count = source.get_record_count();
     for (std::uint64_t i = 0; i < count; ++i) {
-        TOKEN_RECORD record;
-        const std::string text = target ? source.get_target_text(i) : source.get_source_text(i);
-        if (text_to_word_ids(text, record.ids, pool, true) == 0) continue;
-        record.index = i;
-        records.push_back(std::move(record));
+        const std::string record = target ? source.get_target_text(i) : source.get_source_text(i);
+        if (text_to_word_ids(record, ids, pool, true) == 0) continue;
+        // Windows name their place with 32 bits.
+        if (text.ids.size() + ids.size() + 1 >= std::numeric_limits<std::uint32_t>::max())
+            throw std::length_error("too many tokens to count");
+        text.record_starts.push_back(static_cast<std::uint32_t>(text.ids.size()));
+        text.record_indices.push_back(i);
+        text.ids.insert(text.ids.end(), ids.begin(), ids.end());
+        text.ids.push_back(kRecordEnd);
     }
-    return records;
+    return text;
 }
 
 bool may_start_sequence(const CStringPool& pool, std::uint32_t id) {
@@ -38,6 +47,100 @@ std::string write_sequence(const CStringPool& pool, std::u32string_view ids) {
         if (id < pool.size()) text += pool.get_word(id);
     }
     return text;
+}
+
+CSequenceSearch::CSequenceSearch(const TOKEN_TEXT& text, const std::vector<bool>& first) : text_(text) {
+    std::vector<std::uint32_t> node_of(first.size(), kNoNode);
+    for (std::uint32_t id = 0; id < first.size(); ++id) {
+        if (!first[id]) continue;
+        node_of[id] = node_count();
+        parent_.push_back(kNoNode);
+        last_.push_back(id);
+        first_child_.push_back(kNoNode);
+    }
+    for (std::uint32_t position = 0; position < text.ids.size(); ++position) {
+        const std::uint32_t id = text.ids[position];
+        if (id < node_of.size() && node_of[id] != kNoNode) windows_.push_back({position, node_of[id]});
+    }
+    first_level_end_ = node_count();
+}
+
+std::u32string CSequenceSearch::ids(std::uint32_t node) const {
+    std::u32string ids;
+    for (; node != kNoNode; node = parent_[node]) ids.push_back(static_cast<char32_t>(last_[node]));
+    std::reverse(ids.begin(), ids.end());
+    return ids;
+}
+
+CKeyTable<std::uint32_t> CSequenceSearch::add_level(std::vector<std::uint64_t> keys) {
+    // Keys order by parent, and the parents of the level are in sequence order: so are the keys.
+    std::sort(keys.begin(), keys.end());
+    level_begin_ = node_count();
+    CKeyTable<std::uint32_t> nodes;
+    for (const std::uint64_t key : keys) {
+        const auto parent = static_cast<std::uint32_t>(key >> 32);
+        if (first_child_[parent] == kNoNode) first_child_[parent] = node_count();
+        nodes[key] = node_count();
+        parent_.push_back(parent);
+        last_.push_back(static_cast<std::uint32_t>(key));
+        first_child_.push_back(kNoNode);
+    }
+    return nodes;
+}
+
+std::vector<std::uint32_t> CSequenceSearch::sequence_order() const {
+    std::vector<std::uint32_t> order;
+    order.reserve(node_count());
+    std::vector<std::uint32_t> pending;
+    for (std::uint32_t node = first_level_end_; node-- > 0;) pending.push_back(node);
+    while (!pending.empty()) {
+        const std::uint32_t node = pending.back();
+        pending.pop_back();
+        order.push_back(node);
+        const std::uint32_t first = first_child_[node];
+        if (first == kNoNode) continue;
+        std::uint32_t end = first;
+        while (end < node_count() && parent_[end] == node) ++end;
+        for (std::uint32_t child = end; child-- > first;) pending.push_back(child);
+    }
+    return order;
+}
+
+std::vector<std::uint32_t> CSequenceSearch::suffix_nodes() const {
+    // The node extending `node` by `id`, found among its children, which are in id order.
+    const auto child = [this](std::uint32_t node, std::uint32_t id) {
+        std::uint32_t first = 0;
+        std::uint32_t end = first_level_end_;
+        if (node != kNoNode) {
+            first = end = first_child_[node];
+            if (first == kNoNode) return kNoNode;
+            while (end < node_count() && parent_[end] == node) ++end;
+        }
+        const auto begin = last_.begin() + first;
+        const auto found = std::lower_bound(begin, last_.begin() + end, id);
+        return found != last_.begin() + end && *found == id ? static_cast<std::uint32_t>(found - last_.begin())
+                                                             : kNoNode;
+    };
+    // kEmpty stands for the empty sequence, the suffix of a sequence of one id or of an id and a
+    // white space.
+    constexpr std::uint32_t kEmpty = kNoNode - 1;
+    std::vector<std::uint32_t> suffix(node_count(), kEmpty);
+    for (std::uint32_t node = 0; node < node_count(); ++node) {
+        const std::uint32_t parent = parent_[node];
+        if (parent == kNoNode) continue;
+        const std::uint32_t id = last_[node];
+        if (parent_[parent] == kNoNode) {
+            suffix[node] = id == 0 ? kEmpty : child(kNoNode, id);
+        } else if (suffix[parent] == kEmpty) {
+            suffix[node] = id == 0 ? kNoNode : child(kNoNode, id);
+        } else {
+            suffix[node] = suffix[parent] == kNoNode ? kNoNode : child(suffix[parent], id);
+        }
+    }
+    for (std::uint32_t& node : suffix) {
+        if (node == kEmpty) node = kNoNode;
+    }
+    return suffix;
 }
 
 }  // namespace qelt

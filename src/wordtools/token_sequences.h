@@ -1,39 +1,37 @@
 #pragma once
 // The level-by-level search for frequent token sequences that word counting and phrase extraction
 // share: texts as word-id sequences of one pool, sequences grown one token at a time from those
-// of the level below, and records dropped once none of their windows is frequent.
+// of the level below. A sequence is a node of a tree (its one-id-shorter prefix and its last id),
+// and every occurrence of a sequence of the current level is a window naming its node, so growing
+// a window costs one lookup of the 64-bit key (node, next id) whatever the sequence's length.
+// Records drop out of the search once none of their windows is frequent.
 
-#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "text/vocabulary_table.h"
+#include "wordtools/key_table.h"
 #include "wordtools/word_freq_source.h"
 
 namespace qelt {
 
-// One record's text as word ids (0 for each run of white space).
-struct TOKEN_RECORD {
-    std::u32string ids;
-    std::uint64_t index = 0;
-    bool active = true;
-};
+// Closes every record in TOKEN_TEXT, so that no window reaches into the next record.
+inline constexpr std::uint32_t kRecordEnd = 0xFFFFFFFF;
+inline constexpr std::uint32_t kNoNode = 0xFFFFFFFF;
 
-struct SEQUENCE_HASH {
-    using is_transparent = void;
-    std::size_t operator()(std::u32string_view ids) const { return std::hash<std::u32string_view>{}(ids); }
+// The texts of the records that give words, as word ids (0 for each run of white space), one
+// after the other in one array that begins with kRecordEnd and has kRecordEnd after each record.
+struct TOKEN_TEXT {
+    std::vector<std::uint32_t> ids{kRecordEnd};
+    std::vector<std::uint32_t> record_starts;
+    std::vector<std::uint64_t> record_indices;
 };
-
-// Sequences of one level, looked up by views into the records while windows slide.
-template <typename Data>
-using SEQUENCE_LEVEL = std::unordered_map<std::u32string, Data, SEQUENCE_HASH, std::equal_to<>>;
 
 // The records whose text gives words, tokenised into the pool in index order (which numbers the
 // tokens in the order they first appear). `target` chooses the target texts.
-std::vector<TOKEN_RECORD> tokenize_records(const CWordFreqDataSource& source, CStringPool& pool, bool target);
+TOKEN_TEXT tokenize_records(const CWordFreqDataSource& source, CStringPool& pool, bool target);
 
 // Whether a sequence may start with the token: not when its first character is a punctuation
 // mark or a dash, or is malformed.
@@ -42,32 +40,97 @@ bool may_start_sequence(const CStringPool& pool, std::uint32_t id);
 // The token texts of the ids, one space for each 0.
 std::string write_sequence(const CStringPool& pool, std::u32string_view ids);
 
-// Calls extend(record, start) for every window of n ids, followed by at least one more id, that the
-// level holds; a record without such a window, or not longer than n, becomes inactive.
-template <typename Data, typename Extend>
-void slide_windows(std::vector<TOKEN_RECORD>& records, std::size_t n, const SEQUENCE_LEVEL<Data>& level,
-                   Extend&& extend) {
-    for (TOKEN_RECORD& record : records) {
-        if (!record.active) continue;
-        bool found = false;
-        const std::u32string_view ids = record.ids;
-        for (std::size_t start = 0; start + n < ids.size(); ++start) {
-            if (level.find(ids.substr(start, n)) == level.end()) continue;
-            found = true;
-            extend(record, start);
-        }
-        record.active = found;
+// Walks the windows of a text in ascending order and tells the index of the record each lies in.
+class CRecordCursor {
+public:
+    explicit CRecordCursor(const TOKEN_TEXT& text) : starts_(text.record_starts) {}
+    std::size_t record_at(std::uint32_t position) {
+        while (record_ + 1 < starts_.size() && starts_[record_ + 1] <= position) ++record_;
+        return record_;
     }
-}
 
-// Sequences in ascending id order, a sequence before the longer ones it begins.
-template <typename Map>
-std::vector<typename Map::const_pointer> sorted_entries(const Map& map) {
-    std::vector<typename Map::const_pointer> entries;
-    entries.reserve(map.size());
-    for (const auto& entry : map) entries.push_back(&entry);
-    std::sort(entries.begin(), entries.end(), [](const auto* a, const auto* b) { return a->first < b->first; });
-    return entries;
-}
+private:
+    const std::vector<std::uint32_t>& starts_;
+    std::size_t record_ = 0;
+};
+
+// One occurrence of a sequence of the current level: its first position in the text and its node.
+struct WINDOW {
+    std::uint32_t start;
+    std::uint32_t node;
+};
+
+// The frequent sequences found so far and the windows of the longest ones. Nodes are numbered
+// level by level, each level in sequence order.
+class CSequenceSearch {
+public:
+    // The first level: the ids for which `first[id]` holds, in ascending order.
+    CSequenceSearch(const TOKEN_TEXT& text, const std::vector<bool>& first);
+
+    // The number of ids in the sequences of the current level.
+    std::size_t length() const { return length_; }
+    bool empty() const { return level_begin_ == node_count(); }
+    std::uint32_t level_begin() const { return level_begin_; }
+    std::uint32_t node_count() const { return static_cast<std::uint32_t>(last_.size()); }
+    std::uint32_t parent(std::uint32_t node) const { return parent_[node]; }
+    std::uint32_t last_id(std::uint32_t node) const { return last_[node]; }
+    std::u32string ids(std::uint32_t node) const;
+    const std::vector<WINDOW>& windows() const { return windows_; }
+    const TOKEN_TEXT& text() const { return text_; }
+
+    // Calls visit(window, key) for every window that an id of its record follows; the key stands
+    // for the window's sequence followed by that id.
+    template <typename Visit>
+    void for_each_extension(Visit&& visit) const {
+        for (const WINDOW& window : windows_) {
+            const std::uint32_t next = text_.ids[window.start + length_];
+            if (next != kRecordEnd) visit(window, extension_key(window.node, next));
+        }
+    }
+
+    // The next level: the sequences of the keys become nodes, and the windows whose extension is
+    // one of them now stand for it (visit(window) is called with each, already moved on); the
+    // other windows go.
+    template <typename Visit>
+    void grow(std::vector<std::uint64_t> keys, Visit&& visit) {
+        const CKeyTable<std::uint32_t> nodes = add_level(std::move(keys));
+        std::size_t kept = 0;
+        for (const WINDOW& window : windows_) {
+            const std::uint32_t next = text_.ids[window.start + length_];
+            if (next == kRecordEnd) continue;
+            const std::uint32_t* node = nodes.find(extension_key(window.node, next));
+            if (node == nullptr) continue;
+            windows_[kept] = {window.start, *node};
+            visit(windows_[kept]);
+            ++kept;
+        }
+        windows_.resize(kept);
+        windows_.shrink_to_fit();
+        ++length_;
+    }
+
+    // Every node, a sequence before the longer ones it begins and otherwise in ascending id order.
+    std::vector<std::uint32_t> sequence_order() const;
+
+    // The node of the sequence without its first id (and without a white space after it), or
+    // kNoNode when that sequence was never frequent or is empty.
+    std::vector<std::uint32_t> suffix_nodes() const;
+
+private:
+    static std::uint64_t extension_key(std::uint32_t node, std::uint32_t id) {
+        return (static_cast<std::uint64_t>(node) << 32) | id;
+    }
+    CKeyTable<std::uint32_t> add_level(std::vector<std::uint64_t> keys);
+
+    const TOKEN_TEXT& text_;
+    std::vector<std::uint32_t> parent_;
+    std::vector<std::uint32_t> last_;
+    // The first node one id longer that extends each node, for the walk in sequence order.
+    std::vector<std::uint32_t> first_child_;
+    std::vector<WINDOW> windows_;
+    std::uint32_t first_level_end_ = 0;
+    std::uint32_t level_begin_ = 0;
+    std::size_t length_ = 1;
+};
 
 }  // namespace qelt

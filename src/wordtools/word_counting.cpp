@@ -1,6 +1,7 @@
 #include "wordtools/word_counting.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "wordtools/token_sequences.h"
 
@@ -40,90 +41,127 @@ private:
     std::size_t distinct_ = 0;
 };
 
-struct EXTENSION {
-    std::uint64_t count = 0;
-    CNeighbours left;
-    CNeighbours right;
-};
-
-std::uint32_t left_neighbour(std::u32string_view ids, std::size_t start) {
-    if (start == 0) return 0;
-    if (ids[start - 1] != 0) return ids[start - 1];
-    return start >= 2 ? ids[start - 2] : 0;
+std::uint32_t left_neighbour(const std::vector<std::uint32_t>& ids, std::uint32_t start) {
+    const std::uint32_t before = ids[start - 1];
+    if (before == kRecordEnd) return 0;
+    if (before != 0) return before;
+    return ids[start - 2] == kRecordEnd ? 0 : ids[start - 2];
 }
 
-std::uint32_t right_neighbour(std::u32string_view ids, std::size_t end) {
-    if (end >= ids.size()) return 0;
-    if (ids[end] != 0) return ids[end];
-    return end + 1 < ids.size() ? ids[end + 1] : 0;
-}
-
-std::size_t word_count(std::u32string_view ids) {
-    return static_cast<std::size_t>(std::count_if(ids.begin(), ids.end(), [](char32_t id) { return id != 0; }));
+std::uint32_t right_neighbour(const std::vector<std::uint32_t>& ids, std::uint32_t end) {
+    const std::uint32_t after = ids[end];
+    if (after == kRecordEnd) return 0;
+    if (after != 0) return after;
+    return ids[end + 1] == kRecordEnd ? 0 : ids[end + 1];
 }
 
 bool keeps_collocation(const SEQUENCE_COUNT& data) {
     return data.left_variety > 1 || data.right_variety > 1 || (data.left_variety == 0 && data.right_variety == 0);
 }
 
-std::u32string_view prefix_of(std::u32string_view ids) {
-    ids.remove_suffix(1);
-    if (!ids.empty() && ids.back() == 0) ids.remove_suffix(1);
-    return ids;
-}
+// The counts of the sequences found and which of them are results.
+struct COUNTED_SEQUENCES {
+    std::vector<SEQUENCE_COUNT> data;
+    std::vector<std::uint32_t> words;
+    std::vector<bool> result;
+};
 
-std::u32string_view suffix_of(std::u32string_view ids) {
-    ids.remove_prefix(1);
-    if (!ids.empty() && ids.front() == 0) ids.remove_prefix(1);
-    return ids;
+// The sequence without its last id, and without a white space before that.
+std::uint32_t prefix_node(const CSequenceSearch& search, std::uint32_t node) {
+    const std::uint32_t parent = search.parent(node);
+    return search.last_id(parent) == 0 ? search.parent(parent) : parent;
 }
-
-using RESULTS = SEQUENCE_LEVEL<SEQUENCE_COUNT>;
 
 // A shorter sequence that only ever occurs inside a longer kept one goes.
-void prune_frequency(RESULTS& results) {
-    std::vector<SEQUENCE_COUNT*> marked;
-    for (const auto& [ids, data] : results) {
-        if (ids.size() < 2) continue;
-        for (const std::u32string_view part : {prefix_of(ids), suffix_of(ids)}) {
-            auto found = results.find(part);
-            if (found != results.end() && found->second.count == data.count) marked.push_back(&found->second);
+void prune_frequency(const CSequenceSearch& search, COUNTED_SEQUENCES& counted) {
+    const std::vector<std::uint32_t> suffixes = search.suffix_nodes();
+    std::vector<std::uint32_t> marked;
+    for (std::uint32_t node = 0; node < search.node_count(); ++node) {
+        if (!counted.result[node] || search.parent(node) == kNoNode) continue;
+        for (const std::uint32_t part : {prefix_node(search, node), suffixes[node]}) {
+            if (part != kNoNode && counted.result[part] && counted.data[part].count == counted.data[node].count)
+                marked.push_back(part);
         }
     }
-    for (SEQUENCE_COUNT* data : marked) data->count = 0;
+    for (const std::uint32_t node : marked) counted.data[node].count = 0;
 }
 
 // Each sequence against its prefix by right variety and against its suffix by left variety.
-void prune_collocations(RESULTS& results) {
-    std::vector<SEQUENCE_COUNT*> marked;
-    for (auto& [ids, data] : results) {
-        if (ids.size() < 2) continue;
-        auto prefix = results.find(prefix_of(ids));
-        if (prefix != results.end()) {
-            if (data.right_variety >= prefix->second.right_variety) marked.push_back(&prefix->second);
-            else if (data.right_variety != 0) marked.push_back(&data);
+void prune_collocations(const CSequenceSearch& search, COUNTED_SEQUENCES& counted) {
+    const std::vector<std::uint32_t> suffixes = search.suffix_nodes();
+    std::vector<std::uint32_t> marked;
+    for (std::uint32_t node = 0; node < search.node_count(); ++node) {
+        if (!counted.result[node] || search.parent(node) == kNoNode) continue;
+        const SEQUENCE_COUNT& data = counted.data[node];
+        const std::uint32_t prefix = prefix_node(search, node);
+        if (prefix != kNoNode && counted.result[prefix]) {
+            if (data.right_variety >= counted.data[prefix].right_variety) marked.push_back(prefix);
+            else if (data.right_variety != 0) marked.push_back(node);
         }
-        auto suffix = results.find(suffix_of(ids));
-        if (suffix != results.end()) {
-            if (data.left_variety >= suffix->second.left_variety) marked.push_back(&suffix->second);
-            else if (data.left_variety != 0) marked.push_back(&data);
+        const std::uint32_t suffix = suffixes[node];
+        if (suffix != kNoNode && counted.result[suffix]) {
+            if (data.left_variety >= counted.data[suffix].left_variety) marked.push_back(suffix);
+            else if (data.left_variety != 0) marked.push_back(node);
         }
     }
-    for (SEQUENCE_COUNT* data : marked) data->count = 0;
+    for (const std::uint32_t node : marked) counted.data[node].count = 0;
 }
 
-SEQUENCE_LEVEL<SEQUENCE_COUNT> first_level(const std::vector<TOKEN_RECORD>& records, const CStringPool& pool,
-                                           std::uint64_t min_frequency, bool punctuation_first) {
+std::vector<bool> first_level(const TOKEN_TEXT& text, const CStringPool& pool, std::uint64_t min_frequency,
+                              bool punctuation_first, COUNTED_SEQUENCES& counted) {
     std::vector<std::uint64_t> counts(pool.size(), 0);
-    for (const TOKEN_RECORD& record : records) {
-        for (const char32_t id : record.ids) ++counts[id];
+    for (const std::uint32_t id : text.ids) {
+        if (id != kRecordEnd) ++counts[id];
     }
-    SEQUENCE_LEVEL<SEQUENCE_COUNT> level;
+    std::vector<bool> first(pool.size(), false);
     for (std::uint32_t id = 1; id < counts.size(); ++id) {
-        if (counts[id] >= min_frequency && (punctuation_first || may_start_sequence(pool, id)))
-            level.emplace(std::u32string(1, static_cast<char32_t>(id)), SEQUENCE_COUNT{counts[id], 0, 0});
+        first[id] = counts[id] >= min_frequency && (punctuation_first || may_start_sequence(pool, id));
+        if (first[id]) {
+            counted.data.push_back({counts[id], 0, 0});
+            counted.words.push_back(1);
+        }
     }
-    return level;
+    return first;
+}
+
+// The extensions of the current level met more than `min_frequency` times, in key order, with
+// their counts.
+std::vector<std::pair<std::uint64_t, std::uint64_t>> frequent_extensions(const CSequenceSearch& search,
+                                                                        std::uint64_t min_frequency) {
+    CKeyTable<std::uint32_t> counts;
+    search.for_each_extension([&counts](const WINDOW&, std::uint64_t key) { ++counts[key]; });
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> frequent;
+    counts.for_each([&](std::uint64_t key, std::uint32_t count) {
+        if (count > min_frequency) frequent.emplace_back(key, count);
+    });
+    std::sort(frequent.begin(), frequent.end());
+    return frequent;
+}
+
+// Grows the search by one level and counts the new sequences.
+void count_next_level(CSequenceSearch& search, std::uint64_t min_frequency, bool collocations,
+                      COUNTED_SEQUENCES& counted) {
+    const std::vector<std::pair<std::uint64_t, std::uint64_t>> frequent = frequent_extensions(search, min_frequency);
+    std::vector<std::uint64_t> keys;
+    keys.reserve(frequent.size());
+    for (const auto& [key, count] : frequent) keys.push_back(key);
+    const std::uint32_t begin = search.node_count();
+    std::vector<CNeighbours> left(collocations ? frequent.size() : 0);
+    std::vector<CNeighbours> right(left.size());
+    const std::vector<std::uint32_t>& ids = search.text().ids;
+    const auto end_of = static_cast<std::uint32_t>(search.length() + 1);
+    search.grow(std::move(keys), [&](const WINDOW& window) {
+        if (!collocations) return;
+        left[window.node - begin].add(left_neighbour(ids, window.start));
+        right[window.node - begin].add(right_neighbour(ids, window.start + end_of));
+    });
+    for (std::size_t i = 0; i < frequent.size(); ++i) {
+        const std::uint32_t node = begin + static_cast<std::uint32_t>(i);
+        const std::size_t left_variety = collocations ? left[i].variety() : 0;
+        const std::size_t right_variety = collocations ? right[i].variety() : 0;
+        counted.data.push_back({frequent[i].second, left_variety, right_variety});
+        counted.words.push_back(counted.words[search.parent(node)] + (search.last_id(node) != 0 ? 1 : 0));
+    }
 }
 
 std::uint64_t count_sequences(const CWordFreqDataSource& source, std::vector<WORD_FREQ_RECORD>& rows,
@@ -131,39 +169,25 @@ std::uint64_t count_sequences(const CWordFreqDataSource& source, std::vector<WOR
                               bool collocations) {
     rows.clear();
     CStringPool pool;
-    std::vector<TOKEN_RECORD> records = tokenize_records(source, pool, false);
-    SEQUENCE_LEVEL<SEQUENCE_COUNT> current = first_level(records, pool, min_frequency, punctuation_first);
-    RESULTS results;
-    for (std::size_t n = 1; !current.empty(); ++n) {
-        if (n >= min_length) {
-            for (const auto& [ids, data] : current) {
-                if (ids.back() != 0 && word_count(ids) >= min_length && (!collocations || keeps_collocation(data)))
-                    results.emplace(ids, data);
+    const TOKEN_TEXT text = tokenize_records(source, pool, false);
+    COUNTED_SEQUENCES counted;
+    CSequenceSearch search(text, first_level(text, pool, min_frequency, punctuation_first, counted));
+    while (!search.empty()) {
+        counted.result.resize(search.node_count(), false);
+        if (search.length() >= min_length) {
+            for (std::uint32_t node = search.level_begin(); node < search.node_count(); ++node) {
+                counted.result[node] = search.last_id(node) != 0 && counted.words[node] >= min_length &&
+                                       (!collocations || keeps_collocation(counted.data[node]));
             }
         }
-        SEQUENCE_LEVEL<EXTENSION> next;
-        slide_windows(records, n, current, [&](const TOKEN_RECORD& record, std::size_t start) {
-            const std::u32string_view ids = std::u32string_view(record.ids).substr(start, n + 1);
-            auto found = next.find(ids);
-            if (found == next.end()) found = next.emplace(std::u32string(ids), EXTENSION{}).first;
-            ++found->second.count;
-            if (!collocations) return;
-            found->second.left.add(left_neighbour(record.ids, start));
-            found->second.right.add(right_neighbour(record.ids, start + n + 1));
-        });
-        current.clear();
-        for (auto& [ids, extension] : next) {
-            if (extension.count <= min_frequency) continue;
-            const std::size_t left = collocations ? extension.left.variety() : 0;
-            const std::size_t right = collocations ? extension.right.variety() : 0;
-            current.emplace(ids, SEQUENCE_COUNT{extension.count, left, right});
-        }
+        count_next_level(search, min_frequency, collocations, counted);
     }
-    if (collocations) prune_collocations(results);
-    else prune_frequency(results);
-    for (const auto* entry : sorted_entries(results)) {
-        if (entry->second.count == 0) continue;
-        rows.push_back({write_sequence(pool, entry->first), {}, entry->second.count, 0});
+    counted.result.resize(search.node_count(), false);
+    if (collocations) prune_collocations(search, counted);
+    else prune_frequency(search, counted);
+    for (const std::uint32_t node : search.sequence_order()) {
+        if (!counted.result[node] || counted.data[node].count == 0) continue;
+        rows.push_back({write_sequence(pool, search.ids(node)), {}, counted.data[node].count, 0});
     }
     return rows.size();
 }

@@ -1,0 +1,95 @@
+// The counting and candidate searches against a plain model on random texts made of few tokens,
+// so that long sequences repeat, white space and punctuation stand everywhere, and records drop
+// out of the search at different levels.
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "sequence_counting_model.h"
+
+namespace qelt {
+namespace {
+
+class CTextsSource final : public CWordFreqDataSource {
+public:
+    std::vector<std::string> sources;
+    std::vector<std::string> targets;
+    std::uint64_t get_record_count() const override { return sources.size(); }
+    std::string get_source_text(std::uint64_t i) const override { return i < sources.size() ? sources[i] : ""; }
+    std::string get_target_text(std::uint64_t i) const override { return i < targets.size() ? targets[i] : ""; }
+};
+
+// Records of up to 24 tokens drawn from a handful of Han characters, words, white space and
+// punctuation; some records empty, some repeating an earlier one.
+CTextsSource random_texts(unsigned seed, std::size_t records) {
+    static const char* const kTokens[] = {"甲", "乙", "丙", "丁", "cat", "the", " ", " ", "，", "-", "。", "(", "sat"};
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<std::size_t> token(0, std::size(kTokens) - 1);
+    std::uniform_int_distribution<int> length(0, 24);
+    CTextsSource source;
+    for (std::size_t r = 0; r < records; ++r) {
+        std::string text;
+        std::string translation;
+        if (r > 3 && length(random) < 6) {
+            text = source.sources[r / 2];
+            translation = source.targets[r / 2];
+        } else {
+            for (int n = length(random); n > 0; --n) text += kTokens[token(random)];
+            for (int n = length(random); n > 0; --n) translation += kTokens[token(random)];
+        }
+        source.sources.push_back(text);
+        source.targets.push_back(translation);
+    }
+    return source;
+}
+
+std::vector<std::pair<std::string, std::uint64_t>> words_and_counts(const std::vector<WORD_FREQ_RECORD>& rows) {
+    std::vector<std::pair<std::string, std::uint64_t>> out;
+    for (const WORD_FREQ_RECORD& row : rows) out.emplace_back(row.word, row.frequency);
+    return out;
+}
+
+TEST(SequenceSearch, CountsAsThePlainModelOnRandomTexts) {
+    for (unsigned seed = 1; seed <= 12; ++seed) {
+        const CTextsSource source = random_texts(seed, 40 + 30 * seed);
+        for (const bool collocations : {false, true}) {
+            for (const auto& [frequency, length, punctuation_first] :
+                 {std::tuple{1u, 1u, false}, {2u, 1u, true}, {3u, 2u, false}, {2u, 3u, true}, {6u, 1u, false}}) {
+                SCOPED_TRACE(testing::Message() << "seed " << seed << " frequency " << frequency << " length "
+                                                << length << (collocations ? " collocations" : ""));
+                std::vector<WORD_FREQ_RECORD> rows;
+                if (collocations) count_collocations(source, rows, frequency, length, punctuation_first);
+                else count_word_frequency(source, rows, frequency, length, punctuation_first);
+                EXPECT_EQ(words_and_counts(rows),
+                          words_and_counts(model::count(source, frequency, length, punctuation_first, collocations)));
+            }
+        }
+    }
+}
+
+TEST(SequenceSearch, PhraseCandidatesAsThePlainModelOnRandomTexts) {
+    for (unsigned seed = 1; seed <= 12; ++seed) {
+        const CTextsSource source = random_texts(100 + seed, 40 + 30 * seed);
+        for (const bool target : {false, true}) {
+            for (const std::uint64_t frequency : {1u, 2u, 5u}) {
+                SCOPED_TRACE(testing::Message() << "seed " << seed << " frequency " << frequency
+                                                << (target ? " target" : " source"));
+                CStringPool pool;
+                std::vector<PHRASE_CANDIDATE> candidates;
+                extract_phrase_candidates(source, pool, candidates, frequency, target, CTaskProgress{});
+                const std::vector<PHRASE_CANDIDATE> expected = model::phrase_candidates(source, frequency, target);
+                ASSERT_EQ(candidates.size(), expected.size());
+                for (std::size_t i = 0; i < expected.size(); ++i) {
+                    EXPECT_EQ(candidates[i].ids, expected[i].ids);
+                    EXPECT_EQ(candidates[i].records, expected[i].records);
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace qelt
