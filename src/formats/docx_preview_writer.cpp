@@ -14,7 +14,6 @@ namespace qelt {
 
 namespace {
 
-constexpr double kPixelsPerEmu = 1.0 / 9525;
 
 // The page may load its own files and the document's parts, nothing from elsewhere: style sheets
 // in the document could otherwise name remote addresses. The program reaches the page's script
