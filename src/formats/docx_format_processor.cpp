@@ -96,7 +96,7 @@ std::unique_ptr<CFileFormatProcessor> new_docx_format_processor(CLanguageSupport
 }
 
 bool CDocxFormatProcessor::reload_package() {
-    converted_images_.clear();
+    preview_images_.clear();
     index_.reset();
     document_.reset();
     main_part_ = nullptr;

@@ -11,6 +11,7 @@
 
 #include "formats/docx_element_index.h"
 #include "formats/docx_unit_text.h"
+#include "formats/office_preview_storage.h"
 #include "office/docx_document.h"
 #include "office/docx_main_part.h"
 #include "project/file_format_processor.h"
@@ -24,12 +25,16 @@ inline constexpr std::uint16_t kDocxStateSeparateIds = 0x0201;
 class CDocxFormatProcessor final : public CFileFormatProcessor {
 public:
     // Serves the preview page, its style sheet and script, and the document's pictures.
-    class CPreviewStorage final : public CPreviewFileSystem {
+    class CPreviewStorage final : public COfficePreviewStorage {
     public:
-        explicit CPreviewStorage(CDocxFormatProcessor& processor) : processor_(processor) {}
-        const char* read_file(std::vector<std::uint8_t>& data, std::string_view name, std::uint32_t value) override;
+        explicit CPreviewStorage(CDocxFormatProcessor& processor)
+            : COfficePreviewStorage(processor, "docx"), processor_(processor) {}
 
     private:
+        const char* read_package_image(std::vector<std::uint8_t>& data, std::string_view name) override {
+            return processor_.read_package_image(data, name);
+        }
+
         CDocxFormatProcessor& processor_;
     };
 
@@ -64,9 +69,10 @@ public:
     bool reload_package();
 
     // A part of the document's package for the preview page, with its MIME type; null when there
-    // is no such part or it cannot be shown. Metafiles are converted once and kept: EMF as PNG,
-    // WMF as SVG; a failed conversion answers null and is tried again next time.
-    const char* read_package_image(std::vector<std::uint8_t>& data, std::string_view name);
+    // is no such part or it cannot be shown.
+    const char* read_package_image(std::vector<std::uint8_t>& data, std::string_view name) {
+        return preview_images_.read(package(), data, name);
+    }
 
     // The unit's text with its codes and the source elements they stand for.
     std::string build_unit_text(int unit, std::vector<TAG_CODE>& codes, UNIT_TAG_TABLE& table) const;
@@ -91,7 +97,7 @@ private:
     CDocxMainPart* main_part_ = nullptr;
     std::unique_ptr<CDocxDocument> document_;
     std::unique_ptr<DOCX_ELEMENT_INDEX> index_;
-    std::map<std::string, std::vector<std::uint8_t>, std::less<>> converted_images_;
+    CPreviewPackageImages preview_images_;
 };
 
 std::unique_ptr<CFileFormatProcessor> new_docx_format_processor(CLanguageSupport* language);

@@ -5,6 +5,7 @@
 #include <variant>
 
 #include "formats/docx_unit_text.h"
+#include "formats/office_preview_storage.h"
 #include "office/docx_sections.h"
 #include "office/xml_text.h"
 #include "preview/number_text.h"
@@ -15,15 +16,6 @@ namespace qelt {
 namespace {
 
 
-// The page may load its own files and the document's parts, nothing from elsewhere: style sheets
-// in the document could otherwise name remote addresses. The program reaches the page's script
-// ("select") through scripts that the web view runs with eval, so eval stays allowed; inline
-// scripts and every other source stay barred.
-constexpr std::string_view kPageHead =
-    "<!doctype html>\n<html><head><meta charset='utf-8'>"
-    "<meta http-equiv='Content-Security-Policy' content=\"default-src client:; script-src client: 'unsafe-eval'; "
-    "style-src client: 'unsafe-inline'\">"
-    "<link rel='stylesheet' href='docx.css'>\n<style>\n";
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
@@ -193,7 +185,9 @@ std::string CDocxHtmlWriter::write_page(const RUN_ID_MAP* run_ids) {
     written_parts_.clear();
     // The head goes in front of the body in place: a long document's page is never held twice.
     std::string page = write_sections();
-    std::string head(kPageHead);
+    std::string head = "<!doctype html>\n<html><head><meta charset='utf-8'>";
+    head += kPreviewSecurityPolicy;
+    head += "<link rel='stylesheet' href='docx.css'>\n<style>\n";
     head += style_sheet_.write();
     head += "</style>\n<script src='docx.js'></script></head>\n<body>\n";
     page.insert(0, head);

@@ -213,7 +213,9 @@ private:
 }  // namespace
 
 CPptxFormatProcessor::CPptxFormatProcessor(CLanguageSupport* language)
-    : CFileFormatProcessor(language, FILE_FORMAT_PPTX) {}
+    : CFileFormatProcessor(language, FILE_FORMAT_PPTX) {
+    preview_storage = std::make_unique<CPreviewStorage>(*this);
+}
 
 // The index points into the model, the model into the package, the package into the bytes.
 CPptxFormatProcessor::~CPptxFormatProcessor() {
@@ -227,6 +229,7 @@ std::unique_ptr<CFileFormatProcessor> new_pptx_format_processor(CLanguageSupport
 
 bool CPptxFormatProcessor::reopen_package() {
     index_.reset();
+    preview_images_.clear();
     package_ = open_checked_package(document_bytes);
     return package_ != nullptr;
 }
@@ -258,6 +261,7 @@ std::string CPptxFormatProcessor::open_file(const std::filesystem::path& path, s
         return refusal;
     if (!loaded)
         return kNotPresentationError;
+    preview_images_.clear();
     package_ = std::move(package);
     ensure_index();
     units = cut_units();
@@ -291,6 +295,7 @@ bool CPptxFormatProcessor::load_state(const char* buffer, std::size_t end, std::
         return false;
     index_.reset();
     package_.reset();
+    preview_images_.clear();
     // Moving the vector keeps its buffer, which the new package points into.
     document_bytes = std::move(bytes);
     package_ = std::move(package);
@@ -424,8 +429,6 @@ std::size_t CPptxFormatProcessor::get_unit_tags(std::vector<TAG_CODE>& tags, int
     build_unit_text(units[unit], tags, properties);
     return tags.size();
 }
-
-std::string CPptxFormatProcessor::get_preview_html(std::uint32_t /*value*/) { return {}; }
 
 std::string CPptxFormatProcessor::get_unit_element_id(int unit) const {
     if (!is_unit(unit) || units[unit].empty())

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/office_preview_storage.h"
 #include "formats/pptx_text_index.h"
 #include "office/pptx_presentation.h"
 #include "project/file_format_processor.h"
@@ -44,6 +45,20 @@ struct PPTX_RUN_TEXT {
 
 class CPptxFormatProcessor final : public CFileFormatProcessor {
 public:
+    // Serves the preview page, its style sheet and script, and the presentation's pictures.
+    class CPreviewStorage final : public COfficePreviewStorage {
+    public:
+        explicit CPreviewStorage(CPptxFormatProcessor& processor)
+            : COfficePreviewStorage(processor, "pptx"), processor_(processor) {}
+
+    private:
+        const char* read_package_image(std::vector<std::uint8_t>& data, std::string_view name) override {
+            return processor_.read_package_image(data, name);
+        }
+
+        CPptxFormatProcessor& processor_;
+    };
+
     explicit CPptxFormatProcessor(CLanguageSupport* language);
     ~CPptxFormatProcessor() override;
 
@@ -92,6 +107,12 @@ public:
 
     const CPptxPresentation* presentation() const { return package_ ? &package_->presentation : nullptr; }
     const COoxmlPackage* package() const { return package_ ? &package_->package : nullptr; }
+    // A part of the presentation's package for the preview page, with its MIME type; null when
+    // there is no such part or it cannot be shown.
+    const char* read_package_image(std::vector<std::uint8_t>& data, std::string_view name) {
+        return preview_images_.read(package(), data, name);
+    }
+
     // The text index; null until it is built (`prepare_preview_model`).
     const CPptxTextIndex* text_index() const { return index_.get(); }
 
@@ -103,6 +124,7 @@ private:
 
     std::unique_ptr<CPptxPackage> package_;
     mutable std::unique_ptr<CPptxTextIndex> index_;
+    CPreviewPackageImages preview_images_;
 };
 
 std::unique_ptr<CFileFormatProcessor> new_pptx_format_processor(CLanguageSupport* language);

@@ -54,6 +54,8 @@ public:
     const PPTX_PARAGRAPH_ENTRY* find_paragraph_of_item(const DML_PARAGRAPH_ITEM* item) const;
     // The id of a run or line break, or none.
     std::optional<std::uint32_t> item_id(const DML_PARAGRAPH_ITEM* item) const;
+    // Every run and line break with its id.
+    const std::unordered_map<const DML_PARAGRAPH_ITEM*, std::uint32_t>& item_ids() const { return item_ids_; }
 
 private:
     void assign_run_ids();

@@ -82,7 +82,8 @@ bool CPptxSlide::load(std::string_view part_name) {
                                 if (!notes->load(target)) notes.reset();
                             } else if (type == "slideLayout") {
                                 layout = presentation->get_layout(target);
-                            } else if (type == "diagramDrawing" || type == "image" || type == "chart") {
+                            } else if (type == "diagramDrawing" || type == "image" || type == "chart" || type == "video" ||
+                                       type == "sound") {
                                 media.try_emplace({std::string(type), id}, target);
                             } else if (type == "hyperlink") {
                                 media.try_emplace({std::string(type), id}, relationship.target);
@@ -124,7 +125,7 @@ bool CPptxSlideLayout::load(std::string_view part_name) {
                             const std::string target = resolve_part_path(folder, relationship.target);
                             if (type == "slideMaster") {
                                 master = presentation->get_master(target);
-                            } else if (type == "image" || type == "chart") {
+                            } else if (type == "image" || type == "chart" || type == "video" || type == "sound") {
                                 media.try_emplace({std::string(type), id}, target);
                             } else if (type == "themeOverride") {
                                 theme_override = presentation->get_theme_override(target);

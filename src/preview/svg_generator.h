@@ -3,9 +3,6 @@
 // fill, its line ends, its size in whole pixels and the id its definitions are named after. The
 // preset-shape generators see a shape only through this context.
 
-#include "office/drawingml.h"
-#include "preview/css_class_pool.h"
-
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -14,10 +11,12 @@
 #include <unordered_map>
 #include <vector>
 
-namespace qelt {
+#include "office/drawingml.h"
+#include "office/pptx_presentation.h"
+#include "preview/css_class_pool.h"
+#include "preview/shape_transform.h"
 
-struct XML_NODE;
-class CPptxSlidePart;
+namespace qelt {
 
 // Where the line element sits relative to the node an outline is read from.
 enum class LineSourceKind {
@@ -206,6 +205,13 @@ public:
     // run's span carries its number as its id.
     using RUN_ID_MAP = std::unordered_map<const DML_PARAGRAPH_ITEM*, std::uint32_t>;
     const RUN_ID_MAP* run_ids = nullptr;
+
+    // ---- Pictures, groups, graphic frames and notes: each gives the HTML of its element, empty
+    // when the element yields nothing.
+
+    // A picture of a slide, of a group on a slide, or of a layout; only slide pictures inherit a
+    // placement from their placeholders.
+    std::string render_picture(const CPptxSlidePart& part, const PPT_PICTURE& picture, const GROUP_FRAME_STACK& frames);
 };
 
 }  // namespace qelt

@@ -5,3 +5,6 @@ foreach(kind docx xlsx)
   file(READ "${SCRIPTS}/${kind}.js" own)
   file(WRITE "${OUT}/${kind}.js" "${shared}${own}")
 endforeach()
+# Slides find their runs as Word pages do, by the id on the run's element.
+file(READ "${SCRIPTS}/docx.js" own)
+file(WRITE "${OUT}/pptx.js" "${shared}${own}")

@@ -34,7 +34,7 @@ TEST_F(PreviewResources, BuiltInArchiveHoldsTheStartPage) {
     }
 }
 
-TEST_F(PreviewResources, BuiltInArchiveHoldsTheWordPageFiles) {
+TEST_F(PreviewResources, BuiltInArchiveHoldsThePreviewPageFiles) {
     ASSERT_TRUE(load_preview_resource_archive());
     struct Case {
         const char* path;
@@ -48,6 +48,11 @@ TEST_F(PreviewResources, BuiltInArchiveHoldsTheWordPageFiles) {
         {"template/preview/docx.js", "application/javascript",
          {"setMessageCallback(\"select\"", "Message:SelectSentence ", "cefQuery", "\"BR\"", "block: \"center\"",
           "block: \"nearest\"", "dblclick"}},
+        {"template/preview/pptx.css", "text/css",
+         {".pptx-wrapper {", "section.pptx {", "section.pptx_notes {", "svg.drawing {", "transform-origin: 0 0;",
+          "div.block {", "div.content {", "div.content.v-mid {", "div.content.v-down {"}},
+        {"template/preview/pptx.js", "application/javascript",
+         {"setMessageCallback(\"select\"", "cefQuery", "dblclick", "The Word and PowerPoint pages"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);

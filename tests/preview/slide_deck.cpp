@@ -24,9 +24,11 @@ std::string relationship(std::string_view id, std::string_view type, std::string
            "\" Target=\"" + std::string(target) + "\"/>";
 }
 
-std::string relationships(std::string items, const TEST_IMAGE_LINKS& images) {
+std::string relationships(std::string items, const TEST_IMAGE_LINKS& images, const std::vector<TEST_LINK>& others = {}) {
     for (const auto& [id, target] : images)
         items += relationship(id, "image", target);
+    for (const TEST_LINK& link : others)
+        items += relationship(link.id, link.kind, link.target);
     return "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
            "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">" +
            items + "</Relationships>";
@@ -111,7 +113,7 @@ std::string make_test_deck(const TEST_DECK& deck) {
     entries.emplace_back("ppt/theme/theme1.xml", theme(deck));
     entries.emplace_back("ppt/theme/_rels/theme1.xml.rels", relationships({}, deck.theme_images));
     entries.emplace_back("ppt/slideMasters/slideMaster1.xml",
-                         part("p:sldMaster", slide_data(deck.master_shapes) + deck.master_color_map +
+                         part("p:sldMaster", slide_data(deck.master_shapes, deck.master_background) + deck.master_color_map +
                                                  deck.master_after_tree));
     entries.emplace_back("ppt/slideMasters/_rels/slideMaster1.xml.rels",
                          relationships(relationship("rId1", "slideLayout", "../slideLayouts/slideLayout1.xml") +
@@ -125,14 +127,19 @@ std::string make_test_deck(const TEST_DECK& deck) {
                                                          "</a:clrScheme>"));
     }
     entries.emplace_back("ppt/slideLayouts/slideLayout1.xml",
-                         part("p:sldLayout", slide_data(deck.layout_shapes) + deck.layout_color_map));
+                         part("p:sldLayout", slide_data(deck.layout_shapes, deck.layout_background) + deck.layout_color_map));
     entries.emplace_back("ppt/slideLayouts/_rels/slideLayout1.xml.rels", relationships(layout_links, deck.layout_images));
     entries.emplace_back("ppt/slides/slide1.xml",
                          part("p:sld", slide_data(deck.slide_shapes, deck.slide_background) + deck.slide_color_map));
-    entries.emplace_back(
-        "ppt/slides/_rels/slide1.xml.rels",
-        relationships(relationship("rId1", "slideLayout", "../slideLayouts/slideLayout1.xml") + hyperlinks(deck),
-                      deck.slide_images));
+    std::string slide_links =
+        relationship("rId1", "slideLayout", "../slideLayouts/slideLayout1.xml") + hyperlinks(deck);
+    if (!deck.notes_shapes.empty()) {
+        slide_links += relationship("rIdNotes", "notesSlide", "../notesSlides/notesSlide1.xml");
+        entries.emplace_back("ppt/notesSlides/notesSlide1.xml", part("p:notes", slide_data(deck.notes_shapes)));
+    }
+    entries.emplace_back("ppt/slides/_rels/slide1.xml.rels",
+                         relationships(slide_links, deck.slide_images, deck.slide_links));
+    entries.insert(entries.end(), deck.extra_parts.begin(), deck.extra_parts.end());
     return make_stored_zip(entries);
 }
 

@@ -16,6 +16,13 @@ namespace qelt::testing {
 // (relationship id, target as written) of a part's image relationships.
 using TEST_IMAGE_LINKS = std::vector<std::pair<std::string, std::string>>;
 
+// A relationship of another kind ("video", "sound"): its id, kind and target.
+struct TEST_LINK {
+    std::string id;
+    std::string kind;
+    std::string target;
+};
+
 struct TEST_DECK {
     std::string color_scheme = default_color_scheme();  // the children of "a:clrScheme"
     std::string format_scheme = default_format_scheme();  // the children of "a:fmtScheme"
@@ -36,6 +43,11 @@ struct TEST_DECK {
     TEST_IMAGE_LINKS layout_images;
     TEST_IMAGE_LINKS master_images;
     TEST_IMAGE_LINKS theme_images;
+    std::vector<TEST_LINK> slide_links;
+    std::string layout_background;  // the content of the layout's "p:bg"; none when empty
+    std::string master_background;  // the content of the master's "p:bg"; none when empty
+    std::string notes_shapes;       // inside a notes slide's "p:spTree"; no notes slide when empty
+    std::vector<std::pair<std::string, std::string>> extra_parts;  // (part name, bytes), pictures for instance
 
     // dk1 000000 (system), lt1 FFFFFF (system), dk2 44546A, lt2 E7E6E6, accent1 4472C4 to accent6
     // 70AD47, hlink 0563C1, folHlink 954F72.

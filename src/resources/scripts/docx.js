@@ -1,4 +1,4 @@
-// The Word page: a double-click counts on a run, an element with an id.
+// The Word and PowerPoint pages: a double-click counts on a run, an element with an id.
 qeltPreview.start(function (event) {
   var target = event.target;
   if (!target.id) return null;

@@ -1,0 +1,108 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "formats/pptx_format_processor.h"
+#include "preview/preview_resources.h"
+#include "preview/slide_deck.h"
+#include "formats/pptx_test_documents.h"
+#include "testing/temp_dir.h"
+
+namespace qelt {
+namespace {
+
+using testing::TEST_DECK;
+
+constexpr char kTextShape[] =
+    "<p:sp><p:nvSpPr><p:cNvPr id='2' name='T'/><p:cNvSpPr txBox='1'/><p:nvPr/></p:nvSpPr><p:spPr>"
+    "<a:xfrm><a:off x='0' y='0'/><a:ext cx='952500' cy='952500'/></a:xfrm></p:spPr>"
+    "<p:txBody><a:bodyPr/><a:p><a:r><a:t>Hello</a:t></a:r></a:p></p:txBody></p:sp>";
+constexpr char kPicture[] =
+    "<p:pic><p:nvPicPr><p:cNvPr id='4' name='P'/><p:cNvPicPr/><p:nvPr/></p:nvPicPr><p:blipFill>"
+    "<a:blip r:embed='rId7'/></p:blipFill><p:spPr><a:xfrm><a:off x='0' y='0'/><a:ext cx='9525' cy='9525'/>"
+    "</a:xfrm></p:spPr></p:pic>";
+
+struct OPENED_DECK {
+    testing::TempDir folder;
+    std::unique_ptr<CPptxFormatProcessor> processor;
+};
+
+std::unique_ptr<OPENED_DECK> open_deck(const TEST_DECK& deck) {
+    auto opened = std::make_unique<OPENED_DECK>();
+    std::string error;
+    opened->processor = testing::open_pptx(opened->folder, testing::make_test_deck(deck), error);
+    EXPECT_TRUE(opened->processor) << error;
+    return opened;
+}
+
+TEST(PptxPreviewPage, HeadCarriesThePolicyStyleSheetAndScript) {
+    TEST_DECK deck;
+    deck.slide_shapes = kTextShape;
+    const auto opened = open_deck(deck);
+    ASSERT_TRUE(opened->processor);
+    const std::string page = opened->processor->get_preview_html(0);
+    EXPECT_TRUE(page.starts_with("<!doctype html>\n<html><head><meta charset='utf-8'>"
+                                 "<meta http-equiv='Content-Security-Policy' content=\"default-src client:; "
+                                 "script-src client: 'unsafe-eval'; style-src client: 'unsafe-inline'\">"
+                                 "<link rel='stylesheet' href='pptx.css'>\n<style>\n"))
+        << page;
+    const std::size_t style_end = page.find("</style>\n");
+    EXPECT_EQ(page.find("<script src='pptx.js'></script></head>\n<body>\n<div class='pptx-wrapper'>\n"), style_end + 9);
+    EXPECT_TRUE(page.ends_with("</div>\n</body>"));
+    EXPECT_NE(page.find("<section class='pptx' style='width:1280.00px; height:720.00px;'>\n"), std::string::npos);
+}
+
+TEST(PptxPreviewStorage, ServesThePageItsFilesAndPictures) {
+    ASSERT_TRUE(load_preview_resource_archive());
+    const std::string emf = testing::read_file_bytes(testing::test_data_dir() / "preview" / "picture.emf");
+    const std::string wmf = testing::read_file_bytes(testing::test_data_dir() / "preview" / "picture.wmf");
+    ASSERT_FALSE(emf.empty());
+    ASSERT_FALSE(wmf.empty());
+    TEST_DECK deck;
+    deck.slide_shapes = std::string(kTextShape) + kPicture;
+    deck.slide_images = {{"rId7", "../media/image1.png"}};
+    deck.extra_parts = {{"ppt/media/image1.png", "\x89PNG-bytes"}, {"ppt/media/picture.emf", emf},
+                        {"ppt/media/picture.wmf", wmf}, {"ppt/media/broken.emf", "not a metafile"}};
+    const auto opened = open_deck(deck);
+    ASSERT_TRUE(opened->processor);
+    CPreviewFileSystem& storage = *opened->processor->preview_storage;
+    struct Case {
+        const char* name;
+        const char* type;  // null: not served
+        const char* starts_with;
+    };
+    const Case cases[] = {
+        {"index.html", "text/html", "<!doctype html>\n"},
+        {"pptx.css", "text/css", "/*"},
+        {"pptx.js", "application/javascript", "//"},
+        {"ppt/media/image1.png", "image/png", "\x89PNG-bytes"},
+        {"ppt/media/picture.emf", "image/png", "\x89PNG\r\n"},
+        {"ppt/media/picture.wmf", "image/svg+xml", "<svg width='"},
+        {"ppt/media/broken.emf", nullptr, ""},
+        {"ppt/media/none.png", nullptr, ""},
+        {"../media/image1.png", nullptr, ""},
+        {"docx.css", nullptr, ""},
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + " round " + std::to_string(round));
+            std::vector<std::uint8_t> data;
+            const char* type = storage.read_file(data, c.name, 0);
+            if (c.type == nullptr) {
+                EXPECT_EQ(type, nullptr);
+                continue;
+            }
+            ASSERT_NE(type, nullptr);
+            EXPECT_STREQ(type, c.type);
+            EXPECT_TRUE(std::string(data.begin(), data.end()).starts_with(c.starts_with));
+        }
+    }
+    // The page names the picture by the part that the storage serves.
+    std::vector<std::uint8_t> page;
+    storage.read_file(page, "index.html", 0);
+    EXPECT_NE(std::string(page.begin(), page.end()).find("<img src='ppt/media/image1.png'"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace qelt
