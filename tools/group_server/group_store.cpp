@@ -3,23 +3,45 @@
 #include "base/binary_io.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 #include <iterator>
 #include <set>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 namespace qelt::peers {
 
 namespace {
 
+using TERM = CGroupStore::TERM;
+using MEMORY_RECORD = CGroupStore::MEMORY_RECORD;
+
 constexpr std::uint32_t confirmed_record = 0x80000000u;
 constexpr std::uint16_t confirmed_term = 0x80;
+// The download blocks carry the part of speech in bits 0-11 and the confirmation in bit 15.
+constexpr std::uint16_t transfer_confirmed = 0x8000;
+constexpr std::uint16_t transfer_part_of_speech = 0x0FFF;
 // The most hits a memory search returns; the client reads at most 4096.
 constexpr std::size_t max_hits = 50;
+
+std::uint32_t number_of(std::string_view text) {
+    std::uint32_t number = 0;
+    std::from_chars(text.data(), text.data() + text.size(), number);
+    return number;
+}
 
 void append_short_text(std::string& out, std::string_view text) {
     append_u16(out, static_cast<std::uint16_t>(text.size()));
     out += text;
+}
+
+std::string read_short_text(BINARY_READER& reader) {
+    std::uint16_t length = 0;
+    std::string_view text;
+    if (!reader.read_u16(length) || !reader.read_bytes(length, text)) return {};
+    return std::string(text);
 }
 
 void append_f64(std::string& out, double value) {
@@ -27,6 +49,12 @@ void append_f64(std::string& out, double value) {
     std::memcpy(&bits, &value, sizeof bits);
     append_u32(out, static_cast<std::uint32_t>(bits));
     append_u32(out, static_cast<std::uint32_t>(bits >> 32));
+}
+
+std::string u32_reply(std::uint32_t value) {
+    std::string reply;
+    append_u32(reply, value);
+    return reply;
 }
 
 std::string sized_text(BINARY_READER& reader) {
@@ -65,19 +93,154 @@ double similarity(std::string_view a, std::string_view b) {
     return std::min(0.99, 2.0 * static_cast<double>(shared) / static_cast<double>(first.size() + second.size()));
 }
 
-std::string stamped_hits(std::uint32_t stamp, std::uint32_t count, std::string_view hits) {
-    std::string reply;
-    append_u32(reply, stamp);
-    append_u32(reply, count);
-    return reply + std::string(hits);
-}
-
 // The confirmed-only byte, then the text.
 bool read_search(std::string_view fields, bool& confirmed_only, std::string_view& text) {
     if (fields.empty()) return false;
     confirmed_only = fields[0] != 0;
     text = fields.substr(1);
     return true;
+}
+
+std::string stamped_hits(std::uint32_t stamp, std::uint32_t count, std::string_view hits) {
+    return u32_reply(stamp) + u32_reply(count) + std::string(hits);
+}
+
+bool is_confirmed(const TERM& term) { return (term.flags & confirmed_term) != 0; }
+bool is_confirmed(const MEMORY_RECORD& record) { return (record.flags & confirmed_record) != 0; }
+std::uint32_t creator_of(const TERM& term) { return term.creator; }
+std::uint32_t creator_of(const MEMORY_RECORD& record) { return record.flags & ~confirmed_record; }
+void confirm(TERM& term) { term.flags |= confirmed_term; }
+void confirm(MEMORY_RECORD& record) { record.flags |= confirmed_record; }
+
+// The member filter (0 for everyone) and the state filter (0 all, 1 unconfirmed, 2 confirmed).
+struct FILTER {
+    std::uint32_t member = 0;
+    std::uint8_t state = 0;
+
+    template <typename Record>
+    bool matches(const Record& record) const {
+        if (member != 0 && creator_of(record) != member) return false;
+        if (state == 1) return !is_confirmed(record);
+        if (state == 2) return is_confirmed(record);
+        return true;
+    }
+};
+
+FILTER read_filter(BINARY_READER& reader) {
+    FILTER filter;
+    std::string_view state;
+    reader.read_u32(filter.member);
+    if (reader.read_bytes(1, state)) filter.state = static_cast<std::uint8_t>(state[0] & 3);
+    return filter;
+}
+
+// The names of the requests that the term base and the memory answer alike.
+struct COMMON_VERBS {
+    std::string_view confirm;
+    std::string_view remove;
+    std::string_view clear;
+    std::string_view statistic;
+    std::string_view list;
+};
+constexpr COMMON_VERBS term_verbs{"confirm_term", "remove_dict_record", "clear_dict_record", "get_term_statistic",
+                                  "get_dict_record_list"};
+constexpr COMMON_VERBS memory_verbs{"confirm_tm_record", "remove_tm_record", "clear_tm_record", "get_tm_statistic",
+                                    "get_tm_record_list"};
+
+// One of the requests both answer alike; the empty reply when `verb` is none of them.
+template <typename Record>
+std::string answer_common(const COMMON_VERBS& verbs, std::map<std::uint32_t, Record>& records, std::uint32_t& stamp,
+                          std::string_view verb, std::string_view argument, std::string_view fields) {
+    BINARY_READER reader(fields);
+    if (verb == verbs.confirm || verb == verbs.remove) {
+        const bool confirming = verb == verbs.confirm;
+        std::uint32_t count = 0;
+        reader.read_u32(count);
+        for (std::uint32_t id = 0, version = 0; count > 0 && reader.read_u32(id) && reader.read_u32(version); --count) {
+            const auto found = records.find(id);
+            if (found == records.end()) continue;
+            if (!confirming) {
+                records.erase(found);
+            } else {
+                confirm(found->second);
+                ++found->second.version;
+            }
+        }
+        ++stamp;
+        return confirming ? "200" : "";
+    }
+    if (verb == verbs.clear) {
+        const FILTER filter = read_filter(reader);
+        std::erase_if(records, [&filter](const auto& entry) { return filter.matches(entry.second); });
+        ++stamp;
+        return {};
+    }
+    if (verb == verbs.statistic) {
+        const FILTER filter = read_filter(reader);
+        return u32_reply(static_cast<std::uint32_t>(
+            std::count_if(records.begin(), records.end(), [&filter](const auto& entry) { return filter.matches(entry.second); })));
+    }
+    if (verb == verbs.list) {
+        FILTER filter;
+        std::uint32_t limit = 0;
+        reader.read_u32(filter.member);
+        reader.read_u32(limit);
+        filter.state = static_cast<std::uint8_t>(number_of(argument) & 3);
+        std::string keys;
+        std::uint32_t count = 0;
+        for (const auto& [id, record] : records) {
+            if (count == limit) break;
+            if (!filter.matches(record)) continue;
+            keys += id_and_version(id, record.version);
+            ++count;
+        }
+        return u32_reply(count) + keys;
+    }
+    return {};
+}
+
+// Stores a new record; its id and version are the reply.
+template <typename Record>
+std::string store_new(std::map<std::uint32_t, Record>& records, std::uint32_t& stamp, Record record) {
+    std::string reply = id_and_version(record.id, record.version);
+    records[record.id] = std::move(record);
+    ++stamp;
+    return reply;
+}
+
+// Changes the record whose id the fields start with; its id and new version are the reply, none
+// when there is no such record.
+template <typename Record, typename Edit>
+std::string update_record(std::map<std::uint32_t, Record>& records, std::uint32_t& stamp, BINARY_READER& reader,
+                          const Edit& edit) {
+    std::uint32_t id = 0;
+    reader.read_u32(id);
+    const auto found = records.find(id);
+    if (found == records.end()) return {};
+    edit(found->second);
+    ++found->second.version;
+    ++stamp;
+    return id_and_version(id, found->second.version);
+}
+
+// Download blocks: `size` records of those the filter passes, from `first` on.
+template <typename Record>
+std::vector<const Record*> block_of(const std::map<std::uint32_t, Record>& records, const FILTER& filter,
+                                    std::size_t first, std::size_t size) {
+    std::vector<const Record*> block;
+    std::size_t passed = 0;
+    for (const auto& [id, record] : records) {
+        if (!filter.matches(record)) continue;
+        if (passed++ >= first && block.size() < size) block.push_back(&record);
+    }
+    return block;
+}
+
+void append_record_body(std::string& out, const MEMORY_RECORD& record) {
+    append_u32(out, record.flags);
+    append_short_text(out, record.source);
+    append_short_text(out, record.target);
+    append_short_text(out, record.note);
 }
 
 }  // namespace
@@ -105,8 +268,7 @@ std::string CGroupStore::answer_line(std::string_view line) {
     std::string argument;
     words >> verb >> argument;
     if (verb == "get_group_list") {
-        std::string reply;
-        append_u32(reply, static_cast<std::uint32_t>(groups_.size()));
+        std::string reply = u32_reply(static_cast<std::uint32_t>(groups_.size()));
         for (const auto& [id, group] : groups_) append_u32(reply, id);
         return reply;
     }
@@ -115,15 +277,11 @@ std::string CGroupStore::answer_line(std::string_view line) {
             if (group.name == line.substr(line.find('#') + 1)) return group_record(id);
         return {};
     }
-    if (verb == "get_group_info") return group_record(static_cast<std::uint32_t>(std::stoul("0" + argument)));
-    if (verb == "attach_group") {
-        const std::uint32_t id = static_cast<std::uint32_t>(std::stoul("0" + argument));
-        return groups_.count(id) != 0 ? std::to_string(100000 + id) : "401";
-    }
+    if (verb == "get_group_info") return group_record(number_of(argument));
+    if (verb == "attach_group") return groups_.count(number_of(argument)) != 0 ? std::to_string(100000 + number_of(argument)) : "401";
     if (verb == "get_user_info") {
-        const std::uint32_t id = static_cast<std::uint32_t>(std::stoul("0" + argument));
         for (const auto& [name, user] : members_)
-            if (user == id) return name + "\t";
+            if (user == number_of(argument)) return name + "\t";
     }
     return {};
 }
@@ -150,16 +308,23 @@ std::string CGroupStore::user_records(std::string_view fields) const {
 std::string CGroupStore::group_record(std::uint32_t id) const {
     const auto group = groups_.find(id);
     if (group == groups_.end()) return {};
-    std::string reply;
-    append_u32(reply, id);
+    std::string reply = u32_reply(id);
     append_sized_bytes(reply, group->second.name);
     append_u16(reply, 4);  // a translator
     append_sized_bytes(reply, "");
     return reply;
 }
 
-std::string CGroupStore::answer_group(std::uint32_t user_id, GROUP& group, std::string_view verb,
+std::string CGroupStore::answer_group(std::uint32_t user_id, GROUP& group, std::string_view line,
                                       std::string_view fields) {
+    // "get_dict_record_list" and "get_tm_record_list" carry the filter word on their line.
+    const std::size_t space = line.find(' ');
+    const std::string_view verb = line.substr(0, space);
+    const std::string_view argument = space == std::string_view::npos ? std::string_view() : line.substr(space + 1);
+    if (std::string reply = answer_common(term_verbs, group.terms, group.term_stamp, verb, argument, fields); !reply.empty())
+        return reply;
+    if (std::string reply = answer_common(memory_verbs, group.memory, group.memory_stamp, verb, argument, fields); !reply.empty())
+        return reply;
     if (std::string reply = answer_terms(user_id, group, verb, fields); !reply.empty()) return reply;
     return answer_memory(user_id, group, verb, fields);
 }
@@ -168,15 +333,20 @@ std::string CGroupStore::answer_terms(std::uint32_t user_id, GROUP& group, std::
                                       std::string_view fields) {
     BINARY_READER reader(fields);
     if (verb == "add_term" || verb == "define_term") {
-        TERM term{static_cast<std::uint32_t>(group.terms.size() + 1), 1, user_id, 0, 0, {}, {}, {}};
+        TERM term{group.next_term_id++, 1, user_id, 0, 0, {}, {}, {}};
         term.source = sized_text(reader);
         if (verb == "add_term") reader.read_u16(term.part_of_speech);
         term.target = sized_text(reader);
         if (verb == "add_term") term.note = sized_text(reader);
         else reader.read_u16(term.part_of_speech);
-        group.terms.push_back(term);
-        ++group.term_stamp;
-        return id_and_version(term.id, term.version);
+        return store_new(group.terms, group.term_stamp, std::move(term));
+    }
+    if (verb == "update_term") {
+        return update_record(group.terms, group.term_stamp, reader, [&reader](TERM& term) {
+            reader.read_u16(term.part_of_speech);
+            term.target = sized_text(reader);
+            term.note = sized_text(reader);
+        });
     }
     if (verb == "collect_word_list" || verb == "collect_term_list") {
         bool confirmed_only = false;
@@ -184,22 +354,20 @@ std::string CGroupStore::answer_terms(std::uint32_t user_id, GROUP& group, std::
         if (!read_search(fields, confirmed_only, text)) return {};
         std::string pairs;
         std::uint32_t count = 0;
-        for (const TERM& term : group.terms) {
-            if ((confirmed_only && (term.flags & confirmed_term) == 0) || text.find(term.source) == std::string_view::npos)
-                continue;
-            pairs += id_and_version(term.id, term.version);
+        for (const auto& [id, term] : group.terms) {
+            if ((confirmed_only && !is_confirmed(term)) || text.find(term.source) == std::string_view::npos) continue;
+            pairs += id_and_version(id, term.version);
             ++count;
         }
-        std::string reply;
-        if (verb == "collect_word_list") append_u32(reply, group.term_stamp);
-        append_u32(reply, count);
-        return reply + pairs;
+        const std::string list = u32_reply(count) + pairs;
+        return verb == "collect_word_list" ? u32_reply(group.term_stamp) + list : list;
     }
     if (verb == "get_dict_record") {
         std::string records;
         for (const std::uint32_t id : ids_of(fields)) {
-            if (id == 0 || id > group.terms.size()) continue;
-            const TERM& term = group.terms[id - 1];
+            const auto found = group.terms.find(id);
+            if (found == group.terms.end()) continue;
+            const TERM& term = found->second;
             records += id_and_version(term.id, term.version);
             append_u32(records, term.creator);
             append_u16(records, term.flags);
@@ -210,10 +378,38 @@ std::string CGroupStore::answer_terms(std::uint32_t user_id, GROUP& group, std::
         }
         return records;
     }
-    if (verb == "get_last_dict_updated") {
-        std::string reply;
-        append_u32(reply, group.term_stamp);
+    if (verb == "get_last_dict_updated") return u32_reply(group.term_stamp);
+    if (verb == "download_term") {
+        std::uint32_t index = 0;
+        std::uint16_t size = 0;
+        reader.read_u32(index);
+        reader.read_u16(size);
+        const FILTER filter = read_filter(reader);
+        std::string reply = u32_reply(index);
+        for (const TERM* term : block_of(group.terms, filter, std::size_t{index} * size, size)) {
+            append_u16(reply, static_cast<std::uint16_t>((term->part_of_speech & transfer_part_of_speech) |
+                                                         (is_confirmed(*term) ? transfer_confirmed : 0)));
+            append_u32(reply, term->creator);
+            append_short_text(reply, term->source);
+            append_short_text(reply, term->target);
+            append_short_text(reply, term->note);
+        }
         return reply;
+    }
+    if (verb == "upload_term") {
+        std::uint16_t count = 0;
+        reader.read_u16(count);
+        for (std::uint16_t flags = 0; count > 0 && reader.read_u16(flags); --count) {
+            TERM term{group.next_term_id++, 1, 0, 0, static_cast<std::uint16_t>(flags & transfer_part_of_speech),
+                      {}, {}, {}};
+            if ((flags & transfer_confirmed) != 0) confirm(term);
+            reader.read_u32(term.creator);
+            term.source = read_short_text(reader);
+            term.target = read_short_text(reader);
+            term.note = read_short_text(reader);
+            group.terms[term.id] = term;
+        }
+        ++group.term_stamp;
     }
     return {};
 }
@@ -222,14 +418,18 @@ std::string CGroupStore::answer_memory(std::uint32_t user_id, GROUP& group, std:
                                        std::string_view fields) {
     BINARY_READER reader(fields);
     if (verb == "add_tm_record" || verb == "add_translation_memory") {
-        MEMORY_RECORD record{static_cast<std::uint32_t>(group.memory.size() + 1), 1, user_id & ~confirmed_record,
-                             {}, {}, {}};
+        MEMORY_RECORD record{group.next_record_id++, 1, user_id & ~confirmed_record, {}, {}, {}};
         record.source = sized_text(reader);
         record.target = sized_text(reader);
         if (verb == "add_tm_record") record.note = sized_text(reader);
-        group.memory.push_back(record);
-        ++group.memory_stamp;
-        return id_and_version(record.id, record.version);
+        return store_new(group.memory, group.memory_stamp, std::move(record));
+    }
+    if (verb == "update_tm_record") {
+        return update_record(group.memory, group.memory_stamp, reader, [&reader](MEMORY_RECORD& record) {
+            record.source = sized_text(reader);
+            record.target = sized_text(reader);
+            record.note = sized_text(reader);
+        });
     }
     if (verb == "search_tm_phrase") {
         bool confirmed_only = false;
@@ -237,14 +437,14 @@ std::string CGroupStore::answer_memory(std::uint32_t user_id, GROUP& group, std:
         if (!read_search(fields, confirmed_only, text) || text.empty()) return {};
         std::string hits;
         std::uint32_t count = 0;
-        for (const MEMORY_RECORD& record : group.memory) {
+        for (const auto& [id, record] : group.memory) {
             const std::size_t at = record.source.find(text);
             if (count == max_hits) break;
-            if ((confirmed_only && (record.flags & confirmed_record) == 0) || at == std::string::npos) continue;
+            if ((confirmed_only && !is_confirmed(record)) || at == std::string::npos) continue;
             append_u32(hits, static_cast<std::uint32_t>(text.size()));
             append_u32(hits, static_cast<std::uint32_t>(at));
             append_u32(hits, record.version);
-            append_u32(hits, record.id);
+            append_u32(hits, id);
             ++count;
         }
         return stamped_hits(group.memory_stamp, count, hits);
@@ -256,10 +456,9 @@ std::string CGroupStore::answer_memory(std::uint32_t user_id, GROUP& group, std:
         const bool exact = (rest[0] & 3) == 1;
         const std::string_view text = rest.substr(1);
         std::vector<std::pair<double, const MEMORY_RECORD*>> found;
-        for (const MEMORY_RECORD& record : group.memory) {
+        for (const auto& [id, record] : group.memory) {
             const double score = similarity(text, record.source);
-            if ((confirmed_only && (record.flags & confirmed_record) == 0) || (exact && score < 1.0) || score < 0.3)
-                continue;
+            if ((confirmed_only && !is_confirmed(record)) || (exact && score < 1.0) || score < 0.3) continue;
             found.emplace_back(score, &record);
         }
         // The best first, so that the cut at the limit keeps them.
@@ -275,20 +474,36 @@ std::string CGroupStore::answer_memory(std::uint32_t user_id, GROUP& group, std:
     if (verb == "get_tm_record") {
         std::string records;
         for (const std::uint32_t id : ids_of(fields)) {
-            if (id == 0 || id > group.memory.size()) continue;
-            const MEMORY_RECORD& record = group.memory[id - 1];
-            records += id_and_version(record.id, record.version);
-            append_u32(records, record.flags);
-            append_short_text(records, record.source);
-            append_short_text(records, record.target);
-            append_short_text(records, record.note);
+            const auto found = group.memory.find(id);
+            if (found == group.memory.end()) continue;
+            records += id_and_version(id, found->second.version);
+            append_record_body(records, found->second);
         }
         return records;
     }
-    if (verb == "get_last_tm_updated") {
-        std::string reply;
-        append_u32(reply, group.memory_stamp);
+    if (verb == "get_last_tm_updated") return u32_reply(group.memory_stamp);
+    if (verb == "download_tm_records") {
+        std::uint32_t position = 0;
+        std::uint16_t size = 0;
+        reader.read_u32(position);
+        reader.read_u16(size);
+        const FILTER filter = read_filter(reader);
+        const auto block = block_of(group.memory, filter, position, size);
+        std::string reply = u32_reply(position + static_cast<std::uint32_t>(block.size()));
+        for (const MEMORY_RECORD* record : block) append_record_body(reply, *record);
         return reply;
+    }
+    if (verb == "upload_tm_record") {
+        std::uint16_t count = 0;
+        reader.read_u16(count);
+        for (std::uint32_t flags = 0; count > 0 && reader.read_u32(flags); --count) {
+            MEMORY_RECORD record{group.next_record_id++, 1, flags, {}, {}, {}};
+            record.source = read_short_text(reader);
+            record.target = read_short_text(reader);
+            record.note = read_short_text(reader);
+            group.memory[record.id] = record;
+        }
+        ++group.memory_stamp;
     }
     return {};
 }

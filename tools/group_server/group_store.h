@@ -7,7 +7,6 @@
 #include <map>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace qelt::peers {
 
@@ -40,8 +39,11 @@ public:
     };
     struct GROUP {
         std::string name;
-        std::vector<TERM> terms;  // by id
-        std::vector<MEMORY_RECORD> memory;
+        std::map<std::uint32_t, TERM> terms;  // by id
+        std::map<std::uint32_t, MEMORY_RECORD> memory;
+        std::uint32_t next_term_id = 1;
+        std::uint32_t next_record_id = 1;
+        // Every change of the term base (memory) moves its stamp on.
         std::uint32_t term_stamp = 1;
         std::uint32_t memory_stamp = 1;
     };

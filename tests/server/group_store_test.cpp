@@ -1,0 +1,141 @@
+// The term-base and memory requests of the client against the stand-in server's store: what one
+// request changes, the next ones see, with ids, versions and stamps.
+#include "server/project_group_client.h"
+
+#include "group_peer.h"
+
+#include <gtest/gtest.h>
+
+namespace qelt::server {
+namespace {
+
+class GroupStoreTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        peer_ = start_group_peer({"--store", "--group", "9:组"});
+        directory_.address = peer_address(*peer_);
+        registry_ = std::make_unique<CCorperativeServerRegistry>(directory_.directory(), short_group_timing());
+        client_ = std::make_unique<CProjectGroupClient>(*registry_, [] {
+            return GROUP_BINDING{"team", "", "组", 1, 2, 0x3000};
+        });
+        ASSERT_EQ(client_->ensure_attached(), "");
+    }
+    // How many terms (memory records) of the member pass the state filter.
+    std::uint32_t terms(std::uint32_t member, std::uint8_t state) {
+        std::uint32_t count = 0;
+        EXPECT_EQ(client_->get_term_statistic(count, member, state), "");
+        return count;
+    }
+    std::uint32_t records(std::uint32_t member, std::uint8_t state) {
+        std::uint32_t count = 0;
+        EXPECT_EQ(client_->get_tm_statistic(count, member, state), "");
+        return count;
+    }
+
+    TEST_DIRECTORY directory_;
+    std::unique_ptr<qelt::testing::CPeerProcess> peer_;
+    std::unique_ptr<CCorperativeServerRegistry> registry_;
+    std::unique_ptr<CProjectGroupClient> client_;
+};
+
+TEST_F(GroupStoreTest, TermBaseChangesAreSeenByTheListsCountsAndDownloads) {
+    std::uint32_t stamp = 0;
+    ASSERT_EQ(client_->get_last_dict_updated(stamp), "");
+    for (const char* source : {"a", "b", "c"}) {
+        std::uint32_t id = 0;
+        std::uint32_t version = 0;
+        ASSERT_EQ(client_->add_term(id, version, source, 1, std::string(source) + "译", ""), "");
+        EXPECT_EQ(version, 1u);
+    }
+    std::uint32_t id = 2;
+    std::uint32_t version = 0;
+    ASSERT_EQ(client_->update_term(id, version, 5, "乙", "改"), "");
+    EXPECT_EQ(std::pair(id, version), std::pair(2u, 2u));
+    std::uint32_t changed = 0;
+    ASSERT_EQ(client_->get_last_dict_updated(changed), "");
+    EXPECT_EQ(changed, stamp + 4);
+
+    ASSERT_EQ(client_->confirm_term({{1, 1}}), "");
+    struct Case {
+        std::uint32_t member;
+        std::uint8_t state;
+        std::uint32_t count;
+    };
+    for (const Case& c : {Case{0, 0, 3}, Case{0, 1, 2}, Case{0, 2, 1}, Case{42, 0, 3}, Case{7, 0, 0}}) {
+        SCOPED_TRACE(std::to_string(c.member) + " " + std::to_string(c.state));
+        EXPECT_EQ(terms(c.member, c.state), c.count);
+    }
+    std::vector<REMOTE_RECORD_KEY> keys;
+    ASSERT_EQ(client_->get_dict_record_list(keys, 0, 1, 10000), "");
+    EXPECT_EQ(keys, (std::vector<REMOTE_RECORD_KEY>{{2, 2}, {3, 1}}));
+    ASSERT_EQ(client_->get_dict_record_list(keys, 42, 2, 10000), "");
+    EXPECT_EQ(keys, (std::vector<REMOTE_RECORD_KEY>{{1, 2}}));
+
+    // Blocks of two: the confirmed term carries bit 15 beside its part of speech.
+    std::vector<TERM_TRANSFER_RECORD> block;
+    std::uint32_t index = 0;
+    ASSERT_EQ(client_->download_term(block, 0, 0, index, 2), "");
+    ASSERT_EQ(block.size(), 2u);
+    EXPECT_EQ(block[0], (TERM_TRANSFER_RECORD{0x8001, 42, "a", "a译", ""}));
+    EXPECT_EQ(block[1], (TERM_TRANSFER_RECORD{5, 42, "b", "乙", "改"}));
+    index = 1;
+    ASSERT_EQ(client_->download_term(block, 0, 0, index, 2), "");
+    EXPECT_EQ(block.size(), 1u);
+    index = 2;
+    ASSERT_EQ(client_->download_term(block, 0, 0, index, 2), "");
+    EXPECT_TRUE(block.empty());
+
+    ASSERT_EQ(client_->remove_dict_record({{3, 1}}), "");
+    EXPECT_EQ(terms(0, 0), 2u);
+    ASSERT_EQ(client_->upload_term(u16(1) + u16(0x8003) + u32(7) + short_text("d") + short_text("丁") + short_text("")), "");
+    EXPECT_EQ(terms(7, 2), 1u);
+    // Clearing the unconfirmed ones leaves the confirmed term and the uploaded one.
+    ASSERT_EQ(client_->clear_dict_record(0, 1), "");
+    EXPECT_EQ(terms(0, 0), 2u);
+    EXPECT_EQ(terms(0, 1), 0u);
+}
+
+TEST_F(GroupStoreTest, MemoryChangesAreSeenByTheListsCountsAndDownloads) {
+    for (const char* source : {"one", "two", "three"}) {
+        std::uint32_t id = 0;
+        std::uint32_t version = 0;
+        ASSERT_EQ(client_->add_tm_record(source, std::string(source) + "译", "", id, version), "");
+    }
+    std::uint32_t id = 3;
+    std::uint32_t version = 0;
+    ASSERT_EQ(client_->update_tm_record(id, version, "three", "三", "改"), "");
+    EXPECT_EQ(std::pair(id, version), std::pair(3u, 2u));
+    ASSERT_EQ(client_->confirm_tm_record({{2, 1}}), "");
+    EXPECT_EQ(records(0, 0), 3u);
+    EXPECT_EQ(records(0, 2), 1u);
+    EXPECT_EQ(records(42, 1), 2u);
+    std::vector<REMOTE_RECORD_KEY> keys;
+    ASSERT_EQ(client_->get_tm_record_list(keys, 42, 1, 10000), "");
+    EXPECT_EQ(keys, (std::vector<REMOTE_RECORD_KEY>{{1, 1}, {3, 2}}));
+
+    // The position moves on by the records of each block.
+    std::vector<REMOTE_TM_RECORD> block;
+    std::uint32_t position = 0;
+    ASSERT_EQ(client_->download_tm_records(block, 0, 0, position, 2), "");
+    EXPECT_EQ(position, 2u);
+    ASSERT_EQ(block.size(), 2u);
+    EXPECT_EQ(block[1].flags, 0x80000000u | 42);
+    EXPECT_EQ(block[1].target, "two译");
+    ASSERT_EQ(client_->download_tm_records(block, 0, 0, position, 2), "");
+    EXPECT_EQ(position, 3u);
+    ASSERT_EQ(block.size(), 1u);
+    EXPECT_EQ(block[0].note, "改");
+
+    ASSERT_EQ(client_->remove_tm_record({{1, 1}}), "");
+    ASSERT_EQ(client_->upload_tm_record(u16(1) + u32(7) + short_text("four") + short_text("四") + short_text("")), "");
+    EXPECT_EQ(records(7, 1), 1u);
+    ASSERT_EQ(client_->clear_tm_record(0, 1), "");
+    EXPECT_EQ(records(0, 0), 1u);
+    std::uint32_t stamp = 0;
+    ASSERT_EQ(client_->get_last_tm_updated(stamp), "");
+    // Three additions, an update, a confirmation, a removal, an upload and a clear.
+    EXPECT_EQ(stamp, 9u);
+}
+
+}  // namespace
+}  // namespace qelt::server
