@@ -160,6 +160,10 @@ std::string placeholder_shape(int id, std::string_view placeholder, std::string_
            std::string(list_style) + "</a:lstStyle>" + std::string(paragraphs) + "</p:txBody></p:sp>";
 }
 
+std::string text_shape(std::string_view body, std::string_view style) {
+    return "<p:sp>" + std::string(style) + "<p:txBody><a:bodyPr/>" + std::string(body) + "</p:txBody></p:sp>";
+}
+
 std::unique_ptr<TEST_SHAPE_TEXT> parse_shape_text(std::string_view shape_xml) {
     auto text = std::make_unique<TEST_SHAPE_TEXT>();
     text->xml = shape_xml;

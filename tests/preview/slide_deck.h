@@ -75,6 +75,9 @@ std::unique_ptr<TEST_DECK_PACKAGE> open_test_deck(const TEST_DECK& deck);
 std::string placeholder_shape(int id, std::string_view placeholder, std::string_view list_style,
                               std::string_view paragraphs = "<a:p/>");
 
+// A "p:sp" whose "p:txBody" holds "a:bodyPr" and the given text, after the shape style.
+std::string text_shape(std::string_view body, std::string_view style = "");
+
 // A shape written by the test ("p:sp", or "a:tc" with an "a:txBody") with its text body read,
 // for the text writers.
 struct TEST_SHAPE_TEXT {

@@ -11,11 +11,8 @@ namespace {
 
 using testing::open_test_deck;
 using testing::parse_shape_text;
+using testing::text_shape;
 using testing::TEST_DECK;
-
-std::string shape(std::string_view paragraphs, std::string_view style = "") {
-    return "<p:sp>" + std::string(style) + "<p:txBody><a:bodyPr/>" + std::string(paragraphs) + "</p:txBody></p:sp>";
-}
 
 TEST_DECK linked_deck() {
     TEST_DECK deck;
@@ -68,24 +65,24 @@ const std::string kPlainFont = std::string("font-size: 18pt;") + kMinorFont + "t
 TEST(TextRunsTest, TextBreaksAndEmptyParagraphs) {
     const auto deck = open_test_deck({});
     check_cases(deck->slide(), {
-        {"a line break ignores its properties", shape(R"(<a:p><a:br><a:rPr b="1"/></a:br></a:p>)"), "", "<br>\n"},
-        {"an empty paragraph", shape("<a:p/>"), "",
+        {"a line break ignores its properties", text_shape(R"(<a:p><a:br><a:rPr b="1"/></a:br></a:p>)"), "", "<br>\n"},
+        {"an empty paragraph", text_shape("<a:p/>"), "",
          "<span class='text-block _css_1 '>&nbsp;</span>\nsection ._css_1{ direction:ltr;}\n"},
-        {"an empty paragraph with only its end mark", shape(R"(<a:p><a:endParaRPr sz="900"/></a:p>)"), "",
+        {"an empty paragraph with only its end mark", text_shape(R"(<a:p><a:endParaRPr sz="900"/></a:p>)"), "",
          "<span class='text-block _css_1 '>&nbsp;</span>\nsection ._css_1{ direction:ltr;}\n"},
-        {"markup characters", shape("<a:p><a:r><a:t>a &lt; b &amp; c > d</a:t></a:r></a:p>"), "",
+        {"markup characters", text_shape("<a:p><a:r><a:t>a &lt; b &amp; c > d</a:t></a:r></a:p>"), "",
          "<span class='text-block _css_2 _css_1'>a &lt; b &amp; c &gt; d</span>\nsection ._css_1{ " + kPlainFont +
              "}\nsection ._css_2{ direction:ltr;}\n"},
-        {"an empty text", shape("<a:p><a:r><a:t/></a:r></a:p>"), "",
+        {"an empty text", text_shape("<a:p><a:r><a:t/></a:r></a:p>"), "",
          "<span class='text-block _css_2 _css_1'>&nbsp;</span>\nsection ._css_1{ " + kPlainFont +
              "}\nsection ._css_2{ direction:ltr;}\n"},
-        {"blanks after a line break", shape("<a:p><a:r><a:t>a\n    b</a:t></a:r></a:p>"), "",
+        {"blanks after a line break", text_shape("<a:p><a:r><a:t>a\n    b</a:t></a:r></a:p>"), "",
          "<span class='text-block _css_2 _css_1'>a&#xa;b</span>\nsection ._css_1{ " + kPlainFont +
              "}\nsection ._css_2{ direction:ltr;}\n"},
-        {"a field", shape(R"(<a:p><a:fld id="{1}" type="slidenum"><a:rPr sz="1000"/><a:t>7</a:t></a:fld></a:p>)"), "",
+        {"a field", text_shape(R"(<a:p><a:fld id="{1}" type="slidenum"><a:rPr sz="1000"/><a:t>7</a:t></a:fld></a:p>)"), "",
          std::string("<span class='text-block _css_2 _css_1'>7</span>\nsection ._css_1{ font-size: 10px;") + kMinorFont +
              "text-align:inherit;vertical-align:baseline;}\nsection ._css_2{ direction:ltr;}\n"},
-        {"two equal runs share both classes", shape("<a:p><a:r><a:t>a</a:t></a:r><a:r><a:t>b</a:t></a:r></a:p>"), "",
+        {"two equal runs share both classes", text_shape("<a:p><a:r><a:t>a</a:t></a:r><a:r><a:t>b</a:t></a:r></a:p>"), "",
          "<span class='text-block _css_2 _css_1'>a</span><span class='text-block _css_2 _css_1'>b</span>\n"
          "section ._css_1{ " + kPlainFont + "}\nsection ._css_2{ direction:ltr;}\n"},
     });
@@ -94,7 +91,7 @@ TEST(TextRunsTest, TextBreaksAndEmptyParagraphs) {
 TEST(TextRunsTest, CharacterPropertiesOfTheFontClass) {
     const auto deck = open_test_deck({});
     auto run = [](std::string_view properties) {
-        return shape("<a:p><a:r><a:rPr " + std::string(properties) + "/><a:t>x</a:t></a:r></a:p>");
+        return text_shape("<a:p><a:r><a:rPr " + std::string(properties) + "/><a:t>x</a:t></a:r></a:p>");
     };
     auto font = [](std::string_view size, std::string_view middle, std::string_view vertical = "baseline") {
         return "<span class='text-block _css_2 _css_1'>x</span>\nsection ._css_1{ font-size: " + std::string(size) +
@@ -125,23 +122,23 @@ TEST(TextRunsTest, FontFamilies) {
     const std::string major_reference = R"(<p:style><a:fontRef idx="major"/></p:style>)";
     const std::string minor_reference = R"(<p:style><a:fontRef idx="minor"/></p:style>)";
     check_cases(deck->slide(), {
-        {"own typeface", shape(R"(<a:p><a:r><a:rPr><a:latin typeface="Arial"/></a:rPr><a:t>x</a:t></a:r></a:p>)"), "",
+        {"own typeface", text_shape(R"(<a:p><a:r><a:rPr><a:latin typeface="Arial"/></a:rPr><a:t>x</a:t></a:r></a:p>)"), "",
          family("\"Arial\"")},
         {"a typeface cannot close the style",
-         shape(R"(<a:p><a:r><a:rPr><a:latin typeface="A&quot;;}&lt;/style&gt;"/></a:rPr><a:t>x</a:t></a:r></a:p>)"), "",
+         text_shape(R"(<a:p><a:r><a:rPr><a:latin typeface="A&quot;;}&lt;/style&gt;"/></a:rPr><a:t>x</a:t></a:r></a:p>)"), "",
          family(R"("A\22 ;}\3c /style\3e ")")},
-        {"title", shape(plain), "title", "<span class='text-block _css_2 _css_1'>x</span>\nsection ._css_1{ font-size: 18pt;"
+        {"title", text_shape(plain), "title", "<span class='text-block _css_2 _css_1'>x</span>\nsection ._css_1{ font-size: 18pt;"
                                          "font-family: \"Major\";text-align:inherit;vertical-align:baseline;}\n"
                                          "section ._css_2{ direction:ltr;}\n"},
-        {"subtitle", shape(plain), "subTitle", "<span class='text-block _css_2 _css_1'>x</span>\nsection ._css_1{ font-size: 18pt;"
+        {"subtitle", text_shape(plain), "subTitle", "<span class='text-block _css_2 _css_1'>x</span>\nsection ._css_1{ font-size: 18pt;"
                                                "font-family: \"Major\";text-align:inherit;vertical-align:baseline;}\n"
                                                "section ._css_2{ direction:ltr;}\n"},
-        {"body", shape(plain), "body", family("\"Minor\"")},
-        {"a minor reference makes a title minor", shape(plain, minor_reference), "title",
+        {"body", text_shape(plain), "body", family("\"Minor\"")},
+        {"a minor reference makes a title minor", text_shape(plain, minor_reference), "title",
          "<span class='text-block _css_2 _css_1'>x</span>\nsection ._css_1{ font-size: 18pt;font-family: \"Minor\";"
          "text-align:inherit;vertical-align:baseline;}\nsection ._css_2{ direction:ltr;}\n"},
-        {"a major reference", shape(plain, major_reference), "", family("\"Major\"")},
-        {"an unknown group", shape(plain, R"(<p:style><a:fontRef idx="none"/></p:style>)"), "", family("inherit")},
+        {"a major reference", text_shape(plain, major_reference), "", family("\"Major\"")},
+        {"an unknown group", text_shape(plain, R"(<p:style><a:fontRef idx="none"/></p:style>)"), "", family("inherit")},
     });
 }
 
@@ -154,7 +151,7 @@ TEST(TextRunsTest, DirectionSpacingAndCapitals) {
                "}\nsection ._css_2{ " + std::string(style) + "}\n";
     };
     auto run = [](std::string_view properties) {
-        return shape("<a:p><a:r><a:rPr " + std::string(properties) + "/><a:t>x</a:t></a:r></a:p>");
+        return text_shape("<a:p><a:r><a:rPr " + std::string(properties) + "/><a:t>x</a:t></a:r></a:p>");
     };
     check_cases(deck->slide(), {
         {"right to left language", run(R"(lang="ar-SA")"), "", colour("direction:rtl;")},
@@ -166,7 +163,7 @@ TEST(TextRunsTest, DirectionSpacingAndCapitals) {
         {"no capitals", run(R"(cap="none")"), "", colour("direction:ltr;")},
     });
     // Spacing and capitals come from the layout's level for a body run and for an empty paragraph.
-    EXPECT_EQ(render_first_paragraph(deck->slide(), shape("<a:p/>"), "body"),
+    EXPECT_EQ(render_first_paragraph(deck->slide(), text_shape("<a:p/>"), "body"),
               "<span class='text-block _css_1 '>&nbsp;</span>\n"
               "section ._css_1{ direction:ltr;letter-spacing: 3px;text-transform: uppercase;}\n");
     EXPECT_EQ(render_first_paragraph(deck->slide(), run(R"(cap="none" spc="0")"), "body"),
@@ -184,7 +181,7 @@ TEST(TextRunsTest, PaintOfTheColourClass) {
                "}\nsection ._css_2{ " + std::string(style) + "}\n";
     };
     auto run = [](std::string_view properties, std::string_view style = "") {
-        return shape("<a:p><a:r><a:rPr>" + std::string(properties) + "</a:rPr><a:t>x</a:t></a:r></a:p>", style);
+        return text_shape("<a:p><a:r><a:rPr>" + std::string(properties) + "</a:rPr><a:t>x</a:t></a:r></a:p>", style);
     };
     const std::string red = R"(<a:solidFill><a:srgbClr val="FF0000"/></a:solidFill>)";
     const std::string reference = R"(<p:style><a:fontRef idx="minor"><a:schemeClr val="accent2"/></a:fontRef></p:style>)";
@@ -239,7 +236,7 @@ TEST(TextRunsTest, PaintOfTheColourClass) {
 TEST(TextRunsTest, HyperlinksOnlyToTheWebAndMail) {
     const auto deck = open_test_deck(linked_deck());
     auto link = [](std::string_view id, std::string_view extra = "", std::string_view click_extra = "") {
-        return shape("<a:p><a:r><a:rPr>" + std::string(extra) + "<a:hlinkClick r:id=\"" + std::string(id) + "\"" +
+        return text_shape("<a:p><a:r><a:rPr>" + std::string(extra) + "<a:hlinkClick r:id=\"" + std::string(id) + "\"" +
                      std::string(click_extra) + "/></a:rPr><a:t>x</a:t></a:r></a:p>");
     };
     auto span = [](std::string_view colour, std::string_view content) {
@@ -263,7 +260,7 @@ TEST(TextRunsTest, HyperlinksOnlyToTheWebAndMail) {
     // A run painted by the shape's font reference takes the theme's link colour.
     EXPECT_EQ(render_first_paragraph(
                   deck->slide(),
-                  shape("<a:p><a:r><a:rPr><a:hlinkClick r:id=\"rIdWeb\"/></a:rPr><a:t>x</a:t></a:r></a:p>",
+                  text_shape("<a:p><a:r><a:rPr><a:hlinkClick r:id=\"rIdWeb\"/></a:rPr><a:t>x</a:t></a:r></a:p>",
                         R"(<p:style><a:fontRef idx="minor"><a:schemeClr val="accent2"/></a:fontRef></p:style>)"),
                   ""),
               span("color: #0563C1;", "<a href='https://example.com/a?b=1&amp;c=2' style='color: inherit;'  "
@@ -272,7 +269,7 @@ TEST(TextRunsTest, HyperlinksOnlyToTheWebAndMail) {
 
 TEST(TextRunsTest, RunNumbersBecomeIds) {
     const auto deck = open_test_deck({});
-    const auto text = parse_shape_text(shape("<a:p><a:r><a:t>a</a:t></a:r><a:r><a:t>b</a:t></a:r></a:p>"));
+    const auto text = parse_shape_text(text_shape("<a:p><a:r><a:t>a</a:t></a:r><a:r><a:t>b</a:t></a:r></a:p>"));
     const DML_PARAGRAPH& paragraph = text->body.paragraphs.front();
     const DML_PARAGRAPH_ITEM& first = paragraph.items.front();
     const DML_PARAGRAPH_ITEM& second = paragraph.items.back();
