@@ -129,6 +129,10 @@ public:
                                                   const XML_NODE* parent, RelationshipSource source,
                                                   std::string_view placeholder);
 
+    // The d text of an SVG path for a custom geometry ("a:custGeom") scaled to a box of that many
+    // pixels; empty without a path or a drawable command.
+    static std::string custom_geometry_to_path(const XML_NODE& geometry, int width, int height);
+
     struct CShapeGeneratorContext {
         const XML_NODE* shape = nullptr;  // "p:sp" or "p:cxnSp"; none: no adjust value is found
         CLineStyle line;
