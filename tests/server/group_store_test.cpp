@@ -6,13 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace qelt::server {
 namespace {
 
 class GroupStoreTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        peer_ = start_group_peer({"--store", "--group", "9:组"});
+        peer_ = start_group_peer({"--store", "--group", "9:组", "--common", "通用"});
         directory_.address = peer_address(*peer_);
         registry_ = std::make_unique<CCorperativeServerRegistry>(directory_.directory(), short_group_timing());
         client_ = std::make_unique<CProjectGroupClient>(*registry_, [] {
@@ -135,6 +137,64 @@ TEST_F(GroupStoreTest, MemoryChangesAreSeenByTheListsCountsAndDownloads) {
     ASSERT_EQ(client_->get_last_tm_updated(stamp), "");
     // Three additions, an update, a confirmation, a removal, an upload and a clear.
     EXPECT_EQ(stamp, 9u);
+}
+
+TEST_F(GroupStoreTest, GroupsMembersUsersAndReferenceListsFollowTheirChanges) {
+    EXPECT_EQ(client_->set_group_comment(9, "第一 组"), "");
+    std::vector<CGroupInfo> groups;
+    ASSERT_EQ(client_->get_group_list(groups), "");
+    EXPECT_EQ(groups, (std::vector<CGroupInfo>{{9, GROUP_TRANSLATOR, "组", "第一 组"}}));
+
+    EXPECT_EQ(client_->add_group_member(9, {7, 8}), "");
+    EXPECT_EQ(client_->set_member_info(9, 7, GROUP_REVIEWER, "审"), "");
+    EXPECT_EQ(client_->set_member_info(9, 99, GROUP_REVIEWER, ""), "无法设置成员信息。");
+    EXPECT_EQ(client_->remove_group_member(9, 8), "");
+    EXPECT_EQ(client_->remove_group_member(9, 8), "无法删除项目组成员。");
+    std::vector<CGroupMemberInfo> members;
+    ASSERT_EQ(client_->get_group_members(members), "");
+    EXPECT_EQ(members, (std::vector<CGroupMemberInfo>{{7, GROUP_REVIEWER, "审", 0}, {42, GROUP_TRANSLATOR, "", 0}}));
+
+    std::vector<std::uint32_t> users;
+    ASSERT_EQ(client_->get_user_list(9, users), "");
+    EXPECT_EQ(users, std::vector<std::uint32_t>{42});
+    EXPECT_EQ(client_->set_nickname("小李"), "");
+    ASSERT_EQ(client_->fetch_user_infos({42}), "");
+    ASSERT_NE(client_->get_user_info(42), nullptr);
+    EXPECT_EQ(*client_->get_user_info(42), (CUserInfo{42, "alice", "小李"}));
+
+    // The term-base and memory reference lists are kept apart; both choose from the common names.
+    struct Case {
+        std::string name;
+        std::function<std::string(std::vector<std::string>&)> common;
+        std::function<std::string(const std::vector<std::string>&)> add;
+        std::function<std::string(std::vector<std::string>&)> list;
+        std::function<std::string(std::string_view)> remove;
+    };
+    CProjectGroupClient& client = *client_;
+    const Case cases[] = {
+        {"term bases", [&](auto& names) { return client.get_common_dictionary_list(names); },
+         [&](const auto& names) { return client.add_ref_dict(names); },
+         [&](auto& names) { return client.get_ref_dict_list(names); },
+         [&](std::string_view name) { return client.remove_ref_dict(name); }},
+        {"memories", [&](auto& names) { return client.get_common_tm_database_list(names); },
+         [&](const auto& names) { return client.add_ref_tm_database(names); },
+         [&](auto& names) { return client.get_ref_tm_database_list(names); },
+         [&](std::string_view name) { return client.remove_ref_tm_database(name); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> names;
+        ASSERT_EQ(c.common(names), "");
+        EXPECT_EQ(names, std::vector<std::string>{"通用"});
+        ASSERT_EQ(c.list(names), "");
+        EXPECT_TRUE(names.empty());
+        ASSERT_EQ(c.add({"通用", "通用"}), "");
+        ASSERT_EQ(c.list(names), "");
+        EXPECT_EQ(names, std::vector<std::string>{"通用"});
+        ASSERT_EQ(c.remove("通用"), "");
+        ASSERT_EQ(c.list(names), "");
+        EXPECT_TRUE(names.empty());
+    }
 }
 
 }  // namespace

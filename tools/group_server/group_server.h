@@ -20,6 +20,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace qelt::peers {
 
@@ -34,6 +35,7 @@ struct GROUP_SERVER_OPTIONS {
     std::map<std::string, std::deque<std::string>> scripts;
     bool store = false;
     std::map<std::uint32_t, std::string> groups;  // of the store: id -> name
+    std::vector<std::string> common;              // of the store: common term bases and memories
 
     // Misbehaviour.
     bool silent_handshake = false;                   // reads the handshake, never answers

@@ -245,44 +245,136 @@ void append_record_body(std::string& out, const MEMORY_RECORD& record) {
 
 }  // namespace
 
-CGroupStore::CGroupStore(std::map<std::string, std::uint32_t> members, std::map<std::uint32_t, std::string> groups)
-    : members_(std::move(members)) {
-    for (auto& [id, name] : groups) groups_[id].name = std::move(name);
+CGroupStore::CGroupStore(std::map<std::string, std::uint32_t> users, std::map<std::uint32_t, std::string> groups,
+                         std::vector<std::string> common)
+    : users_(std::move(users)), common_(std::move(common)) {
+    for (auto& [id, name] : groups) {
+        GROUP& group = groups_[id];
+        group.name = std::move(name);
+        for (const auto& [account, user] : users_) group.members[user] = {};
+    }
 }
 
 std::string CGroupStore::answer(std::uint32_t user_id, std::uint32_t context, std::string_view body) {
     const std::size_t line_end = body.find('\n');
-    if (line_end == std::string_view::npos) return answer_line(body);
+    if (line_end == std::string_view::npos) return answer_line(user_id, body);
     const std::string_view verb = body.substr(0, line_end);
     std::string_view fields = body.substr(line_end + 1);
     if (verb == "get_user_info") return user_records(fields);
+    if (verb == "add_group_member" || verb == "set_member_info") return answer_members(verb, fields);
     const auto group = groups_.find(context);
     // Every group request carries the language pair first.
     if (group == groups_.end() || fields.size() < 4) return {};
     return answer_group(user_id, group->second, verb, fields.substr(4));
 }
 
-std::string CGroupStore::answer_line(std::string_view line) {
+std::string CGroupStore::answer_line(std::uint32_t user_id, std::string_view line) {
     std::istringstream words{std::string(line)};
     std::string verb;
     std::string argument;
-    words >> verb >> argument;
+    std::string second;
+    words >> verb >> argument >> second;
+    const auto group = groups_.find(number_of(argument));
+    const bool known_group = group != groups_.end();
     if (verb == "get_group_list") {
         std::string reply = u32_reply(static_cast<std::uint32_t>(groups_.size()));
-        for (const auto& [id, group] : groups_) append_u32(reply, id);
+        for (const auto& [id, known] : groups_) append_u32(reply, id);
         return reply;
     }
     if (verb == "get_group_info" && argument.starts_with('#')) {
-        for (const auto& [id, group] : groups_)
-            if (group.name == line.substr(line.find('#') + 1)) return group_record(id);
+        for (const auto& [id, known] : groups_)
+            if (known.name == line.substr(line.find('#') + 1)) return group_record(user_id, id);
         return {};
     }
-    if (verb == "get_group_info") return group_record(number_of(argument));
-    if (verb == "attach_group") return groups_.count(number_of(argument)) != 0 ? std::to_string(100000 + number_of(argument)) : "401";
+    if (verb == "get_group_info") return group_record(user_id, number_of(argument));
+    if (verb == "attach_group")
+        return known_group && group->second.members.contains(user_id) ? std::to_string(100000 + group->first) : "401";
     if (verb == "get_user_info") {
-        for (const auto& [name, user] : members_)
-            if (user == number_of(argument)) return name + "\t";
+        const std::string name = user_name(number_of(argument));
+        if (name.empty()) return {};
+        const auto nickname = nicknames_.find(number_of(argument));
+        return name + "\t" + (nickname == nicknames_.end() ? std::string() : nickname->second);
     }
+    if (verb == "set_nickname") {
+        const std::string nickname(line.substr(std::min(line.size(), verb.size() + 1)));
+        for (const auto& [user, taken] : nicknames_)
+            if (user != user_id && taken == nickname) return "403";
+        nicknames_[user_id] = nickname;
+        return {};
+    }
+    if (verb == "get_user_list") {
+        std::string reply = u32_reply(static_cast<std::uint32_t>(users_.size()));
+        for (const auto& [account, user] : users_) append_u32(reply, user);
+        return reply;
+    }
+    if (!known_group) return {};
+    if (verb == "get_group_member") {
+        std::string reply;
+        append_u16(reply, static_cast<std::uint16_t>(group->second.members.size()));
+        for (const auto& [user, member] : group->second.members) {
+            append_u32(reply, user);
+            append_u16(reply, member.role);
+            append_sized_bytes(reply, member.note);
+            append_u32(reply, member.value);
+        }
+        return reply;
+    }
+    if (verb == "remove_group_member") return group->second.members.erase(number_of(second)) != 0 ? "200" : "";
+    if (verb == "set_group_comment") {
+        // The comment is the rest of the line, blanks included.
+        const std::size_t comment = line.find(' ', verb.size() + 1);
+        group->second.note = comment == std::string_view::npos ? std::string() : std::string(line.substr(comment + 1));
+    }
+    return {};
+}
+
+std::string CGroupStore::answer_members(std::string_view verb, std::string_view fields) {
+    BINARY_READER reader(fields);
+    std::uint32_t group_id = 0;
+    reader.read_u32(group_id);
+    const auto group = groups_.find(group_id);
+    if (group == groups_.end()) return {};
+    auto& members = group->second.members;
+    if (verb == "add_group_member") {
+        std::uint32_t count = 0;
+        reader.read_u32(count);
+        for (std::uint32_t user = 0; count > 0 && reader.read_u32(user); --count) members.try_emplace(user);
+        return "200";
+    }
+    std::uint32_t user = 0;
+    reader.read_u32(user);
+    const auto member = members.find(user);
+    if (member == members.end()) return {};
+    reader.read_u16(member->second.role);
+    member->second.note = sized_text(reader);
+    return "200";
+}
+
+std::string CGroupStore::answer_names(GROUP& group, std::string_view verb, std::string_view fields) {
+    const auto name_list = [](const std::vector<std::string>& names) {
+        std::string reply = u32_reply(static_cast<std::uint32_t>(names.size()));
+        for (const std::string& name : names) append_sized_bytes(reply, name);
+        return reply;
+    };
+    if (verb == "get_common_dictionary_list" || verb == "get_common_tm_database_list") return name_list(common_);
+    auto& names = verb.find("dict") != std::string_view::npos ? group.reference_dictionaries : group.reference_memories;
+    if (verb == "get_ref_dict_list" || verb == "get_ref_tm_database_list") return name_list(names);
+    if (verb == "add_ref_dict" || verb == "add_ref_tm_database") {
+        BINARY_READER reader(fields);
+        std::uint32_t count = 0;
+        reader.read_u32(count);
+        for (; count > 0; --count) {
+            const std::string name = sized_text(reader);
+            if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+        }
+    }
+    if (verb == "remove_ref_dict" || verb == "remove_ref_tm_database") std::erase(names, std::string(fields));
+    return {};
+}
+
+std::string CGroupStore::user_name(std::uint32_t user_id) const {
+    for (const auto& [name, user] : users_)
+        if (user == user_id) return name;
     return {};
 }
 
@@ -292,26 +384,27 @@ std::string CGroupStore::user_records(std::string_view fields) const {
     std::string records;
     std::uint16_t count = 0;
     for (const std::uint32_t id : ids) {
-        for (const auto& [name, user] : members_) {
-            if (user != id) continue;
-            append_u32(records, id);
-            append_sized_bytes(records, name);
-            append_sized_bytes(records, "");
-            ++count;
-        }
+        const std::string name = user_name(id);
+        if (name.empty()) continue;
+        const auto nickname = nicknames_.find(id);
+        append_u32(records, id);
+        append_sized_bytes(records, name);
+        append_sized_bytes(records, nickname == nicknames_.end() ? std::string() : nickname->second);
+        ++count;
     }
     std::string reply;
     append_u16(reply, count);
     return reply + records;
 }
 
-std::string CGroupStore::group_record(std::uint32_t id) const {
+std::string CGroupStore::group_record(std::uint32_t user_id, std::uint32_t id) const {
     const auto group = groups_.find(id);
     if (group == groups_.end()) return {};
+    const auto member = group->second.members.find(user_id);
     std::string reply = u32_reply(id);
     append_sized_bytes(reply, group->second.name);
-    append_u16(reply, 4);  // a translator
-    append_sized_bytes(reply, "");
+    append_u16(reply, member == group->second.members.end() ? 0 : member->second.role);
+    append_sized_bytes(reply, group->second.note);
     return reply;
 }
 
@@ -326,7 +419,8 @@ std::string CGroupStore::answer_group(std::uint32_t user_id, GROUP& group, std::
     if (std::string reply = answer_common(memory_verbs, group.memory, group.memory_stamp, verb, argument, fields); !reply.empty())
         return reply;
     if (std::string reply = answer_terms(user_id, group, verb, fields); !reply.empty()) return reply;
-    return answer_memory(user_id, group, verb, fields);
+    if (std::string reply = answer_memory(user_id, group, verb, fields); !reply.empty()) return reply;
+    return answer_names(group, verb, fields);
 }
 
 std::string CGroupStore::answer_terms(std::uint32_t user_id, GROUP& group, std::string_view verb,

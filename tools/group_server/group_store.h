@@ -7,13 +7,16 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qelt::peers {
 
 class CGroupStore {
 public:
-    // Every member (account -> user id) belongs to every group (id -> name).
-    CGroupStore(std::map<std::string, std::uint32_t> members, std::map<std::uint32_t, std::string> groups);
+    // Every user (account -> user id) starts as a translator of every group (id -> name); the
+    // common term bases and memories that groups may refer to are `common`.
+    CGroupStore(std::map<std::string, std::uint32_t> users, std::map<std::uint32_t, std::string> groups,
+                std::vector<std::string> common);
 
     // The reply body to a request that `user_id` sent in `context` (the attached group, 0 for
     // none); empty for what the store does not know.
@@ -37,8 +40,17 @@ public:
         std::string target;
         std::string note;
     };
+    struct MEMBER {
+        std::uint16_t role = 4;  // a translator
+        std::string note;
+        std::uint32_t value = 0;
+    };
     struct GROUP {
         std::string name;
+        std::string note;
+        std::map<std::uint32_t, MEMBER> members;  // by user id
+        std::vector<std::string> reference_dictionaries;
+        std::vector<std::string> reference_memories;
         std::map<std::uint32_t, TERM> terms;  // by id
         std::map<std::uint32_t, MEMORY_RECORD> memory;
         std::uint32_t next_term_id = 1;
@@ -49,15 +61,20 @@ public:
     };
 
 private:
-    std::string answer_line(std::string_view line);
+    std::string answer_line(std::uint32_t user_id, std::string_view line);
+    std::string answer_members(std::string_view verb, std::string_view fields);
+    std::string answer_names(GROUP& group, std::string_view verb, std::string_view fields);
     std::string answer_group(std::uint32_t user_id, GROUP& group, std::string_view verb, std::string_view fields);
     std::string answer_terms(std::uint32_t user_id, GROUP& group, std::string_view verb, std::string_view fields);
     std::string answer_memory(std::uint32_t user_id, GROUP& group, std::string_view verb, std::string_view fields);
     std::string user_records(std::string_view fields) const;
-    std::string group_record(std::uint32_t id) const;
+    std::string group_record(std::uint32_t user_id, std::uint32_t id) const;
+    std::string user_name(std::uint32_t user_id) const;
 
-    std::map<std::string, std::uint32_t> members_;
+    std::map<std::string, std::uint32_t> users_;
+    std::map<std::uint32_t, std::string> nicknames_;
     std::map<std::uint32_t, GROUP> groups_;
+    std::vector<std::string> common_;
 };
 
 }  // namespace qelt::peers

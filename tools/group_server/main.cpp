@@ -11,6 +11,7 @@
 //                             request are given in turn, the last for good); others are echoed
 //   --store                   answers requests without a script from an in-memory store
 //   --group ID:NAME           a group of the store (repeatable); every member belongs to it
+//   --common NAME             a common term base and memory of the store (repeatable)
 //   --silent-handshake, --handshake-reply BYTES, --handshake-length N
 //   --wrong-context, --mute, --answer-first N, --delay-ms N, --unsolicited, --reply-size N, --keep-alive-ms N,
 //   --hold N, --close-after K
@@ -60,6 +61,7 @@ int main(int argc, char** argv) {
                 options.scripts[unescape_bytes(request)].push_back(unescape_bytes(reply));
             }
             else if (name == "--store") options.store = true;
+            else if (name == "--common") options.common.push_back(value());
             else if (name == "--group") {
                 const auto [id, group] = split_pair(value(), ':');
                 options.groups[static_cast<std::uint32_t>(std::stoul(id))] = group;
