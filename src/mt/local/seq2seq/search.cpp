@@ -47,28 +47,43 @@ float penalised(float log_probability, std::size_t length, float penalty) {
     return log_probability / std::pow(float(length), penalty);
 }
 
-// The best `count` continuations over all live hypotheses; equal scores keep hypothesis and token
-// order.
+// The best `count` continuations over all live hypotheses, best first; equal scores keep
+// hypothesis and token order, and a score that is not a number never counts as better. The list is
+// kept sorted and a token enters only when it beats the last entry, so most tokens cost one
+// comparison.
 std::vector<CANDIDATE> best_candidates(const Matrix& log_probs, const std::vector<LIVE_HYPOTHESIS>& live,
                                        std::size_t count) {
     const std::size_t vocabulary = std::size_t(log_probs.cols());
-    std::vector<std::size_t> order(live.size() * vocabulary);
-    std::iota(order.begin(), order.end(), std::size_t(0));
-    const auto total = [&](std::size_t flat) {
-        return live[flat / vocabulary].log_probability + log_probs.data()[flat];
-    };
-    const auto better = [&](std::size_t a, std::size_t b) {
-        const float ta = total(a);
-        const float tb = total(b);
-        return ta > tb || (ta == tb && a < b);
-    };
-    count = std::min(count, order.size());
-    std::partial_sort(order.begin(), order.begin() + std::ptrdiff_t(count), order.end(), better);
     std::vector<CANDIDATE> best;
-    best.reserve(count);
-    for (std::size_t i = 0; i < count; ++i)
-        best.push_back({total(order[i]), order[i] / vocabulary, order[i] % vocabulary});
+    best.reserve(count + 1);
+    if (count == 0)
+        return best;
+    const auto worse = [](float total, const CANDIDATE& candidate) { return total > candidate.log_probability; };
+    for (std::size_t h = 0; h < live.size(); ++h) {
+        const float* row = log_probs.data() + h * vocabulary;
+        for (std::size_t id = 0; id < vocabulary; ++id) {
+            const float total = live[h].log_probability + row[id];
+            if (best.size() == count && !(total > best.back().log_probability))
+                continue;
+            best.insert(std::upper_bound(best.begin(), best.end(), total, worse), CANDIDATE{total, h, id});
+            if (best.size() > count)
+                best.pop_back();
+        }
+    }
     return best;
+}
+
+// The attention caches of the kept hypotheses: a parent's cache moves to its last child and is
+// copied only for the others, so a beam whose hypotheses each keep one child copies nothing.
+std::vector<DECODER_STATE> inherit_states(std::vector<DECODER_STATE> parents, const std::vector<std::size_t>& kept) {
+    std::vector<std::size_t> uses(parents.size(), 0);
+    for (const std::size_t parent : kept)
+        ++uses[parent];
+    std::vector<DECODER_STATE> children;
+    children.reserve(kept.size());
+    for (const std::size_t parent : kept)
+        children.push_back(--uses[parent] == 0 ? std::move(parents[parent]) : parents[parent]);
+    return children;
 }
 
 void finish(LIVE_HYPOTHESIS live, float penalty, std::vector<SEARCH_HYPOTHESIS>& finished) {
@@ -109,7 +124,6 @@ std::vector<SEARCH_HYPOTHESIS> run_search(const CTransformer& model, const std::
         }
         log_softmax(logits);
         std::vector<LIVE_HYPOTHESIS> next_live;
-        std::vector<DECODER_STATE> next_states;
         std::vector<std::size_t> next_last;
         // The best 2 × beam continuations: a finished one among the first beam_size hands its place
         // to the next unfinished one from the second half.
@@ -120,9 +134,10 @@ std::vector<SEARCH_HYPOTHESIS> run_search(const CTransformer& model, const std::
             extended.hypothesis.ids.push_back(candidate.id);
             return extended;
         };
+        std::vector<std::size_t> next_parents;
         const auto keep = [&](const CANDIDATE& candidate) {
             next_live.push_back(extend(candidate));
-            next_states.push_back(states[candidate.parent]);
+            next_parents.push_back(candidate.parent);
             next_last.push_back(candidate.id);
         };
         std::size_t spare = beam;
@@ -145,7 +160,7 @@ std::vector<SEARCH_HYPOTHESIS> run_search(const CTransformer& model, const std::
                 keep(candidates[spare++]);
         }
         live = std::move(next_live);
-        states = std::move(next_states);
+        states = inherit_states(std::move(states), next_parents);
         last = std::move(next_last);
         // Without a length penalty scores only fall as hypotheses grow, so the search ends once the
         // best continuation has ended; with one a longer hypothesis may still win, so it runs until

@@ -403,7 +403,10 @@ void CTransformer::feed_forward(const STACK& stack, const FEED_FORWARD& ffn, Mat
     const Matrix h = normalised_input(stack, ffn.norm, x);
     Matrix inner;
     ffn.inner.apply(h, inner, compute);
-    inner = inner.unaryExpr([&](float v) { return activate(stack.activation, v); });
+    if (stack.activation == Activation::RELU)
+        inner = inner.cwiseMax(0.0f);
+    else
+        inner = inner.unaryExpr([&](float v) { return activate(stack.activation, v); });
     if (ffn.gate.weight.data) {
         Matrix gate;
         ffn.gate.apply(h, gate, compute);

@@ -13,8 +13,13 @@ namespace {
 // About a hundred microseconds of spinning: longer than the gaps between the loops of one decoding
 // step, short enough not to hold a core while the translator is idle.
 constexpr int spins_before_sleep = 2000;
+// Chunks per thread: enough for the others to cover a thread that is late.
+constexpr std::size_t chunks_per_thread = 4;
+constexpr std::uint64_t field_mask = 0xffff;
 
-std::size_t share_begin(std::size_t count, std::size_t shares, std::size_t index) { return count * index / shares; }
+std::uint64_t job_of(std::uint64_t ticket) { return ticket >> 32; }
+std::uint64_t chunks_of(std::uint64_t ticket) { return (ticket >> 16) & field_mask; }
+std::uint64_t next_of(std::uint64_t ticket) { return ticket & field_mask; }
 
 void spin_pause() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -29,7 +34,7 @@ CWorkerTeam::CWorkerTeam(std::size_t size) {
         size = std::max(1u, std::thread::hardware_concurrency());
     workers.reserve(size - 1);
     for (std::size_t i = 1; i < size; ++i)
-        workers.emplace_back([this, i] { work(i); });
+        workers.emplace_back([this] { work(); });
 }
 
 CWorkerTeam::~CWorkerTeam() {
@@ -56,40 +61,52 @@ void CWorkerTeam::wait_until(std::condition_variable& signal, std::atomic<std::s
     --sleepers;
 }
 
-void CWorkerTeam::parallel_for(std::size_t count, std::size_t grain,
-                               const std::function<void(std::size_t, std::size_t)>& body) {
-    const std::size_t shares = std::min(size(), std::max<std::size_t>(1, count / std::max<std::size_t>(1, grain)));
-    if (shares <= 1) {
-        if (count > 0)
-            body(0, count);
+void CWorkerTeam::parallel_for(std::size_t items, std::size_t grain,
+                               const std::function<void(std::size_t, std::size_t)>& loop) {
+    const std::size_t chunks = std::min({size() * chunks_per_thread, items / std::max<std::size_t>(1, grain),
+                                         std::size_t(field_mask)});
+    if (workers.empty() || chunks <= 1) {
+        if (items > 0)
+            loop(0, items);
         return;
     }
-    job = &body;
-    job_count = count;
-    job_shares = shares;
-    pending = workers.size();
-    ++generation;
+    body = &loop;
+    count = items;
+    chunks_done = 0;
+    const std::uint64_t job = ++jobs;
+    ticket = job << 32 | std::uint64_t(chunks) << 16;
     if (workers_asleep > 0) {
         std::lock_guard lock(mutex);
         wake.notify_all();
     }
-    body(0, share_begin(count, shares, 1));
-    wait_until(done, caller_asleep, [this] { return pending == 0; });
+    run_chunks(job);
+    wait_until(done, caller_asleep, [&] { return chunks_done == chunks; });
 }
 
-void CWorkerTeam::work(std::size_t index) {
-    std::size_t seen = 0;
-    for (;;) {
-        wait_until(wake, workers_asleep, [&] { return stopping || generation != seen; });
-        if (stopping)
-            return;
-        seen = generation;
-        if (index < job_shares)
-            (*job)(share_begin(job_count, job_shares, index), share_begin(job_count, job_shares, index + 1));
-        if (--pending == 0 && caller_asleep > 0) {
+void CWorkerTeam::run_chunks(std::uint64_t job) {
+    std::uint64_t current = ticket;
+    while (job_of(current) == job && next_of(current) < chunks_of(current)) {
+        if (!ticket.compare_exchange_weak(current, current + 1))
+            continue;
+        const std::size_t chunks = chunks_of(current);
+        const std::size_t chunk = next_of(current);
+        (*body)(count * chunk / chunks, count * (chunk + 1) / chunks);
+        if (++chunks_done == chunks && caller_asleep > 0) {
             std::lock_guard lock(mutex);
             done.notify_one();
         }
+        current = ticket;
+    }
+}
+
+void CWorkerTeam::work() {
+    std::uint64_t seen = 0;
+    for (;;) {
+        wait_until(wake, workers_asleep, [&] { return stopping || job_of(ticket) != seen; });
+        if (stopping)
+            return;
+        seen = job_of(ticket);
+        run_chunks(seen);
     }
 }
 
