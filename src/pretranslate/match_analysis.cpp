@@ -5,6 +5,7 @@
 #include <bit>
 #include <future>
 #include <mutex>
+#include <span>
 
 #include "project/data_file.h"
 #include "project/project_file.h"
@@ -17,13 +18,19 @@ namespace {
 
 // The common subsequence length of one fixed list (the pattern) against many others, by the
 // bit-parallel recurrence: one machine word carries 64 pattern positions, so a comparison costs
-// a few operations per word of the other list instead of a table row.
+// a few operations per word of the other list instead of a table row. A pattern of one machine
+// word, the common case, keeps its masks in a table indexed by word id: a word outside the
+// pattern finds a zero mask, which leaves the row as it is, so the loop has no branch to miss.
 class CCommonSubsequenceCounter {
 public:
-    void set_pattern(const std::vector<std::uint32_t>& pattern) {
+    void set_pattern(std::span<const std::uint32_t> pattern) {
         clear_pattern();
         length_ = pattern.size();
         blocks_ = (length_ + 63) / 64;
+        if (blocks_ == 1) {
+            set_single_pattern(pattern);
+            return;
+        }
         masks_.clear();
         for (std::size_t k = 0; k < pattern.size(); ++k) {
             const std::uint32_t id = pattern[k];
@@ -37,7 +44,7 @@ public:
         }
     }
 
-    std::size_t count(const std::vector<std::uint32_t>& other) {
+    std::size_t count(std::span<const std::uint32_t> other) {
         if (blocks_ == 1) return count_single(other);
         row_.assign(blocks_, ~std::uint64_t{0});
         for (const std::uint32_t id : other) {
@@ -59,12 +66,22 @@ public:
     }
 
 private:
-    std::size_t count_single(const std::vector<std::uint32_t>& other) const {
+    void set_single_pattern(std::span<const std::uint32_t> pattern) {
+        for (std::size_t k = 0; k < pattern.size(); ++k) {
+            const std::uint32_t id = pattern[k];
+            if (id >= single_masks_.size()) single_masks_.resize(std::max<std::size_t>(id + 1, 2 * single_masks_.size()), 0);
+            if (single_masks_[id] == 0) used_ids_.push_back(id);
+            single_masks_[id] |= std::uint64_t{1} << k;
+        }
+    }
+
+    std::size_t count_single(std::span<const std::uint32_t> other) const {
+        const std::uint64_t* const masks = single_masks_.data();
+        const std::size_t known = single_masks_.size();
         std::uint64_t v = ~std::uint64_t{0};
         for (const std::uint32_t id : other) {
-            const std::uint64_t* mask = mask_of(id);
-            if (mask == nullptr) continue;
-            v = (v + (v & *mask)) | (v & ~*mask);
+            const std::uint64_t mask = id < known ? masks[id] : 0;
+            v = (v + (v & mask)) | (v & ~mask);
         }
         return length_ - static_cast<std::size_t>(std::popcount(v & valid_bits(0)));
     }
@@ -80,16 +97,37 @@ private:
     }
 
     void clear_pattern() {
-        for (const std::uint32_t id : used_ids_) slot_of_id_[id] = 0;
+        for (const std::uint32_t id : used_ids_) {
+            if (id < slot_of_id_.size()) slot_of_id_[id] = 0;
+            if (id < single_masks_.size()) single_masks_[id] = 0;
+        }
         used_ids_.clear();
     }
 
     std::size_t length_ = 0;
     std::size_t blocks_ = 0;
-    std::vector<std::uint32_t> slot_of_id_;  // 1 + the mask index of a pattern word, 0 for others
+    std::vector<std::uint64_t> single_masks_;  // by word id, for a pattern of one block
+    std::vector<std::uint32_t> slot_of_id_;    // 1 + the mask index of a pattern word, 0 for others
     std::vector<std::uint32_t> used_ids_;
     std::vector<std::uint64_t> masks_;
     std::vector<std::uint64_t> row_;
+};
+
+// The word ids of every record end to end, so that a row's pass over all later records reads
+// one array in order.
+struct WORD_LISTS {
+    std::vector<std::uint32_t> ids;
+    std::vector<std::size_t> begin;  // list i is ids[begin[i] .. begin[i + 1])
+
+    explicit WORD_LISTS(const std::vector<MATCH_ANALYSIS_RECORD>& records) {
+        begin.reserve(records.size() + 1);
+        begin.push_back(0);
+        for (const MATCH_ANALYSIS_RECORD& record : records) {
+            ids.insert(ids.end(), record.word_ids.begin(), record.word_ids.end());
+            begin.push_back(ids.size());
+        }
+    }
+    std::span<const std::uint32_t> list(std::size_t i) const { return {ids.data() + begin[i], begin[i + 1] - begin[i]}; }
 };
 
 bool comparable_lengths(std::size_t a, std::size_t b) { return a < 2 * b && b < 2 * a; }
@@ -147,6 +185,7 @@ bool compare_similarity_records(std::vector<MATCH_ANALYSIS_RECORD>& records, CTa
     std::atomic<bool> stopped = false;
     const std::size_t tasks = std::max<std::size_t>(1, threads == 0 ? pool.thread_count() : threads);
     std::vector<std::vector<double>> best(tasks, std::vector<double>(m, 0.0));
+    const WORD_LISTS lists(records);
     const auto compare_rows = [&](std::vector<double>& local) {
         CCommonSubsequenceCounter counter;
         for (;;) {
@@ -156,10 +195,10 @@ bool compare_similarity_records(std::vector<MATCH_ANALYSIS_RECORD>& records, CTa
             }
             const std::uint64_t i = next_row.fetch_add(1);
             if (i + 1 >= m) return;
-            const std::vector<std::uint32_t>& row = records[i].word_ids;
+            const std::span<const std::uint32_t> row = lists.list(i);
             counter.set_pattern(row);
             for (std::uint64_t j = i + 1; j < m; ++j) {
-                const std::vector<std::uint32_t>& other = records[j].word_ids;
+                const std::span<const std::uint32_t> other = lists.list(j);
                 if (!comparable_lengths(row.size(), other.size())) continue;
                 const double s = likeness_of_common_length(counter.count(other), row.size(), other.size());
                 local[j] = std::max(local[j], s);
