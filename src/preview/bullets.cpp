@@ -10,6 +10,7 @@
 #include "preview/element_attributes.h"
 #include "preview/list_styles.h"
 #include "preview/number_text.h"
+#include "preview/shape_transform.h"
 #include "preview/slide_colors.h"
 #include "preview/svg_generator.h"
 #include "preview/symbol_font_map.h"
@@ -22,8 +23,6 @@
 namespace qelt {
 
 namespace {
-
-constexpr double kPixelsPerEmu = 1.0 / 9525;
 
 enum class BulletKind { none, character, number, picture };
 
@@ -74,8 +73,6 @@ std::optional<std::int32_t> first_int_attribute(std::initializer_list<const XML_
     return text ? parse_int32(*text) : std::nullopt;
 }
 
-int emu_to_pixels(std::int32_t emu) { return static_cast<int>(emu * kPixelsPerEmu); }
-
 // The paragraph's margins around the bullet, read from the defining element first.
 struct BULLET_MARGINS {
     bool rtl = false;
@@ -89,16 +86,16 @@ BULLET_MARGINS read_margins(const XML_NODE* defining, const LEVEL_PROPERTIES& le
     if (!defining) return margins;
     const XML_NODE* master = kind == "shape" ? nullptr : levels.master;
     margins.rtl = first_attribute({defining, levels.layout, master}, "rtl") == "1";
-    const std::int64_t indent = emu_to_pixels(first_int_attribute({defining, levels.layout, levels.master}, "indent").value_or(0));
+    const std::int64_t indent = emu_to_whole_pixels(first_int_attribute({defining, levels.layout, levels.master}, "indent").value_or(0));
     const auto left = first_attribute({defining, levels.layout, levels.master}, "marL");
     if (left) {
-        const std::int64_t padding = std::max<std::int64_t>(0, emu_to_pixels(parse_int32(*left).value_or(0)) + indent);
+        const std::int64_t padding = std::max<std::int64_t>(0, emu_to_whole_pixels(parse_int32(*left).value_or(0)) + indent);
         margins.padding_px = static_cast<std::int32_t>(padding);
         margins.left = (margins.rtl ? "padding-right:" : "padding-left:") + decimal_text(padding) + "px;";
     }
     const auto right = left ? attribute_text(defining, "marR") : first_attribute({defining, levels.layout, levels.master}, "marR");
     if (right) {
-        const std::int64_t padding = std::max<std::int64_t>(0, emu_to_pixels(parse_int32(*right).value_or(0)) + indent);
+        const std::int64_t padding = std::max<std::int64_t>(0, emu_to_whole_pixels(parse_int32(*right).value_or(0)) + indent);
         margins.right = (margins.rtl ? "padding-left:" : "padding-right:") + decimal_text(padding) + "px;";
     }
     return margins;

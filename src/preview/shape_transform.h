@@ -62,4 +62,7 @@ std::optional<std::string> format_size_style(const XML_NODE& transform, const GR
 
 inline constexpr double kPixelsPerEmu = 1.0 / 9525;
 
+// Whole pixels of a length in EMU, truncated toward zero.
+inline int emu_to_whole_pixels(std::int32_t emu) { return static_cast<int>(emu * kPixelsPerEmu); }
+
 }  // namespace qelt

@@ -10,6 +10,7 @@
 #include "preview/element_attributes.h"
 #include "preview/list_styles.h"
 #include "preview/number_text.h"
+#include "preview/shape_transform.h"
 #include "preview/shape_fills.h"
 #include "preview/slide_colors.h"
 #include "preview/svg_generator.h"
@@ -24,10 +25,6 @@
 namespace qelt {
 
 namespace {
-
-constexpr double kPixelsPerEmu = 1.0 / 9525;
-
-int emu_to_pixels(std::int32_t emu) { return static_cast<int>(emu * kPixelsPerEmu); }
 
 const XML_NODE* item_element(const DML_PARAGRAPH_ITEM& item) {
     if (const auto* run = std::get_if<0>(&item)) return run->node;
@@ -66,9 +63,9 @@ std::string glow_effect(const std::string& color, int radius, bool solid) {
 // An outer shadow straight down, straight across or without a direction draws nothing.
 std::string outer_shadow_effect(const XML_NODE& shadow, const std::string& color, bool solid) {
     const int degrees = attribute_int(&shadow, "dir").value_or(0) / 60000;
-    const int distance = emu_to_pixels(attribute_int(&shadow, "dist").value_or(0));
+    const int distance = emu_to_whole_pixels(attribute_int(&shadow, "dist").value_or(0));
     const auto blur = attribute_int(&shadow, "blurRad");
-    const std::string blur_text = blur ? px(emu_to_pixels(*blur)) : std::string();
+    const std::string blur_text = blur ? px(emu_to_whole_pixels(*blur)) : std::string();
     const double angle = degrees * std::numbers::pi / 180;
     const int y = static_cast<int>(std::sin(angle) * distance);
     const int x = static_cast<int>(std::cos(angle) * distance);
@@ -271,7 +268,7 @@ void CSvgGenerator::CTextFill::add_effects(const CPptxSlidePart& part, const XML
     const XML_NODE* effect_list = find_xml_path(run, {"a:rPr", "a:effectLst"});
     if (const XML_NODE* glow = find_xml_path(effect_list, {"a:glow"})) {
         if (const auto color = resolve_color(part, *glow, {}))
-            entries.push_back(glow_effect(*color, emu_to_pixels(attribute_int(glow, "rad").value_or(0)), solid));
+            entries.push_back(glow_effect(*color, emu_to_whole_pixels(attribute_int(glow, "rad").value_or(0)), solid));
     }
     if (const XML_NODE* shadow = find_xml_path(effect_list, {"a:outerShdw"})) {
         if (const auto color = resolve_color(part, *shadow, {}))
