@@ -46,7 +46,7 @@ void grow_candidates(CSequenceSearch& search, std::uint64_t min_frequency, std::
     {
         CKeyTable<RECORD_TALLY> tallies;
         CWindowRecords records(search.text());
-        search.for_each_extension([&](const WINDOW& window, std::uint64_t key) {
+        search.for_each_extension_above(min_frequency, [&](const WINDOW& window, std::uint64_t key) {
             RECORD_TALLY& tally = tallies[key];
             const auto record = static_cast<std::uint32_t>(records.number(window) + 1);
             if (tally.last == record) return;

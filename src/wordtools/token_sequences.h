@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "text/vocabulary_table.h"
+#include "wordtools/count_sketch.h"
 #include "wordtools/key_table.h"
 #include "wordtools/word_freq_source.h"
 
@@ -88,6 +89,18 @@ public:
         }
     }
 
+    // The same for only those extensions that may be met more than `count` times: a first pass
+    // through a count sketch screens out the rare ones, which on a large text are most of them and
+    // would otherwise fill the exact tally.
+    template <typename Visit>
+    void for_each_extension_above(std::uint64_t count, Visit&& visit) const {
+        CCountSketch sketch(windows_.size());
+        for_each_prefetched_extension(sketch, [&sketch](const WINDOW&, std::uint64_t key) { sketch.add(key); });
+        for_each_prefetched_extension(sketch, [&](const WINDOW& window, std::uint64_t key) {
+            if (sketch.may_exceed(key, count)) visit(window, key);
+        });
+    }
+
     // The next level: the sequences of the keys become nodes, and the windows whose extension is
     // one of them now stand for it (visit(window) is called with each, already moved on); the
     // other windows go.
@@ -121,6 +134,21 @@ private:
         return (static_cast<std::uint64_t>(node) << 32) | id;
     }
     CKeyTable<std::uint32_t> add_level(std::vector<std::uint64_t> keys);
+
+    // for_each_extension that asks for the sketch's counters of a window some steps ahead.
+    template <typename Visit>
+    void for_each_prefetched_extension(const CCountSketch& sketch, Visit&& visit) const {
+        constexpr std::size_t kAhead = 16;
+        for (std::size_t i = 0; i < windows_.size(); ++i) {
+            if (i + kAhead < windows_.size()) {
+                const WINDOW& ahead = windows_[i + kAhead];
+                sketch.prefetch(extension_key(ahead.node, text_.ids[ahead.start + length_]));
+            }
+            const WINDOW& window = windows_[i];
+            const std::uint32_t next = text_.ids[window.start + length_];
+            if (next != kRecordEnd) visit(window, extension_key(window.node, next));
+        }
+    }
 
     const TOKEN_TEXT& text_;
     std::vector<std::uint32_t> parent_;
