@@ -16,31 +16,6 @@ struct SEQUENCE_COUNT {
     std::size_t right_variety = 0;
 };
 
-// Distinct neighbour ids, deduplicated whenever the list has doubled, so a frequent sequence
-// costs memory by its distinct neighbours rather than by its occurrences.
-class CNeighbours {
-public:
-    void add(std::uint32_t id) {
-        ids_.push_back(id);
-        if (ids_.size() >= 2 * std::max<std::size_t>(distinct_, 8)) deduplicate();
-    }
-    // A side met only beside white space or the record's ends has no variety.
-    std::size_t variety() {
-        deduplicate();
-        return ids_.size() == 1 && ids_.front() == 0 ? 0 : ids_.size();
-    }
-
-private:
-    void deduplicate() {
-        std::sort(ids_.begin(), ids_.end());
-        ids_.erase(std::unique(ids_.begin(), ids_.end()), ids_.end());
-        distinct_ = ids_.size();
-    }
-
-    std::vector<std::uint32_t> ids_;
-    std::size_t distinct_ = 0;
-};
-
 std::uint32_t left_neighbour(const std::vector<std::uint32_t>& ids, std::uint32_t start) {
     const std::uint32_t before = ids[start - 1];
     if (before == kRecordEnd) return 0;
@@ -138,28 +113,57 @@ std::vector<std::pair<std::uint64_t, std::uint64_t>> frequent_extensions(const C
     return frequent;
 }
 
+// For each node of the level from `begin` on, how many distinct ids `neighbour(window)` gives
+// over its windows; a side met only beside white space or the record's ends has no variety. The
+// windows are first gathered node by node, each node's count telling where its run starts, and a
+// stamp per id then tells a new neighbour from one met before.
+template <typename Neighbour>
+std::vector<std::size_t> varieties(const CSequenceSearch& search, std::uint32_t begin,
+                                   const std::vector<std::pair<std::uint64_t, std::uint64_t>>& counts,
+                                   std::size_t id_count, Neighbour&& neighbour) {
+    std::vector<std::size_t> fill(counts.size() + 1, 0);
+    for (std::size_t i = 0; i < counts.size(); ++i) fill[i + 1] = fill[i] + counts[i].second;
+    std::vector<std::uint32_t> gathered(fill.back());
+    for (const WINDOW& window : search.windows()) gathered[fill[window.node - begin]++] = neighbour(window);
+    std::vector<std::size_t> result(counts.size(), 0);
+    std::vector<std::uint32_t> stamp(id_count, kNoNode);
+    std::size_t from = 0;
+    for (std::uint32_t i = 0; i < counts.size(); ++i) {
+        const std::size_t to = fill[i];
+        std::size_t distinct = 0;
+        for (std::size_t k = from; k < to; ++k) {
+            if (stamp[gathered[k]] == i) continue;
+            stamp[gathered[k]] = i;
+            ++distinct;
+        }
+        result[i] = distinct == 1 && stamp[0] == i ? 0 : distinct;
+        from = to;
+    }
+    return result;
+}
+
 // Grows the search by one level and counts the new sequences.
-void count_next_level(CSequenceSearch& search, std::uint64_t min_frequency, bool collocations,
+void count_next_level(CSequenceSearch& search, std::uint64_t min_frequency, bool collocations, std::size_t id_count,
                       COUNTED_SEQUENCES& counted) {
     const std::vector<std::pair<std::uint64_t, std::uint64_t>> frequent = frequent_extensions(search, min_frequency);
     std::vector<std::uint64_t> keys;
     keys.reserve(frequent.size());
     for (const auto& [key, count] : frequent) keys.push_back(key);
     const std::uint32_t begin = search.node_count();
-    std::vector<CNeighbours> left(collocations ? frequent.size() : 0);
-    std::vector<CNeighbours> right(left.size());
-    const std::vector<std::uint32_t>& ids = search.text().ids;
-    const auto end_of = static_cast<std::uint32_t>(search.length() + 1);
-    search.grow(std::move(keys), [&](const WINDOW& window) {
-        if (!collocations) return;
-        left[window.node - begin].add(left_neighbour(ids, window.start));
-        right[window.node - begin].add(right_neighbour(ids, window.start + end_of));
-    });
+    search.grow(std::move(keys), [](const WINDOW&) {});
+    std::vector<std::size_t> left(frequent.size(), 0);
+    std::vector<std::size_t> right(frequent.size(), 0);
+    if (collocations) {
+        const std::vector<std::uint32_t>& ids = search.text().ids;
+        const auto length = static_cast<std::uint32_t>(search.length());
+        left = varieties(search, begin, frequent, id_count,
+                         [&ids](const WINDOW& window) { return left_neighbour(ids, window.start); });
+        right = varieties(search, begin, frequent, id_count,
+                          [&](const WINDOW& window) { return right_neighbour(ids, window.start + length); });
+    }
     for (std::size_t i = 0; i < frequent.size(); ++i) {
         const std::uint32_t node = begin + static_cast<std::uint32_t>(i);
-        const std::size_t left_variety = collocations ? left[i].variety() : 0;
-        const std::size_t right_variety = collocations ? right[i].variety() : 0;
-        counted.data.push_back({frequent[i].second, left_variety, right_variety});
+        counted.data.push_back({frequent[i].second, left[i], right[i]});
         counted.words.push_back(counted.words[search.parent(node)] + (search.last_id(node) != 0 ? 1 : 0));
     }
 }
@@ -180,7 +184,7 @@ std::uint64_t count_sequences(const CWordFreqDataSource& source, std::vector<WOR
                                        (!collocations || keeps_collocation(counted.data[node]));
             }
         }
-        count_next_level(search, min_frequency, collocations, counted);
+        count_next_level(search, min_frequency, collocations, pool.size(), counted);
     }
     counted.result.resize(search.node_count(), false);
     if (collocations) prune_collocations(search, counted);
