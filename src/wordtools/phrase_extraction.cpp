@@ -44,15 +44,14 @@ struct RECORD_TALLY {
 void grow_candidates(CSequenceSearch& search, std::uint64_t min_frequency, std::vector<RECORD_LIST>& lists) {
     std::vector<std::uint64_t> keys;
     {
-        CKeyTable<RECORD_TALLY> tallies;
         CWindowRecords records(search.text());
-        search.for_each_extension_above(min_frequency, [&](const WINDOW& window, std::uint64_t key) {
-            RECORD_TALLY& tally = tallies[key];
-            const auto record = static_cast<std::uint32_t>(records.number(window) + 1);
-            if (tally.last == record) return;
-            tally.last = record;
-            ++tally.records;
-        });
+        const CKeyTable<RECORD_TALLY> tallies =
+            search.tally_extensions<RECORD_TALLY>(min_frequency, [&](RECORD_TALLY& tally, const WINDOW& window) {
+                const auto record = static_cast<std::uint32_t>(records.number(window) + 1);
+                if (tally.last == record) return;
+                tally.last = record;
+                ++tally.records;
+            });
         tallies.for_each([&](std::uint64_t key, const RECORD_TALLY& tally) {
             if (tally.records > min_frequency) keys.push_back(key);
         });

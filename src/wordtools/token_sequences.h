@@ -41,11 +41,12 @@ bool may_start_sequence(const CStringPool& pool, std::uint32_t id);
 // The token texts of the ids, one space for each 0.
 std::string write_sequence(const CStringPool& pool, std::u32string_view ids);
 
-// Walks the windows of a text in ascending order and tells the index of the record each lies in.
+// Tells the record a window lies in, quickly while the windows come in ascending order.
 class CRecordCursor {
 public:
     explicit CRecordCursor(const TOKEN_TEXT& text) : starts_(text.record_starts) {}
     std::size_t record_at(std::uint32_t position) {
+        if (position < starts_[record_]) record_ = 0;
         while (record_ + 1 < starts_.size() && starts_[record_ + 1] <= position) ++record_;
         return record_;
     }
@@ -79,26 +80,33 @@ public:
     const std::vector<WINDOW>& windows() const { return windows_; }
     const TOKEN_TEXT& text() const { return text_; }
 
-    // Calls visit(window, key) for every window that an id of its record follows; the key stands
-    // for the window's sequence followed by that id.
-    template <typename Visit>
-    void for_each_extension(Visit&& visit) const {
+    // Tallies the extensions that may be met more than `count` times, tally(value, window) for
+    // each of their windows, and returns the table; the key of an extension stands for the
+    // window's sequence followed by the next id. All are tallied while at most `exact_keys`
+    // distinct extensions turn up; past that, a count sketch first screens out the rare ones,
+    // which on a large text are most of them and would otherwise fill the table.
+    template <typename Value, typename Tally>
+    CKeyTable<Value> tally_extensions(std::uint64_t count, Tally&& tally,
+                                      std::size_t exact_keys = std::size_t{1} << 20) const {
+        CKeyTable<Value> table;
+        bool exact = true;
         for (const WINDOW& window : windows_) {
             const std::uint32_t next = text_.ids[window.start + length_];
-            if (next != kRecordEnd) visit(window, extension_key(window.node, next));
+            if (next == kRecordEnd) continue;
+            tally(table[extension_key(window.node, next)], window);
+            if (table.size() > exact_keys) {
+                exact = false;
+                break;
+            }
         }
-    }
-
-    // The same for only those extensions that may be met more than `count` times: a first pass
-    // through a count sketch screens out the rare ones, which on a large text are most of them and
-    // would otherwise fill the exact tally.
-    template <typename Visit>
-    void for_each_extension_above(std::uint64_t count, Visit&& visit) const {
+        if (exact) return table;
+        table.release();
         CCountSketch sketch(windows_.size());
         for_each_prefetched_extension(sketch, [&sketch](const WINDOW&, std::uint64_t key) { sketch.add(key); });
         for_each_prefetched_extension(sketch, [&](const WINDOW& window, std::uint64_t key) {
-            if (sketch.may_exceed(key, count)) visit(window, key);
+            if (sketch.may_exceed(key, count)) tally(table[key], window);
         });
+        return table;
     }
 
     // The next level: the sequences of the keys become nodes, and the windows whose extension is
@@ -135,7 +143,8 @@ private:
     }
     CKeyTable<std::uint32_t> add_level(std::vector<std::uint64_t> keys);
 
-    // for_each_extension that asks for the sketch's counters of a window some steps ahead.
+    // Calls visit(window, key) for every window that an id of its record follows, asking for the
+    // sketch's counters of a window some steps ahead.
     template <typename Visit>
     void for_each_prefetched_extension(const CCountSketch& sketch, Visit&& visit) const {
         constexpr std::size_t kAhead = 16;

@@ -103,8 +103,8 @@ std::vector<bool> first_level(const TOKEN_TEXT& text, const CStringPool& pool, s
 // their counts.
 std::vector<std::pair<std::uint64_t, std::uint64_t>> frequent_extensions(const CSequenceSearch& search,
                                                                         std::uint64_t min_frequency) {
-    CKeyTable<std::uint32_t> counts;
-    search.for_each_extension_above(min_frequency, [&counts](const WINDOW&, std::uint64_t key) { ++counts[key]; });
+    const CKeyTable<std::uint32_t> counts =
+        search.tally_extensions<std::uint32_t>(min_frequency, [](std::uint32_t& count, const WINDOW&) { ++count; });
     std::vector<std::pair<std::uint64_t, std::uint64_t>> frequent;
     counts.for_each([&](std::uint64_t key, std::uint32_t count) {
         if (count > min_frequency) frequent.emplace_back(key, count);

@@ -91,5 +91,40 @@ TEST(SequenceSearch, PhraseCandidatesAsThePlainModelOnRandomTexts) {
     }
 }
 
+// Past its limit of distinct extensions the tally screens keys through a sketch: every key met
+// more often than asked keeps its exact tally, and no key is made up.
+TEST(SequenceSearch, ScreenedTallyKeepsEveryFrequentExtensionExact) {
+    const CTextsSource source = random_texts(7, 400);
+    CStringPool pool;
+    const TOKEN_TEXT text = tokenize_records(source, pool, false);
+    for (const std::uint64_t frequency : {1u, 3u}) {
+        std::vector<bool> first(pool.size(), true);
+        first[0] = false;
+        CSequenceSearch search(text, first);
+        const auto count = [](std::uint32_t& value, const WINDOW&) { ++value; };
+        std::size_t screened_levels = 0;
+        while (!search.empty()) {
+            const CKeyTable<std::uint32_t> exact = search.tally_extensions<std::uint32_t>(frequency, count);
+            const CKeyTable<std::uint32_t> screened = search.tally_extensions<std::uint32_t>(frequency, count, 4);
+            if (screened.size() < exact.size()) ++screened_levels;
+            std::vector<std::uint64_t> keys;
+            exact.for_each([&](std::uint64_t key, std::uint32_t value) {
+                if (value <= frequency) return;
+                keys.push_back(key);
+                const std::uint32_t* kept = screened.find(key);
+                ASSERT_NE(kept, nullptr);
+                EXPECT_EQ(*kept, value);
+            });
+            screened.for_each([&](std::uint64_t key, std::uint32_t value) {
+                const std::uint32_t* real = exact.find(key);
+                ASSERT_NE(real, nullptr);
+                EXPECT_EQ(*real, value);
+            });
+            search.grow(keys, [](const WINDOW&) {});
+        }
+        EXPECT_GT(screened_levels, 0u);
+    }
+}
+
 }  // namespace
 }  // namespace qelt
