@@ -28,19 +28,25 @@ using clock_type = std::chrono::steady_clock;
 
 constexpr const char* token = "0123456789";
 const std::string ping = "get_last_dict_updated\n";
+// The server never answers this one, so requests of it stay pending.
+const std::string unanswered = "unanswered\n";
 
 qelt::testing::CPeerProcess& peer() {
-    static qelt::testing::CPeerProcess process("qelt_group_server", {"--token", token, "--member", "alice:42"});
+    static qelt::testing::CPeerProcess process("qelt_group_server",
+                                               {"--token", token, "--member", "alice:42", "--ignore", unanswered});
     return process;
 }
 
+GROUP_SERVER_DIRECTORY peer_directory() {
+    return {[](std::string_view, COOPERATIVE_SERVER_INFO& info) {
+                info = {token, "127.0.0.1:" + std::to_string(peer().port()), 0};
+                return std::string();
+            },
+            [] { return std::string("alice"); }};
+}
+
 std::shared_ptr<CCorperativeServerConnection> shared_connection() {
-    static CCorperativeServerRegistry registry(
-        {[](std::string_view, COOPERATIVE_SERVER_INFO& info) {
-             info = {token, "127.0.0.1:" + std::to_string(peer().port()), 0};
-             return std::string();
-         },
-         [] { return std::string("alice"); }});
+    static CCorperativeServerRegistry registry(peer_directory());
     static const auto connection = registry.get_group_server_connection("team", "").connection;
     return connection;
 }
@@ -49,13 +55,14 @@ std::shared_ptr<CCorperativeServerConnection> shared_connection() {
 void report_latencies(benchmark::State& state, std::vector<double>& microseconds) {
     if (microseconds.empty()) return;
     std::sort(microseconds.begin(), microseconds.end());
-    state.counters["p50_us"] = microseconds[microseconds.size() / 2];
-    state.counters["p99_us"] = microseconds[microseconds.size() * 99 / 100];
+    // Each thread reports its own; the figure is their mean, not their sum.
+    state.counters["p50_us"] = benchmark::Counter(microseconds[microseconds.size() / 2], benchmark::Counter::kAvgThreads);
+    state.counters["p99_us"] =
+        benchmark::Counter(microseconds[microseconds.size() * 99 / 100], benchmark::Counter::kAvgThreads);
     state.SetItemsProcessed(state.iterations());
 }
 
-void BM_GroupRoundTrip(benchmark::State& state) {
-    const auto connection = shared_connection();
+void measure_round_trips(benchmark::State& state, CCorperativeServerConnection* connection) {
     if (!connection) {
         state.SkipWithError("no connection to the test server");
         return;
@@ -69,7 +76,29 @@ void BM_GroupRoundTrip(benchmark::State& state) {
     }
     report_latencies(state, microseconds);
 }
+
+void BM_GroupRoundTrip(benchmark::State& state) { measure_round_trips(state, shared_connection().get()); }
 BENCHMARK(BM_GroupRoundTrip)->Threads(1)->Threads(8)->UseRealTime();
+
+// The same round trips while 1,000 requests wait for replies that never come: a reply is matched
+// among them. Their connection keeps pending requests for the whole run.
+void BM_GroupRoundTripWith1000Pending(benchmark::State& state) {
+    GROUP_SERVER_TIMING patient;
+    patient.request_limit = std::chrono::minutes(10);
+    static CCorperativeServerRegistry registry(peer_directory(), patient);
+    static const auto connection = registry.get_group_server_connection("patient", "").connection;
+    static const auto pending = [] {
+        std::vector<std::shared_ptr<CCorperativeServerRequest>> requests;
+        for (int i = 0; connection && i < 1000; ++i) {
+            requests.push_back(std::make_shared<CCorperativeServerRequest>(unanswered));
+            connection->send_request(0, requests.back(), true);
+        }
+        return requests;
+    }();
+    measure_round_trips(state, connection.get());
+    if (connection) state.counters["pending"] = static_cast<double>(connection->pending_count());
+}
+BENCHMARK(BM_GroupRoundTripWith1000Pending)->UseRealTime();
 
 // The reference: one blocking socket, the same handshake and frames, no threads of its own.
 void BM_BlockingRoundTrip(benchmark::State& state) {

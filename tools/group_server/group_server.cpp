@@ -205,7 +205,7 @@ struct SESSION : std::enable_shared_from_this<SESSION> {
                     print("recv body " + std::to_string(context) + " " + escape_bytes(payload.substr(8)));
                 }
                 const bool answering = !options.mute && (options.answer_first < 0 || requests < options.answer_first);
-                if (payload.size() >= 8 && answering) {
+                if (payload.size() >= 8 && answering && options.ignored.count(payload.substr(8)) == 0) {
                     held.push_back(reply_to(payload));
                     if (static_cast<int>(held.size()) >= options.hold) {
                         for (auto reply = held.rbegin(); reply != held.rend(); ++reply)

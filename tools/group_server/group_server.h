@@ -43,6 +43,7 @@ struct GROUP_SERVER_OPTIONS {
     std::optional<std::uint32_t> handshake_length;   // only this length word as the reply
     bool wrong_context = false;                      // replies carry the context plus one
     bool mute = false;                               // never answers a request
+    std::set<std::string> ignored;                   // request bodies it never answers
     int answer_first = -1;                           // answers only this many requests, then none
     std::chrono::milliseconds delay{0};              // before each reply
     bool unsolicited = false;                        // a frame that is no reply before each reply

@@ -12,6 +12,7 @@
 //   --store                   answers requests without a script from an in-memory store
 //   --group ID:NAME           a group of the store (repeatable); every member belongs to it
 //   --common NAME             a common term base and memory of the store (repeatable)
+//   --ignore REQUEST          a request body never answered (repeatable)
 //   --silent-handshake, --handshake-reply BYTES, --handshake-length N
 //   --wrong-context, --mute, --answer-first N, --delay-ms N, --unsolicited, --reply-size N, --keep-alive-ms N,
 //   --hold N, --close-after K
@@ -62,6 +63,7 @@ int main(int argc, char** argv) {
             }
             else if (name == "--store") options.store = true;
             else if (name == "--common") options.common.push_back(value());
+            else if (name == "--ignore") options.ignored.insert(value());
             else if (name == "--group") {
                 const auto [id, group] = split_pair(value(), ':');
                 options.groups[static_cast<std::uint32_t>(std::stoul(id))] = group;
