@@ -197,6 +197,11 @@ public:
         weight("decoder/embeddings/weight", {std::uint32_t(shape.vocabulary), d}, 1.0f / std::sqrt(float(d)));
         model.add_alias("encoder/embeddings_0/weight", "decoder/embeddings/weight");
         model.add_alias("decoder/projection/weight", "decoder/embeddings/weight");
+        if (shape.favoured_output) {
+            std::vector<float> bias(shape.vocabulary, 0.0f);
+            bias.at(*shape.favoured_output) = 100.0f;
+            model.add_weight("decoder/projection/bias", {std::uint32_t(shape.vocabulary)}, bias, float_type());
+        }
         model.add_option("decoder/alignment_layer", DataType::INT16, -1);
         model.add_option("decoder/alignment_heads", DataType::INT16, 1);
         const nlohmann::json config = {{"add_source_bos", false}, {"add_source_eos", false},

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -64,6 +65,8 @@ struct TRANSFORMER_SHAPE {
     std::size_t vocabulary = 32000;
     DataType weights = DataType::INT8;
     std::uint32_t seed = 1;
+    // Set: an output bias makes the model choose this token id nearly always.
+    std::optional<std::uint32_t> favoured_output;
 };
 
 ModelFiles random_transformer(const TRANSFORMER_SHAPE& shape);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstring>
 #include <iterator>
 #include <stdexcept>
@@ -144,19 +145,65 @@ TEST(Seq2SeqTranslator, AnEndTokenWithoutAnOutputRowIsRefusedPerRequest) {
     }
 }
 
-// The relative distance option of every layer of the T5 fixture, rewritten in place.
-writer::ModelFiles t5_with_max_distance(std::int32_t distance) {
-    const auto reader = CFilesModelReader::from_folder(testing::test_data_dir() / "ct2" / "models" / "t5-float32");
+TEST(Seq2SeqTranslator, ProducedUnknownTokensAreReplacedByTheSourceTokenAttendedMost) {
+    writer::TRANSFORMER_SHAPE shape = tiny_shape(DataType::FLOAT32);
+    shape.favoured_output = 0;  // "<unk>"
+    const auto translator = load(writer::random_transformer(shape));
+    TranslationOptions options;
+    options.max_decoding_length = 5;
+    const Tokens prefix = {"never seen"};
+    const Tokens plain = translator->translate_batch({source}, {prefix}, options)[0].hypotheses[0];
+    EXPECT_EQ(plain, Tokens(5, "<unk>"));
+    options.replace_unknowns = true;
+    const Tokens replaced = translator->translate_batch({source}, {prefix}, options)[0].hypotheses[0];
+    ASSERT_EQ(replaced.size(), 5u);
+    // The prefix is the caller's and stays as given; the produced tokens come from the source.
+    EXPECT_EQ(replaced[0], "<unk>");
+    for (std::size_t t = 1; t < replaced.size(); ++t)
+        EXPECT_NE(std::find(source.begin(), source.end(), replaced[t]), source.end()) << replaced[t];
+}
+
+// A fixture model with every rank-0 option whose name ends in `option` rewritten in place.
+template <typename T>
+writer::ModelFiles fixture_with_option(const char* folder, std::string_view option, T value) {
+    const auto reader = CFilesModelReader::from_folder(testing::test_data_dir() / "ct2" / "models" / folder);
     writer::ModelFiles files;
     for (const char* name : {"model.bin", "config.json", "shared_vocabulary.json"}) {
         const auto stream = reader->get_file(name, false);
         files[name] = std::string(std::istreambuf_iterator<char>(*stream), std::istreambuf_iterator<char>());
     }
     std::string& model = files["model.bin"];
-    const std::string option("relative_attention_max_distance\0", 32);
-    for (std::size_t at = model.find(option); at != std::string::npos; at = model.find(option, at + 1))
-        std::memcpy(&model[at + option.size() + 1 + 1 + 4], &distance, 4);  // rank, type, byte count
+    const std::string name = std::string(option) + '\0';
+    for (std::size_t at = model.find(name); at != std::string::npos; at = model.find(name, at + 1))
+        std::memcpy(&model[at + name.size() + 1 + 1 + 4], &value, sizeof value);  // rank, type, byte count
     return files;
+}
+
+writer::ModelFiles t5_with_max_distance(std::int32_t distance) {
+    return fixture_with_option("t5-float32", "relative_attention_max_distance", distance);
+}
+
+TEST(Seq2SeqTranslator, AlignmentLayersOutsideTheDecoderAreRefused) {
+    struct Case {
+        std::int16_t layer;
+        bool loads;
+    };
+    // The fixture's decoder has two layers: -2 … 1 name them.
+    const Case cases[] = {{-1, true}, {-2, true}, {0, true}, {1, true}, {2, false}, {-3, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.layer);
+        const writer::ModelFiles files = fixture_with_option("t5-float32", "decoder/alignment_layer", c.layer);
+        if (c.loads) {
+            EXPECT_NO_THROW(load(files));
+            continue;
+        }
+        try {
+            load(files);
+            ADD_FAILURE() << "loaded";
+        } catch (const std::runtime_error& error) {
+            EXPECT_EQ(error.what(), std::string("cannot load the model tiny: decoder/alignment_layer is out of range"));
+        }
+    }
 }
 
 TEST(Seq2SeqTranslator, RelativeDistancesOfAnySizeRunOrAreRefused) {

@@ -73,6 +73,15 @@ std::vector<CANDIDATE> best_candidates(const Matrix& log_probs, const std::vecto
     return best;
 }
 
+// Row i of `rows` joins the per-step record `member` of live hypothesis i.
+void append_rows(const Matrix& rows, std::vector<std::vector<float>> SEARCH_HYPOTHESIS::*member,
+                 std::vector<LIVE_HYPOTHESIS>& live) {
+    for (std::size_t i = 0; i < live.size(); ++i) {
+        const auto row = rows.row(Eigen::Index(i));
+        (live[i].hypothesis.*member).emplace_back(row.data(), row.data() + row.size());
+    }
+}
+
 // The attention caches of the kept hypotheses: a parent's cache moves to its last child and is
 // copied only for the others, so a beam whose hypotheses each keep one child copies nothing.
 std::vector<DECODER_STATE> inherit_states(std::vector<DECODER_STATE> parents, const std::vector<std::size_t>& kept) {
@@ -104,13 +113,14 @@ std::vector<SEARCH_HYPOTHESIS> run_search(const CTransformer& model, const std::
     std::vector<SEARCH_HYPOTHESIS> finished;
     bool top_finished = false;
     for (std::size_t step = 0; step < settings.max_length && !live.empty(); ++step) {
-        Matrix logits = model.decode_step(last, step, memory, states, compute);
+        Matrix alignment;
+        Matrix logits = model.decode_step(last, step, memory, states, compute,
+                                          settings.keep_attention ? &alignment : nullptr);
         disable_tokens(settings, step, logits);
         if (settings.keep_logits)
-            for (std::size_t i = 0; i < live.size(); ++i) {
-                const auto row = logits.row(Eigen::Index(i));
-                live[i].hypothesis.logits.emplace_back(row.data(), row.data() + row.size());
-            }
+            append_rows(logits, &SEARCH_HYPOTHESIS::logits, live);
+        if (settings.keep_attention)
+            append_rows(alignment, &SEARCH_HYPOTHESIS::attention, live);
         const bool last_step = step + 1 == settings.max_length;
         if (step < prefix_length) {
             // Forced tokens cost nothing and do not widen the beam.

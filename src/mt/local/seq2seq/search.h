@@ -20,6 +20,8 @@ struct SEARCH_SETTINGS {
     // Set: the unknown token is never produced.
     std::optional<std::size_t> disabled_id;
     bool keep_logits = false;
+    // Keep, per step, how the hypothesis attends to the source (the model's alignment heads).
+    bool keep_attention = false;
 };
 
 struct SEARCH_HYPOTHESIS {
@@ -28,6 +30,8 @@ struct SEARCH_HYPOTHESIS {
     float score = 0;
     // Raw logits per step, disabled tokens at the lowest float.
     std::vector<std::vector<float>> logits;
+    // Per token, the attention over the source positions of the step that chose it.
+    std::vector<std::vector<float>> attention;
 };
 
 // Best first. `decoder_input` holds the start token followed by the prefix; the first token

@@ -236,8 +236,11 @@ struct ATTENTION_INPUT {
     std::size_t key_rows;
 };
 
+// With `head_average`, the attention probabilities of the first `averaged_heads` heads are added to
+// it, each divided by their number ([query rows, key rows], zero on entry).
 void attend(const ATTENTION_INPUT& in, const ATTENTION& attention, std::size_t heads, std::size_t d,
-            bool bidirectional, std::size_t query_position, float* out, std::size_t out_stride) {
+            bool bidirectional, std::size_t query_position, float* out, std::size_t out_stride,
+            Matrix* head_average = nullptr, std::size_t averaged_heads = 0) {
     using Strided = Eigen::Map<const Matrix, 0, Eigen::OuterStride<>>;
     const std::size_t head_size = d / heads;
     const int buckets = int(attention.relative_bias.size() / heads);
@@ -262,6 +265,8 @@ void attend(const ATTENTION_INPUT& in, const ATTENTION& attention, std::size_t h
             row = (row.array() - row.maxCoeff()).exp();
             row /= row.sum();
         }
+        if (head_average && h < averaged_heads)
+            *head_average += scores / float(averaged_heads);
         Eigen::Map<Matrix, 0, Eigen::OuterStride<>> context(out + h * head_size, Eigen::Index(in.query_rows),
                                                             Eigen::Index(head_size),
                                                             Eigen::OuterStride<>(Eigen::Index(out_stride)));
@@ -359,6 +364,14 @@ std::string CTransformer::build(const CModelVariables& variables, float configur
         return error;
     if (std::string error = load_linear(variables, "decoder/projection", 0, d, projection); !error.empty())
         return error;
+    // Python-style: -1 is the last layer. No heads means all of them.
+    const float layer = variables.option("decoder/alignment_layer", -1);
+    const float layers = float(decoder.layers.size());
+    if (!(layer >= -layers && layer < layers))
+        return "decoder/alignment_layer is out of range";
+    alignment_layer = std::size_t(layer < 0 ? layer + layers : layer);
+    const float heads = variables.option("decoder/alignment_heads", 1);
+    alignment_heads = heads >= 1 && heads < float(decoder.heads) ? std::size_t(heads) : decoder.heads;
     output_scale = variables.option("decoder/scale_outputs", 1);
     start_from_zero_embedding = variables.option("decoder/start_from_zero_embedding", 0) != 0;
     return {};
@@ -445,7 +458,8 @@ std::vector<Matrix> CTransformer::project_memory(const Matrix& memory, const COM
 }
 
 Matrix CTransformer::decode_step(const std::vector<std::size_t>& ids, std::size_t step, const std::vector<Matrix>& memory,
-                                 std::vector<DECODER_STATE>& states, const COMPUTE_CONTEXT& compute) const {
+                                 std::vector<DECODER_STATE>& states, const COMPUTE_CONTEXT& compute,
+                                 Matrix* alignment) const {
     const std::size_t count = ids.size();
     Matrix x;
     embed(decoder, ids, step, 0, start_from_zero_embedding && step == 0, x);
@@ -473,9 +487,12 @@ Matrix CTransformer::decode_step(const std::vector<std::size_t>& ids, std::size_
         Matrix queries;
         cross.input.apply(normalised_input(decoder, cross.norm, x), queries, compute);
         const Matrix& keys_values = memory[l];
+        Matrix* average = alignment && l == alignment_layer ? alignment : nullptr;
+        if (average)
+            average->setZero(Eigen::Index(count), keys_values.rows());
         attend({queries.data(), d, count, keys_values.data(), keys_values.data() + d, 2 * d,
                 std::size_t(keys_values.rows())},
-               cross, decoder.heads, d, false, step, context.data(), d);
+               cross, decoder.heads, d, false, step, context.data(), d, average, alignment_heads);
         cross.output.apply(context, out, compute);
         residual(decoder, cross.norm, out, x);
         feed_forward(decoder, layer.feed_forward, x, compute);

@@ -105,9 +105,11 @@ public:
     // Per decoder layer the keys and values of the encoder output, [S, 2d].
     std::vector<Matrix> project_memory(const Matrix& memory, const COMPUTE_CONTEXT& compute) const;
     // One step for every hypothesis: `ids` are their last tokens, `step` the position of this step.
-    // Returns the logits [hypotheses, V] and appends to each state.
+    // Returns the logits [hypotheses, V] and appends to each state. With `alignment`, also how each
+    // hypothesis attends to the source tokens [hypotheses, S] in the model's alignment layer and heads.
     Matrix decode_step(const std::vector<std::size_t>& ids, std::size_t step, const std::vector<Matrix>& memory,
-                       std::vector<DECODER_STATE>& states, const COMPUTE_CONTEXT& compute) const;
+                       std::vector<DECODER_STATE>& states, const COMPUTE_CONTEXT& compute,
+                       Matrix* alignment = nullptr) const;
 
 private:
     // Row i takes the position first_position + i × position_step: the encoder's tokens follow
@@ -121,6 +123,8 @@ private:
     STACK decoder;
     LINEAR projection;
     float output_scale = 1;
+    std::size_t alignment_layer = 0;
+    std::size_t alignment_heads = 1;
     bool start_from_zero_embedding = false;
 };
 

@@ -18,19 +18,28 @@ namespace {
     throw std::runtime_error("cannot load the model " + reader.get_model_id() + ": " + error);
 }
 
-// Keeps the first tokens and the end of sentence: the end token, or the end token and the one
+// How many tokens at the end survive a cut to `limit`: the end token, or the end token and the one
 // token (a language code) after it.
-void truncate_source(std::vector<std::size_t>& ids, std::size_t limit, std::size_t end_id) {
-    if (limit == 0 || ids.size() <= limit)
-        return;
+std::size_t kept_tail(const std::vector<std::size_t>& ids, std::size_t limit, std::size_t end_id) {
     std::size_t tail = 0;
-    if (ids.back() == end_id)
+    if (!ids.empty() && ids.back() == end_id)
         tail = 1;
     else if (ids.size() >= 2 && ids[ids.size() - 2] == end_id)
         tail = 2;
-    tail = std::min(tail, limit);
-    std::copy(ids.end() - std::ptrdiff_t(tail), ids.end(), ids.begin() + std::ptrdiff_t(limit - tail));
-    ids.resize(limit);
+    return std::min(tail, limit);
+}
+
+// Keeps the first limit − tail items and the last `tail`.
+template <typename T>
+void cut_keeping_tail(std::vector<T>& items, std::size_t limit, std::size_t tail) {
+    std::move(items.end() - std::ptrdiff_t(tail), items.end(), items.begin() + std::ptrdiff_t(limit - tail));
+    items.resize(limit);
+}
+
+// The source token that an output position attends to most.
+const std::string& most_attended(const std::vector<float>& attention, const std::vector<std::string>& positions) {
+    const auto top = std::max_element(attention.begin(), attention.end());
+    return positions[std::size_t(top - attention.begin())];
 }
 
 bool has_no_content(const std::vector<std::string>& source, const std::string& end_token) {
@@ -67,13 +76,21 @@ public:
                 result.scores.assign(result.hypotheses.size(), 0.0f);
             return result;
         }
-        const std::vector<Matrix> memory = encode(source, options.max_input_length);
+        std::vector<std::string> positions;
+        const std::vector<Matrix> memory = encode(source, options.max_input_length, &positions);
         const SEARCH_SETTINGS search = search_settings(options);
-        for (SEARCH_HYPOTHESIS& hypothesis : run_search(model, memory, decoder_input(prefix), search, compute)) {
+        const std::vector<std::size_t> input = decoder_input(prefix);
+        for (SEARCH_HYPOTHESIS& hypothesis : run_search(model, memory, input, search, compute)) {
             std::vector<std::string>& tokens = result.hypotheses.emplace_back();
-            for (const std::size_t id : hypothesis.ids)
-                if (id != search.end_id || options.return_end_token)
-                    tokens.push_back(target.token(id));
+            for (std::size_t t = 0; t < hypothesis.ids.size(); ++t) {
+                const std::size_t id = hypothesis.ids[t];
+                if (id == search.end_id && !options.return_end_token)
+                    continue;
+                // Only produced tokens are replaced; the caller's prefix stays as given.
+                const bool replaced = options.replace_unknowns && id == target.unknown_id() && t + 1 >= input.size() &&
+                                      t < hypothesis.attention.size();
+                tokens.push_back(replaced ? most_attended(hypothesis.attention[t], positions) : target.token(id));
+            }
             if (options.return_scores)
                 result.scores.push_back(hypothesis.score);
             if (options.return_logits_vocab)
@@ -118,8 +135,9 @@ private:
     }
 
     // Per decoder layer the keys and values of the encoded source.
-    std::vector<Matrix> encode(const std::vector<std::string>& source, std::size_t max_input_length) const {
-        return model.project_memory(model.encode(source_ids(source, max_input_length), compute), compute);
+    std::vector<Matrix> encode(const std::vector<std::string>& source, std::size_t max_input_length,
+                               std::vector<std::string>* positions = nullptr) const {
+        return model.project_memory(model.encode(source_ids(source, max_input_length, positions), compute), compute);
     }
 
     // The start token, then the target prefix.
@@ -135,16 +153,27 @@ private:
         return ids;
     }
 
-    std::vector<std::size_t> source_ids(const std::vector<std::string>& source, std::size_t max_input_length) const {
+    // The encoder's input: the configured start and end around the source, cut to the limit; with
+    // `positions`, the token of each position too.
+    std::vector<std::size_t> source_ids(const std::vector<std::string>& source, std::size_t max_input_length,
+                                        std::vector<std::string>* positions) const {
         const CVocabulary& vocabulary = *vocabularies.source;
-        std::vector<std::size_t> ids;
+        std::vector<std::string> tokens;
         if (settings.add_source_bos)
-            ids.push_back(vocabulary.id(settings.bos_token));
-        for (const std::string& token : source)
-            ids.push_back(vocabulary.id(token));
+            tokens.push_back(settings.bos_token);
+        tokens.insert(tokens.end(), source.begin(), source.end());
         if (settings.add_source_eos)
-            ids.push_back(vocabulary.id(settings.eos_token));
-        truncate_source(ids, max_input_length, vocabulary.id(settings.eos_token));
+            tokens.push_back(settings.eos_token);
+        std::vector<std::size_t> ids;
+        for (const std::string& token : tokens)
+            ids.push_back(vocabulary.id(token));
+        if (max_input_length > 0 && ids.size() > max_input_length) {
+            const std::size_t tail = kept_tail(ids, max_input_length, vocabulary.id(settings.eos_token));
+            cut_keeping_tail(ids, max_input_length, tail);
+            cut_keeping_tail(tokens, max_input_length, tail);
+        }
+        if (positions)
+            *positions = std::move(tokens);
         return ids;
     }
 
@@ -160,6 +189,7 @@ private:
         if (options.disable_unk && target.unknown_id() < model.target_vocabulary_size())
             search.disabled_id = target.unknown_id();
         search.keep_logits = options.return_logits_vocab;
+        search.keep_attention = options.replace_unknowns;
         return search;
     }
 
