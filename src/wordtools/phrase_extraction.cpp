@@ -1,7 +1,6 @@
 #include "wordtools/phrase_extraction.h"
 
 #include <algorithm>
-#include <unordered_map>
 
 #include "wordtools/token_sequences.h"
 
@@ -65,53 +64,106 @@ void grow_candidates(CSequenceSearch& search, std::uint64_t min_frequency, std::
     });
 }
 
-// The candidates of one side that hold a record, with how often the record stands in each list.
+// Whether a pair of candidates with record lists of these sizes can score: the shared records
+// are at most the smaller list, so the score is at most (smaller / larger)^2, and a pair further
+// apart than the square root of 0.105 stays below the least score of 0.1 whatever it shares.
+bool sizes_may_score(std::uint64_t a, std::uint64_t b) {
+    const double smaller = static_cast<double>(std::min(a, b));
+    const double larger = static_cast<double>(std::max(a, b));
+    return 21.0 * smaller * smaller >= 2.0 * larger * larger;
+}
+
+// The candidates of one side that hold a record, with how often the record stands in each list;
+// each record's entries by the sizes of the candidates' lists, so that a query passes over those
+// that cannot score against it.
 class CRecordIndex {
 public:
-    explicit CRecordIndex(const std::vector<PHRASE_CANDIDATE>& candidates) {
-        for (std::uint32_t c = 0; c < candidates.size(); ++c) {
-            const RECORD_LIST& records = candidates[c].records;
-            for (std::size_t i = 0; i < records.size();) {
-                std::size_t j = i;
-                while (j < records.size() && records[j] == records[i]) ++j;
-                entries_[records[i]].push_back({c, static_cast<std::uint32_t>(j - i)});
-                i = j;
-            }
+    explicit CRecordIndex(const std::vector<PHRASE_CANDIDATE>& candidates) : shared_count_(candidates.size(), 0) {
+        std::uint64_t record_end = 0;
+        for (const PHRASE_CANDIDATE& candidate : candidates) {
+            if (!candidate.records.empty()) record_end = std::max(record_end, candidate.records.back() + 1);
+        }
+        starts_.assign(record_end + 1, 0);
+        for_each_run(candidates, [&](std::uint32_t, std::uint64_t record, std::uint32_t) { ++starts_[record + 1]; });
+        for (std::size_t r = 0; r < record_end; ++r) starts_[r + 1] += starts_[r];
+        entries_.resize(starts_.back());
+        std::vector<std::uint64_t> fill(starts_.begin(), starts_.end() - 1);
+        for_each_run(candidates, [&](std::uint32_t candidate, std::uint64_t record, std::uint32_t count) {
+            entries_[fill[record]++] = {static_cast<std::uint32_t>(candidates[candidate].records.size()), candidate,
+                                        count};
+        });
+        for (std::size_t r = 0; r < record_end; ++r) {
+            std::sort(entries_.begin() + static_cast<std::ptrdiff_t>(starts_[r]),
+                      entries_.begin() + static_cast<std::ptrdiff_t>(starts_[r + 1]),
+                      [](const ENTRY& a, const ENTRY& b) { return a.size < b.size; });
         }
     }
 
-    // The candidates sharing records with the list, ascending, with the size of the multiset
-    // intersection of their records and the list.
+    // The candidates sharing records with the list that may score against it, ascending, with the
+    // size of the multiset intersection of their records and the list.
     std::vector<std::pair<std::uint32_t, std::uint64_t>> shared_with(const RECORD_LIST& records) {
-        std::vector<std::pair<std::uint32_t, std::uint64_t>> shared;
+        const std::uint64_t size = records.size();
+        // A little wider than the sizes that may score; sizes_may_score decides.
+        const auto lowest = static_cast<std::uint64_t>(static_cast<double>(size) * 0.3);
         for (std::size_t i = 0; i < records.size();) {
             std::size_t j = i;
             while (j < records.size() && records[j] == records[i]) ++j;
-            auto found = entries_.find(records[i]);
-            if (found != entries_.end()) {
-                for (const auto& [candidate, count] : found->second) {
-                    if (shared_count_.size() <= candidate) shared_count_.resize(candidate + 1, 0);
-                    if (shared_count_[candidate] == 0) touched_.push_back(candidate);
-                    shared_count_[candidate] += std::min<std::uint64_t>(count, j - i);
-                }
-            }
+            if (records[i] + 1 < starts_.size()) add_shared(records[i], lowest, size, j - i);
             i = j;
         }
-        std::sort(touched_.begin(), touched_.end());
-        for (const std::uint32_t candidate : touched_) {
-            shared.emplace_back(candidate, shared_count_[candidate]);
-            shared_count_[candidate] = 0;
+        std::vector<std::pair<std::uint32_t, std::uint64_t>> shared;
+        shared.reserve(touched_.size());
+        // Many touched candidates are fetched faster in one pass over all of them than sorted.
+        if (touched_.size() > shared_count_.size() / 8) {
+            for (std::uint32_t candidate = 0; candidate < shared_count_.size(); ++candidate) {
+                if (shared_count_[candidate] != 0) shared.emplace_back(candidate, shared_count_[candidate]);
+            }
+        } else {
+            std::sort(touched_.begin(), touched_.end());
+            for (const std::uint32_t candidate : touched_) shared.emplace_back(candidate, shared_count_[candidate]);
         }
+        for (const std::uint32_t candidate : touched_) shared_count_[candidate] = 0;
         touched_.clear();
         return shared;
     }
 
 private:
     struct ENTRY {
+        std::uint32_t size;
         std::uint32_t candidate;
         std::uint32_t count;
     };
-    std::unordered_map<std::uint64_t, std::vector<ENTRY>> entries_;
+
+    // Calls visit(candidate, record, times) for each record of each candidate's list.
+    template <typename Visit>
+    static void for_each_run(const std::vector<PHRASE_CANDIDATE>& candidates, Visit&& visit) {
+        for (std::uint32_t c = 0; c < candidates.size(); ++c) {
+            const RECORD_LIST& records = candidates[c].records;
+            for (std::size_t i = 0; i < records.size();) {
+                std::size_t j = i;
+                while (j < records.size() && records[j] == records[i]) ++j;
+                visit(c, records[i], static_cast<std::uint32_t>(j - i));
+                i = j;
+            }
+        }
+    }
+
+    void add_shared(std::uint64_t record, std::uint64_t lowest, std::uint64_t size, std::uint64_t times) {
+        const auto end = entries_.begin() + static_cast<std::ptrdiff_t>(starts_[record + 1]);
+        auto entry = std::partition_point(entries_.begin() + static_cast<std::ptrdiff_t>(starts_[record]), end,
+                                          [lowest](const ENTRY& e) { return e.size < lowest; });
+        for (; entry != end; ++entry) {
+            if (!sizes_may_score(entry->size, size)) {
+                if (entry->size > size) break;
+                continue;
+            }
+            if (shared_count_[entry->candidate] == 0) touched_.push_back(entry->candidate);
+            shared_count_[entry->candidate] += std::min<std::uint64_t>(entry->count, times);
+        }
+    }
+
+    std::vector<std::uint64_t> starts_;
+    std::vector<ENTRY> entries_;
     std::vector<std::uint64_t> shared_count_;
     std::vector<std::uint32_t> touched_;
 };

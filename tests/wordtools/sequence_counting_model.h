@@ -124,8 +124,7 @@ inline std::vector<WORD_FREQ_RECORD> count(const CWordFreqDataSource& source, st
 }
 
 inline std::vector<PHRASE_CANDIDATE> phrase_candidates(const CWordFreqDataSource& source, std::uint64_t frequency,
-                                                       bool target) {
-    CStringPool pool;
+                                                       bool target, CStringPool& pool) {
     std::vector<std::uint64_t> indices;
     std::vector<std::u32string> records = tokenized(source, pool, target, indices);
     std::map<std::u32string, std::vector<std::uint64_t>> current;
@@ -156,6 +155,85 @@ inline std::vector<PHRASE_CANDIDATE> phrase_candidates(const CWordFreqDataSource
     }
     for (const auto& [ids, list] : results) candidates.push_back({ids, list});
     return candidates;
+}
+
+// Pairing with every candidate of the other side scored against every one of this side.
+struct PHRASE_PAIR {
+    std::u32string source;
+    std::u32string target;
+    double score;
+    std::string source_text;
+    std::string target_text;
+};
+
+inline std::uint64_t shared_records(const std::vector<std::uint64_t>& a, const std::vector<std::uint64_t>& b) {
+    std::vector<std::uint64_t> both;
+    std::set_intersection(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(both));
+    return both.size();
+}
+
+inline double pair_score(const PHRASE_CANDIDATE& a, const PHRASE_CANDIDATE& b, std::uint64_t frequency) {
+    const std::uint64_t g = shared_records(a.records, b.records);
+    if (2 * g < frequency || g == 0) return 0.0;
+    const double s = double(g) * double(g) * double(g) /
+                     ((double(a.records.size()) + double(b.records.size()) - double(g)) * double(a.records.size()) *
+                      double(b.records.size()));
+    return s < 0.1 ? 0.0 : s;
+}
+
+// The best-scoring candidates of `others` against `one`, a candidate inside another one counting as
+// the same; (score, candidate) by score.
+inline std::vector<std::pair<double, std::size_t>> ranked(const PHRASE_CANDIDATE& one,
+                                                          const std::vector<PHRASE_CANDIDATE>& others,
+                                                          std::uint64_t frequency, auto&& allowed) {
+    std::vector<std::pair<double, std::size_t>> related;
+    for (std::size_t c = 0; c < others.size(); ++c) {
+        const double s = allowed(c) ? pair_score(one, others[c], frequency) : 0.0;
+        if (s == 0.0) continue;
+        const std::u32string& ids = others[c].ids;
+        bool merged = false;
+        for (auto& entry : related) {
+            const std::u32string& other = others[entry.second].ids;
+            const bool longer = other.size() < ids.size() && ids.find(other) != std::u32string::npos;
+            const bool shorter = ids.size() < other.size() && other.find(ids) != std::u32string::npos;
+            if (!longer && !shorter) continue;
+            if ((longer ? s + 0.02 : s - 0.02) > entry.first) entry = {s, c};
+            merged = true;
+            break;
+        }
+        if (!merged) related.emplace_back(s, c);
+    }
+    std::stable_sort(related.begin(), related.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    return related;
+}
+
+inline std::vector<PHRASE_PAIR> phrase_pairs(const CWordFreqDataSource& source, std::uint64_t frequency) {
+    CStringPool source_pool;
+    CStringPool target_pool;
+    const std::vector<PHRASE_CANDIDATE> sources = phrase_candidates(source, frequency, false, source_pool);
+    const std::vector<PHRASE_CANDIDATE> targets = phrase_candidates(source, frequency, true, target_pool);
+    std::set<std::pair<std::size_t, std::size_t>> marked;
+    for (std::size_t t = 0; t < targets.size(); ++t) {
+        const auto related = ranked(targets[t], sources, frequency, [](std::size_t) { return true; });
+        for (const auto& [s, c] : related) {
+            if (s >= related.front().first - 0.01) marked.emplace(c, t);
+        }
+    }
+    std::vector<PHRASE_PAIR> pairs;
+    for (std::size_t c = 0; c < sources.size(); ++c) {
+        const auto related =
+            ranked(sources[c], targets, frequency, [&](std::size_t t) { return marked.count({c, t}) != 0; });
+        if (related.empty()) continue;
+        const PHRASE_CANDIDATE& best = targets[related.front().second];
+        pairs.push_back({sources[c].ids, best.ids, related.front().first, write_sequence(source_pool, sources[c].ids),
+                         write_sequence(target_pool, best.ids)});
+    }
+    std::sort(pairs.begin(), pairs.end(), [](const PHRASE_PAIR& a, const PHRASE_PAIR& b) {
+        if (a.score != b.score) return a.score > b.score;
+        if (a.source_text != b.source_text) return a.source_text < b.source_text;
+        return a.target_text < b.target_text;
+    });
+    return pairs;
 }
 
 }  // namespace qelt::model

@@ -80,13 +80,61 @@ TEST(SequenceSearch, PhraseCandidatesAsThePlainModelOnRandomTexts) {
                 CStringPool pool;
                 std::vector<PHRASE_CANDIDATE> candidates;
                 extract_phrase_candidates(source, pool, candidates, frequency, target, CTaskProgress{});
-                const std::vector<PHRASE_CANDIDATE> expected = model::phrase_candidates(source, frequency, target);
+                CStringPool model_pool;
+                const std::vector<PHRASE_CANDIDATE> expected =
+                    model::phrase_candidates(source, frequency, target, model_pool);
                 ASSERT_EQ(candidates.size(), expected.size());
                 for (std::size_t i = 0; i < expected.size(); ++i) {
                     EXPECT_EQ(candidates[i].ids, expected[i].ids);
                     EXPECT_EQ(candidates[i].records, expected[i].records);
                 }
             }
+        }
+    }
+}
+
+// Parallel texts whose target words translate source words one by one, some left out, some
+// added, some sentences given a stranger's translation: phrases pair at all kinds of scores.
+CTextsSource random_translations(unsigned seed, std::size_t records) {
+    static const char* const kWords[] = {"red", "apple", "new", "york", "tree", "big", "car", "the", "in", ","};
+    static const char* const kHan[] = {"红", "苹果", "新", "约", "树", "大", "车", "", "在", "，"};
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<std::size_t> word(0, std::size(kWords) - 1);
+    std::uniform_int_distribution<int> length(1, 9);
+    std::uniform_int_distribution<int> chance(0, 9);
+    CTextsSource source;
+    for (std::size_t r = 0; r < records; ++r) {
+        std::string text;
+        std::string translation;
+        for (int n = length(random); n > 0; --n) {
+            const std::size_t w = chance(random) < 3 ? word(random) % 4 : word(random);
+            text += (text.empty() ? "" : " ") + std::string(kWords[w]);
+            if (chance(random) > 1) translation += kHan[w];
+            if (chance(random) == 0) translation += kHan[word(random)];
+        }
+        if (chance(random) == 0 && r > 0) translation = source.targets[r / 2];
+        source.sources.push_back(text);
+        source.targets.push_back(translation);
+    }
+    return source;
+}
+
+TEST(SequenceSearch, PhrasePairsAsThePlainModelOnRandomTranslations) {
+    for (unsigned seed = 1; seed <= 8; ++seed) {
+        const CTextsSource source = random_translations(seed, 60 + 40 * seed);
+        for (const std::uint64_t frequency : {2u, 4u, 10u}) {
+            SCOPED_TRACE(testing::Message() << "seed " << seed << " frequency " << frequency);
+            EXTRACT_PHRASE_OUTPUT output;
+            CTaskProgress progress;
+            extract_phrases(source, frequency, output, progress);
+            const std::vector<model::PHRASE_PAIR> expected = model::phrase_pairs(source, frequency);
+            ASSERT_EQ(output.results.size(), expected.size());
+            for (std::size_t i = 0; i < expected.size(); ++i) {
+                EXPECT_EQ(output.results[i].source_ids, expected[i].source);
+                EXPECT_EQ(output.results[i].target_ids, expected[i].target);
+                EXPECT_EQ(output.results[i].score, expected[i].score);
+            }
+            if (frequency == 2) EXPECT_GT(expected.size(), 3u);
         }
     }
 }
