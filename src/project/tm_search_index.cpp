@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace qelt {
 namespace {
 
@@ -10,6 +14,26 @@ constexpr std::uint16_t kSaturatedCodes = std::numeric_limits<std::uint16_t>::ma
 constexpr std::uint8_t kSaturatedCount = std::numeric_limits<std::uint8_t>::max();
 // Above every count, so a record needing it is never taken.
 constexpr std::uint16_t kImpossible = std::numeric_limits<std::uint16_t>::max();
+// A word occurring at least once per this many records gets a column: adding a whole column of
+// counts costs far less than stepping through that many postings, and the column takes no more
+// bytes than half the list it replaces.
+constexpr std::size_t kDenseShare = 8;
+// Records counted at once, so that their counts stay in the fastest cache while every query
+// word adds to them and the filter reads them.
+constexpr std::size_t kBlockRecords = 4096;
+
+// counts[i] + column[i] for each i, held at 255.
+void add_saturated(std::uint8_t* counts, const std::uint8_t* column, std::size_t size) {
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    for (; i + 16 <= size; i += 16) {
+        const __m128i sum = _mm_adds_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(counts + i)),
+                                          _mm_loadu_si128(reinterpret_cast<const __m128i*>(column + i)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(counts + i), sum);
+    }
+#endif
+    for (; i < size; ++i) counts[i] = static_cast<std::uint8_t>(std::min(counts[i] + column[i], int{kSaturatedCount}));
+}
 
 // FNV-1a over the word ids of the codes, folded to 32 bits: sequences with equal word ids have
 // equal hashes, so the same hashes serve lookups by whole codes and by word ids alone.
@@ -33,6 +57,11 @@ std::size_t capacity_bytes(const std::vector<Value>& values) {
 
 }  // namespace
 
+struct CTMSearchIndex::QUERY_WORD_LISTS {
+    std::vector<const std::uint8_t*> columns;
+    std::vector<std::pair<const std::uint32_t*, const std::uint32_t*>> lists;  // (next posting, end)
+};
+
 // Two passes over the records, counting then placing, so each posting list comes out in record
 // order without sorting.
 CTMSearchIndex::CTMSearchIndex(std::size_t record_count, const RECORD_CODES_FUNCTION& source_of) {
@@ -42,7 +71,7 @@ CTMSearchIndex::CTMSearchIndex(std::size_t record_count, const RECORD_CODES_FUNC
     std::vector<std::size_t> occurrences;  // per word id
     for (std::size_t i = 0; i < record_count; ++i) add_record(i, source_of(i), occurrences);
     std::sort(source_hashes_.begin(), source_hashes_.end());
-    place_postings(record_count, source_of, occurrences);
+    place_words(record_count, source_of, occurrences);
 }
 
 void CTMSearchIndex::add_record(std::size_t record, CRecordCodes codes, std::vector<std::size_t>& occurrences) {
@@ -61,8 +90,15 @@ void CTMSearchIndex::add_record(std::size_t record, CRecordCodes codes, std::vec
     source_hashes_.emplace_back(hash_codes(codes), static_cast<std::uint32_t>(record));
 }
 
-void CTMSearchIndex::place_postings(std::size_t record_count, const RECORD_CODES_FUNCTION& source_of,
-                                    std::vector<std::size_t>& occurrences) {
+void CTMSearchIndex::place_words(std::size_t record_count, const RECORD_CODES_FUNCTION& source_of,
+                                 std::vector<std::size_t>& occurrences) {
+    column_of_word_.assign(occurrences.size(), 0);
+    for (std::size_t id = 0; id < occurrences.size(); ++id) {
+        if (occurrences[id] == 0 || occurrences[id] < record_count / kDenseShare) continue;
+        columns_.emplace_back(record_count, 0);
+        column_of_word_[id] = static_cast<std::uint32_t>(columns_.size());
+        occurrences[id] = 0;
+    }
     posting_begin_.assign(occurrences.size() + 1, 0);
     for (std::size_t id = 0; id < occurrences.size(); ++id) posting_begin_[id + 1] = posting_begin_[id] + occurrences[id];
     postings_.resize(posting_begin_.back());
@@ -71,14 +107,21 @@ void CTMSearchIndex::place_postings(std::size_t record_count, const RECORD_CODES
     for (std::size_t i = 0; i < record_count; ++i) {
         const CRecordCodes codes = source_of(i);
         for (std::size_t k = 0; k < codes.size(); ++k) {
-            if (is_plain_word_code(codes[k])) postings_[next[codes[k] & WORD_CODE_ID_MASK]++] = static_cast<std::uint32_t>(i);
+            if (!is_plain_word_code(codes[k])) continue;
+            const std::uint32_t id = codes[k] & WORD_CODE_ID_MASK;
+            if (column_of_word_[id] == 0) {
+                postings_[next[id]++] = static_cast<std::uint32_t>(i);
+                continue;
+            }
+            std::uint8_t& count = columns_[column_of_word_[id] - 1][i];
+            if (count != kSaturatedCount) ++count;
         }
     }
 }
 
 std::size_t CTMSearchIndex::memory_bytes() const {
     return sizeof *this + capacity_bytes(codes_) + capacity_bytes(plain_words_) + capacity_bytes(posting_begin_) + capacity_bytes(postings_) +
-           capacity_bytes(source_hashes_);
+           capacity_bytes(source_hashes_) + capacity_bytes(column_of_word_) + columns_.size() * record_count();
 }
 
 void CTMSearchIndex::find_candidates(const CTMSearchEngine& engine, double threshold, std::size_t first,
@@ -86,13 +129,17 @@ void CTMSearchIndex::find_candidates(const CTMSearchEngine& engine, double thres
     out.clear();
     end = std::min(end, record_count());
     if (first >= end) return;
-    std::vector<std::uint8_t> counts;
-    count_query_words(engine, first, end, counts);
+    QUERY_WORD_LISTS words = query_word_lists(engine, first);
     const std::vector<std::uint16_t> required = required_counts(engine.query_word_count());
-    for (std::size_t i = first; i < end; ++i) {
-        const std::uint8_t query_words = counts[i - first];
-        if (query_words < required[plain_words_[i]] || !may_reach(engine, threshold, i, query_words)) continue;
-        out.push_back(static_cast<std::uint32_t>(i));
+    std::uint8_t counts[kBlockRecords];
+    for (std::size_t block = first; block < end; block += kBlockRecords) {
+        const std::size_t block_end = std::min(end, block + kBlockRecords);
+        count_query_words(words, block, block_end, counts);
+        for (std::size_t i = block; i < block_end; ++i) {
+            const std::uint8_t query_words = counts[i - block];
+            if (query_words < required[plain_words_[i]] || !may_reach(engine, threshold, i, query_words)) continue;
+            out.push_back(static_cast<std::uint32_t>(i));
+        }
     }
 }
 
@@ -104,16 +151,30 @@ bool CTMSearchIndex::may_reach(const CTMSearchEngine& engine, double threshold, 
     return engine.similarity_limit(codes, codes - plain_words_[record], query_words) >= threshold;
 }
 
-void CTMSearchIndex::count_query_words(const CTMSearchEngine& engine, std::size_t first, std::size_t end,
-                                       std::vector<std::uint8_t>& counts) const {
-    counts.assign(end - first, 0);
+CTMSearchIndex::QUERY_WORD_LISTS CTMSearchIndex::query_word_lists(const CTMSearchEngine& engine,
+                                                                  std::size_t first) const {
+    QUERY_WORD_LISTS words;
     for (const auto& [id, query_word] : engine.id_pairs()) {
         if (query_word == 0 || id + std::size_t{1} >= posting_begin_.size()) continue;
-        const auto list_end = postings_.begin() + static_cast<std::ptrdiff_t>(posting_begin_[id + 1]);
-        auto record = std::lower_bound(postings_.begin() + static_cast<std::ptrdiff_t>(posting_begin_[id]), list_end,
-                                       static_cast<std::uint32_t>(first));
-        for (; record != list_end && *record < end; ++record) {
-            std::uint8_t& count = counts[*record - first];
+        if (column_of_word_[id] != 0) {
+            words.columns.push_back(columns_[column_of_word_[id] - 1].data());
+            continue;
+        }
+        const std::uint32_t* list_end = postings_.data() + posting_begin_[id + 1];
+        const std::uint32_t* next =
+            std::lower_bound(postings_.data() + posting_begin_[id], list_end, static_cast<std::uint32_t>(first));
+        if (next != list_end) words.lists.emplace_back(next, list_end);
+    }
+    return words;
+}
+
+void CTMSearchIndex::count_query_words(QUERY_WORD_LISTS& words, std::size_t first, std::size_t end,
+                                       std::uint8_t* counts) const {
+    std::fill(counts, counts + (end - first), 0);
+    for (const std::uint8_t* column : words.columns) add_saturated(counts, column + first, end - first);
+    for (auto& [next, list_end] : words.lists) {
+        for (; next != list_end && *next < end; ++next) {
+            std::uint8_t& count = counts[*next - first];
             if (count != kSaturatedCount) ++count;
         }
     }

@@ -45,11 +45,16 @@ public:
 private:
     // Counts, hash and word occurrences of one record.
     void add_record(std::size_t record, CRecordCodes codes, std::vector<std::size_t>& occurrences);
-    void place_postings(std::size_t record_count, const RECORD_CODES_FUNCTION& source_of,
-                        std::vector<std::size_t>& occurrences);
-    // Per record of [first, end): how many of its plain words are query words, up to 255.
-    void count_query_words(const CTMSearchEngine& engine, std::size_t first, std::size_t end,
-                           std::vector<std::uint8_t>& counts) const;
+    // Gives the words held by at least one record in kDenseShare a column of counts, the others
+    // their posting lists.
+    void place_words(std::size_t record_count, const RECORD_CODES_FUNCTION& source_of,
+                     std::vector<std::size_t>& occurrences);
+    struct QUERY_WORD_LISTS;
+    // The columns and posting lists of the query words, the lists from record `first` on.
+    QUERY_WORD_LISTS query_word_lists(const CTMSearchEngine& engine, std::size_t first) const;
+    // Per record of [first, end): how many of its plain words are query words, up to 255. The
+    // lists' positions move past `end`.
+    void count_query_words(QUERY_WORD_LISTS& words, std::size_t first, std::size_t end, std::uint8_t* counts) const;
     // Per stored plain-word count: the query words a record of that count needs, kImpossible
     // when it can never pass.
     std::vector<std::uint16_t> required_counts(std::size_t query_words) const;
@@ -63,9 +68,13 @@ private:
     // Whether some record holds the filler's id, which the engine may score like a query word.
     bool has_filler_word_ = false;
     // The records holding word id w, once per occurrence and ascending:
-    // postings_[posting_begin_[w] .. posting_begin_[w + 1]).
+    // postings_[posting_begin_[w] .. posting_begin_[w + 1]); empty for a word with a column.
     std::vector<std::size_t> posting_begin_;
     std::vector<std::uint32_t> postings_;
+    // For the words of the most records, which would make the longest lists: the word's count
+    // in each record, up to 255, in column_of_word_[w] - 1 (0: the word has a list).
+    std::vector<std::uint32_t> column_of_word_;
+    std::vector<std::vector<std::uint8_t>> columns_;
     // (hash of the source codes, record), sorted.
     std::vector<std::pair<std::uint32_t, std::uint32_t>> source_hashes_;
 };

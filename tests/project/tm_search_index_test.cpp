@@ -130,6 +130,7 @@ TEST(SearchIndex, SameMatchesAsReadingEveryRecord) {
         {12, 3, 3, 200},       // one- and two-word queries and records, where the filter passes unshared records
         {150, 12, 12, 120},    // short sentences
         {800, 40, 30, 25},     // typical sentences
+        {9000, 30, 30, 2},     // records counted in several blocks
         {20, 520, 520, 1},     // more query words in a record than a count of 255 can tell
     };
     const double thresholds[] = {0.0, 0.3, 0.5, 0.75, 1.0};
