@@ -42,15 +42,10 @@ const std::map<std::string_view, DashStyle>& dash_style_table() {
 }
 
 const XML_NODE_GROUP* theme_line_styles(const CPptxSlidePart& part) {
-    const CPptxSlideLayout* layout = colour_part_layout(part);
-    if (!layout || !layout->master || !layout->master->theme) return nullptr;
-    for (const THEME_ITEM& item : layout->master->theme->items) {
-        const auto* format = std::get_if<2>(&item);
-        if (!format) continue;
-        for (const DML_STYLE_LIST& list : format->lists)
-            if (const auto* lines = std::get_if<2>(&list)) return lines;
-        return nullptr;
-    }
+    const DML_FORMAT_SCHEME* format = master_format_scheme(part);
+    if (!format) return nullptr;
+    for (const DML_STYLE_LIST& list : format->lists)
+        if (const auto* lines = std::get_if<2>(&list)) return lines;
     return nullptr;
 }
 

@@ -99,15 +99,10 @@ const std::map<std::pair<std::string, std::string>, std::string>* media_of(const
 }
 
 const XML_NODE_GROUP* background_fill_styles(const CPptxSlidePart& part) {
-    const CPptxSlideLayout* layout = colour_part_layout(part);
-    if (!layout || !layout->master || !layout->master->theme) return nullptr;
-    for (const THEME_ITEM& item : layout->master->theme->items) {
-        const auto* format = std::get_if<2>(&item);
-        if (!format) continue;
-        for (const DML_STYLE_LIST& list : format->lists)
-            if (const auto* fills = std::get_if<1>(&list)) return fills;
-        return nullptr;
-    }
+    const DML_FORMAT_SCHEME* format = master_format_scheme(part);
+    if (!format) return nullptr;
+    for (const DML_STYLE_LIST& list : format->lists)
+        if (const auto* fills = std::get_if<1>(&list)) return fills;
     return nullptr;
 }
 

@@ -266,6 +266,14 @@ const CPptxSlideLayout* colour_part_layout(const CPptxSlidePart& part) {
     return static_cast<const CPptxSlide&>(part).layout;
 }
 
+const DML_FORMAT_SCHEME* master_format_scheme(const CPptxSlidePart& part) {
+    const CPptxSlideLayout* layout = colour_part_layout(part);
+    if (!layout || !layout->master || !layout->master->theme) return nullptr;
+    for (const THEME_ITEM& item : layout->master->theme->items)
+        if (const auto* format = std::get_if<2>(&item)) return format;
+    return nullptr;
+}
+
 std::optional<std::string> resolve_color(const CPptxSlidePart& part, const XML_NODE& container,
                                          std::string_view placeholder) {
     for (const std::string_view kind : {"a:srgbClr", "a:schemeClr", "a:scrgbClr", "a:prstClr", "a:hslClr", "a:sysClr"}) {

@@ -16,6 +16,7 @@ namespace qelt {
 struct XML_NODE;
 class CPptxSlidePart;
 class CPptxSlideLayout;
+struct DML_FORMAT_SCHEME;
 
 // The CSS colour keywords in their capitalised form ("AliceBlue", "Red"), "black" in lower case
 // and "white" beside "White", to six lower-case digits. Keys compare byte for byte.
@@ -31,6 +32,9 @@ std::optional<double> parse_percent_double(std::string_view text);
 
 // The layout of the slide (or notes slide) whose colours are resolved; none for other parts.
 const CPptxSlideLayout* colour_part_layout(const CPptxSlidePart& part);
+// The first format scheme of the master's theme, reached through that layout; none when a link
+// is missing.
+const DML_FORMAT_SCHEME* master_format_scheme(const CPptxSlidePart& part);
 
 // The colour that the container's colour child gives, modifiers applied; `placeholder` stands in
 // for the scheme colour "phClr" when it is not empty. None: no colour.
