@@ -3,7 +3,9 @@
 // from the shipped model, and the text and codes the sentence editor asks for per row. The import
 // and import-with-export runs report their peak resident memory against the unpacked size; each
 // run reports the unpacked megabytes it got through per second. bench/pptx_reference_times.sh
-// times LibreOffice Impress on the same file.
+// times LibreOffice Impress on the same file. The preview page is built for generated decks of
+// 100 and 1,000 slides with shapes, fills, lists, groups, pictures and tables;
+// bench/pptx_preview_reference_times.sh times LibreOffice's HTML and SVG export of the same decks.
 
 #include <benchmark/benchmark.h>
 
@@ -146,12 +148,38 @@ void BM_UnitTextAndTags100Rows(benchmark::State& state) {
     }
 }
 
+const bench::CPackageFile& preview_presentation(int slides) {
+    if (slides == 100) {
+        static const bench::CPackageFile small("preview100.pptx", bench::make_preview_pptx(100));
+        return small;
+    }
+    static const bench::CPackageFile large("preview1000.pptx", bench::make_preview_pptx(1000));
+    return large;
+}
+
+// What the preview panel waits for: the whole page, built on the one thread that serves it.
+void BM_PreviewPagePptx(benchmark::State& state) {
+    get_language_support(kEnglish);
+    const bench::CPackageFile& package = preview_presentation(static_cast<int>(state.range(0)));
+    CPptxFormatProcessor processor(get_language_support(kEnglish));
+    if (!bench::import_package(processor, package, state))
+        return;
+    processor.prepare_preview_model();
+    const std::size_t before = bench::start_memory_measurement();
+    const std::size_t page_bytes = bench::run_preview_pages(processor, state);
+    const std::size_t above_model = bench::peak_resident_bytes() - before;
+    state.counters["page_bytes"] = static_cast<double>(page_bytes);
+    state.counters["peak_above_model_MB"] = static_cast<double>(above_model) / (1 << 20);
+    bench::report_memory(state, package, before);
+}
+
 BENCHMARK(BM_ImportPptx)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SaveStatePptx)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoadStatePptx)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ExportPptx)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ImportAndExportPptx)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_UnitTextAndTags100Rows)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_PreviewPagePptx)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace qelt

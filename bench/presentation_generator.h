@@ -10,4 +10,9 @@ namespace qelt::bench {
 // formatted runs, a 4×4 table and two notes paragraphs.
 GENERATED_PACKAGE make_large_pptx(int slides);
 
+// A .pptx package for the slide preview: a theme and master text styles, and on each slide a title,
+// bulleted and numbered lists, ten preset shapes with solid and gradient fills, outlines, arrow
+// heads and shadows, a group, a picture, a table on every fifth slide, and notes.
+GENERATED_PACKAGE make_preview_pptx(int slides);
+
 }  // namespace qelt::bench
