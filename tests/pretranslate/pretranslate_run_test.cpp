@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "base/task_runner.h"
 #include "project/data_file.h"
 #include "project/lookup_test_support.h"
@@ -22,13 +24,13 @@ void add_entries(CDynamicDictionaryDatabase& dictionary, std::uint16_t flags,
     dictionary.add_records(items);
 }
 
-// Answers group requests from tables; a sentence listed as failing fails its request.
+// Answers group requests from tables; a request for a sentence listed as failing fails.
 class CFakeGroup final : public IPretranslateGroupClient {
 public:
     bool is_connected() override { return connected; }
     bool collect_sentence_terms(CDynamicDictionaryDatabase& terms, std::string_view sentence) override {
         ++term_requests;
-        if (sentence == failing) return false;
+        if (failing.contains(sentence)) return false;
         for (const auto& [source, translation] : group_terms) {
             if (source == sentence) add_entries(terms, TERM, {{source, translation}});
         }
@@ -37,14 +39,14 @@ public:
     GROUP_TM_MATCH find_exact_tm_match(std::string_view sentence) override {
         ++memory_requests;
         if (on_memory_request) on_memory_request();
-        if (sentence == failing) return {};
+        if (failing.contains(sentence)) return {};
         const auto found = group_memory.find(std::string(sentence));
         if (found == group_memory.end()) return {true, 0, {}};
         return {true, found->second.first, found->second.second};
     }
 
     bool connected = true;
-    std::string failing;
+    std::set<std::string, std::less<>> failing;
     std::vector<std::pair<std::string, std::string>> group_terms;
     std::map<std::string, std::pair<int, std::string>> group_memory;
     std::atomic<int> term_requests = 0;
@@ -206,7 +208,9 @@ TEST_F(PretranslateRun, MemoryMatchesAfterDocumentsFirstStoreDecides) {
 
 TEST_F(PretranslateRun, GroupRequestsStopAfterTheFirstFailure) {
     CDataFile& file = file_with({"one", "two", "three"});
-    group.failing = "one";
+    // The memory requests come from several tasks in no fixed order: with every one of them
+    // failing, whichever comes first must be the only one.
+    group.failing = {"one", "two", "three"};
     PRETRANSLATE_OPTIONS options;
     options.use_server_tm = options.use_server_terms = 1;
     options.use_similar_match = 0;
