@@ -20,14 +20,6 @@ void read_pair(const XML_NODE& element, std::string_view first_name, std::string
         second = parse_int32(attribute->value);
 }
 
-// A double truncated toward zero into an int, held at the int's bounds (nan gives 0).
-int truncate_to_int(double value) {
-    if (!(value == value)) return 0;
-    constexpr double low = std::numeric_limits<int>::min();
-    constexpr double high = std::numeric_limits<int>::max();
-    return static_cast<int>(std::trunc(std::clamp(value, low, high)));
-}
-
 int map_group_coordinate(std::int32_t value, const GROUP_FRAME_STACK& stack, double scale,
                          std::optional<std::int32_t> ShapeTransform::*child_offset) {
     if (stack.empty()) return value;
@@ -57,6 +49,13 @@ ShapeTransform read_transform(const XML_NODE& transform) {
             read_pair(child, "cx", "cy", result.child_ext_cx, result.child_ext_cy);
     }
     return result;
+}
+
+int truncate_to_int(double value) {
+    if (std::isnan(value)) return 0;
+    constexpr double low = std::numeric_limits<int>::min();
+    constexpr double high = std::numeric_limits<int>::max();
+    return static_cast<int>(std::trunc(std::clamp(value, low, high)));
 }
 
 GROUP_FRAME make_group_frame(const ShapeTransform& transform) {

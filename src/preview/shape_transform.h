@@ -65,4 +65,7 @@ inline constexpr double kPixelsPerEmu = 1.0 / 9525;
 // Whole pixels of a length in EMU, truncated toward zero.
 inline int emu_to_whole_pixels(std::int32_t emu) { return static_cast<int>(emu * kPixelsPerEmu); }
 
+// A double truncated toward zero into an int, held at the int's bounds (nan gives 0).
+int truncate_to_int(double value);
+
 }  // namespace qelt

@@ -2,6 +2,7 @@
 
 #include "office/xml_text.h"
 #include "preview/element_attributes.h"
+#include "preview/number_text.h"
 #include "preview/slide_markup.h"
 #include "preview/slide_placeholders.h"
 #include "preview/svg_generator.h"
@@ -46,7 +47,118 @@ bool is_media_picture(const CPptxSlidePart& part, const XML_NODE& element) {
            find_media(part, "sound", attribute_text(find_xml_path(properties, {"a:audioFile"}), "r:link")) != nullptr;
 }
 
+// "z-index: …;", the rotation, then the group's place and size in whole pixels, against the
+// groups around it.
+std::string group_style(const XML_NODE& element, const XML_NODE* transform_element, const ShapeTransform& transform,
+                        const GROUP_FRAME_STACK& frames) {
+    std::string style;
+    if (const auto order = stacking_order(element)) {
+        style += "z-index: ";
+        append_decimal(style, *order);
+        style += ';';
+    }
+    if (const int degrees = angle_to_degrees(attribute_int(transform_element, "rot").value_or(0)); degrees != 0) {
+        style += "transform: rotate(";
+        append_decimal(style, degrees);
+        style += "deg); transform-origin: center;";
+    }
+    const auto append_pixels = [&style](const char* name, double emu) {
+        style += name;
+        append_decimal(style, truncate_to_int(emu * kPixelsPerEmu));
+        style += "px;";
+    };
+    if (transform.off_y) append_pixels("top: ", map_group_y(*transform.off_y, frames));
+    if (transform.off_x) append_pixels("left: ", map_group_x(*transform.off_x, frames));
+    if (transform.ext_cx) append_pixels("width: ", *transform.ext_cx * group_scale_x(frames));
+    if (transform.ext_cy) append_pixels("height: ", *transform.ext_cy * group_scale_y(frames));
+    return style;
+}
+
+// The first picture of an alternate-content block's kept branch, or none.
+const PPT_PICTURE* first_fallback_picture(const PPT_ALTERNATE_CONTENT& content) {
+    for (const PPT_FALLBACK& fallback : content.fallbacks)
+        for (const PPT_FALLBACK_ITEM& item : fallback.items)
+            if (const auto* picture = std::get_if<PPT_PICTURE>(&item)) return picture;
+    return nullptr;
+}
+
+const XML_NODE* first_fallback_object(const DML_ALTERNATE_CONTENT& content) {
+    if (content.fallbacks.empty() || content.fallbacks.front().objects.empty()) return nullptr;
+    return content.fallbacks.front().objects.front();
+}
+
 }  // namespace
+
+std::string CSvgGenerator::render_group(const CPptxSlidePart& part, const PPT_GROUP_SHAPE& group,
+                                        GROUP_FRAME_STACK& frames) {
+    const XML_NODE* transform_element = nullptr;
+    for (const PPT_GROUP_ITEM& item : group.items) {
+        if (const auto* properties = std::get_if<XML_NODE_GROUP>(&item)) {
+            if (!properties->children.empty()) transform_element = properties->children.front();
+            break;
+        }
+    }
+    const ShapeTransform transform = transform_element != nullptr ? read_transform(*transform_element) : ShapeTransform{};
+    const std::string style = group_style(*group.node, transform_element, transform, frames);
+    std::string out = "<div class='block group'";
+    if (!style.empty()) out += " style='" + style + "'";
+    out += ">\n";
+    frames.push_back(make_group_frame(transform));
+    for (const PPT_GROUP_ITEM& item : group.items) {
+        if (const auto* shape = std::get_if<DML_SHAPE>(&item)) {
+            if (auto html = render_shape_element(part, nullptr, *shape, group.node, frames)) out += *html;
+        } else if (const auto* picture = std::get_if<PPT_PICTURE>(&item)) {
+            out += render_picture(part, *picture, frames);
+        } else if (const auto* nested = std::get_if<PPT_GROUP_SHAPE>(&item)) {
+            out += render_group(part, *nested, frames);
+        } else if (const auto* content = std::get_if<PPT_ALTERNATE_CONTENT>(&item)) {
+            if (const PPT_PICTURE* fallback = first_fallback_picture(*content))
+                out += render_picture(part, *fallback, frames);
+        }
+    }
+    frames.pop_back();
+    out += "</div>\n";
+    return out;
+}
+
+std::string CSvgGenerator::render_graphic_frame(const CPptxSlidePart& part, const PPT_GRAPHIC_FRAME& frame) {
+    const XML_NODE* transform = find_xml_child(*frame.node, "p:xfrm");
+    const std::optional<std::int32_t> order = stacking_order(*frame.node);
+    std::string out;
+    for (const PPT_GRAPHIC_FRAME_ITEM& item : frame.items)
+        if (const auto* graphic = std::get_if<DML_GRAPHIC>(&item)) out += render_graphic_data(part, *graphic, transform, order);
+    return out;
+}
+
+std::string CSvgGenerator::render_graphic_data(const CPptxSlidePart& part, const DML_GRAPHIC& graphic,
+                                               const XML_NODE* transform, std::optional<std::int32_t> order) {
+    std::string out;
+    for (const DML_GRAPHIC_ITEM& entry : graphic.items) {
+        if (const auto* table = std::get_if<DML_TABLE>(&entry)) {
+            out += render_table(part, *table, transform, order);
+        } else if (entry.index() == 4) {
+            out += render_object_drawing(part, std::get<4>(entry));
+        } else if (const auto* content = std::get_if<DML_ALTERNATE_CONTENT>(&entry)) {
+            if (const XML_NODE* object = first_fallback_object(*content)) out += render_object_drawing(part, object);
+        }
+    }
+    return out;
+}
+
+std::string CSvgGenerator::render_object_drawing(const CPptxSlidePart& part, const XML_NODE* object) {
+    if (object_drawings == nullptr) return {};
+    const auto found = object_drawings->find(object);
+    if (found == object_drawings->end()) return {};
+    GROUP_FRAME_STACK frames;
+    return render_group(part, found->second, frames);
+}
+
+std::string CSvgGenerator::render_notes(const CPptxSlidePart& notes, const DML_SHAPE& shape) {
+    const DML_NONVISUAL_PROPERTIES* properties = find_nonvisual_properties(shape);
+    const DML_TEXT_BODY* body = find_text_body(shape);
+    if (properties == nullptr || body == nullptr || !text_body_has_content(*body)) return {};
+    return "<div class='notes'>" + render_text_body(notes, body, shape.node, "", properties) + "</div>\n";
+}
 
 std::string CSvgGenerator::render_picture(const CPptxSlidePart& part, const PPT_PICTURE& picture,
                                           const GROUP_FRAME_STACK& frames) {

@@ -4,6 +4,7 @@
 // preset-shape generators see a shape only through this context.
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -147,6 +148,11 @@ public:
         int width = 0;  // whole pixels
         int height = 0;
         std::string element_id;  // names the shape's "linGrd_", "imgPtrn_" and "markerTriangle_" definitions
+
+        // Takes the fill and sets the two flags that name its kind.
+        void set_fill(std::unique_ptr<CFillType> new_fill);
+        // The shape's own fill, else its group's ("a:grpFill"), else the fill its style names.
+        void load_fill(const CPptxSlidePart& colour_part, const XML_NODE& shape_element, const XML_NODE* parent);
     };
 
     // ---- Text: bodies, paragraphs, bullets and runs ----
@@ -216,6 +222,74 @@ public:
     // A picture of a slide, of a group on a slide, or of a layout; only slide pictures inherit a
     // placement from their placeholders.
     std::string render_picture(const CPptxSlidePart& part, const PPT_PICTURE& picture, const GROUP_FRAME_STACK& frames);
+    // A group and its shapes, pictures and groups, placed inside it through a frame pushed for them.
+    std::string render_group(const CPptxSlidePart& part, const PPT_GROUP_SHAPE& group, GROUP_FRAME_STACK& frames);
+    // The tables and embedded objects of a frame at the top of a slide; charts, pictures and Word
+    // shapes in frames are not drawn.
+    std::string render_graphic_frame(const CPptxSlidePart& part, const PPT_GRAPHIC_FRAME& frame);
+    std::string render_graphic_data(const CPptxSlidePart& part, const DML_GRAPHIC& graphic, const XML_NODE* transform,
+                                    std::optional<std::int32_t> order);
+    // The group that draws an embedded object, when the page lent one for it.
+    std::string render_object_drawing(const CPptxSlidePart& part, const XML_NODE* object);
+    // The text of one notes shape as a notes block.
+    std::string render_notes(const CPptxSlidePart& notes, const DML_SHAPE& shape);
+
+    // ---- Tables of graphic frames.
+
+    struct TableCellResult {
+        std::string class_name;  // the cell's background class, or empty
+        std::string style;
+        std::string content;
+        std::optional<std::string_view> grid_span;  // "gridSpan" and "rowSpan" as written
+        std::optional<std::string_view> row_span;
+    };
+
+    // The table placed by its frame's transform (none: no place and size) at the frame's order.
+    std::string render_table(const CPptxSlidePart& part, const DML_TABLE& table, const XML_NODE* transform,
+                             std::optional<std::int32_t> order);
+    // One cell at a column of the grid (its widths in EMU); `part_element` is the table style's
+    // part that applies to the cell, `row_fill` the colour the row gives its cells.
+    TableCellResult render_table_cell(const CPptxSlidePart& part, const DML_TABLE_CELL& cell,
+                                      const std::vector<std::int32_t>& grid, std::size_t column, const XML_NODE* style,
+                                      const XML_NODE* part_element, const std::string& row_fill);
+    // The CSS borders of a table style's "a:tcBdr".
+    static std::string table_border_css(const CPptxSlidePart& part, const XML_NODE& borders);
+
+    // The groups that draw embedded objects, by their "p:oleObj" element; lent by the page.
+    const std::map<const XML_NODE*, PPT_GROUP_SHAPE>* object_drawings = nullptr;
+
+    // ---- Shapes: a drawing of the geometry and a block of the text.
+
+    // A shape of the slide's own tree.
+    std::string render_shape(const CPptxSlidePart& part, const DML_SHAPE& shape, const XML_NODE* parent,
+                             const GROUP_FRAME_STACK& frames);
+    // A shape of the layout's or the master's tree, shown on the slide: a drawing only.
+    std::string render_layout_shape(const CPptxSlideLayout& layout, const CPptxSlide& slide, const DML_SHAPE& shape,
+                                    const XML_NODE* parent, const GROUP_FRAME_STACK& frames);
+    std::string render_master_shape(const CPptxSlideMaster& master, const CPptxSlide& slide, const DML_SHAPE& shape,
+                                    const XML_NODE* parent, const GROUP_FRAME_STACK& frames);
+    // `other` is the slide on which a layout or master shape is shown. None when the shape cannot
+    // be placed: no id, no offset, or a part of another kind.
+    std::optional<std::string> render_shape_element(const CPptxSlidePart& part, const CPptxSlidePart* other,
+                                                    const DML_SHAPE& shape, const XML_NODE* parent,
+                                                    const GROUP_FRAME_STACK& frames);
+    // The background of the part (a slide, layout or master) or of the parts it inherits from,
+    // for shapes that use the background fill.
+    static std::unique_ptr<CFillType> background_fill(const CPptxSlidePart& colour_part, const CPptxSlidePart& part);
+    // The fill of the part's first background: its "p:bgPr", or its "p:bgRef" when the caller
+    // serves references; none for an absent part or a background without either.
+    static std::unique_ptr<CFillType> part_background(const CPptxSlidePart& colour_part, const CPptxSlidePart* part,
+                                                      RelationshipSource source, bool serves_reference);
+
+    int effects_counter = 0;  // shadow classes made on this page
+
+private:
+    // "s" and the slide's position in the presentation: the prefix of the ids of its shapes.
+    std::optional<std::string> slide_key(const CPptxSlidePart& part);
+    // The class of the shape's outer shadow, entered into the pool; empty without a shadow.
+    std::string shadow_class(const CPptxSlidePart& colour_part, const XML_NODE* shape_properties);
+
+    std::unordered_map<const CPptxSlidePart*, std::string> slide_keys_;
 };
 
 }  // namespace qelt

@@ -53,6 +53,74 @@ TEST(PptxPreviewPage, HeadCarriesThePolicyStyleSheetAndScript) {
     EXPECT_NE(page.find("<section class='pptx' style='width:1280.00px; height:720.00px;'>\n"), std::string::npos);
 }
 
+TEST(PptxPreviewPage, BackgroundOfTheSlideItsLayoutOrItsMaster) {
+    struct Case {
+        const char* name;
+        std::string slide, layout, master;
+        const char* expected;  // the background block; empty: none
+    };
+    const Case cases[] = {
+        {"the master's fill when the slide has none", "", "",
+         "<p:bgPr><a:solidFill><a:srgbClr val='00FF00'/></a:solidFill></p:bgPr>", "background: #00FF00;"},
+        {"the slide's own", "<p:bgPr><a:solidFill><a:srgbClr val='0000FF'/></a:solidFill></p:bgPr>", "",
+         "<p:bgPr><a:solidFill><a:srgbClr val='00FF00'/></a:solidFill></p:bgPr>", "background: #0000FF;"},
+        {"a reference above 1000 takes the theme's background list",
+         "<p:bgRef idx='1001'><a:schemeClr val='accent2'/></p:bgRef>", "", "", "background: #ED7D31;"},
+        {"a reference of 3 gives none", "<p:bgRef idx='3'><a:schemeClr val='accent2'/></p:bgRef>", "", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TEST_DECK deck;
+        deck.slide_shapes = kTextShape;
+        deck.slide_background = c.slide;
+        deck.layout_background = c.layout;
+        deck.master_background = c.master;
+        const auto opened = open_deck(deck);
+        ASSERT_TRUE(opened->processor);
+        const std::string page = opened->processor->get_preview_html(0);
+        const std::string block = "<div style='position:absolute;width:1280.00px; height:720.00px;";
+        if (*c.expected == '\0') {
+            EXPECT_EQ(page.find(block), std::string::npos) << page;
+        } else {
+            EXPECT_NE(page.find(block + c.expected + "'></div>\n"), std::string::npos) << page;
+        }
+    }
+}
+
+TEST(PptxPreviewPage, RunsOfSlidesAndNotesCarryTheirUnitIds) {
+    TEST_DECK deck;
+    deck.master_shapes = "<p:sp><p:nvSpPr><p:cNvPr id='3' name='M'/><p:cNvSpPr/><p:nvPr/></p:nvSpPr><p:spPr>"
+                         "<a:xfrm><a:off x='0' y='0'/><a:ext cx='9525' cy='9525'/></a:xfrm><a:prstGeom prst='rect'/>"
+                         "<a:solidFill><a:srgbClr val='FF0000'/></a:solidFill></p:spPr>"
+                         "<p:txBody><a:bodyPr/><a:p><a:r><a:t>Master text</a:t></a:r></a:p></p:txBody></p:sp>";
+    deck.slide_shapes = kTextShape;
+    deck.notes_shapes = "<p:sp><p:nvSpPr><p:cNvPr id='3' name='Notes'/><p:cNvSpPr/><p:nvPr><p:ph type='body' idx='1'/>"
+                        "</p:nvPr></p:nvSpPr><p:spPr/><p:txBody><a:bodyPr/><a:p><a:r><a:t>Say it.</a:t></a:r></a:p>"
+                        "</p:txBody></p:sp>";
+    const auto opened = open_deck(deck);
+    ASSERT_TRUE(opened->processor);
+    const CPptxFormatProcessor& processor = *opened->processor;
+    const std::string page = opened->processor->get_preview_html(0);
+    EXPECT_NE(page.find("<section class='pptx_notes' style='width:1280.00px;'>\n<div class='notes'>"), std::string::npos)
+        << page;
+    // The master's shape is drawn on the slide without its text.
+    EXPECT_NE(page.find("<svg class='drawing ' _id='3' _name='M'"), std::string::npos) << page;
+    EXPECT_EQ(page.find("Master text"), std::string::npos);
+    ASSERT_EQ(processor.units.size(), 2u);
+    for (int unit = 0; unit < 2; ++unit) {
+        const std::string range = processor.get_unit_element_id(unit);
+        const std::string id = range.substr(0, range.find_first_of(":~"));
+        SCOPED_TRACE(id);
+        const std::string attribute = "id='" + id + "'";
+        ASSERT_NE(page.find(attribute), std::string::npos) << page;
+        EXPECT_EQ(page.find(attribute, page.find(attribute) + 1), std::string::npos);
+        EXPECT_EQ(processor.find_unit_at(id, 0), unit);
+    }
+    // The page's style element holds the classes that the slides used.
+    const std::string head = page.substr(0, page.find("</head>"));
+    EXPECT_NE(head.find("section ._css_1{ "), std::string::npos) << head;
+}
+
 TEST(PptxPreviewStorage, ServesThePageItsFilesAndPictures) {
     ASSERT_TRUE(load_preview_resource_archive());
     const std::string emf = testing::read_file_bytes(testing::test_data_dir() / "preview" / "picture.emf");

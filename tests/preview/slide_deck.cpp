@@ -106,10 +106,13 @@ std::string make_test_deck(const TEST_DECK& deck) {
                                                 "</p:sldIdLst><p:sldSz cx=\"12192000\" cy=\"6858000\"/>"
                                                 "<p:notesSz cx=\"6858000\" cy=\"9144000\"/>" +
                                                     default_text_style(deck)));
-    entries.emplace_back("ppt/_rels/presentation.xml.rels",
-                         relationships(relationship("rId1", "slideMaster", "slideMasters/slideMaster1.xml") +
-                                           relationship("rId2", "slide", "slides/slide1.xml"),
-                                       {}));
+    std::string presentation_links = relationship("rId1", "slideMaster", "slideMasters/slideMaster1.xml") +
+                                     relationship("rId2", "slide", "slides/slide1.xml");
+    if (!deck.table_styles.empty()) {
+        presentation_links += relationship("rId3", "tableStyles", "tableStyles.xml");
+        entries.emplace_back("ppt/tableStyles.xml", part("a:tblStyleLst", deck.table_styles));
+    }
+    entries.emplace_back("ppt/_rels/presentation.xml.rels", relationships(presentation_links, {}));
     entries.emplace_back("ppt/theme/theme1.xml", theme(deck));
     entries.emplace_back("ppt/theme/_rels/theme1.xml.rels", relationships({}, deck.theme_images));
     entries.emplace_back("ppt/slideMasters/slideMaster1.xml",

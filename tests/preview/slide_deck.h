@@ -47,6 +47,7 @@ struct TEST_DECK {
     std::string layout_background;  // the content of the layout's "p:bg"; none when empty
     std::string master_background;  // the content of the master's "p:bg"; none when empty
     std::string notes_shapes;       // inside a notes slide's "p:spTree"; no notes slide when empty
+    std::string table_styles;  // the children of the presentation's "a:tblStyleLst"; no part when empty
     std::vector<std::pair<std::string, std::string>> extra_parts;  // (part name, bytes), pictures for instance
 
     // dk1 000000 (system), lt1 FFFFFF (system), dk2 44546A, lt2 E7E6E6, accent1 4472C4 to accent6

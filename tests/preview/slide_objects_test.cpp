@@ -131,3 +131,101 @@ TEST(SlidePicture, LayoutPictureInheritsNothing) {
 
 }  // namespace
 }  // namespace qelt
+
+namespace qelt {
+namespace {
+
+using testing::open_test_deck;
+using testing::TEST_DECK;
+
+std::string red_square(std::string_view id, int x, int y, int size) {
+    return "<p:sp><p:nvSpPr><p:cNvPr id='" + std::string(id) + "' name='S'/><p:cNvSpPr/><p:nvPr/></p:nvSpPr><p:spPr>"
+           "<a:xfrm><a:off x='" + std::to_string(x) + "' y='" + std::to_string(y) + "'/><a:ext cx='" +
+           std::to_string(size) + "' cy='" + std::to_string(size) +
+           "'/></a:xfrm><a:prstGeom prst='rect'/><a:solidFill><a:srgbClr val='FF0000'/></a:solidFill></p:spPr></p:sp>";
+}
+
+std::string group(std::string_view attributes, std::string_view transform, std::string_view members) {
+    return "<p:grpSp " + std::string(attributes) + "><p:nvGrpSpPr><p:cNvPr id='20' name='G'/><p:cNvGrpSpPr/><p:nvPr/>"
+           "</p:nvGrpSpPr><p:grpSpPr>" + std::string(transform) + "</p:grpSpPr>" + std::string(members) + "</p:grpSp>";
+}
+
+constexpr char kHalf[] = "<a:xfrm><a:off x='0' y='0'/><a:ext cx='1905000' cy='952500'/><a:chOff x='0' y='0'/>"
+                         "<a:chExt cx='3810000' cy='1905000'/></a:xfrm>";
+
+std::string render_first_group(const TEST_DECK& deck) {
+    const auto opened = open_test_deck(deck);
+    for (const PPT_SLIDE_DATA_ITEM& data : opened->slide().common.items)
+        if (const auto* tree = std::get_if<PPT_SHAPE_TREE>(&data))
+            for (const PPT_SHAPE_TREE_ITEM& item : tree->items)
+                if (const auto* found = std::get_if<PPT_GROUP_SHAPE>(&item)) {
+                    CSvgGenerator generator;
+                    GROUP_FRAME_STACK frames;
+                    std::string html = generator.render_group(opened->slide(), *found, frames);
+                    EXPECT_TRUE(frames.empty());
+                    return html;
+                }
+    ADD_FAILURE() << "no group";
+    return {};
+}
+
+TEST(SlideGroup, PlacesItsChildrenThroughItsFrame) {
+    struct Case {
+        const char* name;
+        std::string group;
+        std::vector<const char*> expected;
+    };
+    const Case cases[] = {
+        {"a child of a half-scale group", group("", kHalf, red_square("5", 952500, 0, 952500)),
+         {"<div class='block group' style='top: 0px;left: 0px;width: 200px;height: 100px;'>\n",
+          "style='top: 0px; left: 50px;width: 50px; height: 50px; transform: scale(0.50, 0.50);'>"}},
+        {"a group without transform", group("", "", red_square("5", 9525, 9525, 9525)),
+         {"<div class='block group'>\n", "style='top: 1px; left: 1px;width: 1px; height: 1px;'>"}},
+        {"order and rotation come before the place",
+         group("order='2'", "<a:xfrm rot='10800000'><a:off x='9525' y='19050'/></a:xfrm>", ""),
+         {"<div class='block group' style='z-index: 2;transform: rotate(180deg); transform-origin: center;top: 2px;"
+          "left: 1px;'>\n</div>\n"}},
+        {"nested groups multiply their scales", group("", kHalf, group("", kHalf, red_square("5", 0, 0, 952500))),
+         {"width: 25px; height: 25px;"}},
+        // Numbers the model does not index by may be anything; the rest of the group still shows.
+        {"a member whose id or idx is no number",
+         group("", "", "<p:sp><p:nvSpPr><p:cNvPr id='x' name='S'/><p:cNvSpPr/><p:nvPr><p:ph idx='-'/></p:nvPr>"
+                       "</p:nvSpPr><p:spPr/></p:sp>" + red_square("6", 0, 0, 9525)),
+         {"_id='6'"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TEST_DECK deck;
+        deck.slide_shapes = c.group;
+        const std::string html = render_first_group(deck);
+        for (const char* expected : c.expected)
+            EXPECT_NE(html.find(expected), std::string::npos) << expected << "\n" << html;
+        EXPECT_TRUE(html.ends_with("</div>\n")) << html;
+    }
+}
+
+TEST(SlideNotes, EachShapeWithTextGivesABlock) {
+    TEST_DECK deck;
+    deck.slide_shapes = red_square("5", 0, 0, 9525);
+    deck.notes_shapes =
+        "<p:sp><p:nvSpPr><p:cNvPr id='2' name='Image'/><p:cNvSpPr/><p:nvPr><p:ph type='sldImg'/></p:nvPr></p:nvSpPr>"
+        "<p:spPr/></p:sp>"
+        "<p:sp><p:nvSpPr><p:cNvPr id='3' name='Notes'/><p:cNvSpPr/><p:nvPr><p:ph type='body' idx='1'/></p:nvPr>"
+        "</p:nvSpPr><p:spPr/><p:txBody><a:bodyPr/><a:p><a:r><a:t>One</a:t></a:r></a:p><a:p><a:r><a:t>Two</a:t></a:r>"
+        "</a:p></p:txBody></p:sp>";
+    const auto opened = open_test_deck(deck);
+    const CPptxSlide& notes = *opened->slide().notes;
+    CSvgGenerator generator;
+    std::string html;
+    for (const PPT_SLIDE_DATA_ITEM& data : notes.common.items)
+        if (const auto* tree = std::get_if<PPT_SHAPE_TREE>(&data))
+            for (const PPT_SHAPE_TREE_ITEM& item : tree->items)
+                if (const auto* found = std::get_if<DML_SHAPE>(&item)) html += generator.render_notes(notes, *found);
+    EXPECT_TRUE(html.starts_with("<div class='notes'>")) << html;
+    EXPECT_EQ(html.find("<div class='notes'>", 1), std::string::npos) << html;
+    EXPECT_NE(html.find("One"), std::string::npos);
+    EXPECT_NE(html.find("Two"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace qelt
