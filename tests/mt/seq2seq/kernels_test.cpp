@@ -34,6 +34,12 @@ STORED_MATRIX make_matrix(DataType type, std::size_t rows, std::size_t cols, std
         // Moderate magnitudes: random bit patterns of 16-bit floats would include infinities.
         const std::uint16_t half = std::uint16_t(0x3000 + bits(random) % 0x1000) | std::uint16_t(bits(random) & 0x8000);
         switch (type) {
+        case DataType::FLOAT32: {
+            const float value = float16_to_float(half);
+            std::memcpy(&m.bytes[4 * i], &value, 4);
+            m.values[i] = value;
+            break;
+        }
         case DataType::INT8: {
             const auto q = std::int8_t(bits(random) % 255 - 127);
             std::memcpy(&m.bytes[i], &q, 1);
@@ -67,6 +73,7 @@ STORED_MATRIX make_matrix(DataType type, std::size_t rows, std::size_t cols, std
 
 MATVEC_FUNCTION kernel_of(const MATVEC_KERNELS& kernels, DataType type) {
     switch (type) {
+    case DataType::FLOAT32: return kernels.float32;
     case DataType::INT8: return kernels.int8;
     case DataType::INT16: return kernels.int16;
     case DataType::FLOAT16: return kernels.float16;
@@ -78,10 +85,13 @@ MATVEC_FUNCTION kernel_of(const MATVEC_KERNELS& kernels, DataType type) {
 void expect_products(KernelSet set) {
     std::minstd_rand random(7);
     std::uniform_real_distribution<float> uniform(-2, 2);
-    const DataType types[] = {DataType::INT8, DataType::INT16, DataType::FLOAT16, DataType::BFLOAT16};
+    const DataType types[] = {DataType::FLOAT32, DataType::INT8, DataType::INT16, DataType::FLOAT16, DataType::BFLOAT16};
     // Widths around the 8- and 16-wide blocks of the vector kernels; one to five vectors (beyond the
     // four that share a row read).
-    for (const DataType type : types)
+    for (const DataType type : types) {
+        // The portable set leaves float32 products to Eigen.
+        if (!kernel_of(matvec_kernels(set), type))
+            continue;
         for (const std::size_t cols : {1u, 7u, 8u, 9u, 16u, 23u, 64u})
             for (std::size_t n = 1; n <= 5; ++n) {
                 SCOPED_TRACE(::testing::Message() << "type " << int(type) << " cols " << cols << " vectors " << n);
@@ -109,6 +119,7 @@ void expect_products(KernelSet set) {
                         EXPECT_NEAR(y[v * ldy + r], want, 1e-6 * magnitude + 1e-7) << "vector " << v << " row " << r;
                     }
             }
+    }
 }
 
 TEST(Seq2SeqKernels, PortableProductsOfEveryStoredType) { expect_products(KernelSet::PORTABLE); }

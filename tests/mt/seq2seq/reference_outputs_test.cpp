@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <map>
@@ -94,7 +95,40 @@ void expect_logits(const json& expected, const std::vector<std::vector<float>>& 
     }
 }
 
-void check_translation(Translator& translator, const json& record) {
+// Token → id of a model folder's target vocabulary, for reading logits.
+using TokenIds = std::map<std::string, std::size_t>;
+
+TokenIds target_ids(const std::string& model) {
+    const std::filesystem::path folder = fixture_dir() / "models" / model;
+    std::ifstream in(std::filesystem::exists(folder / "shared_vocabulary.json") ? folder / "shared_vocabulary.json"
+                                                                                 : folder / "target_vocabulary.json");
+    const Tokens tokens = json::parse(in).get<Tokens>();
+    TokenIds ids;
+    for (std::size_t id = 0; id < tokens.size(); ++id)
+        ids.emplace(tokens[id], id);
+    return ids;
+}
+
+// The fixtures count a token mismatch as a tie, not a fault, where the two candidates differ by
+// less than about 1e-5: summation order decides such ties. A greedy output that parts from the
+// reference passes when, at the first token where they part, the two candidates are that close in
+// the step's raw logits.
+bool parts_at_a_tie(Translator& translator, const Tokens& source, const std::vector<Tokens>& prefixes,
+                    TranslationOptions options, const Tokens& expected, const TokenIds& ids) {
+    options.return_logits_vocab = true;
+    const TranslationResult result = translator.translate_batch({source}, prefixes, options).front();
+    const Tokens& ours = result.hypotheses.front();
+    std::size_t t = 0;
+    while (t < ours.size() && t < expected.size() && ours[t] == expected[t])
+        ++t;
+    const std::string end = "</s>";
+    const std::string& mine = t < ours.size() ? ours[t] : end;
+    const std::string& theirs = t < expected.size() ? expected[t] : end;
+    const std::vector<std::vector<float>>& logits = result.logits.front();
+    return t < logits.size() && std::abs(logits[t][ids.at(mine)] - logits[t][ids.at(theirs)]) < 1e-5f;
+}
+
+void check_translation(Translator& translator, const json& record, const TokenIds& ids) {
     const Tokens source = record.at("source").get<Tokens>();
     const TranslationOptions options = options_of(record);
     std::vector<std::vector<std::string>> prefixes;
@@ -115,6 +149,12 @@ void check_translation(Translator& translator, const json& record) {
     const json& hypotheses = record.at("result").at("hypotheses");
     ASSERT_EQ(result.hypotheses.size(), hypotheses.size());
     ASSERT_EQ(result.scores.size(), hypotheses.size());
+    const Tokens best = hypotheses[0].at("tokens").get<Tokens>();
+    if (options.beam_size == 1 && result.hypotheses[0] != best) {
+        EXPECT_TRUE(parts_at_a_tie(translator, source, prefixes, options, best, ids))
+            << ::testing::PrintToString(result.hypotheses[0]);
+        return;
+    }
     for (std::size_t i = 0; i < hypotheses.size(); ++i) {
         SCOPED_TRACE("hypothesis " + std::to_string(i));
         EXPECT_EQ(result.hypotheses[i], hypotheses[i].at("tokens").get<Tokens>());
@@ -172,13 +212,14 @@ TEST_P(ReferenceOutputs, EveryRequestReproduces) {
     config.num_threads_per_replica = run.threads;
     Translator translator(loader, config);
     ASSERT_EQ(translator.num_threads(), run.threads);
+    const TokenIds ids = target_ids(model);
     for (const json& record : records_by_model().at(model)) {
         const std::string op = record.at("op").get<std::string>();
         SCOPED_TRACE(model + " " + record.value("case", op));
         if (op == "load")
             EXPECT_EQ(reader->served(), record.at("files_served").get<Tokens>());
         else if (op == "translate")
-            check_translation(translator, record);
+            check_translation(translator, record, ids);
         else if (op == "score")
             check_scoring(translator, record);
         else

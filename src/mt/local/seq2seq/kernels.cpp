@@ -50,9 +50,9 @@ void bfloat16_portable(const WEIGHT_MATRIX& w, const float* x, std::size_t n, fl
     matvec_rows<std::uint16_t>(w, x, n, y, ldy, b, e, bfloat16_to_float);
 }
 
-const MATVEC_KERNELS portable_kernels{int8_portable, float16_portable, int16_portable, bfloat16_portable};
+const MATVEC_KERNELS portable_kernels{nullptr, int8_portable, float16_portable, int16_portable, bfloat16_portable};
 // int16 and bfloat16 weights are rare in shipped models; they keep the portable loops.
-const MATVEC_KERNELS avx2_kernels{avx2::int8, avx2::float16, int16_portable, bfloat16_portable};
+const MATVEC_KERNELS avx2_kernels{avx2::float32, avx2::int8, avx2::float16, int16_portable, bfloat16_portable};
 
 std::atomic<KernelSet>& chosen_set() {
     static std::atomic<KernelSet> set{cpu_supports_avx2_kernels() ? KernelSet::AVX2 : KernelSet::PORTABLE};

@@ -25,6 +25,8 @@ using MATVEC_FUNCTION = void (*)(const WEIGHT_MATRIX& w, const float* x, std::si
                                  std::size_t row_begin, std::size_t row_end);
 
 struct MATVEC_KERNELS {
+    // Null: float32 weights go through Eigen's products.
+    MATVEC_FUNCTION float32;
     MATVEC_FUNCTION int8;
     MATVEC_FUNCTION float16;
     MATVEC_FUNCTION int16;
@@ -47,6 +49,8 @@ void weight_row(const WEIGHT_MATRIX& w, std::size_t row, float* out);
 
 // Compiled for AVX2/FMA/F16C in a file of their own; called only where the processor has them.
 namespace avx2 {
+void float32(const WEIGHT_MATRIX& w, const float* x, std::size_t n, float* y, std::size_t ldy, std::size_t row_begin,
+             std::size_t row_end);
 void int8(const WEIGHT_MATRIX& w, const float* x, std::size_t n, float* y, std::size_t ldy, std::size_t row_begin,
           std::size_t row_end);
 void float16(const WEIGHT_MATRIX& w, const float* x, std::size_t n, float* y, std::size_t ldy, std::size_t row_begin,

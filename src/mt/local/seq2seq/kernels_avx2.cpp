@@ -17,11 +17,15 @@ float horizontal_sum(__m256 v) {
     return _mm_cvtss_f32(_mm_add_ss(pair, _mm_shuffle_ps(pair, pair, 1)));
 }
 
+__m256 widen8(const float* f) { return _mm256_loadu_ps(f); }
+
 __m256 widen8(const std::int8_t* q) {
     return _mm256_cvtepi32_ps(_mm256_cvtepi8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(q))));
 }
 
 __m256 widen8(const std::uint16_t* h) { return _mm256_cvtph_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(h))); }
+
+float widen1(float f) { return f; }
 
 float widen1(std::int8_t q) { return float(q); }
 
@@ -85,6 +89,11 @@ void matvec(const WEIGHT_MATRIX& w, const float* x, std::size_t n, float* y, std
 }
 
 }  // namespace
+
+void float32(const WEIGHT_MATRIX& w, const float* x, std::size_t n, float* y, std::size_t ldy, std::size_t row_begin,
+             std::size_t row_end) {
+    matvec<float>(w, x, n, y, ldy, row_begin, row_end);
+}
 
 void int8(const WEIGHT_MATRIX& w, const float* x, std::size_t n, float* y, std::size_t ldy, std::size_t row_begin,
           std::size_t row_end) {

@@ -331,7 +331,7 @@ void LINEAR::apply(const Matrix& x, Matrix& y, const COMPUTE_CONTEXT& compute) c
     case DataType::FLOAT16: kernel = compute.kernels->float16; break;
     case DataType::INT16: kernel = compute.kernels->int16; break;
     case DataType::BFLOAT16: kernel = compute.kernels->bfloat16; break;
-    case DataType::FLOAT32:
+    case DataType::FLOAT32: kernel = compute.kernels->float32; break;
     case DataType::INT32: break;
     }
     const auto rows = [&](std::size_t begin, std::size_t end) {
