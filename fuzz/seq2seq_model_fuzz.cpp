@@ -62,6 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         translator.translate_batch({source}, options);
         options.beam_size = 1;
         options.return_logits_vocab = true;
+        options.replace_unknowns = true;
         translator.translate_batch({source}, {{"\u2581the"}}, options);
         translator.score_batch({source}, {{"\u2581cat"}});
     } catch (const std::exception&) {

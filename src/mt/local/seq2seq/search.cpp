@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <numeric>
 
 namespace qelt::seq2seq {
 
@@ -95,66 +94,45 @@ std::vector<DECODER_STATE> inherit_states(std::vector<DECODER_STATE> parents, co
     return children;
 }
 
-void finish(LIVE_HYPOTHESIS live, float penalty, std::vector<SEARCH_HYPOTHESIS>& finished) {
-    live.hypothesis.score = penalised(live.log_probability, live.hypothesis.ids.size(), penalty);
-    finished.push_back(std::move(live.hypothesis));
-}
+// The live hypotheses with their attention caches and last tokens, and the hypotheses that ended.
+class CBeam {
+public:
+    CBeam(const SEARCH_SETTINGS& settings, std::size_t start_id)
+        : settings(settings), width(std::max<std::size_t>(1, settings.beam_size)), live(1), states(1),
+          last{start_id} {}
 
-}  // namespace
+    bool empty() const { return live.empty(); }
+    std::vector<DECODER_STATE>& caches() { return states; }
+    const std::vector<std::size_t>& last_tokens() const { return last; }
+    std::vector<LIVE_HYPOTHESIS>& hypotheses() { return live; }
 
-std::vector<SEARCH_HYPOTHESIS> run_search(const CTransformer& model, const std::vector<Matrix>& memory,
-                                          const std::vector<std::size_t>& decoder_input,
-                                          const SEARCH_SETTINGS& settings, const COMPUTE_CONTEXT& compute) {
-    const std::size_t prefix_length = decoder_input.size() - 1;
-    const std::size_t beam = std::max<std::size_t>(1, settings.beam_size);
-    std::vector<LIVE_HYPOTHESIS> live(1);
-    std::vector<DECODER_STATE> states(1);
-    std::vector<std::size_t> last = {decoder_input.front()};
-    std::vector<SEARCH_HYPOTHESIS> finished;
-    bool top_finished = false;
-    for (std::size_t step = 0; step < settings.max_length && !live.empty(); ++step) {
-        Matrix alignment;
-        Matrix logits = model.decode_step(last, step, memory, states, compute,
-                                          settings.keep_attention ? &alignment : nullptr);
-        disable_tokens(settings, step, logits);
-        if (settings.keep_logits)
-            append_rows(logits, &SEARCH_HYPOTHESIS::logits, live);
-        if (settings.keep_attention)
-            append_rows(alignment, &SEARCH_HYPOTHESIS::attention, live);
-        const bool last_step = step + 1 == settings.max_length;
-        if (step < prefix_length) {
-            // Forced tokens cost nothing and do not widen the beam.
-            for (std::size_t i = 0; i < live.size(); ++i) {
-                last[i] = decoder_input[step + 1];
-                live[i].hypothesis.ids.push_back(last[i]);
-                if (last_step)
-                    finish(std::move(live[i]), settings.length_penalty, finished);
-            }
-            continue;
+    // Every hypothesis takes the prefix token `id`: forced tokens cost nothing and do not widen the
+    // beam.
+    void force(std::size_t id, bool last_step) {
+        for (std::size_t i = 0; i < live.size(); ++i) {
+            last[i] = id;
+            live[i].hypothesis.ids.push_back(id);
+            if (last_step)
+                finish(std::move(live[i]));
         }
-        log_softmax(logits);
+    }
+
+    // Continues with the best 2 × width candidates: an ended one among the first `width` is kept as
+    // finished and hands its place to the next unfinished one from the second half. Right after a
+    // forced prefix an end token below the best candidate neither ends a hypothesis nor hands its
+    // place on: the beam is one narrower for a step.
+    void extend(const Matrix& log_probs, bool first_after_prefix, bool last_step) {
+        const std::vector<CANDIDATE> candidates = best_candidates(log_probs, live, 2 * width);
         std::vector<LIVE_HYPOTHESIS> next_live;
-        std::vector<std::size_t> next_last;
-        // The best 2 × beam continuations: a finished one among the first beam_size hands its place
-        // to the next unfinished one from the second half.
-        const std::vector<CANDIDATE> candidates = best_candidates(logits, live, 2 * beam);
-        const auto is_end = [&](const CANDIDATE& candidate) { return candidate.id == settings.end_id; };
-        const auto extend = [&](const CANDIDATE& candidate) {
-            LIVE_HYPOTHESIS extended{live[candidate.parent].hypothesis, candidate.log_probability};
-            extended.hypothesis.ids.push_back(candidate.id);
-            return extended;
-        };
         std::vector<std::size_t> next_parents;
+        std::vector<std::size_t> next_last;
         const auto keep = [&](const CANDIDATE& candidate) {
-            next_live.push_back(extend(candidate));
+            next_live.push_back(extended(candidate));
             next_parents.push_back(candidate.parent);
             next_last.push_back(candidate.id);
         };
-        std::size_t spare = beam;
-        // Right after a forced prefix an end token below the best candidate neither ends a
-        // hypothesis nor hands its place on: the beam is one narrower for a step.
-        const bool first_after_prefix = prefix_length > 0 && step == prefix_length;
-        for (std::size_t k = 0; k < std::min(beam, candidates.size()); ++k) {
+        std::size_t spare = width;
+        for (std::size_t k = 0; k < std::min(width, candidates.size()); ++k) {
             const CANDIDATE& candidate = candidates[k];
             if (first_after_prefix && k > 0 && is_end(candidate))
                 continue;
@@ -162,7 +140,7 @@ std::vector<SEARCH_HYPOTHESIS> run_search(const CTransformer& model, const std::
                 keep(candidate);
                 continue;
             }
-            finish(extend(candidate), settings.length_penalty, finished);
+            finish(extended(candidate));
             top_finished = top_finished || k == 0;
             while (spare < candidates.size() && is_end(candidates[spare]))
                 ++spare;
@@ -172,19 +150,75 @@ std::vector<SEARCH_HYPOTHESIS> run_search(const CTransformer& model, const std::
         live = std::move(next_live);
         states = inherit_states(std::move(states), next_parents);
         last = std::move(next_last);
-        // Without a length penalty scores only fall as hypotheses grow, so the search ends once the
-        // best continuation has ended; with one a longer hypothesis may still win, so it runs until
-        // as many hypotheses as the beam is wide have ended.
-        const bool done = settings.length_penalty == 0 ? top_finished && finished.size() >= settings.num_hypotheses
-                                                        : finished.size() >= beam;
-        if (done)
+    }
+
+    // Without a length penalty scores only fall as hypotheses grow, so the search ends once the
+    // best continuation has ended; with one a longer hypothesis may still win, so it runs until as
+    // many hypotheses as the beam is wide have ended.
+    bool done() const {
+        return settings.length_penalty == 0 ? top_finished && finished.size() >= settings.num_hypotheses
+                                            : finished.size() >= width;
+    }
+
+    // The best `num_hypotheses` of the ended hypotheses, best first.
+    std::vector<SEARCH_HYPOTHESIS> results() && {
+        std::stable_sort(finished.begin(), finished.end(),
+                         [](const SEARCH_HYPOTHESIS& a, const SEARCH_HYPOTHESIS& b) { return a.score > b.score; });
+        if (finished.size() > settings.num_hypotheses)
+            finished.resize(settings.num_hypotheses);
+        return std::move(finished);
+    }
+
+private:
+    bool is_end(const CANDIDATE& candidate) const { return candidate.id == settings.end_id; }
+
+    LIVE_HYPOTHESIS extended(const CANDIDATE& candidate) const {
+        LIVE_HYPOTHESIS next{live[candidate.parent].hypothesis, candidate.log_probability};
+        next.hypothesis.ids.push_back(candidate.id);
+        return next;
+    }
+
+    void finish(LIVE_HYPOTHESIS ended) {
+        ended.hypothesis.score = penalised(ended.log_probability, ended.hypothesis.ids.size(), settings.length_penalty);
+        finished.push_back(std::move(ended.hypothesis));
+    }
+
+    const SEARCH_SETTINGS& settings;
+    const std::size_t width;
+    std::vector<LIVE_HYPOTHESIS> live;
+    std::vector<DECODER_STATE> states;
+    std::vector<std::size_t> last;
+    std::vector<SEARCH_HYPOTHESIS> finished;
+    bool top_finished = false;
+};
+
+}  // namespace
+
+std::vector<SEARCH_HYPOTHESIS> run_search(const CTransformer& model, const std::vector<Matrix>& memory,
+                                          const std::vector<std::size_t>& decoder_input,
+                                          const SEARCH_SETTINGS& settings, const COMPUTE_CONTEXT& compute) {
+    const std::size_t prefix_length = decoder_input.size() - 1;
+    CBeam beam(settings, decoder_input.front());
+    for (std::size_t step = 0; step < settings.max_length && !beam.empty(); ++step) {
+        Matrix alignment;
+        Matrix logits = model.decode_step(beam.last_tokens(), step, memory, beam.caches(), compute,
+                                          settings.keep_attention ? &alignment : nullptr);
+        disable_tokens(settings, step, logits);
+        if (settings.keep_logits)
+            append_rows(logits, &SEARCH_HYPOTHESIS::logits, beam.hypotheses());
+        if (settings.keep_attention)
+            append_rows(alignment, &SEARCH_HYPOTHESIS::attention, beam.hypotheses());
+        const bool last_step = step + 1 == settings.max_length;
+        if (step < prefix_length) {
+            beam.force(decoder_input[step + 1], last_step);
+            continue;
+        }
+        log_softmax(logits);
+        beam.extend(logits, prefix_length > 0 && step == prefix_length, last_step);
+        if (beam.done())
             break;
     }
-    std::stable_sort(finished.begin(), finished.end(),
-                     [](const SEARCH_HYPOTHESIS& a, const SEARCH_HYPOTHESIS& b) { return a.score > b.score; });
-    if (finished.size() > settings.num_hypotheses)
-        finished.resize(settings.num_hypotheses);
-    return finished;
+    return std::move(beam).results();
 }
 
 std::vector<float> score_tokens(const CTransformer& model, const std::vector<Matrix>& memory,
