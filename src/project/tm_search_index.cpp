@@ -132,13 +132,20 @@ void CTMSearchIndex::find_candidates(const CTMSearchEngine& engine, double thres
     QUERY_WORD_LISTS words = query_word_lists(engine, first);
     const std::vector<std::uint16_t> required = required_counts(engine.query_word_count());
     std::uint8_t counts[kBlockRecords];
+    std::uint32_t passing[kBlockRecords];
     for (std::size_t block = first; block < end; block += kBlockRecords) {
         const std::size_t block_end = std::min(end, block + kBlockRecords);
         count_query_words(words, block, block_end, counts);
+        // Written always and kept by the count: whether a record passes is too even a guess
+        // for a branch.
+        std::size_t passed = 0;
         for (std::size_t i = block; i < block_end; ++i) {
-            const std::uint8_t query_words = counts[i - block];
-            if (query_words < required[plain_words_[i]] || !may_reach(engine, threshold, i, query_words)) continue;
-            out.push_back(static_cast<std::uint32_t>(i));
+            passing[passed] = static_cast<std::uint32_t>(i);
+            passed += counts[i - block] >= required[plain_words_[i]] ? 1 : 0;
+        }
+        for (std::size_t k = 0; k < passed; ++k) {
+            const std::uint32_t i = passing[k];
+            if (may_reach(engine, threshold, i, counts[i - block])) out.push_back(i);
         }
     }
 }
