@@ -246,6 +246,7 @@ bool analyze_tm_matches(CProjectFile& project, const CSentenceDatasource& source
     const MATCH_CALLBACK keep_best = [&](const CReferenceSentenceRecord& match) {
         const std::lock_guard lock(best_lock);
         if (match.similarity > record.similarity) record.similarity = match.similarity;
+        lookup.raise_minimum(record.similarity);
         if (record.similarity >= 1.0) lookup.request_stop();
     };
     for (std::uint64_t i = 0; i < n; ++i) {

@@ -212,27 +212,38 @@ void visit_same_word_ids(const Memory& memory, const CTMSearchIndex* index, cons
     }
 }
 
+// Records read from an index at once: a bar raised while a scan runs prunes the candidates of
+// the ranges after it.
+inline constexpr std::size_t FUZZY_SCAN_CHUNK = 65536;
+
 // Scores the records [first, end) and reports those reaching the threshold, in record order;
 // returns early once stop is set. Records that cannot reach the threshold are not scored, and
-// with an index only the records that may pass the engine's candidate filter are read.
+// with an index only the records that may pass the engine's candidate filter are read. A caller
+// that keeps only the best match may raise `minimum` while the scan runs (from the report, say):
+// records below it are then neither scored nor reported.
 template <typename Memory>
 void fuzzy_scan(const Memory& memory, const CTMSearchIndex* index, const std::vector<WORD_CODE_PAIR>& tokens,
                 const CDynamicVocabulyTable& query_vocabulary, const WORD_FORMS_CALLBACK& forms, double threshold,
                 std::size_t first, std::size_t end, std::uint32_t origin, const STORE_DESCRIPTOR* store,
-                const std::atomic<bool>& stop, const MATCH_CALLBACK& report) {
+                const std::atomic<bool>& stop, const MATCH_CALLBACK& report,
+                const std::atomic<double>* minimum = nullptr) {
     if (stop.load(std::memory_order_relaxed)) return;
     CTMSearchEngine engine;
     engine.word_forms = forms;
     if (!engine.convert_query(memory.source_words, query_vocabulary, tokens)) return;
     engine.prepare_similarity(memory.source_words, query_vocabulary, tokens);
+    const auto bar = [&] {
+        return minimum == nullptr ? threshold : std::max(threshold, minimum->load(std::memory_order_relaxed));
+    };
     CReferenceSentenceRecord match;
     // False once the stop flag is set.
     const auto score = [&](std::size_t i) {
         const auto& record = memory.records[i];
         const CRecordCodes codes = source_codes(record);
-        if (engine.is_candidate(codes) && engine.similarity_limit(codes) >= threshold) {
+        const double needed = bar();
+        if (engine.is_candidate(codes) && engine.similarity_limit(codes) >= needed) {
             const double similarity = engine.calc_similarity(codes);
-            if (similarity >= threshold) {
+            if (similarity >= needed) {
                 fill_match(match, memory, record);
                 match.similarity = similarity;
                 match.origin = static_cast<int>(origin);
@@ -249,9 +260,11 @@ void fuzzy_scan(const Memory& memory, const CTMSearchIndex* index, const std::ve
         return;
     }
     std::vector<std::uint32_t> candidates;
-    index->find_candidates(engine, threshold, first, end, candidates);
-    for (const std::uint32_t i : candidates) {
-        if (!score(i)) return;
+    for (std::size_t chunk = first; chunk < end; chunk += FUZZY_SCAN_CHUNK) {
+        index->find_candidates(engine, bar(), chunk, std::min(end, chunk + FUZZY_SCAN_CHUNK), candidates);
+        for (const std::uint32_t i : candidates) {
+            if (!score(i)) return;
+        }
     }
 }
 

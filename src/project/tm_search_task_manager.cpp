@@ -38,6 +38,7 @@ void CTMSearchTaskManager::search(CProjectFile& project, const CDataFile& file, 
         stores = collect_lookup_stores(project, file);
     }
     stop_ = false;
+    minimum_ = 0.0;
     callback_ = callback;
     descriptors_.clear();
     cache_word_forms();
@@ -74,6 +75,12 @@ bool CTMSearchTaskManager::is_finished() {
     return std::all_of(tasks_.begin(), tasks_.end(), [](const std::future<void>& task) {
         return !task.valid() || task.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
     });
+}
+
+void CTMSearchTaskManager::raise_minimum(double similarity) {
+    double seen = minimum_.load(std::memory_order_relaxed);
+    while (seen < similarity && !minimum_.compare_exchange_weak(seen, similarity, std::memory_order_relaxed)) {
+    }
 }
 
 void CTMSearchTaskManager::get_word_forms(std::set<std::string>& forms, const char* word) const {
@@ -197,7 +204,7 @@ void CTMSearchTaskManager::scan(const Memory& memory, std::size_t first, std::si
         get_word_forms(out, word);
     };
     fuzzy_scan(memory, index.get(), query_.tokens, query_.vocabulary, forms, threshold_, first, end, origin, descriptor, stop_,
-               callback_);
+               callback_, &minimum_);
 }
 
 }  // namespace qelt

@@ -46,6 +46,10 @@ public:
     // Asks the tasks of the current request to stop and returns at once; their late matches
     // are the caller's to drop.
     void request_stop() { stop_ = true; }
+    // Raises, for the rest of the current request, the similarity a match needs above the
+    // project's minimum: for callers that keep only the best match, which the records below it
+    // cannot change. Callable from the callback; returns at once.
+    void raise_minimum(double similarity);
     // Returns when every task of the current request, tasks started by tasks included, has finished.
     void wait_all();
     bool is_finished();
@@ -76,6 +80,7 @@ private:
     std::mutex task_mutex_;
     std::vector<std::future<void>> tasks_;
     double threshold_ = 0.5;
+    std::atomic<double> minimum_ = 0.0;  // raised by the caller, 0 at each request
     std::mutex descriptor_mutex_;
     std::deque<STORE_DESCRIPTOR> descriptors_;  // results point into it, so it must not move
 };

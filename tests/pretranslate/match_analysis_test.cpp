@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
 #include <random>
 
 #include "base/task_runner.h"
 #include "platform/message_sink.h"
 #include "project/lookup_test_support.h"
+#include "project/project_file.h"
 #include "project/tm_search_task_manager.h"
 
 namespace qelt {
@@ -85,6 +87,49 @@ TEST(MemoryMatchAnalysis, KeepsTheBestSimilarityOfEachUntranslatedUnit) {
     EXPECT_EQ(records[1].similarity, 1.0);
     EXPECT_TRUE(records[1].word_ids.empty());
     EXPECT_EQ(tm_match_analysis_message(true, records), "");
+}
+
+// The analysis raises each unit's bar to its best match so far; its values must be the best of
+// every match the plain lookup reports. Random memories large enough to have an index, queries
+// that are stored sentences (exact), stored sentences changed, or new.
+TEST(MemoryMatchAnalysis, BestSimilaritiesAgreeWithEveryMatchOfThePlainLookup) {
+    std::mt19937 random(5);
+    const auto sentence = [&] {
+        std::string text;
+        for (std::size_t w = 0, words = 3 + random() % 13; w < words; ++w) {
+            const double u = std::uniform_real_distribution<double>(0.0, 1.0)(random);
+            text += (w == 0 ? "w" : " w") + std::to_string(static_cast<int>(u * u * 40));
+        }
+        return text;
+    };
+    auto project = new_project_file(PROJECT_TRANSLATION, 2, 1);
+    std::vector<std::string> stored;
+    for (std::size_t i = 0; i < TM_INDEX_MIN_RECORDS + 1000; ++i) stored.push_back(sentence());
+    std::vector<CDynamicTMDatabase::TEXT_PAIR> pairs;
+    for (const std::string& source : stored) pairs.emplace_back(source, "译文");
+    project->memory.add_pairs(std::move(pairs));
+    std::vector<std::string> queries;
+    for (int i = 0; i < 60; ++i) {
+        const std::string& copy = stored[random() % stored.size()];
+        queries.push_back(i % 3 == 0 ? copy : i % 3 == 1 ? copy + " w" + std::to_string(random() % 40) : sentence());
+    }
+    CDataFile& file = testing::add_data_file(project->root, u"queries", queries);
+    CWorkerPool pool(2);
+    CTMSearchTaskManager lookup(nullptr, pool);
+    std::vector<MATCH_ANALYSIS_RECORD> records;
+    CTaskProgress progress;
+    ASSERT_TRUE(analyze_tm_matches(*project, CDataFileSentenceDatasource({&file}), lookup, records, progress));
+    ASSERT_EQ(records.size(), queries.size());
+    for (std::size_t i = 0; i < queries.size(); ++i) {
+        std::mutex lock;
+        double best = 0.0;
+        lookup.search(*project, file, i, [&](const CReferenceSentenceRecord& match) {
+            const std::lock_guard guard(lock);
+            best = std::max(best, match.similarity);
+        });
+        lookup.wait_all();
+        EXPECT_EQ(records[i].similarity, best) << queries[i];
+    }
 }
 
 TEST(MemoryMatchAnalysis, AllTranslatedGivesTheMessage) {

@@ -94,6 +94,32 @@ FOUND expected_matches(const CDynamicTMDatabase& memory, const QUERY& query, con
     return found;
 }
 
+// The best similarity of a scan whose report raises the bar to each match, as callers keeping
+// only the best match do: the records below the bar are skipped.
+template <typename Memory>
+double best_with_raised_minimum(const Memory& memory, const CTMSearchIndex* index, const QUERY& query,
+                                const WORD_FORMS_CALLBACK& forms, double threshold) {
+    const STORE_DESCRIPTOR store{STORE_PROJECT_MEMORY, &memory};
+    const std::atomic<bool> stop = false;
+    std::atomic<double> minimum = 0.0;
+    double best = 0.0;
+    fuzzy_scan(
+        memory, index, query.tokens, query.vocabulary, forms, threshold, 0, memory.records.size(), 0, &store, stop,
+        [&](const CReferenceSentenceRecord& match) {
+            EXPECT_GE(match.similarity, minimum.load());
+            best = std::max(best, match.similarity);
+            minimum = best;
+        },
+        &minimum);
+    return best;
+}
+
+double best_of(const FOUND& found) {
+    double best = 0.0;
+    for (const auto& [key, similarity] : found) best = std::max(best, similarity);
+    return best;
+}
+
 template <typename Memory>
 FOUND scanned_matches(const Memory& memory, const CTMSearchIndex* index, const QUERY& query,
                       const WORD_FORMS_CALLBACK& forms, double threshold, std::size_t first, std::size_t end) {
@@ -130,7 +156,7 @@ TEST(SearchIndex, SameMatchesAsReadingEveryRecord) {
         {12, 3, 3, 200},       // one- and two-word queries and records, where the filter passes unshared records
         {150, 12, 12, 120},    // short sentences
         {800, 40, 30, 25},     // typical sentences
-        {9000, 30, 30, 2},     // records counted in several blocks
+        {20000, 30, 30, 2},    // records counted in several blocks and read in several chunks
         {20, 520, 520, 1},     // more query words in a record than a count of 255 can tell
     };
     const double thresholds[] = {0.0, 0.3, 0.5, 0.75, 1.0};
@@ -159,6 +185,8 @@ TEST(SearchIndex, SameMatchesAsReadingEveryRecord) {
                     const FOUND whole = expected_matches(memory, query, forms, threshold, 0, all);
                     EXPECT_EQ(scanned_matches(memory, &index, query, forms, threshold, 0, all), whole);
                     EXPECT_EQ(scanned_matches(memory, nullptr, query, forms, threshold, 0, all), whole);
+                    EXPECT_EQ(best_with_raised_minimum(memory, &index, query, forms, threshold), best_of(whole));
+                    EXPECT_EQ(best_with_raised_minimum(memory, nullptr, query, forms, threshold), best_of(whole));
                     const FOUND range = expected_matches(memory, query, forms, threshold, first, end);
                     EXPECT_EQ(scanned_matches(memory, &index, query, forms, threshold, first, end), range);
                 }
