@@ -176,7 +176,9 @@ std::unique_ptr<TEST_SHAPE_TEXT> parse_shape_text(std::string_view shape_xml) {
     text->body.node = find_xml_child(*text->shape, "p:txBody");
     if (!text->body.node) text->body.node = find_xml_child(*text->shape, "a:txBody");
     EXPECT_NE(text->body.node, nullptr) << shape_xml;
-    if (text->body.node) EXPECT_EQ(read_text_body(text->body), "");
+    if (text->body.node) {
+        EXPECT_EQ(read_text_body(text->body), "");
+    }
     return text;
 }
 
