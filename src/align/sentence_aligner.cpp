@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <new>
+#include <optional>
 #include <string>
 
 #include "align/sparse_lattice.h"
@@ -195,8 +196,8 @@ public:
     std::uint64_t read_path(std::vector<ALIGNED_PAIR>& pairs) const;
 
 private:
-    std::uint64_t node_index(std::int32_t a, std::int32_t b) const {
-        return static_cast<std::uint64_t>(a + 1) * width_ + static_cast<std::uint64_t>(b + 1);
+    LATTICE_CELL cell(std::int32_t a, std::int32_t b) const {
+        return lattice_->get(static_cast<std::size_t>(a + 1), static_cast<std::size_t>(b + 1));
     }
     void expand(std::int32_t a, std::int32_t b, double cost);
     void reach(std::int32_t a, std::int32_t b, double cost, MOVE move);
@@ -213,13 +214,12 @@ private:
     std::vector<ALIGN_SOURCE> sources_;
     std::vector<ALIGN_TARGET> targets_;
     double length_ratio_ = 1.0;
-    std::uint64_t width_ = 0;
-    CSparseLattice lattice_;
+    std::optional<CSparseLattice> lattice_;
     CSearchHeap heap_;
 };
 
 bool CSentenceAligner::prepare(const std::vector<SENTENCE_ROW>& rows) {
-    // Node indices pack into the lattice's keys; far larger inputs than any document are refused.
+    // Far larger inputs than any document are refused before any memory is taken for them.
     if (rows.empty() || rows.size() >= (std::uint64_t{1} << 23)) return false;
     CDynamicVocabulyTable words;
     std::uint64_t target_total = 0;
@@ -250,7 +250,7 @@ bool CSentenceAligner::prepare(const std::vector<SENTENCE_ROW>& rows) {
     }
     if (source_total == 0 || target_total == 0) return false;
     length_ratio_ = static_cast<double>(target_total) / static_cast<double>(source_total);
-    width_ = rows.size() + 1;
+    lattice_.emplace(rows.size() + 1, rows.size() + 1);
     return true;
 }
 
@@ -299,10 +299,9 @@ double CSentenceAligner::bead_cost(MOVE move, std::int32_t a, std::int32_t b) co
 }
 
 void CSentenceAligner::reach(std::int32_t a, std::int32_t b, double cost, MOVE move) {
-    const std::uint64_t index = node_index(a, b);
-    const LATTICE_CELL cell = lattice_.get(index);
-    if (cell.move != MOVE_NONE && !(cost < cell.cost)) return;
-    lattice_.set(index, {cost, move});
+    const LATTICE_CELL reached = cell(a, b);
+    if (reached.move != MOVE_NONE && !(cost < reached.cost)) return;
+    lattice_->set(static_cast<std::size_t>(a + 1), static_cast<std::size_t>(b + 1), {cost, move});
     heap_.push({cost, a, b});
 }
 
@@ -321,8 +320,8 @@ bool CSentenceAligner::search() {
     const auto last = static_cast<std::int32_t>(sources_.size()) - 1;
     SEARCH_NODE current{0.0, last, last};
     for (;;) {
-        const LATTICE_CELL cell = lattice_.get(node_index(current.source, current.target));
-        const bool stale = cell.move != MOVE_NONE && cell.cost < current.cost;
+        const LATTICE_CELL reached = cell(current.source, current.target);
+        const bool stale = reached.move != MOVE_NONE && reached.cost < current.cost;
         if (!stale) expand(current.source, current.target, current.cost);
         if (heap_.empty()) return false;
         if (heap_.top().source == -1 && heap_.top().target == -1) return true;
@@ -337,7 +336,7 @@ std::uint64_t CSentenceAligner::read_path(std::vector<ALIGNED_PAIR>& pairs) cons
     std::int32_t d = -1;
     std::int32_t i = -1;
     while (d != last || i != last) {
-        const std::uint16_t move = lattice_.get(node_index(d, i)).move;
+        const std::uint16_t move = cell(d, i).move;
         std::int32_t sources = 0;
         std::int32_t targets = 0;
         switch (move) {

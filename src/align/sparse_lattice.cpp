@@ -1,48 +1,41 @@
 #include "align/sparse_lattice.h"
 
+#include <algorithm>
+
 namespace qelt {
-namespace {
 
-constexpr std::uint64_t kGoldenRatio = 0x9E3779B97F4A7C15ull;
-constexpr unsigned kInitialBits = 10;
-constexpr unsigned kMoveBits = 3;
-constexpr std::uint64_t kMoveMask = (1u << kMoveBits) - 1;
-
-}  // namespace
-
-std::size_t CSparseLattice::slot_of(std::uint64_t key) const {
-    const std::size_t mask = slots_.size() - 1;
-    std::size_t slot = static_cast<std::size_t>((key * kGoldenRatio) >> shift_);
-    while (slots_[slot].key_and_move != 0 && (slots_[slot].key_and_move >> kMoveBits) != key) slot = (slot + 1) & mask;
-    return slot;
-}
-
-void CSparseLattice::grow() {
-    std::vector<SLOT> old;
-    old.swap(slots_);
-    const unsigned bits = old.empty() ? kInitialBits : 64 - shift_ + 1;
-    slots_.resize(std::size_t{1} << bits);
-    shift_ = 64 - bits;
-    for (const SLOT& slot : old) {
-        if (slot.key_and_move != 0) slots_[slot_of(slot.key_and_move >> kMoveBits)] = slot;
+void CSparseLattice::cover(ROW& row, std::size_t column, std::size_t columns) {
+    const std::size_t size = row.costs.size();
+    if (size == 0) {
+        row.first = column;
+        row.costs.assign(1, 0.0);
+        row.moves.assign(1, 0);
+        return;
+    }
+    const std::size_t step = std::max<std::size_t>(64, size / 4);
+    if (column < row.first) {
+        const std::size_t first = std::min(column, row.first > step ? row.first - step : 0);
+        row.costs.insert(row.costs.begin(), row.first - first, 0.0);
+        row.moves.insert(row.moves.begin(), row.first - first, 0);
+        row.first = first;
+    } else if (column >= row.first + size) {
+        const std::size_t end = std::max(column + 1, std::min(columns, row.first + size + step));
+        row.costs.resize(end - row.first, 0.0);
+        row.moves.resize(end - row.first, 0);
     }
 }
 
-void CSparseLattice::set(std::uint64_t index, const LATTICE_CELL& cell) {
-    // Kept at most half full, so a probe ends after a few slots.
-    if (2 * (used_ + 1) > slots_.size()) grow();
-    const std::uint64_t key = index + 1;
-    SLOT& slot = slots_[slot_of(key)];
-    if (slot.key_and_move == 0) ++used_;
-    slot.key_and_move = key << kMoveBits | (cell.move & kMoveMask);
-    slot.cost = cell.cost;
+void CSparseLattice::set(std::size_t row, std::size_t column, const LATTICE_CELL& cell) {
+    ROW& cells = rows_[row];
+    cover(cells, column, columns_);
+    cells.costs[column - cells.first] = cell.cost;
+    cells.moves[column - cells.first] = static_cast<std::uint8_t>(cell.move);
 }
 
-LATTICE_CELL CSparseLattice::get(std::uint64_t index) const {
-    if (slots_.empty()) return {};
-    const SLOT& slot = slots_[slot_of(index + 1)];
-    if (slot.key_and_move == 0) return {};
-    return {slot.cost, static_cast<std::uint16_t>(slot.key_and_move & kMoveMask)};
+LATTICE_CELL CSparseLattice::get(std::size_t row, std::size_t column) const {
+    const ROW& cells = rows_[row];
+    if (column < cells.first || column >= cells.first + cells.costs.size()) return {};
+    return {cells.costs[column - cells.first], cells.moves[column - cells.first]};
 }
 
 }  // namespace qelt

@@ -1,8 +1,11 @@
 #pragma once
-// The cells of the aligner's lattice that its search reaches, by node index. A best-first search
-// reaches a band around the cheapest path, so keeping only those cells turns the memory of two
-// long documents from the product of their lengths into a little more than their sum.
+// The cells of the aligner's lattice that its search reaches. A best-first search reaches a band
+// around the cheapest path, so each row keeps only the run of columns from the first to the last
+// cell reached in it: the memory of two long documents grows with their length times the band's
+// width rather than with the product of their lengths, and the cells the search meets one after
+// the other lie side by side.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -14,27 +17,29 @@ struct LATTICE_CELL {
     std::uint16_t move = 0;
 };
 
-// An open-addressing table of 16 bytes per slot; node indices below 2^60.
 class CSparseLattice {
 public:
-    // Sets the node's cell.
-    void set(std::uint64_t index, const LATTICE_CELL& cell);
-    // The node's cell; no move and cost 0 when the search has not reached it.
-    LATTICE_CELL get(std::uint64_t index) const;
-    std::size_t size() const { return used_; }
+    // A lattice of rows by columns cells, none reached yet.
+    CSparseLattice(std::size_t rows, std::size_t columns) : rows_(rows), columns_(columns) {}
+
+    // Sets the cell.
+    void set(std::size_t row, std::size_t column, const LATTICE_CELL& cell);
+    // The cell; no move and cost 0 when the search has not reached it.
+    LATTICE_CELL get(std::size_t row, std::size_t column) const;
 
 private:
-    struct SLOT {
-        std::uint64_t key_and_move = 0;  // (node index + 1) << 3 | move; 0 marks a free slot
-        double cost = 0.0;
+    struct ROW {
+        std::size_t first = 0;
+        std::vector<double> costs;
+        std::vector<std::uint8_t> moves;
     };
 
-    std::size_t slot_of(std::uint64_t key) const;
-    void grow();
+    // Makes the row's run hold the column, growing by a quarter at least so that a run widening
+    // one cell at a time is copied only now and then.
+    static void cover(ROW& row, std::size_t column, std::size_t columns);
 
-    std::vector<SLOT> slots_;
-    std::size_t used_ = 0;
-    unsigned shift_ = 64;
+    std::vector<ROW> rows_;
+    std::size_t columns_;
 };
 
 }  // namespace qelt
