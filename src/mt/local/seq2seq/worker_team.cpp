@@ -10,9 +10,11 @@ namespace qelt::seq2seq {
 
 namespace {
 
-// About a hundred microseconds of spinning: longer than the gaps between the loops of one decoding
-// step, short enough not to hold a core while the translator is idle.
-constexpr int spins_before_sleep = 2000;
+// A waiting thread first spins for a few microseconds, then yields its core for a while, and only
+// then sleeps: loops follow each other closely within a decoding step, and on a busy machine a
+// yielding thread lets the thread it waits for run.
+constexpr int spins_before_yielding = 200;
+constexpr int yields_before_sleep = 200;
 // Chunks per thread: enough for the others to cover a thread that is late.
 constexpr std::size_t chunks_per_thread = 4;
 constexpr std::uint64_t field_mask = 0xffff;
@@ -49,10 +51,15 @@ CWorkerTeam::~CWorkerTeam() {
 
 template <typename Ready>
 void CWorkerTeam::wait_until(std::condition_variable& signal, std::atomic<std::size_t>& sleepers, Ready ready) {
-    for (int i = 0; i < spins_before_sleep; ++i) {
+    for (int i = 0; i < spins_before_yielding; ++i) {
         if (ready())
             return;
         spin_pause();
+    }
+    for (int i = 0; i < yields_before_sleep; ++i) {
+        if (ready())
+            return;
+        std::this_thread::yield();
     }
     std::unique_lock lock(mutex);
     // Counted before the last look, so whoever makes `ready` true after it sees a sleeper to wake.

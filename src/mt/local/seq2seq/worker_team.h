@@ -5,8 +5,8 @@
 // machine slows a loop down instead of stalling it on the slowest thread.
 //
 // Decoding one token runs a few dozen such loops of some ten to a hundred microseconds each, about
-// as long as waking a sleeping thread takes, so the threads spin for a short while before they
-// sleep, and only sleeping threads are woken through the condition variables.
+// as long as waking a sleeping thread takes, so waiting threads spin and yield for a short while
+// before they sleep, and only sleeping threads are woken through the condition variables.
 
 #include <atomic>
 #include <condition_variable>
