@@ -12,6 +12,7 @@
 
 #include "formats/docx_format_processor.h"
 #include "formats/docx_test_documents.h"
+#include "formats/preview_page_checks.h"
 #include "office/xml_text.h"
 #include "preview/preview_resources.h"
 #include "testing/temp_dir.h"
@@ -36,23 +37,6 @@ const char* const kDocuments[] = {
     "office/word/corpus/pydocx-test.docx",
 };
 
-std::string command_output(const std::string& command) {
-    std::string output;
-    const std::unique_ptr<FILE, decltype(&pclose)> pipe(popen(command.c_str(), "r"), &pclose);
-    if (!pipe) return output;
-    char buffer[4096];
-    for (std::size_t read; (read = std::fread(buffer, 1, sizeof buffer, pipe.get())) > 0;)
-        output.append(buffer, read);
-    return output;
-}
-
-std::string without_white_space(std::string_view text) {
-    std::string out;
-    for (const char c : text)
-        if (c != ' ' && c != '\t' && c != '\n' && c != '\r') out += c;
-    return out;
-}
-
 // The page's text without white space: the head, the tags and the footnote marks that the page
 // adds removed, references decoded. Block boundaries fall where python-docx sees none, so white
 // space is left out of the comparison.
@@ -69,7 +53,7 @@ std::string page_text(const std::string& page) {
         }
         at = page.find('>', at) + 1;
     }
-    return without_white_space(xml_unescape(text, true));
+    return testing::without_white_space(xml_unescape(text, true));
 }
 
 // The texts of the body's paragraphs and of its tables' paragraphs, in document order.
@@ -103,11 +87,11 @@ std::vector<std::string> python_docx_paragraphs(const testing::TempDir& folder, 
         "walk(docx.Document(sys.argv[1]).element.body)\n";
     testing::write_file_bytes(folder / "paragraphs.py", script);
     const std::string output =
-        command_output("PYTHONIOENCODING=utf-8 /usr/bin/python3 '" + (folder / "paragraphs.py").string() + "' '" + document.string() + "'");
+        testing::command_output("PYTHONIOENCODING=utf-8 /usr/bin/python3 '" + (folder / "paragraphs.py").string() + "' '" + document.string() + "'");
     std::vector<std::string> texts;
     std::size_t start = 0;
     for (std::size_t end; (end = output.find('\n', start)) != std::string::npos; start = end + 1) {
-        std::string text = without_white_space(output.substr(start, end - start));
+        std::string text = testing::without_white_space(output.substr(start, end - start));
         if (!text.empty()) texts.push_back(std::move(text));
     }
     return texts;
@@ -126,27 +110,7 @@ TEST(DocxPreviewRealDocuments, PagesShowEveryParagraphAndEveryUnit) {
         ASSERT_STREQ(processor.preview_storage->read_file(bytes, "index.html", 0), "text/html");
         const std::string page(bytes.begin(), bytes.end());
 
-        for (int unit = 0; unit < static_cast<int>(processor.units.size()); ++unit) {
-            const std::string range = processor.get_unit_element_id(unit);
-            if (range.empty()) continue;
-            SCOPED_TRACE(range);
-            for (std::size_t start = 0; start < range.size();) {
-                std::size_t end = range.find('~', start);
-                if (end == std::string::npos) end = range.size();
-                const std::string position = range.substr(start, end - start);
-                const std::string id = position.substr(0, position.find(':'));
-                const std::string attribute = " id='" + id + "'";
-                const std::size_t first = page.find(attribute);
-                EXPECT_NE(first, std::string::npos);
-                EXPECT_EQ(page.find(attribute, first + 1), std::string::npos);
-                if (start == 0) {
-                    const std::size_t colon = position.find(':');
-                    const std::size_t offset = colon == std::string::npos ? 0 : std::stoul(position.substr(colon + 1));
-                    EXPECT_EQ(processor.find_unit_at(id, offset), unit);
-                }
-                start = end + 1;
-            }
-        }
+        testing::expect_unit_elements(processor, processor.units.size(), page);
 
         const testing::TempDir folder;
         const std::string text = page_text(page);
@@ -157,33 +121,8 @@ TEST(DocxPreviewRealDocuments, PagesShowEveryParagraphAndEveryUnit) {
             if (found != std::string::npos) at = found + paragraph.size();
         }
 
-        for (std::size_t image = page.find("<img src='"); image != std::string::npos;
-             image = page.find("<img src='", image + 1)) {
-            const std::size_t start = image + 10;
-            const std::string source = xml_unescape(page.substr(start, page.find('\'', start) - start), true);
-            std::vector<std::uint8_t> picture;
-            const char* type = processor.preview_storage->read_file(picture, source, 0);
-            ASSERT_NE(type, nullptr) << source;
-            EXPECT_TRUE(std::string_view(type).starts_with("image/")) << source;
-            EXPECT_FALSE(picture.empty());
-        }
-
-        testing::write_file_bytes(folder / "page.html", page);
-        const std::string lint = command_output("xmllint --html --noout '" + (folder / "page.html").string() + "' 2>&1");
-        // The parser ran: every page holds a section element, which HTML 4 does not know.
-        EXPECT_NE(lint.find("Tag section invalid"), std::string::npos) << lint;
-        for (std::size_t start = 0; start < lint.size();) {
-            std::size_t end = lint.find('\n', start);
-            if (end == std::string::npos) end = lint.size();
-            const std::string line = lint.substr(start, end - start);
-            start = end + 1;
-            if (line.find("error") == std::string::npos) continue;
-            EXPECT_TRUE(line.find("Tag section invalid") != std::string::npos ||
-                        line.find("Tag article invalid") != std::string::npos ||
-                        line.find("Tag header invalid") != std::string::npos ||
-                        line.find("Tag footer invalid") != std::string::npos)
-                << line;
-        }
+        testing::expect_pictures_served(*processor.preview_storage, page);
+        testing::expect_html_parses(folder.path(), page, {"section", "article", "header", "footer"});
     }
 }
 
