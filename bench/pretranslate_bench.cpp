@@ -16,6 +16,7 @@
 #include "pretranslate/pretranslate_run.h"
 #include "pretranslate/similar_replacement.h"
 #include "project/data_file.h"
+#include "project/memory_lookup.h"
 #include "project/project_file.h"
 #include "project/tm_search_task_manager.h"
 #include "synthetic_lookup_project.h"
@@ -86,6 +87,9 @@ void BM_Pretranslate(benchmark::State& state) {
     BenchProject& bench = bench_project(1'000'000);
     const bool exact = state.range(0) == 1;
     CDataFile& file = bench_document(bench, exact, exact ? 11'242 : 1'000);
+    // The memory's index is built as a project opens, not by the run: alone, this benchmark
+    // would time its build too.
+    search_index_of(bench.project->memory);
     CProjectTermMatcher panel(*get_language_support(2));
     PRETRANSLATE_SERVICES services;
     services.pool = &two_threads();

@@ -104,15 +104,13 @@ CPretranslateRun::CPretranslateRun(CProjectFile& project, CDataFile& file, const
     }
 }
 
-std::size_t CPretranslateRun::done_count() const {
-    std::size_t done = 0;
-    for (const PRETRANSLATE_ITEM& item : items_) done += item.done.load(std::memory_order_acquire) ? 1 : 0;
-    return done;
+void CPretranslateRun::count_filled(CTaskProgress& progress) {
+    progress.set_position(filled_.fetch_add(1, std::memory_order_acq_rel) + 1);
 }
 
 void CPretranslateRun::mark_done(PRETRANSLATE_ITEM& item, CTaskProgress& progress) {
     item.done.store(true, std::memory_order_release);
-    progress.set_position(done_count());
+    count_filled(progress);
 }
 
 void CPretranslateRun::run(CTaskProgress& progress) {
@@ -139,7 +137,7 @@ void CPretranslateRun::run(CTaskProgress& progress) {
 void CPretranslateRun::apply_dictionaries(CTaskProgress& progress) {
     for (PRETRANSLATE_ITEM& item : items_) {
         apply_dictionary(item);
-        if (item.done.load(std::memory_order_relaxed)) progress.set_position(done_count());
+        if (item.done.load(std::memory_order_relaxed)) count_filled(progress);
     }
 }
 
@@ -232,7 +230,7 @@ void CPretranslateRun::run_mt_thread(CTaskProgress& progress) {
     settings.term_replacement = options_.term_replacement != 0;
     settings.origin = "MT:" + options_.engine_title;
     settings.sleep = services_.sleep;
-    settings.filled = [this, &progress] { progress.set_position(done_count()); };
+    settings.filled = [this, &progress] { count_filled(progress); };
     run_mt_queue(mt_queue_, engine, settings, term_matcher_, progress);
 }
 

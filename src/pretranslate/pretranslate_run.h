@@ -4,6 +4,7 @@
 // the machine-translation queue; at the end the file's pairs go into its memory and sentences
 // that continue a paragraph get their trailing space. Each filled unit records its origin.
 
+#include <atomic>
 #include <cstddef>
 #include <deque>
 #include <memory>
@@ -73,7 +74,7 @@ public:
     void run(CTaskProgress& progress);
 
     std::size_t item_count() const { return items_.size(); }
-    std::size_t done_count() const;
+    std::size_t done_count() const { return filled_.load(std::memory_order_acquire); }
 
 private:
     void apply_dictionaries(CTaskProgress& progress);
@@ -87,6 +88,8 @@ private:
     void store_pairs();
     void add_sentence_end_spaces();
     void mark_done(PRETRANSLATE_ITEM& item, CTaskProgress& progress);
+    // Counts one more filled unit and shows the count.
+    void count_filled(CTaskProgress& progress);
 
     CProjectFile& project_;
     CDataFile& file_;
@@ -95,6 +98,9 @@ private:
     CProjectTermMatcher term_matcher_;
     CDynamicDictionaryDatabase server_terms_;
     std::deque<PRETRANSLATE_ITEM> items_;  // a deque: the items hold atomics and never move
+    // The items whose done flag is set: counted as each is filled, since a walk over every item
+    // after each one made a large file's run quadratic.
+    std::atomic<std::size_t> filled_ = 0;
     std::mutex server_lock_;
     CMTQueue mt_queue_;
 };
