@@ -200,18 +200,25 @@ void BM_ProjectPass(benchmark::State& state) {
 BENCHMARK(BM_ProjectPass)->Arg(0)->Arg(2)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 
 // Building the search index of a memory of 10,000 to 1,000,000 pairs, as the first lookup after a
-// change does; with the bytes it occupies.
+// change does, in one part and in as many as the processors allow; with the bytes it occupies.
+// Arguments: memory pairs, whether in parts.
 void BM_IndexBuild(benchmark::State& state) {
     const CDynamicTMDatabase& memory = bench_project(static_cast<std::size_t>(state.range(0))).project->memory;
+    const std::size_t parts = state.range(1) != 0 ? index_build_parts(memory.records.size()) : 1;
     std::size_t bytes = 0;
     for (auto _ : state) {
-        const CTMSearchIndex index(memory.records.size(), [&memory](std::size_t i) { return source_codes(memory.records[i]); });
+        const CTMSearchIndex index(memory.records.size(),
+                                   [&memory](std::size_t i) { return source_codes(memory.records[i]); }, parts);
         bytes = index.memory_bytes();
     }
+    state.counters["parts"] = static_cast<double>(parts);
     state.counters["index_MB"] = static_cast<double>(bytes) / 1e6;
     state.counters["bytes/record"] = static_cast<double>(bytes) / static_cast<double>(memory.records.size());
 }
-BENCHMARK(BM_IndexBuild)->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_IndexBuild)
+    ->ArgsProduct({{10'000, 100'000, 1'000'000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 }  // namespace qelt

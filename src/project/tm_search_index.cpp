@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <limits>
+#include <thread>
+
+#include "base/worker_pool.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -21,6 +24,8 @@ constexpr std::size_t kDenseShare = 8;
 // Records counted at once, so that their counts stay in the fastest cache while every query
 // word adds to them and the filter reads them.
 constexpr std::size_t kBlockRecords = 4096;
+// Fewer records than this per part of a build take less time than starting its thread.
+constexpr std::size_t kMinPartRecords = 50000;
 
 // counts[i] + column[i] for each i, held at 255.
 void add_saturated(std::uint8_t* counts, const std::uint8_t* column, std::size_t size) {
@@ -55,7 +60,20 @@ std::size_t capacity_bytes(const std::vector<Value>& values) {
     return values.capacity() * sizeof(Value);
 }
 
+// Runs body(0) .. body(parts - 1) at once, each on a thread of its own (the calling thread takes
+// part 0). Threads of their own rather than the worker pool's: the first lookups after opening a
+// memory wait for its build on the pool's threads, and would keep the build's parts from starting.
+void run_parts(std::size_t parts, const std::function<void(std::size_t)>& body) {
+    std::vector<std::jthread> helpers;
+    for (std::size_t part = 1; part < parts; ++part) helpers.emplace_back(body, part);
+    if (parts > 0) body(0);
+}
+
 }  // namespace
+
+std::size_t index_build_parts(std::size_t record_count) {
+    return std::clamp<std::size_t>(record_count / kMinPartRecords, 1, usable_processor_count());
+}
 
 struct CTMSearchIndex::QUERY_WORD_LISTS {
     std::vector<const std::uint8_t*> columns;
@@ -63,48 +81,97 @@ struct CTMSearchIndex::QUERY_WORD_LISTS {
 };
 
 // Two passes over the records, counting then placing, so each posting list comes out in record
-// order without sorting.
-CTMSearchIndex::CTMSearchIndex(std::size_t record_count, const RECORD_CODES_FUNCTION& source_of) {
+// order without sorting. Each pass runs over the parts at once; the parts are ranges of records
+// in order, so whatever the parts, every list comes out the same.
+CTMSearchIndex::CTMSearchIndex(std::size_t record_count, const RECORD_CODES_FUNCTION& source_of, std::size_t parts) {
     codes_.resize(record_count);
     plain_words_.resize(record_count);
-    source_hashes_.reserve(record_count);
-    std::vector<std::size_t> occurrences;  // per word id
-    for (std::size_t i = 0; i < record_count; ++i) add_record(i, source_of(i), occurrences);
-    std::sort(source_hashes_.begin(), source_hashes_.end());
-    place_words(record_count, source_of, occurrences);
+    source_hashes_.resize(record_count);
+    parts = std::clamp<std::size_t>(parts, 1, std::max<std::size_t>(record_count, 1));
+    std::vector<RECORD_RANGE> ranges;
+    for (std::size_t part = 0; part < parts; ++part) {
+        ranges.emplace_back(record_count * part / parts, record_count * (part + 1) / parts);
+    }
+    std::vector<RANGE_WORDS> words(parts);
+    run_parts(parts, [&](std::size_t part) {
+        for (std::size_t i = ranges[part].first; i < ranges[part].second; ++i) add_record(i, source_of(i), words[part]);
+    });
+    for (const RANGE_WORDS& range_words : words) has_filler_word_ = has_filler_word_ || range_words.has_filler_word;
+    if (record_count > 0) max_plain_words_ = *std::max_element(plain_words_.begin(), plain_words_.end());
+    sort_source_hashes(ranges);
+    place_words(ranges, source_of, words);
 }
 
-void CTMSearchIndex::add_record(std::size_t record, CRecordCodes codes, std::vector<std::size_t>& occurrences) {
+void CTMSearchIndex::add_record(std::size_t record, CRecordCodes codes, RANGE_WORDS& words) {
+    std::vector<std::size_t>& occurrences = words.occurrences;
     std::size_t plain_words = 0;
     for (std::size_t k = 0; k < codes.size(); ++k) {
         if (!is_plain_word_code(codes[k])) continue;
         ++plain_words;
         const std::uint32_t id = codes[k] & WORD_CODE_ID_MASK;
-        if (id == FILLER_WORD_ID) has_filler_word_ = true;
+        if (id == FILLER_WORD_ID) words.has_filler_word = true;
         if (id >= occurrences.size()) occurrences.resize(std::max<std::size_t>(id + 1, 2 * occurrences.size()));
         ++occurrences[id];
     }
     codes_[record] = saturated(codes.size());
     plain_words_[record] = saturated(plain_words);
-    max_plain_words_ = std::max(max_plain_words_, plain_words_[record]);
-    source_hashes_.emplace_back(hash_codes(codes), static_cast<std::uint32_t>(record));
+    source_hashes_[record] = {hash_codes(codes), static_cast<std::uint32_t>(record)};
 }
 
-void CTMSearchIndex::place_words(std::size_t record_count, const RECORD_CODES_FUNCTION& source_of,
-                                 std::vector<std::size_t>& occurrences) {
-    column_of_word_.assign(occurrences.size(), 0);
-    for (std::size_t id = 0; id < occurrences.size(); ++id) {
+void CTMSearchIndex::sort_source_hashes(const std::vector<RECORD_RANGE>& ranges) {
+    const auto at = [this](std::size_t record) { return source_hashes_.begin() + static_cast<std::ptrdiff_t>(record); };
+    run_parts(ranges.size(), [&](std::size_t part) { std::sort(at(ranges[part].first), at(ranges[part].second)); });
+    // Merging sorted neighbours, pairs of runs at once, doubling the run each round.
+    for (std::size_t width = 1; width < ranges.size(); width *= 2) {
+        const std::size_t merges = (ranges.size() + 2 * width - 1) / (2 * width);
+        run_parts(merges, [&](std::size_t merge) {
+            const std::size_t left = 2 * width * merge;
+            const std::size_t right = left + width;
+            if (right >= ranges.size()) return;
+            const std::size_t last = std::min(right + width, ranges.size()) - 1;
+            std::inplace_merge(at(ranges[left].first), at(ranges[right].first), at(ranges[last].second));
+        });
+    }
+}
+
+void CTMSearchIndex::place_words(const std::vector<RECORD_RANGE>& ranges, const RECORD_CODES_FUNCTION& source_of,
+                                 std::vector<RANGE_WORDS>& words) {
+    std::vector<std::size_t> occurrences;
+    for (RANGE_WORDS& range_words : words) {
+        std::vector<std::size_t>& range_occurrences = range_words.occurrences;
+        if (range_occurrences.size() > occurrences.size()) occurrences.resize(range_occurrences.size(), 0);
+        for (std::size_t id = 0; id < range_occurrences.size(); ++id) occurrences[id] += range_occurrences[id];
+    }
+    // Up to the highest id held, whatever room the ranges' tallies grew to.
+    while (!occurrences.empty() && occurrences.back() == 0) occurrences.pop_back();
+    const std::size_t word_ids = occurrences.size();
+    for (RANGE_WORDS& range_words : words) range_words.occurrences.resize(word_ids, 0);
+    const std::size_t record_count = this->record_count();
+    column_of_word_.assign(word_ids, 0);
+    for (std::size_t id = 0; id < word_ids; ++id) {
         if (occurrences[id] == 0 || occurrences[id] < record_count / kDenseShare) continue;
         columns_.emplace_back(record_count, 0);
         column_of_word_[id] = static_cast<std::uint32_t>(columns_.size());
         occurrences[id] = 0;
     }
-    posting_begin_.assign(occurrences.size() + 1, 0);
-    for (std::size_t id = 0; id < occurrences.size(); ++id) posting_begin_[id + 1] = posting_begin_[id] + occurrences[id];
+    posting_begin_.assign(word_ids + 1, 0);
+    for (std::size_t id = 0; id < word_ids; ++id) posting_begin_[id + 1] = posting_begin_[id] + occurrences[id];
     postings_.resize(posting_begin_.back());
-    std::vector<std::size_t>& next = occurrences;
-    std::copy(posting_begin_.begin(), posting_begin_.end() - 1, next.begin());
-    for (std::size_t i = 0; i < record_count; ++i) {
+    // A range's postings of a word follow those of the ranges before it.
+    for (std::size_t id = 0; id < word_ids; ++id) {
+        std::size_t next = posting_begin_[id];
+        for (RANGE_WORDS& range_words : words) {
+            const std::size_t count = range_words.occurrences[id];
+            range_words.occurrences[id] = next;
+            next += column_of_word_[id] == 0 ? count : 0;
+        }
+    }
+    run_parts(ranges.size(), [&](std::size_t part) { place_range(ranges[part], source_of, words[part].occurrences); });
+}
+
+void CTMSearchIndex::place_range(RECORD_RANGE range, const RECORD_CODES_FUNCTION& source_of,
+                                 std::vector<std::size_t>& next) {
+    for (std::size_t i = range.first; i < range.second; ++i) {
         const CRecordCodes codes = source_of(i);
         for (std::size_t k = 0; k < codes.size(); ++k) {
             if (!is_plain_word_code(codes[k])) continue;
@@ -232,7 +299,8 @@ void CTMSearchIndexCache::build_ahead(std::size_t record_count, RECORD_CODES_FUN
     reset();
     const std::lock_guard lock(mutex_);
     pending_ = std::async(std::launch::async, [record_count, source_of = std::move(source_of)] {
-                   return std::shared_ptr<const CTMSearchIndex>(std::make_shared<CTMSearchIndex>(record_count, source_of));
+                   return std::shared_ptr<const CTMSearchIndex>(
+                       std::make_shared<CTMSearchIndex>(record_count, source_of, index_build_parts(record_count)));
                }).share();
 }
 
@@ -243,7 +311,7 @@ std::shared_ptr<const CTMSearchIndex> CTMSearchIndexCache::get(std::size_t recor
     // never longer than a build of its own.
     adopt_pending();
     if (index_ == nullptr || index_->record_count() != record_count) {
-        index_ = std::make_shared<const CTMSearchIndex>(record_count, source_of);
+        index_ = std::make_shared<const CTMSearchIndex>(record_count, source_of, index_build_parts(record_count));
     }
     return index_;
 }

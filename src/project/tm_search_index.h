@@ -25,9 +25,18 @@ inline constexpr std::size_t TM_INDEX_MIN_RECORDS = 5000;
 // The source codes of record i of a memory.
 using RECORD_CODES_FUNCTION = std::function<CRecordCodes(std::size_t)>;
 
+// The ranges of records an index build splits into: one per processor the process may run on,
+// none below a size whose thread would cost more than it saves.
+std::size_t index_build_parts(std::size_t record_count);
+
 class CTMSearchIndex {
 public:
-    CTMSearchIndex(std::size_t record_count, const RECORD_CODES_FUNCTION& source_of);
+    // Builds over `parts` ranges of records at once, on the calling thread and the shared worker
+    // pool; the index is the same for any number of parts. source_of is called from those threads.
+    CTMSearchIndex(std::size_t record_count, const RECORD_CODES_FUNCTION& source_of, std::size_t parts = 1);
+
+    // Equal indexes answer every question alike.
+    bool operator==(const CTMSearchIndex&) const = default;
 
     std::size_t record_count() const { return codes_.size(); }
     // The bytes the index occupies.
@@ -43,12 +52,23 @@ public:
     void find_same_source(const std::vector<WORD_CODE>& codes, std::vector<std::uint32_t>& out) const;
 
 private:
+    using RECORD_RANGE = std::pair<std::size_t, std::size_t>;  // [first, end)
+    // What one range of records holds: its occurrences per word id and whether the filler's id
+    // is among them.
+    struct RANGE_WORDS {
+        std::vector<std::size_t> occurrences;
+        bool has_filler_word = false;
+    };
     // Counts, hash and word occurrences of one record.
-    void add_record(std::size_t record, CRecordCodes codes, std::vector<std::size_t>& occurrences);
+    void add_record(std::size_t record, CRecordCodes codes, RANGE_WORDS& words);
+    // The hashes of the whole sources, sorted: each range sorts its own, then neighbours merge.
+    void sort_source_hashes(const std::vector<RECORD_RANGE>& ranges);
     // Gives the words held by at least one record in kDenseShare a column of counts, the others
-    // their posting lists.
-    void place_words(std::size_t record_count, const RECORD_CODES_FUNCTION& source_of,
-                     std::vector<std::size_t>& occurrences);
+    // their posting lists. Each range's occurrences turn into where its postings start.
+    void place_words(const std::vector<RECORD_RANGE>& ranges, const RECORD_CODES_FUNCTION& source_of,
+                     std::vector<RANGE_WORDS>& words);
+    // Fills the postings and columns of the records of one range.
+    void place_range(RECORD_RANGE range, const RECORD_CODES_FUNCTION& source_of, std::vector<std::size_t>& next);
     struct QUERY_WORD_LISTS;
     // The columns and posting lists of the query words, the lists from record `first` on.
     QUERY_WORD_LISTS query_word_lists(const CTMSearchEngine& engine, std::size_t first) const;

@@ -168,8 +168,12 @@ TEST(SearchIndex, SameMatchesAsReadingEveryRecord) {
             RANDOM_MEMORY data;
             fill_random_memory(data, random, c.records, c.longest_record);
             const CDynamicTMDatabase& memory = data.memory;
-            const CTMSearchIndex index(memory.records.size(),
-                                       [&](std::size_t i) { return source_codes(memory.records[i]); });
+            const RECORD_CODES_FUNCTION source_of = [&](std::size_t i) { return source_codes(memory.records[i]); };
+            const CTMSearchIndex index(memory.records.size(), source_of);
+            // Built in parts at once, ranges of records down to none, the index is the same.
+            for (const std::size_t parts : {2, 3, 8}) {
+                EXPECT_TRUE(CTMSearchIndex(memory.records.size(), source_of, parts) == index) << parts << " parts";
+            }
             QUERY query;
             const std::string text = !data.sources.empty() && random() % 4 == 0
                                          ? data.sources[random() % data.sources.size()]
