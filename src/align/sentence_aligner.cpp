@@ -215,6 +215,10 @@ private:
     std::vector<ALIGN_TARGET> targets_;
     double length_ratio_ = 1.0;
     std::optional<CSparseLattice> lattice_;
+    // The dictionary evidence of a source and a target, counted once although every bead around
+    // the pair asks for it.
+    static constexpr std::uint16_t kUnknownMatches = 0xFFFF;
+    mutable std::optional<CBandRows<std::uint16_t>> match_counts_;
     CSearchHeap heap_;
 };
 
@@ -251,6 +255,7 @@ bool CSentenceAligner::prepare(const std::vector<SENTENCE_ROW>& rows) {
     if (source_total == 0 || target_total == 0) return false;
     length_ratio_ = static_cast<double>(target_total) / static_cast<double>(source_total);
     lattice_.emplace(rows.size() + 1, rows.size() + 1);
+    if (use_dictionary_) match_counts_.emplace(rows.size(), rows.size(), kUnknownMatches);
     return true;
 }
 
@@ -264,7 +269,11 @@ double CSentenceAligner::cost(std::int64_t l1, std::int64_t l2, std::uint64_t ma
 
 std::uint64_t CSentenceAligner::matches(std::int32_t a, std::int32_t b) const {
     if (sources_[a].hits.empty()) return 0;
-    return CMatchFinder(sources_[a].hits, targets_[b].ids).count();
+    std::uint16_t& known = match_counts_->at(static_cast<std::size_t>(a), static_cast<std::size_t>(b));
+    if (known != kUnknownMatches) return known;
+    const std::uint64_t count = CMatchFinder(sources_[a].hits, targets_[b].ids).count();
+    if (count < kUnknownMatches) known = static_cast<std::uint16_t>(count);
+    return count;
 }
 
 double CSentenceAligner::bead_cost(MOVE move, std::int32_t a, std::int32_t b) const {
