@@ -121,6 +121,38 @@ TEST(PptxPreviewPage, RunsOfSlidesAndNotesCarryTheirUnitIds) {
     EXPECT_NE(head.find("section ._css_1{ "), std::string::npos) << head;
 }
 
+// A shape placed on the slide with one paragraph; `attributes` go on "a:xfrm", `run_properties`
+// on the run's "a:rPr", `placeholder` into "p:nvPr".
+std::string placed_text(int id, std::string_view text, std::string_view attributes = {},
+                        std::string_view run_properties = {}, std::string_view placeholder = {}) {
+    return "<p:sp><p:nvSpPr><p:cNvPr id='" + std::to_string(id) + "' name='T'/><p:cNvSpPr txBox='1'/><p:nvPr>" +
+           std::string(placeholder) + "</p:nvPr></p:nvSpPr><p:spPr><a:xfrm " + std::string(attributes) +
+           "><a:off x='0' y='0'/><a:ext cx='952500' cy='952500'/></a:xfrm></p:spPr><p:txBody><a:bodyPr/><a:p><a:r>"
+           "<a:rPr " + std::string(run_properties) + "/><a:t>" + std::string(text) + "</a:t></a:r></a:p></p:txBody></p:sp>";
+}
+
+TEST(PptxPreviewPage, NumbersThatDoNotConvertCostNoSlide) {
+    // The model refuses an idx or id that is no number on a shape directly in a slide's tree; in a
+    // group such a shape is only passed over.
+    const std::string odd = testing::group_shape(placed_text(20, "Odd", "", "", "<p:ph idx='-'/>") +
+                                                 "<p:sp><p:nvSpPr><p:cNvPr id='x' name='X'/><p:cNvSpPr/><p:nvPr/>"
+                                                 "</p:nvSpPr><p:spPr/></p:sp>") +
+                            placed_text(21, "Turned", "rot='x'") + placed_text(22, "Sized", "", "sz='initial'");
+    const testing::TempDir folder;
+    std::string error;
+    const auto processor = testing::open_pptx(
+        folder, testing::make_pptx({{placed_text(10, "One"), ""}, {odd, ""}, {placed_text(30, "Three"), ""}}), error);
+    ASSERT_TRUE(processor) << error;
+    const std::string page = processor->get_preview_html(0);
+    for (const char* text : {"One", "Odd", "Turned", "Sized", "Three"})
+        EXPECT_NE(page.find(std::string(">") + text + "</span>"), std::string::npos) << text << "\n" << page;
+    std::size_t sections = 0;
+    for (std::size_t at = page.find("<section class='pptx' "); at != std::string::npos;
+         at = page.find("<section class='pptx' ", at + 1))
+        ++sections;
+    EXPECT_EQ(sections, 3u);
+}
+
 TEST(PptxPreviewStorage, ServesThePageItsFilesAndPictures) {
     ASSERT_TRUE(load_preview_resource_archive());
     const std::string emf = testing::read_file_bytes(testing::test_data_dir() / "preview" / "picture.emf");
