@@ -1,6 +1,7 @@
 #include "project/tm_search_index.h"
 
 #include <algorithm>
+#include <bit>
 #include <limits>
 #include <thread>
 
@@ -196,25 +197,47 @@ void CTMSearchIndex::find_candidates(const CTMSearchEngine& engine, double thres
     out.clear();
     end = std::min(end, record_count());
     if (first >= end) return;
-    QUERY_WORD_LISTS words = query_word_lists(engine, first);
     const std::vector<std::uint16_t> required = required_counts(engine.query_word_count());
+    const std::uint16_t lowest = *std::min_element(required.begin(), required.end());
+    if (lowest > kSaturatedCount) return;
+    QUERY_WORD_LISTS words = query_word_lists(engine, first);
     std::uint8_t counts[kBlockRecords];
     std::uint32_t passing[kBlockRecords];
     for (std::size_t block = first; block < end; block += kBlockRecords) {
         const std::size_t block_end = std::min(end, block + kBlockRecords);
         count_query_words(words, block, block_end, counts);
-        // Written always and kept by the count: whether a record passes is too even a guess
-        // for a branch.
-        std::size_t passed = 0;
-        for (std::size_t i = block; i < block_end; ++i) {
-            passing[passed] = static_cast<std::uint32_t>(i);
-            passed += counts[i - block] >= required[plain_words_[i]] ? 1 : 0;
-        }
+        const std::size_t passed =
+            pass_required(counts, block, block_end, required.data(), static_cast<std::uint8_t>(lowest), passing);
         for (std::size_t k = 0; k < passed; ++k) {
             const std::uint32_t i = passing[k];
             if (may_reach(engine, threshold, i, counts[i - block])) out.push_back(i);
         }
     }
+}
+
+// Records below the lowest requirement of any length, most of them, are told sixteen at a time
+// by one comparison; only the others read their own requirement. A record is written always and
+// kept by the count: whether it passes is too even a guess for a branch.
+std::size_t CTMSearchIndex::pass_required(const std::uint8_t* counts, std::size_t first, std::size_t end,
+                                          const std::uint16_t* required, std::uint8_t lowest,
+                                          std::uint32_t* passing) const {
+    const std::uint16_t* const plain_words = plain_words_.data();
+    std::size_t passed = 0;
+    const auto check = [&](std::size_t i) {
+        passing[passed] = static_cast<std::uint32_t>(i);
+        passed += counts[i - first] >= required[plain_words[i]] ? 1 : 0;
+    };
+    std::size_t i = first;
+#if defined(__SSE2__)
+    const __m128i floor = _mm_set1_epi8(static_cast<char>(lowest));
+    for (; i + 16 <= end; i += 16) {
+        const __m128i group = _mm_loadu_si128(reinterpret_cast<const __m128i*>(counts + (i - first)));
+        auto reaching = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(group, floor), group)));
+        for (; reaching != 0; reaching &= reaching - 1) check(i + static_cast<std::size_t>(std::countr_zero(reaching)));
+    }
+#endif
+    for (; i < end; ++i) check(i);
+    return passed;
 }
 
 bool CTMSearchIndex::may_reach(const CTMSearchEngine& engine, double threshold, std::size_t record,

@@ -75,6 +75,11 @@ private:
     // Per record of [first, end): how many of its plain words are query words, up to 255. The
     // lists' positions move past `end`.
     void count_query_words(QUERY_WORD_LISTS& words, std::size_t first, std::size_t end, std::uint8_t* counts) const;
+    // Writes to `passing` the records of [first, end) whose count reaches the requirement of
+    // their plain-word count, ascending, and returns their number; `lowest` is the lowest
+    // requirement of the table.
+    std::size_t pass_required(const std::uint8_t* counts, std::size_t first, std::size_t end,
+                              const std::uint16_t* required, std::uint8_t lowest, std::uint32_t* passing) const;
     // Per stored plain-word count: the query words a record of that count needs, kImpossible
     // when it can never pass.
     std::vector<std::uint16_t> required_counts(std::size_t query_words) const;
