@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -136,21 +137,27 @@ const std::vector<std::uint64_t>& stream_buffer() {
     return buffer;
 }
 
+// Two 64-bit lanes: the adds keep up with the memory, so the loop measures the memory.
+using Lanes = std::uint64_t __attribute__((vector_size(16)));
+
 // Reads the whole buffer once, split among `threads`; the sums keep the reads from being dropped.
 std::uint64_t stream_once(std::size_t threads) {
     const std::vector<std::uint64_t>& buffer = stream_buffer();
     std::vector<std::uint64_t> sums(threads);
     const auto read_share = [&](std::size_t index) {
-        const std::size_t begin = buffer.size() * index / threads;
-        const std::size_t end = buffer.size() * (index + 1) / threads;
-        std::uint64_t a = 0, b = 0, c = 0, e = 0;
-        for (std::size_t i = begin; i + 4 <= end; i += 4) {
-            a += buffer[i];
-            b += buffer[i + 1];
-            c += buffer[i + 2];
-            e += buffer[i + 3];
+        const std::size_t begin = buffer.size() * index / threads / 8 * 8;
+        const std::size_t end = buffer.size() * (index + 1) / threads / 8 * 8;
+        Lanes a{}, b{}, c{}, e{};
+        for (std::size_t i = begin; i < end; i += 8) {
+            Lanes lanes[4];
+            std::memcpy(lanes, &buffer[i], sizeof lanes);
+            a += lanes[0];
+            b += lanes[1];
+            c += lanes[2];
+            e += lanes[3];
         }
-        sums[index] = a + b + c + e;
+        const Lanes total = a + b + c + e;
+        sums[index] = total[0] + total[1];
     };
     std::vector<std::thread> helpers;
     for (std::size_t i = 1; i < threads; ++i)
