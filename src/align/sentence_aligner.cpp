@@ -142,7 +142,9 @@ public:
     CMatchFinder(const std::vector<DICTIONARY_HIT>& hits, std::u32string_view target) : hits_(hits), target_(target) {}
 
     std::uint64_t count() {
-        for (std::size_t i = 0; i < target_.size(); ++i) match_hits_from(i, i);
+        for (std::size_t i = 0; i < target_.size(); ++i) {
+            if (begins_a_hit(target_[i])) match_hits_from(i, i);
+        }
         if (matches_.empty()) return 0;
         if (matches_.size() == 1) return matches_.front().size();
         std::stable_sort(matches_.begin(), matches_.end(),
@@ -160,6 +162,13 @@ public:
     }
 
 private:
+    // Most target words begin no hit; telling so by first ids alone spares the whole-string search.
+    bool begins_a_hit(char32_t id) const {
+        const auto it = std::partition_point(hits_.begin(), hits_.end(),
+                                             [id](const DICTIONARY_HIT& hit) { return hit.ids.empty() || hit.ids.front() < id; });
+        return it != hits_.end() && it->ids.front() == id;
+    }
+
     // Every hit equal to the prefix that ends at `position` is a match from `start`; a longer hit
     // that begins with the prefix makes the prefix grow by the next target id.
     void match_hits_from(std::size_t start, std::size_t position) {
