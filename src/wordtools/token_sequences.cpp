@@ -58,9 +58,11 @@ CSequenceSearch::CSequenceSearch(const TOKEN_TEXT& text, const std::vector<bool>
         last_.push_back(id);
         first_child_.push_back(kNoNode);
     }
+    const auto first_level_id = [&node_of](std::uint32_t id) { return id < node_of.size() && node_of[id] != kNoNode; };
+    windows_.reserve(static_cast<std::size_t>(std::count_if(text.ids.begin(), text.ids.end(), first_level_id)));
     for (std::uint32_t position = 0; position < text.ids.size(); ++position) {
         const std::uint32_t id = text.ids[position];
-        if (id < node_of.size() && node_of[id] != kNoNode) windows_.push_back({position, node_of[id]});
+        if (first_level_id(id)) windows_.push_back({position, node_of[id]});
     }
     first_level_end_ = node_count();
 }
