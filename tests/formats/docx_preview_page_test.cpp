@@ -5,6 +5,7 @@
 #include <string>
 
 #include "formats/docx_test_documents.h"
+#include "formats/preview_page_checks.h"
 #include "preview/preview_resources.h"
 #include "testing/temp_dir.h"
 
@@ -401,12 +402,7 @@ TEST(DocxPreviewStorage, ServesThePageItsFilesAndConvertedPictures) {
     ASSERT_TRUE(processor) << error;
     CPreviewFileSystem& storage = *processor->preview_storage;
 
-    struct Case {
-        const char* name;
-        const char* type;  // null: not served
-        const char* starts_with;
-    };
-    const Case cases[] = {
+    const testing::SERVED_FILE cases[] = {
         {"index.html", "text/html", "<!doctype html>\n"},
         {"docx.css", "text/css", "/*"},
         {"docx.js", "application/javascript", "//"},
@@ -420,21 +416,7 @@ TEST(DocxPreviewStorage, ServesThePageItsFilesAndConvertedPictures) {
         {"/word/media/image1.png", nullptr, ""},
         {"pptx.css", nullptr, ""},
     };
-    // Twice: converted pictures come from what the first request kept; failures are tried again.
-    for (int round = 0; round < 2; ++round) {
-        for (const Case& c : cases) {
-            SCOPED_TRACE(std::string(c.name) + " round " + std::to_string(round));
-            std::vector<std::uint8_t> data;
-            const char* type = storage.read_file(data, c.name, 0);
-            if (c.type == nullptr) {
-                EXPECT_EQ(type, nullptr);
-                continue;
-            }
-            ASSERT_NE(type, nullptr);
-            EXPECT_STREQ(type, c.type);
-            EXPECT_TRUE(std::string(data.begin(), data.end()).starts_with(c.starts_with));
-        }
-    }
+    testing::expect_storage_serves(storage, cases);
 }
 
 }  // namespace

@@ -4,9 +4,10 @@
 #include <vector>
 
 #include "formats/pptx_format_processor.h"
+#include "formats/pptx_test_documents.h"
+#include "formats/preview_page_checks.h"
 #include "preview/preview_resources.h"
 #include "preview/slide_deck.h"
-#include "formats/pptx_test_documents.h"
 #include "testing/temp_dir.h"
 
 namespace qelt {
@@ -167,12 +168,7 @@ TEST(PptxPreviewStorage, ServesThePageItsFilesAndPictures) {
     const auto opened = open_deck(deck);
     ASSERT_TRUE(opened->processor);
     CPreviewFileSystem& storage = *opened->processor->preview_storage;
-    struct Case {
-        const char* name;
-        const char* type;  // null: not served
-        const char* starts_with;
-    };
-    const Case cases[] = {
+    const testing::SERVED_FILE cases[] = {
         {"index.html", "text/html", "<!doctype html>\n"},
         {"pptx.css", "text/css", "/*"},
         {"pptx.js", "application/javascript", "//"},
@@ -184,20 +180,7 @@ TEST(PptxPreviewStorage, ServesThePageItsFilesAndPictures) {
         {"../media/image1.png", nullptr, ""},
         {"docx.css", nullptr, ""},
     };
-    for (int round = 0; round < 2; ++round) {
-        for (const Case& c : cases) {
-            SCOPED_TRACE(std::string(c.name) + " round " + std::to_string(round));
-            std::vector<std::uint8_t> data;
-            const char* type = storage.read_file(data, c.name, 0);
-            if (c.type == nullptr) {
-                EXPECT_EQ(type, nullptr);
-                continue;
-            }
-            ASSERT_NE(type, nullptr);
-            EXPECT_STREQ(type, c.type);
-            EXPECT_TRUE(std::string(data.begin(), data.end()).starts_with(c.starts_with));
-        }
-    }
+    testing::expect_storage_serves(storage, cases);
     // The page names the picture by the part that the storage serves.
     std::vector<std::uint8_t> page;
     storage.read_file(page, "index.html", 0);

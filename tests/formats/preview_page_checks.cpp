@@ -2,9 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cairo.h>
-
-#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -13,31 +10,12 @@
 
 #include "office/xml_document.h"
 #include "office/xml_text.h"
+#include "testing/painted_pixels.h"
 #include "testing/temp_dir.h"
 
 namespace qelt::testing {
 
 namespace {
-
-using SURFACE = std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)>;
-
-// Pixels with any coverage; 0 when the file is no PNG.
-int painted_pixels(const std::filesystem::path& png) {
-    const SURFACE surface(cairo_image_surface_create_from_png(png.c_str()), &cairo_surface_destroy);
-    if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return 0;
-    cairo_surface_flush(surface.get());
-    const unsigned char* data = cairo_image_surface_get_data(surface.get());
-    const int stride = cairo_image_surface_get_stride(surface.get());
-    int painted = 0;
-    for (int y = 0; y < cairo_image_surface_get_height(surface.get()); ++y) {
-        for (int x = 0; x < cairo_image_surface_get_width(surface.get()); ++x) {
-            std::uint32_t word = 0;
-            std::copy_n(data + y * stride + 4 * x, 4, reinterpret_cast<unsigned char*>(&word));
-            if (word >> 24 != 0) ++painted;
-        }
-    }
-    return painted;
-}
 
 // The drawing as a document of its own: the namespace and a canvas large enough for what a
 // shape draws around its box, the drawing's own content moved into it.
@@ -120,6 +98,23 @@ void expect_pictures_served(CPreviewFileSystem& storage, const std::string& page
         ASSERT_NE(type, nullptr) << source;
         EXPECT_TRUE(std::string_view(type).starts_with("image/")) << source;
         EXPECT_FALSE(picture.empty());
+    }
+}
+
+void expect_storage_serves(CPreviewFileSystem& storage, std::span<const SERVED_FILE> files) {
+    for (int round = 0; round < 2; ++round) {
+        for (const SERVED_FILE& file : files) {
+            SCOPED_TRACE(std::string(file.name) + " round " + std::to_string(round));
+            std::vector<std::uint8_t> data;
+            const char* type = storage.read_file(data, file.name, 0);
+            if (file.type == nullptr) {
+                EXPECT_EQ(type, nullptr);
+                continue;
+            }
+            ASSERT_NE(type, nullptr);
+            EXPECT_STREQ(type, file.type);
+            EXPECT_TRUE(std::string(data.begin(), data.end()).starts_with(file.starts_with));
+        }
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -30,6 +31,17 @@ void expect_unit_elements(const CFileFormatProcessor& processor, std::size_t uni
 
 // Every "<img src='…'>" of the page is served by the storage with an image type.
 void expect_pictures_served(CPreviewFileSystem& storage, const std::string& page);
+
+// One request of a preview storage and what it must answer.
+struct SERVED_FILE {
+    const char* name;
+    const char* type;  // null: not served
+    const char* starts_with;
+};
+
+// Asks the storage for each file twice: converted pictures come from what the first request
+// kept, failures are tried again.
+void expect_storage_serves(CPreviewFileSystem& storage, std::span<const SERVED_FILE> files);
 
 // Every inline "<svg" element of the page is well-formed XML and, drawn alone by rsvg-convert,
 // paints pixels.

@@ -6,14 +6,11 @@
 
 #include "preview/shapes/preset_shape_tables.h"
 #include "preview/shapes/shape_fixture.h"
+#include "testing/painted_pixels.h"
 #include "testing/temp_dir.h"
 
 #include <gtest/gtest.h>
 
-#include <cairo.h>
-
-#include <algorithm>
-#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -52,26 +49,6 @@ std::string shape_document(const std::string& name) {
            "<g transform='translate(" + margin + " " + margin + ")'>" + shape + "</g>\n</svg>\n";
 }
 
-using SURFACE = std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)>;
-
-// Pixels with any coverage; 0 when the file is no PNG.
-int painted_pixels(const std::filesystem::path& png) {
-    const SURFACE surface(cairo_image_surface_create_from_png(png.c_str()), &cairo_surface_destroy);
-    if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return 0;
-    cairo_surface_flush(surface.get());
-    const unsigned char* data = cairo_image_surface_get_data(surface.get());
-    const int stride = cairo_image_surface_get_stride(surface.get());
-    int painted = 0;
-    for (int y = 0; y < cairo_image_surface_get_height(surface.get()); ++y) {
-        for (int x = 0; x < cairo_image_surface_get_width(surface.get()); ++x) {
-            std::uint32_t word = 0;
-            std::copy_n(data + y * stride + 4 * x, 4, reinterpret_cast<unsigned char*>(&word));
-            if (word >> 24 != 0) ++painted;
-        }
-    }
-    return painted;
-}
-
 TEST(PresetShapeRaster, EveryDrawnNamePaintsPixels) {
     const testing::TempDir temporary;
     const char* kept = std::getenv("QELT_PRESET_SHAPE_PICTURES");
@@ -89,7 +66,7 @@ TEST(PresetShapeRaster, EveryDrawnNamePaintsPixels) {
         testing::write_file_bytes(svg, document);
         const std::string command = "rsvg-convert -o '" + png.string() + "' '" + svg.string() + "'";
         EXPECT_EQ(std::system(command.c_str()), 0) << document;
-        EXPECT_GT(painted_pixels(png), 0) << document;
+        EXPECT_GT(testing::painted_pixels(png), 0) << document;
     }
 }
 
