@@ -236,12 +236,13 @@ void fuzzy_scan(const Memory& memory, const CTMSearchIndex* index, const std::ve
         return minimum == nullptr ? threshold : std::max(threshold, minimum->load(std::memory_order_relaxed));
     };
     CReferenceSentenceRecord match;
-    // False once the stop flag is set.
-    const auto score = [&](std::size_t i) {
+    // False once the stop flag is set. A record the index settled at `settled_bar` needs no
+    // filter of the engine while the bar stays there.
+    const auto score = [&](std::size_t i, bool settled, double settled_bar) {
         const auto& record = memory.records[i];
         const CRecordCodes codes = source_codes(record);
         const double needed = bar();
-        if (engine.is_candidate(codes) && engine.similarity_limit(codes) >= needed) {
+        if ((settled && needed <= settled_bar) || (engine.is_candidate(codes) && engine.similarity_limit(codes) >= needed)) {
             const double similarity = engine.calc_similarity(codes);
             if (similarity >= needed) {
                 fill_match(match, memory, record);
@@ -255,15 +256,17 @@ void fuzzy_scan(const Memory& memory, const CTMSearchIndex* index, const std::ve
     };
     if (index == nullptr) {
         for (std::size_t i = first; i < end; ++i) {
-            if (!score(i)) return;
+            if (!score(i, false, 0.0)) return;
         }
         return;
     }
     std::vector<std::uint32_t> candidates;
+    std::vector<bool> settled;
     for (std::size_t chunk = first; chunk < end; chunk += FUZZY_SCAN_CHUNK) {
-        index->find_candidates(engine, bar(), chunk, std::min(end, chunk + FUZZY_SCAN_CHUNK), candidates);
-        for (const std::uint32_t i : candidates) {
-            if (!score(i)) return;
+        const double chunk_bar = bar();
+        index->find_candidates(engine, chunk_bar, chunk, std::min(end, chunk + FUZZY_SCAN_CHUNK), candidates, &settled);
+        for (std::size_t k = 0; k < candidates.size(); ++k) {
+            if (!score(candidates[k], settled[k], chunk_bar)) return;
         }
     }
 }

@@ -193,8 +193,10 @@ std::size_t CTMSearchIndex::memory_bytes() const {
 }
 
 void CTMSearchIndex::find_candidates(const CTMSearchEngine& engine, double threshold, std::size_t first,
-                                     std::size_t end, std::vector<std::uint32_t>& out) const {
+                                     std::size_t end, std::vector<std::uint32_t>& out,
+                                     std::vector<bool>* settled) const {
     out.clear();
+    if (settled != nullptr) settled->clear();
     end = std::min(end, record_count());
     if (first >= end) return;
     const std::vector<std::uint16_t> required = required_counts(engine.query_word_count());
@@ -210,7 +212,9 @@ void CTMSearchIndex::find_candidates(const CTMSearchEngine& engine, double thres
             pass_required(counts, block, block_end, required.data(), static_cast<std::uint8_t>(lowest), passing);
         for (std::size_t k = 0; k < passed; ++k) {
             const std::uint32_t i = passing[k];
-            if (may_reach(engine, threshold, i, counts[i - block])) out.push_back(i);
+            if (!may_reach(engine, threshold, i, counts[i - block])) continue;
+            out.push_back(i);
+            if (settled != nullptr) settled->push_back(is_settled(engine, i, counts[i - block]));
         }
     }
 }
@@ -246,6 +250,13 @@ bool CTMSearchIndex::may_reach(const CTMSearchEngine& engine, double threshold, 
     const std::uint16_t codes = codes_[record];
     if (query_words == kSaturatedCount || codes == kSaturatedCodes) return true;
     return engine.similarity_limit(codes, codes - plain_words_[record], query_words) >= threshold;
+}
+
+// Unsaturated counts are the engine's own: its filter needs the same number of query words, and
+// its bound, without fillers, counts the same codes.
+bool CTMSearchIndex::is_settled(const CTMSearchEngine& engine, std::size_t record, std::uint8_t query_words) const {
+    return engine.plain_scores_need_query_words() && !has_filler_word_ && query_words != kSaturatedCount &&
+           codes_[record] != kSaturatedCodes;
 }
 
 CTMSearchIndex::QUERY_WORD_LISTS CTMSearchIndex::query_word_lists(const CTMSearchEngine& engine,

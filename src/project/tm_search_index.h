@@ -44,9 +44,11 @@ public:
 
     // The records of [first, end) that may pass the engine's candidate filter and reach the
     // threshold, ascending; every other record of the range fails one of them. The engine's
-    // similarity must be prepared.
+    // similarity must be prepared. With `settled`, settled[k] tells whether out[k] surely passes
+    // the filter and the engine's similarity_limit at this threshold, as the index's counts of
+    // it are exact: the engine need not check the record again.
     void find_candidates(const CTMSearchEngine& engine, double threshold, std::size_t first, std::size_t end,
-                         std::vector<std::uint32_t>& out) const;
+                         std::vector<std::uint32_t>& out, std::vector<bool>* settled = nullptr) const;
     // The records whose source may be exactly these codes, ascending; every other record's differs,
     // also in its word ids alone.
     void find_same_source(const std::vector<WORD_CODE>& codes, std::vector<std::uint32_t>& out) const;
@@ -85,6 +87,8 @@ private:
     std::vector<std::uint16_t> required_counts(std::size_t query_words) const;
     // Whether the record, with this many query words, may reach the threshold.
     bool may_reach(const CTMSearchEngine& engine, double threshold, std::size_t record, std::uint8_t query_words) const;
+    // Whether the counts that passed the record are exact, so that the engine would find the same.
+    bool is_settled(const CTMSearchEngine& engine, std::size_t record, std::uint8_t query_words) const;
 
     // Codes and plain words per record, saturated at 0xFFFF (a saturated count tells nothing).
     std::vector<std::uint16_t> codes_;

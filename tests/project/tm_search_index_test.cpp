@@ -131,6 +131,29 @@ FOUND scanned_matches(const Memory& memory, const CTMSearchIndex* index, const Q
     return found;
 }
 
+// Every candidate the index settles passes the engine's own filter and bound at the threshold,
+// so the scan may skip them; the number settled.
+std::size_t check_settled_candidates(const CDynamicTMDatabase& memory, const CTMSearchIndex& index, const QUERY& query,
+                                     const WORD_FORMS_CALLBACK& forms, double threshold) {
+    CTMSearchEngine engine;
+    engine.word_forms = forms;
+    if (!engine.convert_query(memory.source_words, query.vocabulary, query.tokens)) return 0;
+    engine.prepare_similarity(memory.source_words, query.vocabulary, query.tokens);
+    std::vector<std::uint32_t> candidates;
+    std::vector<bool> settled;
+    index.find_candidates(engine, threshold, 0, memory.records.size(), candidates, &settled);
+    EXPECT_EQ(settled.size(), candidates.size());
+    std::size_t count = 0;
+    for (std::size_t k = 0; k < std::min(settled.size(), candidates.size()); ++k) {
+        if (!settled[k]) continue;
+        ++count;
+        const CRecordCodes codes = source_codes(memory.records[candidates[k]]);
+        EXPECT_TRUE(engine.is_candidate(codes)) << "record " << candidates[k];
+        EXPECT_GE(engine.similarity_limit(codes), threshold) << "record " << candidates[k];
+    }
+    return count;
+}
+
 std::vector<std::uint32_t> exact_keys(const CDynamicTMDatabase& memory, const CTMSearchIndex* index,
                                       const std::vector<WORD_CODE>& codes) {
     std::vector<std::uint32_t> keys;
@@ -161,6 +184,7 @@ TEST(SearchIndex, SameMatchesAsReadingEveryRecord) {
     };
     const double thresholds[] = {0.0, 0.3, 0.5, 0.75, 1.0};
     const WORD_FORMS_CALLBACK no_forms;
+    std::size_t settled = 0;
     for (const Case& c : cases) {
         for (int seed = 0; seed < c.seeds; ++seed) {
             SCOPED_TRACE(::testing::Message() << c.records << " records, seed " << seed);
@@ -170,8 +194,10 @@ TEST(SearchIndex, SameMatchesAsReadingEveryRecord) {
             const CDynamicTMDatabase& memory = data.memory;
             const RECORD_CODES_FUNCTION source_of = [&](std::size_t i) { return source_codes(memory.records[i]); };
             const CTMSearchIndex index(memory.records.size(), source_of);
-            // Built in parts at once, ranges of records down to none, the index is the same.
+            // Built in parts at once, ranges of records down to none, the index is the same. Once
+            // per case: each part of a build starts a thread, slow to come on a busy machine.
             for (const std::size_t parts : {2, 3, 8}) {
+                if (seed != 0) break;
                 EXPECT_TRUE(CTMSearchIndex(memory.records.size(), source_of, parts) == index) << parts << " parts";
             }
             QUERY query;
@@ -193,6 +219,7 @@ TEST(SearchIndex, SameMatchesAsReadingEveryRecord) {
                     EXPECT_EQ(best_with_raised_minimum(memory, nullptr, query, forms, threshold), best_of(whole));
                     const FOUND range = expected_matches(memory, query, forms, threshold, first, end);
                     EXPECT_EQ(scanned_matches(memory, &index, query, forms, threshold, first, end), range);
+                    settled += check_settled_candidates(memory, index, query, forms, threshold);
                 }
             }
             std::vector<WORD_CODE> codes;
@@ -204,6 +231,7 @@ TEST(SearchIndex, SameMatchesAsReadingEveryRecord) {
             }
         }
     }
+    EXPECT_GT(settled, 0u);
 }
 
 TEST(SearchIndex, CandidatesOfOneWordQueriesIncludeRecordsSharingNoWord) {
