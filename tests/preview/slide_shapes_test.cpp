@@ -248,6 +248,35 @@ TEST(SlideShape, TextBlocks) {
     }
 }
 
+TEST(SlideShape, KindOfTheShapeChoosesItsTextStyle) {
+    // The master's body style gives its paragraphs a bullet; text boxes and connectors take none.
+    TEST_DECK deck;
+    deck.master_after_tree = "<p:txStyles><p:titleStyle/><p:bodyStyle><a:lvl1pPr><a:buChar char='*'/></a:lvl1pPr>"
+                             "</p:bodyStyle><p:otherStyle><a:lvl1pPr><a:buNone/></a:lvl1pPr></p:otherStyle></p:txStyles>";
+    const std::string box = transform("", 0, 0, 9525, 9525);
+    const auto text_with_box = [&](std::string_view element, std::string_view text_box) {
+        return "<" + std::string(element) + "><p:nvSpPr><p:cNvPr id='5' name='S'/><p:cNvSpPr txBox='" +
+               std::string(text_box) + "'/><p:nvPr/></p:nvSpPr><p:spPr>" + box + "</p:spPr>" + kText + "</" +
+               std::string(element) + ">";
+    };
+    struct Case {
+        const char* name;
+        std::string shape;
+        bool bullet;
+    };
+    const Case cases[] = {
+        {"a text box", text_with_box("p:sp", "1"), false},
+        {"\"true\" does not make a text box", text_with_box("p:sp", "true"), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        deck.slide_shapes = c.shape;
+        const std::string html = render_slide(deck);
+        EXPECT_NE(html.find("Hi"), std::string::npos) << html;
+        EXPECT_EQ(html.find("bullet_") != std::string::npos, c.bullet) << html;
+    }
+}
+
 TEST(SlideShape, ShadowsMakeNumberedClasses) {
     const std::string shadowed =
         transform("", 0, 0, 9525, 9525) + kRect + kRed +

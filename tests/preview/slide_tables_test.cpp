@@ -150,6 +150,56 @@ TEST(SlideTable, StylePartsColourRowsAndCells) {
     EXPECT_EQ(row_backgrounds(plain), std::vector<std::string>{" background-color: #AAAAAA;"});
 }
 
+// The background text of the cell whose opening tag holds the marker, empty without class.
+std::string cell_background(const RENDERED_TABLE& table, std::string_view marker) {
+    const std::size_t at = table.html.find(marker);
+    if (at == std::string::npos) return "no such cell";
+    const std::size_t tag = table.html.rfind("<td", at);
+    const std::size_t end = table.html.find('>', tag);
+    const std::size_t name = table.html.find("class='", tag);
+    if (name == std::string::npos || name > end) return {};
+    return table.classes.at(table.html.substr(name + 7, table.html.find('\'', name + 7) - name - 7));
+}
+
+TEST(SlideTable, CornerAndColumnParts) {
+    const auto part = [](std::string_view name, std::string_view colour) {
+        return "<a:" + std::string(name) + "><a:tcStyle><a:fill>" + fill(colour) + "</a:fill></a:tcStyle></a:" +
+               std::string(name) + ">";
+    };
+    const std::string style = "<a:tblStyle styleId='{S}'>" + part("firstCol", "000001") + part("lastCol", "000002") +
+                              part("swCell", "000003") + part("neCell", "000004") + part("nwCell", "000005") +
+                              part("seCell", "000006") + "</a:tblStyle>";
+    const std::string two_rows = row(cell() + cell()) + row(cell() + cell());
+    struct Case {
+        const char* name;
+        std::string flags;
+        std::string rows;
+        std::vector<std::pair<const char*, const char*>> cells;  // marker, background colour
+    };
+    const Case cases[] = {
+        {"first column with the last row: the south-west corner", "firstCol='1' lastRow='1'", two_rows,
+         {{"data-row='0,0'", "000001"}, {"data-row='1,0'", "000003"}}},
+        {"first column with the first row: the north-west corner", "firstCol='1' firstRow='1'", two_rows,
+         {{"data-row='0,0'", "000005"}, {"data-row='1,0'", "000001"}}},
+        {"last column with the first row: the north-east corner", "lastCol='1' firstRow='1'", two_rows,
+         {{"data-row='0,1'", "000004"}, {"data-row='1,1'", "000002"}}},
+        {"last column with the last row: the south-east corner", "lastCol='1' lastRow='1'", two_rows,
+         {{"data-row='0,1'", "000002"}, {"data-row='1,1'", "000006"}}},
+        {"a row of one cell takes the last column's part", "lastCol='1'", row(cell()), {{"<td", "000002"}}},
+        {"unless the table has a last row", "lastCol='1' lastRow='1'", row(cell()), {{"<td", ""}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RENDERED_TABLE table = render_frame(
+            frame("<a:tblPr " + c.flags + "><a:tableStyleId>{S}</a:tableStyleId></a:tblPr>", kThreeColumns, c.rows),
+            style);
+        for (const auto& [marker, colour] : c.cells) {
+            const std::string expected = *colour == '\0' ? "" : " background-color: #" + std::string(colour) + ";";
+            EXPECT_EQ(cell_background(table, marker), expected) << marker << "\n" << table.html;
+        }
+    }
+}
+
 TEST(SlideTable, CellPropertiesComeFirst) {
     struct Case {
         const char* name;
