@@ -49,6 +49,22 @@ std::u16string word_pattern(const WORD_FREQ_RECORD& request, const CLanguageSupp
     return pattern;
 }
 
+// Bytes that every text holding a match of the word holds too: its longest token, when the word is
+// searched as written. Texts without them need not be converted and searched. Empty when there is
+// no such token; a token holding U+FFFD does not serve, for a malformed byte of a text becomes one.
+std::string bytes_every_match_holds(const WORD_FREQ_RECORD& request) {
+    if ((request.flags & (WORD_IGNORE_CASE | WORD_INFLECTED_FORMS)) != 0) return {};
+    CStringPool pool;
+    std::u32string ids;
+    text_to_word_ids(request.word, ids, pool, true);
+    std::string_view longest;
+    for (const char32_t id : ids) {
+        const std::string_view token = pool.get_word(id);
+        if (token.size() > longest.size() && token.find("\xEF\xBF\xBD") == std::string_view::npos) longest = token;
+    }
+    return std::string(longest);
+}
+
 // A text's word ids in a pool that may not grow, with each id's byte range in the text (a run of
 // white space is one id 0). False when a token is not in the pool.
 bool ids_with_ranges(std::string_view text, const CStringPool& pool, std::u32string& ids,
@@ -102,18 +118,21 @@ std::uint64_t find_sentences_with_word(const CWordFreqDataSource& source, const 
     if (pattern.empty()) return 0;
     TEXT_REGEX regex;
     if (!compile_text_regex(pattern, regex, (request.flags & WORD_IGNORE_CASE) != 0).empty()) return 0;
+    const std::string needed = bytes_every_match_holds(request);
     const std::uint64_t count = source.get_record_count();
     std::uint64_t polled = 1;
     for (std::uint64_t row = 0; row < count; ++row) {
         const std::string text = source.get_source_text(row);
-        if (text.empty()) continue;
-        const std::u16string wide = utf8_to_wide_replacing(text);
-        // A text the engine gives up on keeps the matches found before it.
-        const std::string error = for_each_text_match(regex, wide, [&](const TEXT_MATCH& match) {
-            results.push_back({row, static_cast<std::uint64_t>(match.position()),
-                               static_cast<std::uint64_t>(match.length())});
-        });
-        if (!error.empty()) return results.size();
+        // Rows passed over count towards the next poll too, or a rare word would poll seldom.
+        if (!text.empty() && text.find(needed) != std::string::npos) {
+            const std::u16string wide = utf8_to_wide_replacing(text);
+            // A text the engine gives up on keeps the matches found before it.
+            const std::string error = for_each_text_match(regex, wide, [&](const TEXT_MATCH& match) {
+                results.push_back({row, static_cast<std::uint64_t>(match.position()),
+                                   static_cast<std::uint64_t>(match.length())});
+            });
+            if (!error.empty()) return results.size();
+        }
         if (++polled % kRowsBetweenPolls == 0 && changed && changed()) {
             results.clear();
             return 0;

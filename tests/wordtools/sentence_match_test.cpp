@@ -43,6 +43,7 @@ TEST(FindSentencesWithWord, LiteralWordsWithBoundariesWhereTheLanguageHasWordCha
         "Apple apple",           // 5
         "",                      // 6
         "小猫和猫",              // 7
+        "x\xFFy",                // 8: a malformed byte reads as U+FFFD
     });
     struct Case {
         const char* word;
@@ -63,6 +64,7 @@ TEST(FindSentencesWithWord, LiteralWordsWithBoundariesWhereTheLanguageHasWordCha
         {"apple", WORD_IGNORE_CASE, &english, {{5, 0, 5}, {5, 6, 5}}},
         {"猫", 0, &chinese, {{7, 1, 1}, {7, 3, 1}}},
         {"   ", 0, &english, {}},
+        {"x\xEF\xBF\xBDy", 0, &english, {{8, 0, 3}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.word);
