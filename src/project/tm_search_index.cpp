@@ -99,6 +99,10 @@ CTMSearchIndex::CTMSearchIndex(std::size_t record_count, const RECORD_CODES_FUNC
     });
     for (const RANGE_WORDS& range_words : words) has_filler_word_ = has_filler_word_ || range_words.has_filler_word;
     if (record_count > 0) max_plain_words_ = *std::max_element(plain_words_.begin(), plain_words_.end());
+    for (std::size_t i = 0; i < record_count; ++i) {
+        const auto classed = static_cast<std::uint16_t>(codes_[i] == kSaturatedCodes ? kSaturatedCodes : codes_[i] - plain_words_[i]);
+        max_classed_codes_ = std::max(max_classed_codes_, classed);
+    }
     sort_source_hashes(ranges);
     place_words(ranges, source_of, words);
 }
@@ -199,7 +203,8 @@ void CTMSearchIndex::find_candidates(const CTMSearchEngine& engine, double thres
     if (settled != nullptr) settled->clear();
     end = std::min(end, record_count());
     if (first >= end) return;
-    const std::vector<std::uint16_t> required = required_counts(engine.query_word_count());
+    std::vector<std::uint16_t> required = required_counts(engine.query_word_count());
+    add_reaching_counts(engine, threshold, required);
     const std::uint16_t lowest = *std::min_element(required.begin(), required.end());
     if (lowest > kSaturatedCount) return;
     QUERY_WORD_LISTS words = query_word_lists(engine, first);
@@ -303,6 +308,33 @@ std::vector<std::uint16_t> CTMSearchIndex::required_counts(std::size_t query_wor
         }
     }
     return required;
+}
+
+// The bound of may_reach grows with the query words, so the fewest that reach the threshold are
+// found by bisection; a saturated count always passes may_reach, so no requirement exceeds 255.
+// Only worth its cost, and only sound, while every record's classed codes are counted and few.
+void CTMSearchIndex::add_reaching_counts(const CTMSearchEngine& engine, double threshold,
+                                         std::vector<std::uint16_t>& required) const {
+    constexpr std::uint16_t kMostClassedCodes = 32;
+    if (!engine.plain_scores_need_query_words() || has_filler_word_ || max_classed_codes_ > kMostClassedCodes) return;
+    for (std::size_t plain_words = 0; plain_words < required.size(); ++plain_words) {
+        if (required[plain_words] == kImpossible || plain_words == kSaturatedCodes) continue;
+        std::size_t fewest = kSaturatedCount;
+        for (std::size_t classed = 0; classed <= max_classed_codes_ && fewest > required[plain_words]; ++classed) {
+            std::size_t low = 0;
+            std::size_t high = fewest;  // reaching is known or assumed at `high`
+            while (low < high) {
+                const std::size_t middle = (low + high) / 2;
+                if (engine.similarity_limit(plain_words + classed, classed, middle) >= threshold) {
+                    high = middle;
+                } else {
+                    low = middle + 1;
+                }
+            }
+            fewest = low;
+        }
+        required[plain_words] = std::max(required[plain_words], static_cast<std::uint16_t>(fewest));
+    }
 }
 
 void CTMSearchIndex::find_same_source(const std::vector<WORD_CODE>& codes, std::vector<std::uint32_t>& out) const {

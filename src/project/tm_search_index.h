@@ -85,6 +85,9 @@ private:
     // Per stored plain-word count: the query words a record of that count needs, kImpossible
     // when it can never pass.
     std::vector<std::uint16_t> required_counts(std::size_t query_words) const;
+    // Raises each requirement to the fewest query words with which a record of that plain-word
+    // count may reach the threshold, when the records' classed codes are known to be few.
+    void add_reaching_counts(const CTMSearchEngine& engine, double threshold, std::vector<std::uint16_t>& required) const;
     // Whether the record, with this many query words, may reach the threshold.
     bool may_reach(const CTMSearchEngine& engine, double threshold, std::size_t record, std::uint8_t query_words) const;
     // Whether the counts that passed the record are exact, so that the engine would find the same.
@@ -94,6 +97,8 @@ private:
     std::vector<std::uint16_t> codes_;
     std::vector<std::uint16_t> plain_words_;
     std::uint16_t max_plain_words_ = 0;
+    // The most codes with class bits in a record, kSaturatedCodes when some record's codes are saturated.
+    std::uint16_t max_classed_codes_ = 0;
     // Whether some record holds the filler's id, which the engine may score like a query word.
     bool has_filler_word_ = false;
     // The records holding word id w, once per occurrence and ascending:
