@@ -83,18 +83,22 @@ public:
     // Tallies the extensions that may be met more than `count` times, tally(value, window) for
     // each of their windows, and returns the table; the key of an extension stands for the
     // window's sequence followed by the next id. All are tallied while at most `exact_keys`
-    // distinct extensions turn up; past that, a count sketch first screens out the rare ones,
-    // which on a large text are most of them and would otherwise fill the table.
+    // distinct extensions turn up; past that, or when the first ones are mostly distinct, a count
+    // sketch first screens out the rare ones, which on a large text are most of them and would
+    // otherwise fill the table.
     template <typename Value, typename Tally>
     CKeyTable<Value> tally_extensions(std::uint64_t count, Tally&& tally,
                                       std::size_t exact_keys = std::size_t{1} << 20) const {
+        // When most of the first extensions are new ones, most of all will be: the sketch at once.
+        constexpr std::size_t kSample = std::size_t{1} << 16;
         CKeyTable<Value> table;
         bool exact = true;
+        std::size_t seen = 0;
         for (const WINDOW& window : windows_) {
             const std::uint32_t next = text_.ids[window.start + length_];
             if (next == kRecordEnd) continue;
             tally(table[extension_key(window.node, next)], window);
-            if (table.size() > exact_keys) {
+            if (table.size() > exact_keys || (++seen == kSample && 2 * table.size() > kSample)) {
                 exact = false;
                 break;
             }
