@@ -7,6 +7,7 @@
 #include <mutex>
 #include <span>
 
+#include "base/atomic_max.h"
 #include "project/data_file.h"
 #include "project/project_file.h"
 #include "project/tm_search_task_manager.h"
@@ -167,13 +168,6 @@ void read_similarity_records(const CSentenceDatasource& source, std::vector<MATC
     }
 }
 
-// Raises an atomic value to at least `value`, so that concurrent reporters never move it back.
-void raise_to(std::atomic<std::uint64_t>& target, std::uint64_t value) {
-    std::uint64_t seen = target.load(std::memory_order_relaxed);
-    while (seen < value && !target.compare_exchange_weak(seen, value, std::memory_order_relaxed)) {
-    }
-}
-
 // Phase 2: rows taken one at a time by each task; each task keeps its own maxima, merged after.
 bool compare_similarity_records(std::vector<MATCH_ANALYSIS_RECORD>& records, CTaskProgress& progress,
                                 CWorkerPool& pool, std::size_t threads) {
@@ -205,7 +199,7 @@ bool compare_similarity_records(std::vector<MATCH_ANALYSIS_RECORD>& records, CTa
                 local[i] = std::max(local[i], s);
             }
             const std::uint64_t done = pairs_done.fetch_add(m - (i + 1)) + (m - (i + 1));
-            raise_to(shown, done * 900 / p + 100);
+            raise_atomic(shown, done * 900 / p + 100);
             progress.set_position(shown.load(std::memory_order_relaxed));
         }
     };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <shared_mutex>
 
+#include "base/atomic_max.h"
 #include "project/project_file.h"
 #include "text/language_support.h"
 
@@ -77,11 +78,7 @@ bool CTMSearchTaskManager::is_finished() {
     });
 }
 
-void CTMSearchTaskManager::raise_minimum(double similarity) {
-    double seen = minimum_.load(std::memory_order_relaxed);
-    while (seen < similarity && !minimum_.compare_exchange_weak(seen, similarity, std::memory_order_relaxed)) {
-    }
-}
+void CTMSearchTaskManager::raise_minimum(double similarity) { raise_atomic(minimum_, similarity); }
 
 void CTMSearchTaskManager::get_word_forms(std::set<std::string>& forms, const char* word) const {
     const auto found = word_forms_.find(std::string_view(word));
