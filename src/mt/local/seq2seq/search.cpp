@@ -31,13 +31,16 @@ void disable_tokens(const SEARCH_SETTINGS& settings, std::size_t step, Matrix& l
         logits.col(Eigen::Index(*settings.disabled_id)).setConstant(disabled_logit);
 }
 
-void log_softmax(Matrix& logits) {
-    for (Eigen::Index i = 0; i < logits.rows(); ++i) {
-        auto row = logits.row(i);
-        const float top = row.maxCoeff();
-        const float log_sum = std::log((row.array() - top).exp().sum());
-        row.array() -= top + log_sum;
-    }
+// Row by row, a row per thread: a beam's rows span the whole vocabulary.
+void log_softmax(Matrix& logits, const COMPUTE_CONTEXT& compute) {
+    compute.team->parallel_for(std::size_t(logits.rows()), 1, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) {
+            auto row = logits.row(Eigen::Index(i));
+            const float top = row.maxCoeff();
+            const float log_sum = std::log((row.array() - top).exp().sum());
+            row.array() -= top + log_sum;
+        }
+    });
 }
 
 float penalised(float log_probability, std::size_t length, float penalty) {
@@ -213,7 +216,7 @@ std::vector<SEARCH_HYPOTHESIS> run_search(const CTransformer& model, const std::
             beam.force(decoder_input[step + 1], last_step);
             continue;
         }
-        log_softmax(logits);
+        log_softmax(logits, compute);
         beam.extend(logits, prefix_length > 0 && step == prefix_length, last_step);
         if (beam.done())
             break;
@@ -227,7 +230,7 @@ std::vector<float> score_tokens(const CTransformer& model, const std::vector<Mat
     std::vector<DECODER_STATE> states(1);
     for (std::size_t step = 0; step + 1 < decoder_input.size(); ++step) {
         Matrix logits = model.decode_step({decoder_input[step]}, step, memory, states, compute);
-        log_softmax(logits);
+        log_softmax(logits, compute);
         scores.push_back(logits(0, Eigen::Index(decoder_input[step + 1])));
     }
     return scores;
