@@ -64,6 +64,26 @@ TEST_F(PreviewResources, BuiltInArchiveHoldsThePreviewPageFiles) {
     }
 }
 
+// The sizes of our own templates, so that a change to one of them is a change to this test too.
+// The PowerPoint page's script is the Word page's.
+TEST_F(PreviewResources, TemplateSizesArePinned) {
+    ASSERT_TRUE(load_preview_resource_archive());
+    const std::pair<const char*, std::size_t> templates[] = {
+        {"template/preview/docx.css", 848}, {"template/preview/docx.js", 5466}, {"template/preview/pptx.css", 1492},
+        {"template/preview/pptx.js", 5466}, {"template/preview/xlsx.css", 634}, {"template/preview/xlsx.js", 5948},
+    };
+    for (const auto& [path, size] : templates) {
+        std::vector<std::uint8_t> bytes;
+        read_preview_resource(bytes, path);
+        EXPECT_EQ(bytes.size(), size) << path;
+    }
+    std::vector<std::uint8_t> word;
+    std::vector<std::uint8_t> slides;
+    read_preview_resource(word, "template/preview/docx.js");
+    read_preview_resource(slides, "template/preview/pptx.js");
+    EXPECT_EQ(word, slides);
+}
+
 TEST_F(PreviewResources, PathsAreMatchedExactly) {
     static const std::string archive = testing::make_stored_zip({
         {"template/preview/", ""},
