@@ -46,7 +46,7 @@ private:
             row.values.assign(1, empty_);
             return;
         }
-        const std::size_t step = std::max<std::size_t>(64, size / 4);
+        const std::size_t step = std::max<std::size_t>(32, size / 8);
         if (column < row.first) {
             const std::size_t first = std::min(column, row.first > step ? row.first - step : 0);
             row.values.insert(row.values.begin(), row.first - first, empty_);
