@@ -82,6 +82,13 @@ std::optional<INHERITED_PLACEHOLDERS> find_inherited(const CPptxSlidePart& part,
     }
 }
 
+// The shape's own placement, else its layout placeholder's, else its master placeholder's.
+const XML_NODE* inherited_transform(const DML_SHAPE& shape, const INHERITED_PLACEHOLDERS& placeholders) {
+    for (const DML_SHAPE* source : {&shape, placeholders.layout, placeholders.master})
+        if (const XML_NODE* transform = find_placeholder_transform(source)) return transform;
+    return nullptr;
+}
+
 bool is_set(std::optional<std::string_view> text) { return text && !text->empty(); }
 
 std::string shape_kind(const DML_SHAPE& shape, const DML_NONVISUAL_PROPERTIES* properties,
@@ -368,9 +375,7 @@ std::optional<std::string> CSvgGenerator::render_shape_element(const CPptxSlideP
     const std::string kind = shape_kind(shape, properties, placeholders->layout);
     const bool background = node_attribute_equals(&element, "useBgFill", "1");
 
-    const XML_NODE* transform = find_placeholder_transform(&shape);
-    if (transform == nullptr) transform = find_placeholder_transform(placeholders->layout);
-    if (transform == nullptr) transform = find_placeholder_transform(placeholders->master);
+    const XML_NODE* transform = inherited_transform(shape, *placeholders);
     if (transform == nullptr) return std::string();
 
     const CPptxSlidePart& colour_part = part.kind == PPT_PART_KIND::slide || other == nullptr ? part : *other;
@@ -422,14 +427,14 @@ std::optional<std::string> CSvgGenerator::render_shape_element(const CPptxSlideP
                                  ? render_text_body(colour_part, body, &element, passed_kind, properties)
                                  : std::string();
     if (text.empty()) return out;
-    out += "<div class='block " + vertical_anchor_class(shape, *placeholders) + " content'" +
-           nonvisual_attributes(properties) + " style='";
-    if (position) out += *position;
-    if (size) out += *size;
+    // A shape without geometry shows its outline and fill on the text block itself.
+    std::string paint;
     if (!has_geometry) {
-        if (drawing.has_line) out += context.line.to_css_border("border", false);
-        if (context.fill) out += context.fill->to_css();
+        if (drawing.has_line) paint += context.line.to_css_border("border", false);
+        if (context.fill) paint += context.fill->to_css();
     }
+    out += "<div class='block " + vertical_anchor_class(shape, *placeholders) + " content'" +
+           nonvisual_attributes(properties) + " style='" + position.value_or("") + size.value_or("") + paint;
     append_z_index(out, element);
     if (text_rotation != 0) {
         out += "transform: rotate(";
