@@ -43,8 +43,11 @@ std::optional<std::string> line_height(const CSvgGenerator::TEXT_CONTEXT& text, 
     const std::string size = get_font_size(text.part, *first_run->node, text.body.node, level, text.kind);
     if (!size.ends_with("px")) return std::nullopt;
     const std::int64_t pixels = parse_int32(size).value_or(0);
-    // 64 bits: a large size times a large percentage overflows 32.
-    return decimal_text(pixels * *percent * 276 / 24000000) + "px";
+    // 64 bits: a large size times a large percentage overflows 32. A product beyond 64 bits
+    // belongs to no slide that can be shown: no line height then.
+    std::int64_t product = 0;
+    if (__builtin_mul_overflow(pixels, static_cast<std::int64_t>(*percent) * 276, &product)) return std::nullopt;
+    return decimal_text(product / 24000000) + "px";
 }
 
 void add_spacing(PARAGRAPH_PROPERTIES& properties, const CSvgGenerator::TEXT_CONTEXT& text,
