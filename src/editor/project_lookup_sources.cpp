@@ -11,8 +11,21 @@ CProjectLookupSources::CProjectLookupSources(CProjectFile& project, CWorkerPool&
     if (project.source_language_support != nullptr) {
         terms_ = std::make_unique<CProjectTermMatcher>(*project.source_language_support);
         words_ = std::make_unique<CProjectTermMatcher>(*project.source_language_support);
+        const auto fill = [this](CDynamicDictionaryDatabase& dictionary, std::string_view text) {
+            fill_sentence_dictionary(dictionary, text);
+        };
+        terms_->term_source = fill;
+        words_->term_source = fill;
     }
     update_dictionaries();
+}
+
+void CProjectLookupSources::fill_sentence_dictionary(CDynamicDictionaryDatabase& dictionary, std::string_view text) {
+    if (text.empty())
+        return;
+    dictionary.words.clear();
+    dictionary.entries.clear();
+    project_.get_cached_group_terms(dictionary, text);
 }
 
 void CProjectLookupSources::update_dictionaries() {
@@ -30,6 +43,8 @@ void CProjectLookupSources::update_dictionaries() {
             list.push_back(&term_base.object->database());
     }
     words_->copy_dictionary_list(*terms_);
+    list.push_back(&terms_->own_dictionary);
+    words_->dictionaries.push_back(&words_->own_dictionary);
 }
 
 std::vector<const DICTIONARY_ENTRY*> CProjectLookupSources::lookup_word(std::string_view word) {
@@ -53,8 +68,7 @@ void CProjectLookupSources::parse_terms(const std::string& text) {
 }
 
 void CProjectLookupSources::request_group_info(std::uint32_t id, const std::string& text) {
-    if (group_request)
-        group_request(id, text);
+    project_.request_sentence_info(id, text);
 }
 
 bool CProjectLookupSources::search_memories(std::size_t index, const MATCH_CALLBACK& report) {
@@ -72,9 +86,9 @@ void CProjectLookupSources::cancel_memory_search() { memory_.cancel(); }
 bool CProjectLookupSources::memory_search_finished() { return memory_.is_finished(); }
 
 std::vector<CReferenceSentenceRecord> CProjectLookupSources::group_matches(const std::string& text) {
-    if (!group_cached_matches)
-        return {};
-    return group_cached_matches(text);
+    std::vector<CReferenceSentenceRecord> matches;
+    project_.get_group_tm_matches(matches, text);
+    return matches;
 }
 
 }  // namespace qelt

@@ -1,11 +1,11 @@
 #pragma once
 // The lookups of a project's shown data file: the memories through the parallel memory lookup,
-// the terms through a term matcher over the project's dictionaries, and the group server through
-// hooks that stay empty while the project has no group connection.
+// the terms through a term matcher over the project's dictionaries and the group terms cached for
+// the sentence, and the group server through the project's binding, which asks nothing while the
+// project has no group connection.
 
 #include <atomic>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -27,8 +27,9 @@ public:
     // The shown data file (null: none). Changed only while the lookups are stopped and idle.
     void set_data_file(const CDataFile* file) { file_ = file; }
     const CDataFile* data_file() const { return file_; }
-    // Rebuilds the matcher's dictionary list: the project dictionary, the loaded reference
-    // projects' dictionaries and the referenced term bases that hold entries. Only while idle.
+    // Rebuilds the matchers' dictionary lists: the project dictionary, the loaded reference
+    // projects' dictionaries, the referenced term bases that hold entries, and last each matcher's
+    // own dictionary of the sentence's group terms. Only while idle.
     void update_dictionaries();
     // The terms of the last parse; the owner reads them only while the lookup's terms are ready.
     // Null when the project's source language has no language support.
@@ -36,10 +37,6 @@ public:
     // Window thread: the dictionary entries that span the whole word or phrase, from the same
     // dictionaries as the terms.
     std::vector<const DICTIONARY_ENTRY*> lookup_word(std::string_view word);
-
-    // Group connection, set by the group client while connected.
-    std::function<void(std::uint32_t id, const std::string& text)> group_request;
-    std::function<std::vector<CReferenceSentenceRecord>(const std::string& text)> group_cached_matches;
 
     void parse_terms(const std::string& text) override;
     void request_group_info(std::uint32_t id, const std::string& text) override;
@@ -50,6 +47,9 @@ public:
     std::vector<CReferenceSentenceRecord> group_matches(const std::string& text) override;
 
 private:
+    // Before each parse: the matcher's own dictionary holds the group terms cached for the text.
+    void fill_sentence_dictionary(CDynamicDictionaryDatabase& dictionary, std::string_view text);
+
     CProjectFile& project_;
     std::atomic<const CDataFile*> file_ = nullptr;
     CTMSearchTaskManager memory_;

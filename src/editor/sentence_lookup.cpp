@@ -53,6 +53,7 @@ void CSentenceLookup::set_current_unit(const void* data_file, std::uint32_t reco
 std::uint32_t CSentenceLookup::start_lookup(std::string_view text, std::size_t index, std::uint32_t flags) {
     terms_ready_ = false;
     mt_pending_ = false;
+    group_terms_pending_ = false;
     if (!matches_.rows().empty()) {
         matches_.clear();
         if (receivers_.set_match_rows)
@@ -94,6 +95,7 @@ void CSentenceLookup::stop_lookup(std::function<void()> then) {
     worker_.retrigger();
     terms_ready_ = false;
     mt_pending_ = false;
+    group_terms_pending_ = false;
     if (!then)
         return;
     if (worker_.is_idle() && term_tasks_running_ == 0 && sources_.memory_search_finished()) {
@@ -195,15 +197,10 @@ bool CSentenceLookup::handle_message(unsigned message, const std::any& payload) 
     case WM_TERMS_READY: on_terms_ready(payload_value<std::uint32_t>(payload)); return true;
     case WM_MT_REQUEST_READY: on_mt_request_ready(payload_value<std::uint32_t>(payload)); return true;
     case WM_LOOKUP_IDLE: run_stop_continuations(payload_value<std::uint64_t>(payload)); return true;
+    case WM_GROUP_TERMS_READY: on_group_terms_ready(payload_value<std::uint32_t>(payload)); return true;
     case WM_GROUP_TM_MATCHES_READY:
-        if (payload_value<std::uint32_t>(payload) == current_id_ && current_id_ != 0) {
-            std::string text;
-            {
-                std::lock_guard lock(lock_);
-                text = request_.text;
-            }
-            merge(sources_.group_matches(text));
-        }
+        if (payload_value<std::uint32_t>(payload) == current_id_ && current_id_ != 0)
+            merge(sources_.group_matches(request_text()));
         return true;
     default: return false;
     }
@@ -238,9 +235,19 @@ void CSentenceLookup::refresh_matches() {
         receivers_.repaint_matches();
 }
 
+std::string CSentenceLookup::request_text() {
+    std::lock_guard lock(lock_);
+    return request_.text;
+}
+
 void CSentenceLookup::on_terms_ready(std::uint32_t id) {
     if (id == 0 || id != current_id_)
         return;
+    // The term task may have parsed before the group's terms were cached.
+    if (group_terms_pending_) {
+        group_terms_pending_ = false;
+        sources_.parse_terms(request_text());
+    }
     terms_ready_ = true;
     if (receivers_.terms_ready)
         receivers_.terms_ready();
@@ -248,6 +255,19 @@ void CSentenceLookup::on_terms_ready(std::uint32_t id) {
         mt_pending_ = false;
         request_machine_translation();
     }
+}
+
+void CSentenceLookup::on_group_terms_ready(std::uint32_t id) {
+    if (id == 0 || id != current_id_)
+        return;
+    // Until the term task has reported, the parse is its own; it takes the group terms then.
+    if (!terms_ready_) {
+        group_terms_pending_ = true;
+        return;
+    }
+    sources_.parse_terms(request_text());
+    if (receivers_.terms_ready)
+        receivers_.terms_ready();
 }
 
 void CSentenceLookup::on_mt_request_ready(std::uint32_t id) {

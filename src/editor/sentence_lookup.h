@@ -137,7 +137,11 @@ private:
     void report_idle();
     void merge_results();
     void merge(std::vector<CReferenceSentenceRecord> batch);
+    std::string request_text();
     void on_terms_ready(std::uint32_t id);
+    // The group's terms of the request are cached: the sentence is parsed again here, once the
+    // term task has given the parse up, so the terms shown include them.
+    void on_group_terms_ready(std::uint32_t id);
     void on_mt_request_ready(std::uint32_t id);
     void request_machine_translation();
     void run_stop_continuations(std::uint64_t stop_number);
@@ -168,6 +172,7 @@ private:
     CMemoryMatchList matches_;
     bool terms_ready_ = false;
     bool mt_pending_ = false;
+    bool group_terms_pending_ = false;  // the group's terms came before the term task reported
     bool refresh_pending_ = false;
     std::uint32_t auto_seen_id_ = 0;
     bool auto_handled_ = true;

@@ -1,5 +1,7 @@
 #include "editor/work_panel_lookups.h"
 
+#include <mutex>
+
 #include "base/settings_store.h"
 #include "editor/memory_match_view.h"
 #include "editor/term_panel.h"
@@ -15,6 +17,26 @@ constexpr int refresh_milliseconds = 100;
 constexpr int auto_translate_milliseconds = 200;
 
 }  // namespace
+
+// The group client holds its notify window shared and posts from its workers; this forwards to
+// the lookups until they detach, and a post under way finishes before the detach returns.
+class CGroupNotifySink final : public platform::IMessageSink {
+public:
+    explicit CGroupNotifySink(platform::IMessageSink& target) : target_(&target) {}
+    void post(unsigned message, std::any payload) override {
+        std::lock_guard lock(lock_);
+        if (target_ != nullptr)
+            target_->post(message, std::move(payload));
+    }
+    void detach() {
+        std::lock_guard lock(lock_);
+        target_ = nullptr;
+    }
+
+private:
+    std::mutex lock_;
+    platform::IMessageSink* target_;
+};
 
 CWorkPanelLookups::CWorkPanelLookups(CProjectFile& project, CTranslationMemoryView& matches, CTermPanel& terms,
                                      CWorkerPool& pool)
@@ -38,11 +60,15 @@ CWorkPanelLookups::CWorkPanelLookups(CProjectFile& project, CTranslationMemoryVi
             on_auto_translate_tick();
     });
     auto_translate_timer_.Start(auto_translate_milliseconds);
+    group_sink_ = std::make_shared<CGroupNotifySink>(*this);
+    project_.set_group_notify_window(group_sink_);
 }
 
 CWorkPanelLookups::~CWorkPanelLookups() {
     if (editor.unbind)
         editor.unbind();
+    project_.set_group_notify_window(nullptr);
+    group_sink_->detach();
     auto_translate_timer_.Stop();
     refresh_timer_.Stop();
     matches_.clear_rows();
@@ -77,6 +103,10 @@ void CWorkPanelLookups::on_unit_changed(int row, int kind) {
     if (kind != 2 || file_ == nullptr)
         return;
     project_.update_file_memories({{file_, {row}}});
+    if (row >= 0 && static_cast<std::size_t>(row) < file_->records.size()) {
+        const CTranslationRecord& record = file_->records[static_cast<std::size_t>(row)];
+        project_.add_group_tm_record(record.source, record.target);
+    }
 }
 
 void CWorkPanelLookups::stop(std::function<void()> then) { lookup_->stop_lookup(std::move(then)); }

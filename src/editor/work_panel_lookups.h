@@ -25,6 +25,7 @@
 namespace qelt {
 
 class CDataFile;
+class CGroupNotifySink;
 class CProjectFile;
 class CTermPanel;
 class CTranslationMemoryView;
@@ -56,7 +57,8 @@ public:
     void set_data_file(CDataFile* file);
     // The sentence editor's current row changed (record null: none).
     void on_current_unit_changed(const CTranslationRecord* record, int row);
-    // A commit changed the target (kind 2): the pair goes into the file's own memory.
+    // A commit changed the target (kind 2): the pair goes into the file's own memory and, when
+    // the project's group is connected and both texts are there, is offered to the group memory.
     void on_unit_changed(int row, int kind);
     // Ends the lookups; `then` runs here once nothing of them runs any more.
     void stop(std::function<void()> then = {});
@@ -76,7 +78,8 @@ public:
     CSentenceLookup& lookup() { return *lookup_; }
     CProjectLookupSources& sources() { return sources_; }
 
-    // Any thread: the lookups' messages, handled on the window thread.
+    // Any thread: the lookups' and the project group client's messages, handled on the window
+    // thread.
     void post(unsigned message, std::any payload) override;
 
 private:
@@ -93,6 +96,8 @@ private:
     wxTimer refresh_timer_;
     wxTimer auto_translate_timer_;
     std::unique_ptr<CSentenceLookup> lookup_;
+    // The project's group client posts here until the lookups go.
+    std::shared_ptr<CGroupNotifySink> group_sink_;
 };
 
 }  // namespace qelt

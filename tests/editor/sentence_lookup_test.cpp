@@ -310,6 +310,31 @@ TEST(SentenceLookup, RequestsResultsAndTheirOrder) {
              ASSERT_EQ(h.rows.size(), 1u);
              EXPECT_EQ(h.rows[0]->target, "group");
          }},
+        {"the group's terms parse the sentence again, once the term task has reported",
+         [](CLookupHarness& h) {
+             h.sources.close_gate();
+             const std::uint32_t id = h.move_to("s", 0);
+             h.ticks.advance(LOOKUP_DELAY + MEMORY_LOOKUP_DELAY);
+             ASSERT_TRUE(h.run_until(WM_MT_REQUEST_READY, id));
+             // Before the task's report the parse is the task's: it is done again when it reports.
+             h.lookup->handle_message(WM_GROUP_TERMS_READY, id);
+             EXPECT_EQ(h.terms_ready, 0);
+             h.sources.open_gate();
+             ASSERT_TRUE(h.run_until(WM_TERMS_READY, id));
+             EXPECT_EQ(h.sources.read(h.sources.parsed), (std::vector<std::string>{"s", "s"}));
+             EXPECT_EQ(h.terms_ready, 1);
+             // After it, at once; machine translation is not asked again.
+             h.lookup->handle_message(WM_GROUP_TERMS_READY, id);
+             EXPECT_EQ(h.sources.read(h.sources.parsed).size(), 3u);
+             EXPECT_EQ(h.terms_ready, 2);
+             EXPECT_EQ(h.machine_translations.size(), 1u);
+             // Another request's terms, or those of a unit left, change nothing.
+             h.lookup->handle_message(WM_GROUP_TERMS_READY, id + 1);
+             h.move_to("t", 1);
+             h.lookup->handle_message(WM_GROUP_TERMS_READY, id);
+             EXPECT_EQ(h.sources.read(h.sources.parsed).size(), 3u);
+             EXPECT_EQ(h.terms_ready, 2);
+         }},
         {"auto_translate fills an empty target once, after two ticks, never over text",
          [](CLookupHarness& h) {
              h.sources.memory[0] = {match_of("s", "exact", 1.0, 1000)};
