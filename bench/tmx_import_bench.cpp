@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -67,35 +68,23 @@ void write_utf16le(std::ofstream& out, std::string_view utf8) {
     out << bytes;
 }
 
-// The generated file, written piece by piece so that generating costs no memory, and removed
-// when the program ends.
-class CGeneratedTmx {
+// A TMX file that `write` fills in the temporary folder, piece by piece so that writing costs no
+// memory; removed when the program ends.
+class CTemporaryTmx {
 public:
-    explicit CGeneratedTmx(bool utf16) {
-        path_ = std::filesystem::temp_directory_path() /
-                ("qelt_tmx_bench_" + std::to_string(::getpid()) + (utf16 ? "_utf16.tmx" : ".tmx"));
+    CTemporaryTmx(const std::string& name, const std::function<void(std::ofstream&)>& write) {
+        path_ = std::filesystem::temp_directory_path() / ("qelt_" + name + "_" + std::to_string(::getpid()) + ".tmx");
         std::ofstream out(path_, std::ios::binary);
-        const auto write = [&](std::string_view text) {
-            if (utf16) {
-                write_utf16le(out, text);
-            } else {
-                out << text;
-            }
-        };
-        if (utf16) out << "\xFF\xFE";
-        write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE tmx SYSTEM \"tmx14.dtd\">\n<tmx version=\"1.4\">\n"
-              "<header creationtool=\"bench\" srclang=\"EN-US\" segtype=\"sentence\"/>\n<body>\n");
-        for (int index = 0; index < kUnitCount; ++index) write(make_unit(index));
-        write("</body>\n</tmx>\n");
+        write(out);
         out.close();
         size_ = std::filesystem::file_size(path_);
     }
-    ~CGeneratedTmx() {
+    ~CTemporaryTmx() {
         std::error_code ignored;
         std::filesystem::remove(path_, ignored);
     }
-    CGeneratedTmx(const CGeneratedTmx&) = delete;
-    CGeneratedTmx& operator=(const CGeneratedTmx&) = delete;
+    CTemporaryTmx(const CTemporaryTmx&) = delete;
+    CTemporaryTmx& operator=(const CTemporaryTmx&) = delete;
 
     const std::filesystem::path& path() const { return path_; }
     std::uintmax_t size() const { return size_; }
@@ -104,6 +93,22 @@ private:
     std::filesystem::path path_;
     std::uintmax_t size_ = 0;
 };
+
+// The generated units, in UTF-8 or in UTF-16LE with its byte order mark.
+void write_generated_tmx(std::ofstream& out, bool utf16) {
+    const auto write = [&](std::string_view text) {
+        if (utf16) {
+            write_utf16le(out, text);
+        } else {
+            out << text;
+        }
+    };
+    if (utf16) out << "\xFF\xFE";
+    write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE tmx SYSTEM \"tmx14.dtd\">\n<tmx version=\"1.4\">\n"
+          "<header creationtool=\"bench\" srclang=\"EN-US\" segtype=\"sentence\"/>\n<body>\n");
+    for (int index = 0; index < kUnitCount; ++index) write(make_unit(index));
+    write("</body>\n</tmx>\n");
+}
 
 // What the pairs occupy on the heap: the vector's block and the block of every text that does not
 // fit its string's inline buffer, as the allocator sized them.
@@ -121,7 +126,7 @@ std::int64_t pairs_memory(std::vector<TEXT_PAIR>& pairs) {
 // The argument 1 starts every import from a heap that holds nothing freed, as the first import of
 // a process does, and measures the peak memory; 0 lets an import reuse the memory the one before
 // gave back, as repeated imports do (the peak then hides in memory that was already resident).
-void import_benchmark(benchmark::State& state, const CGeneratedTmx& file) {
+void import_benchmark(benchmark::State& state, const CTemporaryTmx& file) {
     const bool fresh_heap = state.range(0) != 0;
     const auto project = new_project_file(PROJECT_TRANSLATION, 2, 1);
     std::int64_t peak = 0;
@@ -155,7 +160,7 @@ void import_benchmark(benchmark::State& state, const CGeneratedTmx& file) {
 }
 
 void BM_ImportTmxUtf8(benchmark::State& state) {
-    static const CGeneratedTmx file(false);
+    static const CTemporaryTmx file("tmx_bench", [](std::ofstream& out) { write_generated_tmx(out, false); });
     import_benchmark(state, file);
 }
 BENCHMARK(BM_ImportTmxUtf8)
@@ -167,7 +172,7 @@ BENCHMARK(BM_ImportTmxUtf8)
     ->Iterations(5);
 
 void BM_ImportTmxUtf16(benchmark::State& state) {
-    static const CGeneratedTmx file(true);
+    static const CTemporaryTmx file("tmx_bench_utf16", [](std::ofstream& out) { write_generated_tmx(out, true); });
     import_benchmark(state, file);
 }
 BENCHMARK(BM_ImportTmxUtf16)
@@ -179,13 +184,10 @@ BENCHMARK(BM_ImportTmxUtf16)
     ->Iterations(3);
 
 // The synthetic pairs as a TMX file written by another tool: "en-US" and "zh-CN", one unit per
-// pair; removed when the program ends.
-class CCorpusTmx {
-public:
-    CCorpusTmx() {
-        path_ = std::filesystem::temp_directory_path() / ("qelt_tmx_corpus_" + std::to_string(::getpid()) + ".tmx");
+// pair.
+const CTemporaryTmx& corpus_tmx() {
+    static const CTemporaryTmx file("tmx_corpus", [](std::ofstream& out) {
         const bench::Corpus& corpus = bench::corpus();
-        std::ofstream out(path_, std::ios::binary);
         out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<tmx version=\"1.4\">\n"
                "<header creationtool=\"bench\" srclang=\"en-US\" segtype=\"sentence\"/>\n<body>\n";
         for (std::size_t i = 0; i < corpus.sources.size(); ++i) {
@@ -193,26 +195,7 @@ public:
                 << corpus.targets[i] << "</seg></tuv>\n</tu>\n";
         }
         out << "</body>\n</tmx>\n";
-        out.close();
-        size_ = std::filesystem::file_size(path_);
-    }
-    ~CCorpusTmx() {
-        std::error_code ignored;
-        std::filesystem::remove(path_, ignored);
-    }
-    CCorpusTmx(const CCorpusTmx&) = delete;
-    CCorpusTmx& operator=(const CCorpusTmx&) = delete;
-
-    const std::filesystem::path& path() const { return path_; }
-    std::uintmax_t size() const { return size_; }
-
-private:
-    std::filesystem::path path_;
-    std::uintmax_t size_ = 0;
-};
-
-const CCorpusTmx& corpus_tmx() {
-    static const CCorpusTmx file;
+    });
     return file;
 }
 
@@ -288,7 +271,7 @@ BENCHMARK(BM_CorpusTmxIntoMemory)
 
 // For comparison: the program's general XML parser building its tree of the same UTF-8 file.
 void BM_ParseSameFileAsXmlTree(benchmark::State& state) {
-    static const CGeneratedTmx file(false);
+    static const CTemporaryTmx file("tmx_bench", [](std::ofstream& out) { write_generated_tmx(out, false); });
     std::string bytes(file.size(), '\0');
     std::ifstream(file.path(), std::ios::binary).read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     for (auto _ : state) {
