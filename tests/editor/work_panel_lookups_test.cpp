@@ -5,11 +5,14 @@
 #include <wx/frame.h>
 #include <wx/sizer.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "editor/bound_lookup_project.h"
 #include "editor/lookup_test_project.h"
 #include "editor/memory_match_view.h"
 #include "editor/term_panel.h"
@@ -106,6 +109,37 @@ TEST(WorkPanelLookups, AutoTranslateFillsAnEmptyTargetOnceWithTheExactMatch) {
     testing::pump_until([&] { return std::chrono::steady_clock::now() > settle; });
     EXPECT_EQ(replaced, 1);
     EXPECT_TRUE(target.empty());
+}
+
+TEST(WorkPanelLookups, ABoundProjectShowsTheGroupsMatchesAndOffersItCommittedPairs) {
+    const std::string unseen = "a sentence the group has never seen";
+    testing::CBoundLookupProject bound({testing::group_sentence, unseen});
+    CLookupFrame window(*bound.fixture);
+    window.lookups->on_current_unit_changed(&bound.file().records[0], 0);
+    // The project's exact match, the group's exact and fuzzy ones.
+    ASSERT_TRUE(testing::pump_until([&] { return window.matches->row_count() == 3; }));
+    testing::pump_events();
+    grid::CGridColumn* target = window.matches->model().find_column(4);
+    ASSERT_NE(target, nullptr);
+    std::vector<std::u16string> shown;
+    for (std::size_t row = 0; row < 3; ++row)
+        shown.push_back(window.matches->model().get_cell_display_text(*target, row).value_or(u""));
+    std::sort(shown.begin(), shown.begin() + 2);
+    EXPECT_EQ(shown, (std::vector<std::u16string>{u"古桥横跨河流", u"旧桥横跨河流", u"旧桥横跨湖泊"}));
+
+    // A committed target goes to the group's memory too, unawaited.
+    CTranslationRecord& record = bound.file().records[1];
+    record.target = "小组没见过的句子";
+    window.lookups->on_unit_changed(1, 2);
+    std::string found;
+    ASSERT_TRUE(testing::pump_until([&] { return bound.project().find_group_exact_match(found, unseen).found; }));
+    EXPECT_EQ(found, record.target);
+
+    // Once the lookups are gone the client's answers reach nobody.
+    window.lookups.reset();
+    bound.project().request_sentence_info(99, testing::group_sentence);
+    const auto settle = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+    testing::pump_until([&] { return std::chrono::steady_clock::now() > settle; });
 }
 
 TEST(WorkPanelLookups, ClosingDuringALookupOverALargeMemoryJoinsWithoutFreezing) {
