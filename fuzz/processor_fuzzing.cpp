@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 
 #include "project/tag_code.h"
 
@@ -39,6 +40,18 @@ void translate_units(const CFileFormatProcessor& processor, std::vector<CTransla
         if (choice & 0x80)
             record.target_tags.push_back(TAG_BOLD | TAG_CLOSING_BIT | (length / 2));
     }
+}
+
+void render_preview(CFileFormatProcessor& processor, std::size_t unit_count) {
+    const std::string page = processor.get_preview_html(0);
+    const std::string_view source = "<img src='";
+    for (std::size_t image = page.find(source); image != std::string::npos; image = page.find(source, image + 1)) {
+        const std::size_t start = image + source.size();
+        std::vector<std::uint8_t> picture;
+        processor.preview_storage->read_file(picture, page.substr(start, page.find('\'', start) - start), 0);
+    }
+    for (std::size_t unit = 0; unit < unit_count; ++unit)
+        processor.get_unit_element_id(static_cast<int>(unit));
 }
 
 void split_and_merge(CFileFormatProcessor& processor, std::size_t unit_count) {

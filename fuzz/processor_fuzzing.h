@@ -23,6 +23,10 @@ std::string open_bytes(CFileFormatProcessor& processor, const std::uint8_t* data
 void translate_units(const CFileFormatProcessor& processor, std::vector<CTranslationRecord>& records,
                      std::uint8_t choice);
 
+// Renders the preview page, reads each of its pictures back through the preview storage and asks
+// the element id of each of its units, as the panel showing the page would.
+void render_preview(CFileFormatProcessor& processor, std::size_t unit_count);
+
 // Splits the first units in the middle of their text where the processor allows it, then merges
 // each of them with the next.
 void split_and_merge(CFileFormatProcessor& processor, std::size_t unit_count);

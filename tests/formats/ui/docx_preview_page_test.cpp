@@ -46,12 +46,7 @@ TEST(DocxPreviewPage, SelectsUnitsAndFindsTheUnitUnderADoubleClick) {
     for (int unit = 0; unit < static_cast<int>(processor->units.size()); ++unit) {
         const std::string text = processor->get_unit_text(unit);
         SCOPED_TRACE(text);
-        window.view->client()->send_message("select",
-                                            {browser::BRIDGE_VALUE::string(processor->get_unit_element_id(unit))});
-        EXPECT_TRUE(wait_for([&] { return run_script(browser, "window.getSelection().toString()") != ""; },
-                             std::chrono::seconds(10)));
-        EXPECT_EQ(run_script(browser, "window.getSelection().toString()"), text);
-        run_script(browser, "window.getSelection().removeAllRanges()");
+        EXPECT_EQ(window.select_unit(*processor, unit), text);
     }
 
     // A double-click on "粗" of the bold run asks for its second character.

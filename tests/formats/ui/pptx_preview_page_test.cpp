@@ -70,17 +70,15 @@ TEST(PptxPreviewPage, LibreOfficeDeckSelectsEachUnit) {
     for (int unit = 0; unit < static_cast<int>(processor.units.size()); ++unit) {
         const std::string text = processor.get_unit_text(unit);
         SCOPED_TRACE(text);
-        window.view->client()->send_message("select",
-                                            {browser::BRIDGE_VALUE::string(processor.get_unit_element_id(unit))});
-        EXPECT_TRUE(wait_for([&] { return run_script(browser, "window.getSelection().toString()") != ""; },
-                             std::chrono::seconds(10)));
         // A field (the slide number) shows its text inside the unit's range on the page.
-        const std::string selected = run_script(browser, "window.getSelection().toString()");
+        const std::string selected = window.select_unit(processor, unit);
+        EXPECT_FALSE(selected.empty());
         for (std::size_t start = 0, end; start < text.size(); start = end + 1) {
             end = std::min(text.find(' ', start), text.size());
-            if (end > start) EXPECT_NE(selected.find(text.substr(start, end - start)), std::string::npos) << selected;
+            if (end > start) {
+                EXPECT_NE(selected.find(text.substr(start, end - start)), std::string::npos) << selected;
+            }
         }
-        run_script(browser, "window.getSelection().removeAllRanges()");
     }
 }
 

@@ -65,6 +65,16 @@ struct PAGE_WINDOW {
                    [&] { return browser::testing::run_script(browser(), "typeof setMessageCallback") == "function"; });
     }
     wxWebView& browser() const { return *view->browser(); }
+    // Sends "select" with the unit's element id and gives back what the page then selects (empty
+    // when nothing is selected within ten seconds), clearing the selection for the next unit.
+    std::string select_unit(const CFileFormatProcessor& processor, int unit) {
+        view->client()->send_message("select", {browser::BRIDGE_VALUE::string(processor.get_unit_element_id(unit))});
+        const auto selection = [&] { return browser::testing::run_script(browser(), "window.getSelection().toString()"); };
+        browser::testing::wait_for([&] { return !selection().empty(); }, std::chrono::seconds(10));
+        const std::string selected = selection();
+        browser::testing::run_script(browser(), "window.getSelection().removeAllRanges()");
+        return selected;
+    }
 };
 
 }  // namespace qelt::testing
