@@ -11,12 +11,6 @@ using namespace server;
 
 const std::string pair_bytes = u32(0x00020001);
 
-std::string exact_hits(std::vector<std::uint32_t> ids) {
-    std::string reply = u32(1) + u32(static_cast<std::uint32_t>(ids.size()));
-    for (const std::uint32_t id : ids) reply += std::string(8, '\0') + u32(id) + u32(1);
-    return reply;
-}
-
 // Pre-translation through a client attached to group 9 of a scripted peer.
 class GroupPretranslateClientTest : public ::testing::Test {
 protected:

@@ -8,11 +8,14 @@
 #include "project/data_file.h"
 #include "project/lookup_test_support.h"
 #include "project/test_format_processor.h"
+#include "pretranslate/pretranslate_origins.h"
 #include "testing/test_translation_engine.h"
 #include "text/language_support.h"
 
 namespace qelt {
 namespace {
+
+using testing::origins;
 
 constexpr std::uint16_t TERM = 0x8000;
 constexpr std::uint16_t RULE = 0x0400;
@@ -53,15 +56,6 @@ public:
     std::atomic<int> memory_requests = 0;
     std::function<void()> on_memory_request;
 };
-
-std::vector<std::string> origins(const CDataFile& file) {
-    std::vector<std::string> rows;
-    for (const CTranslationRecord& record : file.records) {
-        const std::string target = (record.flags & RECORD_TARGET_IS_SOURCE) != 0 ? "=" : record.target;
-        rows.push_back(record.note + "|" + target);
-    }
-    return rows;
-}
 
 struct PretranslateRun : ::testing::Test {
     PretranslateRun() {

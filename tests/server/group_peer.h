@@ -102,6 +102,13 @@ inline std::string keys_wire(const std::vector<REMOTE_RECORD_KEY>& keys) {
     return out;
 }
 
+// A memory search's reply: stamp 1 and a hit of version 1 for each record id.
+inline std::string exact_hits(const std::vector<std::uint32_t>& ids) {
+    std::string reply = u32(1) + u32(static_cast<std::uint32_t>(ids.size()));
+    for (const std::uint32_t id : ids) reply += std::string(8, '\0') + u32(id) + u32(1);
+    return reply;
+}
+
 // Bytes as the peer prints them.
 inline std::string escaped(std::string_view bytes) { return qelt::peers::escape_bytes(bytes); }
 
