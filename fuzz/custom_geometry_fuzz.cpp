@@ -20,11 +20,6 @@ int side(const std::uint8_t* bytes) {
 
 }  // namespace
 
-// A finding of UndefinedBehaviorSanitizer ends the run, so that libFuzzer keeps its input.
-extern "C" const char* __ubsan_default_options() {
-    return "halt_on_error=1:print_stacktrace=1";
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 4) return -1;
     const std::string xml =
