@@ -136,7 +136,7 @@ inline bool same_word_ids(CRecordCodes record, const std::vector<WORD_CODE>& cod
 template <typename Memory>
 std::shared_ptr<const CTMSearchIndex> search_index_of(const Memory& memory) {
     if (memory.records.size() < TM_INDEX_MIN_RECORDS) return nullptr;
-    return memory.search_index.get(memory.records.size(),
+    return memory.search_index.get(memory.records.size(), memory.source_words.size(),
                                    [&memory](std::size_t i) { return source_codes(memory.records[i]); });
 }
 

@@ -406,7 +406,7 @@ CTranslationMemoryDatabase::CTranslationMemoryDatabase(const std::filesystem::pa
     // The image never changes while it is held, so its index is built at once in the background
     // and the first lookup does not pay for it.
     if (!loaded_ || database_.records.size() < TM_INDEX_MIN_RECORDS) return;
-    database_.search_index.build_ahead(database_.records.size(), [this](std::size_t record) {
+    database_.search_index.build_ahead(database_.records.size(), database_.source_words.size(), [this](std::size_t record) {
         return CRecordCodes(database_.records[record].source());
     });
 }

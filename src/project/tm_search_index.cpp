@@ -84,7 +84,8 @@ struct CTMSearchIndex::QUERY_WORD_LISTS {
 // Two passes over the records, counting then placing, so each posting list comes out in record
 // order without sorting. Each pass runs over the parts at once; the parts are ranges of records
 // in order, so whatever the parts, every list comes out the same.
-CTMSearchIndex::CTMSearchIndex(std::size_t record_count, const RECORD_CODES_FUNCTION& source_of, std::size_t parts) {
+CTMSearchIndex::CTMSearchIndex(std::size_t record_count, const RECORD_CODES_FUNCTION& source_of, std::size_t parts,
+                               std::size_t word_ids) {
     codes_.resize(record_count);
     plain_words_.resize(record_count);
     source_hashes_.resize(record_count);
@@ -95,7 +96,7 @@ CTMSearchIndex::CTMSearchIndex(std::size_t record_count, const RECORD_CODES_FUNC
     }
     std::vector<RANGE_WORDS> words(parts);
     run_parts(parts, [&](std::size_t part) {
-        for (std::size_t i = ranges[part].first; i < ranges[part].second; ++i) add_record(i, source_of(i), words[part]);
+        for (std::size_t i = ranges[part].first; i < ranges[part].second; ++i) add_record(i, source_of(i), word_ids, words[part]);
     });
     for (const RANGE_WORDS& range_words : words) has_filler_word_ = has_filler_word_ || range_words.has_filler_word;
     if (record_count > 0) max_plain_words_ = *std::max_element(plain_words_.begin(), plain_words_.end());
@@ -107,7 +108,7 @@ CTMSearchIndex::CTMSearchIndex(std::size_t record_count, const RECORD_CODES_FUNC
     place_words(ranges, source_of, words);
 }
 
-void CTMSearchIndex::add_record(std::size_t record, CRecordCodes codes, RANGE_WORDS& words) {
+void CTMSearchIndex::add_record(std::size_t record, CRecordCodes codes, std::size_t word_ids, RANGE_WORDS& words) {
     std::vector<std::size_t>& occurrences = words.occurrences;
     std::size_t plain_words = 0;
     for (std::size_t k = 0; k < codes.size(); ++k) {
@@ -115,6 +116,7 @@ void CTMSearchIndex::add_record(std::size_t record, CRecordCodes codes, RANGE_WO
         ++plain_words;
         const std::uint32_t id = codes[k] & WORD_CODE_ID_MASK;
         if (id == FILLER_WORD_ID) words.has_filler_word = true;
+        if (id >= word_ids) continue;
         if (id >= occurrences.size()) occurrences.resize(std::max<std::size_t>(id + 1, 2 * occurrences.size()));
         ++occurrences[id];
     }
@@ -181,6 +183,7 @@ void CTMSearchIndex::place_range(RECORD_RANGE range, const RECORD_CODES_FUNCTION
         for (std::size_t k = 0; k < codes.size(); ++k) {
             if (!is_plain_word_code(codes[k])) continue;
             const std::uint32_t id = codes[k] & WORD_CODE_ID_MASK;
+            if (id >= column_of_word_.size()) continue;
             if (column_of_word_[id] == 0) {
                 postings_[next[id]++] = static_cast<std::uint32_t>(i);
                 continue;
@@ -361,23 +364,24 @@ void CTMSearchIndexCache::reset() {
     index_.reset();
 }
 
-void CTMSearchIndexCache::build_ahead(std::size_t record_count, RECORD_CODES_FUNCTION source_of) {
+void CTMSearchIndexCache::build_ahead(std::size_t record_count, std::size_t word_ids, RECORD_CODES_FUNCTION source_of) {
     reset();
     const std::lock_guard lock(mutex_);
-    pending_ = std::async(std::launch::async, [record_count, source_of = std::move(source_of)] {
-                   return std::shared_ptr<const CTMSearchIndex>(
-                       std::make_shared<CTMSearchIndex>(record_count, source_of, index_build_parts(record_count)));
+    pending_ = std::async(std::launch::async, [record_count, word_ids, source_of = std::move(source_of)] {
+                   return std::shared_ptr<const CTMSearchIndex>(std::make_shared<CTMSearchIndex>(
+                       record_count, source_of, index_build_parts(record_count), word_ids));
                }).share();
 }
 
-std::shared_ptr<const CTMSearchIndex> CTMSearchIndexCache::get(std::size_t record_count,
+std::shared_ptr<const CTMSearchIndex> CTMSearchIndexCache::get(std::size_t record_count, std::size_t word_ids,
                                                                const RECORD_CODES_FUNCTION& source_of) const {
     const std::lock_guard lock(mutex_);
     // A lookup that comes while the build ahead runs waits for it: the rest of that build is
     // never longer than a build of its own.
     adopt_pending();
     if (index_ == nullptr || index_->record_count() != record_count) {
-        index_ = std::make_shared<const CTMSearchIndex>(record_count, source_of, index_build_parts(record_count));
+        index_ = std::make_shared<const CTMSearchIndex>(record_count, source_of, index_build_parts(record_count),
+                                                        word_ids);
     }
     return index_;
 }

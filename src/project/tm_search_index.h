@@ -31,9 +31,12 @@ std::size_t index_build_parts(std::size_t record_count);
 
 class CTMSearchIndex {
 public:
-    // Builds over `parts` ranges of records at once, on the calling thread and the shared worker
-    // pool; the index is the same for any number of parts. source_of is called from those threads.
-    CTMSearchIndex(std::size_t record_count, const RECORD_CODES_FUNCTION& source_of, std::size_t parts = 1);
+    // Builds over `parts` ranges of records at once, each on a thread of its own; the index is the
+    // same for any number of parts. source_of is called from those threads. Word ids from
+    // `word_ids` on, which no word of the memory's table has and so no query asks for, are left
+    // out: a damaged image's stray ids do not size the index.
+    CTMSearchIndex(std::size_t record_count, const RECORD_CODES_FUNCTION& source_of, std::size_t parts = 1,
+                   std::size_t word_ids = WORD_CODE_ID_MASK + std::size_t{1});
 
     // Equal indexes answer every question alike.
     bool operator==(const CTMSearchIndex&) const = default;
@@ -62,7 +65,7 @@ private:
         bool has_filler_word = false;
     };
     // Counts, hash and word occurrences of one record.
-    void add_record(std::size_t record, CRecordCodes codes, RANGE_WORDS& words);
+    void add_record(std::size_t record, CRecordCodes codes, std::size_t word_ids, RANGE_WORDS& words);
     // The hashes of the whole sources, sorted: each range sorts its own, then neighbours merge.
     void sort_source_hashes(const std::vector<RECORD_RANGE>& ranges);
     // Gives the words held by at least one record in kDenseShare a column of counts, the others
@@ -132,10 +135,11 @@ public:
     // Starts building the index on a thread of its own, so that the first lookup finds it ready
     // or waits only for the rest of the build. For memories that nothing changes while the build
     // runs (loaded images): the build reads the records without a lock.
-    void build_ahead(std::size_t record_count, RECORD_CODES_FUNCTION source_of);
+    void build_ahead(std::size_t record_count, std::size_t word_ids, RECORD_CODES_FUNCTION source_of);
     // The index of the memory's current records, built now when there is none or when the record
     // count shows that it is out of date. Lookups may call it from several threads at once.
-    std::shared_ptr<const CTMSearchIndex> get(std::size_t record_count, const RECORD_CODES_FUNCTION& source_of) const;
+    std::shared_ptr<const CTMSearchIndex> get(std::size_t record_count, std::size_t word_ids,
+                                              const RECORD_CODES_FUNCTION& source_of) const;
 
 private:
     using PENDING_INDEX = std::shared_future<std::shared_ptr<const CTMSearchIndex>>;

@@ -234,6 +234,28 @@ TEST(SearchIndex, SameMatchesAsReadingEveryRecord) {
     EXPECT_GT(settled, 0u);
 }
 
+// A damaged image may hold word ids its word table lacks. No query asks for them, so the index
+// leaves them out rather than sizing its lists by them, and still finds what reading finds.
+TEST(SearchIndex, StrayWordIdsDoNotSizeTheIndex) {
+    std::mt19937 random(5);
+    RANDOM_MEMORY data;
+    fill_random_memory(data, random, 200, 12);
+    CDynamicTMDatabase& memory = data.memory;
+    for (std::size_t i = 0; i < memory.records.size(); i += 3) memory.records[i].source.push_back(WORD_CODE_ID_MASK - 1);
+    const CTMSearchIndex index(
+        memory.records.size(), [&](std::size_t i) { return source_codes(memory.records[i]); }, 2,
+        memory.source_words.size());
+    EXPECT_LT(index.memory_bytes(), std::size_t{1} << 20);
+    QUERY query;
+    tokenize_to_word_codes(data.sources[1], query.tokens, query.vocabulary, true);
+    const WORD_FORMS_CALLBACK no_forms;
+    const std::size_t all = memory.records.size();
+    for (const double threshold : {0.3, 0.75}) {
+        EXPECT_EQ(scanned_matches(memory, &index, query, no_forms, threshold, 0, all),
+                  expected_matches(memory, query, no_forms, threshold, 0, all));
+    }
+}
+
 TEST(SearchIndex, CandidatesOfOneWordQueriesIncludeRecordsSharingNoWord) {
     RANDOM_MEMORY data;
     std::vector<WORD_CODE_PAIR> scratch;
