@@ -15,18 +15,10 @@ const std::string pair_bytes = u32(0x00020001);
 class GroupPretranslateClientTest : public ::testing::Test {
 protected:
     void start(std::vector<std::vector<std::string>> scripts) {
-        peer_ = start_attachable_peer("组", std::move(scripts));
-        directory_.address = peer_address(*peer_);
-        registry_ = std::make_unique<CCorperativeServerRegistry>(directory_.directory(), short_group_timing());
-        client_ = std::make_unique<CProjectGroupClient>(*registry_, [] {
-            return GROUP_BINDING{"team", "", "组", 1, 2, 0x1000};
-        });
+        server_.start(std::move(scripts));
     }
 
-    TEST_DIRECTORY directory_;
-    std::unique_ptr<qelt::testing::CPeerProcess> peer_;
-    std::unique_ptr<CCorperativeServerRegistry> registry_;
-    std::unique_ptr<CProjectGroupClient> client_;
+    ATTACHABLE_GROUP server_;
 };
 
 TEST_F(GroupPretranslateClientTest, GroupTermsOfASentenceGoIntoTheRunsDictionary) {
@@ -34,12 +26,12 @@ TEST_F(GroupPretranslateClientTest, GroupTermsOfASentenceGoIntoTheRunsDictionary
                   u32(1) + u32(7) + u32(2)),
            script("get_dict_record\n" + pair_bytes + u32(7), term_wire({7, 2, 0, 0x80, 3, "cat", "猫", ""})),
            script("collect_term_list\n" + pair_bytes + std::string(1, '\0') + "broken", "")});
-    CGroupPretranslateClient group(*client_);
+    CGroupPretranslateClient group(*server_.client);
     CDynamicDictionaryDatabase terms;
     // Not attached yet: nothing is asked.
     EXPECT_FALSE(group.is_connected());
     EXPECT_FALSE(group.collect_sentence_terms(terms, "the cat"));
-    ASSERT_EQ(client_->ensure_attached(), "");
+    ASSERT_EQ(server_.client->ensure_attached(), "");
     EXPECT_TRUE(group.is_connected());
     EXPECT_TRUE(group.collect_sentence_terms(terms, "the cat"));
     ASSERT_EQ(terms.entries.size(), 1u);
@@ -60,9 +52,9 @@ TEST_F(GroupPretranslateClientTest, ExactGroupMatchesAndTheirKinds) {
            script("get_tm_record\n" + pair_bytes + u32(3), tm_wire({0x80000000u, "one", "一", "", 3, 1})),
            script("get_tm_record\n" + pair_bytes + u32(4), tm_wire({0x80000000u, "two", "二", "", 4, 1})),
            script("get_tm_record\n" + pair_bytes + u32(5), tm_wire({0x80000000u, "empty", "", "", 5, 1}))});
-    CGroupPretranslateClient group(*client_);
+    CGroupPretranslateClient group(*server_.client);
     EXPECT_FALSE(group.find_exact_tm_match("one").success);
-    ASSERT_EQ(client_->ensure_attached(), "");
+    ASSERT_EQ(server_.client->ensure_attached(), "");
     struct Case {
         std::string sentence;
         int kind;

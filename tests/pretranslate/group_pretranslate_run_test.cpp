@@ -35,14 +35,9 @@ protected:
 
     // Starts the peer with the scripts and attaches the project's group client to it.
     void start(std::vector<std::vector<std::string>> scripts) {
-        peer_ = start_attachable_peer("组", std::move(scripts));
-        directory_.address = peer_address(*peer_);
-        registry_ = std::make_unique<CCorperativeServerRegistry>(directory_.directory(), short_group_timing());
-        client_ = std::make_unique<CProjectGroupClient>(*registry_, [] {
-            return GROUP_BINDING{"team", "", "组", 1, 2, 0x1000};
-        });
-        ASSERT_EQ(client_->ensure_attached(), "");
-        group_ = std::make_unique<CGroupPretranslateClient>(*client_);
+        server_.start(std::move(scripts));
+        ASSERT_EQ(server_.client->ensure_attached(), "");
+        group_ = std::make_unique<CGroupPretranslateClient>(*server_.client);
     }
 
     void run(CDataFile& file, PRETRANSLATE_OPTIONS& options) {
@@ -56,16 +51,13 @@ protected:
 
     // How many requests of the kind the peer received.
     std::size_t peer_requests(std::string_view kind) const {
-        const std::vector<std::string> received = peer_->lines_after("recv");
+        const std::vector<std::string> received = server_.peer->lines_after("recv");
         return static_cast<std::size_t>(std::count_if(received.begin(), received.end(), [kind](const std::string& line) {
             return line.starts_with("body ") && line.find(kind) != std::string::npos;
         }));
     }
 
-    TEST_DIRECTORY directory_;
-    std::unique_ptr<qelt::testing::CPeerProcess> peer_;
-    std::unique_ptr<CCorperativeServerRegistry> registry_;
-    std::unique_ptr<CProjectGroupClient> client_;
+    ATTACHABLE_GROUP server_;
     std::unique_ptr<CGroupPretranslateClient> group_;
     testing::LOOKUP_PROJECT tree_;
     CProjectTermMatcher panel_{*get_language_support(2)};

@@ -4,6 +4,7 @@
 
 #include "server/group_records.h"
 #include "server/group_registry.h"
+#include "server/project_group_client.h"
 
 #include "base/binary_io.h"
 #include "platform/message_sink.h"
@@ -138,6 +139,25 @@ inline std::unique_ptr<qelt::testing::CPeerProcess> start_attachable_peer(std::s
 inline std::string peer_address(const qelt::testing::CPeerProcess& peer) {
     return "127.0.0.1:" + std::to_string(peer.port());
 }
+
+// A project's group client for group 9 of a scripted peer (see start_attachable_peer), bound as a
+// project that allows unconfirmed terms. Members go in the reverse order of their making.
+struct ATTACHABLE_GROUP {
+    TEST_DIRECTORY directory;
+    std::unique_ptr<qelt::testing::CPeerProcess> peer;
+    std::unique_ptr<CCorperativeServerRegistry> registry;
+    std::unique_ptr<CProjectGroupClient> client;
+
+    // Starts the peer with the scripts and makes the client, not yet attached.
+    void start(std::vector<std::vector<std::string>> scripts) {
+        peer = start_attachable_peer("组", std::move(scripts));
+        directory.address = peer_address(*peer);
+        registry = std::make_unique<CCorperativeServerRegistry>(directory.directory(), short_group_timing());
+        client = std::make_unique<CProjectGroupClient>(*registry, [] {
+            return GROUP_BINDING{"team", "", "组", 1, 2, 0x1000};
+        });
+    }
+};
 
 // Takes messages until one with `message` arrives; the others taken before it are kept.
 inline std::optional<platform::POSTED_MESSAGE> take_until(platform::CMessageQueue& queue, unsigned message,

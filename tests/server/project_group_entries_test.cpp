@@ -15,19 +15,14 @@ namespace {
 class GroupTermEntriesTest : public ::testing::Test {
 protected:
     void start(std::vector<std::vector<std::string>> scripts) {
-        peer_ = start_attachable_peer("组", std::move(scripts));
-        directory_.address = peer_address(*peer_);
-        registry_ = std::make_unique<CCorperativeServerRegistry>(directory_.directory(), short_group_timing());
-        client_ = std::make_unique<CProjectGroupClient>(*registry_, [] {
-            return GROUP_BINDING{"team", "", "组", 1, 2, 0x1000};
-        });
-        ASSERT_EQ(client_->ensure_attached(), "");
+        server_.start(std::move(scripts));
+        ASSERT_EQ(server_.client->ensure_attached(), "");
     }
     // Runs the background lookup of the sentence until its terms are announced.
     void look_up(std::string_view sentence) {
         const auto messages = std::make_shared<platform::CMessageQueue>();
-        client_->set_notify_sink(messages);
-        client_->post_job(1, "get_sentence_info\n" + std::string(sentence));
+        server_.client->set_notify_sink(messages);
+        server_.client->post_job(1, "get_sentence_info\n" + std::string(sentence));
         std::vector<platform::POSTED_MESSAGE> before;
         ASSERT_TRUE(take_until(*messages, WM_GROUP_TERMS_READY, before));
     }
@@ -42,10 +37,7 @@ protected:
         return found;
     }
 
-    TEST_DIRECTORY directory_;
-    std::unique_ptr<qelt::testing::CPeerProcess> peer_;
-    std::unique_ptr<CCorperativeServerRegistry> registry_;
-    std::unique_ptr<CProjectGroupClient> client_;
+    ATTACHABLE_GROUP server_;
 };
 
 TEST_F(GroupTermEntriesTest, CachedTermsBecomeEntriesWhoseNotesTellCreatorAndConfirmation) {
@@ -79,10 +71,10 @@ TEST_F(GroupTermEntriesTest, CachedTermsBecomeEntriesWhoseNotesTellCreatorAndCon
 
     CDynamicDictionaryDatabase dictionary;
     // Nothing is cached before the lookup.
-    client_->add_cached_group_terms(dictionary, sentence);
+    server_.client->add_cached_group_terms(dictionary, sentence);
     EXPECT_TRUE(dictionary.entries.empty());
     look_up(sentence);
-    client_->add_cached_group_terms(dictionary, sentence);
+    server_.client->add_cached_group_terms(dictionary, sentence);
     ASSERT_EQ(dictionary.entries.size(), std::size(cases));
     const auto found = notes(dictionary);
     for (const Case& c : cases) {
@@ -96,7 +88,7 @@ TEST_F(GroupTermEntriesTest, CachedTermsBecomeEntriesWhoseNotesTellCreatorAndCon
     }
     // A text that only begins like the sentence is not cached.
     CDynamicDictionaryDatabase other;
-    client_->add_cached_group_terms(other, "alpha");
+    server_.client->add_cached_group_terms(other, "alpha");
     EXPECT_TRUE(other.entries.empty());
 }
 
@@ -108,7 +100,7 @@ TEST_F(GroupTermEntriesTest, ADirectLookupTakesTheHeldRecordWhateverItsVersion) 
     look_up("the cat");
     // The list names version 3 while the server still sends version 2: the held record is used.
     CDynamicDictionaryDatabase dictionary;
-    EXPECT_TRUE(client_->lookup_group_terms(dictionary, "a cat"));
+    EXPECT_TRUE(server_.client->lookup_group_terms(dictionary, "a cat"));
     ASSERT_EQ(dictionary.entries.size(), 1u);
     EXPECT_EQ(dictionary.entries[0].translation_value, "猫");
     EXPECT_EQ(dictionary.entries[0].flags, DICTIONARY_TERM_FLAG);
