@@ -255,7 +255,7 @@ const Case cases[] = {
          EXPECT_EQ(p.slides[0]->color_map_override, nullptr);
          EXPECT_NE(p.slides[1]->color_map_override, nullptr);
      }},
-    {"hyperlinks keep their target, images are resolved; rId2 decides the layout over rId10",
+    {"hyperlinks keep their target, images and videos are resolved; rId2 decides the layout over rId10",
      {{"ppt/slides/_rels/slide1.xml.rels",
        relationships(relationship("rId2", "slideLayout", "../slideLayouts/slideLayout2.xml") +
                      relationship("rId10", "slideLayout", "../slideLayouts/slideLayout1.xml") +
@@ -269,7 +269,8 @@ const Case cases[] = {
          EXPECT_EQ(s.layout, p.layouts.at("ppt/slideLayouts/slideLayout2.xml").get());
          EXPECT_EQ(s.media.at({"hyperlink", "rId3"}), "http://example.com/a?b");
          EXPECT_EQ(s.media.at({"image", "rId4"}), "ppt/media/image1.png");
-         EXPECT_EQ(s.media.size(), 2u);
+         EXPECT_EQ(s.media.at({"video", "rId5"}), "ppt/slides/x");
+         EXPECT_EQ(s.media.size(), 3u);
      }},
     {"a notes slide follows only its notes master",
      {{"ppt/slides/_rels/slide1.xml.rels",
