@@ -3,35 +3,15 @@
 #include <gtest/gtest.h>
 
 #include "formats/docx_test_documents.h"
+#include "testing/pptx_parts.h"
 #include "testing/stored_zip.h"
 
 namespace qelt::testing {
 
 namespace {
 
-constexpr char kNamespaces[] =
-    " xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\""
-    " xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\""
-    " xmlns:p=\"http://schemas.openxmlformats.org/presentationml/2006/main\"";
-constexpr char kRelationshipType[] = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
 constexpr char kTreeHead[] =
     "<p:nvGrpSpPr><p:cNvPr id=\"1\" name=\"\"/><p:cNvGrpSpPr/><p:nvPr/></p:nvGrpSpPr><p:grpSpPr/>";
-
-std::string relationship(std::string_view id, std::string_view type, std::string_view target) {
-    return "<Relationship Id=\"" + std::string(id) + "\" Type=\"" + kRelationshipType + std::string(type) +
-           "\" Target=\"" + std::string(target) + "\"/>";
-}
-
-std::string relationships(const std::string& items) {
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
-           "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">" +
-           items + "</Relationships>";
-}
-
-std::string part(std::string_view root, std::string_view content) {
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<" + std::string(root) + kNamespaces +
-           ">" + std::string(content) + "</" + std::string(root) + ">";
-}
 
 std::string shape_tree(std::string_view shapes) {
     return "<p:cSld><p:spTree>" + std::string(kTreeHead) + std::string(shapes) + "</p:spTree></p:cSld>";
@@ -54,48 +34,48 @@ std::string make_pptx(const std::vector<PPTX_TEST_SLIDE>& slides) {
         "<Override PartName=\"/ppt/slideLayouts/slideLayout1.xml\" "
         "ContentType=\"application/vnd.openxmlformats-officedocument.presentationml.slideLayout+xml\"/>";
     std::string slide_list;
-    std::string presentation_relationships = relationship("rId1", "slideMaster", "slideMasters/slideMaster1.xml");
+    std::string presentation_relationships = pptx_relationship("rId1", "slideMaster", "slideMasters/slideMaster1.xml");
     std::vector<std::pair<std::string, std::string>> entries;
     for (std::size_t i = 0; i < slides.size(); ++i) {
         const std::string n = std::to_string(i + 1);
         const std::string id = "rId" + std::to_string(i + 10);
         slide_list += "<p:sldId id=\"" + std::to_string(256 + i) + "\" r:id=\"" + id + "\"/>";
-        presentation_relationships += relationship(id, "slide", "slides/slide" + n + ".xml");
+        presentation_relationships += pptx_relationship(id, "slide", "slides/slide" + n + ".xml");
         types += "<Override PartName=\"/ppt/slides/slide" + n +
                  ".xml\" ContentType=\"application/vnd.openxmlformats-officedocument.presentationml.slide+xml\"/>";
-        std::string slide_relationships = relationship("rId1", "slideLayout", "../slideLayouts/slideLayout1.xml");
+        std::string slide_relationships = pptx_relationship("rId1", "slideLayout", "../slideLayouts/slideLayout1.xml");
         if (!slides[i].notes.empty()) {
-            slide_relationships += relationship("rId2", "notesSlide", "../notesSlides/notesSlide" + n + ".xml");
+            slide_relationships += pptx_relationship("rId2", "notesSlide", "../notesSlides/notesSlide" + n + ".xml");
             types += "<Override PartName=\"/ppt/notesSlides/notesSlide" + n +
                      ".xml\" ContentType=\"application/vnd.openxmlformats-officedocument.presentationml.notesSlide+xml\"/>";
             entries.emplace_back("ppt/notesSlides/notesSlide" + n + ".xml",
-                                 part("p:notes", shape_tree(slides[i].notes)));
+                                 pptx_part("p:notes", shape_tree(slides[i].notes)));
             entries.emplace_back("ppt/notesSlides/_rels/notesSlide" + n + ".xml.rels",
-                                 relationships(relationship("rId1", "slide", "../slides/slide" + n + ".xml")));
+                                 pptx_relationships(pptx_relationship("rId1", "slide", "../slides/slide" + n + ".xml")));
         }
-        entries.emplace_back("ppt/slides/slide" + n + ".xml", part("p:sld", shape_tree(slides[i].shapes)));
-        entries.emplace_back("ppt/slides/_rels/slide" + n + ".xml.rels", relationships(slide_relationships));
+        entries.emplace_back("ppt/slides/slide" + n + ".xml", pptx_part("p:sld", shape_tree(slides[i].shapes)));
+        entries.emplace_back("ppt/slides/_rels/slide" + n + ".xml.rels", pptx_relationships(slide_relationships));
     }
     types += "</Types>";
     entries.emplace_back("[Content_Types].xml", types);
-    entries.emplace_back("_rels/.rels", relationships(relationship("rId1", "officeDocument", "ppt/presentation.xml")));
+    entries.emplace_back("_rels/.rels", pptx_relationships(pptx_relationship("rId1", "officeDocument", "ppt/presentation.xml")));
     entries.emplace_back("ppt/presentation.xml",
-                         part("p:presentation", "<p:sldMasterIdLst><p:sldMasterId id=\"2147483648\" r:id=\"rId1\"/>"
+                         pptx_part("p:presentation", "<p:sldMasterIdLst><p:sldMasterId id=\"2147483648\" r:id=\"rId1\"/>"
                                                 "</p:sldMasterIdLst><p:sldIdLst>" +
                                                     slide_list +
                                                     "</p:sldIdLst><p:sldSz cx=\"9144000\" cy=\"6858000\"/>"
                                                     "<p:notesSz cx=\"6858000\" cy=\"9144000\"/>"));
-    entries.emplace_back("ppt/_rels/presentation.xml.rels", relationships(presentation_relationships));
-    entries.emplace_back("ppt/slideLayouts/slideLayout1.xml", part("p:sldLayout", shape_tree("")));
+    entries.emplace_back("ppt/_rels/presentation.xml.rels", pptx_relationships(presentation_relationships));
+    entries.emplace_back("ppt/slideLayouts/slideLayout1.xml", pptx_part("p:sldLayout", shape_tree("")));
     entries.emplace_back("ppt/slideLayouts/_rels/slideLayout1.xml.rels",
-                         relationships(relationship("rId1", "slideMaster", "../slideMasters/slideMaster1.xml")));
+                         pptx_relationships(pptx_relationship("rId1", "slideMaster", "../slideMasters/slideMaster1.xml")));
     entries.emplace_back("ppt/slideMasters/slideMaster1.xml",
-                         part("p:sldMaster", shape_tree("") + "<p:clrMap bg1=\"lt1\" tx1=\"dk1\" bg2=\"lt2\" tx2=\"dk2\" "
+                         pptx_part("p:sldMaster", shape_tree("") + "<p:clrMap bg1=\"lt1\" tx1=\"dk1\" bg2=\"lt2\" tx2=\"dk2\" "
                                                              "accent1=\"accent1\" accent2=\"accent2\" accent3=\"accent3\" "
                                                              "accent4=\"accent4\" accent5=\"accent5\" accent6=\"accent6\" "
                                                              "hlink=\"hlink\" folHlink=\"folHlink\"/>"));
     entries.emplace_back("ppt/slideMasters/_rels/slideMaster1.xml.rels",
-                         relationships(relationship("rId1", "slideLayout", "../slideLayouts/slideLayout1.xml")));
+                         pptx_relationships(pptx_relationship("rId1", "slideLayout", "../slideLayouts/slideLayout1.xml")));
     return make_stored_zip(entries);
 }
 

@@ -1,5 +1,6 @@
 #include "preview/slide_deck.h"
 
+#include "testing/pptx_parts.h"
 #include "testing/stored_zip.h"
 
 #include <gtest/gtest.h>
@@ -8,30 +9,12 @@ namespace qelt::testing {
 
 namespace {
 
-constexpr char kNamespaces[] =
-    " xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\""
-    " xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\""
-    " xmlns:p=\"http://schemas.openxmlformats.org/presentationml/2006/main\"";
-constexpr char kRelationshipType[] = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
-
-std::string part(std::string_view root, std::string_view content) {
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<" + std::string(root) + kNamespaces +
-           ">" + std::string(content) + "</" + std::string(root) + ">";
-}
-
-std::string relationship(std::string_view id, std::string_view type, std::string_view target) {
-    return "<Relationship Id=\"" + std::string(id) + "\" Type=\"" + kRelationshipType + std::string(type) +
-           "\" Target=\"" + std::string(target) + "\"/>";
-}
-
 std::string relationships(std::string items, const TEST_IMAGE_LINKS& images, const std::vector<TEST_LINK>& others = {}) {
     for (const auto& [id, target] : images)
-        items += relationship(id, "image", target);
+        items += pptx_relationship(id, "image", target);
     for (const TEST_LINK& link : others)
-        items += relationship(link.id, link.kind, link.target);
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
-           "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">" +
-           items + "</Relationships>";
+        items += pptx_relationship(link.id, link.kind, link.target);
+    return pptx_relationships(items);
 }
 
 std::string slide_data(std::string_view shapes, std::string_view background = {}) {
@@ -44,7 +27,7 @@ std::string slide_data(std::string_view shapes, std::string_view background = {}
 }
 
 std::string theme(const TEST_DECK& deck) {
-    return part("a:theme", "<a:themeElements><a:clrScheme name=\"Test\">" + deck.color_scheme +
+    return pptx_part("a:theme", "<a:themeElements><a:clrScheme name=\"Test\">" + deck.color_scheme +
                                "</a:clrScheme><a:fontScheme name=\"Test\"><a:majorFont><a:latin typeface=\"Major\"/>"
                                "</a:majorFont><a:minorFont><a:latin typeface=\"Minor\"/></a:minorFont></a:fontScheme>"
                                "<a:fmtScheme name=\"Test\">" +
@@ -54,7 +37,7 @@ std::string theme(const TEST_DECK& deck) {
 std::string hyperlinks(const TEST_DECK& deck) {
     std::string items;
     for (const auto& [id, target] : deck.slide_hyperlinks)
-        items += "<Relationship Id=\"" + id + "\" Type=\"" + kRelationshipType + "hyperlink\" Target=\"" + target +
+        items += "<Relationship Id=\"" + id + "\" Type=\"" + kOfficeRelationshipType + "hyperlink\" Target=\"" + target +
                  "\" TargetMode=\"External\"/>";
     return items;
 }
@@ -99,46 +82,46 @@ std::string make_test_deck(const TEST_DECK& deck) {
         "ContentType=\"application/vnd.openxmlformats-officedocument.presentationml.presentation.main+xml\"/>"
         "</Types>");
     entries.emplace_back("_rels/.rels",
-                         relationships(relationship("rId1", "officeDocument", "ppt/presentation.xml"), {}));
+                         relationships(pptx_relationship("rId1", "officeDocument", "ppt/presentation.xml"), {}));
     entries.emplace_back("ppt/presentation.xml",
-                         part("p:presentation", "<p:sldMasterIdLst><p:sldMasterId id=\"2147483648\" r:id=\"rId1\"/>"
+                         pptx_part("p:presentation", "<p:sldMasterIdLst><p:sldMasterId id=\"2147483648\" r:id=\"rId1\"/>"
                                                 "</p:sldMasterIdLst><p:sldIdLst><p:sldId id=\"256\" r:id=\"rId2\"/>"
                                                 "</p:sldIdLst><p:sldSz cx=\"12192000\" cy=\"6858000\"/>"
                                                 "<p:notesSz cx=\"6858000\" cy=\"9144000\"/>" +
                                                     default_text_style(deck)));
-    std::string presentation_links = relationship("rId1", "slideMaster", "slideMasters/slideMaster1.xml") +
-                                     relationship("rId2", "slide", "slides/slide1.xml");
+    std::string presentation_links = pptx_relationship("rId1", "slideMaster", "slideMasters/slideMaster1.xml") +
+                                     pptx_relationship("rId2", "slide", "slides/slide1.xml");
     if (!deck.table_styles.empty()) {
-        presentation_links += relationship("rId3", "tableStyles", "tableStyles.xml");
-        entries.emplace_back("ppt/tableStyles.xml", part("a:tblStyleLst", deck.table_styles));
+        presentation_links += pptx_relationship("rId3", "tableStyles", "tableStyles.xml");
+        entries.emplace_back("ppt/tableStyles.xml", pptx_part("a:tblStyleLst", deck.table_styles));
     }
     entries.emplace_back("ppt/_rels/presentation.xml.rels", relationships(presentation_links, {}));
     entries.emplace_back("ppt/theme/theme1.xml", theme(deck));
     entries.emplace_back("ppt/theme/_rels/theme1.xml.rels", relationships({}, deck.theme_images));
     entries.emplace_back("ppt/slideMasters/slideMaster1.xml",
-                         part("p:sldMaster", slide_data(deck.master_shapes, deck.master_background) + deck.master_color_map +
+                         pptx_part("p:sldMaster", slide_data(deck.master_shapes, deck.master_background) + deck.master_color_map +
                                                  deck.master_after_tree));
     entries.emplace_back("ppt/slideMasters/_rels/slideMaster1.xml.rels",
-                         relationships(relationship("rId1", "slideLayout", "../slideLayouts/slideLayout1.xml") +
-                                           relationship("rId2", "theme", "../theme/theme1.xml"),
+                         relationships(pptx_relationship("rId1", "slideLayout", "../slideLayouts/slideLayout1.xml") +
+                                           pptx_relationship("rId2", "theme", "../theme/theme1.xml"),
                                        deck.master_images));
-    std::string layout_links = relationship("rId1", "slideMaster", "../slideMasters/slideMaster1.xml");
+    std::string layout_links = pptx_relationship("rId1", "slideMaster", "../slideMasters/slideMaster1.xml");
     if (!deck.theme_override.empty()) {
-        layout_links += relationship("rId2", "themeOverride", "../theme/themeOverride1.xml");
+        layout_links += pptx_relationship("rId2", "themeOverride", "../theme/themeOverride1.xml");
         entries.emplace_back("ppt/theme/themeOverride1.xml",
-                             part("a:themeOverride", "<a:clrScheme name=\"Override\">" + deck.theme_override +
+                             pptx_part("a:themeOverride", "<a:clrScheme name=\"Override\">" + deck.theme_override +
                                                          "</a:clrScheme>"));
     }
     entries.emplace_back("ppt/slideLayouts/slideLayout1.xml",
-                         part("p:sldLayout", slide_data(deck.layout_shapes, deck.layout_background) + deck.layout_color_map));
+                         pptx_part("p:sldLayout", slide_data(deck.layout_shapes, deck.layout_background) + deck.layout_color_map));
     entries.emplace_back("ppt/slideLayouts/_rels/slideLayout1.xml.rels", relationships(layout_links, deck.layout_images));
     entries.emplace_back("ppt/slides/slide1.xml",
-                         part("p:sld", slide_data(deck.slide_shapes, deck.slide_background) + deck.slide_color_map));
+                         pptx_part("p:sld", slide_data(deck.slide_shapes, deck.slide_background) + deck.slide_color_map));
     std::string slide_links =
-        relationship("rId1", "slideLayout", "../slideLayouts/slideLayout1.xml") + hyperlinks(deck);
+        pptx_relationship("rId1", "slideLayout", "../slideLayouts/slideLayout1.xml") + hyperlinks(deck);
     if (!deck.notes_shapes.empty()) {
-        slide_links += relationship("rIdNotes", "notesSlide", "../notesSlides/notesSlide1.xml");
-        entries.emplace_back("ppt/notesSlides/notesSlide1.xml", part("p:notes", slide_data(deck.notes_shapes)));
+        slide_links += pptx_relationship("rIdNotes", "notesSlide", "../notesSlides/notesSlide1.xml");
+        entries.emplace_back("ppt/notesSlides/notesSlide1.xml", pptx_part("p:notes", slide_data(deck.notes_shapes)));
     }
     entries.emplace_back("ppt/slides/_rels/slide1.xml.rels",
                          relationships(slide_links, deck.slide_images, deck.slide_links));
