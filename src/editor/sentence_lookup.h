@@ -22,6 +22,7 @@
 #include "editor/thread_worker.h"
 #include "platform/message_sink.h"
 #include "project/memory_lookup.h"
+#include "project/project_group_binding.h"
 
 namespace qelt {
 
@@ -31,8 +32,6 @@ inline constexpr unsigned WM_TERMS_READY = 2026;
 inline constexpr unsigned WM_MT_REQUEST_READY = 2027;
 // The worker and the tasks it waits for have become idle after a stop (payload: the stop number).
 inline constexpr unsigned WM_LOOKUP_IDLE = 2028;
-inline constexpr unsigned WM_GROUP_TERMS_READY = 3025;
-inline constexpr unsigned WM_GROUP_TM_MATCHES_READY = 3026;
 
 // What a request looks up.
 inline constexpr std::uint32_t LOOKUP_TERMS = 1;

@@ -29,6 +29,12 @@ inline constexpr std::uint32_t GROUP_RECORD_VALUE = 0x8000000;
 // Longer phrase lookups are not sent to the group.
 inline constexpr std::size_t max_group_phrase_request = 255;
 
+// Posted by the group client's workers to the notify sink, with the lookup's job id (a
+// std::uint32_t) as payload, when a background lookup has answers for the text of that job.
+inline constexpr unsigned WM_GROUP_TERMS_READY = 3025;
+inline constexpr unsigned WM_GROUP_TM_MATCHES_READY = 3026;
+inline constexpr unsigned WM_GROUP_TM_PHRASES_READY = 3027;
+
 // A cached answer of the group memory: a match (similarity) or a phrase (length and offset).
 struct GROUP_TM_RESULT {
     double similarity = 0;

@@ -79,12 +79,6 @@ inline constexpr std::size_t memory_fetch_batch = 20;
 inline constexpr std::size_t max_memory_sentence = 0x6000;
 inline constexpr std::size_t max_memory_phrase = 0x3000;
 
-// Posted to the notify sink, with the lookup's job id (a std::uint32_t) as payload, when a
-// background lookup has answers for the text of that job.
-inline constexpr unsigned WM_GROUP_TERMS_READY = 3025;
-inline constexpr unsigned WM_GROUP_TM_MATCHES_READY = 3026;
-inline constexpr unsigned WM_GROUP_TM_PHRASES_READY = 3027;
-
 // What the project's group binding says when the client connects or attaches.
 struct GROUP_BINDING {
     std::string server_name;
