@@ -52,18 +52,7 @@ TEST(DocxPreviewPage, SelectsUnitsAndFindsTheUnitUnderADoubleClick) {
     // A double-click on "粗" of the bold run asks for its second character.
     const std::string bold_run = run_script(browser, "document.querySelector('span[id] + span[id]').id");
     ASSERT_FALSE(bold_run.empty());
-    std::string script = R"js((function () {
-        var span = document.getElementById(ID);
-        var text = span.firstChild;
-        var range = document.createRange();
-        range.setStart(text, 1); range.setEnd(text, 2);
-        var box = range.getBoundingClientRect();
-        span.dispatchEvent(new MouseEvent("dblclick", { bubbles: true, clientX: box.left + box.width / 2,
-                                                         clientY: box.top + box.height / 2 }));
-        return text.data;
-    })())js";
-    script.replace(script.find("ID"), 2, "'" + bold_run + "'");
-    EXPECT_EQ(run_script(browser, script), "加粗的文字");
+    EXPECT_EQ(window.double_click("document.getElementById('" + bold_run + "')", 1), "加粗的文字");
     ASSERT_TRUE(wait_for([&] { return !window.queries.empty(); }, std::chrono::seconds(10)));
     EXPECT_EQ(window.queries.back(), "Message:SelectSentence " + bold_run + ":1");
     EXPECT_EQ(processor->find_unit_at(bold_run, 1), 1);

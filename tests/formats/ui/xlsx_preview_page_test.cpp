@@ -71,39 +71,16 @@ TEST(XlsxPreviewPage, SelectsUnitsAndFindsTheUnitUnderADoubleClick) {
     // A double-click on the first character of "Down" asks for that character of cell A3.
     const int down = unit_of("Down");
     const std::string a3_id = element_of(down);
-    const std::string click = R"js((function () {
-        var cell = document.getElementById(ID);
-        var text = cell.firstChild;
-        var at = text.data.indexOf("Down");
-        var range = document.createRange();
-        range.setStart(text, at); range.setEnd(text, at + 1);
-        var box = range.getBoundingClientRect();
-        cell.dispatchEvent(new MouseEvent("dblclick", { bubbles: true, clientX: box.left + box.width / 2,
-                                                         clientY: box.top + box.height / 2 }));
-        return at;
-    })())js";
-    std::string script = click;
-    script.replace(script.find("ID"), 2, "'" + a3_id + "'");
-    EXPECT_EQ(run_script(browser, script), "9");  // "Up line.\n" is nine characters
+    // "Up line.\n" is nine characters.
+    EXPECT_EQ(window.double_click("document.getElementById('" + a3_id + "')", 9).substr(9, 4), "Down");
     ASSERT_TRUE(wait_for([&] { return !window.queries.empty(); }, std::chrono::seconds(10)));
     EXPECT_EQ(window.queries.back(), "Message:SelectSentence " + a3_id + ":9");
     EXPECT_EQ(processor->find_unit_at(a3_id, 9), down);
 
     // In a rich cell the offset counts the spans before the one clicked.
     const std::string a2_id = element_of(unit_of("Plain"));
-    script = R"js((function () {
-        var span = document.getElementById(ID).children[1];
-        var text = span.firstChild;
-        var range = document.createRange();
-        range.setStart(text, 5); range.setEnd(text, 6);
-        var box = range.getBoundingClientRect();
-        span.dispatchEvent(new MouseEvent("dblclick", { bubbles: true, clientX: box.left + box.width / 2,
-                                                         clientY: box.top + box.height / 2 }));
-        return text.data;
-    })())js";
-    script.replace(script.find("ID"), 2, "'" + a2_id + "'");
     window.queries.clear();
-    EXPECT_EQ(run_script(browser, script), "bold red");
+    EXPECT_EQ(window.double_click("document.getElementById('" + a2_id + "').children[1]", 5), "bold red");
     ASSERT_TRUE(wait_for([&] { return !window.queries.empty(); }, std::chrono::seconds(10)));
     EXPECT_EQ(window.queries.back(), "Message:SelectSentence " + a2_id + ":18");  // "Plain start, " + "bold "
 
