@@ -2,10 +2,13 @@
 
 namespace qelt {
 
+wxDEFINE_EVENT(EVT_SUB_PANEL_RELAY, wxCommandEvent);
+
 CMultPanelImpl::CMultPanelImpl(wxWindow* parent)
     : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxCLIP_CHILDREN) {
     Bind(wxEVT_SIZE, &CMultPanelImpl::on_size, this);
     Bind(wxEVT_SET_FOCUS, &CMultPanelImpl::on_focus, this);
+    Bind(EVT_SUB_PANEL_RELAY, &CMultPanelImpl::on_relay, this);
 }
 
 CMultPanelImpl::~CMultPanelImpl() {
@@ -45,6 +48,17 @@ void CMultPanelImpl::on_size(wxSizeEvent& event) {
 void CMultPanelImpl::on_focus(wxFocusEvent& event) {
     if (active_) active_->set_focus();
     event.Skip();
+}
+
+void CMultPanelImpl::on_relay(wxCommandEvent&) {
+    wxWindow* parent = GetParent();
+    if (!parent)
+        return;
+    wxCommandEvent relay(EVT_SUB_PANEL_RELAY);
+    relay.SetEventObject(this);
+    // Only the parent is told, as a direct message would be; an unhandled relay climbs no further.
+    relay.StopPropagation();
+    parent->GetEventHandler()->ProcessEvent(relay);
 }
 
 }  // namespace qelt

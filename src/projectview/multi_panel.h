@@ -4,11 +4,16 @@
 
 #include <set>
 
+#include <wx/event.h>
 #include <wx/panel.h>
 
 #include "grid/sub_panel.h"
 
 namespace qelt {
+
+// Sent to a host by a window inside it; the host hands it on to its own parent with the host as
+// the event object (integer 0), so the parent learns which of its work areas is asking.
+wxDECLARE_EVENT(EVT_SUB_PANEL_RELAY, wxCommandEvent);
 
 class CMultPanelImpl : public wxPanel {
 public:
@@ -26,6 +31,7 @@ public:
 private:
     void on_size(wxSizeEvent& event);
     void on_focus(wxFocusEvent& event);
+    void on_relay(wxCommandEvent& event);
 
     std::set<CSubPanelControl*> panels_;
     CSubPanelControl* active_ = nullptr;

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <wx/panel.h>
+
 #include "testing/ui.h"
 
 namespace qelt {
@@ -105,6 +107,71 @@ TEST_F(MultiPanelTest, DestroyingTheHostDestroysThePageWindows) {
     EXPECT_EQ(first->get_window(), nullptr);
     EXPECT_EQ(second->get_window(), nullptr);
     EXPECT_FALSE(first->show(true));
+}
+
+// A window inside a host asks it to tell its parent; the parent hears of it once, from the host,
+// whichever way the asking event reached the host, and the relay climbs no further.
+class SubPanelRelayTest : public ::testing::Test {
+protected:
+    SubPanelRelayTest() {
+        host = new CMultPanelImpl(parent);
+        page = new wxPanel(host, wxID_ANY);
+        parent->Bind(EVT_SUB_PANEL_RELAY, [this](wxCommandEvent& event) {
+            heard_by_parent.push_back(event);
+            // A handler that lets the event go on must not hand it to the frame.
+            event.Skip();
+        });
+        frame->Bind(EVT_SUB_PANEL_RELAY, [this](wxCommandEvent&) { ++heard_by_frame; });
+        frame->Show();
+        testing::pump_events();
+    }
+    ~SubPanelRelayTest() override {
+        frame->Destroy();
+        testing::pump_events();
+    }
+
+    wxFrame* frame = new wxFrame(nullptr, wxID_ANY, "relay");
+    wxPanel* parent = new wxPanel(frame, wxID_ANY);
+    CMultPanelImpl* host = nullptr;
+    wxPanel* page = nullptr;
+    std::vector<wxCommandEvent> heard_by_parent;
+    int heard_by_frame = 0;
+};
+
+TEST_F(SubPanelRelayTest, TheParentHearsOnceWithTheHostAsSender) {
+    struct Case {
+        const char* name;
+        bool from_page;  // the page's own handler passes it up to the host; else sent to the host
+    };
+    const Case cases[] = {{"sent to the host", false}, {"climbing from a page", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        heard_by_parent.clear();
+        heard_by_frame = 0;
+        wxCommandEvent ask(EVT_SUB_PANEL_RELAY);
+        ask.SetEventObject(page);
+        ask.SetInt(7);
+        wxWindow* target = c.from_page ? static_cast<wxWindow*>(page) : host;
+        target->GetEventHandler()->ProcessEvent(ask);
+
+        ASSERT_EQ(heard_by_parent.size(), 1u);
+        EXPECT_EQ(heard_by_parent[0].GetEventObject(), host);
+        EXPECT_EQ(heard_by_parent[0].GetInt(), 0);
+        EXPECT_EQ(heard_by_frame, 0);
+    }
+}
+
+TEST_F(SubPanelRelayTest, AHostWithoutParentTellsNobody) {
+    // Toolkit windows always have a parent except while they are moved between parents.
+    parent->RemoveChild(host);
+    ASSERT_EQ(host->GetParent(), nullptr);
+    wxCommandEvent ask(EVT_SUB_PANEL_RELAY);
+    ask.SetEventObject(page);
+    host->GetEventHandler()->ProcessEvent(ask);
+    parent->AddChild(host);
+
+    EXPECT_TRUE(heard_by_parent.empty());
+    EXPECT_EQ(heard_by_frame, 0);
 }
 
 }  // namespace
