@@ -137,6 +137,11 @@ TEST(DocxPreviewPage, RunContent) {
          "<p>\n<span>a<span style='white-space: pre;'>\t</span><br/>b</span></p>\n"},
         {"symbol of the private range", "<w:p><w:r><w:sym w:font='Symbol' w:char='F0B7'/></w:r></w:p>",
          "<p>\n<span>&#8226;</span></p>\n"},
+        {"check marks and bullets of the pictograph fonts",
+         "<w:p><w:r><w:sym w:font='Wingdings' w:char='F0FC'/><w:sym w:font='Wingdings' w:char='F0A7'/>"
+         "<w:sym w:font='Wingdings 2' w:char='F050'/><w:sym w:font='Wingdings 3' w:char='F07D'/>"
+         "<w:sym w:font='Webdings' w:char='F061'/><w:sym w:font='Wingdings' w:char='F0FF'/></w:r></w:p>",
+         "<p>\n<span>&#10003;&#9642;&#128504;&#128898;&#10004;</span></p>\n"},
         {"symbols that are not shown",
          "<w:p><w:r><w:sym w:font='Symbol' w:char='0041'/><w:sym w:font='Symbol' w:char='F000'/>"
          "<w:sym w:font='symbol' w:char='F0B7'/><w:sym w:font='Symbol' w:char='zz'/><w:sym w:char='F0B7'/></w:r></w:p>",

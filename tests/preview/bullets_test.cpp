@@ -57,9 +57,9 @@ TEST(BulletsTest, BulletCharacters) {
         {"Arial", "\xC3\xBC", "\xE2\x9C\x94"},          // ü → U+2714
         {nullptr, "q", "\xE2\x9D\x91"},
         {"Wingdings", "v", "\xE2\x9D\x96"},
-        {"Wingdings", "n", "\xE2\x96\xA0"},             // the font's table
+        {"Wingdings", "n", "\xE2\x97\xBC"},             // the font's table: U+25FC
         {"Symbol", "\xC2\xB7", "\xE2\x80\xA2"},
-        {"Wingdings", "A", "A"},                        // not in the table: unchanged
+        {"Wingdings", "\xC3\xBF", "\xC3\xBF"},          // ÿ: 0xFF is not in the table, unchanged
         {"wingdings", "n", "n"},                        // font names match exactly
         {"Wingdings", "\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},  // beyond U+FFFF: unchanged
         {nullptr, "'", "&apos;"},
