@@ -1,13 +1,20 @@
 #include "editor/project_lookup_sources.h"
 
+#include <mutex>
+
+#include "dictionary/regex_rules.h"
 #include "project/data_file.h"
 #include "project/project_file.h"
 #include "project/reference_project.h"
+#include "text/utf8.h"
 
 namespace qelt {
 
 CProjectLookupSources::CProjectLookupSources(CProjectFile& project, CWorkerPool& pool)
-    : project_(project), memory_(project.source_language_support, pool) {
+    : CProjectLookupSources(project, regex_rule_table(), pool) {}
+
+CProjectLookupSources::CProjectLookupSources(CProjectFile& project, CRegexRuleTable& rules, CWorkerPool& pool)
+    : project_(project), rules_(rules), memory_(project.source_language_support, pool) {
     if (project.source_language_support != nullptr) {
         terms_ = std::make_unique<CProjectTermMatcher>(*project.source_language_support);
         words_ = std::make_unique<CProjectTermMatcher>(*project.source_language_support);
@@ -25,7 +32,22 @@ void CProjectLookupSources::fill_sentence_dictionary(CDynamicDictionaryDatabase&
         return;
     dictionary.words.clear();
     dictionary.entries.clear();
+    add_rule_matches(dictionary, text);
     project_.get_cached_group_terms(dictionary, text);
+}
+
+void CProjectLookupSources::add_rule_matches(CDynamicDictionaryDatabase& dictionary, std::string_view text) {
+    const std::u16string sentence = utf8_view_to_wide(text);
+    if (sentence.empty())
+        return;
+    const std::lock_guard lock(rules_.mutex);
+    apply_regex_rules(rules_.general_list(), dictionary, sentence);
+    // Without languages the pair's key would be the general list's own.
+    if (project_.source_language == 0 && project_.target_language == 0)
+        return;
+    const auto* pair_rules = rules_.find_list(regex_direction_key(project_.source_language, project_.target_language));
+    if (pair_rules != nullptr)
+        apply_regex_rules(*pair_rules, dictionary, sentence);
 }
 
 void CProjectLookupSources::update_dictionaries() {

@@ -1,7 +1,7 @@
 #pragma once
 // The lookups of a project's shown data file: the memories through the parallel memory lookup,
-// the terms through a term matcher over the project's dictionaries and the group terms cached for
-// the sentence, and the group server through the project's binding, which asks nothing while the
+// the terms through a term matcher over the project's dictionaries, the matches of the
+// regular-expression rules and the group terms cached for the sentence, and the group server through the project's binding, which asks nothing while the
 // project has no group connection.
 
 #include <atomic>
@@ -19,10 +19,13 @@ namespace qelt {
 
 class CDataFile;
 class CProjectFile;
+class CRegexRuleTable;
 
 class CProjectLookupSources final : public ILookupSources {
 public:
     explicit CProjectLookupSources(CProjectFile& project, CWorkerPool& pool = CWorkerPool::shared());
+    // The rules come from the given table instead of the process's.
+    CProjectLookupSources(CProjectFile& project, CRegexRuleTable& rules, CWorkerPool& pool = CWorkerPool::shared());
 
     // The shown data file (null: none). Changed only while the lookups are stopped and idle.
     void set_data_file(const CDataFile* file) { file_ = file; }
@@ -47,10 +50,14 @@ public:
     std::vector<CReferenceSentenceRecord> group_matches(const std::string& text) override;
 
 private:
-    // Before each parse: the matcher's own dictionary holds the group terms cached for the text.
+    // Before each parse: the matcher's own dictionary holds what the rules find in the text and
+    // the group terms cached for it.
     void fill_sentence_dictionary(CDynamicDictionaryDatabase& dictionary, std::string_view text);
+    // The general rules, then those of the project's pair of languages when it has one.
+    void add_rule_matches(CDynamicDictionaryDatabase& dictionary, std::string_view text);
 
     CProjectFile& project_;
+    CRegexRuleTable& rules_;
     std::atomic<const CDataFile*> file_ = nullptr;
     CTMSearchTaskManager memory_;
     std::unique_ptr<CProjectTermMatcher> terms_;

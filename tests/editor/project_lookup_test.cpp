@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "dictionary/regex_rules.h"
+#include "dictionary/test_rules.h"
 #include "editor/sentence_lookup.h"
 #include "editor/lookup_test_project.h"
 #include "editor/term_list_items.h"
@@ -80,6 +82,46 @@ TEST(ProjectLookup, UnitsFindTheirMatchesAndTermsInTheProjectsMemories) {
     EXPECT_LT(window.rows[0]->similarity, 1.0);
     EXPECT_EQ(window.rows[0]->target, "旧桥横跨河流");
     EXPECT_TRUE(build_term_items(sources.term_matcher()->matches).empty());
+}
+
+// The translations the last parse found, one per match, in span order.
+std::vector<std::string> parsed_translations(const CProjectLookupSources& sources) {
+    std::vector<std::string> found;
+    for (const auto& [span, matches] : sources.term_matcher()->matches) {
+        for (const TERM_MATCH& match : matches) found.emplace_back(match.entry->translation_text());
+    }
+    return found;
+}
+
+// The rules of the regular-expression dictionary join the parse of the sentence: the general ones
+// always, those of the project's pair of languages (English to Chinese here) when it has one, and
+// no other pair's.
+TEST(ProjectLookup, RegularExpressionRulesJoinTheParseOfTheSentence) {
+    CRegexRuleTable rules;
+    rules.general_list().push_back(testing::make_rule(u"[0-9]+", u"#$&"));
+    rules.insert_list(regex_direction_key(2, 1)).push_back(testing::make_rule(u"ACME", u"艾克美"));
+    rules.insert_list(regex_direction_key(1, 2)).push_back(testing::make_rule(u"opens", u"wrong pair"));
+    const std::string sentence = "ACME bank opens at 9";
+    struct Case {
+        const char* name;
+        std::uint16_t source, target;
+        std::vector<std::string> translations;
+    };
+    const Case cases[] = {
+        {"English to Chinese", 2, 1, {"艾克美", "银行", "#9"}},
+        // The general list once, not again as the list of the key 0.
+        {"no languages", 0, 0, {"银行", "#9"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CLookupProject fixture(10, {}, {sentence});
+        fixture.project->source_language = c.source;
+        fixture.project->target_language = c.target;
+        CProjectLookupSources sources(*fixture.project, rules);
+        ASSERT_NE(sources.term_matcher(), nullptr);
+        sources.parse_terms(sentence);
+        EXPECT_EQ(parsed_translations(sources), c.translations);
+    }
 }
 
 TEST(ProjectLookup, WithoutADataFileNothingIsSearched) {
