@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <span>
 #include <stdexcept>
 
 #include "text/character_tables.h"
@@ -49,7 +50,8 @@ std::string write_sequence(const CStringPool& pool, std::u32string_view ids) {
     return text;
 }
 
-CSequenceSearch::CSequenceSearch(const TOKEN_TEXT& text, const std::vector<bool>& first) : text_(text) {
+CSequenceSearch::CSequenceSearch(const TOKEN_TEXT& text, const std::vector<bool>& first)
+    : text_(text), id_count_(static_cast<std::uint32_t>(first.size())) {
     std::vector<std::uint32_t> node_of(first.size(), kNoNode);
     for (std::uint32_t id = 0; id < first.size(); ++id) {
         if (!first[id]) continue;
@@ -57,6 +59,7 @@ CSequenceSearch::CSequenceSearch(const TOKEN_TEXT& text, const std::vector<bool>
         parent_.push_back(kNoNode);
         last_.push_back(id);
         first_child_.push_back(kNoNode);
+        child_end_.push_back(kNoNode);
     }
     const auto first_level_id = [&node_of](std::uint32_t id) { return id < node_of.size() && node_of[id] != kNoNode; };
     windows_.reserve(static_cast<std::size_t>(std::count_if(text.ids.begin(), text.ids.end(), first_level_id)));
@@ -82,12 +85,48 @@ CKeyTable<std::uint32_t> CSequenceSearch::add_level(std::vector<std::uint64_t> k
     for (const std::uint64_t key : keys) {
         const auto parent = static_cast<std::uint32_t>(key >> 32);
         if (first_child_[parent] == kNoNode) first_child_[parent] = node_count();
+        child_end_[parent] = node_count() + 1;
         nodes[key] = node_count();
         parent_.push_back(parent);
         last_.push_back(static_cast<std::uint32_t>(key));
         first_child_.push_back(kNoNode);
+        child_end_.push_back(kNoNode);
     }
     return nodes;
+}
+
+std::vector<EXTENSION_COUNT> CSequenceSearch::frequent_extensions(std::uint64_t count) const {
+    // The next ids of the windows, gathered node by node: a node's windows are then one run, in
+    // which a counter per id counts each extension without a table of every distinct one (on a
+    // large text, millions of rare ones). `run_end[n]` first counts node n's windows, then
+    // becomes where the run of node n begins, and while the ids are placed, where it ends.
+    const std::uint32_t level_size = node_count() - level_begin_;
+    std::vector<std::uint32_t> run_end(level_size + 1, 0);
+    for (const WINDOW& window : windows_) {
+        if (text_.ids[window.start + length_] != kRecordEnd) ++run_end[window.node - level_begin_ + 1];
+    }
+    for (std::uint32_t n = 1; n <= level_size; ++n) run_end[n] += run_end[n - 1];
+    std::vector<std::uint32_t> next_ids(run_end[level_size]);
+    for (const WINDOW& window : windows_) {
+        const std::uint32_t next = text_.ids[window.start + length_];
+        if (next != kRecordEnd) next_ids[run_end[window.node - level_begin_]++] = next;
+    }
+    std::vector<EXTENSION_COUNT> frequent;
+    std::vector<std::uint32_t> counters(id_count_, 0);
+    std::uint32_t run_begin = 0;
+    for (std::uint32_t n = 0; n < level_size; ++n) {
+        const auto run = std::span(next_ids).subspan(run_begin, run_end[n] - run_begin);
+        run_begin = run_end[n];
+        for (const std::uint32_t id : run) ++counters[id];
+        const std::size_t found = frequent.size();
+        for (const std::uint32_t id : run) {
+            if (counters[id] > count) frequent.push_back({extension_key(level_begin_ + n, id), counters[id]});
+            counters[id] = 0;
+        }
+        std::sort(frequent.begin() + static_cast<std::ptrdiff_t>(found), frequent.end(),
+                  [](const EXTENSION_COUNT& a, const EXTENSION_COUNT& b) { return a.key < b.key; });
+    }
+    return frequent;
 }
 
 std::vector<std::uint32_t> CSequenceSearch::sequence_order() const {
@@ -99,10 +138,8 @@ std::vector<std::uint32_t> CSequenceSearch::sequence_order() const {
         const std::uint32_t node = pending.back();
         pending.pop_back();
         order.push_back(node);
-        const std::uint32_t first = first_child_[node];
+        const auto [first, end] = children(node);
         if (first == kNoNode) continue;
-        std::uint32_t end = first;
-        while (end < node_count() && parent_[end] == node) ++end;
         for (std::uint32_t child = end; child-- > first;) pending.push_back(child);
     }
     return order;
@@ -111,13 +148,8 @@ std::vector<std::uint32_t> CSequenceSearch::sequence_order() const {
 std::vector<std::uint32_t> CSequenceSearch::suffix_nodes() const {
     // The node extending `node` by `id`, found among its children, which are in id order.
     const auto child = [this](std::uint32_t node, std::uint32_t id) {
-        std::uint32_t first = 0;
-        std::uint32_t end = first_level_end_;
-        if (node != kNoNode) {
-            first = end = first_child_[node];
-            if (first == kNoNode) return kNoNode;
-            while (end < node_count() && parent_[end] == node) ++end;
-        }
+        const auto [first, end] = node == kNoNode ? std::pair{0u, first_level_end_} : children(node);
+        if (first == kNoNode) return kNoNode;
         const auto begin = last_.begin() + first;
         const auto found = std::lower_bound(begin, last_.begin() + end, id);
         return found != last_.begin() + end && *found == id ? static_cast<std::uint32_t>(found - last_.begin())

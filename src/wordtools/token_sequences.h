@@ -9,10 +9,10 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "text/vocabulary_table.h"
-#include "wordtools/count_sketch.h"
 #include "wordtools/key_table.h"
 #include "wordtools/word_freq_source.h"
 
@@ -62,6 +62,12 @@ struct WINDOW {
     std::uint32_t node;
 };
 
+// An extension of a node by one id, as CSequenceSearch keys it, and how often it is met.
+struct EXTENSION_COUNT {
+    std::uint64_t key;
+    std::uint32_t count;
+};
+
 // The frequent sequences found so far and the windows of the longest ones. Nodes are numbered
 // level by level, each level in sequence order.
 class CSequenceSearch {
@@ -80,35 +86,18 @@ public:
     const std::vector<WINDOW>& windows() const { return windows_; }
     const TOKEN_TEXT& text() const { return text_; }
 
-    // Tallies the extensions that may be met more than `count` times, tally(value, window) for
-    // each of their windows, and returns the table; the key of an extension stands for the
-    // window's sequence followed by the next id. All are tallied while at most `exact_keys`
-    // distinct extensions turn up; past that, or when the first ones are mostly distinct, a count
-    // sketch first screens out the rare ones, which on a large text are most of them and would
-    // otherwise fill the table.
+    // The extensions met more than `count` times, in key order, with how often each is met; the
+    // key of an extension stands for a window's sequence followed by the next id.
+    std::vector<EXTENSION_COUNT> frequent_extensions(std::uint64_t count) const;
+
+    // Tallies the extensions met more than `count` times: tally(value, window) for each of their
+    // windows, in text order. Returns the table of their values.
     template <typename Value, typename Tally>
-    CKeyTable<Value> tally_extensions(std::uint64_t count, Tally&& tally,
-                                      std::size_t exact_keys = std::size_t{1} << 20) const {
-        // When most of the first extensions are new ones, most of all will be: the sketch at once.
-        constexpr std::size_t kSample = std::size_t{1} << 16;
+    CKeyTable<Value> tally_extensions(std::uint64_t count, Tally&& tally) const {
         CKeyTable<Value> table;
-        bool exact = true;
-        std::size_t seen = 0;
-        for (const WINDOW& window : windows_) {
-            const std::uint32_t next = text_.ids[window.start + length_];
-            if (next == kRecordEnd) continue;
-            tally(table[extension_key(window.node, next)], window);
-            if (table.size() > exact_keys || (++seen == kSample && 2 * table.size() > kSample)) {
-                exact = false;
-                break;
-            }
-        }
-        if (exact) return table;
-        table.release();
-        CCountSketch sketch(windows_.size());
-        for_each_prefetched_extension(sketch, [&sketch](const WINDOW&, std::uint64_t key) { sketch.add(key); });
-        for_each_prefetched_extension(sketch, [&](const WINDOW& window, std::uint64_t key) {
-            if (sketch.may_exceed(key, count)) tally(table[key], window);
+        for (const EXTENSION_COUNT& extension : frequent_extensions(count)) table[extension.key];
+        for_each_prefetched_extension(table, [&](const WINDOW& window, std::uint64_t key) {
+            if (Value* value = table.find(key)) tally(*value, window);
         });
         return table;
     }
@@ -120,15 +109,13 @@ public:
     void grow(std::vector<std::uint64_t> keys, Visit&& visit) {
         const CKeyTable<std::uint32_t> nodes = add_level(std::move(keys));
         std::size_t kept = 0;
-        for (const WINDOW& window : windows_) {
-            const std::uint32_t next = text_.ids[window.start + length_];
-            if (next == kRecordEnd) continue;
-            const std::uint32_t* node = nodes.find(extension_key(window.node, next));
-            if (node == nullptr) continue;
+        for_each_prefetched_extension(nodes, [&](const WINDOW& window, std::uint64_t key) {
+            const std::uint32_t* node = nodes.find(key);
+            if (node == nullptr) return;
             windows_[kept] = {window.start, *node};
             visit(windows_[kept]);
             ++kept;
-        }
+        });
         windows_.resize(kept);
         windows_.shrink_to_fit();
         ++length_;
@@ -147,17 +134,24 @@ private:
     }
     CKeyTable<std::uint32_t> add_level(std::vector<std::uint64_t> keys);
 
+    // The nodes of a node's children: [first, end).
+    std::pair<std::uint32_t, std::uint32_t> children(std::uint32_t node) const {
+        return {first_child_[node], child_end_[node]};
+    }
+
     // Calls visit(window, key) for every window that an id of its record follows, asking for the
-    // sketch's counters of a window some steps ahead.
-    template <typename Visit>
-    void for_each_prefetched_extension(const CCountSketch& sketch, Visit&& visit) const {
+    // table's slot of a window some steps ahead: a large table misses the cache on every key.
+    // Windows move only to places already visited, so visit may overwrite them.
+    template <typename Table, typename Visit>
+    void for_each_prefetched_extension(const Table& table, Visit&& visit) const {
         constexpr std::size_t kAhead = 16;
-        for (std::size_t i = 0; i < windows_.size(); ++i) {
-            if (i + kAhead < windows_.size()) {
+        const std::size_t count = windows_.size();
+        for (std::size_t i = 0; i < count; ++i) {
+            if (i + kAhead < count) {
                 const WINDOW& ahead = windows_[i + kAhead];
-                sketch.prefetch(extension_key(ahead.node, text_.ids[ahead.start + length_]));
+                table.prefetch(extension_key(ahead.node, text_.ids[ahead.start + length_]));
             }
-            const WINDOW& window = windows_[i];
+            const WINDOW window = windows_[i];
             const std::uint32_t next = text_.ids[window.start + length_];
             if (next != kRecordEnd) visit(window, extension_key(window.node, next));
         }
@@ -166,9 +160,12 @@ private:
     const TOKEN_TEXT& text_;
     std::vector<std::uint32_t> parent_;
     std::vector<std::uint32_t> last_;
-    // The first node one id longer that extends each node, for the walk in sequence order.
+    // The nodes one id longer that extend each node, [first, end), for the walk in sequence order
+    // and the search of suffixes.
     std::vector<std::uint32_t> first_child_;
+    std::vector<std::uint32_t> child_end_;
     std::vector<WINDOW> windows_;
+    std::uint32_t id_count_ = 0;
     std::uint32_t first_level_end_ = 0;
     std::uint32_t level_begin_ = 0;
     std::size_t length_ = 1;

@@ -99,30 +99,16 @@ std::vector<bool> first_level(const TOKEN_TEXT& text, const CStringPool& pool, s
     return first;
 }
 
-// The extensions of the current level met more than `min_frequency` times, in key order, with
-// their counts.
-std::vector<std::pair<std::uint64_t, std::uint64_t>> frequent_extensions(const CSequenceSearch& search,
-                                                                        std::uint64_t min_frequency) {
-    const CKeyTable<std::uint32_t> counts =
-        search.tally_extensions<std::uint32_t>(min_frequency, [](std::uint32_t& count, const WINDOW&) { ++count; });
-    std::vector<std::pair<std::uint64_t, std::uint64_t>> frequent;
-    counts.for_each([&](std::uint64_t key, std::uint32_t count) {
-        if (count > min_frequency) frequent.emplace_back(key, count);
-    });
-    std::sort(frequent.begin(), frequent.end());
-    return frequent;
-}
-
 // For each node of the level from `begin` on, how many distinct ids `neighbour(window)` gives
 // over its windows; a side met only beside white space or the record's ends has no variety. The
 // windows are first gathered node by node, each node's count telling where its run starts, and a
 // stamp per id then tells a new neighbour from one met before.
 template <typename Neighbour>
 std::vector<std::size_t> varieties(const CSequenceSearch& search, std::uint32_t begin,
-                                   const std::vector<std::pair<std::uint64_t, std::uint64_t>>& counts,
+                                   const std::vector<EXTENSION_COUNT>& counts,
                                    std::size_t id_count, Neighbour&& neighbour) {
     std::vector<std::size_t> fill(counts.size() + 1, 0);
-    for (std::size_t i = 0; i < counts.size(); ++i) fill[i + 1] = fill[i] + counts[i].second;
+    for (std::size_t i = 0; i < counts.size(); ++i) fill[i + 1] = fill[i] + counts[i].count;
     std::vector<std::uint32_t> gathered(fill.back());
     for (const WINDOW& window : search.windows()) gathered[fill[window.node - begin]++] = neighbour(window);
     std::vector<std::size_t> result(counts.size(), 0);
@@ -145,10 +131,10 @@ std::vector<std::size_t> varieties(const CSequenceSearch& search, std::uint32_t 
 // Grows the search by one level and counts the new sequences.
 void count_next_level(CSequenceSearch& search, std::uint64_t min_frequency, bool collocations, std::size_t id_count,
                       COUNTED_SEQUENCES& counted) {
-    const std::vector<std::pair<std::uint64_t, std::uint64_t>> frequent = frequent_extensions(search, min_frequency);
+    const std::vector<EXTENSION_COUNT> frequent = search.frequent_extensions(min_frequency);
     std::vector<std::uint64_t> keys;
     keys.reserve(frequent.size());
-    for (const auto& [key, count] : frequent) keys.push_back(key);
+    for (const EXTENSION_COUNT& extension : frequent) keys.push_back(extension.key);
     const std::uint32_t begin = search.node_count();
     search.grow(std::move(keys), [](const WINDOW&) {});
     std::vector<std::size_t> left(frequent.size(), 0);
@@ -163,7 +149,7 @@ void count_next_level(CSequenceSearch& search, std::uint64_t min_frequency, bool
     }
     for (std::size_t i = 0; i < frequent.size(); ++i) {
         const std::uint32_t node = begin + static_cast<std::uint32_t>(i);
-        counted.data.push_back({frequent[i].second, left[i], right[i]});
+        counted.data.push_back({frequent[i].count, left[i], right[i]});
         counted.words.push_back(counted.words[search.parent(node)] + (search.last_id(node) != 0 ? 1 : 0));
     }
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -139,38 +140,40 @@ TEST(SequenceSearch, PhrasePairsAsThePlainModelOnRandomTranslations) {
     }
 }
 
-// Past its limit of distinct extensions the tally screens keys through a sketch: every key met
-// more often than asked keeps its exact tally, and no key is made up.
-TEST(SequenceSearch, ScreenedTallyKeepsEveryFrequentExtensionExact) {
+// At every level the extensions met more than the frequency, counted window by window, in key
+// order; tallies visit exactly their windows.
+TEST(SequenceSearch, FrequentExtensionsAsCountedWindowByWindow) {
     const CTextsSource source = random_texts(7, 400);
     CStringPool pool;
     const TOKEN_TEXT text = tokenize_records(source, pool, false);
-    for (const std::uint64_t frequency : {1u, 3u}) {
+    for (const std::uint64_t frequency : {0u, 1u, 3u}) {
+        SCOPED_TRACE(testing::Message() << "frequency " << frequency);
         std::vector<bool> first(pool.size(), true);
         first[0] = false;
         CSequenceSearch search(text, first);
-        const auto count = [](std::uint32_t& value, const WINDOW&) { ++value; };
-        std::size_t screened_levels = 0;
         while (!search.empty()) {
-            const CKeyTable<std::uint32_t> exact = search.tally_extensions<std::uint32_t>(frequency, count);
-            const CKeyTable<std::uint32_t> screened = search.tally_extensions<std::uint32_t>(frequency, count, 4);
-            if (screened.size() < exact.size()) ++screened_levels;
+            std::map<std::uint64_t, std::uint32_t> plain;
+            for (const WINDOW& window : search.windows()) {
+                const std::uint32_t next = text.ids[window.start + search.length()];
+                if (next != kRecordEnd) ++plain[(std::uint64_t{window.node} << 32) | next];
+            }
+            std::erase_if(plain, [&](const auto& entry) { return entry.second <= frequency; });
+            std::vector<std::pair<std::uint64_t, std::uint32_t>> found;
+            for (const EXTENSION_COUNT& extension : search.frequent_extensions(frequency))
+                found.emplace_back(extension.key, extension.count);
+            EXPECT_EQ(found, (std::vector<std::pair<std::uint64_t, std::uint32_t>>(plain.begin(), plain.end()))) << "length " << search.length();
+            const CKeyTable<std::uint32_t> tallied = search.tally_extensions<std::uint32_t>(
+                frequency, [](std::uint32_t& count, const WINDOW&) { ++count; });
+            EXPECT_EQ(tallied.size(), plain.size());
             std::vector<std::uint64_t> keys;
-            exact.for_each([&](std::uint64_t key, std::uint32_t value) {
-                if (value <= frequency) return;
+            for (const auto& [key, count] : plain) {
                 keys.push_back(key);
-                const std::uint32_t* kept = screened.find(key);
-                ASSERT_NE(kept, nullptr);
-                EXPECT_EQ(*kept, value);
-            });
-            screened.for_each([&](std::uint64_t key, std::uint32_t value) {
-                const std::uint32_t* real = exact.find(key);
-                ASSERT_NE(real, nullptr);
-                EXPECT_EQ(*real, value);
-            });
+                const std::uint32_t* value = tallied.find(key);
+                ASSERT_NE(value, nullptr);
+                EXPECT_EQ(*value, count);
+            }
             search.grow(keys, [](const WINDOW&) {});
         }
-        EXPECT_GT(screened_levels, 0u);
     }
 }
 
