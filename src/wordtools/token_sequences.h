@@ -117,7 +117,8 @@ public:
             ++kept;
         });
         windows_.resize(kept);
-        windows_.shrink_to_fit();
+        // A copy of nearly all windows would only raise the peak.
+        if (2 * kept < windows_.capacity()) windows_.shrink_to_fit();
         ++length_;
     }
 

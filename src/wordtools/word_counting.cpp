@@ -102,15 +102,19 @@ std::vector<bool> first_level(const TOKEN_TEXT& text, const CStringPool& pool, s
 // For each node of the level from `begin` on, how many distinct ids `neighbour(window)` gives
 // over its windows; a side met only beside white space or the record's ends has no variety. The
 // windows are first gathered node by node, each node's count telling where its run starts, and a
-// stamp per id then tells a new neighbour from one met before.
+// stamp per id then tells a new neighbour from one met before. A sequence ending in white space
+// is never a result, so its windows (half of all on the levels that add the space) are left out.
 template <typename Neighbour>
 std::vector<std::size_t> varieties(const CSequenceSearch& search, std::uint32_t begin,
                                    const std::vector<EXTENSION_COUNT>& counts,
                                    std::size_t id_count, Neighbour&& neighbour) {
     std::vector<std::size_t> fill(counts.size() + 1, 0);
-    for (std::size_t i = 0; i < counts.size(); ++i) fill[i + 1] = fill[i] + counts[i].count;
+    for (std::size_t i = 0; i < counts.size(); ++i)
+        fill[i + 1] = fill[i] + (static_cast<std::uint32_t>(counts[i].key) != 0 ? counts[i].count : 0);
     std::vector<std::uint32_t> gathered(fill.back());
-    for (const WINDOW& window : search.windows()) gathered[fill[window.node - begin]++] = neighbour(window);
+    for (const WINDOW& window : search.windows()) {
+        if (search.last_id(window.node) != 0) gathered[fill[window.node - begin]++] = neighbour(window);
+    }
     std::vector<std::size_t> result(counts.size(), 0);
     std::vector<std::uint32_t> stamp(id_count, kNoNode);
     std::size_t from = 0;
