@@ -86,39 +86,48 @@ void expect_products(KernelSet set) {
     std::minstd_rand random(7);
     std::uniform_real_distribution<float> uniform(-2, 2);
     const DataType types[] = {DataType::FLOAT32, DataType::INT8, DataType::INT16, DataType::FLOAT16, DataType::BFLOAT16};
-    // Widths around the 8- and 16-wide blocks of the vector kernels; one to five vectors (beyond the
-    // four that share a row read).
+    // Widths around the 8-wide blocks of the vector kernels; one to five vectors (beyond the four
+    // that share a row read). The row ranges cover blocks of rows with and without rows left over,
+    // and matrices long enough for the rows ahead to be fetched early.
+    struct ROWS_CASE {
+        std::size_t rows, begin, end;
+    };
+    const ROWS_CASE row_cases[] = {{5, 1, 4}, {21, 1, 20}, {300, 3, 297}};
     for (const DataType type : types) {
         // The portable set leaves float32 products to Eigen.
         if (!kernel_of(matvec_kernels(set), type))
             continue;
-        for (const std::size_t cols : {1u, 7u, 8u, 9u, 16u, 23u, 64u})
-            for (std::size_t n = 1; n <= 5; ++n) {
-                SCOPED_TRACE(::testing::Message() << "type " << int(type) << " cols " << cols << " vectors " << n);
-                const std::size_t rows = 5;
-                const STORED_MATRIX m = make_matrix(type, rows, cols, random);
-                std::vector<float> x(n * cols);
-                for (float& v : x)
-                    v = uniform(random);
-                // Rows 1 to 3 only, into a wider output: the others stay as they were.
-                const std::size_t ldy = rows + 2;
-                std::vector<float> y(n * ldy, -99.0f);
-                kernel_of(matvec_kernels(set), type)(m.weight, x.data(), n, y.data(), ldy, 1, 4);
-                for (std::size_t v = 0; v < n; ++v)
-                    for (std::size_t r = 0; r < ldy; ++r) {
-                        if (r < 1 || r >= 4) {
-                            EXPECT_EQ(y[v * ldy + r], -99.0f);
-                            continue;
+        for (const ROWS_CASE& rows_case : row_cases) {
+            for (const std::size_t cols : {1u, 7u, 8u, 9u, 16u, 23u, 64u})
+                for (std::size_t n = 1; n <= 5; ++n) {
+                    SCOPED_TRACE(::testing::Message() << "type " << int(type) << " rows " << rows_case.rows << " cols "
+                                                      << cols << " vectors " << n);
+                    const std::size_t rows = rows_case.rows;
+                    const STORED_MATRIX m = make_matrix(type, rows, cols, random);
+                    std::vector<float> x(n * cols);
+                    for (float& v : x)
+                        v = uniform(random);
+                    // A range of rows only, into a wider output: the others stay as they were.
+                    const std::size_t ldy = rows + 2;
+                    std::vector<float> y(n * ldy, -99.0f);
+                    kernel_of(matvec_kernels(set), type)(m.weight, x.data(), n, y.data(), ldy, rows_case.begin,
+                                                         rows_case.end);
+                    for (std::size_t v = 0; v < n; ++v)
+                        for (std::size_t r = 0; r < ldy; ++r) {
+                            if (r < rows_case.begin || r >= rows_case.end) {
+                                EXPECT_EQ(y[v * ldy + r], -99.0f);
+                                continue;
+                            }
+                            double want = 0;
+                            double magnitude = 0;
+                            for (std::size_t c = 0; c < cols; ++c) {
+                                want += m.values[r * cols + c] * x[v * cols + c];
+                                magnitude += std::abs(m.values[r * cols + c] * x[v * cols + c]);
+                            }
+                            EXPECT_NEAR(y[v * ldy + r], want, 1e-6 * magnitude + 1e-7) << "vector " << v << " row " << r;
                         }
-                        double want = 0;
-                        double magnitude = 0;
-                        for (std::size_t c = 0; c < cols; ++c) {
-                            want += m.values[r * cols + c] * x[v * cols + c];
-                            magnitude += std::abs(m.values[r * cols + c] * x[v * cols + c]);
-                        }
-                        EXPECT_NEAR(y[v * ldy + r], want, 1e-6 * magnitude + 1e-7) << "vector " << v << " row " << r;
-                    }
-            }
+                }
+        }
     }
 }
 

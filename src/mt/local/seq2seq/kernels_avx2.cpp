@@ -11,10 +11,22 @@ namespace qelt::seq2seq::avx2 {
 
 namespace {
 
+// How far ahead of the rows being multiplied their successors are fetched into the cache. Rows are
+// read as interleaved blocks, which the processor's own prefetcher follows poorly.
+constexpr std::size_t prefetch_distance = 2048;
+constexpr std::size_t cache_line = 64;
+
 float horizontal_sum(__m256 v) {
     const __m128 quad = _mm_add_ps(_mm256_castps256_ps128(v), _mm256_extractf128_ps(v, 1));
     const __m128 pair = _mm_add_ps(quad, _mm_movehl_ps(quad, quad));
     return _mm_cvtss_f32(_mm_add_ss(pair, _mm_shuffle_ps(pair, pair, 1)));
+}
+
+// Lane i of the result is the sum of the lanes of a[i].
+__m256 horizontal_sums8(const __m256* a) {
+    const __m256 s0123 = _mm256_hadd_ps(_mm256_hadd_ps(a[0], a[1]), _mm256_hadd_ps(a[2], a[3]));
+    const __m256 s4567 = _mm256_hadd_ps(_mm256_hadd_ps(a[4], a[5]), _mm256_hadd_ps(a[6], a[7]));
+    return _mm256_add_ps(_mm256_permute2f128_ps(s0123, s4567, 0x20), _mm256_permute2f128_ps(s0123, s4567, 0x31));
 }
 
 __m256 widen8(const float* f) { return _mm256_loadu_ps(f); }
@@ -31,59 +43,98 @@ float widen1(std::int8_t q) { return float(q); }
 
 float widen1(std::uint16_t h) { return _cvtsh_ss(h); }
 
-// Up to four vectors share each widened block of the row, so the row is read once for all of them.
-// The loops over the vectors are unrolled so that the accumulators stay in registers: kept in memory,
-// every multiply-add waits for the store of the one before.
-template <int N, typename Stored>
-void row_products(const Stored* row, std::size_t cols, const float* x, float* sums) {
-    __m256 acc[N][2];
-#pragma GCC unroll 4
-    for (int v = 0; v < N; ++v)
-        acc[v][0] = acc[v][1] = _mm256_setzero_ps();
+// sums[k * N + v] = row k of the block · vector v, for ROWS consecutive rows and N vectors.
+// Each widened block of a row serves all N vectors and each loaded block of a vector all ROWS
+// rows, so with four vectors the loads no longer limit the multiply-adds; ROWS × N accumulators
+// (eight where possible) keep enough of them in flight. The loops are unrolled so that the
+// accumulators stay in registers.
+template <int ROWS, int N, typename Stored>
+void block_products(const Stored* rows, std::size_t cols, const float* x, float* sums) {
+    __m256 acc[ROWS * N];
+#pragma GCC unroll 16
+    for (int i = 0; i < ROWS * N; ++i)
+        acc[i] = _mm256_setzero_ps();
     std::size_t c = 0;
-    for (; c + 16 <= cols; c += 16) {
-        const __m256 w0 = widen8(row + c);
-        const __m256 w1 = widen8(row + c + 8);
+    for (; c + 8 <= cols; c += 8) {
+        __m256 w[ROWS];
+#pragma GCC unroll 8
+        for (int k = 0; k < ROWS; ++k)
+            w[k] = widen8(rows + k * cols + c);
 #pragma GCC unroll 4
         for (int v = 0; v < N; ++v) {
-            acc[v][0] = _mm256_fmadd_ps(w0, _mm256_loadu_ps(x + v * cols + c), acc[v][0]);
-            acc[v][1] = _mm256_fmadd_ps(w1, _mm256_loadu_ps(x + v * cols + c + 8), acc[v][1]);
+            const __m256 xv = _mm256_loadu_ps(x + v * cols + c);
+#pragma GCC unroll 8
+            for (int k = 0; k < ROWS; ++k)
+                acc[k * N + v] = _mm256_fmadd_ps(w[k], xv, acc[k * N + v]);
         }
     }
-    for (; c + 8 <= cols; c += 8) {
-        const __m256 w0 = widen8(row + c);
-#pragma GCC unroll 4
-        for (int v = 0; v < N; ++v)
-            acc[v][0] = _mm256_fmadd_ps(w0, _mm256_loadu_ps(x + v * cols + c), acc[v][0]);
+    if constexpr (ROWS * N == 8) {
+        _mm256_storeu_ps(sums, horizontal_sums8(acc));
+    } else {
+#pragma GCC unroll 16
+        for (int i = 0; i < ROWS * N; ++i)
+            sums[i] = horizontal_sum(acc[i]);
     }
-#pragma GCC unroll 4
-    for (int v = 0; v < N; ++v) {
-        float sum = horizontal_sum(_mm256_add_ps(acc[v][0], acc[v][1]));
-        for (std::size_t t = c; t < cols; ++t)
-            sum += widen1(row[t]) * x[v * cols + t];
-        sums[v] = sum;
+    for (; c < cols; ++c)
+        for (int k = 0; k < ROWS; ++k)
+            for (int v = 0; v < N; ++v)
+                sums[k * N + v] += widen1(rows[k * cols + c]) * x[v * cols + c];
+}
+
+// Fetches the rows `prefetch_distance` bytes after the block at `first` (ROWS rows of `cols`),
+// as long as they are inside the rows this call multiplies. Inlined always: on its own it would have
+// no effect the compiler counts, and its calls would be dropped.
+template <int ROWS, typename Stored>
+[[gnu::always_inline]] inline void prefetch_ahead(const Stored* first, std::size_t cols, const Stored* end) {
+    const auto* block = reinterpret_cast<const char*>(first);
+    const auto* limit = reinterpret_cast<const char*>(end);
+    const std::size_t bytes = ROWS * cols * sizeof(Stored);
+    if (limit - block <= std::ptrdiff_t(prefetch_distance))
+        return;
+    const char* ahead = block + prefetch_distance;
+    const std::size_t reach = std::size_t(limit - ahead) < bytes ? std::size_t(limit - ahead) : bytes;
+    for (std::size_t offset = 0; offset < reach; offset += cache_line)
+        _mm_prefetch(ahead + offset, _MM_HINT_T0);
+}
+
+// Rows [row_begin, row_end) for N vectors: blocks of ROWS rows, then the remaining rows one by one.
+template <int ROWS, int N, typename Stored>
+void rows_for_vectors(const WEIGHT_MATRIX& w, const float* x, float* y, std::size_t ldy, std::size_t row_begin,
+                      std::size_t row_end) {
+    const auto* data = static_cast<const Stored*>(w.data);
+    const Stored* end = data + row_end * w.cols;
+    float sums[ROWS * N];
+    const auto store = [&](std::size_t r, int count) {
+        for (int k = 0; k < count; ++k) {
+            const float divisor = w.row_scales ? w.row_scales[r + k] : w.scale;
+            for (int v = 0; v < N; ++v)
+                y[v * ldy + r + k] = sums[k * N + v] / divisor;
+        }
+    };
+    std::size_t r = row_begin;
+    for (; r + ROWS <= row_end; r += ROWS) {
+        prefetch_ahead<ROWS>(data + r * w.cols, w.cols, end);
+        block_products<ROWS, N>(data + r * w.cols, w.cols, x, sums);
+        store(r, ROWS);
+    }
+    for (; r < row_end; ++r) {
+        block_products<1, N>(data + r * w.cols, w.cols, x, sums);
+        store(r, 1);
     }
 }
 
+// Four vectors at a time share each read of the weights; eight accumulators per block.
 template <typename Stored>
 void matvec(const WEIGHT_MATRIX& w, const float* x, std::size_t n, float* y, std::size_t ldy, std::size_t row_begin,
             std::size_t row_end) {
-    const auto* data = static_cast<const Stored*>(w.data);
-    float sums[4];
-    for (std::size_t r = row_begin; r < row_end; ++r) {
-        const Stored* row = data + r * w.cols;
-        const float divisor = w.row_scales ? w.row_scales[r] : w.scale;
-        for (std::size_t v = 0; v < n; v += 4) {
-            const float* xv = x + v * w.cols;
-            const std::size_t count = n - v < 4 ? n - v : 4;
-            switch (count) {
-            case 1: row_products<1>(row, w.cols, xv, sums); break;
-            case 2: row_products<2>(row, w.cols, xv, sums); break;
-            case 3: row_products<3>(row, w.cols, xv, sums); break;
-            default: row_products<4>(row, w.cols, xv, sums); break;
-            }
-            for (std::size_t k = 0; k < count; ++k)
-                y[(v + k) * ldy + r] = sums[k] / divisor;
+    for (std::size_t v = 0; v < n; v += 4) {
+        const float* xv = x + v * w.cols;
+        float* yv = y + v * ldy;
+        switch (n - v < 4 ? n - v : 4) {
+        case 1: rows_for_vectors<8, 1, Stored>(w, xv, yv, ldy, row_begin, row_end); break;
+        case 2: rows_for_vectors<4, 2, Stored>(w, xv, yv, ldy, row_begin, row_end); break;
+        case 3: rows_for_vectors<2, 3, Stored>(w, xv, yv, ldy, row_begin, row_end); break;
+        default: rows_for_vectors<2, 4, Stored>(w, xv, yv, ldy, row_begin, row_end); break;
         }
     }
 }
