@@ -63,19 +63,24 @@ std::uint64_t mix_bits(std::uint64_t value) {
   return value ^ (value >> 31);
 }
 
-// A hash of the word's bytes, eight at a time; only this table's layout depends on it.
-std::uint32_t hash_word(std::string_view word) {
-  std::uint64_t hash = 0x9E3779B97F4A7C15ull ^ word.size();
-  const char* bytes = word.data();
-  std::size_t left = word.size();
-  for (; left >= 8; bytes += 8, left -= 8) {
-    std::uint64_t chunk;
-    std::memcpy(&chunk, bytes, 8);
-    hash = mix_bits(hash ^ chunk);
+// Words of at most this many bytes are held whole in their slot's key; the key's top byte is their
+// length, and a longer word's key has a top byte no length reaches.
+constexpr std::size_t kInlineWordBytes = 7;
+constexpr std::uint64_t kLongWordKey = std::uint64_t{0xFF} << 56;
+
+// The last `size` bytes (at most 7) of a word, zero-padded, little-endian; loads of two or four
+// bytes that overlap where the size is not their sum.
+std::uint64_t load_tail(const char* bytes, std::size_t size) {
+  const auto byte = [bytes](std::size_t i) { return std::uint64_t{static_cast<unsigned char>(bytes[i])}; };
+  if (size >= 4) {
+    std::uint32_t low;
+    std::uint32_t high;
+    std::memcpy(&low, bytes, 4);
+    std::memcpy(&high, bytes + size - 4, 4);
+    return low | (std::uint64_t{high} << ((size - 4) * 8));
   }
-  std::uint64_t tail = 0;
-  if (left != 0) std::memcpy(&tail, bytes, left);
-  return static_cast<std::uint32_t>(mix_bits(hash ^ tail));
+  if (size == 0) return 0;
+  return byte(0) | byte(size / 2) << (size / 2 * 8) | byte(size - 1) << ((size - 1) * 8);
 }
 
 // Lookups compare a word only up to its first NUL byte, as stored words end there.
@@ -90,15 +95,31 @@ void CDynamicVocabulyTable::clear() {
   block_next_ = nullptr;
   block_free_ = 0;
   words_.assign(1, std::string_view());
-  hashes_.assign(1, 0);
-  slots_.assign(kInitialSlots, 0);
+  slots_.assign(kInitialSlots, WORD_SLOT{});
 }
 
-std::size_t CDynamicVocabulyTable::find_slot(std::string_view word, std::uint32_t hash) const {
+// The hash mixes the word's bytes eight at a time; only this table's layout depends on it.
+CDynamicVocabulyTable::WORD_PROBE CDynamicVocabulyTable::probe_of(std::string_view word) {
+  std::uint64_t hash = 0x9E3779B97F4A7C15ull ^ word.size();
+  const char* bytes = word.data();
+  std::size_t left = word.size();
+  for (; left >= 8; bytes += 8, left -= 8) {
+    std::uint64_t chunk;
+    std::memcpy(&chunk, bytes, 8);
+    hash = mix_bits(hash ^ chunk);
+  }
+  const std::uint64_t tail = load_tail(bytes, left);
+  const std::uint64_t key = word.size() <= kInlineWordBytes ? tail | std::uint64_t{word.size()} << 56 : kLongWordKey;
+  return {static_cast<std::uint32_t>(mix_bits(hash ^ tail)), key};
+}
+
+std::size_t CDynamicVocabulyTable::find_slot(std::string_view word, const WORD_PROBE& probe) const {
   const std::size_t mask = slots_.size() - 1;
-  for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
-    const std::uint32_t id = slots_[slot];
-    if (id == 0 || (hashes_[id] == hash && words_[id] == word)) return slot;
+  for (std::size_t slot = probe.hash & mask;; slot = (slot + 1) & mask) {
+    const WORD_SLOT& entry = slots_[slot];
+    if (entry.id == 0) return slot;
+    if (entry.hash != probe.hash || entry.key != probe.key) continue;
+    if (probe.key != kLongWordKey || words_[entry.id] == word) return slot;
   }
 }
 
@@ -106,17 +127,19 @@ void CDynamicVocabulyTable::reserve_slots(std::size_t count) {
   if (count * 2 <= slots_.size()) return;
   std::size_t slot_count = slots_.size();
   while (count * 2 > slot_count) slot_count *= 2;
-  place_words(slot_count);
+  place_slots(slot_count);
 }
 
-void CDynamicVocabulyTable::place_words(std::size_t slot_count) {
-  slots_.assign(slot_count, 0);
+void CDynamicVocabulyTable::place_slots(std::size_t slot_count) {
+  std::vector<WORD_SLOT> placed(slot_count);
   const std::size_t mask = slot_count - 1;
-  for (std::uint32_t id = 1; id < words_.size(); ++id) {
-    std::size_t slot = hashes_[id] & mask;
-    while (slots_[slot] != 0) slot = (slot + 1) & mask;
-    slots_[slot] = id;
+  for (const WORD_SLOT& entry : slots_) {
+    if (entry.id == 0) continue;
+    std::size_t slot = entry.hash & mask;
+    while (placed[slot].id != 0) slot = (slot + 1) & mask;
+    placed[slot] = entry;
   }
+  slots_ = std::move(placed);
 }
 
 std::string_view CDynamicVocabulyTable::store_bytes(std::string_view word) {
@@ -135,25 +158,24 @@ std::string_view CDynamicVocabulyTable::store_bytes(std::string_view word) {
   return {stored, word.size()};
 }
 
-std::uint32_t CDynamicVocabulyTable::insert(std::string_view word, std::uint32_t hash) {
+std::uint32_t CDynamicVocabulyTable::insert(std::string_view word, const WORD_PROBE& probe) {
   const auto id = static_cast<std::uint32_t>(words_.size());
   words_.push_back(store_bytes(word));
-  hashes_.push_back(hash);
   reserve_slots(words_.size());
-  slots_[find_slot(word, hash)] = id;
+  slots_[find_slot(word, probe)] = {id, probe.hash, probe.key};
   return id;
 }
 
 std::uint32_t CDynamicVocabulyTable::find_word_id(std::string_view word) const {
-  return slots_[find_slot(word, hash_word(word))];
+  return slots_[find_slot(word, probe_of(word))].id;
 }
 
 std::uint32_t CDynamicVocabulyTable::get_word_id(std::string_view word, bool add) {
-  const std::uint32_t hash = hash_word(word);
-  if (const std::uint32_t id = slots_[find_slot(word, hash)]) return id;
+  const WORD_PROBE probe = probe_of(word);
+  if (const std::uint32_t id = slots_[find_slot(word, probe)].id) return id;
   if (!add || words_.size() > MAX_WORD_ID) return 0;
   ++added_word_count_;
-  return insert(word, hash);
+  return insert(word, probe);
 }
 
 bool CDynamicVocabulyTable::read(const std::uint8_t* image, std::size_t size, std::size_t& position) {
@@ -166,14 +188,13 @@ bool CDynamicVocabulyTable::read(const std::uint8_t* image, std::size_t size, st
   // than the image could hold.
   const std::size_t expected = std::min<std::size_t>(count, size - position);
   words_.reserve(expected + 1);
-  hashes_.reserve(expected + 1);
   reserve_slots(expected + 1);
   for (std::uint32_t i = 0; i < count; ++i) {
     std::string_view word;
     if (!read_word(image, size, position, word)) return false;
-    const std::uint32_t hash = hash_word(word);
-    if (slots_[find_slot(word, hash)] != 0) return false;
-    insert(word, hash);
+    const WORD_PROBE probe = probe_of(word);
+    if (slots_[find_slot(word, probe)].id != 0) return false;
+    insert(word, probe);
     position += word.size() + 1;
   }
   added_word_count_ = 0;
@@ -201,26 +222,22 @@ void CDynamicVocabulyTable::renumber(std::vector<std::uint32_t>& old_to_new) {
             [this](std::uint32_t a, std::uint32_t b) { return words_[a] < words_[b]; });
   old_to_new.assign(words_.size(), 0);
   std::vector<std::string_view> words(1);
-  std::vector<std::uint32_t> hashes(1, 0);
   words.reserve(words_.size());
-  hashes.reserve(words_.size());
   for (const std::uint32_t old_id : byte_order) {
     old_to_new[old_id] = static_cast<std::uint32_t>(words.size());
     words.push_back(words_[old_id]);
-    hashes.push_back(hashes_[old_id]);
   }
   words_ = std::move(words);
-  hashes_ = std::move(hashes);
-  place_words(slots_.size());
+  // A word keeps its slot: only the id it holds changes.
+  for (WORD_SLOT& entry : slots_) entry.id = old_to_new[entry.id];
 }
 
 bool CDynamicVocabulyTable::assign(const CDynamicVocabulyTable& other) {
   if (&other == this) return true;
   clear();
   words_.reserve(other.words_.size());
-  hashes_.reserve(other.words_.size());
-  reserve_slots(other.words_.size());
-  for (std::uint32_t id = 1; id < other.words_.size(); ++id) insert(other.words_[id], other.hashes_[id]);
+  for (std::uint32_t id = 1; id < other.words_.size(); ++id) words_.push_back(store_bytes(other.words_[id]));
+  slots_ = other.slots_;
   return true;
 }
 

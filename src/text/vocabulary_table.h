@@ -64,13 +64,27 @@ class CDynamicVocabulyTable {
   std::uint64_t added_word_count() const { return added_word_count_; }
 
  private:
-  std::uint32_t insert(std::string_view word, std::uint32_t hash);
+  // A word's place in the hash index. Words of up to seven bytes are held whole in `key` (their
+  // bytes and their length), so finding one reads a single slot; a longer word's key is the same
+  // for all of them, and a slot that matches its hash sends the lookup to the word's bytes.
+  struct WORD_SLOT {
+    std::uint32_t id = 0;  // 0 for an empty slot
+    std::uint32_t hash = 0;
+    std::uint64_t key = 0;
+  };
+  struct WORD_PROBE {
+    std::uint32_t hash;
+    std::uint64_t key;
+  };
+  static WORD_PROBE probe_of(std::string_view word);
+
+  std::uint32_t insert(std::string_view word, const WORD_PROBE& probe);
   // The slot that holds the word's id, or the empty slot where it would go.
-  std::size_t find_slot(std::string_view word, std::uint32_t hash) const;
+  std::size_t find_slot(std::string_view word, const WORD_PROBE& probe) const;
   // Grows the slot array so that it stays at most half full with `count` words.
   void reserve_slots(std::size_t count);
-  // Empties the slot array, sized anew, and puts every word back.
-  void place_words(std::size_t slot_count);
+  // Puts the filled slots into a slot array of the new size.
+  void place_slots(std::size_t slot_count);
   // Copies the word and its NUL into the arena; the bytes never move afterwards.
   std::string_view store_bytes(std::string_view word);
 
@@ -78,8 +92,7 @@ class CDynamicVocabulyTable {
   char* block_next_ = nullptr;                  // where the next word goes in the last block
   std::size_t block_free_ = 0;                  // bytes left there
   std::vector<std::string_view> words_;         // by id, entry 0 empty; each view is followed by a NUL
-  std::vector<std::uint32_t> hashes_;           // by id
-  std::vector<std::uint32_t> slots_;            // open addressing: an id, 0 for an empty slot
+  std::vector<WORD_SLOT> slots_;                // open addressing
   std::uint64_t added_word_count_ = 0;
 };
 

@@ -32,6 +32,36 @@ TEST(DynamicVocabulary, AddsWordsWithConsecutiveIds) {
   EXPECT_EQ(table.get_word_id("pear", true), 1u);
 }
 
+// Short words are matched by their bytes and length held in the index, longer ones by their bytes
+// in the arena. Words that differ only in trailing NUL bytes or beyond the seventh byte, and pairs
+// whose hashes are equal (of six, seven and nine bytes: found by search for the table's present
+// hash), must stay apart, through growth, copies and renumbering alike.
+TEST(DynamicVocabulary, KeepsWordsApartThatShareTheirFirstBytesOrHash) {
+  using namespace std::string_literals;
+  const std::string words[] = {""s,        "\0"s,      "\0\0"s,      "a"s,       "a\0"s,       "ab\0\0\0\0\0"s,
+                               "ab"s,      "abcdefg"s, "abcdefgh"s,  "abcdefgi"s, "abcdefg\0"s, "abcdefghijklmnop"s,
+                               "\xE4\xB8\xAD"s, "\xE4\xB8\xAD\0"s, "abcdef\0"s, "abcdef"s,
+                               "cxxaaa"s,  "gokhaa"s,  "bzobaaa"s,   "riqcaaa"s,  "emocaaaaa"s,  "jgddaaaaa"s};
+  CDynamicVocabulyTable table;
+  for (const std::string& word : words) table.get_word_id(word, true);
+  CDynamicVocabulyTable copy;
+  ASSERT_TRUE(copy.assign(table));
+  std::vector<std::uint32_t> old_to_new;
+  CDynamicVocabulyTable renumbered;
+  ASSERT_TRUE(renumbered.assign(table));
+  renumbered.renumber(old_to_new);
+  for (std::uint32_t id = 1; id <= std::size(words); ++id) {
+    const std::string& word = words[id - 1];
+    SCOPED_TRACE(id);
+    EXPECT_EQ(table.get_word(id), word);
+    EXPECT_EQ(table.find_word_id(word), id);
+    EXPECT_EQ(copy.find_word_id(word), id);
+    EXPECT_EQ(renumbered.find_word_id(word), old_to_new[id]);
+  }
+  EXPECT_EQ(table.find_word_id("abcdefgj"), 0u);
+  EXPECT_EQ(table.find_word_id("ab\0"s), 0u);
+}
+
 TEST(DynamicVocabulary, ReadsAnImage) {
   CDynamicVocabulyTable table;
   table.get_word_id("old", true);
