@@ -77,16 +77,16 @@ std::u32string CSequenceSearch::ids(std::uint32_t node) const {
     return ids;
 }
 
-CKeyTable<std::uint32_t> CSequenceSearch::add_level(std::vector<std::uint64_t> keys) {
+CSequenceSearch::CLevelNodes CSequenceSearch::add_level(std::vector<std::uint64_t> keys) {
     // Keys order by parent, and the parents of the level are in sequence order: so are the keys.
     std::sort(keys.begin(), keys.end());
+    CLevelNodes nodes(level_begin_, node_count() - level_begin_);
     level_begin_ = node_count();
-    CKeyTable<std::uint32_t> nodes;
     for (const std::uint64_t key : keys) {
         const auto parent = static_cast<std::uint32_t>(key >> 32);
         if (first_child_[parent] == kNoNode) first_child_[parent] = node_count();
         child_end_[parent] = node_count() + 1;
-        nodes[key] = node_count();
+        nodes.add(key, node_count());
         parent_.push_back(parent);
         last_.push_back(static_cast<std::uint32_t>(key));
         first_child_.push_back(kNoNode);
@@ -99,22 +99,27 @@ std::vector<EXTENSION_COUNT> CSequenceSearch::frequent_extensions(std::uint64_t 
     // The next ids of the windows, gathered node by node: a node's windows are then one run, in
     // which a counter per id counts each extension without a table of every distinct one (on a
     // large text, millions of rare ones). `run_end[n]` first counts node n's windows, then
-    // becomes where the run of node n begins, and while the ids are placed, where it ends.
+    // becomes where the run of node n begins, and while the ids are placed, where it ends. White
+    // space, which follows nearly every word, is only counted per node.
     const std::uint32_t level_size = node_count() - level_begin_;
+    std::vector<std::uint32_t> spaces(level_size, 0);
     std::vector<std::uint32_t> run_end(level_size + 1, 0);
     for (const WINDOW& window : windows_) {
-        if (text_.ids[window.start + length_] != kRecordEnd) ++run_end[window.node - level_begin_ + 1];
+        const std::uint32_t next = text_.ids[window.start + length_];
+        if (next == 0) ++spaces[window.node - level_begin_];
+        else if (next != kRecordEnd) ++run_end[window.node - level_begin_ + 1];
     }
     for (std::uint32_t n = 1; n <= level_size; ++n) run_end[n] += run_end[n - 1];
     std::vector<std::uint32_t> next_ids(run_end[level_size]);
     for (const WINDOW& window : windows_) {
         const std::uint32_t next = text_.ids[window.start + length_];
-        if (next != kRecordEnd) next_ids[run_end[window.node - level_begin_]++] = next;
+        if (next != 0 && next != kRecordEnd) next_ids[run_end[window.node - level_begin_]++] = next;
     }
     std::vector<EXTENSION_COUNT> frequent;
     std::vector<std::uint32_t> counters(id_count_, 0);
     std::uint32_t run_begin = 0;
     for (std::uint32_t n = 0; n < level_size; ++n) {
+        if (spaces[n] > count) frequent.push_back({extension_key(level_begin_ + n, 0), spaces[n]});
         const auto run = std::span(next_ids).subspan(run_begin, run_end[n] - run_begin);
         run_begin = run_end[n];
         for (const std::uint32_t id : run) ++counters[id];

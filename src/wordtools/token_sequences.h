@@ -107,12 +107,12 @@ public:
     // other windows go.
     template <typename Visit>
     void grow(std::vector<std::uint64_t> keys, Visit&& visit) {
-        const CKeyTable<std::uint32_t> nodes = add_level(std::move(keys));
+        const CLevelNodes nodes = add_level(std::move(keys));
         std::size_t kept = 0;
         for_each_prefetched_extension(nodes, [&](const WINDOW& window, std::uint64_t key) {
-            const std::uint32_t* node = nodes.find(key);
-            if (node == nullptr) return;
-            windows_[kept] = {window.start, *node};
+            const std::uint32_t node = nodes.find(key);
+            if (node == kNoNode) return;
+            windows_[kept] = {window.start, node};
             visit(windows_[kept]);
             ++kept;
         });
@@ -133,7 +133,35 @@ private:
     static std::uint64_t extension_key(std::uint32_t node, std::uint32_t id) {
         return (static_cast<std::uint64_t>(node) << 32) | id;
     }
-    CKeyTable<std::uint32_t> add_level(std::vector<std::uint64_t> keys);
+    // The nodes of a new level by the key of the extension that made each. White space follows
+    // nearly every word, so the nodes that end in it are found by their parent, in an array.
+    class CLevelNodes {
+    public:
+        CLevelNodes(std::uint32_t parent_begin, std::uint32_t parent_count)
+            : parent_begin_(parent_begin), after_space_(parent_count, kNoNode) {}
+        void add(std::uint64_t key, std::uint32_t node) {
+            if (static_cast<std::uint32_t>(key) == 0) after_space_[parent_of(key)] = node;
+            else by_key_[key] = node;
+        }
+        // The node made from the key, or kNoNode.
+        std::uint32_t find(std::uint64_t key) const {
+            if (static_cast<std::uint32_t>(key) == 0) return after_space_[parent_of(key)];
+            const std::uint32_t* node = by_key_.find(key);
+            return node != nullptr ? *node : kNoNode;
+        }
+        void prefetch(std::uint64_t key) const {
+            if (static_cast<std::uint32_t>(key) != 0) by_key_.prefetch(key);
+        }
+
+    private:
+        std::size_t parent_of(std::uint64_t key) const { return static_cast<std::uint32_t>(key >> 32) - parent_begin_; }
+
+        std::uint32_t parent_begin_;
+        std::vector<std::uint32_t> after_space_;
+        CKeyTable<std::uint32_t> by_key_;
+    };
+
+    CLevelNodes add_level(std::vector<std::uint64_t> keys);
 
     // The nodes of a node's children: [first, end).
     std::pair<std::uint32_t, std::uint32_t> children(std::uint32_t node) const {
