@@ -1,10 +1,12 @@
 #include "project/tm_database.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "base/worker_pool.h"
 #include "project/image_io.h"
 #include "project/sentence_encoder.h"
+#include "project/tm_search_index_file.h"
 
 namespace qelt {
 namespace {
@@ -403,11 +405,30 @@ CTranslationMemoryDatabase::CTranslationMemoryDatabase(const std::filesystem::pa
     if (!file_.is_open()) return;
     std::size_t position = 0;
     loaded_ = database_.load_image(file_.text().data(), file_.size(), position);
-    // The image never changes while it is held, so its index is built at once in the background
-    // and the first lookup does not pay for it.
     if (!loaded_ || database_.records.size() < TM_INDEX_MIN_RECORDS) return;
-    database_.search_index.build_ahead(database_.records.size(), database_.source_words.size(), [this](std::size_t record) {
+    prepare_search_index(stored_index_path(path));
+}
+
+// The index stored beside the image is taken when it was built from these records. Otherwise,
+// as the image never changes while it is held, the index is built at once in the background, so
+// the first lookup pays for the rest of the build at most, and stored when it is done: opening is
+// where every image is checked, whatever program wrote it, and the build is there anyway.
+void CTranslationMemoryDatabase::prepare_search_index(const std::filesystem::path& stored) {
+    const RECORD_CODES_FUNCTION source_of = [this](std::size_t record) {
         return CRecordCodes(database_.records[record].source());
+    };
+    const std::size_t record_count = database_.records.size();
+    const std::size_t word_ids = database_.source_words.size();
+    const std::optional<TM_INDEX_IDENTITY> identity = tm_index_identity(record_count, word_ids, source_of);
+    if (identity) {
+        if (auto index = load_stored_index(stored, *identity)) {
+            database_.search_index.set(std::move(index));
+            return;
+        }
+    }
+    database_.search_index.build_ahead(record_count, word_ids, source_of, [stored, identity](const CTMSearchIndex& index) {
+        // A folder the user may not write to keeps no index; the memory is used all the same.
+        if (identity) save_stored_index(stored, index, *identity);
     });
 }
 

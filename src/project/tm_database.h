@@ -126,8 +126,9 @@ class CStaticTMDatabase : public CStaticTMDatabaseImpl<CStaticVocabulyTable> {};
 class CUnorderedStaticTMDatabase : public CStaticTMDatabaseImpl<CUnorderedStaticVocabulyTable> {};
 
 // A referenced ".qpm" file, held in memory for as long as the reference lives (a copy, so that
-// another program changing the file cannot pull the bytes away during lookups). A large one starts
-// building its search index as soon as it is loaded.
+// another program changing the file cannot pull the bytes away during lookups). A large one reads
+// its search index from beside the file when one was stored for these records, or starts building
+// it as soon as it is loaded and stores it then.
 class CTranslationMemoryDatabase {
 public:
     explicit CTranslationMemoryDatabase(const std::filesystem::path& path);
@@ -139,6 +140,8 @@ public:
     const CStaticTMDatabase& database() const { return database_; }
 
 private:
+    void prepare_search_index(const std::filesystem::path& stored);
+
     platform::CMappedFile file_;
     CStaticTMDatabase database_;
     bool loaded_ = false;

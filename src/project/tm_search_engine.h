@@ -51,6 +51,8 @@ public:
     CRecordCodes(const WORD_CODE* codes, std::size_t count) : words_(codes), count_(count) {}
 
     std::size_t size() const { return count_; }
+    // The codes as they lie in memory and in images, size() * 4 bytes, little-endian.
+    const char* bytes() const { return words_ != nullptr ? reinterpret_cast<const char*>(words_) : packed_; }
     WORD_CODE operator[](std::size_t i) const {
         if (words_ != nullptr) return words_[i];
         WORD_CODE value;

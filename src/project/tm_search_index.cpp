@@ -61,16 +61,13 @@ std::size_t capacity_bytes(const std::vector<Value>& values) {
     return values.capacity() * sizeof(Value);
 }
 
-// Runs body(0) .. body(parts - 1) at once, each on a thread of its own (the calling thread takes
-// part 0). Threads of their own rather than the worker pool's: the first lookups after opening a
-// memory wait for its build on the pool's threads, and would keep the build's parts from starting.
+}  // namespace
+
 void run_parts(std::size_t parts, const std::function<void(std::size_t)>& body) {
     std::vector<std::jthread> helpers;
     for (std::size_t part = 1; part < parts; ++part) helpers.emplace_back(body, part);
     if (parts > 0) body(0);
 }
-
-}  // namespace
 
 std::size_t index_build_parts(std::size_t record_count) {
     return std::clamp<std::size_t>(record_count / kMinPartRecords, 1, usable_processor_count());
@@ -99,13 +96,18 @@ CTMSearchIndex::CTMSearchIndex(std::size_t record_count, const RECORD_CODES_FUNC
         for (std::size_t i = ranges[part].first; i < ranges[part].second; ++i) add_record(i, source_of(i), word_ids, words[part]);
     });
     for (const RANGE_WORDS& range_words : words) has_filler_word_ = has_filler_word_ || range_words.has_filler_word;
-    if (record_count > 0) max_plain_words_ = *std::max_element(plain_words_.begin(), plain_words_.end());
-    for (std::size_t i = 0; i < record_count; ++i) {
+    find_greatest_counts();
+    sort_source_hashes(ranges);
+    place_words(ranges, source_of, words);
+}
+
+void CTMSearchIndex::find_greatest_counts() {
+    max_plain_words_ = plain_words_.empty() ? 0 : *std::max_element(plain_words_.begin(), plain_words_.end());
+    max_classed_codes_ = 0;
+    for (std::size_t i = 0; i < codes_.size(); ++i) {
         const auto classed = static_cast<std::uint16_t>(codes_[i] == kSaturatedCodes ? kSaturatedCodes : codes_[i] - plain_words_[i]);
         max_classed_codes_ = std::max(max_classed_codes_, classed);
     }
-    sort_source_hashes(ranges);
-    place_words(ranges, source_of, words);
 }
 
 void CTMSearchIndex::add_record(std::size_t record, CRecordCodes codes, std::size_t word_ids, RANGE_WORDS& words) {
@@ -192,6 +194,39 @@ void CTMSearchIndex::place_range(RECORD_RANGE range, const RECORD_CODES_FUNCTION
             if (count != kSaturatedCount) ++count;
         }
     }
+}
+
+// What the lookups rely on without checking: per-record tables of the record count, offsets that
+// rise and end at the postings' end, ascending records below the count in each list (counting
+// indexes by record minus range start), columns that exist, and hashes sorted over each record once.
+bool CTMSearchIndex::holds_together(std::size_t word_ids) const {
+    const std::size_t records = record_count();
+    if (plain_words_.size() != records || source_hashes_.size() != records) return false;
+    for (std::size_t i = 0; i < records; ++i) {
+        if (plain_words_[i] > codes_[i]) return false;
+    }
+    const std::size_t words = column_of_word_.size();
+    if (words > word_ids || posting_begin_.size() != words + 1 || posting_begin_.front() != 0 ||
+        posting_begin_.back() != postings_.size() || !std::is_sorted(posting_begin_.begin(), posting_begin_.end()))
+        return false;
+    for (std::size_t id = 0; id < words; ++id) {
+        const std::size_t begin = posting_begin_[id];
+        const std::size_t end = posting_begin_[id + 1];
+        if (column_of_word_[id] > columns_.size() || (column_of_word_[id] != 0 && end != begin)) return false;
+        for (std::size_t k = begin; k < end; ++k) {
+            if (postings_[k] >= records || (k > begin && postings_[k] < postings_[k - 1])) return false;
+        }
+    }
+    for (const std::vector<std::uint8_t>& column : columns_) {
+        if (column.size() != records) return false;
+    }
+    std::vector<bool> seen(records, false);
+    for (std::size_t k = 0; k < records; ++k) {
+        const std::uint32_t record = source_hashes_[k].second;
+        if (record >= records || seen[record] || (k > 0 && source_hashes_[k] < source_hashes_[k - 1])) return false;
+        seen[record] = true;
+    }
+    return true;
 }
 
 std::size_t CTMSearchIndex::memory_bytes() const {
@@ -348,7 +383,7 @@ void CTMSearchIndex::find_same_source(const std::vector<WORD_CODE>& codes, std::
 }
 
 CTMSearchIndexCache::~CTMSearchIndexCache() {
-    if (pending_.valid()) pending_.wait();
+    if (builder_.joinable()) builder_.join();
 }
 
 void CTMSearchIndexCache::adopt_pending() const {
@@ -359,18 +394,37 @@ void CTMSearchIndexCache::adopt_pending() const {
 
 void CTMSearchIndexCache::reset() {
     const std::lock_guard lock(mutex_);
-    if (pending_.valid()) pending_.wait();
+    if (builder_.joinable()) builder_.join();
     pending_ = {};
     index_.reset();
 }
 
-void CTMSearchIndexCache::build_ahead(std::size_t record_count, std::size_t word_ids, RECORD_CODES_FUNCTION source_of) {
+void CTMSearchIndexCache::build_ahead(std::size_t record_count, std::size_t word_ids, RECORD_CODES_FUNCTION source_of,
+                                      INDEX_BUILT_FUNCTION built) {
     reset();
     const std::lock_guard lock(mutex_);
-    pending_ = std::async(std::launch::async, [record_count, word_ids, source_of = std::move(source_of)] {
-                   return std::shared_ptr<const CTMSearchIndex>(std::make_shared<CTMSearchIndex>(
-                       record_count, source_of, index_build_parts(record_count), word_ids));
-               }).share();
+    std::promise<std::shared_ptr<const CTMSearchIndex>> promise;
+    pending_ = promise.get_future().share();
+    builder_ = std::thread([record_count, word_ids, source_of = std::move(source_of), built = std::move(built),
+                            promise = std::move(promise)]() mutable {
+        std::shared_ptr<const CTMSearchIndex> index;
+        try {
+            index = std::make_shared<const CTMSearchIndex>(record_count, source_of, index_build_parts(record_count),
+                                                           word_ids);
+        } catch (...) {
+            // The lookup that waits for the build meets the failure.
+            promise.set_exception(std::current_exception());
+            return;
+        }
+        promise.set_value(index);
+        if (built) built(*index);
+    });
+}
+
+void CTMSearchIndexCache::set(std::shared_ptr<const CTMSearchIndex> index) {
+    reset();
+    const std::lock_guard lock(mutex_);
+    index_ = std::move(index);
 }
 
 std::shared_ptr<const CTMSearchIndex> CTMSearchIndexCache::get(std::size_t record_count, std::size_t word_ids,

@@ -9,6 +9,9 @@
 #include <future>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -25,9 +28,16 @@ inline constexpr std::size_t TM_INDEX_MIN_RECORDS = 5000;
 // The source codes of record i of a memory.
 using RECORD_CODES_FUNCTION = std::function<CRecordCodes(std::size_t)>;
 
+// Runs body(0) .. body(parts - 1) at once, each on a thread of its own (the calling thread takes
+// part 0). Threads of their own rather than the worker pool's: the first lookups after opening a
+// memory wait for its index on the pool's threads, and would keep the parts from starting.
+void run_parts(std::size_t parts, const std::function<void(std::size_t)>& body);
+
 // The ranges of records an index build splits into: one per processor the process may run on,
 // none below a size whose thread would cost more than it saves.
 std::size_t index_build_parts(std::size_t record_count);
+
+struct TM_INDEX_IDENTITY;
 
 class CTMSearchIndex {
 public:
@@ -57,6 +67,17 @@ public:
     void find_same_source(const std::vector<WORD_CODE>& codes, std::vector<std::uint32_t>& out) const;
 
 private:
+    // The stored form reads and writes the members (tm_search_index_file.cpp).
+    friend std::string stored_index_bytes(const CTMSearchIndex& index, const TM_INDEX_IDENTITY& identity);
+    friend std::shared_ptr<const CTMSearchIndex> read_stored_index(std::string_view bytes,
+                                                                   const TM_INDEX_IDENTITY& identity);
+    CTMSearchIndex() = default;
+    // The greatest plain-word and classed-code counts, from the per-record counts.
+    void find_greatest_counts();
+    // Whether every count, offset and record number of an index read back lies where the
+    // lookups will use it, for a memory whose word table has `word_ids` ids.
+    bool holds_together(std::size_t word_ids) const;
+
     using RECORD_RANGE = std::pair<std::size_t, std::size_t>;  // [first, end)
     // What one range of records holds: its occurrences per word id and whether the filler's id
     // is among them.
@@ -116,8 +137,11 @@ private:
     std::vector<std::pair<std::uint32_t, std::uint32_t>> source_hashes_;
 };
 
-// The index of a memory, built on first use (or ahead of it, when the memory is opened) and
-// dropped by every change of the memory. A copied memory starts without one.
+// Called on the build's thread with an index built ahead, once lookups may use it.
+using INDEX_BUILT_FUNCTION = std::function<void(const CTMSearchIndex&)>;
+
+// The index of a memory, built on first use (or ahead of it, or read back, when the memory is
+// opened) and dropped by every change of the memory. A copied memory starts without one.
 class CTMSearchIndexCache {
 public:
     CTMSearchIndexCache() = default;
@@ -126,7 +150,7 @@ public:
         reset();
         return *this;
     }
-    // Waits for a build started by build_ahead, which reads the memory.
+    // Waits for a build started by build_ahead, which reads the memory, and for what it called.
     ~CTMSearchIndexCache();
 
     // Called by whatever changes the memory's records, while no lookup reads the memory. Waits
@@ -135,7 +159,12 @@ public:
     // Starts building the index on a thread of its own, so that the first lookup finds it ready
     // or waits only for the rest of the build. For memories that nothing changes while the build
     // runs (loaded images): the build reads the records without a lock.
-    void build_ahead(std::size_t record_count, std::size_t word_ids, RECORD_CODES_FUNCTION source_of);
+    // `built` then runs on that thread, so what it does (storing the index) never holds up a lookup.
+    void build_ahead(std::size_t record_count, std::size_t word_ids, RECORD_CODES_FUNCTION source_of,
+                     INDEX_BUILT_FUNCTION built = {});
+    // Takes an index of the memory's current records that was made elsewhere (read back from
+    // where it was stored).
+    void set(std::shared_ptr<const CTMSearchIndex> index);
     // The index of the memory's current records, built now when there is none or when the record
     // count shows that it is out of date. Lookups may call it from several threads at once.
     std::shared_ptr<const CTMSearchIndex> get(std::size_t record_count, std::size_t word_ids,
@@ -149,6 +178,7 @@ private:
     mutable std::mutex mutex_;
     mutable std::shared_ptr<const CTMSearchIndex> index_;
     mutable PENDING_INDEX pending_;  // the build started ahead, until adopted
+    std::thread builder_;            // the build started ahead, until it and `built` return
 };
 
 }  // namespace qelt

@@ -5,15 +5,26 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstring>
+#include <functional>
 #include <map>
 #include <random>
 #include <set>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include "base/worker_pool.h"
+#include "project/image_io.h"
 #include "project/memory_lookup.h"
 #include "project/tm_database.h"
+#include "project/tm_search_index_file.h"
 #include "testing/temp_dir.h"
 
 namespace qelt {
@@ -200,6 +211,13 @@ TEST(SearchIndex, SameMatchesAsReadingEveryRecord) {
                 if (seed != 0) break;
                 EXPECT_TRUE(CTMSearchIndex(memory.records.size(), source_of, parts) == index) << parts << " parts";
             }
+            // Stored and read back, it is the same as well.
+            if (seed == 0) {
+                const auto identity = tm_index_identity(memory.records.size(), memory.source_words.size(), source_of);
+                ASSERT_TRUE(identity.has_value());
+                const auto read = read_stored_index(stored_index_bytes(index, *identity), *identity);
+                EXPECT_TRUE(read != nullptr && *read == index) << "read back";
+            }
             QUERY query;
             const std::string text = !data.sources.empty() && random() % 4 == 0
                                          ? data.sources[random() % data.sources.size()]
@@ -312,6 +330,394 @@ TEST(SearchIndex, LargeMemoriesKeepTheirIndexUntilTheyChange) {
     EXPECT_EQ(search_index_of(memory), nullptr);
 }
 
+// A random memory as the program exports it: sorted, duplicates dropped.
+CDynamicTMDatabase exported_random_memory(unsigned seed, std::size_t records, std::size_t longest) {
+    std::mt19937 random(seed);
+    RANDOM_MEMORY data;
+    fill_random_memory(data, random, records, longest);
+    CDynamicTMDatabase exported;
+    data.memory.export_to(exported);
+    return exported;
+}
+
+// The memory's image as a ".qpm" file.
+void write_qpm(const CDynamicTMDatabase& memory, const std::filesystem::path& file) {
+    std::string bytes;
+    ASSERT_TRUE(image_bytes(bytes, [&](std::FILE* stream) { return memory.write(stream); }));
+    testing::write_file_bytes(file, bytes);
+}
+
+template <typename Memory>
+RECORD_CODES_FUNCTION source_function(const Memory& memory) {
+    return [&memory](std::size_t i) { return source_codes(memory.records[i]); };
+}
+
+template <typename Memory>
+TM_INDEX_IDENTITY identity_of(const Memory& memory) {
+    const auto identity = tm_index_identity(memory.records.size(), memory.source_words.size(), source_function(memory));
+    EXPECT_TRUE(identity.has_value());
+    return identity.value_or(TM_INDEX_IDENTITY{});
+}
+
+// The query of a record's own source text.
+QUERY query_of(const CDynamicTMDatabase& memory, std::size_t record) {
+    std::string text;
+    join_word_ids(memory.source_words, text, memory.records[record].source);
+    QUERY query;
+    tokenize_to_word_codes(text, query.tokens, query.vocabulary, true);
+    return query;
+}
+
+// Lookups through the memory's own index find what reading every record finds.
+template <typename Memory>
+void expect_lookups_as_scanned(const Memory& memory, const QUERY& query) {
+    const auto index = search_index_of(memory);
+    ASSERT_NE(index, nullptr);
+    const WORD_FORMS_CALLBACK no_forms;
+    const std::size_t all = memory.records.size();
+    for (const double threshold : {0.3, 0.75}) {
+        SCOPED_TRACE(threshold);
+        const FOUND scanned = scanned_matches(memory, nullptr, query, no_forms, threshold, 0, all);
+        EXPECT_FALSE(scanned.empty());
+        EXPECT_EQ(scanned_matches(memory, index.get(), query, no_forms, threshold, 0, all), scanned);
+    }
+}
+
+// A stored index reads back as the index it was made of, the filler's presence included; records
+// held as vectors have the identity of the same records read from an image.
+TEST(SearchIndex, StoredIndexReadsBackAsBuilt) {
+    std::mt19937 random(1);
+    RANDOM_MEMORY data;
+    fill_random_memory(data, random, TM_INDEX_MIN_RECORDS, 12);
+    CDynamicTMDatabase& memory = data.memory;
+    for (const bool filler : {false, true}) {
+        SCOPED_TRACE(filler);
+        if (filler) memory.records[0].source.push_back(FILLER_WORD_ID);
+        const CTMSearchIndex index(memory.records.size(), source_function(memory), 2, memory.source_words.size());
+        const TM_INDEX_IDENTITY identity = identity_of(memory);
+        const auto read = read_stored_index(stored_index_bytes(index, identity), identity);
+        ASSERT_NE(read, nullptr);
+        EXPECT_TRUE(*read == index);
+        testing::TempDir dir;
+        write_qpm(memory, dir / "m.qpm");
+        const CTranslationMemoryDatabase file(dir / "m.qpm");
+        ASSERT_TRUE(file.is_loaded());
+        EXPECT_EQ(identity_of(file.database()), identity);
+    }
+}
+
+// Where the tables of a stored index start (at their 64-bit counts), found by walking its layout.
+struct STORED_LAYOUT {
+    explicit STORED_LAYOUT(const std::string& bytes) : bytes_(bytes) {
+        plain_words = codes + 8 + 2 * count_at(codes);
+        posting_begin = plain_words + 8 + 2 * count_at(plain_words);
+        postings = posting_begin + 8 + 8 * count_at(posting_begin);
+        column_of_word = postings + 8 + 4 * count_at(postings);
+        columns = column_of_word + 8 + 4 * count_at(column_of_word);
+        source_hashes = columns + 8 + count_at(codes) * count_at(columns);
+    }
+    std::uint64_t count_at(std::size_t offset) const { return value_at<std::uint64_t>(offset); }
+    template <typename T>
+    T value_at(std::size_t offset) const {
+        T value;
+        std::memcpy(&value, bytes_.data() + offset, sizeof value);
+        return value;
+    }
+
+    static constexpr std::size_t checksum = 56;
+    static constexpr std::size_t has_filler = 60;
+    static constexpr std::size_t codes = 61;
+    std::size_t plain_words, posting_begin, postings, column_of_word, columns, source_hashes;
+
+private:
+    const std::string& bytes_;
+};
+
+template <typename T>
+void put_value(std::string& bytes, std::size_t offset, T value) {
+    std::memcpy(bytes.data() + offset, &value, sizeof value);
+}
+
+// What a writer of crafted files does: the checksum made to fit the bytes.
+void fit_checksum(std::string& bytes) {
+    const std::size_t from = STORED_LAYOUT::has_filler;
+    put_value(bytes, STORED_LAYOUT::checksum,
+              static_cast<std::uint32_t>(crc32_z(0, reinterpret_cast<const Bytef*>(bytes.data() + from), bytes.size() - from)));
+}
+
+// The first posting of the first word with a list of at least two records.
+std::size_t two_posting_list(const std::string& bytes, const STORED_LAYOUT& layout) {
+    const std::size_t words = layout.count_at(layout.column_of_word);
+    for (std::size_t id = 0; id < words; ++id) {
+        const auto begin = layout.value_at<std::uint64_t>(layout.posting_begin + 8 + 8 * id);
+        const auto end = layout.value_at<std::uint64_t>(layout.posting_begin + 8 + 8 * (id + 1));
+        if (end >= begin + 2 && layout.value_at<std::uint32_t>(layout.postings + 8 + 4 * begin) + 1 <
+                                    layout.value_at<std::uint32_t>(layout.postings + 8 + 4 * begin + 4))
+            return layout.postings + 8 + 4 * begin;
+    }
+    ADD_FAILURE() << "no list of two records";
+    return bytes.size() - 8;
+}
+
+std::size_t first_list_word(const STORED_LAYOUT& layout) {
+    const std::size_t words = layout.count_at(layout.column_of_word);
+    for (std::size_t id = 0; id < words; ++id) {
+        if (layout.value_at<std::uint64_t>(layout.posting_begin + 8 + 8 * id) <
+            layout.value_at<std::uint64_t>(layout.posting_begin + 16 + 8 * id))
+            return id;
+    }
+    ADD_FAILURE() << "no word with a list";
+    return 0;
+}
+
+using DAMAGE = std::function<void(std::string&, const STORED_LAYOUT&)>;
+
+// Damaged files (their checksum left as it was) and crafted ones (checksum fitted, tables that
+// do not hold together) are refused, never read into an index that lookups would trust.
+TEST(SearchIndex, DamagedOrCraftedStoredIndexesAreRefused) {
+    std::mt19937 random(3);
+    RANDOM_MEMORY data;
+    fill_random_memory(data, random, 300, 12);
+    const CDynamicTMDatabase& memory = data.memory;
+    const CTMSearchIndex index(memory.records.size(), source_function(memory), 1, memory.source_words.size());
+    const TM_INDEX_IDENTITY identity = identity_of(memory);
+    const std::string stored = stored_index_bytes(index, identity);
+    ASSERT_NE(read_stored_index(stored, identity), nullptr);
+    const STORED_LAYOUT layout(stored);
+    ASSERT_EQ(layout.count_at(layout.codes), memory.records.size());
+    ASSERT_GT(layout.count_at(layout.columns), 0u);
+    ASSERT_EQ(layout.count_at(layout.source_hashes), memory.records.size());
+    ASSERT_EQ(layout.source_hashes + 8 + 8 * memory.records.size(), stored.size());
+    const auto records = static_cast<std::uint32_t>(memory.records.size());
+
+    struct Case {
+        const char* what;
+        DAMAGE damage;
+        bool crafted;
+    };
+    const Case cases[] = {
+        {"empty", [](std::string& b, const STORED_LAYOUT&) { b.clear(); }, false},
+        {"cut inside the header", [](std::string& b, const STORED_LAYOUT&) { b.resize(30); }, false},
+        {"cut after the header", [](std::string& b, const STORED_LAYOUT&) { b.resize(60); }, true},
+        {"cut inside the tables", [](std::string& b, const STORED_LAYOUT&) { b.resize(b.size() / 2); }, true},
+        {"last byte missing", [](std::string& b, const STORED_LAYOUT&) { b.pop_back(); }, true},
+        {"a byte more", [](std::string& b, const STORED_LAYOUT&) { b.push_back('\0'); }, false},
+        {"a byte more, checksum fitted", [](std::string& b, const STORED_LAYOUT&) { b.push_back('\0'); }, true},
+        {"another magic", [](std::string& b, const STORED_LAYOUT&) { b[0] = 'X'; }, false},
+        {"a later version", [](std::string& b, const STORED_LAYOUT&) { b[4] = 2; }, false},
+        {"another record count", [](std::string& b, const STORED_LAYOUT&) { b[8] ^= 1; }, false},
+        {"another word table size", [](std::string& b, const STORED_LAYOUT&) { b[16] ^= 1; }, false},
+        {"another image's digest", [](std::string& b, const STORED_LAYOUT&) { b[40] ^= 1; }, false},
+        {"a flipped bit in a column", [](std::string& b, const STORED_LAYOUT& l) { b[l.columns + 8 + 5] ^= 4; }, false},
+        {"a flipped bit in a posting", [](std::string& b, const STORED_LAYOUT& l) { b[l.postings + 8] ^= 1; }, false},
+        {"a filler flag of 2", [](std::string& b, const STORED_LAYOUT& l) { b[l.has_filler] = 2; }, true},
+        {"more plain words than codes",
+         [](std::string& b, const STORED_LAYOUT& l) {
+             put_value(b, l.plain_words + 8, static_cast<std::uint16_t>(l.value_at<std::uint16_t>(l.codes + 8) + 1));
+         },
+         true},
+        {"a posting past the last record",
+         [records](std::string& b, const STORED_LAYOUT& l) { put_value(b, l.postings + 8, records); }, true},
+        {"postings out of order",
+         [](std::string& b, const STORED_LAYOUT& l) {
+             const std::size_t at = two_posting_list(b, l);
+             put_value(b, at, l.value_at<std::uint32_t>(at + 4) + 1);
+         },
+         true},
+        {"a list running past the postings",
+         [](std::string& b, const STORED_LAYOUT& l) {
+             put_value(b, l.posting_begin + 16, l.count_at(l.postings) + 1000);
+         },
+         true},
+        {"a list running past the postings over ascending ones",
+         [records](std::string& b, const STORED_LAYOUT& l) {
+             for (std::uint32_t k = 0; k < l.count_at(l.postings); ++k) {
+                 put_value(b, l.postings + 8 + 4 * k, std::min(k, records - 1));
+             }
+             const std::size_t word = first_list_word(l);
+             put_value(b, l.posting_begin + 8 + 8 * word, l.count_at(l.postings) - 1);
+             put_value(b, l.posting_begin + 8 + 8 * (word + 1), l.count_at(l.postings) + 1000);
+         },
+         true},
+        {"offsets ending short of the postings",
+         [](std::string& b, const STORED_LAYOUT& l) {
+             const std::size_t last = l.posting_begin + 8 + 8 * (l.count_at(l.posting_begin) - 1);
+             put_value(b, last, l.count_at(l.postings) - 1);
+         },
+         true},
+        {"a column that is not there",
+         [](std::string& b, const STORED_LAYOUT& l) {
+             put_value(b, l.column_of_word + 8, static_cast<std::uint32_t>(l.count_at(l.columns) + 1));
+         },
+         true},
+        {"a word with a column and a list",
+         [](std::string& b, const STORED_LAYOUT& l) {
+             put_value(b, l.column_of_word + 8 + 4 * first_list_word(l), std::uint32_t{1});
+         },
+         true},
+        {"more columns than words",
+         [](std::string& b, const STORED_LAYOUT& l) { put_value(b, l.columns, l.count_at(l.column_of_word) + 1); },
+         true},
+        {"a table larger than the file",
+         [](std::string& b, const STORED_LAYOUT& l) { put_value(b, l.postings, std::uint64_t{1} << 60); }, true},
+        {"a record hashed twice",
+         [](std::string& b, const STORED_LAYOUT& l) {
+             put_value(b, l.source_hashes + 8 + 12, l.value_at<std::uint32_t>(l.source_hashes + 8 + 4));
+         },
+         true},
+        {"hashes out of order",
+         [](std::string& b, const STORED_LAYOUT& l) { put_value(b, l.source_hashes + 8, std::uint32_t{0xFFFFFFFF}); },
+         true},
+        {"a hash of a record past the last",
+         [records](std::string& b, const STORED_LAYOUT& l) {
+             put_value(b, l.source_hashes + 8 + 8 * (records - 1) + 4, records);
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string bytes = stored;
+        c.damage(bytes, layout);
+        if (c.crafted && bytes.size() >= STORED_LAYOUT::has_filler) fit_checksum(bytes);
+        EXPECT_EQ(read_stored_index(bytes, identity), nullptr);
+    }
+}
+
+// A ".qpm" file keeps its index beside it, written once the build on opening is done and read
+// back by later openings. An index of other records (the image edited in place, to the same size)
+// or a damaged one is not used: the memory builds its own and stores it instead.
+TEST(SearchIndex, QpmFilesKeepTheirIndexBesideThem) {
+    CDynamicTMDatabase exported = exported_random_memory(17, 2 * TM_INDEX_MIN_RECORDS, 20);
+    testing::TempDir dir;
+    const auto qpm = dir / "large.qpm";
+    const auto stored = stored_index_path(qpm);
+    EXPECT_EQ(stored, dir / "large.qpm.index");
+    write_qpm(exported, qpm);
+    const auto long_record = std::find_if(exported.records.begin(), exported.records.end(),
+                                          [](const auto& record) { return record.source.size() > 8; });
+    ASSERT_NE(long_record, exported.records.end());
+    const auto record = static_cast<std::size_t>(long_record - exported.records.begin());
+    const auto inode = [&] {
+        struct stat info {};
+        return ::stat(stored.c_str(), &info) == 0 ? info.st_ino : ino_t{0};
+    };
+    // Opens the file, looks up, and closes it: the index is stored by then.
+    const auto open_and_look_up = [&](const QUERY& query) {
+        const CTranslationMemoryDatabase file(qpm);
+        EXPECT_TRUE(file.is_loaded());
+        expect_lookups_as_scanned(file.database(), query);
+        return identity_of(file.database());
+    };
+
+    TM_INDEX_IDENTITY identity = open_and_look_up(query_of(exported, record));
+    const auto read = read_stored_index(testing::read_file_bytes(stored), identity);
+    ASSERT_NE(read, nullptr);
+    EXPECT_TRUE(*read == CTMSearchIndex(exported.records.size(), source_function(exported), 1,
+                                        exported.source_words.size()));
+    const ino_t first_inode = inode();
+    open_and_look_up(query_of(exported, record));
+    EXPECT_EQ(inode(), first_inode) << "a fitting index is read, not built and stored again";
+
+    // Every word of one record becomes the word of another record, a word the query will hold many times.
+    const WORD_CODE word = exported.records[record + 1].source.front() & WORD_CODE_ID_MASK;
+    for (WORD_CODE& code : exported.records[record].source) code = (code & ~WORD_CODE_ID_MASK) | word;
+    const auto size = std::filesystem::file_size(qpm);
+    write_qpm(exported, qpm);
+    ASSERT_EQ(std::filesystem::file_size(qpm), size);
+    const TM_INDEX_IDENTITY edited = open_and_look_up(query_of(exported, record));
+    EXPECT_FALSE(edited == identity);
+    EXPECT_NE(inode(), first_inode);
+    EXPECT_NE(read_stored_index(testing::read_file_bytes(stored), edited), nullptr);
+
+    const std::string whole = testing::read_file_bytes(stored);
+    const DAMAGE damages[] = {
+        [](std::string& b, const STORED_LAYOUT&) { b.resize(b.size() / 2); },
+        [](std::string& b, const STORED_LAYOUT& l) { b[l.columns + 8 + 100] ^= 1; },
+        [](std::string& b, const STORED_LAYOUT& l) {
+            put_value(b, l.postings + 8, std::uint32_t{0xFFFFFFF0});
+            fit_checksum(b);
+        },
+    };
+    for (const DAMAGE& damage : damages) {
+        std::string bytes = whole;
+        damage(bytes, STORED_LAYOUT(whole));
+        testing::write_file_bytes(stored, bytes);
+        open_and_look_up(query_of(exported, record));
+        EXPECT_EQ(testing::read_file_bytes(stored), whole);
+    }
+}
+
+// As root writes into any folder, the child that opens the memory gives up its rights first. It
+// finds the folder closed to it: nothing is stored, and lookups find what reading finds. Exit
+// codes: 0 as expected, 1 a lookup differs, 2 rights not given up, 3 an index was written.
+TEST(SearchIndex, AReadOnlyFolderKeepsNoIndex) {
+    const CDynamicTMDatabase exported = exported_random_memory(23, 2 * TM_INDEX_MIN_RECORDS, 20);
+    testing::TempDir dir;
+    const auto qpm = dir / "large.qpm";
+    write_qpm(exported, qpm);
+    using std::filesystem::perms;
+    std::filesystem::permissions(qpm, perms::owner_read | perms::owner_write | perms::others_read);
+    std::filesystem::permissions(dir.path(), perms::owner_read | perms::owner_exec | perms::others_read | perms::others_exec);
+    const QUERY query = query_of(exported, 1);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(2);
+        bool same = true;
+        {
+            const CTranslationMemoryDatabase file(qpm);
+            const CStaticTMDatabase& memory = file.database();
+            const auto index = search_index_of(memory);
+            const WORD_FORMS_CALLBACK no_forms;
+            for (const double threshold : {0.3, 0.75}) {
+                same = same && index != nullptr &&
+                       scanned_matches(memory, index.get(), query, no_forms, threshold, 0, memory.records.size()) ==
+                           scanned_matches(memory, nullptr, query, no_forms, threshold, 0, memory.records.size());
+            }
+        }
+        ::_exit(!same ? 1 : std::filesystem::exists(stored_index_path(qpm)) ? 3 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    std::filesystem::permissions(dir.path(), perms::owner_all);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_FALSE(std::filesystem::exists(stored_index_path(qpm)));
+}
+
+// A memory large enough to be built in several parts at once: lookups that come while the build
+// runs, from several threads, wait for it and find what reading every record finds.
+TEST(SearchIndex, LookupsWhileTheBuildRunsFindWhatReadingFinds) {
+    const CDynamicTMDatabase exported = exported_random_memory(29, 140000, 16);
+    ASSERT_GE(exported.records.size(), 100000u);
+    EXPECT_GE(index_build_parts(exported.records.size()), std::min<std::size_t>(2, usable_processor_count()));
+    testing::TempDir dir;
+    write_qpm(exported, dir / "large.qpm");
+    const QUERY queries[] = {query_of(exported, 7), query_of(exported, exported.records.size() / 2)};
+    const WORD_FORMS_CALLBACK no_forms;
+    FOUND expected[2];
+    {
+        const CTranslationMemoryDatabase file(dir / "large.qpm");
+        std::filesystem::remove(stored_index_path(dir / "large.qpm"));
+        for (int k = 0; k < 2; ++k) {
+            expected[k] = scanned_matches(file.database(), nullptr, queries[k], no_forms, 0.5, 0, exported.records.size());
+            EXPECT_FALSE(expected[k].empty());
+        }
+    }
+    const CTranslationMemoryDatabase file(dir / "large.qpm");
+    const CStaticTMDatabase& memory = file.database();
+    FOUND found[2];
+    std::vector<std::jthread> lookups;
+    for (int k = 0; k < 2; ++k) {
+        lookups.emplace_back([&, k] {
+            found[k] = scanned_matches(memory, search_index_of(memory).get(), queries[k], no_forms, 0.5, 0, memory.records.size());
+        });
+    }
+    lookups.clear();
+    EXPECT_EQ(found[0], expected[0]);
+    EXPECT_EQ(found[1], expected[1]);
+}
+
 // A large ".qpm" builds its index as it opens. Lookups at once after opening wait for that build
 // and find what reading every record finds; turning the memory round, or dropping it, while the
 // build runs waits for it too.
@@ -323,13 +729,9 @@ TEST(SearchIndex, LargeQpmFilesBuildTheirIndexAsTheyOpen) {
     data.memory.export_to(exported);
     ASSERT_GE(exported.records.size(), TM_INDEX_MIN_RECORDS);
     testing::TempDir dir;
-    {
-        std::FILE* stream = std::fopen((dir / "large.qpm").c_str(), "wb");
-        ASSERT_NE(stream, nullptr);
-        ASSERT_TRUE(exported.write(stream));
-        ASSERT_EQ(std::fclose(stream), 0);
-    }
+    write_qpm(exported, dir / "large.qpm");
     { const CTranslationMemoryDatabase dropped_at_once(dir / "large.qpm"); }
+    std::filesystem::remove(stored_index_path(dir / "large.qpm"));
 
     QUERY query;
     const auto long_source = std::find_if(data.sources.begin(), data.sources.end(),
