@@ -31,14 +31,18 @@ void disable_tokens(const SEARCH_SETTINGS& settings, std::size_t step, Matrix& l
         logits.col(Eigen::Index(*settings.disabled_id)).setConstant(disabled_logit);
 }
 
+// The log-probabilities of a row of logits are logit − (max + log Σ exp(logit − max)).
+float log_normaliser(Eigen::Ref<const Eigen::RowVectorXf> row) {
+    const float top = row.maxCoeff();
+    return top + std::log((row.array() - top).exp().sum());
+}
+
 // Row by row, a row per thread: a beam's rows span the whole vocabulary.
 void log_softmax(Matrix& logits, const COMPUTE_CONTEXT& compute) {
     compute.team->parallel_for(std::size_t(logits.rows()), 1, [&](std::size_t begin, std::size_t end) {
         for (std::size_t i = begin; i < end; ++i) {
             auto row = logits.row(Eigen::Index(i));
-            const float top = row.maxCoeff();
-            const float log_sum = std::log((row.array() - top).exp().sum());
-            row.array() -= top + log_sum;
+            row.array() -= log_normaliser(row);
         }
     });
 }
@@ -49,29 +53,54 @@ float penalised(float log_probability, std::size_t length, float penalty) {
     return log_probability / std::pow(float(length), penalty);
 }
 
-// The best `count` continuations over all live hypotheses, best first; equal scores keep
-// hypothesis and token order, and a score that is not a number never counts as better. The list is
-// kept sorted and a token enters only when it beats the last entry, so most tokens cost one
-// comparison.
-std::vector<CANDIDATE> best_candidates(const Matrix& log_probs, const std::vector<LIVE_HYPOTHESIS>& live,
-                                       std::size_t count) {
-    const std::size_t vocabulary = std::size_t(log_probs.cols());
+// Adds `candidate` to `best`, kept sorted best first with at most `count` entries; equal scores keep
+// the order in which they came, and a score that is not a number never counts as better.
+void insert_candidate(const CANDIDATE& candidate, std::size_t count, std::vector<CANDIDATE>& best) {
+    const auto worse = [](float total, const CANDIDATE& kept) { return total > kept.log_probability; };
+    best.insert(std::upper_bound(best.begin(), best.end(), candidate.log_probability, worse), candidate);
+    if (best.size() > count)
+        best.pop_back();
+}
+
+// Most candidates lose to the last one kept and cost this one comparison.
+inline void keep_if_better(const CANDIDATE& candidate, std::size_t count, std::vector<CANDIDATE>& best) {
+    if (best.size() == count && !(candidate.log_probability > best.back().log_probability))
+        return;
+    insert_candidate(candidate, count, best);
+}
+
+// The best `count` continuations of one hypothesis, from its raw logits, in token order.
+std::vector<CANDIDATE> row_candidates(const float* logits, std::size_t vocabulary, float log_probability,
+                                      std::size_t parent, std::size_t count) {
+    const Eigen::Map<const Eigen::RowVectorXf> row(logits, Eigen::Index(vocabulary));
+    const float normaliser = log_normaliser(row);
     std::vector<CANDIDATE> best;
     best.reserve(count + 1);
+    for (std::size_t id = 0; id < vocabulary; ++id)
+        keep_if_better({log_probability + (logits[id] - normaliser), parent, id}, count, best);
+    std::sort(best.begin(), best.end(), [](const CANDIDATE& a, const CANDIDATE& b) { return a.id < b.id; });
+    return best;
+}
+
+// The best `count` continuations over all live hypotheses, best first, equal scores in hypothesis
+// and token order. Each hypothesis's row is normalised and searched on its own thread; the best
+// overall are among the best of each row, which are then merged in the order a single pass over
+// the rows would meet them.
+std::vector<CANDIDATE> best_candidates(const Matrix& logits, const std::vector<LIVE_HYPOTHESIS>& live,
+                                       std::size_t count, const COMPUTE_CONTEXT& compute) {
+    std::vector<CANDIDATE> best;
     if (count == 0)
         return best;
-    const auto worse = [](float total, const CANDIDATE& candidate) { return total > candidate.log_probability; };
-    for (std::size_t h = 0; h < live.size(); ++h) {
-        const float* row = log_probs.data() + h * vocabulary;
-        for (std::size_t id = 0; id < vocabulary; ++id) {
-            const float total = live[h].log_probability + row[id];
-            if (best.size() == count && !(total > best.back().log_probability))
-                continue;
-            best.insert(std::upper_bound(best.begin(), best.end(), total, worse), CANDIDATE{total, h, id});
-            if (best.size() > count)
-                best.pop_back();
-        }
-    }
+    const std::size_t vocabulary = std::size_t(logits.cols());
+    std::vector<std::vector<CANDIDATE>> per_row(live.size());
+    compute.team->parallel_for(live.size(), 1, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t h = begin; h < end; ++h)
+            per_row[h] = row_candidates(logits.data() + h * vocabulary, vocabulary, live[h].log_probability, h, count);
+    });
+    best.reserve(count + 1);
+    for (const std::vector<CANDIDATE>& row : per_row)
+        for (const CANDIDATE& candidate : row)
+            keep_if_better(candidate, count, best);
     return best;
 }
 
@@ -84,8 +113,8 @@ void append_rows(const Matrix& rows, std::vector<std::vector<float>> SEARCH_HYPO
     }
 }
 
-// The attention caches of the kept hypotheses: a parent's cache moves to its last child and is
-// copied only for the others, so a beam whose hypotheses each keep one child copies nothing.
+// The attention caches of the kept hypotheses: a parent's list of step caches moves to its last
+// child and is copied (references only) for the others.
 std::vector<DECODER_STATE> inherit_states(std::vector<DECODER_STATE> parents, const std::vector<std::size_t>& kept) {
     std::vector<std::size_t> uses(parents.size(), 0);
     for (const std::size_t parent : kept)
@@ -124,8 +153,8 @@ public:
     // finished and hands its place to the next unfinished one from the second half. Right after a
     // forced prefix an end token below the best candidate neither ends a hypothesis nor hands its
     // place on: the beam is one narrower for a step.
-    void extend(const Matrix& log_probs, bool first_after_prefix, bool last_step) {
-        const std::vector<CANDIDATE> candidates = best_candidates(log_probs, live, 2 * width);
+    void extend(const Matrix& logits, bool first_after_prefix, bool last_step, const COMPUTE_CONTEXT& compute) {
+        const std::vector<CANDIDATE> candidates = best_candidates(logits, live, 2 * width, compute);
         std::vector<LIVE_HYPOTHESIS> next_live;
         std::vector<std::size_t> next_parents;
         std::vector<std::size_t> next_last;
@@ -216,8 +245,7 @@ std::vector<SEARCH_HYPOTHESIS> run_search(const CTransformer& model, const std::
             beam.force(decoder_input[step + 1], last_step);
             continue;
         }
-        log_softmax(logits, compute);
-        beam.extend(logits, prefix_length > 0 && step == prefix_length, last_step);
+        beam.extend(logits, prefix_length > 0 && step == prefix_length, last_step, compute);
         if (beam.done())
             break;
     }

@@ -236,11 +236,8 @@ struct ATTENTION_INPUT {
     std::size_t key_rows;
 };
 
-// With `head_average`, the attention probabilities of the first `averaged_heads` heads are added to
-// it, each divided by their number ([query rows, key rows], zero on entry).
 void attend(const ATTENTION_INPUT& in, const ATTENTION& attention, std::size_t heads, std::size_t d,
-            bool bidirectional, std::size_t query_position, float* out, std::size_t out_stride,
-            Matrix* head_average = nullptr, std::size_t averaged_heads = 0) {
+            bool bidirectional, std::size_t query_position, float* out, std::size_t out_stride) {
     using Strided = Eigen::Map<const Matrix, 0, Eigen::OuterStride<>>;
     const std::size_t head_size = d / heads;
     const int buckets = int(attention.relative_bias.size() / heads);
@@ -265,13 +262,62 @@ void attend(const ATTENTION_INPUT& in, const ATTENTION& attention, std::size_t h
             row = (row.array() - row.maxCoeff()).exp();
             row /= row.sum();
         }
-        if (head_average && h < averaged_heads)
-            *head_average += scores / float(averaged_heads);
         Eigen::Map<Matrix, 0, Eigen::OuterStride<>> context(out + h * head_size, Eigen::Index(in.query_rows),
                                                             Eigen::Index(head_size),
                                                             Eigen::OuterStride<>(Eigen::Index(out_stride)));
         context.noalias() = scores * values;
     }
+}
+
+// A decoding step's attention: one query per hypothesis over that hypothesis's key and value rows,
+// `rows_of(b)` pointing at each row's key; the value follows at `value_offset`. The hypotheses'
+// heads are shared out among the threads. With `probabilities`, each head's attention over the
+// keys is kept there, [hypothesis, head, key] (every hypothesis having as many keys).
+struct STEP_ATTENTION {
+    const float* queries;
+    std::size_t query_stride;
+    std::size_t count;
+    std::size_t value_offset;
+    // Relative position biases take the query at this position and key j at position j.
+    std::size_t query_position;
+};
+
+template <typename RowsOf>
+void attend_step(const STEP_ATTENTION& in, RowsOf rows_of, const ATTENTION& attention, std::size_t heads,
+                 std::size_t d, float* out, float* probabilities, const COMPUTE_CONTEXT& compute) {
+    using Vector = Eigen::Map<const Eigen::VectorXf>;
+    const std::size_t head_size = d / heads;
+    const int buckets = int(attention.relative_bias.size() / heads);
+    const auto head = [&](std::size_t b, std::size_t h, Eigen::VectorXf& query, Eigen::VectorXf& scores) {
+        const std::vector<const float*>& rows = rows_of(b);
+        const std::size_t offset = h * head_size;
+        query = Vector(in.queries + b * in.query_stride + offset, Eigen::Index(head_size)) * attention.queries_scale;
+        scores.resize(Eigen::Index(rows.size()));
+        for (std::size_t j = 0; j < rows.size(); ++j)
+            scores(Eigen::Index(j)) = query.dot(Vector(rows[j] + offset, Eigen::Index(head_size)));
+        if (buckets > 0)
+            for (std::size_t j = 0; j < rows.size(); ++j) {
+                const int relative = int(j) - int(in.query_position);
+                const int bucket = relative_bucket(relative, false, buckets, attention.max_distance);
+                scores(Eigen::Index(j)) += attention.relative_bias[std::size_t(bucket) * heads + h];
+            }
+        scores = (scores.array() - scores.maxCoeff()).exp();
+        scores /= scores.sum();
+        if (probabilities)
+            std::copy(scores.begin(), scores.end(), probabilities + (b * heads + h) * rows.size());
+        Eigen::Map<Eigen::VectorXf> context(out + b * d + offset, Eigen::Index(head_size));
+        context.setZero();
+        for (std::size_t j = 0; j < rows.size(); ++j)
+            context += scores(Eigen::Index(j)) * Vector(rows[j] + in.value_offset + offset, Eigen::Index(head_size));
+    };
+    const std::size_t products = std::max<std::size_t>(1, 2 * rows_of(0).size() * head_size);
+    compute.team->parallel_for(in.count * heads, std::max<std::size_t>(1, products_per_share / products),
+                               [&](std::size_t begin, std::size_t end) {
+                                   Eigen::VectorXf query;
+                                   Eigen::VectorXf scores;
+                                   for (std::size_t task = begin; task < end; ++task)
+                                       head(task / heads, task % heads, query, scores);
+                               });
 }
 
 void add_bias(const std::vector<float>& bias, Matrix& y) {
@@ -294,6 +340,19 @@ Matrix normalised_input(const STACK& stack, const NORM& norm, const Matrix& x) {
     if (stack.pre_norm)
         norm.apply(h);
     return h;
+}
+
+// The attention of the first `averaged` heads, averaged: [hypotheses, keys] from per-head
+// probabilities [hypothesis, head, key].
+void average_heads(const std::vector<float>& probabilities, std::size_t count, std::size_t heads,
+                   std::size_t averaged, std::size_t keys, Matrix& average) {
+    average.setZero(Eigen::Index(count), Eigen::Index(keys));
+    for (std::size_t b = 0; b < count; ++b)
+        for (std::size_t h = 0; h < averaged; ++h) {
+            const Eigen::Map<const Eigen::RowVectorXf> head(probabilities.data() + (b * heads + h) * keys,
+                                                            Eigen::Index(keys));
+            average.row(Eigen::Index(b)) += head / float(averaged);
+        }
 }
 
 void check_position(const Matrix& positions, std::size_t last) {
@@ -461,24 +520,34 @@ Matrix CTransformer::decode_step(const std::vector<std::size_t>& ids, std::size_
                                  std::vector<DECODER_STATE>& states, const COMPUTE_CONTEXT& compute,
                                  Matrix* alignment) const {
     const std::size_t count = ids.size();
+    const std::size_t layers = decoder.layers.size();
     Matrix x;
     embed(decoder, ids, step, 0, start_from_zero_embedding && step == 0, x);
-    for (std::size_t l = 0; l < decoder.layers.size(); ++l) {
+    auto cache = std::make_shared<STEP_CACHE>();
+    cache->layers.resize(layers);
+    // Per hypothesis, the key rows of its earlier steps and of this one; per layer the same rows
+    // of that layer's caches.
+    std::vector<std::vector<const float*>> self_rows(count);
+    std::vector<const float*> memory_rows;
+    std::vector<float> probabilities;
+    for (std::size_t l = 0; l < layers; ++l) {
         const LAYER& layer = decoder.layers[l];
         const ATTENTION& self = layer.self_attention;
         Matrix qkv;
         self.input.apply(normalised_input(decoder, self.norm, x), qkv, compute);
-        Matrix context(static_cast<Eigen::Index>(count), static_cast<Eigen::Index>(d));
+        std::vector<float>& keys_values = cache->layers[l];
+        keys_values.resize(count * 2 * d);
         for (std::size_t b = 0; b < count; ++b) {
-            DECODER_STATE& state = states[b];
-            state.keys.resize(decoder.layers.size());
-            state.values.resize(decoder.layers.size());
             const float* row = qkv.data() + b * 3 * d;
-            state.keys[l].insert(state.keys[l].end(), row + d, row + 2 * d);
-            state.values[l].insert(state.values[l].end(), row + 2 * d, row + 3 * d);
-            attend({row, 3 * d, 1, state.keys[l].data(), state.values[l].data(), d, state.keys[l].size() / d}, self,
-                   decoder.heads, d, false, step, context.data() + b * d, d);
+            std::copy(row + d, row + 3 * d, keys_values.begin() + std::ptrdiff_t(b * 2 * d));
+            self_rows[b].clear();
+            for (const DECODER_STATE::STEP& earlier : states[b].steps)
+                self_rows[b].push_back(earlier.cache->layers[l].data() + earlier.row * 2 * d);
+            self_rows[b].push_back(keys_values.data() + b * 2 * d);
         }
+        Matrix context(static_cast<Eigen::Index>(count), static_cast<Eigen::Index>(d));
+        attend_step({qkv.data(), 3 * d, count, d, step}, [&](std::size_t b) -> const auto& { return self_rows[b]; },
+                    self, decoder.heads, d, context.data(), nullptr, compute);
         Matrix out;
         self.output.apply(context, out, compute);
         residual(decoder, self.norm, out, x);
@@ -486,17 +555,23 @@ Matrix CTransformer::decode_step(const std::vector<std::size_t>& ids, std::size_
         const ATTENTION& cross = layer.memory_attention;
         Matrix queries;
         cross.input.apply(normalised_input(decoder, cross.norm, x), queries, compute);
-        const Matrix& keys_values = memory[l];
-        Matrix* average = alignment && l == alignment_layer ? alignment : nullptr;
-        if (average)
-            average->setZero(Eigen::Index(count), keys_values.rows());
-        attend({queries.data(), d, count, keys_values.data(), keys_values.data() + d, 2 * d,
-                std::size_t(keys_values.rows())},
-               cross, decoder.heads, d, false, step, context.data(), d, average, alignment_heads);
+        const Matrix& projected = memory[l];
+        const std::size_t sources = std::size_t(projected.rows());
+        memory_rows.clear();
+        for (std::size_t j = 0; j < sources; ++j)
+            memory_rows.push_back(projected.data() + j * 2 * d);
+        const bool aligned = alignment && l == alignment_layer;
+        probabilities.assign(aligned ? count * decoder.heads * sources : 0, 0.0f);
+        attend_step({queries.data(), d, count, d, step}, [&](std::size_t) -> const auto& { return memory_rows; }, cross,
+                    decoder.heads, d, context.data(), aligned ? probabilities.data() : nullptr, compute);
+        if (aligned)
+            average_heads(probabilities, count, decoder.heads, alignment_heads, sources, *alignment);
         cross.output.apply(context, out, compute);
         residual(decoder, cross.norm, out, x);
         feed_forward(decoder, layer.feed_forward, x, compute);
     }
+    for (std::size_t b = 0; b < count; ++b)
+        states[b].steps.push_back({cache, b});
     decoder.final_norm.apply(x);
     if (output_scale != 1)
         x *= output_scale;

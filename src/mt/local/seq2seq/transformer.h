@@ -11,6 +11,7 @@
 #include <Eigen/Core>
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -84,10 +85,21 @@ struct STACK {
     NORM final_norm;
 };
 
-// The cached keys and values of one hypothesis, per decoder layer, [steps, d] row after row.
+// The keys and values of the decoder's self-attention computed at one step, per decoder layer
+// [hypotheses, 2d]: row i, the key then the value, belongs to the step's hypothesis i.
+struct STEP_CACHE {
+    std::vector<std::vector<float>> layers;
+};
+
+// One hypothesis's cache of attention keys and values: per step so far, that step's cache and the
+// hypothesis's row there. Hypotheses with a common history share the steps' caches, so a beam that
+// gives one hypothesis several continuations copies only these references.
 struct DECODER_STATE {
-    std::vector<std::vector<float>> keys;
-    std::vector<std::vector<float>> values;
+    struct STEP {
+        std::shared_ptr<const STEP_CACHE> cache;
+        std::size_t row = 0;
+    };
+    std::vector<STEP> steps;
 };
 
 class CTransformer {
