@@ -12,6 +12,7 @@
 #include "align/alignment_run.h"
 #include "align_wordtools_inputs.h"
 #include "align/sentence_aligner.h"
+#include "align/sentence_aligner_search.h"
 #include "memory_measurement.h"
 #include "project/dictionary_database.h"
 #include "synthetic_corpus.h"
@@ -42,9 +43,16 @@ void BM_AlignDocuments(benchmark::State& state) {
     }
     std::vector<ALIGNED_PAIR> pairs;
     const std::size_t before = start_memory_measurement();
-    for (auto _ : state) benchmark::DoNotOptimize(align_sentences(pairs, rows, true, false, lookup));
+    LATTICE_SEARCH_REPORT report;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(
+            align_sentences_by(LATTICE_SEARCH::SWEEP_FIRST, report, pairs, rows, true, false, lookup));
+    }
     state.counters["peak_MB"] = static_cast<double>(peak_resident_bytes() - before) / 1e6;
     state.counters["pairs"] = static_cast<double>(pairs.size());
+    state.counters["swept_nodes"] = static_cast<double>(report.swept_nodes);
+    state.counters["heap_search"] = report.heap ? 1.0 : 0.0;
+    state.counters["heap_expansions"] = static_cast<double>(report.heap_expansions);
 }
 BENCHMARK(BM_AlignDocuments)->Args({1000, 0})->Args({10000, 0})->Args({10000, 1})->Unit(benchmark::kMillisecond);
 

@@ -5,8 +5,12 @@
 #include <limits>
 #include <new>
 #include <optional>
+#include <set>
 #include <string>
 
+#include "align/length_costs.h"
+#include "align/match_counts.h"
+#include "align/sentence_aligner_search.h"
 #include "align/sparse_lattice.h"
 #include "text/word_ids.h"
 
@@ -192,6 +196,66 @@ private:
     std::vector<DICTIONARY_MATCH> matches_;
 };
 
+// A bead by its shape: the move code, and how many sources and targets it takes.
+struct BEAD_SHAPE {
+    MOVE move;
+    std::int32_t sources;
+    std::int32_t targets;
+};
+
+// In the order of the move codes, which is the order in which the heap search tries them.
+constexpr BEAD_SHAPE kBeadShapes[] = {
+    {MOVE_INSERT, 0, 1},     {MOVE_DELETE, 1, 0},     {MOVE_ONE_TO_ONE, 1, 1},
+    {MOVE_ONE_TO_TWO, 1, 2}, {MOVE_TWO_TO_ONE, 2, 1}, {MOVE_TWO_TO_TWO, 2, 2},
+};
+
+constexpr double kUnreached = std::numeric_limits<double>::infinity();
+
+// The accumulated costs a sweep keeps of one lattice row (one source position): the run of target
+// positions from `first` on; every other node of the row reads as unreached.
+struct COST_ROW {
+    std::int64_t first = 0;
+    std::vector<double> costs;
+
+    std::int64_t last() const { return first + static_cast<std::int64_t>(costs.size()) - 1; }
+    double at(std::int64_t b) const {
+        if (b < first || b > last()) return kUnreached;
+        return costs[static_cast<std::size_t>(b - first)];
+    }
+};
+
+// What a sweep keeps of each row: the nodes costing at most `limit`, or, when `beam` is above 0,
+// those within `beam` positions of the row's cheapest node.
+struct SWEEP_BOUND {
+    double limit = kUnreached;
+    std::int64_t beam = 0;
+};
+
+// Where a walk back from the goal ended: at the start, at a node whose cheapest predecessors tie,
+// or nowhere (no predecessor gives the node's cost).
+enum class WALK_END { START, TIED, LOST };
+
+struct TIED_NODE {
+    std::int64_t a = 0;
+    std::int64_t b = 0;
+    double cost = 0.0;  // the tied predecessors' cost
+};
+
+// Appends the pair of the bead that takes `sources` and `targets` sentences after the node (a, b).
+void append_pair(std::vector<ALIGNED_PAIR>& pairs, std::int64_t a, std::int64_t b, std::int32_t sources,
+                 std::int32_t targets) {
+    ALIGNED_PAIR pair;
+    if (sources != 0) {
+        pair.source_first = static_cast<std::int32_t>(a + 1);
+        pair.source_last = static_cast<std::int32_t>(a + sources);
+    }
+    if (targets != 0) {
+        pair.target_first = static_cast<std::int32_t>(b + 1);
+        pair.target_last = static_cast<std::int32_t>(b + targets);
+    }
+    pairs.push_back(pair);
+}
+
 class CSentenceAligner {
 public:
     CSentenceAligner(bool allow_merge, bool allow_two_to_two, const DICTIONARY_LOOKUP& lookup)
@@ -201,20 +265,37 @@ public:
           allow_two_to_two_(allow_merge && allow_two_to_two) {}
 
     bool prepare(const std::vector<SENTENCE_ROW>& rows);
-    bool search();
+    bool sweep(std::vector<ALIGNED_PAIR>& pairs, std::uint64_t& kept_nodes);
+    bool search(double settle_up_to = kUnreached);
     std::uint64_t read_path(std::vector<ALIGNED_PAIR>& pairs) const;
+    std::uint64_t expansions() const { return expansions_; }
 
 private:
+    std::int64_t last() const { return static_cast<std::int64_t>(sources_.size()) - 1; }
+    bool allowed(MOVE move) const {
+        if (move == MOVE_ONE_TO_TWO || move == MOVE_TWO_TO_ONE) return allow_merge_;
+        return move != MOVE_TWO_TO_TWO || allow_two_to_two_;
+    }
+    bool some_bead_may_cost_below_zero() const;
+    void sweep_rows(const SWEEP_BOUND& bound);
+    void sweep_row(std::int64_t a, const SWEEP_BOUND& bound);
+    void keep_row(std::int64_t a, std::int64_t top, const SWEEP_BOUND& bound);
+    WALK_END walk_back(std::vector<ALIGNED_PAIR>& pairs, double limit, TIED_NODE& tie);
+    bool append_path(std::vector<ALIGNED_PAIR>& pairs, std::int32_t d, std::int32_t i) const;
+    COST_ROW& row(std::int64_t a) { return rows_[static_cast<std::size_t>(a + 1)]; }
+
     LATTICE_CELL cell(std::int32_t a, std::int32_t b) const {
         return lattice_->get(static_cast<std::size_t>(a + 1), static_cast<std::size_t>(b + 1));
     }
     void expand(std::int32_t a, std::int32_t b, double cost);
     void reach(std::int32_t a, std::int32_t b, double cost, MOVE move);
-    double bead_cost(MOVE move, std::int32_t a, std::int32_t b) const;
-    double cost(std::int64_t l1, std::int64_t l2, std::uint64_t matched, std::uint64_t size) const;
-    std::uint64_t matches(std::int32_t a, std::int32_t b) const;
-    std::int64_t source_length(std::int32_t a) const { return static_cast<std::int64_t>(sources_[a].text.size()); }
-    std::int64_t target_length(std::int32_t b) const { return static_cast<std::int64_t>(targets_[b].text.size()); }
+    double bead_cost(MOVE move, std::int64_t a, std::int64_t b);
+    double cost(std::int64_t l1, std::int64_t l2, std::uint64_t matched, std::uint64_t size);
+    std::uint64_t matches(std::int64_t a, std::int64_t b) {
+        return match_counts_->count(static_cast<std::size_t>(a), static_cast<std::size_t>(b));
+    }
+    std::int64_t source_length(std::int64_t a) const { return static_cast<std::int64_t>(sources_[a].text.size()); }
+    std::int64_t target_length(std::int64_t b) const { return static_cast<std::int64_t>(targets_[b].text.size()); }
 
     const DICTIONARY_LOOKUP& lookup_;
     const bool use_dictionary_;
@@ -223,12 +304,15 @@ private:
     std::vector<ALIGN_SOURCE> sources_;
     std::vector<ALIGN_TARGET> targets_;
     double length_ratio_ = 1.0;
+    std::optional<CLengthCosts> length_costs_;
+    std::optional<CMatchCounts> match_counts_;
+    std::vector<COST_ROW> rows_;
+    std::vector<double> scratch_;
     std::optional<CSparseLattice> lattice_;
-    // The dictionary evidence of a source and a target, counted once although every bead around
-    // the pair asks for it.
-    static constexpr std::uint16_t kUnknownMatches = 0xFFFF;
-    mutable std::optional<CBandRows<std::uint16_t>> match_counts_;
     CSearchHeap heap_;
+    SEARCH_NODE current_;
+    bool current_pending_ = false;
+    std::uint64_t expansions_ = 0;
 };
 
 bool CSentenceAligner::prepare(const std::vector<SENTENCE_ROW>& rows) {
@@ -263,31 +347,32 @@ bool CSentenceAligner::prepare(const std::vector<SENTENCE_ROW>& rows) {
     }
     if (source_total == 0 || target_total == 0) return false;
     length_ratio_ = static_cast<double>(target_total) / static_cast<double>(source_total);
-    lattice_.emplace(rows.size() + 1, rows.size() + 1);
-    if (use_dictionary_) match_counts_.emplace(rows.size(), rows.size(), kUnknownMatches);
+    std::int64_t longest_source = 0;
+    std::int64_t longest_target = 0;
+    for (std::int64_t i = 0; i <= last(); ++i) {
+        longest_source = std::max(longest_source, source_length(i) + (i > 0 ? source_length(i - 1) : 0));
+        longest_target = std::max(longest_target, target_length(i) + (i > 0 ? target_length(i - 1) : 0));
+    }
+    length_costs_.emplace(length_ratio_, use_dictionary_, longest_source, longest_target);
+    if (use_dictionary_) {
+        std::vector<const std::vector<DICTIONARY_HIT>*> hits;
+        std::vector<std::u32string_view> target_ids;
+        for (const ALIGN_SOURCE& source : sources_) hits.push_back(&source.hits);
+        for (const ALIGN_TARGET& target : targets_) target_ids.push_back(target.ids);
+        match_counts_.emplace(std::move(hits), std::move(target_ids));
+    }
     return true;
 }
 
-double CSentenceAligner::cost(std::int64_t l1, std::int64_t l2, std::uint64_t matched, std::uint64_t size) const {
-    if (!use_dictionary_) return gale_church_cost(length_ratio_, l1, l2);
-    double coverage = 0.0;
-    if (matched != 0 && size != 0)
-        coverage = std::min(1.0, static_cast<double>(matched) / static_cast<double>(size));
+double CSentenceAligner::cost(std::int64_t l1, std::int64_t l2, std::uint64_t matched, std::uint64_t size) {
+    if (matched == 0 || size == 0) return (*length_costs_)(l1, l2);
+    const double coverage = std::min(1.0, static_cast<double>(matched) / static_cast<double>(size));
     return gale_church_cost_with_dictionary(length_ratio_, l1, l2, coverage);
 }
 
-std::uint64_t CSentenceAligner::matches(std::int32_t a, std::int32_t b) const {
-    if (sources_[a].hits.empty()) return 0;
-    std::uint16_t& known = match_counts_->at(static_cast<std::size_t>(a), static_cast<std::size_t>(b));
-    if (known != kUnknownMatches) return known;
-    const std::uint64_t count = CMatchFinder(sources_[a].hits, targets_[b].ids).count();
-    if (count < kUnknownMatches) known = static_cast<std::uint16_t>(count);
-    return count;
-}
-
-double CSentenceAligner::bead_cost(MOVE move, std::int32_t a, std::int32_t b) const {
-    const auto ids = [this](std::int32_t t) { return static_cast<std::uint64_t>(targets_[t].ids.size()); };
-    const auto words = [this](std::int32_t s) { return sources_[s].words; };
+double CSentenceAligner::bead_cost(MOVE move, std::int64_t a, std::int64_t b) {
+    const auto ids = [this](std::int64_t t) { return static_cast<std::uint64_t>(targets_[t].ids.size()); };
+    const auto words = [this](std::int64_t s) { return sources_[s].words; };
     const bool dictionary = use_dictionary_;
     switch (move) {
     case MOVE_INSERT:
@@ -316,6 +401,160 @@ double CSentenceAligner::bead_cost(MOVE move, std::int32_t a, std::int32_t b) co
     return 0.0;
 }
 
+// The normal approximation dips a hair below 0 where a bead's lengths keep the ratio exactly (the
+// deviation is never below the plain difference, so coverage cannot make it dip elsewhere). Such a
+// dip only touches lengths with c * l1 within a rounding of l2, so the nearest lengths tell.
+bool CSentenceAligner::some_bead_may_cost_below_zero() const {
+    std::set<std::int64_t> source_sides;
+    std::set<std::int64_t> target_sides;
+    for (std::int64_t i = 0; i <= last(); ++i) {
+        source_sides.insert(source_length(i));
+        target_sides.insert(target_length(i));
+        if (allow_merge_ && i > 0) {
+            source_sides.insert(source_length(i) + source_length(i - 1));
+            target_sides.insert(target_length(i) + target_length(i - 1));
+        }
+    }
+    const auto plain_cost = [this](std::int64_t l1, std::int64_t l2) {
+        return use_dictionary_ ? gale_church_cost_with_dictionary(length_ratio_, l1, l2, 1.0)
+                               : gale_church_cost(length_ratio_, l1, l2);
+    };
+    for (const std::int64_t l1 : source_sides) {
+        const double expected = length_ratio_ * static_cast<double>(l1);
+        for (const double l2 : {std::floor(expected), std::ceil(expected)}) {
+            if (target_sides.contains(static_cast<std::int64_t>(l2)) && plain_cost(l1, static_cast<std::int64_t>(l2)) < 0.0)
+                return true;
+        }
+    }
+    // A lone sentence's cost grows with its length; the shortest ones cost least.
+    const auto shortest = [](const std::set<std::int64_t>& sides) {
+        const auto found = sides.upper_bound(0);
+        return found == sides.end() ? std::int64_t{0} : *found;
+    };
+    return plain_cost(shortest(source_sides), 0) < 0.0 || plain_cost(0, shortest(target_sides)) < 0.0;
+}
+
+// The lattice is acyclic: every bead leads from a row to the same or a lower one, and within a row
+// to a lower position. Sweeping the rows from the start's down to the goal's, each node takes the
+// cheapest of its predecessors' costs plus the bead's, summed as the heap search sums them, so every
+// node the sweep keeps has exactly the heap search's cost. A first sweep in a narrow beam gives the
+// cost of some chain; the second keeps every node no dearer than that, which holds every node of
+// every cheapest chain.
+bool CSentenceAligner::sweep(std::vector<ALIGNED_PAIR>& pairs, std::uint64_t& kept_nodes) {
+    if (some_bead_may_cost_below_zero()) return false;
+    sweep_rows({kUnreached, 64});
+    const double limit = row(-1).at(-1);
+    if (!std::isfinite(limit)) return false;
+    sweep_rows({limit, 0});
+    kept_nodes = 0;
+    for (const COST_ROW& kept : rows_) kept_nodes += kept.costs.size();
+    TIED_NODE tie;
+    const WALK_END end = walk_back(pairs, limit, tie);
+    if (end != WALK_END::TIED) return end == WALK_END::START;
+    // The rest of the walk costs at most the tied predecessors' cost. The heap search, run until it
+    // has expanded every entry up to that cost, has settled all of it just as its full run would.
+    rows_ = {};
+    if (!search(tie.cost)) return false;
+    return append_path(pairs, static_cast<std::int32_t>(tie.a), static_cast<std::int32_t>(tie.b));
+}
+
+void CSentenceAligner::sweep_rows(const SWEEP_BOUND& bound) {
+    rows_.clear();
+    rows_.resize(static_cast<std::size_t>(last() + 2));
+    for (std::int64_t a = last(); a >= -1; --a) sweep_row(a, bound);
+    scratch_ = {};
+}
+
+void CSentenceAligner::sweep_row(std::int64_t a, const SWEEP_BOUND& bound) {
+    std::int64_t top = a == last() ? last() : -2;
+    std::int64_t bottom = a == last() ? last() : last() + 1;
+    for (const BEAD_SHAPE& bead : kBeadShapes) {
+        if (bead.sources == 0 || !allowed(bead.move) || a + bead.sources > last()) continue;
+        const COST_ROW& from = row(a + bead.sources);
+        if (from.costs.empty()) continue;
+        top = std::max(top, from.last() - bead.targets);
+        bottom = std::min(bottom, from.first - bead.targets);
+    }
+    // Below the nodes the rows above reach, only 0:1 beads lead on; the goal's row must reach the goal.
+    const bool goal_row = a == -1;
+    scratch_.clear();
+    for (std::int64_t b = top; b >= -1; --b) {
+        double best = (a == last() && b == last()) ? 0.0 : kUnreached;
+        for (const BEAD_SHAPE& bead : kBeadShapes) {
+            const std::int64_t from_a = a + bead.sources;
+            const std::int64_t from_b = b + bead.targets;
+            if (!allowed(bead.move) || from_a > last() || from_b > last()) continue;
+            const double from = bead.sources != 0 ? row(from_a).at(from_b) : scratch_.empty() ? kUnreached : scratch_.back();
+            // No bead costs below 0 here, so a predecessor as dear as the best so far cannot beat it.
+            if (!(from < best) || from > bound.limit) continue;
+            best = std::min(best, from + bead_cost(bead.move, from_a, from_b));
+        }
+        if (b < bottom && !goal_row && (bound.beam != 0 ? b < bottom - bound.beam : !(best <= bound.limit))) break;
+        scratch_.push_back(best);
+    }
+    keep_row(a, top, bound);
+}
+
+// Keeps the part of the swept row (scratch_[k] is position top - k) that the bound allows.
+void CSentenceAligner::keep_row(std::int64_t a, std::int64_t top, const SWEEP_BOUND& bound) {
+    const auto size = static_cast<std::int64_t>(scratch_.size());
+    std::int64_t low = 0;
+    std::int64_t high = size - 1;
+    if (a == -1) {
+        // The goal's row is kept whole.
+    } else if (bound.beam != 0) {
+        // Of equal costs the lowest position: free 0:1 beads over a side's empty tail come first.
+        const auto cheapest = static_cast<std::int64_t>(
+            std::min_element(scratch_.rbegin(), scratch_.rend()).base() - scratch_.begin() - 1);
+        low = std::max<std::int64_t>(0, cheapest - bound.beam);
+        high = std::min(size - 1, cheapest + bound.beam);
+    } else {
+        while (low < size && !(scratch_[low] <= bound.limit)) ++low;
+        while (high >= low && !(scratch_[high] <= bound.limit)) --high;
+    }
+    COST_ROW& kept = row(a);
+    kept.costs.clear();
+    if (low > high) return;
+    kept.first = top - high;
+    kept.costs.assign(scratch_.rbegin() + (size - 1 - high), scratch_.rbegin() + (size - low));
+}
+
+// From the goal back to the start, each node's bead is the one the heap search settled on: among
+// the predecessors whose cost plus the bead's gives the node's cost exactly, the heap search takes
+// its cost first from the one it expanded first, which is the cheapest. Two such predecessors of
+// equal cost leave the choice to the heap's inner order; the walk then stops at that node.
+WALK_END CSentenceAligner::walk_back(std::vector<ALIGNED_PAIR>& pairs, double limit, TIED_NODE& tie) {
+    pairs.clear();
+    pairs.reserve(sources_.size());
+    std::int64_t a = -1;
+    std::int64_t b = -1;
+    double here = row(a).at(b);
+    while (a != last() || b != last()) {
+        const BEAD_SHAPE* chosen = nullptr;
+        double chosen_from = 0.0;
+        bool tied = false;
+        for (const BEAD_SHAPE& bead : kBeadShapes) {
+            const std::int64_t from_a = a + bead.sources;
+            const std::int64_t from_b = b + bead.targets;
+            if (!allowed(bead.move) || from_a > last() || from_b > last()) continue;
+            const double from = row(from_a).at(from_b);
+            if (!(from <= limit) || from + bead_cost(bead.move, from_a, from_b) != here) continue;
+            if (chosen != nullptr && from == chosen_from) tied = true;
+            if (chosen == nullptr || from < chosen_from) chosen = &bead, chosen_from = from, tied = false;
+        }
+        if (chosen == nullptr) return WALK_END::LOST;
+        if (tied) {
+            tie = {a, b, chosen_from};
+            return WALK_END::TIED;
+        }
+        append_pair(pairs, a, b, chosen->sources, chosen->targets);
+        a += chosen->sources;
+        b += chosen->targets;
+        here = chosen_from;
+    }
+    return WALK_END::START;
+}
+
 void CSentenceAligner::reach(std::int32_t a, std::int32_t b, double cost, MOVE move) {
     const LATTICE_CELL reached = cell(a, b);
     if (reached.move != MOVE_NONE && !(cost < reached.cost)) return;
@@ -324,6 +563,7 @@ void CSentenceAligner::reach(std::int32_t a, std::int32_t b, double cost, MOVE m
 }
 
 void CSentenceAligner::expand(std::int32_t a, std::int32_t b, double cost) {
+    ++expansions_;
     if (b >= 0) reach(a, b - 1, cost + bead_cost(MOVE_INSERT, a, b), MOVE_INSERT);
     if (a >= 0) reach(a - 1, b, cost + bead_cost(MOVE_DELETE, a, b), MOVE_DELETE);
     if (a >= 0 && b >= 0) reach(a - 1, b - 1, cost + bead_cost(MOVE_ONE_TO_ONE, a, b), MOVE_ONE_TO_ONE);
@@ -334,25 +574,38 @@ void CSentenceAligner::expand(std::int32_t a, std::int32_t b, double cost) {
 }
 
 // Best-first from the end of both lists to their start; only the nodes the search reaches get a cell.
-bool CSentenceAligner::search() {
-    const auto last = static_cast<std::int32_t>(sources_.size()) - 1;
-    SEARCH_NODE current{0.0, last, last};
+// The search pauses once the cheapest entry left costs more than `settle_up_to` and a later call
+// goes on from there; it ends when the goal is the cheapest entry.
+bool CSentenceAligner::search(double settle_up_to) {
+    if (!lattice_) {
+        lattice_.emplace(sources_.size() + 1, sources_.size() + 1);
+        current_ = {0.0, static_cast<std::int32_t>(last()), static_cast<std::int32_t>(last())};
+        current_pending_ = true;
+    }
     for (;;) {
-        const LATTICE_CELL reached = cell(current.source, current.target);
-        const bool stale = reached.move != MOVE_NONE && reached.cost < current.cost;
-        if (!stale) expand(current.source, current.target, current.cost);
+        if (current_pending_) {
+            const LATTICE_CELL reached = cell(current_.source, current_.target);
+            const bool stale = reached.move != MOVE_NONE && reached.cost < current_.cost;
+            if (!stale) expand(current_.source, current_.target, current_.cost);
+            current_pending_ = false;
+        }
         if (heap_.empty()) return false;
         if (heap_.top().source == -1 && heap_.top().target == -1) return true;
-        current = heap_.pop();
+        if (heap_.top().cost > settle_up_to) return true;
+        current_ = heap_.pop();
+        current_pending_ = true;
     }
 }
 
 std::uint64_t CSentenceAligner::read_path(std::vector<ALIGNED_PAIR>& pairs) const {
     pairs.clear();
     pairs.reserve(sources_.size());
+    return append_path(pairs, -1, -1) ? pairs.size() : 0;
+}
+
+// Appends the beads the lattice's moves give from the node (d, i) to the start.
+bool CSentenceAligner::append_path(std::vector<ALIGNED_PAIR>& pairs, std::int32_t d, std::int32_t i) const {
     const auto last = static_cast<std::int32_t>(sources_.size()) - 1;
-    std::int32_t d = -1;
-    std::int32_t i = -1;
     while (d != last || i != last) {
         const std::uint16_t move = cell(d, i).move;
         std::int32_t sources = 0;
@@ -364,17 +617,14 @@ std::uint64_t CSentenceAligner::read_path(std::vector<ALIGNED_PAIR>& pairs) cons
         case MOVE_ONE_TO_TWO: sources = 1; targets = 2; break;
         case MOVE_TWO_TO_ONE: sources = 2; targets = 1; break;
         case MOVE_TWO_TO_TWO: sources = targets = 2; break;
-        default: return 0;
+        default: return false;
         }
-        if (d + sources > last || i + targets > last) return 0;
-        ALIGNED_PAIR pair;
-        if (sources != 0) pair.source_first = d + 1, pair.source_last = d + sources;
-        if (targets != 0) pair.target_first = i + 1, pair.target_last = i + targets;
-        pairs.push_back(pair);
+        if (d + sources > last || i + targets > last) return false;
+        append_pair(pairs, d, i, sources, targets);
         d += sources;
         i += targets;
     }
-    return pairs.size();
+    return true;
 }
 
 }  // namespace
@@ -402,19 +652,36 @@ std::uint64_t count_dictionary_matches(const std::vector<DICTIONARY_HIT>& hits, 
     return CMatchFinder(hits, target_ids).count();
 }
 
-std::uint64_t align_sentences(std::vector<ALIGNED_PAIR>& pairs, const std::vector<SENTENCE_ROW>& rows,
-                              bool allow_merge, bool allow_two_to_two, const DICTIONARY_LOOKUP& lookup) {
+std::uint64_t align_sentences_by(LATTICE_SEARCH search, LATTICE_SEARCH_REPORT& report, std::vector<ALIGNED_PAIR>& pairs,
+                                 const std::vector<SENTENCE_ROW>& rows, bool allow_merge, bool allow_two_to_two,
+                                 const DICTIONARY_LOOKUP& lookup) {
+    report = {};
     try {
         CSentenceAligner aligner(allow_merge, allow_two_to_two, lookup);
-        if (aligner.prepare(rows) && aligner.search()) {
-            const std::uint64_t count = aligner.read_path(pairs);
-            if (count != 0) return count;
+        if (aligner.prepare(rows)) {
+            if (search == LATTICE_SEARCH::SWEEP_FIRST && aligner.sweep(pairs, report.swept_nodes)) {
+                report.heap_expansions = aligner.expansions();
+                return pairs.size();
+            }
+            report.heap = true;
+            const bool found = aligner.search();
+            report.heap_expansions = aligner.expansions();
+            if (found) {
+                const std::uint64_t count = aligner.read_path(pairs);
+                if (count != 0) return count;
+            }
         }
     } catch (const std::bad_alloc&) {
         // The caller keeps its records as they were.
     }
     pairs.clear();
     return 0;
+}
+
+std::uint64_t align_sentences(std::vector<ALIGNED_PAIR>& pairs, const std::vector<SENTENCE_ROW>& rows,
+                              bool allow_merge, bool allow_two_to_two, const DICTIONARY_LOOKUP& lookup) {
+    LATTICE_SEARCH_REPORT report;
+    return align_sentences_by(LATTICE_SEARCH::SWEEP_FIRST, report, pairs, rows, allow_merge, allow_two_to_two, lookup);
 }
 
 }  // namespace qelt

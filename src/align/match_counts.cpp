@@ -1,0 +1,66 @@
+#include "align/match_counts.h"
+
+#include <algorithm>
+
+namespace qelt {
+namespace {
+
+constexpr std::uint16_t kNotCounted = 0xFFFF;
+// A source whose first words stand in more targets than this (white space, a very common word) is
+// counted afresh on every request rather than given a list as long as the document.
+constexpr std::size_t kMaxListed = 4096;
+
+}  // namespace
+
+CMatchCounts::CMatchCounts(std::vector<const std::vector<DICTIONARY_HIT>*> hits, std::vector<std::u32string_view> targets)
+    : hits_(std::move(hits)), targets_(std::move(targets)), candidates_(hits_.size()) {
+    for (const std::vector<DICTIONARY_HIT>* source_hits : hits_) {
+        for (const DICTIONARY_HIT& hit : *source_hits) {
+            if (!hit.ids.empty()) holders_.try_emplace(hit.ids.front());
+        }
+    }
+    for (std::size_t t = 0; t < targets_.size(); ++t) {
+        for (const char32_t id : targets_[t]) {
+            const auto found = holders_.find(id);
+            if (found == holders_.end()) continue;
+            std::vector<std::uint32_t>& holders = found->second;
+            if (holders.empty() || holders.back() != t) holders.push_back(static_cast<std::uint32_t>(t));
+        }
+    }
+}
+
+void CMatchCounts::list_candidates(std::size_t source) {
+    CANDIDATES& candidates = candidates_[source];
+    candidates.listed = true;
+    std::vector<std::uint32_t>& targets = candidates.targets;
+    for (const DICTIONARY_HIT& hit : *hits_[source]) {
+        if (hit.ids.empty()) continue;
+        const std::vector<std::uint32_t>& holders = holders_.at(hit.ids.front());
+        targets.insert(targets.end(), holders.begin(), holders.end());
+        if (targets.size() > kMaxListed) {
+            candidates.too_many = true;
+            targets = {};
+            return;
+        }
+    }
+    std::sort(targets.begin(), targets.end());
+    targets.erase(std::unique(targets.begin(), targets.end()), targets.end());
+    candidates.counts.assign(targets.size(), kNotCounted);
+}
+
+std::uint64_t CMatchCounts::count(std::size_t source, std::size_t target) {
+    const std::vector<DICTIONARY_HIT>& hits = *hits_[source];
+    if (hits.empty()) return 0;
+    CANDIDATES& candidates = candidates_[source];
+    if (!candidates.listed) list_candidates(source);
+    if (candidates.too_many) return count_dictionary_matches(hits, targets_[target]);
+    const auto found = std::lower_bound(candidates.targets.begin(), candidates.targets.end(), target);
+    if (found == candidates.targets.end() || *found != target) return 0;
+    std::uint16_t& known = candidates.counts[static_cast<std::size_t>(found - candidates.targets.begin())];
+    if (known != kNotCounted) return known;
+    const std::uint64_t count = count_dictionary_matches(hits, targets_[target]);
+    if (count < kNotCounted) known = static_cast<std::uint16_t>(count);
+    return count;
+}
+
+}  // namespace qelt

@@ -1,0 +1,43 @@
+#pragma once
+// The dictionary evidence of the (source, target) pairs of one alignment, counted when first asked.
+// A match can only begin at a target word that begins one of the source's dictionary translations,
+// so each source lists the few targets holding such a word; every other pair counts 0 at once,
+// and only listed pairs keep a count.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "align/sentence_aligner.h"
+
+namespace qelt {
+
+class CMatchCounts {
+public:
+    // One hit list per source (ordered as count_dictionary_matches takes it) and one id string per
+    // target; both must outlive the counts.
+    CMatchCounts(std::vector<const std::vector<DICTIONARY_HIT>*> hits, std::vector<std::u32string_view> targets);
+
+    // count_dictionary_matches of the source's hits in the target's ids.
+    std::uint64_t count(std::size_t source, std::size_t target);
+
+private:
+    struct CANDIDATES {
+        bool listed = false;
+        bool too_many = false;
+        std::vector<std::uint32_t> targets;
+        std::vector<std::uint16_t> counts;
+    };
+
+    void list_candidates(std::size_t source);
+
+    std::vector<const std::vector<DICTIONARY_HIT>*> hits_;
+    std::vector<std::u32string_view> targets_;
+    // The targets holding each word that begins some hit, in target order.
+    std::unordered_map<char32_t, std::vector<std::uint32_t>> holders_;
+    std::vector<CANDIDATES> candidates_;
+};
+
+}  // namespace qelt
