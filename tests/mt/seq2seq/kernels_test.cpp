@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -137,6 +139,40 @@ TEST(Seq2SeqKernels, Avx2ProductsOfEveryStoredType) {
     if (!cpu_supports_avx2_kernels())
         GTEST_SKIP() << "this processor lacks AVX2, FMA or F16C";
     expect_products(KernelSet::AVX2);
+}
+
+void expect_exp_sums(KernelSet set) {
+    std::minstd_rand random(5);
+    std::uniform_real_distribution<float> uniform(-30, 30);
+    // Lengths around the 8- and 16-wide blocks; rows with values far below the largest (whose
+    // exponentials vanish), the lowest float (a disabled token) and one repeated value.
+    for (const std::size_t n : {1u, 5u, 8u, 15u, 16u, 17u, 33u, 1000u}) {
+        for (int kind = 0; kind < 3; ++kind) {
+            SCOPED_TRACE(::testing::Message() << "length " << n << " kind " << kind);
+            std::vector<float> x(n);
+            for (float& v : x)
+                v = kind == 2 ? 4.5f : uniform(random);
+            if (kind == 1) {
+                x[n / 2] = std::numeric_limits<float>::lowest();
+                x[n - 1] = -200;
+            }
+            const double largest = *std::max_element(x.begin(), x.end());
+            double want = 0;
+            for (const float v : x)
+                want += std::exp(double(v) - largest);
+            const EXP_SUM got = matvec_kernels(set).exp_sum(x.data(), n);
+            EXPECT_EQ(got.largest, float(largest));
+            EXPECT_NEAR(got.sum, want, 2e-6 * want);
+        }
+    }
+}
+
+TEST(Seq2SeqKernels, PortableExpSums) { expect_exp_sums(KernelSet::PORTABLE); }
+
+TEST(Seq2SeqKernels, Avx2ExpSums) {
+    if (!cpu_supports_avx2_kernels())
+        GTEST_SKIP() << "this processor lacks AVX2, FMA or F16C";
+    expect_exp_sums(KernelSet::AVX2);
 }
 
 TEST(Seq2SeqKernels, ASetTheProcessorLacksIsNeverChosen) {

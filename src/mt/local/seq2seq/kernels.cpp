@@ -2,10 +2,12 @@
 
 #include "mt/local/seq2seq/half_float.h"
 
+#include <algorithm>
 #include <atomic>
 #if defined(__x86_64__) || defined(__i386__)
 #include <cpuid.h>
 #endif
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -50,9 +52,20 @@ void bfloat16_portable(const WEIGHT_MATRIX& w, const float* x, std::size_t n, fl
     matvec_rows<std::uint16_t>(w, x, n, y, ldy, b, e, bfloat16_to_float);
 }
 
-const MATVEC_KERNELS portable_kernels{nullptr, int8_portable, float16_portable, int16_portable, bfloat16_portable};
+EXP_SUM exp_sum_portable(const float* x, std::size_t n) {
+    EXP_SUM result{n > 0 ? x[0] : 0.0f, 0.0f};
+    for (std::size_t i = 1; i < n; ++i)
+        result.largest = std::max(result.largest, x[i]);
+    for (std::size_t i = 0; i < n; ++i)
+        result.sum += std::exp(x[i] - result.largest);
+    return result;
+}
+
+const MATVEC_KERNELS portable_kernels{nullptr,        int8_portable,     float16_portable,
+                                      int16_portable, bfloat16_portable, exp_sum_portable};
 // int16 and bfloat16 weights are rare in shipped models; they keep the portable loops.
-const MATVEC_KERNELS avx2_kernels{avx2::float32, avx2::int8, avx2::float16, int16_portable, bfloat16_portable};
+const MATVEC_KERNELS avx2_kernels{avx2::float32,  avx2::int8,        avx2::float16,
+                                  int16_portable, bfloat16_portable, avx2::exp_sum};
 
 std::atomic<KernelSet>& chosen_set() {
     static std::atomic<KernelSet> set{cpu_supports_avx2_kernels() ? KernelSet::AVX2 : KernelSet::PORTABLE};

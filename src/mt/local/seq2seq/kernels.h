@@ -24,6 +24,14 @@ struct WEIGHT_MATRIX {
 using MATVEC_FUNCTION = void (*)(const WEIGHT_MATRIX& w, const float* x, std::size_t n, float* y, std::size_t ldy,
                                  std::size_t row_begin, std::size_t row_end);
 
+// The largest of x[0 … n) and Σ exp(x[i] − largest): a row's log-softmax is x − (largest + log sum).
+// The sum adds values ≥ 0 in any order, so the instruction sets' sums differ only in rounding.
+struct EXP_SUM {
+    float largest;
+    float sum;
+};
+using EXP_SUM_FUNCTION = EXP_SUM (*)(const float* x, std::size_t n);
+
 struct MATVEC_KERNELS {
     // Null: float32 weights go through Eigen's products.
     MATVEC_FUNCTION float32;
@@ -31,6 +39,8 @@ struct MATVEC_KERNELS {
     MATVEC_FUNCTION float16;
     MATVEC_FUNCTION int16;
     MATVEC_FUNCTION bfloat16;
+    // Over the vocabulary once per hypothesis and step.
+    EXP_SUM_FUNCTION exp_sum;
 };
 
 enum class KernelSet { PORTABLE, AVX2 };
@@ -55,6 +65,7 @@ void int8(const WEIGHT_MATRIX& w, const float* x, std::size_t n, float* y, std::
           std::size_t row_end);
 void float16(const WEIGHT_MATRIX& w, const float* x, std::size_t n, float* y, std::size_t ldy, std::size_t row_begin,
              std::size_t row_end);
+EXP_SUM exp_sum(const float* x, std::size_t n);
 }  // namespace avx2
 
 }  // namespace qelt::seq2seq

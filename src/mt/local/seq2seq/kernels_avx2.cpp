@@ -139,7 +139,67 @@ void matvec(const WEIGHT_MATRIX& w, const float* x, std::size_t n, float* y, std
     }
 }
 
+// exp(x) for x ≤ 0, to about one unit in the last place: 2^n · p(r) with x = n·ln 2 + r, |r| ≤ ½ ln 2,
+// and p a polynomial of degree 7. Below −87 the result is 0.
+__m256 exp_of_non_positive(__m256 x) {
+    const __m256 lowest = _mm256_set1_ps(-87.0f);
+    const __m256 below = _mm256_cmp_ps(x, lowest, _CMP_LT_OQ);
+    x = _mm256_max_ps(x, lowest);
+    const __m256 n = _mm256_round_ps(_mm256_mul_ps(x, _mm256_set1_ps(1.44269504088896341f)),
+                                     _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+    // ln 2 in two parts, so that n · ln 2 is subtracted without rounding.
+    __m256 r = _mm256_fnmadd_ps(n, _mm256_set1_ps(0.693359375f), x);
+    r = _mm256_fnmadd_ps(n, _mm256_set1_ps(-2.12194440e-4f), r);
+    __m256 p = _mm256_set1_ps(1.9875691500e-4f);
+    p = _mm256_fmadd_ps(p, r, _mm256_set1_ps(1.3981999507e-3f));
+    p = _mm256_fmadd_ps(p, r, _mm256_set1_ps(8.3334519073e-3f));
+    p = _mm256_fmadd_ps(p, r, _mm256_set1_ps(4.1665795894e-2f));
+    p = _mm256_fmadd_ps(p, r, _mm256_set1_ps(1.6666665459e-1f));
+    p = _mm256_fmadd_ps(p, r, _mm256_set1_ps(5.0000001201e-1f));
+    p = _mm256_fmadd_ps(p, _mm256_mul_ps(r, r), _mm256_add_ps(r, _mm256_set1_ps(1.0f)));
+    const __m256i exponent = _mm256_slli_epi32(_mm256_add_epi32(_mm256_cvtps_epi32(n), _mm256_set1_epi32(127)), 23);
+    return _mm256_andnot_ps(below, _mm256_mul_ps(p, _mm256_castsi256_ps(exponent)));
+}
+
+float horizontal_max(__m256 v) {
+    const __m128 quad = _mm_max_ps(_mm256_castps256_ps128(v), _mm256_extractf128_ps(v, 1));
+    const __m128 pair = _mm_max_ps(quad, _mm_movehl_ps(quad, quad));
+    return _mm_cvtss_f32(_mm_max_ss(pair, _mm_shuffle_ps(pair, pair, 1)));
+}
+
 }  // namespace
+
+EXP_SUM exp_sum(const float* x, std::size_t n) {
+    if (n == 0)
+        return {0.0f, 0.0f};
+    std::size_t i = 0;
+    __m256 largest8 = _mm256_set1_ps(x[0]);
+    for (; i + 8 <= n; i += 8)
+        largest8 = _mm256_max_ps(largest8, _mm256_loadu_ps(x + i));
+    float largest = horizontal_max(largest8);
+    for (; i < n; ++i)
+        largest = x[i] > largest ? x[i] : largest;
+    const __m256 shift = _mm256_set1_ps(largest);
+    __m256 sums[2] = {_mm256_setzero_ps(), _mm256_setzero_ps()};
+    i = 0;
+    for (; i + 16 <= n; i += 16) {
+        sums[0] = _mm256_add_ps(sums[0], exp_of_non_positive(_mm256_sub_ps(_mm256_loadu_ps(x + i), shift)));
+        sums[1] = _mm256_add_ps(sums[1], exp_of_non_positive(_mm256_sub_ps(_mm256_loadu_ps(x + i + 8), shift)));
+    }
+    if (i + 8 <= n) {
+        sums[0] = _mm256_add_ps(sums[0], exp_of_non_positive(_mm256_sub_ps(_mm256_loadu_ps(x + i), shift)));
+        i += 8;
+    }
+    float sum = horizontal_sum(_mm256_add_ps(sums[0], sums[1]));
+    if (i < n) {
+        // The last few through a full block; the lanes past the end hold −100, whose exponential is 0.
+        alignas(32) float rest[8];
+        for (int k = 0; k < 8; ++k)
+            rest[k] = i + std::size_t(k) < n ? x[i + std::size_t(k)] - largest : -100.0f;
+        sum += horizontal_sum(exp_of_non_positive(_mm256_load_ps(rest)));
+    }
+    return {largest, sum};
+}
 
 void float32(const WEIGHT_MATRIX& w, const float* x, std::size_t n, float* y, std::size_t ldy, std::size_t row_begin,
              std::size_t row_end) {

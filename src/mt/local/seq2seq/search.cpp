@@ -32,9 +32,9 @@ void disable_tokens(const SEARCH_SETTINGS& settings, std::size_t step, Matrix& l
 }
 
 // The log-probabilities of a row of logits are logit − (max + log Σ exp(logit − max)).
-float log_normaliser(Eigen::Ref<const Eigen::RowVectorXf> row) {
-    const float top = row.maxCoeff();
-    return top + std::log((row.array() - top).exp().sum());
+float log_normaliser(const float* row, std::size_t size, const COMPUTE_CONTEXT& compute) {
+    const EXP_SUM exp_sum = compute.kernels->exp_sum(row, size);
+    return exp_sum.largest + std::log(exp_sum.sum);
 }
 
 // Row by row, a row per thread: a beam's rows span the whole vocabulary.
@@ -42,7 +42,7 @@ void log_softmax(Matrix& logits, const COMPUTE_CONTEXT& compute) {
     compute.team->parallel_for(std::size_t(logits.rows()), 1, [&](std::size_t begin, std::size_t end) {
         for (std::size_t i = begin; i < end; ++i) {
             auto row = logits.row(Eigen::Index(i));
-            row.array() -= log_normaliser(row);
+            row.array() -= log_normaliser(row.data(), std::size_t(row.size()), compute);
         }
     });
 }
@@ -71,9 +71,8 @@ inline void keep_if_better(const CANDIDATE& candidate, std::size_t count, std::v
 
 // The best `count` continuations of one hypothesis, from its raw logits, in token order.
 std::vector<CANDIDATE> row_candidates(const float* logits, std::size_t vocabulary, float log_probability,
-                                      std::size_t parent, std::size_t count) {
-    const Eigen::Map<const Eigen::RowVectorXf> row(logits, Eigen::Index(vocabulary));
-    const float normaliser = log_normaliser(row);
+                                      std::size_t parent, std::size_t count, const COMPUTE_CONTEXT& compute) {
+    const float normaliser = log_normaliser(logits, vocabulary, compute);
     std::vector<CANDIDATE> best;
     best.reserve(count + 1);
     for (std::size_t id = 0; id < vocabulary; ++id)
@@ -95,7 +94,8 @@ std::vector<CANDIDATE> best_candidates(const Matrix& logits, const std::vector<L
     std::vector<std::vector<CANDIDATE>> per_row(live.size());
     compute.team->parallel_for(live.size(), 1, [&](std::size_t begin, std::size_t end) {
         for (std::size_t h = begin; h < end; ++h)
-            per_row[h] = row_candidates(logits.data() + h * vocabulary, vocabulary, live[h].log_probability, h, count);
+            per_row[h] = row_candidates(logits.data() + h * vocabulary, vocabulary, live[h].log_probability, h, count,
+                                        compute);
     });
     best.reserve(count + 1);
     for (const std::vector<CANDIDATE>& row : per_row)
