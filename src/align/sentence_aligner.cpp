@@ -224,11 +224,17 @@ struct COST_ROW {
     }
 };
 
-// What a sweep keeps of each row: the nodes costing at most `limit`, or, when `beam` is above 0,
-// those within `beam` positions of the row's cheapest node.
-struct SWEEP_BOUND {
+// One pass over the lattice rows. From the start, a node's cost is the cheapest chain from the start
+// to it; from the goal, the cheapest chain from it to the goal. A row keeps the nodes whose cost
+// plus `estimate` is at most `limit`, or, with a `beam` above 0, those within `beam` positions of the
+// row's cheapest node. The estimate of a node is its cost from the goal in `goal_costs` but at most
+// `goal_cap`, which every node missing there costs more than; none without `goal_costs`.
+struct SWEEP {
+    bool from_start = true;
     double limit = kUnreached;
     std::int64_t beam = 0;
+    const std::vector<COST_ROW>* goal_costs = nullptr;
+    double goal_cap = 0.0;
 };
 
 // Where a walk back from the goal ended: at the start, at a node whose cheapest predecessors tie,
@@ -277,9 +283,9 @@ private:
         return move != MOVE_TWO_TO_TWO || allow_two_to_two_;
     }
     bool some_bead_may_cost_below_zero() const;
-    void sweep_rows(const SWEEP_BOUND& bound);
-    void sweep_row(std::int64_t a, const SWEEP_BOUND& bound);
-    void keep_row(std::int64_t a, std::int64_t top, const SWEEP_BOUND& bound);
+    void sweep_rows(const SWEEP& sweep, std::vector<COST_ROW>& rows);
+    void sweep_row(std::int64_t a, const SWEEP& sweep, std::vector<COST_ROW>& rows);
+    void keep_row(std::int64_t a, std::int64_t begin, const SWEEP& sweep, std::vector<COST_ROW>& rows);
     WALK_END walk_back(std::vector<ALIGNED_PAIR>& pairs, double limit, TIED_NODE& tie);
     bool append_path(std::vector<ALIGNED_PAIR>& pairs, std::int32_t d, std::int32_t i) const;
     COST_ROW& row(std::int64_t a) { return rows_[static_cast<std::size_t>(a + 1)]; }
@@ -307,6 +313,7 @@ private:
     std::optional<CLengthCosts> length_costs_;
     std::optional<CMatchCounts> match_counts_;
     std::vector<COST_ROW> rows_;
+    std::vector<COST_ROW> goal_rows_;
     std::vector<double> scratch_;
     std::optional<CSparseLattice> lattice_;
     CSearchHeap heap_;
@@ -437,17 +444,27 @@ bool CSentenceAligner::some_bead_may_cost_below_zero() const {
 // The lattice is acyclic: every bead leads from a row to the same or a lower one, and within a row
 // to a lower position. Sweeping the rows from the start's down to the goal's, each node takes the
 // cheapest of its predecessors' costs plus the bead's, summed as the heap search sums them, so every
-// node the sweep keeps has exactly the heap search's cost. A first sweep in a narrow beam gives the
-// cost of some chain; the second keeps every node no dearer than that, which holds every node of
-// every cheapest chain.
+// node the sweep keeps has exactly the heap search's cost. A sweep in a narrow beam gives the cost
+// of some chain. A sweep from the goal, up to half of that, gives every node near the goal its cost
+// to the goal, and any other node more than that half; with these estimates (never above a node's
+// real cost to the goal, and never falling by more than a bead costs) the sweep from the start
+// keeps only nodes whose cost and estimate stay within the chain's cost, which holds every node of
+// every cheapest chain, each with its exact cost.
 bool CSentenceAligner::sweep(std::vector<ALIGNED_PAIR>& pairs, std::uint64_t& kept_nodes) {
     if (some_bead_may_cost_below_zero()) return false;
-    sweep_rows({kUnreached, 64});
-    const double limit = row(-1).at(-1);
-    if (!std::isfinite(limit)) return false;
-    sweep_rows({limit, 0});
+    sweep_rows({.beam = 32}, rows_);
+    const double chain_cost = row(-1).at(-1);
+    if (!std::isfinite(chain_cost)) return false;
+    // Rounding of sums in the two directions stays far within this margin.
+    const double limit = chain_cost * (1.0 + 1e-7) + 1e-9;
+    const double half = chain_cost / 2.0;
+    sweep_rows({.from_start = false, .limit = half}, goal_rows_);
+    sweep_rows({.limit = limit, .goal_costs = &goal_rows_, .goal_cap = half}, rows_);
     kept_nodes = 0;
-    for (const COST_ROW& kept : rows_) kept_nodes += kept.costs.size();
+    for (const std::vector<COST_ROW>* rows : {&rows_, &goal_rows_}) {
+        for (const COST_ROW& kept : *rows) kept_nodes += kept.costs.size();
+    }
+    goal_rows_ = {};
     TIED_NODE tie;
     const WALK_END end = walk_back(pairs, limit, tie);
     if (end != WALK_END::TIED) return end == WALK_END::START;
@@ -458,65 +475,95 @@ bool CSentenceAligner::sweep(std::vector<ALIGNED_PAIR>& pairs, std::uint64_t& ke
     return append_path(pairs, static_cast<std::int32_t>(tie.a), static_cast<std::int32_t>(tie.b));
 }
 
-void CSentenceAligner::sweep_rows(const SWEEP_BOUND& bound) {
-    rows_.clear();
-    rows_.resize(static_cast<std::size_t>(last() + 2));
-    for (std::int64_t a = last(); a >= -1; --a) sweep_row(a, bound);
+void CSentenceAligner::sweep_rows(const SWEEP& sweep, std::vector<COST_ROW>& rows) {
+    rows.clear();
+    rows.resize(static_cast<std::size_t>(last() + 2));
+    for (std::int64_t i = -1; i <= last(); ++i) sweep_row(sweep.from_start ? last() - 1 - i : i, sweep, rows);
     scratch_ = {};
 }
 
-void CSentenceAligner::sweep_row(std::int64_t a, const SWEEP_BOUND& bound) {
-    std::int64_t top = a == last() ? last() : -2;
-    std::int64_t bottom = a == last() ? last() : last() + 1;
-    for (const BEAD_SHAPE& bead : kBeadShapes) {
-        if (bead.sources == 0 || !allowed(bead.move) || a + bead.sources > last()) continue;
-        const COST_ROW& from = row(a + bead.sources);
-        if (from.costs.empty()) continue;
-        top = std::max(top, from.last() - bead.targets);
-        bottom = std::min(bottom, from.first - bead.targets);
-    }
-    // Below the nodes the rows above reach, only 0:1 beads lead on; the goal's row must reach the goal.
-    const bool goal_row = a == -1;
-    scratch_.clear();
-    for (std::int64_t b = top; b >= -1; --b) {
-        double best = (a == last() && b == last()) ? 0.0 : kUnreached;
-        for (const BEAD_SHAPE& bead : kBeadShapes) {
-            const std::int64_t from_a = a + bead.sources;
-            const std::int64_t from_b = b + bead.targets;
-            if (!allowed(bead.move) || from_a > last() || from_b > last()) continue;
-            const double from = bead.sources != 0 ? row(from_a).at(from_b) : scratch_.empty() ? kUnreached : scratch_.back();
-            // No bead costs below 0 here, so a predecessor as dear as the best so far cannot beat it.
-            if (!(from < best) || from > bound.limit) continue;
-            best = std::min(best, from + bead_cost(bead.move, from_a, from_b));
-        }
-        if (b < bottom && !goal_row && (bound.beam != 0 ? b < bottom - bound.beam : !(best <= bound.limit))) break;
-        scratch_.push_back(best);
-    }
-    keep_row(a, top, bound);
+double estimate(const SWEEP& sweep, std::int64_t a, std::int64_t b) {
+    if (sweep.goal_costs == nullptr) return 0.0;
+    return std::min((*sweep.goal_costs)[static_cast<std::size_t>(a + 1)].at(b), sweep.goal_cap);
 }
 
-// Keeps the part of the swept row (scratch_[k] is position top - k) that the bound allows.
-void CSentenceAligner::keep_row(std::int64_t a, std::int64_t top, const SWEEP_BOUND& bound) {
+// From the start, a row's positions run downwards (a 0:1 bead leads to the next lower one); from
+// the goal, upwards.
+void CSentenceAligner::sweep_row(std::int64_t a, const SWEEP& sweep, std::vector<COST_ROW>& rows) {
+    const std::int64_t sign = sweep.from_start ? 1 : -1;
+    const std::int64_t origin = sweep.from_start ? last() : -1;
+    const auto kept = [&rows](std::int64_t row) -> const COST_ROW& { return rows[static_cast<std::size_t>(row + 1)]; };
+    // The positions that beads from the rows swept before reach.
+    std::int64_t low = a == origin ? origin : last() + 1;
+    std::int64_t high = a == origin ? origin : -2;
+    for (const BEAD_SHAPE& bead : kBeadShapes) {
+        const std::int64_t from_a = a + sign * bead.sources;
+        if (bead.sources == 0 || !allowed(bead.move) || from_a < -1 || from_a > last()) continue;
+        const COST_ROW& from = kept(from_a);
+        if (from.costs.empty()) continue;
+        low = std::min(low, from.first - sign * bead.targets);
+        high = std::max(high, from.last() - sign * bead.targets);
+    }
+    low = std::max<std::int64_t>(low, -1);
+    high = std::min(high, last());
+    if (low > high) return;
+    const std::int64_t begin = sweep.from_start ? high : low;
+    const std::int64_t reached_end = sweep.from_start ? low : high;
+    // The beam's goal row must reach the goal, through 0:1 beads past the reached positions.
+    const bool whole_row = sweep.beam != 0 && a == -1;
+    scratch_.clear();
+    for (std::int64_t b = begin; b >= -1 && b <= last(); b -= sign) {
+        double best = (a == origin && b == origin) ? 0.0 : kUnreached;
+        for (const BEAD_SHAPE& bead : kBeadShapes) {
+            const std::int64_t from_a = a + sign * bead.sources;
+            const std::int64_t from_b = b + sign * bead.targets;
+            if (!allowed(bead.move) || from_a < -1 || from_a > last() || from_b < -1 || from_b > last()) continue;
+            const double from =
+                bead.sources != 0 ? kept(from_a).at(from_b) : scratch_.empty() ? kUnreached : scratch_.back();
+            // No bead costs below 0 here, so a neighbour as dear as the best so far cannot beat it.
+            if (!(from < best)) continue;
+            best = std::min(best, from + (sweep.from_start ? bead_cost(bead.move, from_a, from_b)
+                                                           : bead_cost(bead.move, a, b)));
+        }
+        const std::int64_t past = (reached_end - b) * sign;
+        if (past > 0 && !whole_row) {
+            if (sweep.beam != 0 ? past > sweep.beam : !(best + estimate(sweep, a, b) <= sweep.limit)) break;
+        }
+        scratch_.push_back(best);
+    }
+    keep_row(a, begin, sweep, rows);
+}
+
+// Keeps the part of the swept row (scratch_[k] is the position k steps from `begin`) that the sweep
+// allows.
+void CSentenceAligner::keep_row(std::int64_t a, std::int64_t begin, const SWEEP& sweep, std::vector<COST_ROW>& rows) {
+    const std::int64_t step = sweep.from_start ? -1 : 1;
     const auto size = static_cast<std::int64_t>(scratch_.size());
-    std::int64_t low = 0;
-    std::int64_t high = size - 1;
-    if (a == -1) {
-        // The goal's row is kept whole.
-    } else if (bound.beam != 0) {
+    const auto allowed_at = [&](std::int64_t k) {
+        return scratch_[k] + estimate(sweep, a, begin + step * k) <= sweep.limit;
+    };
+    std::int64_t first = 0;
+    std::int64_t end = size - 1;
+    if (sweep.beam != 0 && a != -1) {
         // Of equal costs the lowest position: free 0:1 beads over a side's empty tail come first.
         const auto cheapest = static_cast<std::int64_t>(
             std::min_element(scratch_.rbegin(), scratch_.rend()).base() - scratch_.begin() - 1);
-        low = std::max<std::int64_t>(0, cheapest - bound.beam);
-        high = std::min(size - 1, cheapest + bound.beam);
-    } else {
-        while (low < size && !(scratch_[low] <= bound.limit)) ++low;
-        while (high >= low && !(scratch_[high] <= bound.limit)) --high;
+        first = std::max<std::int64_t>(0, cheapest - sweep.beam);
+        end = std::min(size - 1, cheapest + sweep.beam);
+    } else if (sweep.beam == 0) {
+        while (first < size && !allowed_at(first)) ++first;
+        while (end >= first && !allowed_at(end)) --end;
     }
-    COST_ROW& kept = row(a);
+    COST_ROW& kept = rows[static_cast<std::size_t>(a + 1)];
     kept.costs.clear();
-    if (low > high) return;
-    kept.first = top - high;
-    kept.costs.assign(scratch_.rbegin() + (size - 1 - high), scratch_.rbegin() + (size - low));
+    if (first > end) return;
+    if (step > 0) {
+        kept.first = begin + first;
+        kept.costs.assign(scratch_.begin() + first, scratch_.begin() + end + 1);
+    } else {
+        kept.first = begin - end;
+        kept.costs.assign(scratch_.rbegin() + (size - 1 - end), scratch_.rbegin() + (size - first));
+    }
 }
 
 // From the goal back to the start, each node's bead is the one the heap search settled on: among
