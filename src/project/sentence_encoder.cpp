@@ -27,13 +27,22 @@ WORD_CODE code_of(std::uint32_t id, TOKEN_KIND kind) {
 
 // Buffers of one thread of a batch.
 struct ENCODING_BUFFERS {
-    std::u16string source_wide;
-    std::u16string target_wide;
+    std::u16string wide;
     std::u16string folded;
-    std::string text;
+    std::string source_text;
+    std::string target_text;
     std::vector<std::string_view> tokens;
     std::vector<TOKEN_KIND> kinds;
 };
+
+// The folded UTF-8 text of an untrimmed side, straight from UTF-8 where that gives the same bytes;
+// false where the side does not convert to UTF-16.
+bool fold_side(std::string_view utf8, ENCODING_BUFFERS& buffers, std::string& text) {
+    if (fold_utf8_text(utf8, text)) return !text.empty();
+    if (utf8_to_wide(buffers.wide, utf8.data(), utf8.size()) == 0) return false;
+    fold_to_utf8(buffers.wide, false, buffers.folded, text);
+    return true;
+}
 
 }  // namespace
 
@@ -81,11 +90,11 @@ namespace {
 // gives no code. `oversized` tells of a known id beyond the code's id bits.
 template <typename NEW_WORD>
 bool read_side(const CDynamicVocabulyTable& words, CDynamicVocabulyTable& chunk_words, ENCODING_BUFFERS& buffers,
-               std::uint32_t pair, bool target, std::vector<WORD_CODE>& codes, std::vector<NEW_WORD>& new_words,
-               bool& oversized) {
+               std::string_view text, std::uint32_t pair, bool target, std::vector<WORD_CODE>& codes,
+               std::vector<NEW_WORD>& new_words, bool& oversized) {
     codes.clear();
     oversized = false;
-    if (tokenize(buffers.text, buffers.tokens, buffers.kinds, true) == 0) return false;
+    if (tokenize(text, buffers.tokens, buffers.kinds, true) == 0) return false;
     for (std::size_t i = 0; i < buffers.tokens.size(); ++i) {
         const TOKEN_KIND kind = buffers.kinds[i];
         if (is_separator_token(kind)) {
@@ -134,19 +143,16 @@ void CPairBatchEncoder::encode_chunk(CHUNK& chunk, const PAIR_TEXTS& texts, std:
         pair.encoded = false;
         pair.source.clear();
         pair.target.clear();
-        if (utf8_to_wide(buffers.source_wide, source.data(), source.size()) == 0 ||
-            utf8_to_wide(buffers.target_wide, target.data(), target.size()) == 0)
+        if (!fold_side(source, buffers, buffers.source_text) || !fold_side(target, buffers, buffers.target_text))
             continue;
         bool oversized = false;
-        fold_to_utf8(buffers.source_wide, false, buffers.folded, buffers.text);
-        if (!read_side(source_words_, chunk.source_words, buffers, local, false, pair.source, chunk.new_words,
-                       oversized))
+        if (!read_side(source_words_, chunk.source_words, buffers, buffers.source_text, local, false, pair.source,
+                       chunk.new_words, oversized))
             continue;
         chunk.states[local] |= CHUNK::kSourceRead | (oversized ? CHUNK::kSourceOversized : 0);
-        fold_to_utf8(buffers.target_wide, false, buffers.folded, buffers.text);
         // A target without words leaves no new word behind: only words make entries.
-        pair.encoded = read_side(target_words_, chunk.target_words, buffers, local, true, pair.target,
-                                 chunk.new_words, oversized);
+        pair.encoded = read_side(target_words_, chunk.target_words, buffers, buffers.target_text, local, true,
+                                 pair.target, chunk.new_words, oversized);
         if (oversized) chunk.states[local] |= CHUNK::kTargetOversized;
     }
 }

@@ -79,6 +79,87 @@ std::u16string_view fold_wide_text(std::u16string& buffer, std::u16string_view t
     return buffer;
 }
 
+namespace {
+
+bool is_continuation_byte(unsigned char byte) { return (byte & 0xC0) == 0x80; }
+
+// Writes a folded UTF-16 unit as UTF-8; null for a surrogate, which UTF-8 cannot hold alone.
+char* put_unit(char* out, std::uint32_t unit) {
+    if (unit < 0x80) {
+        *out++ = static_cast<char>(unit);
+    } else if (unit < 0x800) {
+        *out++ = static_cast<char>(0xC0 | (unit >> 6));
+        *out++ = static_cast<char>(0x80 | (unit & 0x3F));
+    } else if (unit < 0xD800 || unit > 0xDFFF) {
+        *out++ = static_cast<char>(0xE0 | (unit >> 12));
+        *out++ = static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
+        *out++ = static_cast<char>(0x80 | (unit & 0x3F));
+    } else {
+        return nullptr;
+    }
+    return out;
+}
+
+// The UTF-16 unit of the well-formed one- to three-byte sequence at `p` that is no surrogate, and
+// its length; length 0 for anything else.
+std::uint32_t read_bmp_unit(const unsigned char* p, const unsigned char* end, std::size_t& length) {
+    length = 0;
+    const unsigned char lead = p[0];
+    if (lead < 0x80) {
+        length = 1;
+        return lead;
+    }
+    if (lead >= 0xC2 && lead <= 0xDF && end - p >= 2 && is_continuation_byte(p[1])) {
+        length = 2;
+        return (lead & 0x1Fu) << 6 | (p[1] & 0x3Fu);
+    }
+    if (lead < 0xE0 || lead > 0xEF || end - p < 3 || !is_continuation_byte(p[1]) || !is_continuation_byte(p[2])) return 0;
+    const std::uint32_t unit = (lead & 0x0Fu) << 12 | (p[1] & 0x3Fu) << 6 | (p[2] & 0x3Fu);
+    if (unit < 0x800 || (unit >= 0xD800 && unit <= 0xDFFF)) return 0;
+    length = 3;
+    return unit;
+}
+
+}  // namespace
+
+namespace {
+
+constexpr unsigned char kNotAscii = 0xFF;
+
+// The folds of ASCII characters that stay ASCII; kNotAscii for those that do not.
+struct ASCII_FOLDS {
+    unsigned char bytes[0x80];
+    ASCII_FOLDS() {
+        for (std::uint32_t unit = 0; unit < 0x80; ++unit) {
+            const auto fold = static_cast<char16_t>(folding_table[unit]);
+            bytes[unit] = fold < 0x80 ? static_cast<unsigned char>(fold) : kNotAscii;
+        }
+    }
+};
+
+}  // namespace
+
+bool fold_utf8_text(std::string_view text, std::string& folded) {
+    static const ASCII_FOLDS ascii;
+    // A character folds to at most three bytes, and takes at least one.
+    folded.resize(text.size() * 3);
+    char* out = folded.data();
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* const end = p + text.size();
+    while (p < end) {
+        if (*p < 0x80 && ascii.bytes[*p] != kNotAscii) {
+            *out++ = static_cast<char>(ascii.bytes[*p++]);
+            continue;
+        }
+        std::size_t length = 0;
+        const std::uint32_t unit = read_bmp_unit(p, end, length);
+        if (length == 0 || (out = put_unit(out, static_cast<char16_t>(folding_table[unit]))) == nullptr) return false;
+        p += length;
+    }
+    folded.resize(static_cast<std::size_t>(out - folded.data()));
+    return true;
+}
+
 void join_word_ids(const CDynamicVocabulyTable& vocabulary, std::string& text, const std::vector<WORD_CODE>& codes) {
     join_codes(vocabulary, text, codes);
 }

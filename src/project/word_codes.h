@@ -60,6 +60,12 @@ void normalize_for_matching(std::string& text);
 // The folded text, held in the buffer; an empty text is returned unchanged.
 std::u16string_view fold_wide_text(std::u16string& buffer, std::u16string_view text);
 
+// The UTF-8 text folded as fold_wide_text folds its UTF-16 form, without converting it there and
+// back. False, with `folded` unspecified, for text whose conversion decides more than the fold:
+// malformed or overlong sequences, surrogates, characters beyond U+FFFF, and characters that fold
+// to a surrogate; such text takes the way through UTF-16.
+bool fold_utf8_text(std::string_view text, std::string& folded);
+
 // The text of a code sequence over a dynamic vocabulary: each word followed by one blank where
 // its separator bit is set.
 void join_word_ids(const CDynamicVocabulyTable& vocabulary, std::string& text, const std::vector<WORD_CODE>& codes);

@@ -1,6 +1,12 @@
 #include "project/word_codes.h"
 
+#include "text/character_tables.h"
+#include "text/utf8.h"
+
 #include <gtest/gtest.h>
+
+#include <random>
+#include <string>
 
 namespace qelt {
 namespace {
@@ -100,6 +106,70 @@ TEST(FoldWideText, FoldsIntoTheBufferAndKeepsEmptyText) {
     const std::u16string_view folded = fold_wide_text(buffer, u"\uFF21\u3000\uFE50");
     EXPECT_EQ(folded, u"A ,");
     EXPECT_EQ(folded.data(), buffer.data());
+}
+
+// What folding gives by way of UTF-16, as encoding did before it folded UTF-8 directly; empty
+// where the text does not convert.
+std::string fold_through_utf16(std::string_view text) {
+    std::u16string wide;
+    if (utf8_to_wide(wide, text.data(), text.size()) == 0) return {};
+    std::u16string buffer;
+    return wide_to_utf8(fold_wide_text(buffer, wide));
+}
+
+TEST(FoldUtf8Text, FoldsEveryCharacterAsTheWayThroughUtf16) {
+    std::string folded = "stale";
+    for (std::uint32_t unit = 0; unit <= 0xFFFF; ++unit) {
+        if (unit >= 0xD800 && unit <= 0xDFFF) continue;
+        const std::string text = wide_to_utf8(std::u16string(1, static_cast<char16_t>(unit)) + u"a\u4E2D");
+        SCOPED_TRACE(unit);
+        // Only a character that folds to a surrogate may go the other way.
+        if (!fold_utf8_text(text, folded)) {
+            const auto fold = static_cast<char16_t>(folding_table[unit]);
+            ASSERT_TRUE(fold >= 0xD800 && fold <= 0xDFFF);
+            continue;
+        }
+        ASSERT_EQ(folded, fold_through_utf16(text));
+    }
+}
+
+TEST(FoldUtf8Text, LeavesWhatConversionDecidesToTheWayThroughUtf16) {
+    const char* const refused[] = {
+        "\xF0\x9F\x98\x80",  // beyond U+FFFF
+        "a\xC0\x80",          // overlong
+        "\xE0\x80\x80" "b",  // overlong, which the conversion still takes
+        "\xED\xA0\x80\xED\xB0\x80",  // surrogates written one by one
+        "\xE4\xB8",           // cut short
+        "\x80",                // a continuation byte alone
+        "ok\xFF",
+    };
+    std::string folded;
+    for (const char* text : refused) {
+        SCOPED_TRACE(text);
+        EXPECT_FALSE(fold_utf8_text(text, folded));
+    }
+    ASSERT_TRUE(fold_utf8_text("", folded));
+    EXPECT_EQ(folded, "");
+    ASSERT_TRUE(fold_utf8_text("\xEF\xBC\xA1\xE3\x80\x80x\xEF\xB9\x90", folded));
+    EXPECT_EQ(folded, "A x,");
+}
+
+// Random bytes around the edges of the encoding: where the direct fold answers, it answers what the
+// way through UTF-16 gives.
+TEST(FoldUtf8Text, AgreesWithTheWayThroughUtf16OnRandomBytes) {
+    const unsigned char bytes[] = {'a', 'Z', ' ', 0x00, 0x7F, 0x80, 0xBF, 0xC2, 0xDF, 0xE0, 0xA0,
+                                   0xED, 0x9F, 0xEF, 0xBC, 0xA1, 0xF0, 0x9F, 0xE4, 0xB8, 0xAD, 0xC3};
+    std::mt19937 random(7);
+    std::string folded;
+    std::size_t answered = 0;
+    for (int round = 0; round < 50'000; ++round) {
+        std::string text;
+        for (std::size_t length = 1 + random() % 8; length-- > 0;) text += static_cast<char>(bytes[random() % std::size(bytes)]);
+        if (!fold_utf8_text(text, folded)) continue;
+        ++answered;
+        ASSERT_EQ(folded, fold_through_utf16(text)) << ::testing::PrintToString(text);
+    }
+    EXPECT_GT(answered, 1000u);
 }
 
 TEST(JoinWordIds, SkipsCodesWithoutAWordButKeepsTheirSeparators) {
