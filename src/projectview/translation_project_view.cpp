@@ -12,6 +12,7 @@
 #include "projectview/import_option_dialog.h"
 #include "projectview/project_dialog_rules.h"
 #include "projectview/project_dialogs.h"
+#include "projectview/select_file_dialog.h"
 #include "projectview/transfer_questions.h"
 #include "projectview/tree_menus.h"
 #include "text/utf8.h"
@@ -362,6 +363,7 @@ void CTranslationProjectView::show_folder_menu(wxPoint point, CTreeViewData& nod
     case FOLDER_NEW: return new_folder(folder);
     case FOLDER_DELETE: return delete_folder(folder);
     case FOLDER_RENAME: return rename_folder(folder);
+    case FOLDER_EXPORT_TERMS: return export_folder_terms(folder);
     default: return;
     }
 }
@@ -486,22 +488,39 @@ void CTranslationProjectView::export_to_clipboard(CDataFile& file) {
     if (!!locker) wxTheClipboard->SetData(new wxTextDataObject(grid::to_wx(text)));
 }
 
+namespace {
+
+std::optional<std::filesystem::path> choose_terms_file() {
+    std::filesystem::path path;
+    if (!grid::show_save_file_dialog(file_request("CSV文件(*.csv)", u"*.csv", u"csv", PROJECT_TERMS_CAPTION), path))
+        return std::nullopt;
+    return path;
+}
+
+void show_terms_result(wxWindow* owner, const PROJECT_TERM_EXPORT_RESULT& result) {
+    if (result.message.empty()) return;
+    wxMessageDialog(owner, grid::utf8_to_wx(result.message), grid::utf8_to_wx(PROJECT_TERMS_CAPTION),
+                    wxOK | (result.is_error ? wxICON_ERROR : wxICON_INFORMATION))
+        .ShowModal();
+}
+
+}  // namespace
+
 // The terms are searched with the lookups' own term bases, so the export lists what the translator
 // saw marked in the document.
 void CTranslationProjectView::export_terms(const CDataFile& file) {
     const CProjectTermMatcher* matcher = work_panel_ ? work_panel_->term_matcher() : nullptr;
     if (!matcher) return;
-    const PROJECT_TERM_EXPORT_RESULT result =
-        export_file_terms(project(), file, *matcher, []() -> std::optional<std::filesystem::path> {
-            std::filesystem::path path;
-            if (!grid::show_save_file_dialog(file_request("CSV文件(*.csv)", u"*.csv", u"csv", PROJECT_TERMS_CAPTION), path))
-                return std::nullopt;
-            return path;
-        });
-    if (result.message.empty()) return;
-    wxMessageDialog(owner(), grid::utf8_to_wx(result.message), grid::utf8_to_wx(PROJECT_TERMS_CAPTION),
-                    wxOK | (result.is_error ? wxICON_ERROR : wxICON_INFORMATION))
-        .ShowModal();
+    show_terms_result(owner(), export_file_terms(project(), file, *matcher, choose_terms_file));
+}
+
+void CTranslationProjectView::export_folder_terms(const CFolder& folder) {
+    const CProjectTermMatcher* matcher = work_panel_ ? work_panel_->term_matcher() : nullptr;
+    if (!matcher) return;
+    std::vector<CDataFile*> chosen;
+    if (select_data_files(owner(), folder, chosen) == 0) return;
+    const std::vector<const CDataFile*> files(chosen.begin(), chosen.end());
+    show_terms_result(owner(), export_project_terms(project(), files, *matcher, choose_terms_file));
 }
 
 void CTranslationProjectView::export_untranslated(CTreeViewData& node, CDataFile& file) {

@@ -53,6 +53,8 @@ public:
     void export_to_clipboard(CDataFile& file);
     void export_untranslated(CTreeViewData& node, CDataFile& file);
     void export_terms(const CDataFile& file);
+    // The project terms of the folder's documents the user ticks.
+    void export_folder_terms(const CFolder& folder);
 
 protected:
     wxWindow* create_tabs(wxWindow* parent) override;

@@ -9,10 +9,9 @@ namespace {
 
 constexpr TREE_MENU_ITEM SEPARATOR{0, {}};
 
-// Items whose work comes with the alignment export, analysis, term, review and clearing
-// commands: shown, but they cannot be chosen until those exist.
-constexpr int FOLDER_PENDING[] = {FOLDER_EXPORT_MEMORY, FOLDER_EXPORT_TERMS, FOLDER_MATCH_ANALYSIS,
-                                  FOLDER_SIMILARITY_ANALYSIS};
+// Items whose work comes with the alignment export, analysis, review and clearing commands:
+// shown, but they cannot be chosen until those exist.
+constexpr int FOLDER_PENDING[] = {FOLDER_EXPORT_MEMORY, FOLDER_MATCH_ANALYSIS, FOLDER_SIMILARITY_ANALYSIS};
 constexpr int FILE_PENDING[] = {FILE_EXPORT_MEMORY, FILE_CLEAR_TRANSLATION, FILE_MATCH_ANALYSIS,
                                 FILE_EXPORT_REVIEW, FILE_IMPORT_REVIEW, FILE_ACCEPT_SUGGESTIONS};
 

@@ -6,6 +6,7 @@
 #include <wx/clipbrd.h>
 #include <wx/radiobut.h>
 #include <wx/frame.h>
+#include <wx/listctrl.h>
 #include <wx/menu.h>
 #include <wx/panel.h>
 #include <wx/textctrl.h>
@@ -23,6 +24,7 @@
 #include "project/data_file.h"
 #include "project/project_term_matcher.h"
 #include "projectview/export_option_dialog.h"
+#include "projectview/select_file_dialog.h"
 #include "projectview/tree_menus.h"
 #include "testing/dialog_script.h"
 #include "testing/temp_dir.h"
@@ -406,6 +408,46 @@ TEST_F(TranslationProjectViewTest, ProjectTermsOfADocumentAreExportedFromItsMenu
     EXPECT_EQ(testing::read_file_bytes(folder / "terms.csv"), "\xEF\xBB\xBF" "source,原文\n");
 }
 
+// A folder's project terms: the documents the translator ticks are searched, the others not.
+TEST_F(TranslationProjectViewTest, ProjectTermsOfTheTickedDocumentsOfAFolder) {
+    add_documents();
+    auto& folder = static_cast<CFolder&>(*project->root.children[0]);
+    const char* const terms[][2] = {{"apple", "苹果"}, {"banana", "香蕉"}, {"cherry", "樱桃"}};
+    for (std::size_t i = 0; i < 3; ++i) {
+        static_cast<CDataFile&>(*folder.children[i]).records[0].source = std::string(terms[i][0]) + " pie";
+        WORD_ID_STRING ids;
+        ASSERT_TRUE(project->dictionary.encode(ids, terms[i][0]));
+        project->dictionary.entries.emplace_back(DICTIONARY_TERM_FLAG, 0, ids, terms[i][1], "");
+    }
+    CProjectTermMatcher matcher(*project->source_language_support);
+    matcher.dictionaries = {&project->dictionary};
+    open_view();
+    panel->matcher = &matcher;
+    select(node({u"项目文件", u"A"}));
+    testing::TempDir out;
+    const auto export_from_menu = [&](std::function<void(wxDialog&)> tick, std::vector<std::string> asked) {
+        testing::CDialogScript dialogs;
+        dialogs.press(wxID_OK, std::move(tick));
+        dialogs.answer(wxID_OK, out / "terms.csv");
+        menu_answers = {FOLDER_EXPORT_TERMS};
+        right_click(label_point(node({u"项目文件", u"A"})));
+        EXPECT_EQ(dialogs.asked, asked);
+    };
+    export_from_menu(
+        [](wxDialog& dialog) {
+            wxListCtrl& list = dynamic_cast<CSelectFileDialog&>(dialog).list();
+            list.CheckItem(0, true);
+            list.CheckItem(2, true);
+        },
+        {"选择文件|", "导出项目术语|"});
+    EXPECT_EQ(testing::read_file_bytes(out / "terms.csv"), "\xEF\xBB\xBF" "apple,苹果\ncherry,樱桃\n");
+
+    // Nothing ticked: no file is asked for.
+    std::filesystem::remove(out / "terms.csv");
+    export_from_menu([](wxDialog&) {}, {"选择文件|"});
+    EXPECT_FALSE(std::filesystem::exists(out / "terms.csv"));
+}
+
 TEST_F(TranslationProjectViewTest, RefusedEditStopsTheCommandsThatEndItFirst) {
     add_documents();
     open_view();
@@ -487,7 +529,7 @@ TEST_F(TranslationProjectViewTest, MenusOfTheTopItemsFoldersAndDocuments) {
     const Case cases[] = {
         {PROJECT_TRANSLATION,
          {u"项目文件"},
-         {"导入文件", "导入双语文件", "-", "新建文件夹", "-", "(导出记忆库)", "(导出项目术语)", "-", "(记忆库匹配分析)",
+         {"导入文件", "导入双语文件", "-", "新建文件夹", "-", "(导出记忆库)", "导出项目术语", "-", "(记忆库匹配分析)",
           "(相似度分析)"}},
         {PROJECT_TRANSLATION,
          {u"项目文件", u"empty"},
@@ -496,7 +538,7 @@ TEST_F(TranslationProjectViewTest, MenusOfTheTopItemsFoldersAndDocuments) {
         {PROJECT_PROOFREADING,
          {u"项目文件", u"A"},
          {"(导入文件)", "(导入双语文件)", "-", "(新建文件夹)", "-", "(删除文件夹)", "(修改名称)", "-", "(导出记忆库)",
-          "(导出项目术语)", "-", "(记忆库匹配分析)", "(相似度分析)"}},
+          "导出项目术语", "-", "(记忆库匹配分析)", "(相似度分析)"}},
         {PROJECT_TRANSLATION,
          {u"项目文件", u"d.txt"},
          {"导出文件", "导出双语文件", "-", "(导出记忆库)", "导出未翻译句子", "导出项目术语", "-", "修改名称", "-",
