@@ -175,6 +175,65 @@ TEST(Seq2SeqKernels, Avx2ExpSums) {
     expect_exp_sums(KernelSet::AVX2);
 }
 
+void expect_head_attention(KernelSet set) {
+    std::minstd_rand random(9);
+    std::uniform_real_distribution<float> uniform(-1.5f, 1.5f);
+    // Head sizes around the 8- and 16-wide blocks, key counts around 8; rows scattered in one buffer
+    // with the value at a distance from its key, as the decoder's caches hold them.
+    for (const std::size_t head_size : {1u, 7u, 8u, 9u, 16u, 24u, 41u, 64u})
+        for (const std::size_t keys : {1u, 3u, 8u, 13u})
+            for (const bool with_bias : {false, true}) {
+                SCOPED_TRACE(::testing::Message() << "head size " << head_size << " keys " << keys << " bias "
+                                                  << with_bias);
+                const std::size_t value_offset = 2 * head_size + 3;
+                const std::size_t stride = 3 * head_size + 5;
+                std::vector<float> buffer(stride * keys * 2);
+                for (float& v : buffer)
+                    v = uniform(random);
+                std::vector<float> query(head_size), bias(keys);
+                for (float& v : query)
+                    v = uniform(random);
+                for (float& v : bias)
+                    v = 4 * uniform(random);
+                std::vector<const float*> rows;
+                // Every other row, last first: the rows need not follow each other.
+                for (std::size_t j = 0; j < keys; ++j)
+                    rows.push_back(buffer.data() + (2 * (keys - 1 - j) + 1) * stride);
+                std::vector<double> scores(keys);
+                double largest = -1e300;
+                for (std::size_t j = 0; j < keys; ++j) {
+                    scores[j] = with_bias ? bias[j] : 0.0;
+                    for (std::size_t c = 0; c < head_size; ++c)
+                        scores[j] += double(query[c]) * rows[j][c];
+                    largest = std::max(largest, scores[j]);
+                }
+                double total = 0;
+                for (double& score : scores)
+                    total += score = std::exp(score - largest);
+                std::vector<float> probabilities(keys, -1.0f), context(head_size + 1, -7.0f);
+                matvec_kernels(set).head_attention(query.data(), rows.data(), keys, value_offset, head_size,
+                                                   with_bias ? bias.data() : nullptr, probabilities.data(),
+                                                   context.data());
+                for (std::size_t j = 0; j < keys; ++j)
+                    EXPECT_NEAR(probabilities[j], scores[j] / total, 1e-6) << "key " << j;
+                for (std::size_t c = 0; c < head_size; ++c) {
+                    double want = 0;
+                    for (std::size_t j = 0; j < keys; ++j)
+                        want += scores[j] / total * rows[j][value_offset + c];
+                    EXPECT_NEAR(context[c], want, 2e-6) << "column " << c;
+                }
+                EXPECT_EQ(context[head_size], -7.0f);
+            }
+}
+
+TEST(Seq2SeqKernels, PortableHeadAttention) { expect_head_attention(KernelSet::PORTABLE); }
+
+TEST(Seq2SeqKernels, Avx2HeadAttention) {
+    if (!cpu_supports_avx2_kernels())
+        GTEST_SKIP() << "this processor lacks AVX2, FMA or F16C";
+    expect_head_attention(KernelSet::AVX2);
+}
+
 TEST(Seq2SeqKernels, ASetTheProcessorLacksIsNeverChosen) {
     const KernelSet before = active_kernel_set();
     EXPECT_TRUE(select_kernel_set(KernelSet::PORTABLE));

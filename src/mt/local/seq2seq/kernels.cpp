@@ -61,11 +61,29 @@ EXP_SUM exp_sum_portable(const float* x, std::size_t n) {
     return result;
 }
 
-const MATVEC_KERNELS portable_kernels{nullptr,        int8_portable,     float16_portable,
-                                      int16_portable, bfloat16_portable, exp_sum_portable};
+void head_attention_portable(const float* query, const float* const* rows, std::size_t keys,
+                             std::size_t value_offset, std::size_t head_size, const float* bias,
+                             float* probabilities, float* context) {
+    for (std::size_t j = 0; j < keys; ++j) {
+        float score = bias ? bias[j] : 0.0f;
+        for (std::size_t c = 0; c < head_size; ++c)
+            score += query[c] * rows[j][c];
+        probabilities[j] = score;
+    }
+    const EXP_SUM exp_sum = exp_sum_portable(probabilities, keys);
+    for (std::size_t j = 0; j < keys; ++j)
+        probabilities[j] = std::exp(probabilities[j] - exp_sum.largest) / exp_sum.sum;
+    std::fill(context, context + head_size, 0.0f);
+    for (std::size_t j = 0; j < keys; ++j)
+        for (std::size_t c = 0; c < head_size; ++c)
+            context[c] += probabilities[j] * rows[j][value_offset + c];
+}
+
+const MATVEC_KERNELS portable_kernels{nullptr,           int8_portable,    float16_portable,       int16_portable,
+                                      bfloat16_portable, exp_sum_portable, head_attention_portable};
 // int16 and bfloat16 weights are rare in shipped models; they keep the portable loops.
-const MATVEC_KERNELS avx2_kernels{avx2::float32,  avx2::int8,        avx2::float16,
-                                  int16_portable, bfloat16_portable, avx2::exp_sum};
+const MATVEC_KERNELS avx2_kernels{avx2::float32,     avx2::int8,    avx2::float16,       int16_portable,
+                                  bfloat16_portable, avx2::exp_sum, avx2::head_attention};
 
 std::atomic<KernelSet>& chosen_set() {
     static std::atomic<KernelSet> set{cpu_supports_avx2_kernels() ? KernelSet::AVX2 : KernelSet::PORTABLE};

@@ -32,6 +32,13 @@ struct EXP_SUM {
 };
 using EXP_SUM_FUNCTION = EXP_SUM (*)(const float* x, std::size_t n);
 
+// One attention head of one query over `keys` key rows: rows[j] points at key j, its value follows
+// at rows[j] + value_offset, each `head_size` floats. Scores query · key + bias (bias may be null;
+// the query comes scaled) become `probabilities` by softmax, and `context` is their sum of values.
+using HEAD_ATTENTION_FUNCTION = void (*)(const float* query, const float* const* rows, std::size_t keys,
+                                         std::size_t value_offset, std::size_t head_size, const float* bias,
+                                         float* probabilities, float* context);
+
 struct MATVEC_KERNELS {
     // Null: float32 weights go through Eigen's products.
     MATVEC_FUNCTION float32;
@@ -41,6 +48,8 @@ struct MATVEC_KERNELS {
     MATVEC_FUNCTION bfloat16;
     // Over the vocabulary once per hypothesis and step.
     EXP_SUM_FUNCTION exp_sum;
+    // Per decoding step for every hypothesis, head and attention layer.
+    HEAD_ATTENTION_FUNCTION head_attention;
 };
 
 enum class KernelSet { PORTABLE, AVX2 };
@@ -66,6 +75,8 @@ void int8(const WEIGHT_MATRIX& w, const float* x, std::size_t n, float* y, std::
 void float16(const WEIGHT_MATRIX& w, const float* x, std::size_t n, float* y, std::size_t ldy, std::size_t row_begin,
              std::size_t row_end);
 EXP_SUM exp_sum(const float* x, std::size_t n);
+void head_attention(const float* query, const float* const* rows, std::size_t keys, std::size_t value_offset,
+                    std::size_t head_size, const float* bias, float* probabilities, float* context);
 }  // namespace avx2
 
 }  // namespace qelt::seq2seq

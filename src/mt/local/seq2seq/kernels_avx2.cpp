@@ -141,7 +141,7 @@ void matvec(const WEIGHT_MATRIX& w, const float* x, std::size_t n, float* y, std
 
 // exp(x) for x ≤ 0, to about one unit in the last place: 2^n · p(r) with x = n·ln 2 + r, |r| ≤ ½ ln 2,
 // and p a polynomial of degree 7. Below −87 the result is 0.
-__m256 exp_of_non_positive(__m256 x) {
+[[gnu::always_inline]] inline __m256 exp_of_non_positive(__m256 x) {
     const __m256 lowest = _mm256_set1_ps(-87.0f);
     const __m256 below = _mm256_cmp_ps(x, lowest, _CMP_LT_OQ);
     x = _mm256_max_ps(x, lowest);
@@ -199,6 +199,88 @@ EXP_SUM exp_sum(const float* x, std::size_t n) {
         sum += horizontal_sum(exp_of_non_positive(_mm256_load_ps(rest)));
     }
     return {largest, sum};
+}
+
+namespace {
+
+float dot(const float* a, const float* b, std::size_t n) {
+    __m256 sums[2] = {_mm256_setzero_ps(), _mm256_setzero_ps()};
+    std::size_t c = 0;
+    for (; c + 16 <= n; c += 16) {
+        sums[0] = _mm256_fmadd_ps(_mm256_loadu_ps(a + c), _mm256_loadu_ps(b + c), sums[0]);
+        sums[1] = _mm256_fmadd_ps(_mm256_loadu_ps(a + c + 8), _mm256_loadu_ps(b + c + 8), sums[1]);
+    }
+    for (; c + 8 <= n; c += 8)
+        sums[0] = _mm256_fmadd_ps(_mm256_loadu_ps(a + c), _mm256_loadu_ps(b + c), sums[0]);
+    float sum = horizontal_sum(_mm256_add_ps(sums[0], sums[1]));
+    for (; c < n; ++c)
+        sum += a[c] * b[c];
+    return sum;
+}
+
+}  // namespace
+
+void head_attention(const float* query, const float* const* rows, std::size_t keys, std::size_t value_offset,
+                    std::size_t head_size, const float* bias, float* probabilities, float* context) {
+    std::size_t j = 0;
+    // Eight keys at a time: eight independent sums, reduced together.
+    for (; j + 8 <= keys; j += 8) {
+        __m256 acc[8];
+        for (__m256& a : acc)
+            a = _mm256_setzero_ps();
+        std::size_t c = 0;
+        for (; c + 8 <= head_size; c += 8) {
+            const __m256 q = _mm256_loadu_ps(query + c);
+#pragma GCC unroll 8
+            for (int k = 0; k < 8; ++k)
+                acc[k] = _mm256_fmadd_ps(q, _mm256_loadu_ps(rows[j + std::size_t(k)] + c), acc[k]);
+        }
+        alignas(32) float scores[8];
+        _mm256_store_ps(scores, horizontal_sums8(acc));
+        for (int k = 0; k < 8; ++k) {
+            for (std::size_t t = c; t < head_size; ++t)
+                scores[k] += query[t] * rows[j + std::size_t(k)][t];
+            probabilities[j + std::size_t(k)] = scores[k] + (bias ? bias[j + std::size_t(k)] : 0.0f);
+        }
+    }
+    for (; j < keys; ++j)
+        probabilities[j] = dot(query, rows[j], head_size) + (bias ? bias[j] : 0.0f);
+    const EXP_SUM scores = exp_sum(probabilities, keys);
+    const __m256 largest = _mm256_set1_ps(scores.largest);
+    const __m256 sum = _mm256_set1_ps(scores.sum);
+    for (j = 0; j + 8 <= keys; j += 8) {
+        const __m256 shifted = _mm256_sub_ps(_mm256_loadu_ps(probabilities + j), largest);
+        _mm256_storeu_ps(probabilities + j, _mm256_div_ps(exp_of_non_positive(shifted), sum));
+    }
+    for (; j < keys; ++j)
+        probabilities[j] =
+            _mm256_cvtss_f32(exp_of_non_positive(_mm256_set1_ps(probabilities[j] - scores.largest))) / scores.sum;
+    // Four column blocks at a time, so that four sums over the keys run side by side.
+    std::size_t c = 0;
+    for (; c + 32 <= head_size; c += 32) {
+        __m256 sums[4] = {_mm256_setzero_ps(), _mm256_setzero_ps(), _mm256_setzero_ps(), _mm256_setzero_ps()};
+        for (j = 0; j < keys; ++j) {
+            const __m256 p = _mm256_set1_ps(probabilities[j]);
+            const float* value = rows[j] + value_offset + c;
+#pragma GCC unroll 4
+            for (int k = 0; k < 4; ++k)
+                sums[k] = _mm256_fmadd_ps(p, _mm256_loadu_ps(value + 8 * k), sums[k]);
+        }
+        for (int k = 0; k < 4; ++k)
+            _mm256_storeu_ps(context + c + 8 * k, sums[k]);
+    }
+    for (; c + 8 <= head_size; c += 8) {
+        __m256 sums = _mm256_setzero_ps();
+        for (j = 0; j < keys; ++j)
+            sums = _mm256_fmadd_ps(_mm256_set1_ps(probabilities[j]), _mm256_loadu_ps(rows[j] + value_offset + c), sums);
+        _mm256_storeu_ps(context + c, sums);
+    }
+    for (; c < head_size; ++c) {
+        float sum_of_values = 0;
+        for (j = 0; j < keys; ++j)
+            sum_of_values += probabilities[j] * rows[j][value_offset + c];
+        context[c] = sum_of_values;
+    }
 }
 
 void float32(const WEIGHT_MATRIX& w, const float* x, std::size_t n, float* y, std::size_t ldy, std::size_t row_begin,

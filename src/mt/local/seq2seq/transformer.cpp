@@ -285,46 +285,55 @@ struct STEP_ATTENTION {
 template <typename RowsOf>
 void attend_step(const STEP_ATTENTION& in, RowsOf rows_of, const ATTENTION& attention, std::size_t heads,
                  std::size_t d, float* out, float* probabilities, const COMPUTE_CONTEXT& compute) {
-    using Vector = Eigen::Map<const Eigen::VectorXf>;
     const std::size_t head_size = d / heads;
     const int buckets = int(attention.relative_bias.size() / heads);
-    const auto head = [&](std::size_t b, std::size_t h, Eigen::VectorXf& query, Eigen::VectorXf& scores) {
+    struct SCRATCH {
+        std::vector<float> query;
+        std::vector<float> bias;
+        std::vector<float> probabilities;
+        std::vector<const float*> rows;
+    };
+    const auto head = [&](std::size_t b, std::size_t h, SCRATCH& scratch) {
         const std::vector<const float*>& rows = rows_of(b);
         const std::size_t offset = h * head_size;
-        query = Vector(in.queries + b * in.query_stride + offset, Eigen::Index(head_size)) * attention.queries_scale;
-        scores.resize(Eigen::Index(rows.size()));
+        const float* query = in.queries + b * in.query_stride + offset;
+        scratch.query.resize(head_size);
+        for (std::size_t c = 0; c < head_size; ++c)
+            scratch.query[c] = query[c] * attention.queries_scale;
+        scratch.bias.resize(buckets > 0 ? rows.size() : 0);
+        for (std::size_t j = 0; j < scratch.bias.size(); ++j) {
+            const int relative = int(j) - int(in.query_position);
+            const int bucket = relative_bucket(relative, false, buckets, attention.max_distance);
+            scratch.bias[j] = attention.relative_bias[std::size_t(bucket) * heads + h];
+        }
+        scratch.rows.resize(rows.size());
         for (std::size_t j = 0; j < rows.size(); ++j)
-            scores(Eigen::Index(j)) = query.dot(Vector(rows[j] + offset, Eigen::Index(head_size)));
-        if (buckets > 0)
-            for (std::size_t j = 0; j < rows.size(); ++j) {
-                const int relative = int(j) - int(in.query_position);
-                const int bucket = relative_bucket(relative, false, buckets, attention.max_distance);
-                scores(Eigen::Index(j)) += attention.relative_bias[std::size_t(bucket) * heads + h];
-            }
-        scores = (scores.array() - scores.maxCoeff()).exp();
-        scores /= scores.sum();
-        if (probabilities)
-            std::copy(scores.begin(), scores.end(), probabilities + (b * heads + h) * rows.size());
-        Eigen::Map<Eigen::VectorXf> context(out + b * d + offset, Eigen::Index(head_size));
-        context.setZero();
-        for (std::size_t j = 0; j < rows.size(); ++j)
-            context += scores(Eigen::Index(j)) * Vector(rows[j] + in.value_offset + offset, Eigen::Index(head_size));
+            scratch.rows[j] = rows[j] + offset;
+        float* kept = probabilities ? probabilities + (b * heads + h) * rows.size() : nullptr;
+        if (!kept) {
+            scratch.probabilities.resize(rows.size());
+            kept = scratch.probabilities.data();
+        }
+        compute.kernels->head_attention(scratch.query.data(), scratch.rows.data(), rows.size(), in.value_offset,
+                                        head_size, buckets > 0 ? scratch.bias.data() : nullptr, kept,
+                                        out + b * d + offset);
     };
     const std::size_t products = std::max<std::size_t>(1, 2 * rows_of(0).size() * head_size);
     compute.team->parallel_for(in.count * heads, std::max<std::size_t>(1, products_per_share / products),
                                [&](std::size_t begin, std::size_t end) {
-                                   Eigen::VectorXf query;
-                                   Eigen::VectorXf scores;
+                                   SCRATCH scratch;
                                    for (std::size_t task = begin; task < end; ++task)
-                                       head(task / heads, task % heads, query, scores);
+                                       head(task / heads, task % heads, scratch);
                                });
 }
 
-void add_bias(const std::vector<float>& bias, Matrix& y) {
+// Adds the bias to columns [begin, end) of y: each thread to the outputs it has just written, while
+// they are in its cache.
+void add_bias(const std::vector<float>& bias, std::size_t begin, std::size_t end, Matrix& y) {
     if (bias.empty())
         return;
-    const Eigen::Map<const Eigen::RowVectorXf> b(bias.data(), Eigen::Index(bias.size()));
-    y.rowwise() += b;
+    const Eigen::Map<const Eigen::RowVectorXf> b(bias.data() + begin, Eigen::Index(end - begin));
+    y.middleCols(Eigen::Index(begin), Eigen::Index(end - begin)).rowwise() += b;
 }
 
 // Adds the sublayer's output `delta` to the residual stream, normalising after it in post-norm
@@ -396,16 +405,16 @@ void LINEAR::apply(const Matrix& x, Matrix& y, const COMPUTE_CONTEXT& compute) c
     const auto rows = [&](std::size_t begin, std::size_t end) {
         if (kernel) {
             kernel(weight, x.data(), vectors, y.data(), weight.rows, begin, end);
-            return;
+        } else {
+            const Eigen::Map<const Matrix> w(static_cast<const float*>(weight.data), Eigen::Index(weight.rows),
+                                             Eigen::Index(weight.cols));
+            y.middleCols(Eigen::Index(begin), Eigen::Index(end - begin)).noalias() =
+                x * w.middleRows(Eigen::Index(begin), Eigen::Index(end - begin)).transpose();
         }
-        const Eigen::Map<const Matrix> w(static_cast<const float*>(weight.data), Eigen::Index(weight.rows),
-                                         Eigen::Index(weight.cols));
-        y.middleCols(Eigen::Index(begin), Eigen::Index(end - begin)).noalias() =
-            x * w.middleRows(Eigen::Index(begin), Eigen::Index(end - begin)).transpose();
+        add_bias(bias, begin, end, y);
     };
     const std::size_t grain = std::max<std::size_t>(1, products_per_share / std::max<std::size_t>(1, weight.cols * vectors));
     compute.team->parallel_for(weight.rows, grain, rows);
-    add_bias(bias, y);
 }
 
 std::string CTransformer::build(const CModelVariables& variables, float configured_epsilon) {
@@ -533,17 +542,13 @@ Matrix CTransformer::decode_step(const std::vector<std::size_t>& ids, std::size_
     for (std::size_t l = 0; l < layers; ++l) {
         const LAYER& layer = decoder.layers[l];
         const ATTENTION& self = layer.self_attention;
-        Matrix qkv;
+        Matrix& qkv = cache->layers[l];
         self.input.apply(normalised_input(decoder, self.norm, x), qkv, compute);
-        std::vector<float>& keys_values = cache->layers[l];
-        keys_values.resize(count * 2 * d);
         for (std::size_t b = 0; b < count; ++b) {
-            const float* row = qkv.data() + b * 3 * d;
-            std::copy(row + d, row + 3 * d, keys_values.begin() + std::ptrdiff_t(b * 2 * d));
             self_rows[b].clear();
             for (const DECODER_STATE::STEP& earlier : states[b].steps)
-                self_rows[b].push_back(earlier.cache->layers[l].data() + earlier.row * 2 * d);
-            self_rows[b].push_back(keys_values.data() + b * 2 * d);
+                self_rows[b].push_back(earlier.cache->layers[l].data() + earlier.row * 3 * d + d);
+            self_rows[b].push_back(qkv.data() + b * 3 * d + d);
         }
         Matrix context(static_cast<Eigen::Index>(count), static_cast<Eigen::Index>(d));
         attend_step({qkv.data(), 3 * d, count, d, step}, [&](std::size_t b) -> const auto& { return self_rows[b]; },

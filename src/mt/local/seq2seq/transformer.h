@@ -85,10 +85,11 @@ struct STACK {
     NORM final_norm;
 };
 
-// The keys and values of the decoder's self-attention computed at one step, per decoder layer
-// [hypotheses, 2d]: row i, the key then the value, belongs to the step's hypothesis i.
+// The self-attention inputs of the decoder at one step, per decoder layer [hypotheses, 3d]: row i,
+// the query, key and value, belongs to the step's hypothesis i. Later steps read its keys and
+// values; the queries stay in place, which saves copying the rest out.
 struct STEP_CACHE {
-    std::vector<std::vector<float>> layers;
+    std::vector<Matrix> layers;
 };
 
 // One hypothesis's cache of attention keys and values: per step so far, that step's cache and the
