@@ -1,7 +1,8 @@
 // One fuzzy lookup of a typical sentence (8 to 25 words, one word changed from a memory sentence)
 // against project memories of 10,000, 100,000 and 1,000,000 synthetic pairs, on every hardware
 // thread, on two and on one; the same at a 30% threshold; the first lookup after opening the
-// 1,000,000 pairs as a ".qpm" file beside the lookups that follow; a pass of many sentences over
+// 1,000,000 pairs as a ".qpm" file, its index stored beside it or stale, beside the lookups that
+// follow; a pass of many sentences over
 // the 1,000,000-pair memory, as match analysis runs it; and the build of the memories' search index.
 #include <benchmark/benchmark.h>
 
@@ -10,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -23,6 +25,7 @@
 #include "base/worker_pool.h"
 #include "project/data_file.h"
 #include "project/project_file.h"
+#include "project/tm_search_index_file.h"
 #include "project/tm_search_task_manager.h"
 #include "synthetic_lookup_project.h"
 
@@ -142,21 +145,39 @@ struct QpmProject {
         project->memories.clear();
         std::error_code ignored;
         std::filesystem::remove(path, ignored);
+        std::filesystem::remove(stored_index_path(path), ignored);
     }
 };
 
+// Alters the digest of the index stored beside the file, so that it reads as the index of other
+// records, as after an edit of the image in place.
+void make_stored_index_stale(const std::filesystem::path& qpm) {
+    constexpr std::streamoff kDigestOffset = 24;  // after magic, version, record count and word ids
+    std::fstream stream(stored_index_path(qpm), std::ios::in | std::ios::out | std::ios::binary);
+    char byte = 0;
+    if (!stream.seekg(kDigestOffset).get(byte)) return;
+    stream.seekp(kDigestOffset).put(static_cast<char>(byte ^ 1));
+}
+
 // Opens the ".qpm" file and looks up at once, then 30 sentences more; the first lookup against
-// the median of the others. Argument: worker threads.
+// the median of the others. Arguments: worker threads; whether the index stored beside the file
+// is stale (built from other records), so that opening builds it again, or fits.
 void BM_FirstLookupAfterOpening(benchmark::State& state) {
     static QpmProject qpm;
     CWorkerPool& pool = pool_of(static_cast<std::size_t>(state.range(0)));
+    const bool stale = state.range(1) != 0;
     const MATCH_CALLBACK ignore = [](const CReferenceSentenceRecord&) {};
     std::vector<double> opening;
     std::vector<double> first;
     std::vector<double> following;
+    qpm.project->memories.clear();
+    // An opening before the timing stores the index when none is stored yet.
+    CTranslationMemoryDatabase(qpm.path);
     for (auto _ : state) {
         CTMSearchTaskManager manager(nullptr, pool);
+        // Dropping the memory waits for the storing of an index built on its opening.
         qpm.project->memories.clear();
+        if (stale) make_stored_index_stale(qpm.path);
         const auto start = std::chrono::steady_clock::now();
         auto memory = std::make_unique<CTranslationMemoryDatabase>(qpm.path);
         if (!memory->is_loaded()) state.SkipWithError("the .qpm file did not load");
@@ -173,8 +194,16 @@ void BM_FirstLookupAfterOpening(benchmark::State& state) {
     state.counters["first_worst_ms"] = percentile_milliseconds(first, 1.0);
     state.counters["median_ms"] = median_milliseconds(following);
     state.counters["first_per_median"] = median_milliseconds(first) / median_milliseconds(following);
+    std::error_code ignored;
+    state.counters["index_file_MB"] = static_cast<double>(std::filesystem::file_size(stored_index_path(qpm.path), ignored)) / 1e6;
+    state.counters["image_MB"] = static_cast<double>(std::filesystem::file_size(qpm.path, ignored)) / 1e6;
 }
-BENCHMARK(BM_FirstLookupAfterOpening)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_FirstLookupAfterOpening)
+    ->ArgsProduct({{1, 2}, {0, 1}})
+    ->ArgNames({"threads", "stale"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5);
 
 // Every query sentence in turn over the 1,000,000-pair memory, as one pass of match analysis.
 // Argument: worker threads (0: one per hardware thread).

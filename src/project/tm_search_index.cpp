@@ -83,9 +83,9 @@ struct CTMSearchIndex::QUERY_WORD_LISTS {
 // in order, so whatever the parts, every list comes out the same.
 CTMSearchIndex::CTMSearchIndex(std::size_t record_count, const RECORD_CODES_FUNCTION& source_of, std::size_t parts,
                                std::size_t word_ids) {
-    codes_.resize(record_count);
-    plain_words_.resize(record_count);
-    source_hashes_.resize(record_count);
+    built_.codes.resize(record_count);
+    built_.plain_words.resize(record_count);
+    built_.source_hashes.resize(record_count);
     parts = std::clamp<std::size_t>(parts, 1, std::max<std::size_t>(record_count, 1));
     std::vector<RECORD_RANGE> ranges;
     for (std::size_t part = 0; part < parts; ++part) {
@@ -96,9 +96,30 @@ CTMSearchIndex::CTMSearchIndex(std::size_t record_count, const RECORD_CODES_FUNC
         for (std::size_t i = ranges[part].first; i < ranges[part].second; ++i) add_record(i, source_of(i), word_ids, words[part]);
     });
     for (const RANGE_WORDS& range_words : words) has_filler_word_ = has_filler_word_ || range_words.has_filler_word;
-    find_greatest_counts();
     sort_source_hashes(ranges);
     place_words(ranges, source_of, words);
+    view_built_tables();
+    find_greatest_counts();
+}
+
+void CTMSearchIndex::view_built_tables() {
+    codes_ = built_.codes;
+    plain_words_ = built_.plain_words;
+    posting_begin_ = built_.posting_begin;
+    postings_ = built_.postings;
+    column_of_word_ = built_.column_of_word;
+    columns_ = built_.columns;
+    source_hashes_ = built_.source_hashes;
+}
+
+bool CTMSearchIndex::operator==(const CTMSearchIndex& other) const {
+    const auto same = [](const auto& a, const auto& b) { return std::equal(a.begin(), a.end(), b.begin(), b.end()); };
+    return max_plain_words_ == other.max_plain_words_ && max_classed_codes_ == other.max_classed_codes_ &&
+           has_filler_word_ == other.has_filler_word_ && column_count_ == other.column_count_ &&
+           same(codes_, other.codes_) && same(plain_words_, other.plain_words_) &&
+           same(posting_begin_, other.posting_begin_) && same(postings_, other.postings_) &&
+           same(column_of_word_, other.column_of_word_) && same(columns_, other.columns_) &&
+           same(source_hashes_, other.source_hashes_);
 }
 
 void CTMSearchIndex::find_greatest_counts() {
@@ -122,13 +143,13 @@ void CTMSearchIndex::add_record(std::size_t record, CRecordCodes codes, std::siz
         if (id >= occurrences.size()) occurrences.resize(std::max<std::size_t>(id + 1, 2 * occurrences.size()));
         ++occurrences[id];
     }
-    codes_[record] = saturated(codes.size());
-    plain_words_[record] = saturated(plain_words);
-    source_hashes_[record] = {hash_codes(codes), static_cast<std::uint32_t>(record)};
+    built_.codes[record] = saturated(codes.size());
+    built_.plain_words[record] = saturated(plain_words);
+    built_.source_hashes[record] = {hash_codes(codes), static_cast<std::uint32_t>(record)};
 }
 
 void CTMSearchIndex::sort_source_hashes(const std::vector<RECORD_RANGE>& ranges) {
-    const auto at = [this](std::size_t record) { return source_hashes_.begin() + static_cast<std::ptrdiff_t>(record); };
+    const auto at = [this](std::size_t record) { return built_.source_hashes.begin() + static_cast<std::ptrdiff_t>(record); };
     run_parts(ranges.size(), [&](std::size_t part) { std::sort(at(ranges[part].first), at(ranges[part].second)); });
     // Merging sorted neighbours, pairs of runs at once, doubling the run each round.
     for (std::size_t width = 1; width < ranges.size(); width *= 2) {
@@ -155,24 +176,24 @@ void CTMSearchIndex::place_words(const std::vector<RECORD_RANGE>& ranges, const 
     while (!occurrences.empty() && occurrences.back() == 0) occurrences.pop_back();
     const std::size_t word_ids = occurrences.size();
     for (RANGE_WORDS& range_words : words) range_words.occurrences.resize(word_ids, 0);
-    const std::size_t record_count = this->record_count();
-    column_of_word_.assign(word_ids, 0);
+    const std::size_t record_count = built_.codes.size();
+    built_.column_of_word.assign(word_ids, 0);
     for (std::size_t id = 0; id < word_ids; ++id) {
         if (occurrences[id] == 0 || occurrences[id] < record_count / kDenseShare) continue;
-        columns_.emplace_back(record_count, 0);
-        column_of_word_[id] = static_cast<std::uint32_t>(columns_.size());
+        built_.column_of_word[id] = static_cast<std::uint32_t>(++column_count_);
         occurrences[id] = 0;
     }
-    posting_begin_.assign(word_ids + 1, 0);
-    for (std::size_t id = 0; id < word_ids; ++id) posting_begin_[id + 1] = posting_begin_[id] + occurrences[id];
-    postings_.resize(posting_begin_.back());
+    built_.columns.assign(column_count_ * record_count, 0);
+    built_.posting_begin.assign(word_ids + 1, 0);
+    for (std::size_t id = 0; id < word_ids; ++id) built_.posting_begin[id + 1] = built_.posting_begin[id] + occurrences[id];
+    built_.postings.resize(built_.posting_begin.back());
     // A range's postings of a word follow those of the ranges before it.
     for (std::size_t id = 0; id < word_ids; ++id) {
-        std::size_t next = posting_begin_[id];
+        std::size_t next = built_.posting_begin[id];
         for (RANGE_WORDS& range_words : words) {
             const std::size_t count = range_words.occurrences[id];
             range_words.occurrences[id] = next;
-            next += column_of_word_[id] == 0 ? count : 0;
+            next += built_.column_of_word[id] == 0 ? count : 0;
         }
     }
     run_parts(ranges.size(), [&](std::size_t part) { place_range(ranges[part], source_of, words[part].occurrences); });
@@ -185,12 +206,13 @@ void CTMSearchIndex::place_range(RECORD_RANGE range, const RECORD_CODES_FUNCTION
         for (std::size_t k = 0; k < codes.size(); ++k) {
             if (!is_plain_word_code(codes[k])) continue;
             const std::uint32_t id = codes[k] & WORD_CODE_ID_MASK;
-            if (id >= column_of_word_.size()) continue;
-            if (column_of_word_[id] == 0) {
-                postings_[next[id]++] = static_cast<std::uint32_t>(i);
+            if (id >= built_.column_of_word.size()) continue;
+            const std::uint32_t column = built_.column_of_word[id];
+            if (column == 0) {
+                built_.postings[next[id]++] = static_cast<std::uint32_t>(i);
                 continue;
             }
-            std::uint8_t& count = columns_[column_of_word_[id] - 1][i];
+            std::uint8_t& count = built_.columns[(column - 1) * built_.codes.size() + i];
             if (count != kSaturatedCount) ++count;
         }
     }
@@ -212,14 +234,12 @@ bool CTMSearchIndex::holds_together(std::size_t word_ids) const {
     for (std::size_t id = 0; id < words; ++id) {
         const std::size_t begin = posting_begin_[id];
         const std::size_t end = posting_begin_[id + 1];
-        if (column_of_word_[id] > columns_.size() || (column_of_word_[id] != 0 && end != begin)) return false;
+        if (column_of_word_[id] > column_count_ || (column_of_word_[id] != 0 && end != begin)) return false;
         for (std::size_t k = begin; k < end; ++k) {
             if (postings_[k] >= records || (k > begin && postings_[k] < postings_[k - 1])) return false;
         }
     }
-    for (const std::vector<std::uint8_t>& column : columns_) {
-        if (column.size() != records) return false;
-    }
+    if (columns_.size() != column_count_ * records) return false;
     std::vector<bool> seen(records, false);
     for (std::size_t k = 0; k < records; ++k) {
         const std::uint32_t record = source_hashes_[k].second;
@@ -230,8 +250,9 @@ bool CTMSearchIndex::holds_together(std::size_t word_ids) const {
 }
 
 std::size_t CTMSearchIndex::memory_bytes() const {
-    return sizeof *this + capacity_bytes(codes_) + capacity_bytes(plain_words_) + capacity_bytes(posting_begin_) + capacity_bytes(postings_) +
-           capacity_bytes(source_hashes_) + capacity_bytes(column_of_word_) + columns_.size() * record_count();
+    return sizeof *this + stored_size_ + capacity_bytes(built_.codes) + capacity_bytes(built_.plain_words) +
+           capacity_bytes(built_.posting_begin) + capacity_bytes(built_.postings) + capacity_bytes(built_.source_hashes) +
+           capacity_bytes(built_.column_of_word) + capacity_bytes(built_.columns);
 }
 
 void CTMSearchIndex::find_candidates(const CTMSearchEngine& engine, double threshold, std::size_t first,
@@ -308,7 +329,7 @@ CTMSearchIndex::QUERY_WORD_LISTS CTMSearchIndex::query_word_lists(const CTMSearc
     for (const auto& [id, query_word] : engine.id_pairs()) {
         if (query_word == 0 || id + std::size_t{1} >= posting_begin_.size()) continue;
         if (column_of_word_[id] != 0) {
-            words.columns.push_back(columns_[column_of_word_[id] - 1].data());
+            words.columns.push_back(columns_.data() + (column_of_word_[id] - std::size_t{1}) * record_count());
             continue;
         }
         const std::uint32_t* list_end = postings_.data() + posting_begin_[id + 1];

@@ -9,6 +9,7 @@
 #include <future>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -48,8 +49,12 @@ public:
     CTMSearchIndex(std::size_t record_count, const RECORD_CODES_FUNCTION& source_of, std::size_t parts = 1,
                    std::size_t word_ids = WORD_CODE_ID_MASK + std::size_t{1});
 
+    // The tables are viewed where they lie, in the index or in its stored bytes.
+    CTMSearchIndex(const CTMSearchIndex&) = delete;
+    CTMSearchIndex& operator=(const CTMSearchIndex&) = delete;
+
     // Equal indexes answer every question alike.
-    bool operator==(const CTMSearchIndex&) const = default;
+    bool operator==(const CTMSearchIndex& other) const;
 
     std::size_t record_count() const { return codes_.size(); }
     // The bytes the index occupies.
@@ -67,11 +72,12 @@ public:
     void find_same_source(const std::vector<WORD_CODE>& codes, std::vector<std::uint32_t>& out) const;
 
 private:
-    // The stored form reads and writes the members (tm_search_index_file.cpp).
+    // The stored form reads and writes the tables (tm_search_index_file.cpp).
+    friend class CStoredIndexReader;
     friend std::string stored_index_bytes(const CTMSearchIndex& index, const TM_INDEX_IDENTITY& identity);
-    friend std::shared_ptr<const CTMSearchIndex> read_stored_index(std::string_view bytes,
-                                                                   const TM_INDEX_IDENTITY& identity);
     CTMSearchIndex() = default;
+    // Points the tables lookups read at those the build filled.
+    void view_built_tables();
     // The greatest plain-word and classed-code counts, from the per-record counts.
     void find_greatest_counts();
     // Whether every count, offset and record number of an index read back lies where the
@@ -117,9 +123,25 @@ private:
     // Whether the counts that passed the record are exact, so that the engine would find the same.
     bool is_settled(const CTMSearchEngine& engine, std::size_t record, std::uint8_t query_words) const;
 
+    using SOURCE_HASH = std::pair<std::uint32_t, std::uint32_t>;  // (hash of the source codes, record)
+    // What a build fills; an index read back leaves them empty and keeps its stored bytes instead.
+    struct BUILT_TABLES {
+        std::vector<std::uint16_t> codes;
+        std::vector<std::uint16_t> plain_words;
+        std::vector<std::uint64_t> posting_begin;
+        std::vector<std::uint32_t> postings;
+        std::vector<std::uint32_t> column_of_word;
+        std::vector<std::uint8_t> columns;
+        std::vector<SOURCE_HASH> source_hashes;
+    };
+    BUILT_TABLES built_;
+    std::shared_ptr<const void> stored_;  // keeps the stored bytes the tables view
+    std::size_t stored_size_ = 0;
+
+    // The tables, in built_ or in the stored bytes.
     // Codes and plain words per record, saturated at 0xFFFF (a saturated count tells nothing).
-    std::vector<std::uint16_t> codes_;
-    std::vector<std::uint16_t> plain_words_;
+    std::span<const std::uint16_t> codes_;
+    std::span<const std::uint16_t> plain_words_;
     std::uint16_t max_plain_words_ = 0;
     // The most codes with class bits in a record, kSaturatedCodes when some record's codes are saturated.
     std::uint16_t max_classed_codes_ = 0;
@@ -127,14 +149,16 @@ private:
     bool has_filler_word_ = false;
     // The records holding word id w, once per occurrence and ascending:
     // postings_[posting_begin_[w] .. posting_begin_[w + 1]); empty for a word with a column.
-    std::vector<std::size_t> posting_begin_;
-    std::vector<std::uint32_t> postings_;
+    std::span<const std::uint64_t> posting_begin_;
+    std::span<const std::uint32_t> postings_;
     // For the words of the most records, which would make the longest lists: the word's count
-    // in each record, up to 255, in column_of_word_[w] - 1 (0: the word has a list).
-    std::vector<std::uint32_t> column_of_word_;
-    std::vector<std::vector<std::uint8_t>> columns_;
-    // (hash of the source codes, record), sorted.
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> source_hashes_;
+    // in each record, up to 255, in column column_of_word_[w] - 1 (0: the word has a list);
+    // column k holds records' counts from columns_[k * record_count()] on.
+    std::span<const std::uint32_t> column_of_word_;
+    std::span<const std::uint8_t> columns_;
+    std::size_t column_count_ = 0;
+    // Sorted.
+    std::span<const SOURCE_HASH> source_hashes_;
 };
 
 // Called on the build's thread with an index built ahead, once lookups may use it.

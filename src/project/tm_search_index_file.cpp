@@ -1,7 +1,9 @@
 #include "project/tm_search_index_file.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <span>
 #include <new>
 #include <system_error>
 #include <vector>
@@ -29,6 +31,8 @@ constexpr std::size_t kChecksumPiece = std::size_t{4} << 20;
 // Magic, version, record count, word ids and digest; the checksum follows and covers the rest.
 constexpr std::size_t kChecksumOffset = 4 + 4 + 8 + 8 + 32;
 constexpr std::size_t kHeaderSize = kChecksumOffset + 4;
+// Every table starts at a multiple of this, so that lookups read it where it lies.
+constexpr std::size_t kTableAlignment = 8;
 
 struct MD_CONTEXT_DELETER {
     void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
@@ -98,21 +102,15 @@ void append_value(std::string& out, const T& value) {
     out.append(reinterpret_cast<const char*>(&value), sizeof value);
 }
 
-// A 64-bit count, then the values.
+// Zero bytes up to the next multiple of kTableAlignment.
+void pad_table(std::string& out) { out.append((kTableAlignment - out.size() % kTableAlignment) % kTableAlignment, '\0'); }
+
+// A 64-bit count, the values, then padding, so that the next table starts aligned.
 template <typename T>
-void append_table(std::string& out, const std::vector<T>& values) {
+void append_table(std::string& out, std::span<const T> values) {
     append_value(out, static_cast<std::uint64_t>(values.size()));
     out.append(reinterpret_cast<const char*>(values.data()), values.size() * sizeof(T));
-}
-
-template <typename T>
-bool read_table(CImageReader& reader, std::vector<T>& values) {
-    std::uint64_t count = 0;
-    const char* data = nullptr;
-    if (!reader.read(count) || !reader.can_hold(count, sizeof(T)) || !reader.take(count, sizeof(T), data)) return false;
-    values.resize(count);
-    std::memcpy(values.data(), data, count * sizeof(T));
-    return true;
+    pad_table(out);
 }
 
 bool read_identity(CImageReader& reader, TM_INDEX_IDENTITY& identity) {
@@ -121,6 +119,25 @@ bool read_identity(CImageReader& reader, TM_INDEX_IDENTITY& identity) {
         !reader.take(identity.digest.size(), 1, digest))
         return false;
     std::memcpy(identity.digest.data(), digest, identity.digest.size());
+    return true;
+}
+
+bool skip_padding(CImageReader& reader) {
+    const char* padding = nullptr;
+    return reader.take((kTableAlignment - reader.position() % kTableAlignment) % kTableAlignment, 1, padding);
+}
+
+// A table as written by append_table, viewed where it lies: the bytes start aligned, and so does
+// every table in them.
+template <typename T>
+bool view_table(CImageReader& reader, std::span<const T>& table) {
+    static_assert(alignof(T) <= kTableAlignment);
+    std::uint64_t count = 0;
+    const char* data = nullptr;
+    if (!reader.read(count) || !reader.can_hold(count, sizeof(T)) || !reader.take(count, sizeof(T), data) ||
+        !skip_padding(reader))
+        return false;
+    table = {reinterpret_cast<const T*>(data), static_cast<std::size_t>(count)};
     return true;
 }
 
@@ -162,74 +179,68 @@ std::string stored_index_bytes(const CTMSearchIndex& index, const TM_INDEX_IDENT
     out.append(reinterpret_cast<const char*>(identity.digest.data()), identity.digest.size());
     append_value(out, std::uint32_t{0});  // the checksum, once what it covers is written
     append_value(out, static_cast<std::uint8_t>(index.has_filler_word_ ? 1 : 0));
+    pad_table(out);
+    append_value(out, static_cast<std::uint64_t>(index.column_count_));
     append_table(out, index.codes_);
     append_table(out, index.plain_words_);
     append_table(out, index.posting_begin_);
     append_table(out, index.postings_);
     append_table(out, index.column_of_word_);
-    append_value(out, static_cast<std::uint64_t>(index.columns_.size()));
-    for (const std::vector<std::uint8_t>& column : index.columns_) {
-        out.append(reinterpret_cast<const char*>(column.data()), column.size());
-    }
-    append_value(out, static_cast<std::uint64_t>(index.source_hashes_.size()));
-    for (const auto& [hash, record] : index.source_hashes_) {
-        append_value(out, hash);
-        append_value(out, record);
-    }
+    append_table(out, index.columns_);
+    append_table(out, index.source_hashes_);
     const std::uint32_t sum = checksum(std::string_view(out).substr(kHeaderSize));
     std::memcpy(out.data() + kChecksumOffset, &sum, sizeof sum);
     return out;
 }
 
-std::shared_ptr<const CTMSearchIndex> read_stored_index(std::string_view bytes, const TM_INDEX_IDENTITY& identity) {
-    std::size_t position = 0;
-    CImageReader reader(bytes.data(), bytes.size(), position);
-    std::uint32_t version = 0;
-    TM_INDEX_IDENTITY stored;
-    std::uint32_t sum = 0;
-    if (!reader.match(std::string_view(TM_INDEX_FILE_MAGIC, sizeof TM_INDEX_FILE_MAGIC)) || !reader.read(version) ||
-        version != TM_INDEX_FILE_VERSION || !read_identity(reader, stored) || stored != identity ||
-        !reader.read(sum) || checksum(bytes.substr(kHeaderSize)) != sum)
-        return nullptr;
-    // Not make_shared: the constructor that leaves the tables empty is the index's own.
-    std::shared_ptr<CTMSearchIndex> index(new CTMSearchIndex);
-    std::uint8_t has_filler_word = 0;
-    std::uint64_t columns = 0;
-    if (!reader.read(has_filler_word) || has_filler_word > 1 || !read_table(reader, index->codes_) ||
-        index->codes_.size() != identity.record_count || !read_table(reader, index->plain_words_) ||
-        !read_table(reader, index->posting_begin_) || !read_table(reader, index->postings_) ||
-        !read_table(reader, index->column_of_word_) || !reader.read(columns) ||
-        columns > index->column_of_word_.size())
-        return nullptr;
-    index->has_filler_word_ = has_filler_word == 1;
-    const std::size_t records = index->codes_.size();
-    for (std::uint64_t k = 0; k < columns; ++k) {
-        const char* column = nullptr;
-        if (!reader.take(records, 1, column)) return nullptr;
-        index->columns_.emplace_back(column, column + records);
+// Reads the index out of stored bytes; the tables view the bytes, which `owner` keeps.
+class CStoredIndexReader {
+public:
+    static std::shared_ptr<const CTMSearchIndex> read(std::string_view bytes, std::shared_ptr<const void> owner,
+                                                      const TM_INDEX_IDENTITY& identity) {
+        if (reinterpret_cast<std::uintptr_t>(bytes.data()) % kTableAlignment != 0) return nullptr;
+        std::size_t position = 0;
+        CImageReader reader(bytes.data(), bytes.size(), position);
+        std::uint32_t version = 0;
+        TM_INDEX_IDENTITY stored;
+        std::uint32_t sum = 0;
+        if (!reader.match(std::string_view(TM_INDEX_FILE_MAGIC, sizeof TM_INDEX_FILE_MAGIC)) ||
+            !reader.read(version) || version != TM_INDEX_FILE_VERSION || !read_identity(reader, stored) ||
+            stored != identity || !reader.read(sum) || checksum(bytes.substr(kHeaderSize)) != sum)
+            return nullptr;
+        // Not make_shared: the constructor that leaves the tables empty is the index's own.
+        std::shared_ptr<CTMSearchIndex> index(new CTMSearchIndex);
+        std::uint8_t has_filler_word = 0;
+        std::uint64_t column_count = 0;
+        if (!reader.read(has_filler_word) || has_filler_word > 1 || !skip_padding(reader) ||
+            !reader.read(column_count) || !view_table(reader, index->codes_) ||
+            index->codes_.size() != identity.record_count || !view_table(reader, index->plain_words_) ||
+            !view_table(reader, index->posting_begin_) || !view_table(reader, index->postings_) ||
+            !view_table(reader, index->column_of_word_) || column_count > index->column_of_word_.size() ||
+            !view_table(reader, index->columns_) || !view_table(reader, index->source_hashes_) ||
+            reader.remaining() != 0)
+            return nullptr;
+        index->has_filler_word_ = has_filler_word == 1;
+        index->column_count_ = static_cast<std::size_t>(column_count);
+        if (!index->holds_together(identity.word_ids)) return nullptr;
+        index->find_greatest_counts();
+        index->stored_ = std::move(owner);
+        index->stored_size_ = bytes.size();
+        return index;
     }
-    std::uint64_t hashes = 0;
-    if (!reader.read(hashes) || hashes != records || !reader.can_hold(hashes, 8)) return nullptr;
-    index->source_hashes_.resize(records);
-    for (auto& [hash, record] : index->source_hashes_) {
-        reader.read(hash);
-        reader.read(record);
-    }
-    if (reader.remaining() != 0 || !index->holds_together(identity.word_ids)) return nullptr;
-    index->find_greatest_counts();
-    return index;
+};
+
+std::shared_ptr<const CTMSearchIndex> read_stored_index(std::string bytes, const TM_INDEX_IDENTITY& identity) {
+    auto owner = std::make_shared<const std::string>(std::move(bytes));
+    return CStoredIndexReader::read(*owner, owner, identity);
 }
 
 std::shared_ptr<const CTMSearchIndex> load_stored_index(const std::filesystem::path& file,
                                                         const TM_INDEX_IDENTITY& identity) {
-    // Copied, not mapped: a file cut short by another program while it is read must not reach us.
-    const platform::CMappedFile stored(file, platform::FILE_HOLD::copied);
-    if (!stored.is_open()) return nullptr;
-    try {
-        return read_stored_index(stored.text(), identity);
-    } catch (const std::bad_alloc&) {
-        return nullptr;
-    }
+    // Copied, not mapped: a file cut short by another program while it is in use must not reach us.
+    auto stored = std::make_shared<const platform::CMappedFile>(file, platform::FILE_HOLD::copied);
+    if (!stored->is_open()) return nullptr;
+    return CStoredIndexReader::read(stored->text(), stored, identity);
 }
 
 std::string save_stored_index(const std::filesystem::path& file, const CTMSearchIndex& index,

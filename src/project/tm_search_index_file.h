@@ -17,7 +17,7 @@
 namespace qelt {
 
 inline constexpr char TM_INDEX_FILE_MAGIC[4] = {'Q', 'T', 'S', 'I'};
-inline constexpr std::uint32_t TM_INDEX_FILE_VERSION = 1;
+inline constexpr std::uint32_t TM_INDEX_FILE_VERSION = 2;
 
 // What an index is built from: the number of records, the size of the source word table and a
 // SHA-256 over every record's source codes. Equal identities give equal indexes; an image edited
@@ -38,13 +38,16 @@ std::optional<TM_INDEX_IDENTITY> tm_index_identity(std::size_t record_count, std
 // Where the index of the image is kept: beside it, its name with ".index" added.
 std::filesystem::path stored_index_path(const std::filesystem::path& image);
 
-// The bytes of the stored index: magic, version, identity, a CRC-32 of what follows, then the tables.
+// The bytes of the stored index: magic, version, identity, a CRC-32 of what follows, the filler
+// flag and the number of columns, then the tables, each a 64-bit count and the values, padded so
+// that every table starts at a multiple of 8 bytes.
 std::string stored_index_bytes(const CTMSearchIndex& index, const TM_INDEX_IDENTITY& identity);
 // The index in the bytes when they are whole, hold together and were built for this identity;
-// null otherwise.
-std::shared_ptr<const CTMSearchIndex> read_stored_index(std::string_view bytes, const TM_INDEX_IDENTITY& identity);
+// null otherwise. The index keeps the bytes and reads its tables where they lie.
+std::shared_ptr<const CTMSearchIndex> read_stored_index(std::string bytes, const TM_INDEX_IDENTITY& identity);
 
-// The index in the file, as read_stored_index; null also when there is no readable file.
+// The index in the file, as read_stored_index (the index keeps a copy of the file's bytes); null
+// also when there is no readable file.
 std::shared_ptr<const CTMSearchIndex> load_stored_index(const std::filesystem::path& file,
                                                         const TM_INDEX_IDENTITY& identity);
 // Replaces the file with the index through a temporary file and a rename; the error text, empty

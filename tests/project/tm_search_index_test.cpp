@@ -406,15 +406,16 @@ TEST(SearchIndex, StoredIndexReadsBackAsBuilt) {
     }
 }
 
-// Where the tables of a stored index start (at their 64-bit counts), found by walking its layout.
+// Where the tables of a stored index start (at their 64-bit counts), found by walking its layout:
+// each table padded to a multiple of 8 bytes.
 struct STORED_LAYOUT {
     explicit STORED_LAYOUT(const std::string& bytes) : bytes_(bytes) {
-        plain_words = codes + 8 + 2 * count_at(codes);
-        posting_begin = plain_words + 8 + 2 * count_at(plain_words);
-        postings = posting_begin + 8 + 8 * count_at(posting_begin);
-        column_of_word = postings + 8 + 4 * count_at(postings);
-        columns = column_of_word + 8 + 4 * count_at(column_of_word);
-        source_hashes = columns + 8 + count_at(codes) * count_at(columns);
+        plain_words = after(codes, 2);
+        posting_begin = after(plain_words, 2);
+        postings = after(posting_begin, 8);
+        column_of_word = after(postings, 4);
+        columns = after(column_of_word, 4);
+        source_hashes = after(columns, 1);
     }
     std::uint64_t count_at(std::size_t offset) const { return value_at<std::uint64_t>(offset); }
     template <typename T>
@@ -426,10 +427,14 @@ struct STORED_LAYOUT {
 
     static constexpr std::size_t checksum = 56;
     static constexpr std::size_t has_filler = 60;
-    static constexpr std::size_t codes = 61;
+    static constexpr std::size_t column_count = 64;
+    static constexpr std::size_t codes = 72;
     std::size_t plain_words, posting_begin, postings, column_of_word, columns, source_hashes;
 
 private:
+    std::size_t after(std::size_t table, std::size_t value_size) const {
+        return (table + 8 + value_size * count_at(table) + 7) / 8 * 8;
+    }
     const std::string& bytes_;
 };
 
@@ -504,7 +509,7 @@ TEST(SearchIndex, DamagedOrCraftedStoredIndexesAreRefused) {
         {"a byte more", [](std::string& b, const STORED_LAYOUT&) { b.push_back('\0'); }, false},
         {"a byte more, checksum fitted", [](std::string& b, const STORED_LAYOUT&) { b.push_back('\0'); }, true},
         {"another magic", [](std::string& b, const STORED_LAYOUT&) { b[0] = 'X'; }, false},
-        {"a later version", [](std::string& b, const STORED_LAYOUT&) { b[4] = 2; }, false},
+        {"a later version", [](std::string& b, const STORED_LAYOUT&) { ++b[4]; }, false},
         {"another record count", [](std::string& b, const STORED_LAYOUT&) { b[8] ^= 1; }, false},
         {"another word table size", [](std::string& b, const STORED_LAYOUT&) { b[16] ^= 1; }, false},
         {"another image's digest", [](std::string& b, const STORED_LAYOUT&) { b[40] ^= 1; }, false},
@@ -547,8 +552,11 @@ TEST(SearchIndex, DamagedOrCraftedStoredIndexesAreRefused) {
          true},
         {"a column that is not there",
          [](std::string& b, const STORED_LAYOUT& l) {
-             put_value(b, l.column_of_word + 8, static_cast<std::uint32_t>(l.count_at(l.columns) + 1));
+             put_value(b, l.column_of_word + 8, static_cast<std::uint32_t>(l.count_at(l.column_count) + 1));
          },
+         true},
+        {"more columns counted than stored",
+         [](std::string& b, const STORED_LAYOUT& l) { put_value(b, l.column_count, l.count_at(l.column_count) + 1); },
          true},
         {"a word with a column and a list",
          [](std::string& b, const STORED_LAYOUT& l) {
@@ -556,7 +564,7 @@ TEST(SearchIndex, DamagedOrCraftedStoredIndexesAreRefused) {
          },
          true},
         {"more columns than words",
-         [](std::string& b, const STORED_LAYOUT& l) { put_value(b, l.columns, l.count_at(l.column_of_word) + 1); },
+         [](std::string& b, const STORED_LAYOUT& l) { put_value(b, l.column_count, l.count_at(l.column_of_word) + 1); },
          true},
         {"a table larger than the file",
          [](std::string& b, const STORED_LAYOUT& l) { put_value(b, l.postings, std::uint64_t{1} << 60); }, true},
