@@ -48,15 +48,31 @@ void CMatchCounts::list_candidates(std::size_t source) {
     candidates.counts.assign(targets.size(), kNotCounted);
 }
 
+const CMatchCounts::WINDOW& CMatchCounts::window(std::size_t source, std::size_t block) {
+    const std::size_t size = std::tuple_size_v<decltype(WINDOW::places)>;
+    // Neighbouring sources and blocks take different windows.
+    WINDOW& spread = windows_[(source * 4 + block) % windows_.size()];
+    if (spread.source == source && spread.block == block) return spread;
+    spread.source = source;
+    spread.block = block;
+    spread.places.fill(-1);
+    const std::vector<std::uint32_t>& targets = candidates_[source].targets;
+    auto it = std::lower_bound(targets.begin(), targets.end(), block * size);
+    for (; it != targets.end() && *it < (block + 1) * size; ++it)
+        spread.places[*it - block * size] = static_cast<std::int32_t>(it - targets.begin());
+    return spread;
+}
+
 std::uint64_t CMatchCounts::count(std::size_t source, std::size_t target) {
     const std::vector<DICTIONARY_HIT>& hits = *hits_[source];
     if (hits.empty()) return 0;
     CANDIDATES& candidates = candidates_[source];
     if (!candidates.listed) list_candidates(source);
     if (candidates.too_many) return count_dictionary_matches(hits, targets_[target]);
-    const auto found = std::lower_bound(candidates.targets.begin(), candidates.targets.end(), target);
-    if (found == candidates.targets.end() || *found != target) return 0;
-    std::uint16_t& known = candidates.counts[static_cast<std::size_t>(found - candidates.targets.begin())];
+    const std::size_t size = std::tuple_size_v<decltype(WINDOW::places)>;
+    const std::int32_t place = window(source, target / size).places[target % size];
+    if (place < 0) return 0;
+    std::uint16_t& known = candidates.counts[static_cast<std::size_t>(place)];
     if (known != kNotCounted) return known;
     const std::uint64_t count = count_dictionary_matches(hits, targets_[target]);
     if (count < kNotCounted) known = static_cast<std::uint16_t>(count);

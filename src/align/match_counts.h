@@ -2,8 +2,11 @@
 // The dictionary evidence of the (source, target) pairs of one alignment, counted when first asked.
 // A match can only begin at a target word that begins one of the source's dictionary translations,
 // so each source lists the few targets holding such a word; every other pair counts 0 at once,
-// and only listed pairs keep a count.
+// and only listed pairs keep a count. The lattice asks about a few sources at a time, each against
+// target after target, so the list of such a source is spread out over a block of targets, where
+// finding a target's place takes no search.
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -31,13 +34,22 @@ private:
         std::vector<std::uint16_t> counts;
     };
 
+    // Where the source's list holds each target of one block: its index, or -1.
+    struct WINDOW {
+        std::size_t source = SIZE_MAX;
+        std::size_t block = 0;
+        std::array<std::int32_t, 1024> places;
+    };
+
     void list_candidates(std::size_t source);
+    const WINDOW& window(std::size_t source, std::size_t block);
 
     std::vector<const std::vector<DICTIONARY_HIT>*> hits_;
     std::vector<std::u32string_view> targets_;
     // The targets holding each word that begins some hit, in target order.
     std::unordered_map<char32_t, std::vector<std::uint32_t>> holders_;
     std::vector<CANDIDATES> candidates_;
+    std::array<WINDOW, 16> windows_;
 };
 
 }  // namespace qelt
