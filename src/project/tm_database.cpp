@@ -38,18 +38,27 @@ public:
         while (slot_count < capacity * 2) slot_count *= 2;
         slots_.assign(slot_count, 0);
         hashes_.reserve(capacity);
-        for (std::size_t record = 0; record < records.size(); ++record) insert(record);
+        for (std::size_t record = 0; record < records.size(); ++record) {
+            insert(find(records[record].source, records[record].target), record);
+        }
     }
 
-    bool contains(const std::vector<WORD_CODE>& source, const std::vector<WORD_CODE>& target) const {
-        return slots_[find_slot(source, target, hash_record_codes(source, target))] != 0;
+    // Where codes are: the slot of the record with the same codes, or the empty one where such a
+    // record would go.
+    struct PLACE {
+        std::size_t slot;
+        std::uint32_t hash;
+        bool found;
+    };
+    PLACE find(const std::vector<WORD_CODE>& source, const std::vector<WORD_CODE>& target) const {
+        const std::uint32_t hash = hash_record_codes(source, target);
+        const std::size_t slot = find_slot(source, target, hash);
+        return {slot, hash, slots_[slot] != 0};
     }
-    // Adds records[record], which must not be a duplicate; at most `capacity` records in all.
-    void insert(std::size_t record) {
-        const CSentenceRecord& added = records_[record];
-        const std::uint32_t hash = hash_record_codes(added.source, added.target);
-        hashes_.push_back(hash);
-        slots_[find_slot(added.source, added.target, hash)] = static_cast<std::uint32_t>(record + 1);
+    // Puts records[record] at the place found for its codes; at most `capacity` records in all.
+    void insert(const PLACE& place, std::size_t record) {
+        hashes_.push_back(place.hash);
+        slots_[place.slot] = static_cast<std::uint32_t>(record + 1);
     }
 
 private:
@@ -83,6 +92,48 @@ std::string_view source_of(const CDynamicTMDatabase::TEXT_PAIR& item) { return i
 std::string_view source_of(const CDynamicTMDatabase::TEXT_TRIPLE& item) { return std::get<0>(item); }
 std::string_view target_of(const CDynamicTMDatabase::TEXT_PAIR& item) { return item.second; }
 std::string_view target_of(const CDynamicTMDatabase::TEXT_TRIPLE& item) { return std::get<1>(item); }
+
+// The first eight bytes of a text, zero-padded, as a number that orders as the bytes do.
+std::uint64_t ordering_prefix(std::string_view text) {
+    std::uint64_t prefix = 0;
+    for (std::size_t i = 0; i < 8; ++i) {
+        prefix = prefix << 8 | (i < text.size() ? static_cast<unsigned char>(text[i]) : 0u);
+    }
+    return prefix;
+}
+
+// Parts of a sort smaller than this are not worth a thread.
+constexpr std::size_t kMinSortPart = 50'000;
+
+// Sorts the items into the order std::sort gives them. Most comparisons are settled by the first
+// bytes of the source, held beside the item's index, so they touch no text; the rest compare the
+// items. Large lists are sorted in parts on several threads and merged.
+template <typename Item>
+void sort_items(std::vector<Item>& items, CWorkerPool& pool, std::size_t threads) {
+    struct SORT_KEY {
+        std::uint64_t prefix;
+        std::uint32_t index;
+    };
+    std::vector<SORT_KEY> keys(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i) keys[i] = {ordering_prefix(source_of(items[i])), static_cast<std::uint32_t>(i)};
+    const auto less = [&items](const SORT_KEY& a, const SORT_KEY& b) {
+        return a.prefix != b.prefix ? a.prefix < b.prefix : items[a.index] < items[b.index];
+    };
+    const std::size_t parts = std::clamp<std::size_t>(items.size() / kMinSortPart, 1, threads);
+    const auto part_start = [&keys, parts](std::size_t part) {
+        return keys.begin() + static_cast<std::ptrdiff_t>(keys.size() * part / parts);
+    };
+    pool.run_parallel(parts, parts - 1, [&](std::size_t part) { std::sort(part_start(part), part_start(part + 1), less); });
+    for (std::size_t width = 1; width < parts; width *= 2) {
+        for (std::size_t part = 0; part + width < parts; part += 2 * width) {
+            std::inplace_merge(part_start(part), part_start(part + width), part_start(std::min(parts, part + 2 * width)), less);
+        }
+    }
+    std::vector<Item> sorted;
+    sorted.reserve(items.size());
+    for (const SORT_KEY& key : keys) sorted.push_back(std::move(items[key.index]));
+    items = std::move(sorted);
+}
 
 // Rewrites the word ids of codes from one vocabulary to another, adding the words to the
 // destination; each old id is looked up once (remembered in old_to_new, kNotMapped until then).
@@ -305,9 +356,10 @@ std::size_t CDynamicTMDatabase::add_items(std::vector<Item>& items) {
     // The reservation keeps record addresses fixed while the set points at them.
     records.reserve(records.size() + items.size());
     CRecordCodeSet index(records, records.size() + items.size());
-    std::sort(items.begin(), items.end());
+    const std::size_t threads = usable_processor_count();
+    sort_items(items, CWorkerPool::shared(), threads);
 
-    CPairBatchEncoder encoder(source_words, target_words, CWorkerPool::shared(), usable_processor_count());
+    CPairBatchEncoder encoder(source_words, target_words, CWorkerPool::shared(), threads);
     std::vector<ENCODED_PAIR> batch;
     std::size_t added = 0;
     for (std::size_t first = 0; first < items.size(); first += kBatchPairs) {
@@ -319,9 +371,11 @@ std::size_t CDynamicTMDatabase::add_items(std::vector<Item>& items) {
         for (std::size_t i = 0; i < count; ++i) {
             ENCODED_PAIR& pair = batch[i];
             // Only the first of the pairs with the same codes is kept, so its note stays.
-            if (!pair.encoded || index.contains(pair.source, pair.target)) continue;
+            if (!pair.encoded) continue;
+            const CRecordCodeSet::PLACE place = index.find(pair.source, pair.target);
+            if (place.found) continue;
             records.push_back({0, std::move(pair.source), std::move(pair.target), std::string(note_of(items[first + i]))});
-            index.insert(records.size() - 1);
+            index.insert(place, records.size() - 1);
             ++added;
         }
     }

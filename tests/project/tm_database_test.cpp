@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -384,6 +385,37 @@ TEST(AddPairs, DropsDuplicatesInsideTheCallAndAgainstStoredRecords) {
     EXPECT_EQ(source_text(database, 2), "two");
     EXPECT_EQ(database.records[2].note, "a");
     EXPECT_EQ(database.records[2].key, 0u);
+}
+
+// A list large enough to be sorted in parts on several threads (where the process may run on
+// more than one processor) gives the memory that its sorted pieces give when added one by one:
+// each call takes its items in byte order, so pieces added in order are encoded in the same order.
+TEST(AddPairs, LargeListGivesTheMemoryOfItsSortedPieces) {
+    CRandomTexts texts(4);
+    std::vector<std::tuple<std::string, std::string, std::string>> triples;
+    for (std::size_t i = 0; i < 120'000; ++i) {
+        if (!triples.empty() && texts.pick(8) == 0) {
+            triples.push_back(triples[texts.pick(triples.size())]);
+            std::get<2>(triples.back()) = texts.text();
+            continue;
+        }
+        triples.emplace_back(texts.text(), texts.text(), texts.pick(4) == 0 ? texts.text() : "");
+    }
+    CDynamicTMDatabase whole = english_to_chinese();
+    const std::size_t added = add_imported_records(whole, triples);
+
+    std::sort(triples.begin(), triples.end());
+    CDynamicTMDatabase pieces = english_to_chinese();
+    std::size_t added_in_pieces = 0;
+    constexpr std::size_t kPiece = 20'000;
+    for (std::size_t first = 0; first < triples.size(); first += kPiece) {
+        const auto begin = triples.begin() + static_cast<std::ptrdiff_t>(first);
+        const auto end = triples.begin() + static_cast<std::ptrdiff_t>(std::min(triples.size(), first + kPiece));
+        added_in_pieces += add_imported_records(pieces, {begin, end});
+    }
+    EXPECT_EQ(added, added_in_pieces);
+    EXPECT_GT(added, 50'000u);
+    EXPECT_TRUE(image_of(whole) == image_of(pieces));
 }
 
 TEST(AddImported, BuildsViewsOverTheStrings) {
