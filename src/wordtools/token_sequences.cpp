@@ -51,7 +51,7 @@ std::string write_sequence(const CStringPool& pool, std::u32string_view ids) {
 }
 
 CSequenceSearch::CSequenceSearch(const TOKEN_TEXT& text, const std::vector<bool>& first)
-    : text_(text), id_count_(static_cast<std::uint32_t>(first.size())) {
+    : text_(text), counters_(first.size(), 0) {
     std::vector<std::uint32_t> node_of(first.size(), kNoNode);
     for (std::uint32_t id = 0; id < first.size(); ++id) {
         if (!first[id]) continue;
@@ -95,7 +95,7 @@ CSequenceSearch::CLevelNodes CSequenceSearch::add_level(std::vector<std::uint64_
     return nodes;
 }
 
-std::vector<EXTENSION_COUNT> CSequenceSearch::frequent_extensions(std::uint64_t count) const {
+std::vector<EXTENSION_COUNT> CSequenceSearch::frequent_extensions(std::uint64_t count) {
     // The next ids of the windows, gathered node by node: a node's windows are then one run, in
     // which a counter per id counts each extension without a table of every distinct one (on a
     // large text, millions of rare ones). `run_end[n]` first counts node n's windows, then
@@ -116,17 +116,16 @@ std::vector<EXTENSION_COUNT> CSequenceSearch::frequent_extensions(std::uint64_t 
         if (next != 0 && next != kRecordEnd) next_ids[run_end[window.node - level_begin_]++] = next;
     }
     std::vector<EXTENSION_COUNT> frequent;
-    std::vector<std::uint32_t> counters(id_count_, 0);
     std::uint32_t run_begin = 0;
     for (std::uint32_t n = 0; n < level_size; ++n) {
         if (spaces[n] > count) frequent.push_back({extension_key(level_begin_ + n, 0), spaces[n]});
         const auto run = std::span(next_ids).subspan(run_begin, run_end[n] - run_begin);
         run_begin = run_end[n];
-        for (const std::uint32_t id : run) ++counters[id];
+        for (const std::uint32_t id : run) ++counters_[id];
         const std::size_t found = frequent.size();
         for (const std::uint32_t id : run) {
-            if (counters[id] > count) frequent.push_back({extension_key(level_begin_ + n, id), counters[id]});
-            counters[id] = 0;
+            if (counters_[id] > count) frequent.push_back({extension_key(level_begin_ + n, id), counters_[id]});
+            counters_[id] = 0;
         }
         std::sort(frequent.begin() + static_cast<std::ptrdiff_t>(found), frequent.end(),
                   [](const EXTENSION_COUNT& a, const EXTENSION_COUNT& b) { return a.key < b.key; });

@@ -88,12 +88,12 @@ public:
 
     // The extensions met more than `count` times, in key order, with how often each is met; the
     // key of an extension stands for a window's sequence followed by the next id.
-    std::vector<EXTENSION_COUNT> frequent_extensions(std::uint64_t count) const;
+    std::vector<EXTENSION_COUNT> frequent_extensions(std::uint64_t count);
 
     // Tallies the extensions met more than `count` times: tally(value, window) for each of their
     // windows, in text order. Returns the table of their values.
     template <typename Value, typename Tally>
-    CKeyTable<Value> tally_extensions(std::uint64_t count, Tally&& tally) const {
+    CKeyTable<Value> tally_extensions(std::uint64_t count, Tally&& tally) {
         CKeyTable<Value> table;
         for (const EXTENSION_COUNT& extension : frequent_extensions(count)) table[extension.key];
         for_each_prefetched_extension(table, [&](const WINDOW& window, std::uint64_t key) {
@@ -194,7 +194,9 @@ private:
     std::vector<std::uint32_t> first_child_;
     std::vector<std::uint32_t> child_end_;
     std::vector<WINDOW> windows_;
-    std::uint32_t id_count_ = 0;
+    // A counter per id for the extensions of one node, all 0 between nodes: made once, as a
+    // search of a long repeated text has thousands of levels.
+    std::vector<std::uint32_t> counters_;
     std::uint32_t first_level_end_ = 0;
     std::uint32_t level_begin_ = 0;
     std::size_t length_ = 1;

@@ -99,15 +99,23 @@ std::vector<bool> first_level(const TOKEN_TEXT& text, const CStringPool& pool, s
     return first;
 }
 
+// A mark per id for each side, the node last met beside it, which tells a new neighbour from one
+// met before. Made once for the whole search (a long repeated text has thousands of levels); no
+// node is met twice.
+struct NEIGHBOUR_STAMPS {
+    std::vector<std::uint32_t> left;
+    std::vector<std::uint32_t> right;
+};
+
 // For each node of the level from `begin` on, how many distinct ids `neighbour(window)` gives
 // over its windows; a side met only beside white space or the record's ends has no variety. The
-// windows are first gathered node by node, each node's count telling where its run starts, and a
-// stamp per id then tells a new neighbour from one met before. A sequence ending in white space
-// is never a result, so its windows (half of all on the levels that add the space) are left out.
+// windows are first gathered node by node, each node's count telling where its run starts, and the
+// side's stamps then tell a new neighbour from one met before. A sequence ending in white space is
+// never a result, so its windows (half of all on the levels that add the space) are left out.
 template <typename Neighbour>
 std::vector<std::size_t> varieties(const CSequenceSearch& search, std::uint32_t begin,
-                                   const std::vector<EXTENSION_COUNT>& counts,
-                                   std::size_t id_count, Neighbour&& neighbour) {
+                                   const std::vector<EXTENSION_COUNT>& counts, std::vector<std::uint32_t>& stamp,
+                                   Neighbour&& neighbour) {
     std::vector<std::size_t> fill(counts.size() + 1, 0);
     for (std::size_t i = 0; i < counts.size(); ++i)
         fill[i + 1] = fill[i] + (static_cast<std::uint32_t>(counts[i].key) != 0 ? counts[i].count : 0);
@@ -116,25 +124,25 @@ std::vector<std::size_t> varieties(const CSequenceSearch& search, std::uint32_t 
         if (search.last_id(window.node) != 0) gathered[fill[window.node - begin]++] = neighbour(window);
     }
     std::vector<std::size_t> result(counts.size(), 0);
-    std::vector<std::uint32_t> stamp(id_count, kNoNode);
     std::size_t from = 0;
     for (std::uint32_t i = 0; i < counts.size(); ++i) {
+        const std::uint32_t node = begin + i;
         const std::size_t to = fill[i];
         std::size_t distinct = 0;
         for (std::size_t k = from; k < to; ++k) {
-            if (stamp[gathered[k]] == i) continue;
-            stamp[gathered[k]] = i;
+            if (stamp[gathered[k]] == node) continue;
+            stamp[gathered[k]] = node;
             ++distinct;
         }
-        result[i] = distinct == 1 && stamp[0] == i ? 0 : distinct;
+        result[i] = distinct == 1 && stamp[0] == node ? 0 : distinct;
         from = to;
     }
     return result;
 }
 
 // Grows the search by one level and counts the new sequences.
-void count_next_level(CSequenceSearch& search, std::uint64_t min_frequency, bool collocations, std::size_t id_count,
-                      COUNTED_SEQUENCES& counted) {
+void count_next_level(CSequenceSearch& search, std::uint64_t min_frequency, bool collocations,
+                      NEIGHBOUR_STAMPS& stamps, COUNTED_SEQUENCES& counted) {
     const std::vector<EXTENSION_COUNT> frequent = search.frequent_extensions(min_frequency);
     std::vector<std::uint64_t> keys;
     keys.reserve(frequent.size());
@@ -146,9 +154,9 @@ void count_next_level(CSequenceSearch& search, std::uint64_t min_frequency, bool
     if (collocations) {
         const std::vector<std::uint32_t>& ids = search.text().ids;
         const auto length = static_cast<std::uint32_t>(search.length());
-        left = varieties(search, begin, frequent, id_count,
+        left = varieties(search, begin, frequent, stamps.left,
                          [&ids](const WINDOW& window) { return left_neighbour(ids, window.start); });
-        right = varieties(search, begin, frequent, id_count,
+        right = varieties(search, begin, frequent, stamps.right,
                           [&](const WINDOW& window) { return right_neighbour(ids, window.start + length); });
     }
     for (std::size_t i = 0; i < frequent.size(); ++i) {
@@ -166,6 +174,8 @@ std::uint64_t count_sequences(const CWordFreqDataSource& source, std::vector<WOR
     const TOKEN_TEXT text = tokenize_records(source, pool, false);
     COUNTED_SEQUENCES counted;
     CSequenceSearch search(text, first_level(text, pool, min_frequency, punctuation_first, counted));
+    NEIGHBOUR_STAMPS stamps;
+    if (collocations) stamps = {std::vector(pool.size(), kNoNode), std::vector(pool.size(), kNoNode)};
     while (!search.empty()) {
         counted.result.resize(search.node_count(), false);
         if (search.length() >= min_length) {
@@ -174,7 +184,7 @@ std::uint64_t count_sequences(const CWordFreqDataSource& source, std::vector<WOR
                                        (!collocations || keeps_collocation(counted.data[node]));
             }
         }
-        count_next_level(search, min_frequency, collocations, pool.size(), counted);
+        count_next_level(search, min_frequency, collocations, stamps, counted);
     }
     counted.result.resize(search.node_count(), false);
     if (collocations) prune_collocations(search, counted);
