@@ -81,9 +81,16 @@ void block_products(const Stored* rows, std::size_t cols, const float* x, float*
                 sums[k * N + v] += widen1(rows[k * cols + c]) * x[v * cols + c];
 }
 
+// Fetches [from, from + bytes) into the cache. Inlined always: on its own it would have no effect
+// the compiler counts, and its calls would be dropped.
+[[gnu::always_inline]] inline void prefetch_lines(const void* from, std::size_t bytes) {
+    const auto* first = static_cast<const char*>(from);
+    for (std::size_t offset = 0; offset < bytes; offset += cache_line)
+        _mm_prefetch(first + offset, _MM_HINT_T0);
+}
+
 // Fetches the rows `prefetch_distance` bytes after the block at `first` (ROWS rows of `cols`),
-// as long as they are inside the rows this call multiplies. Inlined always: on its own it would have
-// no effect the compiler counts, and its calls would be dropped.
+// as long as they are inside the rows this call multiplies.
 template <int ROWS, typename Stored>
 [[gnu::always_inline]] inline void prefetch_ahead(const Stored* first, std::size_t cols, const Stored* end) {
     const auto* block = reinterpret_cast<const char*>(first);
@@ -92,9 +99,7 @@ template <int ROWS, typename Stored>
     if (limit - block <= std::ptrdiff_t(prefetch_distance))
         return;
     const char* ahead = block + prefetch_distance;
-    const std::size_t reach = std::size_t(limit - ahead) < bytes ? std::size_t(limit - ahead) : bytes;
-    for (std::size_t offset = 0; offset < reach; offset += cache_line)
-        _mm_prefetch(ahead + offset, _MM_HINT_T0);
+    prefetch_lines(ahead, std::size_t(limit - ahead) < bytes ? std::size_t(limit - ahead) : bytes);
 }
 
 // Rows [row_begin, row_end) for N vectors: blocks of ROWS rows, then the remaining rows one by one.
@@ -222,9 +227,18 @@ float dot(const float* a, const float* b, std::size_t n) {
 
 void head_attention(const float* query, const float* const* rows, std::size_t keys, std::size_t value_offset,
                     std::size_t head_size, const float* bias, float* probabilities, float* context) {
+    // The rows are scattered over the steps' caches, where the processor cannot guess the next one:
+    // the keys are fetched a block ahead and each block's values while its scores are computed.
+    const std::size_t row_bytes = head_size * sizeof(float);
+    for (std::size_t k = 0; k < keys && k < 8; ++k)
+        prefetch_lines(rows[k], row_bytes);
     std::size_t j = 0;
     // Eight keys at a time: eight independent sums, reduced together.
     for (; j + 8 <= keys; j += 8) {
+        for (std::size_t k = j + 8; k < keys && k < j + 16; ++k)
+            prefetch_lines(rows[k], row_bytes);
+        for (std::size_t k = j; k < j + 8; ++k)
+            prefetch_lines(rows[k] + value_offset, row_bytes);
         __m256 acc[8];
         for (__m256& a : acc)
             a = _mm256_setzero_ps();
@@ -243,6 +257,8 @@ void head_attention(const float* query, const float* const* rows, std::size_t ke
             probabilities[j + std::size_t(k)] = scores[k] + (bias ? bias[j + std::size_t(k)] : 0.0f);
         }
     }
+    for (std::size_t k = j; k < keys; ++k)
+        prefetch_lines(rows[k] + value_offset, row_bytes);
     for (; j < keys; ++j)
         probabilities[j] = dot(query, rows[j], head_size) + (bias ? bias[j] : 0.0f);
     const EXP_SUM scores = exp_sum(probabilities, keys);
