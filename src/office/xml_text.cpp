@@ -6,6 +6,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <system_error>
 
 namespace qelt {
@@ -133,6 +135,27 @@ bool is_plain(Char c) {
 template <typename Char>
 std::size_t plain_prefix_length(std::basic_string_view<Char> text) {
     std::size_t length = 0;
+    while (length < text.size() && is_plain(text[length])) ++length;
+    return length;
+}
+
+// Whether any of the eight bytes is zero.
+bool has_zero_byte(std::uint64_t bytes) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101u;
+    return ((bytes - kOnes) & ~bytes & (kOnes << 7)) != 0;
+}
+
+// Bytes eight at a time up to the eight that hold the first "&" or line break.
+std::size_t plain_prefix_length(std::string_view text) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101u;
+    std::size_t length = 0;
+    for (; text.size() - length >= 8; length += 8) {
+        std::uint64_t bytes;
+        std::memcpy(&bytes, text.data() + length, 8);
+        if (has_zero_byte(bytes ^ (kOnes * '&')) || has_zero_byte(bytes ^ (kOnes * '\n')) ||
+            has_zero_byte(bytes ^ (kOnes * '\r')))
+            break;
+    }
     while (length < text.size() && is_plain(text[length])) ++length;
     return length;
 }

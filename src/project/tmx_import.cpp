@@ -60,6 +60,12 @@ const Char* find_char(const Char* p, const Char* end, Char c) {
     return p;
 }
 
+// Bytes are searched by the C library, many at a time: the runs between tags are most of a file.
+const char* find_char(const char* p, const char* end, char c) {
+    const void* found = p < end ? std::memchr(p, c, static_cast<std::size_t>(end - p)) : nullptr;
+    return found != nullptr ? static_cast<const char*>(found) : end;
+}
+
 template <typename Char>
 bool equals_ascii(View<Char> text, std::string_view ascii) {
     return std::equal(text.begin(), text.end(), ascii.begin(), ascii.end(),

@@ -102,6 +102,23 @@ TEST(IsPlainXmlText, TellsTextsThatDecodingLeavesAlone) {
     }
 }
 
+// Text is scanned eight bytes at a time: a reference or line break is found at every position,
+// among bytes that differ from "&", LF and CR by one bit.
+TEST(IsPlainXmlText, FindsTheFirstSpecialByteAtAnyPosition) {
+    const std::string plain = "%'\x0B\x0C\x8A\xA6\x0E.\x09 \x8D\x27" "abcdefghij";
+    EXPECT_TRUE(is_plain_xml_text(plain));
+    for (const char special : {'&', '\n', '\r'}) {
+        for (std::size_t position = 0; position < plain.size(); ++position) {
+            std::string text = plain;
+            text[position] = special;
+            SCOPED_TRACE(testing::Message() << int(special) << " at " << position);
+            EXPECT_FALSE(is_plain_xml_text(text));
+            EXPECT_FALSE(is_plain_xml_text(std::string_view(text).substr(0, position + 1)));
+            EXPECT_TRUE(is_plain_xml_text(std::string_view(text).substr(0, position)));
+        }
+    }
+}
+
 TEST(DecodeXmlString, CopiesViewsWithoutAmpersand) {
     EXPECT_EQ(decode_xml_string("a&amp;b", false), "a&b");
     EXPECT_EQ(decode_xml_string("a & b", false), "a & b");
