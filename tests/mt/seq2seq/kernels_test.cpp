@@ -133,14 +133,6 @@ void expect_products(KernelSet set) {
     }
 }
 
-TEST(Seq2SeqKernels, PortableProductsOfEveryStoredType) { expect_products(KernelSet::PORTABLE); }
-
-TEST(Seq2SeqKernels, Avx2ProductsOfEveryStoredType) {
-    if (!cpu_supports_avx2_kernels())
-        GTEST_SKIP() << "this processor lacks AVX2, FMA or F16C";
-    expect_products(KernelSet::AVX2);
-}
-
 void expect_exp_sums(KernelSet set) {
     std::minstd_rand random(5);
     std::uniform_real_distribution<float> uniform(-30, 30);
@@ -165,14 +157,6 @@ void expect_exp_sums(KernelSet set) {
             EXPECT_NEAR(got.sum, want, 2e-6 * want);
         }
     }
-}
-
-TEST(Seq2SeqKernels, PortableExpSums) { expect_exp_sums(KernelSet::PORTABLE); }
-
-TEST(Seq2SeqKernels, Avx2ExpSums) {
-    if (!cpu_supports_avx2_kernels())
-        GTEST_SKIP() << "this processor lacks AVX2, FMA or F16C";
-    expect_exp_sums(KernelSet::AVX2);
 }
 
 void expect_head_attention(KernelSet set) {
@@ -226,13 +210,25 @@ void expect_head_attention(KernelSet set) {
             }
 }
 
-TEST(Seq2SeqKernels, PortableHeadAttention) { expect_head_attention(KernelSet::PORTABLE); }
+// Every kernel test runs for both sets; the AVX2 set only where the processor has it.
+class Seq2SeqKernelSet : public ::testing::TestWithParam<KernelSet> {
+protected:
+    void SetUp() override {
+        if (GetParam() == KernelSet::AVX2 && !cpu_supports_avx2_kernels())
+            GTEST_SKIP() << "this processor lacks AVX2, FMA or F16C";
+    }
+};
 
-TEST(Seq2SeqKernels, Avx2HeadAttention) {
-    if (!cpu_supports_avx2_kernels())
-        GTEST_SKIP() << "this processor lacks AVX2, FMA or F16C";
-    expect_head_attention(KernelSet::AVX2);
-}
+TEST_P(Seq2SeqKernelSet, ProductsOfEveryStoredType) { expect_products(GetParam()); }
+
+TEST_P(Seq2SeqKernelSet, ExpSums) { expect_exp_sums(GetParam()); }
+
+TEST_P(Seq2SeqKernelSet, HeadAttention) { expect_head_attention(GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(Kernels, Seq2SeqKernelSet, ::testing::Values(KernelSet::PORTABLE, KernelSet::AVX2),
+                         [](const ::testing::TestParamInfo<KernelSet>& info) {
+                             return info.param == KernelSet::AVX2 ? "Avx2" : "Portable";
+                         });
 
 TEST(Seq2SeqKernels, ASetTheProcessorLacksIsNeverChosen) {
     const KernelSet before = active_kernel_set();
