@@ -8,7 +8,10 @@
 #include <system_error>
 #include <vector>
 
+#include <fcntl.h>
 #include <openssl/evp.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include "base/worker_pool.h"
@@ -122,6 +125,30 @@ bool read_identity(CImageReader& reader, TM_INDEX_IDENTITY& identity) {
     return true;
 }
 
+// Magic, version and identity, and the checksum in `sum`; false unless they are those of an index
+// built for the identity.
+bool read_header(CImageReader& reader, const TM_INDEX_IDENTITY& identity, std::uint32_t& sum) {
+    std::uint32_t version = 0;
+    TM_INDEX_IDENTITY stored;
+    return reader.match(std::string_view(TM_INDEX_FILE_MAGIC, sizeof TM_INDEX_FILE_MAGIC)) && reader.read(version) &&
+           version == TM_INDEX_FILE_VERSION && read_identity(reader, stored) && stored == identity && reader.read(sum);
+}
+
+// Whether the file starts with the header of an index built for the identity: a stale index is
+// told from its first bytes, without reading the rest.
+bool header_fits(const std::filesystem::path& file, const TM_INDEX_IDENTITY& identity) {
+    // Not blocking, and regular files only: a named pipe at that name must not hold up the opening.
+    const platform::CFileDescriptor fd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat info {};
+    if (!fd.is_open() || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+    char header[kHeaderSize];
+    if (::pread(fd.get(), header, sizeof header, 0) != static_cast<ssize_t>(sizeof header)) return false;
+    std::size_t position = 0;
+    CImageReader reader(header, sizeof header, position);
+    std::uint32_t sum = 0;
+    return read_header(reader, identity, sum);
+}
+
 bool skip_padding(CImageReader& reader) {
     const char* padding = nullptr;
     return reader.take((kTableAlignment - reader.position() % kTableAlignment) % kTableAlignment, 1, padding);
@@ -201,13 +228,8 @@ public:
         if (reinterpret_cast<std::uintptr_t>(bytes.data()) % kTableAlignment != 0) return nullptr;
         std::size_t position = 0;
         CImageReader reader(bytes.data(), bytes.size(), position);
-        std::uint32_t version = 0;
-        TM_INDEX_IDENTITY stored;
         std::uint32_t sum = 0;
-        if (!reader.match(std::string_view(TM_INDEX_FILE_MAGIC, sizeof TM_INDEX_FILE_MAGIC)) ||
-            !reader.read(version) || version != TM_INDEX_FILE_VERSION || !read_identity(reader, stored) ||
-            stored != identity || !reader.read(sum) || checksum(bytes.substr(kHeaderSize)) != sum)
-            return nullptr;
+        if (!read_header(reader, identity, sum) || checksum(bytes.substr(kHeaderSize)) != sum) return nullptr;
         // Not make_shared: the constructor that leaves the tables empty is the index's own.
         std::shared_ptr<CTMSearchIndex> index(new CTMSearchIndex);
         std::uint8_t has_filler_word = 0;
@@ -237,6 +259,7 @@ std::shared_ptr<const CTMSearchIndex> read_stored_index(std::string bytes, const
 
 std::shared_ptr<const CTMSearchIndex> load_stored_index(const std::filesystem::path& file,
                                                         const TM_INDEX_IDENTITY& identity) {
+    if (!header_fits(file, identity)) return nullptr;
     // Copied, not mapped: a file cut short by another program while it is in use must not reach us.
     auto stored = std::make_shared<const platform::CMappedFile>(file, platform::FILE_HOLD::copied);
     if (!stored->is_open()) return nullptr;

@@ -653,6 +653,18 @@ TEST(SearchIndex, QpmFilesKeepTheirIndexBesideThem) {
         open_and_look_up(query_of(exported, record));
         EXPECT_EQ(testing::read_file_bytes(stored), whole);
     }
+
+    // Something else than a file at the index's name is neither read nor replaced: a named pipe,
+    // which would hold up a reader waiting for a writer, and a link, which a write would follow.
+    std::filesystem::remove(stored);
+    ASSERT_EQ(::mkfifo(stored.c_str(), 0600), 0);
+    open_and_look_up(query_of(exported, record));
+    EXPECT_TRUE(std::filesystem::is_fifo(stored));
+    std::filesystem::remove(stored);
+    testing::write_file_bytes(dir / "elsewhere", "kept");
+    std::filesystem::create_symlink(dir / "elsewhere", stored);
+    open_and_look_up(query_of(exported, record));
+    EXPECT_EQ(testing::read_file_bytes(dir / "elsewhere"), "kept");
 }
 
 // As root writes into any folder, the child that opens the memory gives up its rights first. It
