@@ -333,7 +333,8 @@ void add_bias(const std::vector<float>& bias, std::size_t begin, std::size_t end
     if (bias.empty())
         return;
     const Eigen::Map<const Eigen::RowVectorXf> b(bias.data() + begin, Eigen::Index(end - begin));
-    y.middleCols(Eigen::Index(begin), Eigen::Index(end - begin)).rowwise() += b;
+    for (Eigen::Index i = 0; i < y.rows(); ++i)
+        Eigen::Map<Eigen::RowVectorXf>(y.row(i).data() + begin, Eigen::Index(end - begin)) += b;
 }
 
 // Adds the sublayer's output `delta` to the residual stream, normalising after it in post-norm
