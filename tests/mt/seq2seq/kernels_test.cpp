@@ -100,7 +100,7 @@ void expect_products(KernelSet set) {
         if (!kernel_of(matvec_kernels(set), type))
             continue;
         for (const ROWS_CASE& rows_case : row_cases) {
-            for (const std::size_t cols : {1u, 7u, 8u, 9u, 16u, 23u, 64u})
+            for (const std::size_t cols : {1u, 7u, 8u, 9u, 16u, 23u, 41u, 64u})
                 for (std::size_t n = 1; n <= 5; ++n) {
                     SCOPED_TRACE(::testing::Message() << "type " << int(type) << " rows " << rows_case.rows << " cols "
                                                       << cols << " vectors " << n);

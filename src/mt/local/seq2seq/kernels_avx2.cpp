@@ -43,6 +43,25 @@ float widen1(std::int8_t q) { return float(q); }
 
 float widen1(std::uint16_t h) { return _cvtsh_ss(h); }
 
+// sums[0] = row · x. One row and one vector give only one chain of multiply-adds, so the columns are
+// split among four sums instead; the row is read in order, as the processor's prefetcher expects.
+template <typename Stored>
+void single_product(const Stored* row, std::size_t cols, const float* x, float* sums) {
+    __m256 acc[4] = {_mm256_setzero_ps(), _mm256_setzero_ps(), _mm256_setzero_ps(), _mm256_setzero_ps()};
+    std::size_t c = 0;
+    for (; c + 32 <= cols; c += 32) {
+#pragma GCC unroll 4
+        for (int k = 0; k < 4; ++k)
+            acc[k] = _mm256_fmadd_ps(widen8(row + c + 8 * k), _mm256_loadu_ps(x + c + 8 * k), acc[k]);
+    }
+    for (; c + 8 <= cols; c += 8)
+        acc[0] = _mm256_fmadd_ps(widen8(row + c), _mm256_loadu_ps(x + c), acc[0]);
+    float sum = horizontal_sum(_mm256_add_ps(_mm256_add_ps(acc[0], acc[1]), _mm256_add_ps(acc[2], acc[3])));
+    for (; c < cols; ++c)
+        sum += widen1(row[c]) * x[c];
+    sums[0] = sum;
+}
+
 // sums[k * N + v] = row k of the block · vector v, for ROWS consecutive rows and N vectors.
 // Each widened block of a row serves all N vectors and each loaded block of a vector all ROWS
 // rows, so with four vectors the loads no longer limit the multiply-adds; ROWS × N accumulators
@@ -50,6 +69,8 @@ float widen1(std::uint16_t h) { return _cvtsh_ss(h); }
 // accumulators stay in registers.
 template <int ROWS, int N, typename Stored>
 void block_products(const Stored* rows, std::size_t cols, const float* x, float* sums) {
+    if constexpr (ROWS * N == 1)
+        return single_product(rows, cols, x, sums);
     __m256 acc[ROWS * N];
 #pragma GCC unroll 16
     for (int i = 0; i < ROWS * N; ++i)
@@ -128,7 +149,8 @@ void rows_for_vectors(const WEIGHT_MATRIX& w, const float* x, float* y, std::siz
     }
 }
 
-// Four vectors at a time share each read of the weights; eight accumulators per block.
+// Four vectors at a time share each read of the weights; eight accumulators per block of rows, or
+// four over the columns of a single row and vector.
 template <typename Stored>
 void matvec(const WEIGHT_MATRIX& w, const float* x, std::size_t n, float* y, std::size_t ldy, std::size_t row_begin,
             std::size_t row_end) {
@@ -136,7 +158,7 @@ void matvec(const WEIGHT_MATRIX& w, const float* x, std::size_t n, float* y, std
         const float* xv = x + v * w.cols;
         float* yv = y + v * ldy;
         switch (n - v < 4 ? n - v : 4) {
-        case 1: rows_for_vectors<8, 1, Stored>(w, xv, yv, ldy, row_begin, row_end); break;
+        case 1: rows_for_vectors<1, 1, Stored>(w, xv, yv, ldy, row_begin, row_end); break;
         case 2: rows_for_vectors<4, 2, Stored>(w, xv, yv, ldy, row_begin, row_end); break;
         case 3: rows_for_vectors<2, 3, Stored>(w, xv, yv, ldy, row_begin, row_end); break;
         default: rows_for_vectors<2, 4, Stored>(w, xv, yv, ldy, row_begin, row_end); break;
