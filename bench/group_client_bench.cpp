@@ -33,7 +33,7 @@ const std::string unanswered = "unanswered\n";
 
 qelt::testing::CPeerProcess& peer() {
     static qelt::testing::CPeerProcess process("qelt_group_server",
-                                               {"--token", token, "--member", "alice:42", "--ignore", unanswered});
+                                               {"--token", token, "--member", "alice:42", "--ignore", unanswered, "--quiet"});
     return process;
 }
 
@@ -119,7 +119,7 @@ void BM_BlockingRoundTrip(benchmark::State& state) {
     std::uint32_t sequence = 0;
     for (auto _ : state) {
         const auto start = clock_type::now();
-        asio::write(socket, asio::buffer(group_frame(group_request_payload(0, ++sequence, ping))));
+        asio::write(socket, asio::buffer(group_request_frame(0, ++sequence, ping)));
         asio::read(socket, asio::buffer(length_bytes));
         qelt::BINARY_READER(std::string_view(length_bytes.data(), 4)).read_u32(length);
         body.resize(length);

@@ -8,7 +8,9 @@
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 #include <system_error>
 #include <vector>
 
@@ -16,6 +18,15 @@ namespace qelt::server {
 
 namespace asio = boost::asio;
 using asio::ip::tcp;
+
+namespace {
+
+// How long a caller alone on its connection spins for its reply before it sleeps: a reply over
+// the loopback or a near network comes within tens of microseconds, about the time it takes to
+// wake a sleeping thread.
+constexpr std::chrono::microseconds lone_caller_spin{150};
+
+}  // namespace
 
 CCorperativeServerRequest::CCorperativeServerRequest(std::string body)
     : body_(std::move(body)), start_(std::chrono::steady_clock::now()) {}
@@ -27,11 +38,17 @@ void CCorperativeServerRequest::complete(std::string_view error, std::string rep
         completed_ = true;
         error_ = error;
         reply_ = std::move(reply);
+        done_.store(true, std::memory_order_release);
     }
     completed_signal_.notify_all();
 }
 
-std::string CCorperativeServerRequest::wait(std::chrono::milliseconds limit, std::stop_token stop) {
+std::string CCorperativeServerRequest::wait(std::chrono::milliseconds limit, std::stop_token stop,
+                                            std::chrono::microseconds spin) {
+    const auto spin_end = std::chrono::steady_clock::now() + std::min<std::chrono::microseconds>(spin, limit);
+    while (!done_.load(std::memory_order_acquire) && !stop.stop_requested() &&
+           std::chrono::steady_clock::now() < spin_end)
+        std::this_thread::yield();
     std::unique_lock hold(lock_);
     if (completed_signal_.wait_for(hold, stop, limit, [this] { return completed_; })) return error_;
     return std::string(stop.stop_requested() ? request_cancel_text : request_unanswered_text);
@@ -115,6 +132,7 @@ asio::awaitable<void> CCorperativeServerConnection::establish_connection() {
     }
     close_timer_.cancel();
     if (outcome.empty()) {
+        outbox_.open(socket_->native_handle());
         start_io_tasks();
         connected_ = true;
     } else {
@@ -171,19 +189,24 @@ CCorperativeServerConnection::clock::duration CCorperativeServerConnection::sile
 }
 
 asio::awaitable<void> CCorperativeServerConnection::read_frames() {
-    // One buffer for the connection's life, as large as the largest frame it takes.
-    std::vector<char> buffer(max_group_payload);
+    // One buffer for the connection's life, as large as the largest frame it takes. It is filled
+    // with whatever has arrived, so replies that come together cost one read.
+    std::vector<char> buffer(4 + max_group_payload);
+    std::size_t begin = 0;  // the first byte not yet taken
+    std::size_t end = 0;    // after the last byte read
     try {
         for (;;) {
-            std::array<char, 4> length_bytes{};
-            co_await asio::async_read(*socket_, asio::buffer(length_bytes), asio::use_awaitable);
-            std::uint32_t length = 0;
-            BINARY_READER(std::string_view(length_bytes.data(), 4)).read_u32(length);
-            if (length > max_group_payload) break;
-            touch();
-            if (length == 0) continue;
-            co_await asio::async_read(*socket_, asio::buffer(buffer.data(), length), asio::use_awaitable);
-            if (!dispatch_reply(std::string_view(buffer.data(), length))) break;
+            const FRAMES_TAKEN taken = take_frames(std::string_view(buffer.data() + begin, end - begin));
+            if (taken.stop) break;
+            begin += taken.size;
+            if (begin == end) begin = end = 0;
+            if (begin != 0) {
+                std::memmove(buffer.data(), buffer.data() + begin, end - begin);
+                end -= begin;
+                begin = 0;
+            }
+            end += co_await socket_->async_read_some(asio::buffer(buffer.data() + end, buffer.size() - end),
+                                                     asio::use_awaitable);
         }
     } catch (const boost::system::system_error&) {
         // The peer went away or the watchdog closed the socket.
@@ -191,32 +214,37 @@ asio::awaitable<void> CCorperativeServerConnection::read_frames() {
     request_close();
 }
 
+// Dispatches the whole frames at the front of `bytes`; how many bytes they took, and whether the
+// reader has to end: a length above the limit, or a payload of 1 to 7 bytes.
+CCorperativeServerConnection::FRAMES_TAKEN CCorperativeServerConnection::take_frames(std::string_view bytes) {
+    FRAMES_TAKEN taken;
+    while (bytes.size() - taken.size >= 4) {
+        std::uint32_t length = 0;
+        BINARY_READER(bytes.substr(taken.size, 4)).read_u32(length);
+        if (length > max_group_payload) return {taken.size, true};
+        touch();
+        if (bytes.size() - taken.size - 4 < length) break;
+        if (length != 0 && !dispatch_reply(bytes.substr(taken.size + 4, length))) return {taken.size, true};
+        taken.size += 4 + std::size_t{length};
+    }
+    return taken;
+}
+
 asio::awaitable<void> CCorperativeServerConnection::write_frames() {
     try {
-        while (socket_ && socket_->is_open()) {
-            std::optional<std::string> payload;
-            {
-                std::lock_guard hold(lock_);
-                if (!send_queue_.empty()) {
-                    payload = std::move(send_queue_.front());
-                    send_queue_.pop_front();
-                }
-            }
-            if (!payload) {
+        while (!outbox_.is_closed()) {
+            const std::vector<std::string> frames = outbox_.take_for_io_writer();
+            if (frames.empty()) {
                 send_timer_.expires_after(timing_.writer_idle);
                 boost::system::error_code ignored;
                 co_await send_timer_.async_wait(asio::redirect_error(asio::use_awaitable, ignored));
-                if (silence() > timing_.keep_alive && socket_ && socket_->is_open()) {
-                    touch();
-                    co_await asio::async_write(*socket_, asio::buffer(group_frame({})), asio::use_awaitable);
-                }
+                if (silence() > timing_.keep_alive && outbox_.queue_for_io_writer(group_frame({}))) touch();
                 continue;
             }
             touch();
-            std::string length;
-            append_u32(length, static_cast<std::uint32_t>(payload->size()));
-            const std::array<asio::const_buffer, 2> frame{asio::buffer(length), asio::buffer(*payload)};
-            co_await asio::async_write(*socket_, frame, asio::use_awaitable);
+            std::vector<asio::const_buffer> buffers;
+            for (const std::string& frame : frames) buffers.push_back(asio::buffer(frame));
+            co_await asio::async_write(*socket_, buffers, asio::use_awaitable);
         }
     } catch (const boost::system::system_error&) {
         request_close();
@@ -243,6 +271,7 @@ void CCorperativeServerConnection::request_close() {
 
 void CCorperativeServerConnection::close() {
     if (!socket_) return;
+    outbox_.close();
     boost::system::error_code ignored;
     socket_->shutdown(tcp::socket::shutdown_both, ignored);
     socket_->close(ignored);
@@ -253,22 +282,31 @@ bool CCorperativeServerConnection::send_request(std::uint32_t context, std::shar
     if (!connected_) return false;
     // Bit 31 marks replies, so sequences run from 1 to 0x7FFFFFFF and wrap to 0.
     const std::uint32_t sequence = (sequence_counter_.fetch_add(1) + 1) & ~group_reply_bit;
-    std::string payload = group_request_payload(context, sequence, request->body());
-    {
+    std::string frame = group_request_frame(context, sequence, request->body());
+    if (wants_reply) {
         std::lock_guard hold(lock_);
-        if (wants_reply) pending_requests_.emplace(group_payload_key(payload), std::move(request));
-        send_queue_.push_back(std::move(payload));
+        pending_requests_.emplace(group_payload_key(std::string_view(frame).substr(4)), std::move(request));
     }
+    touch();
+    if (outbox_.send(std::move(frame))) wake_writer();
+    return true;
+}
+
+void CCorperativeServerConnection::wake_writer() {
     // The timers belong to the I/O thread; the destructor stops the loop before they go.
     asio::post(io_context_, [this] { send_timer_.cancel_one(); });
-    return true;
 }
 
 std::string CCorperativeServerConnection::call(std::uint32_t context, std::string body, std::string& reply,
                                                std::stop_token stop) {
     const auto request = std::make_shared<CCorperativeServerRequest>(std::move(body));
     if (!send_request(context, request, true)) return std::string(request_not_sent_text);
-    std::string error = request->wait(timing_.request_wait, std::move(stop));
+    // With other callers in flight the I/O thread and the server need the processors more than a
+    // spinning caller would.
+    const bool alone = waiting_callers_.fetch_add(1) == 0;
+    std::string error =
+        request->wait(timing_.request_wait, std::move(stop), alone ? lone_caller_spin : std::chrono::microseconds{});
+    waiting_callers_.fetch_sub(1);
     if (error.empty()) reply = request->take_reply();
     return error;
 }

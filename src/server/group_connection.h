@@ -5,6 +5,7 @@
 // their own replies, matched by context and sequence.
 
 #include "server/group_frames.h"
+#include "server/group_outbox.h"
 #include "server/group_records.h"
 
 #include <boost/asio/awaitable.hpp>
@@ -16,7 +17,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -65,10 +65,11 @@ public:
 
     // The first completion wins; empty `error` is a reply, which `reply` then holds.
     void complete(std::string_view error, std::string reply = {});
-    // Waits for the completion at most `limit` and no longer than `stop` allows. Empty when the
-    // reply came (take_reply() then gives it); else why not: the completion's text,
-    // request_unanswered_text, or request_cancel_text when stopped.
-    std::string wait(std::chrono::milliseconds limit, std::stop_token stop = {});
+    // Waits for the completion at most `limit` and no longer than `stop` allows, first spinning
+    // for at most `spin` before going to sleep. Empty when the reply came (take_reply() then gives
+    // it); else why not: the completion's text, request_unanswered_text, or request_cancel_text
+    // when stopped.
+    std::string wait(std::chrono::milliseconds limit, std::stop_token stop = {}, std::chrono::microseconds spin = {});
     std::string take_reply();
 
 private:
@@ -77,6 +78,7 @@ private:
     std::mutex lock_;
     std::condition_variable_any completed_signal_;
     bool completed_ = false;
+    std::atomic<bool> done_{false};  // completed_, for a waiter that spins without the lock
     std::string error_;
     std::string reply_;
 };
@@ -113,8 +115,9 @@ public:
     // Connected, the attempt over and the connection not yet ended.
     bool is_usable() const;
 
-    // Queues the request; with `wants_reply` its reply completes it. False when not connected.
-    // Callable from any thread; never waits for the socket.
+    // Sends the request; with `wants_reply` its reply completes it. False when not connected.
+    // Callable from any thread; never waits for the socket: the frame goes out at once when the
+    // socket takes it whole and nothing is queued before it, else the I/O thread writes it.
     bool send_request(std::uint32_t context, std::shared_ptr<CCorperativeServerRequest> request, bool wants_reply);
     // The round trip every request operation makes: sends `body` and waits for its reply at
     // most the request wait, or until `stop`. Empty with the reply body in `reply`, else why not.
@@ -144,7 +147,12 @@ private:
     void run_io_thread();
     boost::asio::awaitable<void> establish_connection();
     boost::asio::awaitable<std::string> run_handshake();
+    struct FRAMES_TAKEN {
+        std::size_t size = 0;
+        bool stop = false;
+    };
     boost::asio::awaitable<void> read_frames();
+    FRAMES_TAKEN take_frames(std::string_view bytes);
     boost::asio::awaitable<void> write_frames();
     boost::asio::awaitable<void> watch_connection();
     void start_io_tasks();
@@ -153,6 +161,7 @@ private:
     void request_close();
     void expire_requests();
     void cancel_pending_requests();
+    void wake_writer();
     void touch() { last_activity_ = clock::now().time_since_epoch().count(); }
     clock::duration silence() const;
 
@@ -172,6 +181,7 @@ private:
     std::atomic<bool> connected_{false};
     std::atomic<clock::rep> last_activity_{0};
     std::atomic<std::uint32_t> sequence_counter_{0};
+    std::atomic<int> waiting_callers_{0};
 
     // The attempt's outcome, written before `ready_` is set and read after.
     mutable std::mutex ready_lock_;
@@ -181,8 +191,9 @@ private:
     std::uint32_t user_id_ = 0;
     std::uint32_t server_word_ = 0;
 
-    mutable std::mutex lock_;  // send_queue_, pending_requests_ and user_cache_
-    std::deque<std::string> send_queue_;
+    CGroupOutbox outbox_;
+
+    mutable std::mutex lock_;  // pending_requests_ and user_cache_
     std::unordered_map<std::uint64_t, std::shared_ptr<CCorperativeServerRequest>> pending_requests_;
     std::map<std::uint32_t, std::shared_ptr<const CUserInfo>> user_cache_;
 };

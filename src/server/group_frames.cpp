@@ -68,13 +68,14 @@ std::string group_frame(std::string_view payload) {
     return frame;
 }
 
-std::string group_request_payload(std::uint32_t context, std::uint32_t sequence, std::string_view body) {
-    std::string payload;
-    payload.reserve(8 + body.size());
-    append_u32(payload, context);
-    append_u32(payload, sequence & ~group_reply_bit);
-    payload += body;
-    return payload;
+std::string group_request_frame(std::uint32_t context, std::uint32_t sequence, std::string_view body) {
+    std::string frame;
+    frame.reserve(12 + body.size());
+    append_u32(frame, static_cast<std::uint32_t>(8 + body.size()));
+    append_u32(frame, context);
+    append_u32(frame, sequence & ~group_reply_bit);
+    frame += body;
+    return frame;
 }
 
 std::uint64_t group_payload_key(std::string_view payload) {

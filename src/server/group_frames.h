@@ -53,8 +53,9 @@ HANDSHAKE_RESULT read_handshake_reply(std::string_view body, const GROUP_KEY& ke
 
 // `payload` with its u32 length in front; a zero-length frame is a keep-alive.
 std::string group_frame(std::string_view payload);
-// A request payload: context, sequence with bit 31 cleared, body.
-std::string group_request_payload(std::uint32_t context, std::uint32_t sequence, std::string_view body);
+// A whole request frame: the length, then the payload of context, sequence with bit 31 cleared,
+// and body, built in one piece so that it can go out in one write.
+std::string group_request_frame(std::uint32_t context, std::uint32_t sequence, std::string_view body);
 // The key a reply is matched by: context in the low half, the sequence (bit 31 cleared) in the
 // high half. The request key is the same function of the request payload.
 std::uint64_t group_payload_key(std::string_view payload);

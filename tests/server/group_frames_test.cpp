@@ -91,9 +91,11 @@ TEST(GroupFramesTest, HandshakeRepliesAreJudgedByTheirBytes) {
 }
 
 TEST(GroupFramesTest, RequestPayloadsCarryContextAndSequenceBeforeTheBody) {
-    const std::string payload = group_request_payload(7, 0x80000003u, "get_group_list\n");
+    const std::string frame = group_request_frame(7, 0x80000003u, "get_group_list\n");
+    const std::string payload = frame.substr(4);
     EXPECT_EQ(payload, bytes("07000000") + bytes("03000000") + "get_group_list\n");
     EXPECT_EQ(payload.size(), 8 + std::string_view("get_group_list\n").size());
+    EXPECT_EQ(frame, group_frame(payload));
     EXPECT_EQ(group_frame(payload), u32(static_cast<std::uint32_t>(payload.size())) + payload);
     EXPECT_EQ(group_frame({}), std::string(4, '\0'));
     EXPECT_EQ(group_payload_key(payload), 0x0000000300000007ull);

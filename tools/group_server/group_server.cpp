@@ -79,11 +79,13 @@ struct SESSION : std::enable_shared_from_this<SESSION> {
         asio::co_spawn(socket.get_executor(), drain(shared_from_this()), asio::detached);
     }
 
+    // Writes everything queued so far in one go, so replies that are ready together share a write.
     static asio::awaitable<void> drain(std::shared_ptr<SESSION> self) {
         try {
             while (!self->outbox.empty()) {
-                const std::string bytes = std::move(self->outbox.front());
-                self->outbox.pop_front();
+                std::string bytes;
+                for (const std::string& queued : self->outbox) bytes += queued;
+                self->outbox.clear();
                 co_await asio::async_write(self->socket, asio::buffer(bytes), asio::use_awaitable);
             }
         } catch (const std::exception&) {
@@ -92,14 +94,26 @@ struct SESSION : std::enable_shared_from_this<SESSION> {
         self->writing = false;
     }
 
+    // Reads what has arrived in large pieces, so frames that come together cost one read.
+    asio::awaitable<void> fill_inbox(std::size_t size) {
+        if (inbox.size() - taken >= size) co_return;
+        inbox.erase(0, taken);
+        taken = 0;
+        std::array<char, 65536> piece;
+        while (inbox.size() < size) {
+            const std::size_t count = co_await socket.async_read_some(asio::buffer(piece), asio::use_awaitable);
+            inbox.append(piece.data(), count);
+        }
+    }
+
     asio::awaitable<std::string> read_payload(std::uint32_t limit) {
-        std::array<char, 4> length_bytes{};
-        co_await asio::async_read(socket, asio::buffer(length_bytes), asio::use_awaitable);
+        co_await fill_inbox(4);
         std::uint32_t length = 0;
-        BINARY_READER(std::string_view(length_bytes.data(), 4)).read_u32(length);
+        BINARY_READER(std::string_view(inbox).substr(taken, 4)).read_u32(length);
         if (length > limit) throw std::runtime_error("frame too long");
-        std::string payload(length, '\0');
-        co_await asio::async_read(socket, asio::buffer(payload), asio::use_awaitable);
+        co_await fill_inbox(4 + std::size_t{length});
+        std::string payload = inbox.substr(taken + 4, length);
+        taken += 4 + std::size_t{length};
         co_return payload;
     }
 
@@ -119,7 +133,7 @@ struct SESSION : std::enable_shared_from_this<SESSION> {
         name = name.substr(0, name.find('\0'));
         std::ostringstream hello;
         hello << "hello " << escape_bytes(account) << ' ' << std::hex << version << ' ' << escape_bytes(name);
-        print(hello.str());
+        transcribe(hello.str());
         if (options.signed_out.count(account) != 0) return "408\n";
         const auto member = options.members.find(account);
         if (member == options.members.end()) return "407\n";
@@ -157,6 +171,19 @@ struct SESSION : std::enable_shared_from_this<SESSION> {
         return reply;
     }
 
+    void transcribe(std::string_view line) const {
+        if (!state->options.quiet) print(line);
+    }
+
+    void transcribe_request(std::string_view payload) const {
+        if (state->options.quiet) return;
+        print("recv frame " + escape_bytes(payload));
+        if (payload.size() < 8) return;
+        std::uint32_t context = 0;
+        BINARY_READER(payload).read_u32(context);
+        print("recv body " + std::to_string(context) + " " + escape_bytes(payload.substr(8)));
+    }
+
     asio::awaitable<void> answer(std::string reply) {
         co_await pause(state->options.delay);
         if (state->options.unsolicited) send(framed(std::string("\x01\0\0\0\x02\0\0\0notice", 14)));
@@ -177,7 +204,7 @@ struct SESSION : std::enable_shared_from_this<SESSION> {
         const GROUP_SERVER_OPTIONS& options = state->options;
         try {
             const std::string hello = co_await read_payload(1 << 16);
-            print("recv handshake " + escape_bytes(hello));
+            transcribe("recv handshake " + escape_bytes(hello));
             if (options.silent_handshake) {
                 std::array<char, 256> ignored{};
                 for (;;) co_await socket.async_read_some(asio::buffer(ignored), asio::use_awaitable);
@@ -195,15 +222,10 @@ struct SESSION : std::enable_shared_from_this<SESSION> {
             for (int requests = 0;; ) {
                 const std::string payload = co_await read_payload(1 << 26);
                 if (payload.empty()) {
-                    print("recv keepalive " + escape_bytes(std::string(4, '\0')));
+                    transcribe("recv keepalive " + escape_bytes(std::string(4, '\0')));
                     continue;
                 }
-                print("recv frame " + escape_bytes(payload));
-                if (payload.size() >= 8) {
-                    std::uint32_t context = 0;
-                    BINARY_READER(payload).read_u32(context);
-                    print("recv body " + std::to_string(context) + " " + escape_bytes(payload.substr(8)));
-                }
+                transcribe_request(payload);
                 const bool answering = !options.mute && (options.answer_first < 0 || requests < options.answer_first);
                 if (payload.size() >= 8 && answering && options.ignored.count(payload.substr(8)) == 0) {
                     held.push_back(reply_to(payload));
@@ -221,7 +243,7 @@ struct SESSION : std::enable_shared_from_this<SESSION> {
         }
         boost::system::error_code ignored;
         socket.close(ignored);
-        print("closed connection");
+        transcribe("closed connection");
     }
 
     static asio::awaitable<void> answered(std::shared_ptr<SESSION> self, std::string reply) {
@@ -233,6 +255,8 @@ struct SESSION : std::enable_shared_from_this<SESSION> {
     std::shared_ptr<CGroupServer::STATE> state;
     std::deque<std::string> outbox;
     bool writing = false;
+    std::string inbox;      // bytes read; those from `taken` on are not yet taken as frames
+    std::size_t taken = 0;
     std::uint32_t user_id = 0;  // of the account the handshake accepted
 };
 

@@ -51,6 +51,10 @@ struct GROUP_SERVER_OPTIONS {
     std::chrono::milliseconds keep_alive{0};         // sends empty frames this often
     int hold = 0;                                    // holds this many replies, then sends them last first
     int close_after = -1;                            // closes after this many requests
+
+    // Prints nothing but its port, for benchmarks: a line per request would cost the server and
+    // the process reading its output more than the requests themselves.
+    bool quiet = false;
 };
 
 class CGroupServer {

@@ -16,6 +16,7 @@
 //   --silent-handshake, --handshake-reply BYTES, --handshake-length N
 //   --wrong-context, --mute, --answer-first N, --delay-ms N, --unsolicited, --reply-size N, --keep-alive-ms N,
 //   --hold N, --close-after K
+//   --quiet                   prints only its port (for benchmarks)
 
 #include "group_server/group_server.h"
 
@@ -80,6 +81,7 @@ int main(int argc, char** argv) {
             else if (name == "--keep-alive-ms") options.keep_alive = std::chrono::milliseconds(number());
             else if (name == "--hold") options.hold = static_cast<int>(number());
             else if (name == "--close-after") options.close_after = static_cast<int>(number());
+            else if (name == "--quiet") options.quiet = true;
             else return usage("unknown switch " + std::string(name));
         } catch (const std::exception& error) {
             return usage(error.what());
