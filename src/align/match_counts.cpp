@@ -6,9 +6,14 @@ namespace qelt {
 namespace {
 
 constexpr std::uint16_t kNotCounted = 0xFFFF;
-// A source whose first words stand in more targets than this (white space, a very common word) is
-// counted afresh on every request rather than given a list as long as the document.
+// A source whose first words stand in more targets than an eighth of them, or than this (a very
+// common word), is counted afresh on every request rather than given a list as long as the
+// document: the lists of all sources stay within a few bytes per lattice row and column.
 constexpr std::size_t kMaxListed = 4096;
+
+std::uint16_t saturated_sum(std::uint16_t a, std::uint16_t b) {
+    return static_cast<std::uint16_t>(std::min<std::uint32_t>(0xFFFF, std::uint32_t{a} + b));
+}
 
 }  // namespace
 
@@ -23,8 +28,9 @@ CMatchCounts::CMatchCounts(std::vector<const std::vector<DICTIONARY_HIT>*> hits,
         for (const char32_t id : targets_[t]) {
             const auto found = holders_.find(id);
             if (found == holders_.end()) continue;
-            std::vector<std::uint32_t>& holders = found->second;
-            if (holders.empty() || holders.back() != t) holders.push_back(static_cast<std::uint32_t>(t));
+            std::vector<HOLDER>& holders = found->second;
+            if (holders.empty() || holders.back().target != t) holders.push_back({static_cast<std::uint32_t>(t), 0});
+            holders.back().positions = saturated_sum(holders.back().positions, 1);
         }
     }
 }
@@ -32,20 +38,35 @@ CMatchCounts::CMatchCounts(std::vector<const std::vector<DICTIONARY_HIT>*> hits,
 void CMatchCounts::list_candidates(std::size_t source) {
     CANDIDATES& candidates = candidates_[source];
     candidates.listed = true;
-    std::vector<std::uint32_t>& targets = candidates.targets;
+    std::vector<HOLDER> listed;
+    const DICTIONARY_HIT* previous = nullptr;
     for (const DICTIONARY_HIT& hit : *hits_[source]) {
-        if (hit.ids.empty()) continue;
-        const std::vector<std::uint32_t>& holders = holders_.at(hit.ids.front());
-        targets.insert(targets.end(), holders.begin(), holders.end());
-        if (targets.size() > kMaxListed) {
+        // Hits are in id order: those sharing a first word follow each other.
+        if (hit.ids.empty() || (previous != nullptr && previous->ids.front() == hit.ids.front())) continue;
+        previous = &hit;
+        const std::vector<HOLDER>& holders = holders_.at(hit.ids.front());
+        listed.insert(listed.end(), holders.begin(), holders.end());
+        if (listed.size() > std::clamp<std::size_t>(targets_.size() / 8, 64, kMaxListed)) {
             candidates.too_many = true;
-            targets = {};
             return;
         }
     }
-    std::sort(targets.begin(), targets.end());
-    targets.erase(std::unique(targets.begin(), targets.end()), targets.end());
-    candidates.counts.assign(targets.size(), kNotCounted);
+    std::sort(listed.begin(), listed.end(), [](const HOLDER& a, const HOLDER& b) { return a.target < b.target; });
+    for (const HOLDER& holder : listed) {
+        if (!candidates.targets.empty() && candidates.targets.back() == holder.target) {
+            candidates.positions.back() = saturated_sum(candidates.positions.back(), holder.positions);
+            continue;
+        }
+        candidates.targets.push_back(holder.target);
+        candidates.positions.push_back(holder.positions);
+    }
+    candidates.counts.assign(candidates.targets.size(), kNotCounted);
+}
+
+CMatchCounts::STARTS CMatchCounts::starts(std::size_t source) {
+    CANDIDATES& candidates = candidates_[source];
+    if (!candidates.listed && !hits_[source]->empty()) list_candidates(source);
+    return {candidates.too_many, &candidates.targets, &candidates.positions};
 }
 
 const CMatchCounts::WINDOW& CMatchCounts::window(std::size_t source, std::size_t block) {

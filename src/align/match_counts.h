@@ -26,12 +26,28 @@ public:
     // count_dictionary_matches of the source's hits in the target's ids.
     std::uint64_t count(std::size_t source, std::size_t target);
 
+    // The targets in which a match of the source can begin, in order, each with the number of its
+    // positions that begin one of the source's hits (up to 0xFFFF); `unlisted` when there are too
+    // many such targets to list.
+    struct STARTS {
+        bool unlisted = false;
+        const std::vector<std::uint32_t>* targets = nullptr;
+        const std::vector<std::uint16_t>* positions = nullptr;
+    };
+    STARTS starts(std::size_t source);
+
 private:
     struct CANDIDATES {
         bool listed = false;
         bool too_many = false;
         std::vector<std::uint32_t> targets;
+        std::vector<std::uint16_t> positions;
         std::vector<std::uint16_t> counts;
+    };
+    // A target holding a word, and how many times.
+    struct HOLDER {
+        std::uint32_t target = 0;
+        std::uint16_t positions = 0;
     };
 
     // Where the source's list holds each target of one block: its index, or -1.
@@ -47,7 +63,7 @@ private:
     std::vector<const std::vector<DICTIONARY_HIT>*> hits_;
     std::vector<std::u32string_view> targets_;
     // The targets holding each word that begins some hit, in target order.
-    std::unordered_map<char32_t, std::vector<std::uint32_t>> holders_;
+    std::unordered_map<char32_t, std::vector<HOLDER>> holders_;
     std::vector<CANDIDATES> candidates_;
     std::array<WINDOW, 16> windows_;
 };

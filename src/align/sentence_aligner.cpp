@@ -6,6 +6,8 @@
 #include <new>
 #include <optional>
 #include <set>
+#include <unordered_map>
+#include <unordered_set>
 #include <string>
 
 #include "align/length_costs.h"
@@ -61,6 +63,31 @@ double cost_of_z(double z) {
     if (z >= peak.z) return peak.cost;
     const double cost = raw_cost_of_z(z);
     return std::isfinite(cost) ? cost : peak.cost;
+}
+
+// The length deviation of a bead with dictionary coverage x, which falls as x grows, and the
+// variance it is measured against.
+double dictionary_deviation(double c, std::int64_t l1, std::int64_t l2, double x) {
+    const double e = c * static_cast<double>(l1);
+    const double target = static_cast<double>(l2);
+    const double d = std::fabs(e - target);
+    return (std::max(e, target) - d) * (1.0 - x) + d;
+}
+
+double bead_variance(double c, std::int64_t l1, std::int64_t l2) {
+    return kVariance * (static_cast<double>(l1) + static_cast<double>(l2) / c) / 2.0;
+}
+
+double dictionary_z(double c, std::int64_t l1, std::int64_t l2, double x) {
+    return dictionary_deviation(c, l1, l2, x) / std::sqrt(bead_variance(c, l1, l2));
+}
+
+// Lowers `least` to the z of a bead when that is below it; most beads are told apart without a root.
+void lower_to_z(double& least, double c, std::int64_t l1, std::int64_t l2, double x) {
+    const double deviation = dictionary_deviation(c, l1, l2, x);
+    const double variance = bead_variance(c, l1, l2);
+    if (deviation * deviation >= least * least * variance) return;
+    least = std::min(least, deviation / std::sqrt(variance));
 }
 
 struct ALIGN_SOURCE {
@@ -210,6 +237,7 @@ constexpr BEAD_SHAPE kBeadShapes[] = {
 };
 
 constexpr double kUnreached = std::numeric_limits<double>::infinity();
+constexpr std::int64_t kNoTarget = std::numeric_limits<std::int64_t>::max();
 
 // The accumulated costs a sweep keeps of one lattice row (one source position): the run of target
 // positions from `first` on; every other node of the row reads as unreached.
@@ -228,13 +256,16 @@ struct COST_ROW {
 // to it; from the goal, the cheapest chain from it to the goal. A row keeps the nodes whose cost
 // plus `estimate` is at most `limit`, or, with a `beam` above 0, those within `beam` positions of the
 // row's cheapest node. The estimate of a node is its cost from the goal in `goal_costs` but at most
-// `goal_cap`, which every node missing there costs more than; none without `goal_costs`.
+// `goal_cap`, which every node missing there costs more than (none without `goal_costs`), or the
+// floor of its sources when that is more.
 struct SWEEP {
     bool from_start = true;
     double limit = kUnreached;
     std::int64_t beam = 0;
     const std::vector<COST_ROW>* goal_costs = nullptr;
     double goal_cap = 0.0;
+    // When not empty, the floor under what aligning the sources up to a costs, at a + 1.
+    const std::vector<double>* source_floors = nullptr;
 };
 
 // Where a walk back from the goal ended: at the start, at a node whose cheapest predecessors tie,
@@ -262,6 +293,35 @@ void append_pair(std::vector<ALIGNED_PAIR>& pairs, std::int64_t a, std::int64_t 
     pairs.push_back(pair);
 }
 
+// The least standardised difference that a bead without dictionary coverage can have when its
+// source side has l1 bytes, over the byte counts its target side can have.
+class CLeastDifferences {
+public:
+    CLeastDifferences(double c, std::vector<std::int64_t> lengths) : c_(c), lengths_(std::move(lengths)) {
+        std::sort(lengths_.begin(), lengths_.end());
+        lengths_.erase(std::unique(lengths_.begin(), lengths_.end()), lengths_.end());
+    }
+
+    double operator()(std::int64_t l1) {
+        const auto [known, added] = least_.try_emplace(l1, kUnreached);
+        if (!added) return known->second;
+        for (const std::int64_t l2 : lengths_) lower_to_z(known->second, c_, l1, l2, 0.0);
+        return known->second;
+    }
+
+private:
+    double c_;
+    std::vector<std::int64_t> lengths_;
+    std::unordered_map<std::int64_t, double> least_;
+};
+
+// The z of the beads holding one source sentence that a floor takes: of those that hold only it,
+// and, halved with the other source, of those that hold it and a neighbour.
+struct LEAST_Z {
+    double alone = kUnreached;
+    double shared = kUnreached;
+};
+
 class CSentenceAligner {
 public:
     CSentenceAligner(bool allow_merge, bool allow_two_to_two, const DICTIONARY_LOOKUP& lookup)
@@ -283,6 +343,13 @@ private:
         return move != MOVE_TWO_TO_TWO || allow_two_to_two_;
     }
     bool some_bead_may_cost_below_zero() const;
+    std::vector<double> source_floors();
+    void lower_by_matches_alone(std::int64_t i, LEAST_Z& least);
+    void lower_by_matches_shared(std::int64_t i, std::int64_t other, double& least);
+    double coverage_bound(std::uint64_t matched, std::uint64_t size) const {
+        if (matched == 0 || size == 0) return 0.0;
+        return std::min(1.0, static_cast<double>(matched) / static_cast<double>(size));
+    }
     void sweep_rows(const SWEEP& sweep, std::vector<COST_ROW>& rows);
     void sweep_row(std::int64_t a, const SWEEP& sweep, std::vector<COST_ROW>& rows);
     void keep_row(std::int64_t a, std::int64_t begin, const SWEEP& sweep, std::vector<COST_ROW>& rows);
@@ -441,6 +508,133 @@ bool CSentenceAligner::some_bead_may_cost_below_zero() const {
     return plain_cost(shortest(source_sides), 0) < 0.0 || plain_cost(0, shortest(target_sides)) < 0.0;
 }
 
+// With the dictionary, a bead without shared translations costs much more than the same bead with
+// them, and a source shares translations with few targets. So the cheapest bead that can hold a
+// source sentence, whatever its targets, costs about what its bead in the best chain costs: summed
+// over the sources still to align, a floor under the cost of the rest of a chain from any node. The
+// floor bounds a bead's coverage from above by the target positions where a match can begin times
+// the largest match, and its z from below; the cost rises with z (a hair of slack for the
+// approximation's wobble).
+std::vector<double> CSentenceAligner::source_floors() {
+    std::vector<std::int64_t> singles;
+    std::vector<std::int64_t> pairs;
+    std::unordered_set<std::string_view> target_texts;
+    for (std::int64_t j = 0; j <= last(); ++j) {
+        singles.push_back(target_length(j));
+        if (j > 0) pairs.push_back(target_length(j) + target_length(j - 1));
+        target_texts.insert(targets_[j].text);
+    }
+    CLeastDifferences against_one(length_ratio_, std::move(singles));
+    CLeastDifferences against_two(length_ratio_, std::move(pairs));
+    // The least z of the beads holding sources i and i + 1, at i.
+    std::vector<double> least_shared(sources_.size(), kUnreached);
+    for (std::int64_t i = 0; allow_merge_ && i < last(); ++i) {
+        const std::int64_t length = source_length(i) + source_length(i + 1);
+        double& least = least_shared[static_cast<std::size_t>(i)];
+        least = against_one(length);
+        if (allow_two_to_two_) least = std::min(least, against_two(length));
+        lower_by_matches_shared(i, i + 1, least);
+    }
+    std::vector<double> floors(sources_.size() + 1, 0.0);
+    for (std::int64_t i = 0; i <= last(); ++i) {
+        const std::int64_t length = source_length(i);
+        double floor = 0.0;
+        // An identical target makes a free bead; an empty source costs nothing on its own.
+        if (!target_texts.contains(sources_[i].text) && length > 0) {
+            LEAST_Z least;
+            least.alone = std::min(dictionary_z(length_ratio_, length, 0, 0.0), against_one(length));
+            if (allow_merge_) least.alone = std::min(least.alone, against_two(length));
+            lower_by_matches_alone(i, least);
+            if (i > 0) least.shared = least_shared[static_cast<std::size_t>(i - 1)];
+            least.shared = std::min(least.shared, least_shared[static_cast<std::size_t>(i)]);
+            floor = std::max(0.0, std::min(cost_of_z(least.alone), cost_of_z(least.shared) / 2.0) - 1e-5);
+        }
+        floors[static_cast<std::size_t>(i + 1)] = floors[static_cast<std::size_t>(i)] + floor;
+    }
+    return floors;
+}
+
+std::uint64_t largest_match(const std::vector<DICTIONARY_HIT>& hits) {
+    std::uint64_t largest = 0;
+    for (const DICTIONARY_HIT& hit : hits) largest = std::max<std::uint64_t>(largest, hit.span + hit.ids.size());
+    return largest;
+}
+
+// Where the source's matches can begin in a target, or 0.
+std::uint64_t match_starts(const CMatchCounts::STARTS& starts, std::int64_t target) {
+    const std::vector<std::uint32_t>& targets = *starts.targets;
+    const auto found = std::lower_bound(targets.begin(), targets.end(), static_cast<std::uint32_t>(target));
+    if (found == targets.end() || *found != target) return 0;
+    return (*starts.positions)[static_cast<std::size_t>(found - targets.begin())];
+}
+
+// Beads 1:1 and 1:2 with targets where a match of source i can begin.
+void CSentenceAligner::lower_by_matches_alone(std::int64_t i, LEAST_Z& least) {
+    const CMatchCounts::STARTS starts = match_counts_->starts(static_cast<std::size_t>(i));
+    if (starts.unlisted) {
+        least.alone = 0.0;
+        return;
+    }
+    const std::vector<std::uint32_t>& targets = *starts.targets;
+    const std::uint64_t largest = largest_match(sources_[i].hits);
+    const std::uint64_t words = sources_[i].words;
+    const std::int64_t length = source_length(i);
+    const auto ids = [this](std::int64_t j) { return static_cast<std::uint64_t>(targets_[j].ids.size()); };
+    const auto two_targets = [&](std::int64_t b, std::uint64_t matched) {
+        const double x = coverage_bound(matched, ids(b) + 2 * words + ids(b - 1));
+        lower_to_z(least.alone, length_ratio_, length, target_length(b) + target_length(b - 1), x);
+    };
+    for (std::size_t k = 0; k < targets.size(); ++k) {
+        const std::int64_t b = targets[k];
+        const std::uint64_t here = (*starts.positions)[k] * largest;
+        lower_to_z(least.alone, length_ratio_, length, target_length(b), coverage_bound(here, ids(b) + words));
+        if (!allow_merge_) continue;
+        const bool before_listed = k > 0 && targets[k - 1] + 1 == targets[k];
+        if (b >= 1) two_targets(b, here + (before_listed ? (*starts.positions)[k - 1] * largest : 0));
+        // The bead with the next target is that target's own turn when it is listed.
+        const bool next_listed = k + 1 < targets.size() && targets[k + 1] == targets[k] + 1;
+        if (!next_listed && b + 1 <= last()) two_targets(b + 1, here);
+    }
+}
+
+// Lowers `least` by the beads 2:1 and 2:2 of sources i and `other` with targets where a match of
+// either can begin.
+void CSentenceAligner::lower_by_matches_shared(std::int64_t i, std::int64_t other, double& least) {
+    const CMatchCounts::STARTS mine = match_counts_->starts(static_cast<std::size_t>(i));
+    const CMatchCounts::STARTS theirs = match_counts_->starts(static_cast<std::size_t>(other));
+    if (mine.unlisted || theirs.unlisted) {
+        least = 0.0;
+        return;
+    }
+    const std::uint64_t my_largest = largest_match(sources_[i].hits);
+    const std::uint64_t their_largest = largest_match(sources_[other].hits);
+    const std::uint64_t words = sources_[i].words + sources_[other].words;
+    const std::int64_t length = source_length(i) + source_length(other);
+    const auto matched = [&](std::int64_t b) {
+        return match_starts(mine, b) * my_largest + match_starts(theirs, b) * their_largest;
+    };
+    const auto ids = [this](std::int64_t j) { return static_cast<std::uint64_t>(targets_[j].ids.size()); };
+    const std::vector<std::uint32_t>& my_targets = *mine.targets;
+    const std::vector<std::uint32_t>& their_targets = *theirs.targets;
+    std::size_t k = 0;
+    std::size_t l = 0;
+    while (k < my_targets.size() || l < their_targets.size()) {
+        const std::int64_t b = std::min<std::int64_t>(k < my_targets.size() ? my_targets[k] : kNoTarget,
+                                                      l < their_targets.size() ? their_targets[l] : kNoTarget);
+        std::uint64_t here = 0;
+        if (k < my_targets.size() && my_targets[k] == b) here += (*mine.positions)[k++] * my_largest;
+        if (l < their_targets.size() && their_targets[l] == b) here += (*theirs.positions)[l++] * their_largest;
+        lower_to_z(least, length_ratio_, length, target_length(b), coverage_bound(here, words + 2 * ids(b)));
+        if (!allow_two_to_two_) continue;
+        for (const std::int64_t pair_end : {b, b + 1}) {
+            if (pair_end < 1 || pair_end > last()) continue;
+            const double x = coverage_bound(matched(pair_end) + matched(pair_end - 1),
+                                            2 * (ids(pair_end - 1) + ids(pair_end) + words));
+            lower_to_z(least, length_ratio_, length, target_length(pair_end - 1) + target_length(pair_end), x);
+        }
+    }
+}
+
 // The lattice is acyclic: every bead leads from a row to the same or a lower one, and within a row
 // to a lower position. Sweeping the rows from the start's down to the goal's, each node takes the
 // cheapest of its predecessors' costs plus the bead's, summed as the heap search sums them, so every
@@ -458,8 +652,12 @@ bool CSentenceAligner::sweep(std::vector<ALIGNED_PAIR>& pairs, std::uint64_t& ke
     // Rounding of sums in the two directions stays far within this margin.
     const double limit = chain_cost * (1.0 + 1e-7) + 1e-9;
     const double half = chain_cost / 2.0;
-    sweep_rows({.from_start = false, .limit = half}, goal_rows_);
-    sweep_rows({.limit = limit, .goal_costs = &goal_rows_, .goal_cap = half}, rows_);
+    // With the dictionary the sources' floors come so close to the cost of the rest of the best
+    // chain that a sweep from the goal would cost more than it spares.
+    const std::vector<double> floors = use_dictionary_ ? source_floors() : std::vector<double>{};
+    if (floors.empty()) sweep_rows({.from_start = false, .limit = half}, goal_rows_);
+    sweep_rows({.limit = limit, .goal_costs = floors.empty() ? &goal_rows_ : nullptr, .goal_cap = half,
+                .source_floors = floors.empty() ? nullptr : &floors}, rows_);
     kept_nodes = 0;
     for (const std::vector<COST_ROW>* rows : {&rows_, &goal_rows_}) {
         for (const COST_ROW& kept : *rows) kept_nodes += kept.costs.size();
@@ -483,8 +681,9 @@ void CSentenceAligner::sweep_rows(const SWEEP& sweep, std::vector<COST_ROW>& row
 }
 
 double estimate(const SWEEP& sweep, std::int64_t a, std::int64_t b) {
-    if (sweep.goal_costs == nullptr) return 0.0;
-    return std::min((*sweep.goal_costs)[static_cast<std::size_t>(a + 1)].at(b), sweep.goal_cap);
+    const double floor = sweep.source_floors != nullptr ? (*sweep.source_floors)[static_cast<std::size_t>(a + 1)] : 0.0;
+    if (sweep.goal_costs == nullptr) return floor;
+    return std::max(floor, std::min((*sweep.goal_costs)[static_cast<std::size_t>(a + 1)].at(b), sweep.goal_cap));
 }
 
 // From the start, a row's positions run downwards (a 0:1 bead leads to the next lower one); from
@@ -685,13 +884,7 @@ double gale_church_cost(double c, std::int64_t l1, std::int64_t l2) {
 
 double gale_church_cost_with_dictionary(double c, std::int64_t l1, std::int64_t l2, double x) {
     if (l1 <= 0 && l2 <= 0) return 0.0;
-    const double e = c * static_cast<double>(l1);
-    const double target = static_cast<double>(l2);
-    const double d = std::fabs(e - target);
-    const double deviation = (std::max(e, target) - d) * (1.0 - x) + d;
-    const double z =
-        deviation / std::sqrt(kVariance * (static_cast<double>(l1) + static_cast<double>(l2) / c) / 2.0);
-    return cost_of_z(z);
+    return cost_of_z(dictionary_z(c, l1, l2, x));
 }
 
 std::uint64_t count_dictionary_matches(const std::vector<DICTIONARY_HIT>& hits, std::u32string_view target_ids) {

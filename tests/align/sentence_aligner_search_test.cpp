@@ -147,6 +147,9 @@ TEST(LatticeSweep, GivesTheHeapSearchPairsOnMadeUpTranslations) {
         {"dictionary", {}, {true, false, true}, {5, 40, 300, 800}, true},
         {"dictionary one to one", {}, {false, false, true}, {40, 300}, true},
         {"dictionary many merges", {.merged_percent = 15, .missing_percent = 10}, {true, false, true}, {40, 300}, true},
+        {"dictionary two to two", {}, {true, true, true}, {40, 300}, true},
+        // Every target holds words of every source: too many targets to list per source.
+        {"dictionary, few words", {.max_words = 60, .vocabulary = 15}, {true, false, true}, {40, 300}, true},
     };
     for (const Case& c : cases) {
         const CDynamicDictionaryDatabase dictionary = made_up_dictionary(c.shape.vocabulary);
@@ -156,10 +159,11 @@ TEST(LatticeSweep, GivesTheHeapSearchPairsOnMadeUpTranslations) {
                 std::mt19937 random(seed * 7919u + static_cast<unsigned>(size));
                 const DOCUMENT document = made_up_document(random, size, c.shape);
                 const LATTICE_SEARCH_REPORT report = expect_heap_search_pairs(rows_of(document), c.options, dictionary);
-                if (!c.ties_possible) {
-                    EXPECT_FALSE(report.heap);
-                    EXPECT_EQ(report.heap_expansions, 0u);
-                }
+                // The sweep found the chain itself, asking the heap search at most about a tie. (The
+                // length ratio of a short text is often one of small numbers, where a bead may keep it
+                // exactly and cost a hair below 0; such texts go to the heap search whole.)
+                if (size >= 300) EXPECT_FALSE(report.heap);
+                if (!c.ties_possible) EXPECT_EQ(report.heap_expansions, 0u);
             }
         }
     }
