@@ -233,7 +233,8 @@ void BM_ReadCorpusTmx(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadCorpusTmx)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
-// The file into a new memory on 1 or 2 processors. The synthetic pairs themselves are built
+// The file into a new memory on 1 or 2 processors, the way the program imports it: the pairs as
+// views into the mapped file, added while it is mapped. The synthetic pairs themselves are built
 // before the measurement and stay resident, so the peak counts only what the import adds.
 void BM_CorpusTmxIntoMemory(benchmark::State& state) {
     const auto project = new_project_file(PROJECT_TRANSLATION, 2, 1);
@@ -245,14 +246,12 @@ void BM_CorpusTmxIntoMemory(benchmark::State& state) {
         baseline = bench::start_memory_measurement();
         state.ResumeTiming();
         CDynamicTMDatabase memory;
-        {
-            std::vector<TEXT_PAIR> pairs;
-            std::string error;
-            if (!import_tmx_file(*project, corpus_tmx().path(), choose_english_to_chinese, pairs, error)) {
-                state.SkipWithError(error.c_str());
-                return;
-            }
-            add_imported_units(memory, pairs);
+        std::string error;
+        if (!read_tmx_file_pairs(*project, corpus_tmx().path(), choose_english_to_chinese,
+                                 [&memory](std::vector<TMX_TEXT_PAIR>&& pairs) { memory.add_pairs(std::move(pairs)); },
+                                 error)) {
+            state.SkipWithError(error.c_str());
+            return;
         }
         state.counters["records"] = static_cast<double>(memory.records.size());
         state.PauseTiming();

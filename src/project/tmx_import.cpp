@@ -6,8 +6,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <iterator>
 #include <map>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -221,10 +223,10 @@ public:
     const CODE_SET<Char>& codes() const { return codes_; }
     std::size_t unit_count() const { return segments_.unit_count(); }
 
-    // Calls `visit(source, target)` for every unit, with its texts of the two languages each joined
-    // by append_with_space, in document order.
+    // Calls `visit(source, target)` for every unit, in document order, with the texts of its
+    // segments in each of the two languages.
     template <typename Visit>
-    void join_units(std::uint32_t source_language, std::uint32_t target_language, Visit visit) const;
+    void visit_units(std::uint32_t source_language, std::uint32_t target_language, Visit visit) const;
 
 private:
     bool parse_element(const Char*& p);
@@ -267,8 +269,8 @@ String<Char> join_parts(const std::vector<View<Char>>& parts) {
 
 template <typename Char>
 template <typename Visit>
-void CTmxReader<Char>::join_units(std::uint32_t source_language, std::uint32_t target_language,
-                                  Visit visit) const {
+void CTmxReader<Char>::visit_units(std::uint32_t source_language, std::uint32_t target_language,
+                                   Visit visit) const {
     CSegmentLog::CCursor cursor(segments_);
     std::vector<View<Char>> source;
     std::vector<View<Char>> target;
@@ -280,7 +282,7 @@ void CTmxReader<Char>::join_units(std::uint32_t source_language, std::uint32_t t
             if (segment.language == source_language) source.push_back(segment_text(segment));
             if (segment.language == target_language) target.push_back(segment_text(segment));
         }
-        visit(join_parts(source), join_parts(target));
+        visit(std::as_const(source), std::as_const(target));
     }
 }
 
@@ -528,22 +530,55 @@ void add_pair(std::vector<TEXT_PAIR>& pairs, std::u16string&& source, std::u16st
     pairs.emplace_back(wide_to_utf8(source), wide_to_utf8(target));
 }
 
-template <typename Char, typename Pair>
-bool pair_units(const CTmxReader<Char>& reader, const CProjectFile& project, const TmxLanguageChooser& choose,
-                std::vector<Pair>& pairs, std::string& error) {
+// The file's source and target codes, found or asked for; false with an error, or with an empty
+// one when the user cancelled.
+template <typename Char>
+bool choose_languages(const CTmxReader<Char>& reader, const CProjectFile& project, const TmxLanguageChooser& choose,
+                      LANGUAGE_CHOICE<Char>& choice, std::string& error) {
     if (reader.codes().size() < 2) {
         error = kNothingToImport;
         return false;
     }
     bool ambiguous = false;
-    LANGUAGE_CHOICE<Char> choice = find_candidates(project, reader.codes(), ambiguous);
+    choice = find_candidates(project, reader.codes(), ambiguous);
     const bool automatic = choice.source != nullptr && choice.target != nullptr && !ambiguous &&
                            choice.source != choice.target;
-    if (!automatic && !choose_tmx_languages(reader.codes(), choice, choose)) return false;
+    return automatic || choose_tmx_languages(reader.codes(), choice, choose);
+}
+
+template <typename Char, typename Pair>
+bool pair_units(const CTmxReader<Char>& reader, const CProjectFile& project, const TmxLanguageChooser& choose,
+                std::vector<Pair>& pairs, std::string& error) {
+    LANGUAGE_CHOICE<Char> choice;
+    if (!choose_languages(reader, project, choose, choice, error)) return false;
     pairs.reserve(reader.unit_count());
-    reader.join_units(choice.source->second, choice.target->second, [&pairs](auto&& source, auto&& target) {
+    reader.visit_units(choice.source->second, choice.target->second, [&pairs](const auto& source, const auto& target) {
+        String<Char> source_text = join_parts(source);
+        String<Char> target_text = join_parts(target);
         // Units that lack either side are dropped.
-        if (!source.empty() && !target.empty()) add_pair(pairs, std::move(source), std::move(target));
+        if (!source_text.empty() && !target_text.empty()) add_pair(pairs, std::move(source_text), std::move(target_text));
+    });
+    return true;
+}
+
+// A side of a unit as one text: its only segment as it lies, or its segments joined into a string
+// of `joined`, which never moves its strings.
+std::string_view side_text(const std::vector<std::string_view>& parts, std::deque<std::string>& joined) {
+    if (parts.size() == 1) return parts.front();
+    if (parts.empty()) return {};
+    return joined.emplace_back(join_parts(parts));
+}
+
+// The pairs of the units as views into the text and `joined`, as pair_units gives them as strings.
+bool pair_unit_views(const CTmxReader<char>& reader, const CProjectFile& project, const TmxLanguageChooser& choose,
+                     std::deque<std::string>& joined, std::vector<TMX_TEXT_PAIR>& pairs, std::string& error) {
+    LANGUAGE_CHOICE<char> choice;
+    if (!choose_languages(reader, project, choose, choice, error)) return false;
+    pairs.reserve(reader.unit_count());
+    reader.visit_units(choice.source->second, choice.target->second, [&](const auto& source, const auto& target) {
+        const std::string_view source_text = side_text(source, joined);
+        const std::string_view target_text = side_text(target, joined);
+        if (!source_text.empty() && !target_text.empty()) pairs.emplace_back(source_text, target_text);
     });
     return true;
 }
@@ -627,7 +662,53 @@ std::string unknown_encoding_message(std::string_view encoding) {
     return "不支持TMX文件的编码“" + name + "”。";
 }
 
+// Calls `read` with the UTF-8 text of a file of single bytes: the bytes themselves without their
+// byte-order mark, or their conversion from the encoding the declaration names.
+template <typename Read>
+bool with_utf8_text(std::string_view bytes, std::string& error, Read read) {
+    if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
+    const std::string encoding = declared_xml_encoding(bytes);
+    if (is_utf8_name(encoding)) return read(bytes);
+    std::string converted;
+    if (!is_encoding_name(encoding) || !multibyte_to_utf8(converted, bytes, encoding.c_str())) {
+        error = unknown_encoding_message(encoding);
+        return false;
+    }
+    return read(std::string_view(converted));
+}
+
 }  // namespace
+
+bool read_tmx_file_pairs(const CProjectFile& project, const std::filesystem::path& path,
+                         const TmxLanguageChooser& choose, const TmxPairsUse& use, std::string& error) {
+    error.clear();
+    platform::CMappedFile file(path);
+    if (!file.is_open()) {
+        error = file.error();
+        return false;
+    }
+    std::vector<TMX_TEXT_PAIR> pairs;
+    if (xml_byte_order(file.text()) != XML_BYTE_ORDER::bytes) {
+        // UTF-16 text is converted unit by unit anyway, so its pairs are strings first.
+        std::vector<TEXT_PAIR> owned;
+        if (!import_tmx_bytes(project, file.text(), choose, owned, error)) return false;
+        pairs.reserve(owned.size());
+        for (const auto& [source, target] : owned) pairs.emplace_back(source, target);
+        use(std::move(pairs));
+        return true;
+    }
+    return with_utf8_text(file.text(), error, [&](std::string_view text) {
+        CTmxReader<char> reader(text);
+        if (!reader.read()) {
+            error = kUnrecognisedTmx;
+            return false;
+        }
+        std::deque<std::string> joined;
+        if (!pair_unit_views(reader, project, choose, joined, pairs, error)) return false;
+        use(std::move(pairs));
+        return true;
+    });
+}
 
 bool import_tmx_file(const CProjectFile& project, const std::filesystem::path& path,
                      const TmxLanguageChooser& choose, std::vector<TEXT_PAIR>& pairs, std::string& error) {
@@ -666,15 +747,7 @@ bool import_tmx_bytes(const CProjectFile& project, std::string_view bytes, const
     case XML_BYTE_ORDER::bytes:
         break;
     }
-    if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
-    const std::string encoding = declared_xml_encoding(bytes);
-    if (is_utf8_name(encoding)) return import_text(bytes, project, choose, pairs, error);
-    std::string converted;
-    if (!is_encoding_name(encoding) || !multibyte_to_utf8(converted, bytes, encoding.c_str())) {
-        error = unknown_encoding_message(encoding);
-        return false;
-    }
-    return import_text(std::string_view(converted), project, choose, pairs, error);
+    return with_utf8_text(bytes, error, [&](std::string_view text) { return import_text(text, project, choose, pairs, error); });
 }
 
 bool import_tmx_utf8(const CProjectFile& project, std::string_view text, const TmxLanguageChooser& choose,

@@ -41,4 +41,12 @@ bool import_tmx_utf8(const CProjectFile& project, std::string_view text, const T
 bool import_tmx_utf16(const CProjectFile& project, std::u16string_view text, const TmxLanguageChooser& choose,
                       std::vector<WIDE_TEXT_PAIR>& pairs, std::string& error);
 
+// Reads a TMX file as import_tmx_file does and, when that succeeds, hands its pairs to `use` as
+// views into the mapped file where a text needs neither decoding nor joining, so that a large file
+// is not copied text by text; the views live only while `use` runs.
+using TMX_TEXT_PAIR = std::pair<std::string_view, std::string_view>;
+using TmxPairsUse = std::function<void(std::vector<TMX_TEXT_PAIR>&& pairs)>;
+bool read_tmx_file_pairs(const CProjectFile& project, const std::filesystem::path& path,
+                         const TmxLanguageChooser& choose, const TmxPairsUse& use, std::string& error);
+
 }  // namespace qelt

@@ -55,13 +55,16 @@ bool save_memory_bytes(const MEMORY_TRANSFER_UI& ui, const std::filesystem::path
 }  // namespace
 
 bool import_tm_from_tmx(CProjectFile& project, const MEMORY_TRANSFER_UI& ui, const std::filesystem::path& path) {
-    std::vector<TEXT_PAIR> pairs;
     std::string error;
-    if (!import_tmx_file(project, path, ui.choose_tmx_languages, pairs, error)) {
+    bool added = false;
+    const auto add = [&](std::vector<TMX_TEXT_PAIR>&& pairs) {
+        added = add_to_memory(project, ui, [&](CDynamicTMDatabase& memory) { return memory.add_pairs(std::move(pairs)); });
+    };
+    if (!read_tmx_file_pairs(project, path, ui.choose_tmx_languages, add, error)) {
         show_read_error(ui.files, error);
         return false;
     }
-    return add_memory_units(project, ui, pairs);
+    return added;
 }
 
 bool import_tm_from_qpm(CProjectFile& project, const MEMORY_TRANSFER_UI& ui, const std::filesystem::path& path) {

@@ -146,6 +146,22 @@ std::string with_internal_subset(std::string text) {
     return text;
 }
 
+// The pairs read_tmx_file_pairs hands over, copied out of the views while they live; none when
+// it fails (and then it must not have handed any over).
+std::optional<PAIRS> read_as_views(const CProjectFile& project, const std::filesystem::path& path,
+                                   const TmxLanguageChooser& choose, std::string& error) {
+    std::optional<PAIRS> read;
+    const bool ok = read_tmx_file_pairs(
+        project, path, choose,
+        [&read](std::vector<TMX_TEXT_PAIR>&& views) {
+            EXPECT_FALSE(read.has_value()) << "handed over twice";
+            read.emplace(views.begin(), views.end());
+        },
+        error);
+    EXPECT_EQ(ok, read.has_value());
+    return read;
+}
+
 TEST(TmxImport, EveryEncodingGivesTheSamePairs) {
     struct Case {
         const char* name;
@@ -173,6 +189,9 @@ TEST(TmxImport, EveryEncodingGivesTheSamePairs) {
         EXPECT_TRUE(import_tmx_file(*project, dir / "memory.tmx", no_question(), pairs, error));
         EXPECT_EQ(error, "");
         EXPECT_EQ(pairs, kToolFilePairs);
+        // Joined, decoded and plain texts alike, as views.
+        EXPECT_EQ(read_as_views(*project, dir / "memory.tmx", no_question(), error), kToolFilePairs);
+        EXPECT_EQ(error, "");
     }
 }
 
@@ -197,6 +216,20 @@ TEST(TmxImport, LegacyEncodingsAreConvertedAndUnknownOnesNamed) {
                               "<?xml version=\"1.0\" encoding=\"GB18030//IGNORE\"?>" + tmx(unit("a", "甲")));
     EXPECT_FALSE(import_tmx_file(*project, dir / "suffix.tmx", no_question(), pairs, error));
     EXPECT_EQ(error, "不支持TMX文件的编码“GB18030//IGNORE”。");
+
+    // A cancelled choice hands nothing over and has no error to show.
+    testing::write_file_bytes(dir / "other.tmx",
+                              "<tmx><body><tu><tuv lang=\"xx\"><seg>a</seg></tuv><tuv lang=\"yy\"><seg>b</seg></tuv>"
+                              "</tu></body></tmx>");
+    RECORDING_CHOOSER cancelling;
+    EXPECT_EQ(read_as_views(*project, dir / "other.tmx", cancelling.chooser(), error), std::nullopt);
+    EXPECT_TRUE(cancelling.called);
+    EXPECT_EQ(error, "");
+
+    // The converted text outlives the views handed over.
+    EXPECT_EQ(read_as_views(*project, dir / "latin1.tmx", no_question(), error), (PAIRS{{"Café crème", "ça"}}));
+    EXPECT_EQ(read_as_views(*project, dir / "unknown.tmx", no_question(), error), std::nullopt);
+    EXPECT_EQ(error, "不支持TMX文件的编码“x-klingon”。");
 }
 
 // Bytes that are not UTF-8 in a file that says it is (or says nothing) become U+FFFD: the
@@ -255,6 +288,8 @@ TEST(TmxImport, FilesThatCannotBeOpened) {
         PAIRS pairs;
         std::string error;
         EXPECT_FALSE(import_tmx_file(*project, c.file, no_question(), pairs, error));
+        EXPECT_EQ(error, c.error);
+        EXPECT_EQ(read_as_views(*project, c.file, no_question(), error), std::nullopt);
         EXPECT_EQ(error, c.error);
     }
     EXPECT_FALSE(pipe.released_a_reader());
@@ -600,6 +635,7 @@ TEST(TmxImport, ProjectMemoriesOfAnotherTool) {
         std::string error;
         ASSERT_TRUE(import_tmx_file(*project, fixture(c.file), no_question(), pairs, error)) << error;
         EXPECT_EQ(pairs, c.expected);
+        EXPECT_EQ(read_as_views(*project, fixture(c.file), no_question(), error), c.expected);
     }
 }
 
