@@ -1,6 +1,7 @@
 // Aligns arbitrary rows (texts cut from the input at NUL bytes, alternately source and target) with
 // arbitrary dictionary spans, and checks that every row's source and target stand in exactly one
-// pair, in order, and that no pair is empty on both sides.
+// pair, in order, that no pair is empty on both sides, and that the row sweep gives the pairs of the
+// heap search alone.
 
 #include <cstddef>
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "align/sentence_aligner.h"
+#include "align/sentence_aligner_search.h"
 
 namespace {
 
@@ -53,10 +55,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         return static_cast<std::uint64_t>(sentence.size() / 3);
     };
+    const bool merge = (flags & 1) != 0;
+    const bool two_to_two = (flags & 2) != 0;
+    const qelt::DICTIONARY_LOOKUP chosen_lookup = (flags & 4) != 0 ? lookup : nullptr;
     std::vector<qelt::ALIGNED_PAIR> pairs;
-    const std::uint64_t count =
-        qelt::align_sentences(pairs, rows, (flags & 1) != 0, (flags & 2) != 0, (flags & 4) != 0 ? lookup : nullptr);
+    const std::uint64_t count = qelt::align_sentences(pairs, rows, merge, two_to_two, chosen_lookup);
     if (count != pairs.size()) std::abort();
     if (count != 0) check(pairs, rows.size());
+    qelt::LATTICE_SEARCH_REPORT report;
+    std::vector<qelt::ALIGNED_PAIR> heap_pairs;
+    qelt::align_sentences_by(qelt::LATTICE_SEARCH::HEAP_ONLY, report, heap_pairs, rows, merge, two_to_two, chosen_lookup);
+    if (heap_pairs != pairs) std::abort();
     return 0;
 }

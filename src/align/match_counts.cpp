@@ -15,7 +15,75 @@ std::uint16_t saturated_sum(std::uint16_t a, std::uint16_t b) {
     return static_cast<std::uint16_t>(std::min<std::uint32_t>(0xFFFF, std::uint32_t{a} + b));
 }
 
+struct DICTIONARY_MATCH {
+    std::uint64_t span = 0;
+    std::uint64_t last = 0;
+    std::uint64_t first = 0;
+
+    std::uint64_t size() const { return span + (last - first + 1); }
+};
+
+class CMatchFinder {
+public:
+    CMatchFinder(const std::vector<DICTIONARY_HIT>& hits, std::u32string_view target) : hits_(hits), target_(target) {}
+
+    std::uint64_t count() {
+        for (std::size_t i = 0; i < target_.size(); ++i) {
+            if (begins_a_hit(target_[i])) match_hits_from(i, i);
+        }
+        if (matches_.empty()) return 0;
+        if (matches_.size() == 1) return matches_.front().size();
+        std::stable_sort(matches_.begin(), matches_.end(),
+                         [](const DICTIONARY_MATCH& a, const DICTIONARY_MATCH& b) { return a.size() > b.size(); });
+        std::vector<bool> dropped(matches_.size(), false);
+        std::uint64_t total = 0;
+        for (std::size_t i = 0; i < matches_.size(); ++i) {
+            if (dropped[i]) continue;
+            total += matches_[i].size();
+            for (std::size_t j = i + 1; j < matches_.size(); ++j) {
+                if (matches_[j].first <= matches_[i].last && matches_[j].last >= matches_[i].first) dropped[j] = true;
+            }
+        }
+        return total;
+    }
+
+private:
+    // Most target words begin no hit; telling so by first ids alone spares the whole-string search.
+    bool begins_a_hit(char32_t id) const {
+        const auto it = std::partition_point(hits_.begin(), hits_.end(),
+                                             [id](const DICTIONARY_HIT& hit) { return hit.ids.empty() || hit.ids.front() < id; });
+        return it != hits_.end() && it->ids.front() == id;
+    }
+
+    // Every hit equal to the prefix that ends at `position` is a match from `start`; a longer hit
+    // that begins with the prefix makes the prefix grow by the next target id.
+    void match_hits_from(std::size_t start, std::size_t position) {
+        prefix_.push_back(target_[position]);
+        auto it = std::lower_bound(hits_.begin(), hits_.end(), prefix_,
+                                   [](const DICTIONARY_HIT& hit, const std::u32string& key) { return hit.ids < key; });
+        for (; it != hits_.end() && it->ids.starts_with(prefix_); ++it) {
+            if (it->ids.size() == prefix_.size()) {
+                matches_.push_back({it->span, position, start});
+                continue;
+            }
+            if (position + 1 < target_.size()) match_hits_from(start, position + 1);
+            break;
+        }
+        prefix_.pop_back();
+    }
+
+    const std::vector<DICTIONARY_HIT>& hits_;
+    std::u32string_view target_;
+    std::u32string prefix_;
+    std::vector<DICTIONARY_MATCH> matches_;
+};
+
 }  // namespace
+
+std::uint64_t count_dictionary_matches(const std::vector<DICTIONARY_HIT>& hits, std::u32string_view target_ids) {
+    if (hits.empty()) return 0;
+    return CMatchFinder(hits, target_ids).count();
+}
 
 CMatchCounts::CMatchCounts(std::vector<const std::vector<DICTIONARY_HIT>*> hits, std::vector<std::u32string_view> targets)
     : hits_(std::move(hits)), targets_(std::move(targets)), candidates_(hits_.size()) {

@@ -160,69 +160,6 @@ bool hit_less(const DICTIONARY_HIT& a, const DICTIONARY_HIT& b) {
     return a.span < b.span;
 }
 
-struct DICTIONARY_MATCH {
-    std::uint64_t span = 0;
-    std::uint64_t last = 0;
-    std::uint64_t first = 0;
-
-    std::uint64_t size() const { return span + (last - first + 1); }
-};
-
-class CMatchFinder {
-public:
-    CMatchFinder(const std::vector<DICTIONARY_HIT>& hits, std::u32string_view target) : hits_(hits), target_(target) {}
-
-    std::uint64_t count() {
-        for (std::size_t i = 0; i < target_.size(); ++i) {
-            if (begins_a_hit(target_[i])) match_hits_from(i, i);
-        }
-        if (matches_.empty()) return 0;
-        if (matches_.size() == 1) return matches_.front().size();
-        std::stable_sort(matches_.begin(), matches_.end(),
-                         [](const DICTIONARY_MATCH& a, const DICTIONARY_MATCH& b) { return a.size() > b.size(); });
-        std::vector<bool> dropped(matches_.size(), false);
-        std::uint64_t total = 0;
-        for (std::size_t i = 0; i < matches_.size(); ++i) {
-            if (dropped[i]) continue;
-            total += matches_[i].size();
-            for (std::size_t j = i + 1; j < matches_.size(); ++j) {
-                if (matches_[j].first <= matches_[i].last && matches_[j].last >= matches_[i].first) dropped[j] = true;
-            }
-        }
-        return total;
-    }
-
-private:
-    // Most target words begin no hit; telling so by first ids alone spares the whole-string search.
-    bool begins_a_hit(char32_t id) const {
-        const auto it = std::partition_point(hits_.begin(), hits_.end(),
-                                             [id](const DICTIONARY_HIT& hit) { return hit.ids.empty() || hit.ids.front() < id; });
-        return it != hits_.end() && it->ids.front() == id;
-    }
-
-    // Every hit equal to the prefix that ends at `position` is a match from `start`; a longer hit
-    // that begins with the prefix makes the prefix grow by the next target id.
-    void match_hits_from(std::size_t start, std::size_t position) {
-        prefix_.push_back(target_[position]);
-        auto it = std::lower_bound(hits_.begin(), hits_.end(), prefix_,
-                                   [](const DICTIONARY_HIT& hit, const std::u32string& key) { return hit.ids < key; });
-        for (; it != hits_.end() && it->ids.starts_with(prefix_); ++it) {
-            if (it->ids.size() == prefix_.size()) {
-                matches_.push_back({it->span, position, start});
-                continue;
-            }
-            if (position + 1 < target_.size()) match_hits_from(start, position + 1);
-            break;
-        }
-        prefix_.pop_back();
-    }
-
-    const std::vector<DICTIONARY_HIT>& hits_;
-    std::u32string_view target_;
-    std::u32string prefix_;
-    std::vector<DICTIONARY_MATCH> matches_;
-};
-
 // A bead by its shape: the move code, and how many sources and targets it takes.
 struct BEAD_SHAPE {
     MOVE move;
@@ -367,6 +304,8 @@ private:
     std::uint64_t matches(std::int64_t a, std::int64_t b) {
         return match_counts_->count(static_cast<std::size_t>(a), static_cast<std::size_t>(b));
     }
+    std::uint64_t words(std::int64_t a) const { return sources_[a].words; }
+    std::uint64_t ids(std::int64_t b) const { return static_cast<std::uint64_t>(targets_[b].ids.size()); }
     std::int64_t source_length(std::int64_t a) const { return static_cast<std::int64_t>(sources_[a].text.size()); }
     std::int64_t target_length(std::int64_t b) const { return static_cast<std::int64_t>(targets_[b].text.size()); }
 
@@ -392,18 +331,18 @@ private:
 bool CSentenceAligner::prepare(const std::vector<SENTENCE_ROW>& rows) {
     // Far larger inputs than any document are refused before any memory is taken for them.
     if (rows.empty() || rows.size() >= (std::uint64_t{1} << 23)) return false;
-    CDynamicVocabulyTable words;
+    CDynamicVocabulyTable word_table;
     std::uint64_t target_total = 0;
     targets_.reserve(rows.size());
     for (const SENTENCE_ROW& row : rows) {
         ALIGN_TARGET target{row.target, {}};
-        if (use_dictionary_) text_to_word_ids(row.target, target.ids, words, true);
+        if (use_dictionary_) text_to_word_ids(row.target, target.ids, word_table, true);
         target_total += row.target.size();
         targets_.push_back(std::move(target));
     }
     std::uint64_t source_total = 0;
     std::vector<DICTIONARY_SPAN> spans;
-    std::u32string ids;
+    std::u32string span_ids;
     sources_.reserve(rows.size());
     for (const SENTENCE_ROW& row : rows) {
         ALIGN_SOURCE source{row.source, {}, 0};
@@ -411,8 +350,9 @@ bool CSentenceAligner::prepare(const std::vector<SENTENCE_ROW>& rows) {
             spans.clear();
             source.words = lookup_(row.source, spans);
             for (const DICTIONARY_SPAN& span : spans) {
-                if (span.last < span.first || text_to_word_ids(span.translation, ids, words, false) == 0) continue;
-                source.hits.push_back({ids, span.last - span.first + 1});
+                if (span.last < span.first || text_to_word_ids(span.translation, span_ids, word_table, false) == 0)
+                    continue;
+                source.hits.push_back({span_ids, span.last - span.first + 1});
             }
             std::sort(source.hits.begin(), source.hits.end(), hit_less);
         }
@@ -445,8 +385,6 @@ double CSentenceAligner::cost(std::int64_t l1, std::int64_t l2, std::uint64_t ma
 }
 
 double CSentenceAligner::bead_cost(MOVE move, std::int64_t a, std::int64_t b) {
-    const auto ids = [this](std::int64_t t) { return static_cast<std::uint64_t>(targets_[t].ids.size()); };
-    const auto words = [this](std::int64_t s) { return sources_[s].words; };
     const bool dictionary = use_dictionary_;
     switch (move) {
     case MOVE_INSERT:
@@ -577,17 +515,15 @@ void CSentenceAligner::lower_by_matches_alone(std::int64_t i, LEAST_Z& least) {
     }
     const std::vector<std::uint32_t>& targets = *starts.targets;
     const std::uint64_t largest = largest_match(sources_[i].hits);
-    const std::uint64_t words = sources_[i].words;
     const std::int64_t length = source_length(i);
-    const auto ids = [this](std::int64_t j) { return static_cast<std::uint64_t>(targets_[j].ids.size()); };
     const auto two_targets = [&](std::int64_t b, std::uint64_t matched) {
-        const double x = coverage_bound(matched, ids(b) + 2 * words + ids(b - 1));
+        const double x = coverage_bound(matched, ids(b) + 2 * words(i) + ids(b - 1));
         lower_to_z(least.alone, length_ratio_, length, target_length(b) + target_length(b - 1), x);
     };
     for (std::size_t k = 0; k < targets.size(); ++k) {
         const std::int64_t b = targets[k];
         const std::uint64_t here = (*starts.positions)[k] * largest;
-        lower_to_z(least.alone, length_ratio_, length, target_length(b), coverage_bound(here, ids(b) + words));
+        lower_to_z(least.alone, length_ratio_, length, target_length(b), coverage_bound(here, ids(b) + words(i)));
         if (!allow_merge_) continue;
         const bool before_listed = k > 0 && targets[k - 1] + 1 == targets[k];
         if (b >= 1) two_targets(b, here + (before_listed ? (*starts.positions)[k - 1] * largest : 0));
@@ -608,12 +544,11 @@ void CSentenceAligner::lower_by_matches_shared(std::int64_t i, std::int64_t othe
     }
     const std::uint64_t my_largest = largest_match(sources_[i].hits);
     const std::uint64_t their_largest = largest_match(sources_[other].hits);
-    const std::uint64_t words = sources_[i].words + sources_[other].words;
+    const std::uint64_t both_words = words(i) + words(other);
     const std::int64_t length = source_length(i) + source_length(other);
     const auto matched = [&](std::int64_t b) {
         return match_starts(mine, b) * my_largest + match_starts(theirs, b) * their_largest;
     };
-    const auto ids = [this](std::int64_t j) { return static_cast<std::uint64_t>(targets_[j].ids.size()); };
     const std::vector<std::uint32_t>& my_targets = *mine.targets;
     const std::vector<std::uint32_t>& their_targets = *theirs.targets;
     std::size_t k = 0;
@@ -624,12 +559,12 @@ void CSentenceAligner::lower_by_matches_shared(std::int64_t i, std::int64_t othe
         std::uint64_t here = 0;
         if (k < my_targets.size() && my_targets[k] == b) here += (*mine.positions)[k++] * my_largest;
         if (l < their_targets.size() && their_targets[l] == b) here += (*theirs.positions)[l++] * their_largest;
-        lower_to_z(least, length_ratio_, length, target_length(b), coverage_bound(here, words + 2 * ids(b)));
+        lower_to_z(least, length_ratio_, length, target_length(b), coverage_bound(here, both_words + 2 * ids(b)));
         if (!allow_two_to_two_) continue;
         for (const std::int64_t pair_end : {b, b + 1}) {
             if (pair_end < 1 || pair_end > last()) continue;
             const double x = coverage_bound(matched(pair_end) + matched(pair_end - 1),
-                                            2 * (ids(pair_end - 1) + ids(pair_end) + words));
+                                            2 * (ids(pair_end - 1) + ids(pair_end) + both_words));
             lower_to_z(least, length_ratio_, length, target_length(pair_end - 1) + target_length(pair_end), x);
         }
     }
@@ -887,10 +822,6 @@ double gale_church_cost_with_dictionary(double c, std::int64_t l1, std::int64_t 
     return cost_of_z(dictionary_z(c, l1, l2, x));
 }
 
-std::uint64_t count_dictionary_matches(const std::vector<DICTIONARY_HIT>& hits, std::u32string_view target_ids) {
-    if (hits.empty()) return 0;
-    return CMatchFinder(hits, target_ids).count();
-}
 
 std::uint64_t align_sentences_by(LATTICE_SEARCH search, LATTICE_SEARCH_REPORT& report, std::vector<ALIGNED_PAIR>& pairs,
                                  const std::vector<SENTENCE_ROW>& rows, bool allow_merge, bool allow_two_to_two,
