@@ -120,16 +120,24 @@ CPairBatchEncoder::CPairBatchEncoder(CDynamicVocabulyTable& source_words, CDynam
                                      CWorkerPool& pool, std::size_t threads)
     : source_words_(source_words), target_words_(target_words), pool_(pool), threads_(std::max<std::size_t>(threads, 1)) {}
 
-void CPairBatchEncoder::encode(std::size_t count, const PAIR_TEXTS& texts, std::vector<ENCODED_PAIR>& pairs) {
+void CPairBatchEncoder::encode(std::size_t count, const PAIR_TEXTS& texts, std::vector<ENCODED_PAIR>& pairs,
+                               const std::function<void()>& alongside) {
     pairs.resize(count);
     std::vector<CHUNK> chunks((count + kChunkPairs - 1) / kChunkPairs);
     for (std::size_t i = 0; i < chunks.size(); ++i) {
         chunks[i].first = i * kChunkPairs;
         chunks[i].end = std::min(count, chunks[i].first + kChunkPairs);
     }
-    // The vocabularies are only read while the chunks run, so the threads share them unlocked.
-    pool_.run_parallel(chunks.size(), threads_ - 1,
-                       [&](std::size_t chunk) { encode_chunk(chunks[chunk], texts, pairs); });
+    // The vocabularies are only read while the chunks run, so the threads share them unlocked. The
+    // task alongside comes first, so that it starts at once and the chunks even out behind it.
+    const std::size_t first_chunk = alongside ? 1 : 0;
+    pool_.run_parallel(first_chunk + chunks.size(), threads_ - 1, [&](std::size_t task) {
+        if (task < first_chunk) {
+            alongside();
+        } else {
+            encode_chunk(chunks[task - first_chunk], texts, pairs);
+        }
+    });
     for (CHUNK& chunk : chunks) assign_new_ids(chunk, pairs);
 }
 

@@ -60,7 +60,10 @@ public:
                       std::size_t threads);
 
     // Encodes pairs 0 to count - 1, whose texts `texts` gives, into `pairs` (resized to count).
-    void encode(std::size_t count, const PAIR_TEXTS& texts, std::vector<ENCODED_PAIR>& pairs);
+    // While the pairs are read, `alongside` (when set) runs once on one of the threads; it must touch
+    // neither the vocabularies nor `pairs`.
+    void encode(std::size_t count, const PAIR_TEXTS& texts, std::vector<ENCODED_PAIR>& pairs,
+                const std::function<void()>& alongside = {});
 
 private:
     struct CHUNK;

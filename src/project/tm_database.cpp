@@ -1,6 +1,7 @@
 #include "project/tm_database.h"
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 
 #include "base/worker_pool.h"
@@ -360,15 +361,9 @@ std::size_t CDynamicTMDatabase::add_items(std::vector<Item>& items) {
     sort_items(items, CWorkerPool::shared(), threads);
 
     CPairBatchEncoder encoder(source_words, target_words, CWorkerPool::shared(), threads);
-    std::vector<ENCODED_PAIR> batch;
     std::size_t added = 0;
-    for (std::size_t first = 0; first < items.size(); first += kBatchPairs) {
-        const std::size_t count = std::min(kBatchPairs, items.size() - first);
-        encoder.encode(
-            count,
-            [&items, first](std::size_t i) { return std::pair(source_of(items[first + i]), target_of(items[first + i])); },
-            batch);
-        for (std::size_t i = 0; i < count; ++i) {
+    const auto add_batch = [&](std::vector<ENCODED_PAIR>& batch, std::size_t first) {
+        for (std::size_t i = 0; i < batch.size(); ++i) {
             ENCODED_PAIR& pair = batch[i];
             // Only the first of the pairs with the same codes is kept, so its note stays.
             if (!pair.encoded) continue;
@@ -378,7 +373,24 @@ std::size_t CDynamicTMDatabase::add_items(std::vector<Item>& items) {
             index.insert(place, records.size() - 1);
             ++added;
         }
+    };
+    // The records of a batch are added while the next batch is read: adding touches neither the
+    // vocabularies nor that batch, and keeps the batches' order.
+    std::vector<ENCODED_PAIR> batches[2];
+    std::size_t previous_first = 0;
+    for (std::size_t first = 0; first < items.size(); first += kBatchPairs) {
+        const std::size_t count = std::min(kBatchPairs, items.size() - first);
+        std::vector<ENCODED_PAIR>& batch = batches[first / kBatchPairs % 2];
+        std::vector<ENCODED_PAIR>& previous = batches[(first / kBatchPairs + 1) % 2];
+        std::function<void()> add_previous;
+        if (first != 0) add_previous = [&add_batch, &previous, previous_first] { add_batch(previous, previous_first); };
+        encoder.encode(
+            count,
+            [&items, first](std::size_t i) { return std::pair(source_of(items[first + i]), target_of(items[first + i])); },
+            batch, add_previous);
+        previous_first = first;
     }
+    if (!items.empty()) add_batch(batches[previous_first / kBatchPairs % 2], previous_first);
     if (added != 0) {
         modified = true;
         search_index.reset();
