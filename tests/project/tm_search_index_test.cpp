@@ -718,12 +718,13 @@ TEST(SearchIndex, LookupsWhileTheBuildRunsFindWhatReadingFinds) {
     FOUND expected[2];
     {
         const CTranslationMemoryDatabase file(dir / "large.qpm");
-        std::filesystem::remove(stored_index_path(dir / "large.qpm"));
         for (int k = 0; k < 2; ++k) {
             expected[k] = scanned_matches(file.database(), nullptr, queries[k], no_forms, 0.5, 0, exported.records.size());
             EXPECT_FALSE(expected[k].empty());
         }
     }
+    // Without a stored index the opening starts the build.
+    std::filesystem::remove(stored_index_path(dir / "large.qpm"));
     const CTranslationMemoryDatabase file(dir / "large.qpm");
     const CStaticTMDatabase& memory = file.database();
     FOUND found[2];
