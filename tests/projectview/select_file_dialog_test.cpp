@@ -70,7 +70,10 @@ protected:
 TEST_F(SelectFileDialogTest, OnlyTheFoldersOwnDocumentsAreOfferedUnticked) {
     const std::unique_ptr<CFolder> folder = sample_folder();
     std::vector<std::string> shown;
-    dialogs.press(wxID_OK, [&](wxDialog& dialog) { shown = rows_of(dynamic_cast<CSelectFileDialog&>(dialog).list()); });
+    dialogs.press(wxID_OK, [&](wxDialog& dialog) {
+        shown = rows_of(dynamic_cast<CSelectFileDialog&>(dialog).list());
+        EXPECT_FALSE(testing::save_screenshot(dialog, "select_file_dialog").empty());
+    });
     std::vector<CDataFile*> chosen = {nullptr};
     EXPECT_EQ(select_data_files(owner, *folder, chosen), 0u);
     EXPECT_TRUE(chosen.empty());
