@@ -75,8 +75,16 @@ std::vector<CANDIDATE> row_candidates(const float* logits, std::size_t vocabular
     const float normaliser = log_normaliser(logits, vocabulary, compute);
     std::vector<CANDIDATE> best;
     best.reserve(count + 1);
-    for (std::size_t id = 0; id < vocabulary; ++id)
+    // The score grows with the logit (never falls), so a logit no larger than that of the last one
+    // kept cannot score better than it: most tokens are turned away on their raw logit.
+    float last_logit = -std::numeric_limits<float>::infinity();
+    for (std::size_t id = 0; id < vocabulary; ++id) {
+        if (best.size() == count && logits[id] <= last_logit)
+            continue;
         keep_if_better({log_probability + (logits[id] - normaliser), parent, id}, count, best);
+        if (best.size() == count)
+            last_logit = logits[best.back().id];
+    }
     std::sort(best.begin(), best.end(), [](const CANDIDATE& a, const CANDIDATE& b) { return a.id < b.id; });
     return best;
 }
