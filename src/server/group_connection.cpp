@@ -21,10 +21,10 @@ using asio::ip::tcp;
 
 namespace {
 
-// How long a caller alone on its connection spins for its reply before it sleeps: a reply over
-// the loopback or a near network comes within tens of microseconds, about the time it takes to
-// wake a sleeping thread.
-constexpr std::chrono::microseconds lone_caller_spin{150};
+// How long a caller spins (yielding the processor to anything else that wants it) for its reply
+// before it sleeps: a reply over the loopback or a near network comes within tens of
+// microseconds, about the time it takes to wake a sleeping thread.
+constexpr std::chrono::microseconds reply_spin{150};
 
 }  // namespace
 
@@ -301,12 +301,7 @@ std::string CCorperativeServerConnection::call(std::uint32_t context, std::strin
                                                std::stop_token stop) {
     const auto request = std::make_shared<CCorperativeServerRequest>(std::move(body));
     if (!send_request(context, request, true)) return std::string(request_not_sent_text);
-    // With other callers in flight the I/O thread and the server need the processors more than a
-    // spinning caller would.
-    const bool alone = waiting_callers_.fetch_add(1) == 0;
-    std::string error =
-        request->wait(timing_.request_wait, std::move(stop), alone ? lone_caller_spin : std::chrono::microseconds{});
-    waiting_callers_.fetch_sub(1);
+    std::string error = request->wait(timing_.request_wait, std::move(stop), reply_spin);
     if (error.empty()) reply = request->take_reply();
     return error;
 }

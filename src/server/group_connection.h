@@ -181,7 +181,6 @@ private:
     std::atomic<bool> connected_{false};
     std::atomic<clock::rep> last_activity_{0};
     std::atomic<std::uint32_t> sequence_counter_{0};
-    std::atomic<int> waiting_callers_{0};
 
     // The attempt's outcome, written before `ready_` is set and read after.
     mutable std::mutex ready_lock_;

@@ -57,8 +57,10 @@ KEY key_of(std::string_view token) {
 
 std::string framed(std::string_view payload) {
     std::string frame;
+    frame.reserve(4 + payload.size());
     append_u32(frame, static_cast<std::uint32_t>(payload.size()));
-    return frame + std::string(payload);
+    frame += payload;
+    return frame;
 }
 
 asio::awaitable<void> pause(std::chrono::milliseconds time) {
@@ -184,8 +186,7 @@ struct SESSION : std::enable_shared_from_this<SESSION> {
         print("recv body " + std::to_string(context) + " " + escape_bytes(payload.substr(8)));
     }
 
-    asio::awaitable<void> answer(std::string reply) {
-        co_await pause(state->options.delay);
+    void answer(std::string_view reply) {
         if (state->options.unsolicited) send(framed(std::string("\x01\0\0\0\x02\0\0\0notice", 14)));
         send(framed(reply));
     }
@@ -230,9 +231,15 @@ struct SESSION : std::enable_shared_from_this<SESSION> {
                 if (payload.size() >= 8 && answering && options.ignored.count(payload.substr(8)) == 0) {
                     held.push_back(reply_to(payload));
                     if (static_cast<int>(held.size()) >= options.hold) {
-                        for (auto reply = held.rbegin(); reply != held.rend(); ++reply)
-                            asio::co_spawn(socket.get_executor(), answered(shared_from_this(), std::move(*reply)),
-                                           asio::detached);
+                        // Without a delay at once, so that replies to requests read together go
+                        // out in one write.
+                        for (auto reply = held.rbegin(); reply != held.rend(); ++reply) {
+                            if (options.delay.count() > 0)
+                                asio::co_spawn(socket.get_executor(), answered(shared_from_this(), std::move(*reply)),
+                                               asio::detached);
+                            else
+                                answer(*reply);
+                        }
                         held.clear();
                     }
                 }
@@ -247,7 +254,8 @@ struct SESSION : std::enable_shared_from_this<SESSION> {
     }
 
     static asio::awaitable<void> answered(std::shared_ptr<SESSION> self, std::string reply) {
-        co_await self->answer(std::move(reply));
+        co_await pause(self->state->options.delay);
+        self->answer(reply);
     }
     static asio::awaitable<void> keep_alives(std::shared_ptr<SESSION> self) { co_await self->send_keep_alives(); }
 
