@@ -17,11 +17,12 @@ namespace qelt {
 class CLengthCosts {
 public:
     // Costs at the ratio c, with no coverage when `dictionary`; lengths up to the maxima are kept,
-    // within a bounded table.
-    CLengthCosts(double c, bool dictionary, std::int64_t max_l1, std::int64_t max_l2)
+    // in a table of at most `max_cells` (and never more than a few megabytes).
+    CLengthCosts(double c, bool dictionary, std::int64_t max_l1, std::int64_t max_l2, std::int64_t max_cells)
         : c_(c), dictionary_(dictionary) {
-        rows_ = std::clamp<std::int64_t>(max_l1 + 1, 1, kMaxSide);
-        columns_ = std::clamp<std::int64_t>(max_l2 + 1, 1, kMaxCells / rows_);
+        const std::int64_t cells = std::clamp<std::int64_t>(max_cells, 1, kMaxCells);
+        rows_ = std::clamp<std::int64_t>(max_l1 + 1, 1, std::min(kMaxSide, cells));
+        columns_ = std::clamp<std::int64_t>(max_l2 + 1, 1, cells / rows_);
         table_.assign(static_cast<std::size_t>(rows_ * columns_), std::numeric_limits<double>::quiet_NaN());
     }
 

@@ -367,7 +367,9 @@ bool CSentenceAligner::prepare(const std::vector<SENTENCE_ROW>& rows) {
         longest_source = std::max(longest_source, source_length(i) + (i > 0 ? source_length(i - 1) : 0));
         longest_target = std::max(longest_target, target_length(i) + (i > 0 ? target_length(i - 1) : 0));
     }
-    length_costs_.emplace(length_ratio_, use_dictionary_, longest_source, longest_target);
+    // A short text asks for few costs: its table is no larger than its lattice.
+    const auto nodes = static_cast<std::int64_t>(rows.size() + 1) * static_cast<std::int64_t>(rows.size() + 1);
+    length_costs_.emplace(length_ratio_, use_dictionary_, longest_source, longest_target, 4 * nodes);
     if (use_dictionary_) {
         std::vector<const std::vector<DICTIONARY_HIT>*> hits;
         std::vector<std::u32string_view> target_ids;
