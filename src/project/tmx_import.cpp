@@ -9,10 +9,12 @@
 #include <deque>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <utility>
 #include <string>
 #include <vector>
 
+#include "base/worker_pool.h"
 #include "office/csv.h"
 #include "office/xml_document.h"
 #include "office/xml_text.h"
@@ -31,6 +33,7 @@ constexpr std::string_view kUnrecognisedTmx = "无法识别的TMX文件。";
 
 // The elements a text must lie in to be captured, by depth from the root (depth 1).
 constexpr std::array<std::string_view, 5> kStructure = {"tmx", "body", "tu", "tuv", "seg"};
+constexpr int kBodyDepth = 2;
 constexpr int kUnitDepth = 3;
 constexpr int kVariantDepth = 4;
 constexpr int kSegmentDepth = 5;
@@ -43,6 +46,8 @@ using String = std::basic_string<Char>;
 // uses them, by which segments name their language.
 template <typename Char>
 using CODE_SET = std::map<String<Char>, std::uint32_t, std::less<>>;
+template <typename Char>
+using CODE_ENTRY = typename CODE_SET<Char>::value_type;
 
 template <typename Char>
 bool is_space(Char c) {
@@ -214,10 +219,26 @@ class CTmxReader {
 public:
     explicit CTmxReader(View<Char> text) : begin_(text.data()), end_(text.data() + text.size()) {}
 
-    // Parses the prolog and the root element with everything inside it.
-    bool read() {
+    // Parses the prolog and the root element with everything inside it. With `stop_at` set, a read
+    // that finds a unit starting there, directly in the body, stops before it (see stopped()).
+    bool read(const Char* stop_at = nullptr) {
+        stop_at_ = stop_at;
         const Char* p = begin_;
         return parse_element(p);
+    }
+    bool stopped() const { return stopped_; }
+
+    // Parses from a unit's start tag in the body to the end of the root element, as read() goes on
+    // when it stopped there.
+    bool read_from(const Char* p) {
+        static constexpr Char kBody[] = {'b', 'o', 'd', 'y'};
+        static constexpr Char kRoot[] = {'t', 'm', 'x'};
+        depth_ = kBodyDepth;
+        skip_stack_.assign(kBodyDepth, false);
+        skip_ = false;
+        if (!parse_content(p, View<Char>(kBody, std::size(kBody)))) return false;
+        p = skip_spaces(p, end_);
+        return parse_content(p, View<Char>(kRoot, std::size(kRoot)));
     }
 
     const CODE_SET<Char>& codes() const { return codes_; }
@@ -246,6 +267,8 @@ private:
 
     const Char* begin_;
     const Char* end_;
+    const Char* stop_at_ = nullptr;
+    bool stopped_ = false;
     std::uint32_t current_language_ = 0;
     int depth_ = 0;
     std::vector<bool> skip_stack_;  // the skip flag in force before each open element
@@ -285,6 +308,87 @@ void CTmxReader<Char>::visit_units(std::uint32_t source_language, std::uint32_t 
         visit(std::as_const(source), std::as_const(target));
     }
 }
+
+// Texts smaller than this are read by one thread: a second one would not pay for itself.
+constexpr std::size_t kSplitReadBytes = 1 << 20;
+constexpr std::uint32_t kNoLanguage = 0xFFFFFFFF;
+
+// The first unit start tag ("<tu>" or "<tu" and a space) at or after `from`, or `end`.
+template <typename Char>
+const Char* find_unit_start(const Char* from, const Char* end) {
+    for (const Char* p = find_char(from, end, Char('<')); p != end; p = find_char(p + 1, end, Char('<'))) {
+        if (end - p > 3 && p[1] == 't' && p[2] == 'u' && (p[3] == '>' || is_space(p[3]))) return p;
+    }
+    return end;
+}
+
+// A TMX text read in one part or, when it is large and there are threads for it, in two at once:
+// the second part starts at a unit in the middle of the file and counts only if the first part,
+// read from the start, arrives at that very unit directly in the body; otherwise the first part
+// reads on to the end, as if alone. The codes are those of the whole text in the order it first
+// uses them.
+template <typename Char>
+class CTmxDocument {
+public:
+    explicit CTmxDocument(View<Char> text) : text_(text), first_(text) {}
+
+    bool read(std::size_t threads) {
+        const Char* split = nullptr;
+        if (threads > 1 && text_.size() * sizeof(Char) >= kSplitReadBytes) {
+            split = find_unit_start(text_.data() + text_.size() / 2, text_.data() + text_.size());
+        }
+        bool read[2] = {false, false};
+        if (split == nullptr || split == text_.data() + text_.size()) {
+            read[0] = first_.read();
+        } else {
+            second_.emplace(text_);
+            CWorkerPool::shared().run_parallel(2, 1, [&](std::size_t part) {
+                read[part] = part == 0 ? first_.read(split) : second_->read_from(split);
+            });
+            if (!first_.stopped()) second_.reset();
+        }
+        if (!read[0] || (second_ && !read[1])) return false;
+        merge_codes();
+        return true;
+    }
+
+    const CODE_SET<Char>& codes() const { return codes_; }
+    std::size_t unit_count() const { return first_.unit_count() + (second_ ? second_->unit_count() : 0); }
+
+    // As CTmxReader::visit_units, over both parts, with languages by their index in codes().
+    template <typename Visit>
+    void visit_units(std::uint32_t source_language, std::uint32_t target_language, Visit visit) const {
+        first_.visit_units(source_language, target_language, visit);
+        if (!second_) return;
+        second_->visit_units(second_language(source_language), second_language(target_language), visit);
+    }
+
+private:
+    // The first part's codes keep their indices; codes the second part adds follow in the order
+    // it first uses them.
+    void merge_codes() {
+        codes_ = first_.codes();
+        if (!second_) return;
+        std::vector<const CODE_ENTRY<Char>*> by_index(second_->codes().size());
+        for (const CODE_ENTRY<Char>& code : second_->codes()) by_index[code.second] = &code;
+        second_languages_.assign(second_->codes().size(), 0);
+        for (const CODE_ENTRY<Char>* code : by_index) {
+            const auto merged = codes_.emplace(code->first, static_cast<std::uint32_t>(codes_.size())).first;
+            second_languages_[code->second] = merged->second;
+        }
+    }
+    // The second part's index of a code of codes(); kNoLanguage when that part does not use it.
+    std::uint32_t second_language(std::uint32_t language) const {
+        const auto found = std::find(second_languages_.begin(), second_languages_.end(), language);
+        return found == second_languages_.end() ? kNoLanguage : static_cast<std::uint32_t>(found - second_languages_.begin());
+    }
+
+    View<Char> text_;
+    CTmxReader<Char> first_;
+    std::optional<CTmxReader<Char>> second_;
+    CODE_SET<Char> codes_;
+    std::vector<std::uint32_t> second_languages_;  // by the second part's index, the index in codes_
+};
 
 // Recursive descent: one call per element, the depth bounded by on_start_element.
 template <typename Char>
@@ -359,7 +463,14 @@ bool CTmxReader<Char>::parse_content(const Char*& p, View<Char> name) {
         if (starts_with_ascii(p, end_, "</")) return parse_end_tag(p, name);
         const MARKUP markup = skip_markup(p, end_, false);
         if (markup == MARKUP::broken) return false;
-        if (markup == MARKUP::none && !parse_element(p)) return false;
+        if (markup == MARKUP::none) {
+            if (p == stop_at_ && depth_ == kBodyDepth && !skip_) {
+                stopped_ = true;
+                return true;
+            }
+            if (!parse_element(p)) return false;
+            if (stopped_) return true;
+        }
         p = skip_spaces(p, end_);
         run = p;
     }
@@ -449,9 +560,6 @@ std::u16string code_to_wide(const std::string& code) { return utf8_view_to_wide(
 std::u16string code_to_wide(const std::u16string& code) { return code; }
 
 template <typename Char>
-using CODE_ENTRY = typename CODE_SET<Char>::value_type;
-
-template <typename Char>
 struct LANGUAGE_CHOICE {
     const CODE_ENTRY<Char>* source = nullptr;
     const CODE_ENTRY<Char>* target = nullptr;
@@ -533,7 +641,7 @@ void add_pair(std::vector<TEXT_PAIR>& pairs, std::u16string&& source, std::u16st
 // The file's source and target codes, found or asked for; false with an error, or with an empty
 // one when the user cancelled.
 template <typename Char>
-bool choose_languages(const CTmxReader<Char>& reader, const CProjectFile& project, const TmxLanguageChooser& choose,
+bool choose_languages(const CTmxDocument<Char>& reader, const CProjectFile& project, const TmxLanguageChooser& choose,
                       LANGUAGE_CHOICE<Char>& choice, std::string& error) {
     if (reader.codes().size() < 2) {
         error = kNothingToImport;
@@ -547,7 +655,7 @@ bool choose_languages(const CTmxReader<Char>& reader, const CProjectFile& projec
 }
 
 template <typename Char, typename Pair>
-bool pair_units(const CTmxReader<Char>& reader, const CProjectFile& project, const TmxLanguageChooser& choose,
+bool pair_units(const CTmxDocument<Char>& reader, const CProjectFile& project, const TmxLanguageChooser& choose,
                 std::vector<Pair>& pairs, std::string& error) {
     LANGUAGE_CHOICE<Char> choice;
     if (!choose_languages(reader, project, choose, choice, error)) return false;
@@ -570,7 +678,7 @@ std::string_view side_text(const std::vector<std::string_view>& parts, std::dequ
 }
 
 // The pairs of the units as views into the text and `joined`, as pair_units gives them as strings.
-bool pair_unit_views(const CTmxReader<char>& reader, const CProjectFile& project, const TmxLanguageChooser& choose,
+bool pair_unit_views(const CTmxDocument<char>& reader, const CProjectFile& project, const TmxLanguageChooser& choose,
                      std::deque<std::string>& joined, std::vector<TMX_TEXT_PAIR>& pairs, std::string& error) {
     LANGUAGE_CHOICE<char> choice;
     if (!choose_languages(reader, project, choose, choice, error)) return false;
@@ -586,8 +694,8 @@ bool pair_unit_views(const CTmxReader<char>& reader, const CProjectFile& project
 template <typename Char, typename Pair>
 bool import_text(View<Char> text, const CProjectFile& project, const TmxLanguageChooser& choose,
                  std::vector<Pair>& pairs, std::string& error) {
-    CTmxReader<Char> reader(text);
-    if (!reader.read()) {
+    CTmxDocument<Char> reader(text);
+    if (!reader.read(usable_processor_count())) {
         error = kUnrecognisedTmx;
         return false;
     }
@@ -698,8 +806,8 @@ bool read_tmx_file_pairs(const CProjectFile& project, const std::filesystem::pat
         return true;
     }
     return with_utf8_text(file.text(), error, [&](std::string_view text) {
-        CTmxReader<char> reader(text);
-        if (!reader.read()) {
+        CTmxDocument<char> reader(text);
+        if (!reader.read(usable_processor_count())) {
             error = kUnrecognisedTmx;
             return false;
         }

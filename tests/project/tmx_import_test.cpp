@@ -4,6 +4,7 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
@@ -192,6 +193,108 @@ TEST(TmxImport, EveryEncodingGivesTheSamePairs) {
         // Joined, decoded and plain texts alike, as views.
         EXPECT_EQ(read_as_views(*project, dir / "memory.tmx", no_question(), error), kToolFilePairs);
         EXPECT_EQ(error, "");
+    }
+}
+
+// A file of 10,000 units, over a megabyte, so that it is read in two parts where there are two
+// processors. Every unit has English and Chinese; French comes only in the last quarter, so its
+// code is first used by the second part. Some English texts are joined around inline codes, some
+// hold references. `middle` stands in the body where the middle of the text falls: the two halves
+// are padded to the same length around it.
+struct LARGE_TMX {
+    std::string text;
+    PAIRS english_chinese;
+    PAIRS english_french;
+};
+
+LARGE_TMX large_tmx(std::string_view middle, std::string_view ending = "</body></tmx>\n") {
+    constexpr int kUnits = 10'000;
+    LARGE_TMX file;
+    std::string halves[2] = {"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<tmx version=\"1.4\"><header srclang=\"en-US\"/>"
+                             "<body>\n",
+                             ""};
+    for (int i = 0; i < kUnits; ++i) {
+        const std::string number = std::to_string(i);
+        std::string english = "Unit " + number;
+        std::string expected = english;
+        if (i % 7 == 0) {
+            english = "Hello <bpt i=\"1\">&lt;b&gt;</bpt>world<ept i=\"1\">&lt;/b&gt;</ept>! " + number;
+            expected = "Hello world! " + number;
+        } else if (i % 5 == 0) {
+            english = "Fish &amp; chips " + number;
+            expected = "Fish & chips " + number;
+        }
+        // The second half names Chinese first, so its own order of codes differs from the file's.
+        const bool second_half = i >= kUnits / 2;
+        const std::string english_variant = "<tuv xml:lang=\"en-US\"><seg>" + english + "</seg></tuv>";
+        const std::string chinese_variant = "<tuv xml:lang=\"zh-CN\"><seg>单元" + number + "</seg></tuv>";
+        std::string& half = halves[second_half ? 1 : 0];
+        half += "<tu>" + (second_half ? chinese_variant + english_variant : english_variant + chinese_variant);
+        file.english_chinese.emplace_back(expected, "单元" + number);
+        if (i >= kUnits * 3 / 4) {
+            half += "<tuv xml:lang=\"fr-FR\"><seg>Unité " + number + "</seg></tuv>";
+            file.english_french.emplace_back(expected, "Unité " + number);
+        }
+        half += "</tu>\n";
+    }
+    halves[1] += ending;
+    const std::size_t length = std::max(halves[0].size(), halves[1].size());
+    halves[0].append(length - halves[0].size(), ' ');
+    halves[1].insert(0, length - halves[1].size(), ' ');
+    file.text = halves[0] + std::string(middle) + halves[1];
+    return file;
+}
+
+// Wherever the middle falls (between units, in a comment that holds a unit, on a unit inside an
+// element that is skipped), in either encoding, a large file gives what a small one would: every
+// unit in order, and a code first used late in the file.
+TEST(TmxImport, LargeFilesGiveEveryUnitWhereverTheirMiddleFalls) {
+    struct Case {
+        const char* name;
+        std::string middle;
+    };
+    const Case cases[] = {
+        {"between units", ""},
+        {"in a comment", "<!-- <tu><tuv xml:lang=\"en-US\"><seg>not a unit</seg></tuv></tu> -->\n"},
+        {"in a skipped element",
+         "<group><tu><tuv xml:lang=\"en-US\"><seg>skipped</seg></tuv><tuv xml:lang=\"zh-CN\"><seg>跳过</seg></tuv></tu>"
+         "</group>\n"},
+    };
+    const auto project = english_to_chinese();
+    const auto english_only = new_project_file(PROJECT_TRANSLATION, ENGLISH, ENGLISH);
+    TempDir dir;
+    for (const Case& c : cases) {
+        const LARGE_TMX file = large_tmx(c.middle);
+        for (const bool utf16 : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << c.name << (utf16 ? " in UTF-16" : " in UTF-8"));
+            testing::write_file_bytes(dir / "large.tmx", utf16 ? utf16le(file.text, true) : file.text);
+            PAIRS pairs;
+            std::string error;
+            ASSERT_TRUE(import_tmx_file(*project, dir / "large.tmx", no_question(), pairs, error)) << error;
+            EXPECT_TRUE(pairs == file.english_chinese);
+            EXPECT_TRUE(read_as_views(*project, dir / "large.tmx", no_question(), error) == file.english_chinese);
+
+            // English into English takes the user's choice: English into French.
+            RECORDING_CHOOSER chooser;
+            chooser.answer = {{0, 1}};
+            ASSERT_TRUE(import_tmx_file(*english_only, dir / "large.tmx", chooser.chooser(), pairs, error)) << error;
+            EXPECT_EQ(chooser.offered, (std::vector<std::u16string>{u"en-US", u"fr-FR", u"zh-CN"}));
+            EXPECT_TRUE(pairs == file.english_french);
+        }
+    }
+}
+
+// A fault in either half fails the whole file, as it does when one thread reads it.
+TEST(TmxImport, LargeFilesWithAFaultInEitherHalfAreRefused) {
+    std::string early_fault = large_tmx("").text;
+    early_fault.replace(early_fault.find("</tu>"), 5, "</tv>");
+    const std::string cases[] = {large_tmx("", "</body>\n").text, early_fault, large_tmx("", "</bdy></tmx>\n").text};
+    const auto project = english_to_chinese();
+    for (const std::string& text : cases) {
+        PAIRS pairs;
+        std::string error;
+        EXPECT_FALSE(import_tmx_utf8(*project, text, no_question(), pairs, error));
+        EXPECT_EQ(error, UNRECOGNISED);
     }
 }
 
