@@ -11,8 +11,9 @@ namespace qelt::seq2seq::avx2 {
 
 namespace {
 
-// How far ahead of the rows being multiplied their successors are fetched into the cache. Rows are
-// read as interleaved blocks, which the processor's own prefetcher follows poorly.
+// How many weights ahead of the rows being multiplied their successors are fetched into the cache:
+// rows read as interleaved blocks are followed poorly by the processor's own prefetcher. Counted
+// in weights, so that wider types reach as many rows ahead.
 constexpr std::size_t prefetch_distance = 2048;
 constexpr std::size_t cache_line = 64;
 
@@ -110,16 +111,17 @@ void block_products(const Stored* rows, std::size_t cols, const float* x, float*
         _mm_prefetch(first + offset, _MM_HINT_T0);
 }
 
-// Fetches the rows `prefetch_distance` bytes after the block at `first` (ROWS rows of `cols`),
+// Fetches the rows `prefetch_distance` weights after the block at `first` (ROWS rows of `cols`),
 // as long as they are inside the rows this call multiplies.
 template <int ROWS, typename Stored>
 [[gnu::always_inline]] inline void prefetch_ahead(const Stored* first, std::size_t cols, const Stored* end) {
     const auto* block = reinterpret_cast<const char*>(first);
     const auto* limit = reinterpret_cast<const char*>(end);
     const std::size_t bytes = ROWS * cols * sizeof(Stored);
-    if (limit - block <= std::ptrdiff_t(prefetch_distance))
+    const std::size_t distance = prefetch_distance * sizeof(Stored);
+    if (limit - block <= std::ptrdiff_t(distance))
         return;
-    const char* ahead = block + prefetch_distance;
+    const char* ahead = block + distance;
     prefetch_lines(ahead, std::size_t(limit - ahead) < bytes ? std::size_t(limit - ahead) : bytes);
 }
 
