@@ -156,7 +156,8 @@ void BM_FillFromMemory(benchmark::State& state) {
     std::size_t passed = 0;
     for (auto _ : state) {
         CTaskProgress progress;
-        const MEMORY_FILL_RESULT result = find_memory_fills(*bench.project, file, 0, memory, progress);
+        const MEMORY_FILL_RESULT result =
+            find_memory_fills(*bench.project, file, memory_fill_units(file, 0), memory, progress);
         filled += result.fills.size();
         passed += progress.position();
     }

@@ -15,17 +15,17 @@ namespace qelt {
 namespace {
 
 // The best match of one unit, the unit's own memory entry left out.
-std::optional<std::string> best_translation(CProjectFile& project, const CDataFile& file, std::size_t index,
+std::optional<std::string> best_translation(CProjectFile& project, const CDataFile& file, const MEMORY_FILL_UNIT& unit,
                                             CTMSearchTaskManager& memory) {
     std::mutex lock;
     std::vector<CReferenceSentenceRecord> found;
-    memory.search(project, file, index, [&](const CReferenceSentenceRecord& match) {
+    memory.search(project, file, static_cast<std::size_t>(unit.row), [&](const CReferenceSentenceRecord& match) {
         const std::lock_guard guard(lock);
         found.push_back(match);
     });
     memory.wait_all();
     CMemoryMatchList matches;
-    matches.set_current_unit(&file, file.records[index].id);
+    matches.set_current_unit(&file, unit.id);
     matches.add(found);
     if (matches.best() == nullptr)
         return std::nullopt;
@@ -38,29 +38,42 @@ bool needs_memory_fill(const CTranslationRecord& record) {
     return record.target.empty() && (record.flags & RECORD_TARGET_IS_SOURCE) == 0;
 }
 
-MEMORY_FILL_RESULT find_memory_fills(CProjectFile& project, const CDataFile& file, int first_row,
-                                     CTMSearchTaskManager& memory, CTaskProgress& progress) {
-    MEMORY_FILL_RESULT result;
+std::vector<MEMORY_FILL_UNIT> memory_fill_units(const CDataFile& file, int first_row) {
+    std::vector<MEMORY_FILL_UNIT> units;
     const int rows = static_cast<int>(file.records.size());
-    const int first = std::max(first_row, 0);
-    progress.set_total(static_cast<std::uint64_t>(std::max(rows - first, 0)));
-    for (int row = first; row < rows && !progress.stop_requested(); ++row, progress.set_position(row - first)) {
+    for (int row = std::max(first_row, 0); row < rows; ++row) {
         const CTranslationRecord& record = file.records[static_cast<std::size_t>(row)];
-        if (!needs_memory_fill(record))
+        units.push_back({row, record.id, needs_memory_fill(record)});
+    }
+    return units;
+}
+
+MEMORY_FILL_RESULT find_memory_fills(CProjectFile& project, const CDataFile& file,
+                                     const std::vector<MEMORY_FILL_UNIT>& units, CTMSearchTaskManager& memory,
+                                     CTaskProgress& progress) {
+    MEMORY_FILL_RESULT result;
+    progress.set_total(units.size());
+    for (std::size_t passed = 0; passed < units.size() && !progress.stop_requested();
+         ++passed, progress.set_position(passed)) {
+        const MEMORY_FILL_UNIT& unit = units[passed];
+        if (!unit.untranslated)
             continue;
-        result.last_row = row;
-        std::optional<std::string> translation = best_translation(project, file, static_cast<std::size_t>(row), memory);
+        result.last_row = unit.row;
+        std::optional<std::string> translation = best_translation(project, file, unit, memory);
         if (!translation)
             break;
-        result.fills.emplace_back(row, std::move(*translation));
+        result.fills.push_back({unit.row, unit.id, std::move(*translation)});
     }
     return result;
 }
 
-std::size_t apply_memory_fills(CSentenceCommit& commit, const MEMORY_FILL_RESULT& result) {
+std::size_t apply_memory_fills(CSentenceCommit& commit, const CDataFile& file, const MEMORY_FILL_RESULT& result) {
     std::size_t changed = 0;
-    for (const auto& [row, translation] : result.fills) {
-        if (commit.commit_target(row, TARGET_CONTENT{translation, {}}))
+    for (const MEMORY_FILL& fill : result.fills) {
+        const auto row = static_cast<std::size_t>(fill.row);
+        if (row >= file.records.size() || file.records[row].id != fill.id || !needs_memory_fill(file.records[row]))
+            continue;
+        if (commit.commit_target(fill.row, TARGET_CONTENT{fill.translation, {}}))
             ++changed;
     }
     return changed;

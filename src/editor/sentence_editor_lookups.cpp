@@ -41,12 +41,12 @@ public:
         CDataFile* file = view_.data_file();
         if (file == nullptr || runner_ || !view_.end_edit())
             return;
-        const int first = std::max(view_.current_record_index(), 0);
         runner_ = std::make_unique<CTaskRunner>();
-        // The units are read off the window thread, with the lookups standing still. The runner
-        // gets this object as its sink without owning it: this object joins the runner first.
-        lookups_.stop([this, file, first] {
-            runner_->start([this, file, first](CTaskProgress& progress) { find(*file, first, progress); },
+        // The units are read off the window thread, with the lookups standing still; what the
+        // walk needs of the translations is taken here, since the translator may go on editing.
+        file_ = file;
+        lookups_.stop([this, file, units = memory_fill_units(*file, std::max(view_.current_record_index(), 0))] {
+            runner_->start([this, file, units](CTaskProgress& progress) { find(*file, units, progress); },
                            std::shared_ptr<platform::IMessageSink>(this, [](platform::IMessageSink*) {}));
         });
     }
@@ -63,20 +63,21 @@ public:
     const CTaskRunner* runner() const { return runner_.get(); }
 
 private:
-    void find(const CDataFile& file, int first, CTaskProgress& progress) {
+    void find(const CDataFile& file, const std::vector<MEMORY_FILL_UNIT>& units, CTaskProgress& progress) {
         CTMSearchTaskManager memory(view_.project().source_language_support);
-        result_ = find_memory_fills(view_.project(), file, first, memory, progress);
+        result_ = find_memory_fills(view_.project(), file, units, memory, progress);
     }
 
     void finish() {
         runner_->join();
         runner_.reset();
+        // Rows and ids belong to the document the walk ran on; another one shown now gets nothing.
         CDataFile* file = view_.data_file();
-        if (file == nullptr)
+        if (file == nullptr || file != file_)
             return;
         CCommitCallbacks reports(view_.record_changed, view_.file_changed);
         CSentenceCommit commit(*file, view_.project(), reports);
-        if (apply_memory_fills(commit, result_) != 0)
+        if (apply_memory_fills(commit, *file, result_) != 0)
             view_.refresh_rows();
         if (result_.last_row >= 0)
             view_.select_and_edit(result_.last_row);
@@ -85,6 +86,7 @@ private:
     CSentenceEditorView& view_;
     CWorkPanelLookups& lookups_;
     std::unique_ptr<CTaskRunner> runner_;
+    const CDataFile* file_ = nullptr;
     MEMORY_FILL_RESULT result_;
     std::atomic<bool> closing_ = false;
 };

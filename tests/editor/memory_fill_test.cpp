@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -69,16 +70,17 @@ TEST(MemoryFill, FillsUntranslatedUnitsUntilTheFirstMiss) {
     });
     CTMSearchTaskManager memory(&fixture.english);
     CTaskProgress progress;
-    const MEMORY_FILL_RESULT result = find_memory_fills(*fixture.project, *fixture.file, 0, memory, progress);
-    using FILLS = std::vector<std::pair<int, std::string>>;
-    EXPECT_EQ(result.fills, (FILLS{{2, "记忆库的第一句"}, {3, "第三句谈桥"}}));
+    const MEMORY_FILL_RESULT result =
+        find_memory_fills(*fixture.project, *fixture.file, memory_fill_units(*fixture.file, 0), memory, progress);
+    using FILLS = std::vector<MEMORY_FILL>;
+    EXPECT_EQ(result.fills, (FILLS{{2, 3, "记忆库的第一句"}, {3, 4, "第三句谈桥"}}));
     EXPECT_EQ(result.last_row, 4);
     EXPECT_EQ(progress.position(), 4u);
     EXPECT_EQ(progress.total(), 6u);
 
     CChangeLog log;
     CSentenceCommit commit(*fixture.file, *fixture.project, log);
-    EXPECT_EQ(apply_memory_fills(commit, result), 2u);
+    EXPECT_EQ(apply_memory_fills(commit, *fixture.file, result), 2u);
     const auto& records = fixture.file->records;
     EXPECT_EQ(records[0].target, "已有译文");
     EXPECT_EQ(records[2].target, "记忆库的第一句");
@@ -118,9 +120,51 @@ TEST(MemoryFill, EdgesOfTheWalk) {
         CTaskProgress progress;
         if (c.stopped)
             progress.request_stop();
-        const MEMORY_FILL_RESULT result = find_memory_fills(*fixture.project, *fixture.file, c.first_row, memory, progress);
+        const MEMORY_FILL_RESULT result = find_memory_fills(
+            *fixture.project, *fixture.file, memory_fill_units(*fixture.file, c.first_row), memory, progress);
         EXPECT_EQ(result.fills.size(), c.fills);
         EXPECT_EQ(result.last_row, c.last_row);
+    }
+}
+
+// The translator goes on editing while the walk runs: a translation found for a unit goes in only
+// where that unit is still at its row and still untranslated.
+TEST(MemoryFill, WhatTheTranslatorChangedMeanwhileStays) {
+    struct Case {
+        const char* name;
+        std::function<void(CDataFile&)> change;
+        std::vector<std::string> targets;
+    };
+    const Case cases[] = {
+        {"nothing changed", [](CDataFile&) {}, {"已有译文", "记忆库的第一句", "第三句谈桥"}},
+        {"the first unit translated by hand", [](CDataFile& file) { file.records[1].target = "手译"; },
+         {"已有译文", "手译", "第三句谈桥"}},
+        {"the first unit set to stand for its source",
+         [](CDataFile& file) { file.records[1].flags |= RECORD_TARGET_IS_SOURCE; }, {"已有译文", "", "第三句谈桥"}},
+        // A merge before them moved every later unit up a row: no row holds its unit any more.
+        {"a unit before them merged away", [](CDataFile& file) { file.records.erase(file.records.begin()); },
+         {"", ""}},
+        {"every unit gone", [](CDataFile& file) { file.records.clear(); }, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CFillProject fixture({
+            {"a second sentence about rivers", "已有译文", 0},
+            {"the first sentence of the memory", "", 0},
+            {"the third one talks about bridge", "", 0},
+        });
+        CTMSearchTaskManager memory(&fixture.english);
+        CTaskProgress progress;
+        const std::vector<MEMORY_FILL_UNIT> units = memory_fill_units(*fixture.file, 0);
+        const MEMORY_FILL_RESULT result = find_memory_fills(*fixture.project, *fixture.file, units, memory, progress);
+        ASSERT_EQ(result.fills.size(), 2u);
+        c.change(*fixture.file);
+        CChangeLog log;
+        CSentenceCommit commit(*fixture.file, *fixture.project, log);
+        apply_memory_fills(commit, *fixture.file, result);
+        std::vector<std::string> targets;
+        for (const CTranslationRecord& record : fixture.file->records) targets.push_back(record.target);
+        EXPECT_EQ(targets, c.targets);
     }
 }
 

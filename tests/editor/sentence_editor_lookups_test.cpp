@@ -303,6 +303,31 @@ TEST_F(SentenceEditorLookupsTest, FillFromMemoryCommitsUntilTheFirstMissWhichBec
     EXPECT_GE(file_->memory.records.size(), 3u);
 }
 
+// The translator opens another document before the fill has come back: the rows it found are the
+// first document's, and the document shown now must not get them (its units have the same ids).
+TEST_F(SentenceEditorLookupsTest, AFillThatComesBackAfterADocumentSwitchWritesNothing) {
+    const auto other = testing::make_tagged_file({{"Bank opens at nine every morning.", {}, 0},
+                                                  {"Bank opens at nine every morning.", {}, 0},
+                                                  {"The old bridge crossed the river.", {}, 1},
+                                                  {"Nothing here was ever translated before.", {}, 2}});
+    other->records[0].target = "已有译文";
+    view_->select_and_edit(1);
+    testing::pump_events();
+    view_->fill_from_memory();
+    // As the project view switches documents on the same page, before anything was handled.
+    view_->end_edit();
+    view_->deactivate();
+    lookups_->set_data_file(other.get());
+    view_->set_data_file(other.get());
+    view_->activate();
+    const auto settle = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    testing::pump_until([&] { return std::chrono::steady_clock::now() > settle; });
+    for (std::size_t row = 1; row < 4; ++row) {
+        EXPECT_EQ(other->records[row].target, "") << row;
+        EXPECT_EQ(file_->records[row].target, "") << row;
+    }
+}
+
 // The program's own wiring: the work panel from its factory with the real sentence editor looks up
 // the unit it moves to, and the views it shows hand their picks to that editor.
 TEST(WorkPanelLookupsWiringTest, TheWorkPanelLooksUpTheUnitItsEditorMovesTo) {
