@@ -84,7 +84,10 @@ void block_products(const Stored* rows, std::size_t cols, const float* x, float*
             w[k] = widen8(rows + k * cols + c);
 #pragma GCC unroll 4
         for (int v = 0; v < N; ++v) {
-            const __m256 xv = _mm256_loadu_ps(x + v * cols + c);
+            __m256 xv = _mm256_loadu_ps(x + v * cols + c);
+            // Held in a register for all the rows: the compiler would fold the load into each
+            // row's multiply-add and load the vector once per row.
+            __asm__("" : "+x"(xv));
 #pragma GCC unroll 8
             for (int k = 0; k < ROWS; ++k)
                 acc[k * N + v] = _mm256_fmadd_ps(w[k], xv, acc[k * N + v]);
