@@ -269,10 +269,7 @@ void attend(const ATTENTION_INPUT& in, const ATTENTION& attention, std::size_t h
     }
 }
 
-// A decoding step's attention: one query per hypothesis over that hypothesis's key and value rows,
-// `rows_of(b)` pointing at each row's key; the value follows at `value_offset`. The hypotheses'
-// heads are shared out among the threads. With `probabilities`, each head's attention over the
-// keys is kept there, [hypothesis, head, key] (every hypothesis having as many keys).
+// The queries of a decoding step's attention, one per hypothesis.
 struct STEP_ATTENTION {
     const float* queries;
     std::size_t query_stride;
@@ -282,9 +279,15 @@ struct STEP_ATTENTION {
     std::size_t query_position;
 };
 
+// A decoding step's attention: each hypothesis's query over that hypothesis's key and value rows,
+// `rows_of(b)` pointing at each row's key; the value follows at `value_offset`. The hypotheses'
+// heads are shared out among the threads. With `probabilities`, each head's attention over the
+// keys is kept there, [hypothesis, head, key] (every hypothesis having as many keys).
 template <typename RowsOf>
 void attend_step(const STEP_ATTENTION& in, RowsOf rows_of, const ATTENTION& attention, std::size_t heads,
                  std::size_t d, float* out, float* probabilities, const COMPUTE_CONTEXT& compute) {
+    if (in.count == 0)
+        return;
     const std::size_t head_size = d / heads;
     const int buckets = int(attention.relative_bias.size() / heads);
     struct SCRATCH {
