@@ -220,31 +220,57 @@ void CTMSearchIndex::place_range(RECORD_RANGE range, const RECORD_CODES_FUNCTION
 
 // What the lookups rely on without checking: per-record tables of the record count, offsets that
 // rise and end at the postings' end, ascending records below the count in each list (counting
-// indexes by record minus range start), columns that exist, and hashes sorted over each record once.
+// indexes by record minus range start), columns that exist, and hashes sorted over each record
+// once. The records and the postings are checked in parts at once.
 bool CTMSearchIndex::holds_together(std::size_t word_ids) const {
     const std::size_t records = record_count();
-    if (plain_words_.size() != records || source_hashes_.size() != records) return false;
-    for (std::size_t i = 0; i < records; ++i) {
-        if (plain_words_[i] > codes_[i]) return false;
-    }
     const std::size_t words = column_of_word_.size();
-    if (words > word_ids || posting_begin_.size() != words + 1 || posting_begin_.front() != 0 ||
-        posting_begin_.back() != postings_.size() || !std::is_sorted(posting_begin_.begin(), posting_begin_.end()))
+    const bool columns_fit = records == 0 ? columns_.empty()
+                                          : columns_.size() % records == 0 && columns_.size() / records == column_count_;
+    if (plain_words_.size() != records || source_hashes_.size() != records || !columns_fit || words > word_ids ||
+        posting_begin_.size() != words + 1 || posting_begin_.front() != 0 || posting_begin_.back() != postings_.size() ||
+        !std::is_sorted(posting_begin_.begin(), posting_begin_.end()))
         return false;
-    for (std::size_t id = 0; id < words; ++id) {
-        const std::size_t begin = posting_begin_[id];
-        const std::size_t end = posting_begin_[id + 1];
-        if (column_of_word_[id] > column_count_ || (column_of_word_[id] != 0 && end != begin)) return false;
-        for (std::size_t k = begin; k < end; ++k) {
-            if (postings_[k] >= records || (k > begin && postings_[k] < postings_[k - 1])) return false;
-        }
-    }
-    if (columns_.size() != column_count_ * records) return false;
+    const std::size_t parts = std::clamp<std::size_t>(records / kMinPartRecords, 1, usable_processor_count());
+    std::vector<char> parts_hold(parts, 0);
+    run_parts(parts, [&](std::size_t part) {
+        // Words split where the postings do, so that the parts read about as many; the last part
+        // takes every word to the end, those with empty lists past the last posting too.
+        const auto first_word = [&](std::size_t at) {
+            if (at == parts) return words;
+            const std::uint64_t posting = postings_.size() * at / parts;
+            return static_cast<std::size_t>(std::lower_bound(posting_begin_.begin(), posting_begin_.end() - 1, posting) -
+                                            posting_begin_.begin());
+        };
+        parts_hold[part] = records_hold_together(records * part / parts, records * (part + 1) / parts) &&
+                           words_hold_together(first_word(part), first_word(part + 1));
+    });
+    if (std::find(parts_hold.begin(), parts_hold.end(), 0) != parts_hold.end()) return false;
     std::vector<bool> seen(records, false);
-    for (std::size_t k = 0; k < records; ++k) {
-        const std::uint32_t record = source_hashes_[k].second;
-        if (record >= records || seen[record] || (k > 0 && source_hashes_[k] < source_hashes_[k - 1])) return false;
-        seen[record] = true;
+    for (const SOURCE_HASH& hash : source_hashes_) {
+        if (seen[hash.second]) return false;
+        seen[hash.second] = true;
+    }
+    return true;
+}
+
+bool CTMSearchIndex::records_hold_together(std::size_t first, std::size_t end) const {
+    for (std::size_t i = first; i < end; ++i) {
+        if (plain_words_[i] > codes_[i] || source_hashes_[i].second >= record_count() ||
+            (i > 0 && source_hashes_[i] < source_hashes_[i - 1]))
+            return false;
+    }
+    return true;
+}
+
+bool CTMSearchIndex::words_hold_together(std::size_t first, std::size_t end) const {
+    for (std::size_t id = first; id < end; ++id) {
+        const std::size_t begin = posting_begin_[id];
+        const std::size_t list_end = posting_begin_[id + 1];
+        if (column_of_word_[id] > column_count_ || (column_of_word_[id] != 0 && list_end != begin)) return false;
+        for (std::size_t k = begin; k < list_end; ++k) {
+            if (postings_[k] >= record_count() || (k > begin && postings_[k] < postings_[k - 1])) return false;
+        }
     }
     return true;
 }

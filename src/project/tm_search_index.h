@@ -11,7 +11,6 @@
 #include <mutex>
 #include <span>
 #include <string>
-#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -83,6 +82,9 @@ private:
     // Whether every count, offset and record number of an index read back lies where the
     // lookups will use it, for a memory whose word table has `word_ids` ids.
     bool holds_together(std::size_t word_ids) const;
+    // The per-record checks of records [first, end), and the lists' checks of words [first, end).
+    bool records_hold_together(std::size_t first, std::size_t end) const;
+    bool words_hold_together(std::size_t first, std::size_t end) const;
 
     using RECORD_RANGE = std::pair<std::size_t, std::size_t>;  // [first, end)
     // What one range of records holds: its occurrences per word id and whether the filler's id

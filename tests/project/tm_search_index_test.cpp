@@ -483,6 +483,10 @@ TEST(SearchIndex, DamagedOrCraftedStoredIndexesAreRefused) {
     std::mt19937 random(3);
     RANDOM_MEMORY data;
     fill_random_memory(data, random, 300, 12);
+    // The word of the highest id stands in every fourth record: it gets a column, and its empty
+    // list lies past every other.
+    const WORD_CODE last_word = data.memory.source_words.get_word_id("last", true);
+    for (std::size_t i = 0; i < data.memory.records.size(); i += 4) data.memory.records[i].source.push_back(last_word);
     const CDynamicTMDatabase& memory = data.memory;
     const CTMSearchIndex index(memory.records.size(), source_function(memory), 1, memory.source_words.size());
     const TM_INDEX_IDENTITY identity = identity_of(memory);
@@ -493,6 +497,8 @@ TEST(SearchIndex, DamagedOrCraftedStoredIndexesAreRefused) {
     ASSERT_GT(layout.count_at(layout.columns), 0u);
     ASSERT_EQ(layout.count_at(layout.source_hashes), memory.records.size());
     ASSERT_EQ(layout.source_hashes + 8 + 8 * memory.records.size(), stored.size());
+    const std::size_t words = layout.count_at(layout.column_of_word);
+    ASSERT_EQ(layout.value_at<std::uint64_t>(layout.posting_begin + 8 + 8 * (words - 1)), layout.count_at(layout.postings));
     const auto records = static_cast<std::uint32_t>(memory.records.size());
 
     struct Case {
@@ -555,6 +561,12 @@ TEST(SearchIndex, DamagedOrCraftedStoredIndexesAreRefused) {
              put_value(b, l.column_of_word + 8, static_cast<std::uint32_t>(l.count_at(l.column_count) + 1));
          },
          true},
+        {"a column that is not there, for the last word",
+         [](std::string& b, const STORED_LAYOUT& l) {
+             const std::size_t last = l.count_at(l.column_of_word) - 1;
+             put_value(b, l.column_of_word + 8 + 4 * last, static_cast<std::uint32_t>(l.count_at(l.column_count) + 1));
+         },
+         true},
         {"more columns counted than stored",
          [](std::string& b, const STORED_LAYOUT& l) { put_value(b, l.column_count, l.count_at(l.column_count) + 1); },
          true},
@@ -587,6 +599,34 @@ TEST(SearchIndex, DamagedOrCraftedStoredIndexesAreRefused) {
         std::string bytes = stored;
         c.damage(bytes, layout);
         if (c.crafted && bytes.size() >= STORED_LAYOUT::has_filler) fit_checksum(bytes);
+        EXPECT_EQ(read_stored_index(bytes, identity), nullptr);
+    }
+}
+
+// A stored index of enough records is checked in parts at once: faults in the last records and
+// in the last word's list, which the last part reads, are found as well.
+TEST(SearchIndex, LargeStoredIndexesAreCheckedInParts) {
+    std::mt19937 random(31);
+    RANDOM_MEMORY data;
+    fill_random_memory(data, random, 140000, 12);
+    const CDynamicTMDatabase& memory = data.memory;
+    const auto records = static_cast<std::uint32_t>(memory.records.size());
+    const CTMSearchIndex index(records, source_function(memory), 2, memory.source_words.size());
+    const TM_INDEX_IDENTITY identity = identity_of(memory);
+    const std::string stored = stored_index_bytes(index, identity);
+    const auto read = read_stored_index(stored, identity);
+    ASSERT_NE(read, nullptr);
+    EXPECT_TRUE(*read == index);
+    const STORED_LAYOUT layout(stored);
+    const DAMAGE damages[] = {
+        [records](std::string& b, const STORED_LAYOUT& l) { put_value(b, l.plain_words + 8 + 2 * (records - 1), std::uint16_t{0xFFFF}); },
+        [records](std::string& b, const STORED_LAYOUT& l) { put_value(b, l.postings + 8 + 4 * (l.count_at(l.postings) - 1), records); },
+        [records](std::string& b, const STORED_LAYOUT& l) { put_value(b, l.source_hashes + 8 + 8 * (records - 1) + 4, records); },
+    };
+    for (const DAMAGE& damage : damages) {
+        std::string bytes = stored;
+        damage(bytes, layout);
+        fit_checksum(bytes);
         EXPECT_EQ(read_stored_index(bytes, identity), nullptr);
     }
 }
