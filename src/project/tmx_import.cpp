@@ -243,6 +243,8 @@ public:
 
     const CODE_SET<Char>& codes() const { return codes_; }
     std::size_t unit_count() const { return segments_.unit_count(); }
+    // Frees the record of where the units' texts lie, once they have been visited; the texts stay.
+    void drop_units() { segments_ = CSegmentLog(); }
 
     // Calls `visit(source, target)` for every unit, in document order, with the texts of its
     // segments in each of the two languages.
@@ -354,6 +356,10 @@ public:
 
     const CODE_SET<Char>& codes() const { return codes_; }
     std::size_t unit_count() const { return first_.unit_count() + (second_ ? second_->unit_count() : 0); }
+    void drop_units() {
+        first_.drop_units();
+        if (second_) second_->drop_units();
+    }
 
     // As CTmxReader::visit_units, over both parts, with languages by their index in codes().
     template <typename Visit>
@@ -813,6 +819,8 @@ bool read_tmx_file_pairs(const CProjectFile& project, const std::filesystem::pat
         }
         std::deque<std::string> joined;
         if (!pair_unit_views(reader, project, choose, joined, pairs, error)) return false;
+        // The pairs are used while the memory grows the most; what they do not point into goes first.
+        reader.drop_units();
         use(std::move(pairs));
         return true;
     });
