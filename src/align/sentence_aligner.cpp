@@ -589,11 +589,13 @@ bool CSentenceAligner::sweep(std::vector<ALIGNED_PAIR>& pairs, std::uint64_t& ke
     // Rounding of sums in the two directions stays far within this margin.
     const double limit = chain_cost * (1.0 + 1e-7) + 1e-9;
     const double half = chain_cost / 2.0;
-    // With the dictionary the sources' floors come so close to the cost of the rest of the best
-    // chain that a sweep from the goal would cost more than it spares.
+    // With the dictionary the sources' floors usually come so close to the cost of the rest of the
+    // best chain that a sweep from the goal would cost more than it spares; not when few sources
+    // have a floor (sources whose words stand in too many targets have none).
     const std::vector<double> floors = use_dictionary_ ? source_floors() : std::vector<double>{};
-    if (floors.empty()) sweep_rows({.from_start = false, .limit = half}, goal_rows_);
-    sweep_rows({.limit = limit, .goal_costs = floors.empty() ? &goal_rows_ : nullptr, .goal_cap = half,
+    const bool floors_suffice = !floors.empty() && floors.back() >= half;
+    if (!floors_suffice) sweep_rows({.from_start = false, .limit = half}, goal_rows_);
+    sweep_rows({.limit = limit, .goal_costs = floors_suffice ? nullptr : &goal_rows_, .goal_cap = half,
                 .source_floors = floors.empty() ? nullptr : &floors}, rows_);
     kept_nodes = 0;
     for (const std::vector<COST_ROW>* rows : {&rows_, &goal_rows_}) {
