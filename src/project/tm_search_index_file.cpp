@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <span>
 #include <new>
+#include <span>
 #include <system_error>
 #include <vector>
 
@@ -23,8 +23,6 @@ namespace qelt {
 namespace {
 
 using DIGEST = std::array<std::uint8_t, 32>;
-
-static_assert(sizeof(std::size_t) == sizeof(std::uint64_t), "posting offsets are stored as 64-bit values");
 
 // Records per leaf of the identity's hash: leaves are hashed at once on several threads, and the
 // root hash over them does not depend on how many.
