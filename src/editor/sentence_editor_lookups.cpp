@@ -46,17 +46,22 @@ public:
         // walk needs of the translations is taken here, since the translator may go on editing.
         file_ = file;
         lookups_.stop([this, file, units = memory_fill_units(*file, std::max(view_.current_record_index(), 0))] {
+            // Ended before the lookups stood still.
+            if (!runner_)
+                return;
             runner_->start([this, file, units](CTaskProgress& progress) { find(*file, units, progress); },
                            std::shared_ptr<platform::IMessageSink>(this, [](platform::IMessageSink*) {}));
         });
     }
+    // Window thread: stops and joins the walk; what it found is dropped.
+    void end() { runner_.reset(); }
     // Any thread: the task has returned. The view may drop this object (as the lookups go) before
     // the queued call runs.
-    void post(unsigned message, std::any) override {
+    void post(unsigned message, std::any payload) override {
         if (message == WM_PROGRESS_DONE && !closing_) {
-            view_.CallAfter([fill = weak_from_this()] {
+            view_.CallAfter([fill = weak_from_this(), done = std::any_cast<const CTaskRunner*>(payload)] {
                 if (const auto alive = fill.lock())
-                    alive->finish();
+                    alive->finish(done);
             });
         }
     }
@@ -68,7 +73,10 @@ private:
         result_ = find_memory_fills(view_.project(), file, units, memory, progress);
     }
 
-    void finish() {
+    // `done` is the runner that reported; one ended meanwhile, or replaced by a newer fill, is past.
+    void finish(const CTaskRunner* done) {
+        if (!runner_ || runner_.get() != done)
+            return;
         runner_->join();
         runner_.reset();
         // Rows and ids belong to the document the walk ran on; another one shown now gets nothing.
@@ -155,12 +163,13 @@ void insert_into_target(CSentenceEditorView& view, std::string_view text) {
 void bind_sentence_editor_lookups(CSentenceEditorView& view, CWorkPanelLookups& lookups,
                                   CTranslationMemoryView& matches, CTermPanel& terms) {
     // The editors' own handlers, which the dictionary help chains in front of.
-    lookups.editor.unbind = [&view, &matches, &terms, source_update = view.source_editor().on_update_ui,
+    lookups.editor.unbind = [&view, &lookups, &matches, &terms, source_update = view.source_editor().on_update_ui,
                              target_change = view.target_editor().on_text_changed] {
         view.current_record_changed = {};
         view.record_changed = {};
         view.apply_best_match = {};
         view.fill_from_memory = {};
+        lookups.editor.end_unit_work = {};
         matches.activation_callback = {};
         terms.list().activation_callback = {};
         terms.editor().add_callback = {};
@@ -192,6 +201,7 @@ void bind_sentence_editor_lookups(CSentenceEditorView& view, CWorkPanelLookups& 
     };
     auto fill = std::make_shared<CMemoryFill>(view, lookups);
     view.fill_from_memory = [fill] { fill->start(); };
+    lookups.editor.end_unit_work = [fill] { fill->end(); };
     bind_dictionary_help(view, lookups);
 }
 

@@ -101,7 +101,7 @@ void CTranslationWorkPanel::deactivate() {
 }
 
 void CTranslationWorkPanel::stop_lookup() {
-    if (lookups_) lookups_->stop();
+    if (lookups_) lookups_->stop_all();
 }
 
 bool CTranslationWorkPanel::end_edit() {

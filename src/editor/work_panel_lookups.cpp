@@ -111,6 +111,12 @@ void CWorkPanelLookups::on_unit_changed(int row, int kind) {
 
 void CWorkPanelLookups::stop(std::function<void()> then) { lookup_->stop_lookup(std::move(then)); }
 
+void CWorkPanelLookups::stop_all() {
+    if (editor.end_unit_work)
+        editor.end_unit_work();
+    stop();
+}
+
 bool CWorkPanelLookups::add_term(std::string_view word, std::string_view translation, bool is_term,
                                  std::uint16_t part_of_speech) {
     if (word.empty() || translation.empty())

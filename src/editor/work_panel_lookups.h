@@ -42,6 +42,9 @@ struct LOOKUP_EDITOR {
     // Takes back every callback the editor's windows were given that reaches these lookups; runs
     // as the lookups go, while those windows still exist and may still send events.
     std::function<void()> unbind;
+    // Ends and joins the editor's own walk over the units (the fill from memory), dropping what
+    // it found; runs before the shown document changes or goes.
+    std::function<void()> end_unit_work;
 };
 
 class CWorkPanelLookups final : public wxEvtHandler, public platform::IMessageSink {
@@ -62,6 +65,8 @@ public:
     void on_unit_changed(int row, int kind);
     // Ends the lookups; `then` runs here once nothing of them runs any more.
     void stop(std::function<void()> then = {});
+    // Before the shown document changes or goes: the editor's walk over the units ends as well.
+    void stop_all();
     // Adds the pair to the project dictionary (a term or a plain word) once the lookups, which
     // read it, stand still, then looks the current unit up again; false for an empty side.
     bool add_term(std::string_view word, std::string_view translation, bool is_term, std::uint16_t part_of_speech);

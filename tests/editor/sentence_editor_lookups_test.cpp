@@ -328,33 +328,54 @@ TEST_F(SentenceEditorLookupsTest, AFillThatComesBackAfterADocumentSwitchWritesNo
     }
 }
 
+// The work panel as the program makes it (its factory, the real sentence editor), shown in a frame
+// with the document open.
+struct CShownWorkPanel {
+    CShownWorkPanel(CProjectFile& project, CDataFile& file) {
+        install_sentence_editor_view();
+        install_work_panel_factory(new_translation_work_panel);
+        panel = create_work_panel(project);
+        install_work_panel_factory({});
+        frame = new wxFrame(nullptr, wxID_ANY, wxString::FromUTF8("工作区"), wxDefaultPosition, wxSize(1200, 900));
+        panel->create_window(frame);
+        install_sentence_editor_factory({});
+        panel->show(true);
+        panel->get_window()->SetSize(frame->GetClientSize());
+        frame->Show();
+        panel->open_data_file(file);
+        panel->activate();
+        testing::pump_events();
+    }
+    ~CShownWorkPanel() {
+        panel->destroy();
+        frame->Destroy();
+        testing::pump_events();
+    }
+    CTranslationWorkPanel& work() const { return static_cast<CTranslationWorkPanel&>(*panel); }
+    CSentenceEditorView* view() const { return dynamic_cast<CSentenceEditorView*>(work().editor()); }
+
+    std::unique_ptr<CWorkPanelControl> panel;
+    wxFrame* frame = nullptr;
+};
+
+std::unique_ptr<CProjectFile> english_to_chinese_project() {
+    auto project = new_project_file(PROJECT_TRANSLATION, ENGLISH, CHINESE);
+    project->source_language_support = get_language_support(ENGLISH);
+    project->target_language_support = get_language_support(CHINESE);
+    return project;
+}
+
 // The program's own wiring: the work panel from its factory with the real sentence editor looks up
 // the unit it moves to, and the views it shows hand their picks to that editor.
 TEST(WorkPanelLookupsWiringTest, TheWorkPanelLooksUpTheUnitItsEditorMovesTo) {
-    const auto project = new_project_file(PROJECT_TRANSLATION, ENGLISH, CHINESE);
-    project->source_language_support = get_language_support(ENGLISH);
-    project->target_language_support = get_language_support(CHINESE);
+    const auto project = english_to_chinese_project();
     project->memory.add_record(1, "The old bridge crosses the river.", "旧桥横跨河流。", "");
     project->dictionary.add_word("bridge", "桥 [n.]", true, 0, false);
     const auto file = testing::make_tagged_file(
         {{"Nothing here was ever translated before.", {}, 0}, {"The old bridge crosses the river.", {}, 1}});
-
-    install_sentence_editor_view();
-    install_work_panel_factory(new_translation_work_panel);
-    std::unique_ptr<CWorkPanelControl> panel = create_work_panel(*project);
-    install_work_panel_factory({});
-    auto* frame = new wxFrame(nullptr, wxID_ANY, wxString::FromUTF8("工作区"), wxDefaultPosition, wxSize(1200, 900));
-    panel->create_window(frame);
-    install_sentence_editor_factory({});
-    panel->show(true);
-    panel->get_window()->SetSize(frame->GetClientSize());
-    frame->Show();
-    panel->open_data_file(*file);
-    panel->activate();
-    testing::pump_events();
-
-    auto& work = static_cast<CTranslationWorkPanel&>(*panel);
-    auto* view = dynamic_cast<CSentenceEditorView*>(work.editor());
+    CShownWorkPanel shown(*project, *file);
+    CTranslationWorkPanel& work = shown.work();
+    CSentenceEditorView* view = shown.view();
     ASSERT_NE(view, nullptr);
     CTranslationMemoryView& matches = work.lower_area()->aux_panel().right_panel().memory_view();
     CTermPanel& terms = work.main_panel()->term_panel();
@@ -366,15 +387,42 @@ TEST(WorkPanelLookupsWiringTest, TheWorkPanelLooksUpTheUnitItsEditorMovesTo) {
     // Moving to a unit the memory knows nothing of clears the matches; stopping leaves them so.
     view->select_and_edit(0);
     ASSERT_TRUE(testing::pump_until([&] { return work.lookups()->sources().memory_search_finished(); }));
-    panel->stop_lookup();
+    shown.panel->stop_lookup();
     testing::pump_events();
     EXPECT_EQ(matches.row_count(), 0u);
 
     // The lookups go before the windows they fill.
-    EXPECT_TRUE(panel->destroy());
+    EXPECT_TRUE(shown.panel->destroy());
     EXPECT_EQ(work.lookups(), nullptr);
-    frame->Destroy();
+}
+
+// The project view stops the panel's background work before the shown document changes or is
+// deleted: a fill from memory still walking then ends at once, joined, and what it found is
+// dropped, so it never reads a document that is gone nor writes into one shown later.
+TEST(WorkPanelLookupsWiringTest, StoppingThePanelEndsARunningFillFromMemory) {
+    const auto project = english_to_chinese_project();
+    std::vector<testing::TAGGED_UNIT> units;
+    for (int i = 0; i < 40; ++i) {
+        const std::string source = "Unit number " + std::to_string(i) + " of the long document.";
+        project->memory.add_record(static_cast<std::uint32_t>(i + 1), source, "第" + std::to_string(i) + "句。", "");
+        units.push_back({source, {}, static_cast<std::uint32_t>(i)});
+    }
+    const auto file = testing::make_tagged_file(units);
+    CShownWorkPanel shown(*project, *file);
+    CSentenceEditorView* view = shown.view();
+    ASSERT_NE(view, nullptr);
+    view->select_and_edit(0);
     testing::pump_events();
+    view->fill_from_memory();
+    // The translator clicks a folder in the tree, then the document again.
+    shown.panel->end_edit();
+    shown.panel->stop_lookup();
+    shown.panel->deactivate();
+    shown.panel->open_data_file(*file);
+    shown.panel->activate();
+    const auto settle = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    testing::pump_until([&] { return std::chrono::steady_clock::now() > settle; });
+    for (const CTranslationRecord& record : file->records) EXPECT_EQ(record.target, "") << record.source;
 }
 
 }  // namespace
