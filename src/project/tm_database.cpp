@@ -103,22 +103,32 @@ std::uint64_t ordering_prefix(std::string_view text) {
     return prefix;
 }
 
+// The same of the eight bytes after those; empty beyond the text.
+std::uint64_t second_ordering_prefix(std::string_view text) { return ordering_prefix(text.size() > 8 ? text.substr(8) : ""); }
+
 // Parts of a sort smaller than this are not worth a thread.
 constexpr std::size_t kMinSortPart = 50'000;
 
 // Sorts the items into the order std::sort gives them. Most comparisons are settled by the first
-// bytes of the source, held beside the item's index, so they touch no text; the rest compare the
-// items. Large lists are sorted in parts on several threads and merged.
+// sixteen bytes of the source, held beside the item's index, so they touch no text (sentences
+// often share their first word or two); the rest compare the items. Large lists are sorted in
+// parts on several threads and merged.
 template <typename Item>
 void sort_items(std::vector<Item>& items, CWorkerPool& pool, std::size_t threads) {
     struct SORT_KEY {
         std::uint64_t prefix;
+        std::uint64_t second_prefix;
         std::uint32_t index;
     };
     std::vector<SORT_KEY> keys(items.size());
-    for (std::size_t i = 0; i < items.size(); ++i) keys[i] = {ordering_prefix(source_of(items[i])), static_cast<std::uint32_t>(i)};
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const std::string_view source = source_of(items[i]);
+        keys[i] = {ordering_prefix(source), second_ordering_prefix(source), static_cast<std::uint32_t>(i)};
+    }
     const auto less = [&items](const SORT_KEY& a, const SORT_KEY& b) {
-        return a.prefix != b.prefix ? a.prefix < b.prefix : items[a.index] < items[b.index];
+        if (a.prefix != b.prefix) return a.prefix < b.prefix;
+        if (a.second_prefix != b.second_prefix) return a.second_prefix < b.second_prefix;
+        return items[a.index] < items[b.index];
     };
     const std::size_t parts = std::clamp<std::size_t>(items.size() / kMinSortPart, 1, threads);
     const auto part_start = [&keys, parts](std::size_t part) {
