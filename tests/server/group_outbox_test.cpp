@@ -73,7 +73,10 @@ TEST_F(GroupOutboxTest, ACallerAloneWritesItsFramesAtOnceAndInOrder) {
 }
 
 TEST_F(GroupOutboxTest, WhatTheSocketDoesNotTakeWaitsForTheIoWriterAheadOfLaterFrames) {
-    // Nobody reads yet, so the socket takes only part of a frame this large.
+    // Nobody reads yet and the buffers are capped, so the socket takes only part of a frame this
+    // large whatever the system's buffer tuning.
+    sender_.set_option(asio::socket_base::send_buffer_size(65536));
+    receiver_.set_option(asio::socket_base::receive_buffer_size(65536));
     const std::string large = framed(std::string(16 << 20, 'L'));
     EXPECT_TRUE(outbox_.send(large));
     // The I/O writer now writes; a later frame queues behind the rest, even once there is room.
