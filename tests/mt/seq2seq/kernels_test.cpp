@@ -90,7 +90,7 @@ void expect_products(KernelSet set) {
     const DataType types[] = {DataType::FLOAT32, DataType::INT8, DataType::INT16, DataType::FLOAT16, DataType::BFLOAT16};
     // Widths around the 8-wide blocks of the vector kernels; one to five vectors (beyond the four
     // that share a row read). The row ranges cover blocks of rows with and without rows left over,
-    // and matrices long enough for the rows ahead to be fetched early.
+    // and matrices long enough for the rows ahead to be fetched early. Even vector counts add a bias.
     struct ROWS_CASE {
         std::size_t rows, begin, end;
     };
@@ -109,10 +109,14 @@ void expect_products(KernelSet set) {
                     std::vector<float> x(n * cols);
                     for (float& v : x)
                         v = uniform(random);
+                    std::vector<float> bias(rows);
+                    for (float& b : bias)
+                        b = uniform(random);
+                    const float* added = n % 2 == 0 ? bias.data() : nullptr;
                     // A range of rows only, into a wider output: the others stay as they were.
                     const std::size_t ldy = rows + 2;
                     std::vector<float> y(n * ldy, -99.0f);
-                    kernel_of(matvec_kernels(set), type)(m.weight, x.data(), n, y.data(), ldy, rows_case.begin,
+                    kernel_of(matvec_kernels(set), type)(m.weight, added, x.data(), n, y.data(), ldy, rows_case.begin,
                                                          rows_case.end);
                     for (std::size_t v = 0; v < n; ++v)
                         for (std::size_t r = 0; r < ldy; ++r) {
@@ -120,8 +124,8 @@ void expect_products(KernelSet set) {
                                 EXPECT_EQ(y[v * ldy + r], -99.0f);
                                 continue;
                             }
-                            double want = 0;
-                            double magnitude = 0;
+                            double want = added ? added[r] : 0.0;
+                            double magnitude = std::abs(want);
                             for (std::size_t c = 0; c < cols; ++c) {
                                 want += m.values[r * cols + c] * x[v * cols + c];
                                 magnitude += std::abs(m.values[r * cols + c] * x[v * cols + c]);

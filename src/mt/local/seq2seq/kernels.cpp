@@ -16,7 +16,7 @@ namespace qelt::seq2seq {
 namespace {
 
 template <typename Stored, typename Widen>
-void matvec_rows(const WEIGHT_MATRIX& w, const float* x, std::size_t n, float* y, std::size_t ldy,
+void matvec_rows(const WEIGHT_MATRIX& w, const float* bias, const float* x, std::size_t n, float* y, std::size_t ldy,
                  std::size_t row_begin, std::size_t row_end, Widen widen) {
     const auto* data = static_cast<const Stored*>(w.data);
     for (std::size_t r = row_begin; r < row_end; ++r) {
@@ -27,29 +27,29 @@ void matvec_rows(const WEIGHT_MATRIX& w, const float* x, std::size_t n, float* y
             float sum = 0;
             for (std::size_t c = 0; c < w.cols; ++c)
                 sum += widen(row[c]) * xv[c];
-            y[v * ldy + r] = sum / divisor;
+            y[v * ldy + r] = bias ? sum / divisor + bias[r] : sum / divisor;
         }
     }
 }
 
-void int8_portable(const WEIGHT_MATRIX& w, const float* x, std::size_t n, float* y, std::size_t ldy, std::size_t b,
-                   std::size_t e) {
-    matvec_rows<std::int8_t>(w, x, n, y, ldy, b, e, [](std::int8_t q) { return float(q); });
+void int8_portable(const WEIGHT_MATRIX& w, const float* bias, const float* x, std::size_t n, float* y,
+                   std::size_t ldy, std::size_t b, std::size_t e) {
+    matvec_rows<std::int8_t>(w, bias, x, n, y, ldy, b, e, [](std::int8_t q) { return float(q); });
 }
 
-void int16_portable(const WEIGHT_MATRIX& w, const float* x, std::size_t n, float* y, std::size_t ldy,
-                    std::size_t b, std::size_t e) {
-    matvec_rows<std::int16_t>(w, x, n, y, ldy, b, e, [](std::int16_t q) { return float(q); });
+void int16_portable(const WEIGHT_MATRIX& w, const float* bias, const float* x, std::size_t n, float* y,
+                    std::size_t ldy, std::size_t b, std::size_t e) {
+    matvec_rows<std::int16_t>(w, bias, x, n, y, ldy, b, e, [](std::int16_t q) { return float(q); });
 }
 
-void float16_portable(const WEIGHT_MATRIX& w, const float* x, std::size_t n, float* y, std::size_t ldy,
-                      std::size_t b, std::size_t e) {
-    matvec_rows<std::uint16_t>(w, x, n, y, ldy, b, e, float16_to_float);
+void float16_portable(const WEIGHT_MATRIX& w, const float* bias, const float* x, std::size_t n, float* y,
+                      std::size_t ldy, std::size_t b, std::size_t e) {
+    matvec_rows<std::uint16_t>(w, bias, x, n, y, ldy, b, e, float16_to_float);
 }
 
-void bfloat16_portable(const WEIGHT_MATRIX& w, const float* x, std::size_t n, float* y, std::size_t ldy,
-                       std::size_t b, std::size_t e) {
-    matvec_rows<std::uint16_t>(w, x, n, y, ldy, b, e, bfloat16_to_float);
+void bfloat16_portable(const WEIGHT_MATRIX& w, const float* bias, const float* x, std::size_t n, float* y,
+                       std::size_t ldy, std::size_t b, std::size_t e) {
+    matvec_rows<std::uint16_t>(w, bias, x, n, y, ldy, b, e, bfloat16_to_float);
 }
 
 EXP_SUM exp_sum_portable(const float* x, std::size_t n) {

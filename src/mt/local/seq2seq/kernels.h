@@ -20,9 +20,10 @@ struct WEIGHT_MATRIX {
     float scale = 1;
 };
 
-// y[v * ldy + r] = row r of W · x[v * cols …] for every vector v < n and row_begin <= r < row_end.
-using MATVEC_FUNCTION = void (*)(const WEIGHT_MATRIX& w, const float* x, std::size_t n, float* y, std::size_t ldy,
-                                 std::size_t row_begin, std::size_t row_end);
+// y[v * ldy + r] = row r of W · x[v * cols …] + bias[r] for every vector v < n and row_begin <= r <
+// row_end; a null bias adds nothing.
+using MATVEC_FUNCTION = void (*)(const WEIGHT_MATRIX& w, const float* bias, const float* x, std::size_t n, float* y,
+                                 std::size_t ldy, std::size_t row_begin, std::size_t row_end);
 
 // The largest of x[0 … n) and Σ exp(x[i] − largest): a row's log-softmax is x − (largest + log sum).
 // The sum adds values ≥ 0 in any order, so the instruction sets' sums differ only in rounding.
@@ -68,12 +69,12 @@ void weight_row(const WEIGHT_MATRIX& w, std::size_t row, float* out);
 
 // Compiled for AVX2/FMA/F16C in a file of their own; called only where the processor has them.
 namespace avx2 {
-void float32(const WEIGHT_MATRIX& w, const float* x, std::size_t n, float* y, std::size_t ldy, std::size_t row_begin,
-             std::size_t row_end);
-void int8(const WEIGHT_MATRIX& w, const float* x, std::size_t n, float* y, std::size_t ldy, std::size_t row_begin,
-          std::size_t row_end);
-void float16(const WEIGHT_MATRIX& w, const float* x, std::size_t n, float* y, std::size_t ldy, std::size_t row_begin,
-             std::size_t row_end);
+void float32(const WEIGHT_MATRIX& w, const float* bias, const float* x, std::size_t n, float* y, std::size_t ldy,
+             std::size_t row_begin, std::size_t row_end);
+void int8(const WEIGHT_MATRIX& w, const float* bias, const float* x, std::size_t n, float* y, std::size_t ldy,
+          std::size_t row_begin, std::size_t row_end);
+void float16(const WEIGHT_MATRIX& w, const float* bias, const float* x, std::size_t n, float* y, std::size_t ldy,
+             std::size_t row_begin, std::size_t row_end);
 EXP_SUM exp_sum(const float* x, std::size_t n);
 void head_attention(const float* query, const float* const* rows, std::size_t keys, std::size_t value_offset,
                     std::size_t head_size, const float* bias, float* probabilities, float* context);

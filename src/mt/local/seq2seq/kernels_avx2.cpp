@@ -130,8 +130,8 @@ template <int ROWS, typename Stored>
 
 // Rows [row_begin, row_end) for N vectors: blocks of ROWS rows, then the remaining rows one by one.
 template <int ROWS, int N, typename Stored>
-void rows_for_vectors(const WEIGHT_MATRIX& w, const float* x, float* y, std::size_t ldy, std::size_t row_begin,
-                      std::size_t row_end) {
+void rows_for_vectors(const WEIGHT_MATRIX& w, const float* bias, const float* x, float* y, std::size_t ldy,
+                      std::size_t row_begin, std::size_t row_end) {
     const auto* data = static_cast<const Stored*>(w.data);
     const Stored* end = data + row_end * w.cols;
     float sums[ROWS * N];
@@ -139,7 +139,7 @@ void rows_for_vectors(const WEIGHT_MATRIX& w, const float* x, float* y, std::siz
         for (int k = 0; k < count; ++k) {
             const float divisor = w.row_scales ? w.row_scales[r + k] : w.scale;
             for (int v = 0; v < N; ++v)
-                y[v * ldy + r + k] = sums[k * N + v] / divisor;
+                y[v * ldy + r + k] = bias ? sums[k * N + v] / divisor + bias[r + k] : sums[k * N + v] / divisor;
         }
     };
     std::size_t r = row_begin;
@@ -157,16 +157,16 @@ void rows_for_vectors(const WEIGHT_MATRIX& w, const float* x, float* y, std::siz
 // Four vectors at a time share each read of the weights; eight accumulators per block of rows, or
 // four over the columns of a single row and vector.
 template <typename Stored>
-void matvec(const WEIGHT_MATRIX& w, const float* x, std::size_t n, float* y, std::size_t ldy, std::size_t row_begin,
-            std::size_t row_end) {
+void matvec(const WEIGHT_MATRIX& w, const float* bias, const float* x, std::size_t n, float* y, std::size_t ldy,
+            std::size_t row_begin, std::size_t row_end) {
     for (std::size_t v = 0; v < n; v += 4) {
         const float* xv = x + v * w.cols;
         float* yv = y + v * ldy;
         switch (n - v < 4 ? n - v : 4) {
-        case 1: rows_for_vectors<1, 1, Stored>(w, xv, yv, ldy, row_begin, row_end); break;
-        case 2: rows_for_vectors<4, 2, Stored>(w, xv, yv, ldy, row_begin, row_end); break;
-        case 3: rows_for_vectors<2, 3, Stored>(w, xv, yv, ldy, row_begin, row_end); break;
-        default: rows_for_vectors<2, 4, Stored>(w, xv, yv, ldy, row_begin, row_end); break;
+        case 1: rows_for_vectors<1, 1, Stored>(w, bias, xv, yv, ldy, row_begin, row_end); break;
+        case 2: rows_for_vectors<4, 2, Stored>(w, bias, xv, yv, ldy, row_begin, row_end); break;
+        case 3: rows_for_vectors<2, 3, Stored>(w, bias, xv, yv, ldy, row_begin, row_end); break;
+        default: rows_for_vectors<2, 4, Stored>(w, bias, xv, yv, ldy, row_begin, row_end); break;
         }
     }
 }
@@ -326,19 +326,19 @@ void head_attention(const float* query, const float* const* rows, std::size_t ke
     }
 }
 
-void float32(const WEIGHT_MATRIX& w, const float* x, std::size_t n, float* y, std::size_t ldy, std::size_t row_begin,
-             std::size_t row_end) {
-    matvec<float>(w, x, n, y, ldy, row_begin, row_end);
+void float32(const WEIGHT_MATRIX& w, const float* bias, const float* x, std::size_t n, float* y, std::size_t ldy,
+             std::size_t row_begin, std::size_t row_end) {
+    matvec<float>(w, bias, x, n, y, ldy, row_begin, row_end);
 }
 
-void int8(const WEIGHT_MATRIX& w, const float* x, std::size_t n, float* y, std::size_t ldy, std::size_t row_begin,
-          std::size_t row_end) {
-    matvec<std::int8_t>(w, x, n, y, ldy, row_begin, row_end);
+void int8(const WEIGHT_MATRIX& w, const float* bias, const float* x, std::size_t n, float* y, std::size_t ldy,
+          std::size_t row_begin, std::size_t row_end) {
+    matvec<std::int8_t>(w, bias, x, n, y, ldy, row_begin, row_end);
 }
 
-void float16(const WEIGHT_MATRIX& w, const float* x, std::size_t n, float* y, std::size_t ldy, std::size_t row_begin,
-             std::size_t row_end) {
-    matvec<std::uint16_t>(w, x, n, y, ldy, row_begin, row_end);
+void float16(const WEIGHT_MATRIX& w, const float* bias, const float* x, std::size_t n, float* y, std::size_t ldy,
+             std::size_t row_begin, std::size_t row_end) {
+    matvec<std::uint16_t>(w, bias, x, n, y, ldy, row_begin, row_end);
 }
 
 }  // namespace qelt::seq2seq::avx2

@@ -330,8 +330,8 @@ void attend_step(const STEP_ATTENTION& in, RowsOf rows_of, const ATTENTION& atte
                                });
 }
 
-// Adds the bias to columns [begin, end) of y: each thread to the outputs it has just written, while
-// they are in its cache.
+// Adds the bias to columns [begin, end) of y, where float32 products went through Eigen: each
+// thread to the outputs it has just written, while they are in its cache.
 void add_bias(const std::vector<float>& bias, std::size_t begin, std::size_t end, Matrix& y) {
     if (bias.empty())
         return;
@@ -408,13 +408,13 @@ void LINEAR::apply(const Matrix& x, Matrix& y, const COMPUTE_CONTEXT& compute) c
     }
     const auto rows = [&](std::size_t begin, std::size_t end) {
         if (kernel) {
-            kernel(weight, x.data(), vectors, y.data(), weight.rows, begin, end);
-        } else {
-            const Eigen::Map<const Matrix> w(static_cast<const float*>(weight.data), Eigen::Index(weight.rows),
-                                             Eigen::Index(weight.cols));
-            y.middleCols(Eigen::Index(begin), Eigen::Index(end - begin)).noalias() =
-                x * w.middleRows(Eigen::Index(begin), Eigen::Index(end - begin)).transpose();
+            kernel(weight, bias.empty() ? nullptr : bias.data(), x.data(), vectors, y.data(), weight.rows, begin, end);
+            return;
         }
+        const Eigen::Map<const Matrix> w(static_cast<const float*>(weight.data), Eigen::Index(weight.rows),
+                                         Eigen::Index(weight.cols));
+        y.middleCols(Eigen::Index(begin), Eigen::Index(end - begin)).noalias() =
+            x * w.middleRows(Eigen::Index(begin), Eigen::Index(end - begin)).transpose();
         add_bias(bias, begin, end, y);
     };
     const std::size_t grain = std::max<std::size_t>(1, products_per_share / std::max<std::size_t>(1, weight.cols * vectors));
