@@ -340,6 +340,17 @@ void add_bias(const std::vector<float>& bias, std::size_t begin, std::size_t end
         Eigen::Map<Eigen::RowVectorXf>(y.row(i).data() + begin, Eigen::Index(end - begin)) += b;
 }
 
+// Applies the activation to columns [begin, end) of y, like the bias by the thread that wrote them.
+void activate_columns(Activation activation, std::size_t begin, std::size_t end, Matrix& y) {
+    for (Eigen::Index i = 0; i < y.rows(); ++i) {
+        Eigen::Map<Eigen::RowVectorXf> row(y.row(i).data() + begin, Eigen::Index(end - begin));
+        if (activation == Activation::RELU)
+            row = row.cwiseMax(0.0f);
+        else
+            row = row.unaryExpr([&](float v) { return activate(activation, v); });
+    }
+}
+
 // Adds the sublayer's output `delta` to the residual stream, normalising after it in post-norm
 // layers.
 void residual(const STACK& stack, const NORM& norm, const Matrix& delta, Matrix& x) {
@@ -394,7 +405,7 @@ void NORM::apply(Matrix& x) const {
     }
 }
 
-void LINEAR::apply(const Matrix& x, Matrix& y, const COMPUTE_CONTEXT& compute) const {
+void LINEAR::apply(const Matrix& x, Matrix& y, const COMPUTE_CONTEXT& compute, const Activation* activation) const {
     y.resize(x.rows(), Eigen::Index(weight.rows));
     const std::size_t vectors = std::size_t(x.rows());
     MATVEC_FUNCTION kernel = nullptr;
@@ -409,13 +420,15 @@ void LINEAR::apply(const Matrix& x, Matrix& y, const COMPUTE_CONTEXT& compute) c
     const auto rows = [&](std::size_t begin, std::size_t end) {
         if (kernel) {
             kernel(weight, bias.empty() ? nullptr : bias.data(), x.data(), vectors, y.data(), weight.rows, begin, end);
-            return;
+        } else {
+            const Eigen::Map<const Matrix> w(static_cast<const float*>(weight.data), Eigen::Index(weight.rows),
+                                             Eigen::Index(weight.cols));
+            y.middleCols(Eigen::Index(begin), Eigen::Index(end - begin)).noalias() =
+                x * w.middleRows(Eigen::Index(begin), Eigen::Index(end - begin)).transpose();
+            add_bias(bias, begin, end, y);
         }
-        const Eigen::Map<const Matrix> w(static_cast<const float*>(weight.data), Eigen::Index(weight.rows),
-                                         Eigen::Index(weight.cols));
-        y.middleCols(Eigen::Index(begin), Eigen::Index(end - begin)).noalias() =
-            x * w.middleRows(Eigen::Index(begin), Eigen::Index(end - begin)).transpose();
-        add_bias(bias, begin, end, y);
+        if (activation)
+            activate_columns(*activation, begin, end, y);
     };
     const std::size_t grain = std::max<std::size_t>(1, products_per_share / std::max<std::size_t>(1, weight.cols * vectors));
     compute.team->parallel_for(weight.rows, grain, rows);
@@ -487,11 +500,7 @@ void CTransformer::feed_forward(const STACK& stack, const FEED_FORWARD& ffn, Mat
                                 const COMPUTE_CONTEXT& compute) const {
     const Matrix h = normalised_input(stack, ffn.norm, x);
     Matrix inner;
-    ffn.inner.apply(h, inner, compute);
-    if (stack.activation == Activation::RELU)
-        inner = inner.cwiseMax(0.0f);
-    else
-        inner = inner.unaryExpr([&](float v) { return activate(stack.activation, v); });
+    ffn.inner.apply(h, inner, compute, &stack.activation);
     if (ffn.gate.weight.data) {
         Matrix gate;
         ffn.gate.apply(h, gate, compute);

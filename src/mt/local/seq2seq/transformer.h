@@ -35,12 +35,15 @@ struct NORM {
     void apply(Matrix& x) const;
 };
 
+enum class Activation { RELU, GELU_TANH, SWISH, GELU, GELU_SIGMOID, TANH, SIGMOID };
+
 struct LINEAR {
     WEIGHT_MATRIX weight;
     std::vector<float> bias;
 
-    // y = x·Wᵀ + b, the rows of W shared out among the threads.
-    void apply(const Matrix& x, Matrix& y, const COMPUTE_CONTEXT& compute) const;
+    // y = x·Wᵀ + b, the rows of W shared out among the threads; with `activation`, act(x·Wᵀ + b).
+    void apply(const Matrix& x, Matrix& y, const COMPUTE_CONTEXT& compute,
+               const Activation* activation = nullptr) const;
 };
 
 struct ATTENTION {
@@ -70,7 +73,6 @@ struct LAYER {
     FEED_FORWARD feed_forward;
 };
 
-enum class Activation { RELU, GELU_TANH, SWISH, GELU, GELU_SIGMOID, TANH, SIGMOID };
 
 struct STACK {
     std::size_t heads = 0;
