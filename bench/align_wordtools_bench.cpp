@@ -72,18 +72,58 @@ void BM_CountWords(benchmark::State& state) {
 }
 BENCHMARK(BM_CountWords)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-void BM_ExtractPhrases(benchmark::State& state) {
-    const CORPUS_SOURCE source(100'000);
+void extract_phrases_timed(benchmark::State& state, const CWordFreqDataSource& source, std::uint64_t frequency) {
     std::size_t results = 0;
     for (auto _ : state) {
         EXTRACT_PHRASE_OUTPUT output;
         CTaskProgress progress;
-        extract_phrases(source, 10, output, progress);
+        extract_phrases(source, frequency, output, progress);
         results = output.results.size();
     }
     state.counters["results"] = static_cast<double>(results);
 }
+
+void BM_ExtractPhrases(benchmark::State& state) { extract_phrases_timed(state, CORPUS_SOURCE(100'000), 10); }
 BENCHMARK(BM_ExtractPhrases)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Twelve records per side cut at random from one long run of a character with another one
+// placed in it now and then, searched down to single occurrences: long stretches recur in
+// several records, so the candidates are most of their runs, many containing others, and every
+// target scores against nearly every source. The argument is the records' length in characters.
+class CRepeatedTokenSource final : public CWordFreqDataSource {
+public:
+    explicit CRepeatedTokenSource(std::size_t length) {
+        std::mt19937 random(41);
+        const auto cuts = [&random, length](const char* run, const char* other) {
+            std::vector<std::string> base(2 * length, run);
+            for (std::string& token : base) {
+                if (random() % 12 == 0) token = other;
+            }
+            std::vector<std::string> records;
+            for (int r = 0; r < 12; ++r) {
+                const std::size_t start = random() % (length / 2 + 1);
+                std::string text;
+                for (std::size_t i = start; i < start + length - random() % 4; ++i) text += base[i];
+                records.push_back(text);
+            }
+            return records;
+        };
+        sources_ = cuts("甲", "乙");
+        targets_ = cuts("子", "丑");
+    }
+    std::uint64_t get_record_count() const override { return sources_.size(); }
+    std::string get_source_text(std::uint64_t i) const override { return i < sources_.size() ? sources_[i] : ""; }
+    std::string get_target_text(std::uint64_t i) const override { return i < targets_.size() ? targets_[i] : ""; }
+
+private:
+    std::vector<std::string> sources_;
+    std::vector<std::string> targets_;
+};
+
+void BM_ExtractPhrasesFromRepeatedTokens(benchmark::State& state) {
+    extract_phrases_timed(state, CRepeatedTokenSource(static_cast<std::size_t>(state.range(0))), 1);
+}
+BENCHMARK(BM_ExtractPhrasesFromRepeatedTokens)->Arg(20)->Arg(40)->Arg(80)->Unit(benchmark::kMillisecond);
 
 void BM_FindWord(benchmark::State& state) {
     const CORPUS_SOURCE source(100'000);

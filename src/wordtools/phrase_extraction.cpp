@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "wordtools/related_candidates.h"
 #include "wordtools/token_sequences.h"
 
 namespace qelt {
@@ -176,33 +177,6 @@ double score_of(std::uint64_t shared, std::uint64_t a, std::uint64_t b, std::uin
     return score < 0.1 ? 0.0 : score;
 }
 
-struct RELATED {
-    double score;
-    std::size_t length;
-    std::uint32_t candidate;
-};
-
-bool contains_run(std::u32string_view longer, std::u32string_view shorter) {
-    return longer.find(shorter) != std::u32string_view::npos;
-}
-
-// Among sequences that contain one another only one stays: the longer one when it scores at
-// least nearly as well, the shorter one when it scores clearly better.
-void add_related(std::vector<RELATED>& related, const std::vector<PHRASE_CANDIDATE>& candidates, double score,
-                 std::uint32_t candidate) {
-    const std::u32string_view ids = candidates[candidate].ids;
-    for (RELATED& entry : related) {
-        const std::u32string_view other = candidates[entry.candidate].ids;
-        const bool longer = other.size() < ids.size() && contains_run(ids, other);
-        const bool shorter = ids.size() < other.size() && contains_run(other, ids);
-        if (!longer && !shorter) continue;
-        const double h = longer ? score + 0.02 : score - 0.02;
-        if (h > entry.score) entry = {score, ids.size(), candidate};
-        return;
-    }
-    related.push_back({score, ids.size(), candidate});
-}
-
 void sort_by_score(std::vector<RELATED>& related) {
     std::stable_sort(related.begin(), related.end(), [](const RELATED& a, const RELATED& b) { return a.score > b.score; });
 }
@@ -212,7 +186,7 @@ public:
     CPhrasePairing(const std::vector<PHRASE_CANDIDATE>& sources, const std::vector<PHRASE_CANDIDATE>& targets,
                    std::uint64_t min_frequency)
         : sources_(sources), targets_(targets), min_frequency_(min_frequency), source_index_(sources),
-          target_index_(targets) {}
+          target_index_(targets), held_sources_(sources), held_targets_(targets) {}
 
     // Marks the sources that score best (or within 0.01 of the best) against the target.
     void mark_best_sources(std::uint32_t target) {
@@ -220,7 +194,7 @@ public:
         for (const auto& [source, shared] : source_index_.shared_with(targets_[target].records)) {
             const double score =
                 score_of(shared, sources_[source].records.size(), targets_[target].records.size(), min_frequency_);
-            if (score != 0.0) add_related(related, sources_, score, source);
+            if (score != 0.0) add_related(related, held_sources_, score, source);
         }
         if (related.empty()) return;
         sort_by_score(related);
@@ -237,7 +211,7 @@ public:
             if (pairs_.count({source, target}) == 0) continue;
             const double score =
                 score_of(shared, sources_[source].records.size(), targets_[target].records.size(), min_frequency_);
-            if (score != 0.0) add_related(related, targets_, score, target);
+            if (score != 0.0) add_related(related, held_targets_, score, target);
         }
         if (related.empty()) return;
         sort_by_score(related);
@@ -257,6 +231,8 @@ private:
     const std::uint64_t min_frequency_;
     CRecordIndex source_index_;
     CRecordIndex target_index_;
+    const CHeldCandidates held_sources_;
+    const CHeldCandidates held_targets_;
     std::set<std::pair<std::uint32_t, std::uint32_t>> pairs_;
 };
 

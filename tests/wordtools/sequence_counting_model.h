@@ -181,6 +181,22 @@ inline double pair_score(const PHRASE_CANDIDATE& a, const PHRASE_CANDIDATE& b, s
     return s < 0.1 ? 0.0 : s;
 }
 
+// Candidate c of `others` with score s into a related list of (score, candidate): the first entry
+// inside it or holding it decides between the two, else c is appended.
+inline void add_related(std::vector<std::pair<double, std::size_t>>& related,
+                        const std::vector<PHRASE_CANDIDATE>& others, double s, std::size_t c) {
+    const std::u32string& ids = others[c].ids;
+    for (auto& entry : related) {
+        const std::u32string& other = others[entry.second].ids;
+        const bool longer = other.size() < ids.size() && ids.find(other) != std::u32string::npos;
+        const bool shorter = ids.size() < other.size() && other.find(ids) != std::u32string::npos;
+        if (!longer && !shorter) continue;
+        if ((longer ? s + 0.02 : s - 0.02) > entry.first) entry = {s, c};
+        return;
+    }
+    related.emplace_back(s, c);
+}
+
 // The best-scoring candidates of `others` against `one`, a candidate inside another one counting as
 // the same; (score, candidate) by score.
 inline std::vector<std::pair<double, std::size_t>> ranked(const PHRASE_CANDIDATE& one,
@@ -189,19 +205,7 @@ inline std::vector<std::pair<double, std::size_t>> ranked(const PHRASE_CANDIDATE
     std::vector<std::pair<double, std::size_t>> related;
     for (std::size_t c = 0; c < others.size(); ++c) {
         const double s = allowed(c) ? pair_score(one, others[c], frequency) : 0.0;
-        if (s == 0.0) continue;
-        const std::u32string& ids = others[c].ids;
-        bool merged = false;
-        for (auto& entry : related) {
-            const std::u32string& other = others[entry.second].ids;
-            const bool longer = other.size() < ids.size() && ids.find(other) != std::u32string::npos;
-            const bool shorter = ids.size() < other.size() && other.find(ids) != std::u32string::npos;
-            if (!longer && !shorter) continue;
-            if ((longer ? s + 0.02 : s - 0.02) > entry.first) entry = {s, c};
-            merged = true;
-            break;
-        }
-        if (!merged) related.emplace_back(s, c);
+        if (s != 0.0) add_related(related, others, s, c);
     }
     std::stable_sort(related.begin(), related.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
     return related;

@@ -4,12 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "sequence_counting_model.h"
+#include "wordtools/related_candidates.h"
 
 namespace qelt {
 namespace {
@@ -120,22 +122,143 @@ CTextsSource random_translations(unsigned seed, std::size_t records) {
     return source;
 }
 
+// Extracts the phrase pairs and checks them against the plain model; returns how many it expects.
+std::size_t expect_pairs_as_the_model(const CTextsSource& source, std::uint64_t frequency) {
+    EXTRACT_PHRASE_OUTPUT output;
+    CTaskProgress progress;
+    extract_phrases(source, frequency, output, progress);
+    const std::vector<model::PHRASE_PAIR> expected = model::phrase_pairs(source, frequency);
+    EXPECT_EQ(output.results.size(), expected.size());
+    for (std::size_t i = 0; i < std::min(expected.size(), output.results.size()); ++i) {
+        EXPECT_EQ(output.results[i].source_ids, expected[i].source);
+        EXPECT_EQ(output.results[i].target_ids, expected[i].target);
+        EXPECT_EQ(output.results[i].score, expected[i].score);
+    }
+    return expected.size();
+}
+
 TEST(SequenceSearch, PhrasePairsAsThePlainModelOnRandomTranslations) {
     for (unsigned seed = 1; seed <= 8; ++seed) {
         const CTextsSource source = random_translations(seed, 60 + 40 * seed);
         for (const std::uint64_t frequency : {2u, 4u, 10u}) {
             SCOPED_TRACE(testing::Message() << "seed " << seed << " frequency " << frequency);
-            EXTRACT_PHRASE_OUTPUT output;
-            CTaskProgress progress;
-            extract_phrases(source, frequency, output, progress);
-            const std::vector<model::PHRASE_PAIR> expected = model::phrase_pairs(source, frequency);
-            ASSERT_EQ(output.results.size(), expected.size());
-            for (std::size_t i = 0; i < expected.size(); ++i) {
-                EXPECT_EQ(output.results[i].source_ids, expected[i].source);
-                EXPECT_EQ(output.results[i].target_ids, expected[i].target);
-                EXPECT_EQ(output.results[i].score, expected[i].score);
+            const std::size_t pairs = expect_pairs_as_the_model(source, frequency);
+            if (frequency == 2) {
+                EXPECT_GT(pairs, 3u);
             }
-            if (frequency == 2) EXPECT_GT(expected.size(), 3u);
+        }
+    }
+}
+
+// Records cut at random places from one long run of a token with another one, white space or a
+// comma in it now and then: long stretches recur in many records, so at low frequencies the
+// candidates are most of their runs and nearly every one holds others.
+CTextsSource runs_of_one_token(unsigned seed, std::size_t records, std::size_t length) {
+    std::mt19937 random(seed);
+    const auto cuts = [&](const std::vector<const char*>& tokens) {
+        std::vector<std::string> base(2 * length, tokens[0]);
+        for (std::string& token : base) {
+            if (random() % 8 == 0) token = tokens[1 + random() % (tokens.size() - 1)];
+        }
+        std::vector<std::string> texts;
+        for (std::size_t r = 0; r < records; ++r) {
+            const std::size_t start = random() % length;
+            std::string text;
+            for (std::size_t i = start; i < start + length - random() % (length / 2); ++i) text += base[i];
+            texts.push_back(text);
+        }
+        return texts;
+    };
+    CTextsSource source;
+    source.sources = cuts({"甲", "乙", " ", "，", "cat "});
+    source.targets = cuts({"子", "丑", " ", "sat"});
+    return source;
+}
+
+TEST(RelatedCandidates, RelatedWhenTheShorterIsARunOfTheLonger) {
+    const std::vector<PHRASE_CANDIDATE> candidates = {
+        {U"ab", {}},  {U"abc", {}}, {U"bc", {}},  {U"b", {}}, {U"cab", {}},
+        {U"aaa", {}}, {U"aa", {}},  {U"a", {}},   {std::u32string(U"a\0b", 3), {}},
+        {U"ba", {}},  {U"aab", {}}, {U"c", {}},
+    };
+    struct Case {
+        std::uint32_t a;
+        std::uint32_t b;
+        bool related;
+    };
+    const Case cases[] = {
+        {0, 1, true},    // at the start
+        {2, 1, true},    // at the end
+        {3, 1, true},    // in the middle
+        {0, 4, true},    // at the end of another
+        {1, 1, false},   // itself
+        {0, 2, false},   // same length
+        {0, 9, false},   // same ids in another order
+        {2, 4, false},   // the ids, but not as a run
+        {6, 5, true},    // runs of one token
+        {7, 5, true},
+        {5, 10, false},
+        {6, 10, true},
+        {7, 8, true},    // either side of white space
+        {3, 8, true},
+        {0, 8, false},   // white space between
+        {11, 7, false},  // neither holds the other
+    };
+    const CHeldCandidates held(candidates);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.a << " and " << c.b);
+        EXPECT_EQ(held.related(c.a, c.b), c.related);
+        EXPECT_EQ(held.related(c.b, c.a), c.related);
+    }
+}
+
+// Related lists of random scores over the candidates of runs of one token, candidate by candidate
+// against the plain search through the ids. The scores lie 0.02 apart and alike, so that both
+// sides of each comparison are met.
+TEST(RelatedCandidates, ListsAsThePlainModelOnRunsOfOneToken) {
+    const double kScores[] = {0.1, 0.12, 0.14, 0.3, 0.32, 0.5, 1.0};
+    for (unsigned seed = 1; seed <= 6; ++seed) {
+        const CTextsSource source = runs_of_one_token(seed, 4 + seed, 10 + 8 * seed);
+        for (const bool target : {false, true}) {
+            for (const std::uint64_t frequency : {1u, 2u}) {
+                SCOPED_TRACE(testing::Message() << "seed " << seed << " frequency " << frequency
+                                                << (target ? " target" : " source"));
+                CStringPool pool;
+                std::vector<PHRASE_CANDIDATE> candidates;
+                extract_phrase_candidates(source, pool, candidates, frequency, target, CTaskProgress{});
+                const CHeldCandidates held(candidates);
+                std::mt19937 random(seed);
+                for (int list = 0; list < 4; ++list) {
+                    std::vector<std::uint32_t> order(candidates.size());
+                    for (std::uint32_t c = 0; c < order.size(); ++c) order[c] = c;
+                    // Pairing adds in candidate order; any order keeps the same rules.
+                    if (list == 3) std::shuffle(order.begin(), order.end(), random);
+                    std::vector<RELATED> related;
+                    std::vector<std::pair<double, std::size_t>> expected;
+                    for (const std::uint32_t c : order) {
+                        if (random() % 4 == 0) continue;
+                        const double score = kScores[random() % std::size(kScores)];
+                        add_related(related, held, score, c);
+                        model::add_related(expected, candidates, score, c);
+                    }
+                    ASSERT_EQ(related.size(), expected.size());
+                    for (std::size_t i = 0; i < expected.size(); ++i) {
+                        EXPECT_EQ(related[i].candidate, expected[i].second);
+                        EXPECT_EQ(related[i].score, expected[i].first);
+                        EXPECT_EQ(related[i].length, candidates[expected[i].second].ids.size());
+                    }
+                }
+            }
+        }
+    }
+}
+
+TEST(SequenceSearch, PhrasePairsAsThePlainModelOnRunsOfOneToken) {
+    for (unsigned seed = 1; seed <= 4; ++seed) {
+        const CTextsSource source = runs_of_one_token(10 + seed, 6 + 2 * seed, 20 + 10 * seed);
+        for (const std::uint64_t frequency : {1u, 2u, 3u}) {
+            SCOPED_TRACE(testing::Message() << "seed " << seed << " frequency " << frequency);
+            EXPECT_GT(expect_pairs_as_the_model(source, frequency), 0u);
         }
     }
 }
