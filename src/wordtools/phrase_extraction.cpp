@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "wordtools/key_table.h"
 #include "wordtools/related_candidates.h"
 #include "wordtools/token_sequences.h"
 
@@ -200,7 +201,7 @@ public:
         sort_by_score(related);
         const double best = related.front().score;
         for (const RELATED& entry : related) {
-            if (entry.score >= best - 0.01) pairs_.emplace(entry.candidate, target);
+            if (entry.score >= best - 0.01) pairs_[pair_key(entry.candidate, target)] = true;
         }
     }
 
@@ -208,7 +209,7 @@ public:
     void add_best_target(std::uint32_t source, EXTRACT_PHRASE_OUTPUT& output) {
         std::vector<RELATED> related;
         for (const auto& [target, shared] : target_index_.shared_with(sources_[source].records)) {
-            if (pairs_.count({source, target}) == 0) continue;
+            if (pairs_.find(pair_key(source, target)) == nullptr) continue;
             const double score =
                 score_of(shared, sources_[source].records.size(), targets_[target].records.size(), min_frequency_);
             if (score != 0.0) add_related(related, held_targets_, score, target);
@@ -226,6 +227,10 @@ public:
     }
 
 private:
+    static std::uint64_t pair_key(std::uint32_t source, std::uint32_t target) {
+        return (static_cast<std::uint64_t>(source) << 32) | target;
+    }
+
     const std::vector<PHRASE_CANDIDATE>& sources_;
     const std::vector<PHRASE_CANDIDATE>& targets_;
     const std::uint64_t min_frequency_;
@@ -233,7 +238,8 @@ private:
     CRecordIndex target_index_;
     const CHeldCandidates held_sources_;
     const CHeldCandidates held_targets_;
-    std::set<std::pair<std::uint32_t, std::uint32_t>> pairs_;
+    // The (source, target) pairs the first pass marked, looked up for every pair the second scores.
+    CKeyTable<bool> pairs_;
 };
 
 }  // namespace
