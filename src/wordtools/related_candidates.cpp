@@ -7,34 +7,37 @@
 namespace qelt {
 namespace {
 
-// The candidates' sequences as a tree of ids: every prefix of a candidate is a node, the root 0
-// the empty sequence.
+constexpr std::uint32_t kNone = 0xFFFFFFFF;
+
+// The candidates' sequences as a tree of ids: every prefix of a candidate is a node, node 0 the
+// empty sequence; a node is made after its parent.
 class CSequenceTree {
 public:
-    static constexpr std::uint32_t kNone = 0xFFFFFFFF;
-
     explicit CSequenceTree(const std::vector<PHRASE_CANDIDATE>& candidates) {
-        for (std::uint32_t c = 0; c < candidates.size(); ++c) {
+        node_of_.reserve(candidates.size());
+        for (const PHRASE_CANDIDATE& candidate : candidates) {
             std::uint32_t node = 0;
-            for (const char32_t id : candidates[c].ids) {
+            for (const char32_t id : candidate.ids) {
                 std::uint32_t& next = children_[key(node, id)];
                 if (next == 0) {
-                    next = static_cast<std::uint32_t>(candidate_of_.size());
-                    candidate_of_.push_back(kNone);
+                    next = static_cast<std::uint32_t>(parents_.size());
+                    parents_.push_back(node);
                 }
                 node = next;
             }
-            candidate_of_[node] = c;
+            node_of_.push_back(node);
         }
     }
+
+    std::uint32_t node_count() const { return static_cast<std::uint32_t>(parents_.size()); }
+    std::uint32_t parent(std::uint32_t node) const { return parents_[node]; }
+    std::uint32_t node_of(std::uint32_t candidate) const { return node_of_[candidate]; }
 
     // The node of the sequence `node` followed by `id`, or kNone.
     std::uint32_t child(std::uint32_t node, char32_t id) const {
         const std::uint32_t* next = children_.find(key(node, id));
         return next != nullptr ? *next : kNone;
     }
-    // The candidate whose sequence the node is, or kNone.
-    std::uint32_t candidate_of(std::uint32_t node) const { return candidate_of_[node]; }
 
 private:
     static std::uint64_t key(std::uint32_t node, char32_t id) {
@@ -42,58 +45,78 @@ private:
     }
 
     CKeyTable<std::uint32_t> children_;
-    std::vector<std::uint32_t> candidate_of_{kNone};
+    std::vector<std::uint32_t> parents_{kNone};
+    std::vector<std::uint32_t> node_of_;
+};
+
+// The nodes numbered in a depth-first order, each with the size of its subtree. Parents come
+// before their children, so sizes add up from the last node back and each child takes the next
+// free numbers inside its parent's range.
+struct TREE_NUMBERS {
+    std::vector<std::uint32_t> first;
+    std::vector<std::uint32_t> size;
+
+    explicit TREE_NUMBERS(const CSequenceTree& tree) : first(tree.node_count(), 0), size(tree.node_count(), 1) {
+        for (std::uint32_t node = tree.node_count(); node-- > 1;) size[tree.parent(node)] += size[node];
+        std::vector<std::uint32_t> next_free(tree.node_count(), 1);
+        for (std::uint32_t node = 1; node < tree.node_count(); ++node) {
+            const std::uint32_t parent = tree.parent(node);
+            first[node] = next_free[parent];
+            next_free[parent] += size[node];
+            next_free[node] = first[node] + 1;
+        }
+    }
 };
 
 }  // namespace
 
 CHeldCandidates::CHeldCandidates(const std::vector<PHRASE_CANDIDATE>& candidates) {
     const CSequenceTree tree(candidates);
+    const TREE_NUMBERS numbers(tree);
     lengths_.reserve(candidates.size());
-    sets_.reserve(candidates.size());
-    // A run met again (as in runs of one token) is taken once: seen[c] names the candidate whose
-    // runs last gave c.
-    std::vector<std::uint32_t> seen(candidates.size(), CSequenceTree::kNone);
-    std::vector<std::uint32_t> held;
+    subtrees_.reserve(candidates.size());
+    reached_starts_.reserve(candidates.size() + 1);
+    reached_starts_.push_back(0);
+    std::vector<SUBTREE> reached;
     for (std::uint32_t c = 0; c < candidates.size(); ++c) {
         const std::u32string& ids = candidates[c].ids;
         lengths_.push_back(static_cast<std::uint32_t>(ids.size()));
-        held.clear();
-        // Every run of the ids but the whole that the tree knows, by where it starts.
+        const std::uint32_t own = tree.node_of(c);
+        subtrees_.push_back({numbers.first[own], numbers.size[own]});
+        reached.clear();
         for (std::size_t start = 0; start < ids.size(); ++start) {
             std::uint32_t node = 0;
-            const std::size_t end = start == 0 ? ids.size() - 1 : ids.size();
-            for (std::size_t i = start; i < end; ++i) {
-                node = tree.child(node, ids[i]);
-                if (node == CSequenceTree::kNone) break;
-                const std::uint32_t run = tree.candidate_of(node);
-                if (run == CSequenceTree::kNone || seen[run] == c) continue;
-                seen[run] = c;
-                held.push_back(run);
+            for (std::size_t i = start; i < ids.size(); ++i) {
+                const std::uint32_t next = tree.child(node, ids[i]);
+                if (next == kNone) break;
+                node = next;
             }
+            if (node != 0) reached.push_back({numbers.first[node], numbers.size[node]});
         }
-        keep_held(held, candidates.size());
+        keep_deepest(reached);
+        reached_starts_.push_back(reached_.size());
     }
 }
 
-void CHeldCandidates::keep_held(const std::vector<std::uint32_t>& held, std::size_t candidates) {
-    const std::size_t words = (candidates + 63) / 64;
-    if (words * 2 <= held.size()) {
-        sets_.push_back({true, bits_.size(), bits_.size() + words});
-        bits_.resize(bits_.size() + words, 0);
-        for (const std::uint32_t c : held) bits_[sets_.back().begin + c / 64] |= std::uint64_t{1} << (c % 64);
-        return;
+void CHeldCandidates::keep_deepest(std::vector<SUBTREE>& reached) {
+    std::sort(reached.begin(), reached.end(), [](const SUBTREE& a, const SUBTREE& b) { return a.first < b.first; });
+    // The nodes below a node follow it in the numbering, so a node lies on the way to another
+    // one reached exactly when the next one reached is below it; it then adds nothing. Runs of
+    // one token reach a chain of such nodes.
+    for (std::size_t i = 0; i < reached.size(); ++i) {
+        if (i + 1 < reached.size() && reached[i + 1].first - reached[i].first < reached[i].size) continue;
+        reached_.push_back(reached[i].first);
     }
-    sets_.push_back({false, indices_.size(), indices_.size() + held.size()});
-    indices_.insert(indices_.end(), held.begin(), held.end());
-    std::sort(indices_.begin() + static_cast<std::ptrdiff_t>(sets_.back().begin), indices_.end());
 }
 
 bool CHeldCandidates::holds(std::uint32_t longer, std::uint32_t shorter) const {
-    const HELD_SET& set = sets_[longer];
-    if (set.bits) return (bits_[set.begin + shorter / 64] >> (shorter % 64) & 1) != 0;
-    const auto begin = indices_.begin() + static_cast<std::ptrdiff_t>(set.begin);
-    return std::binary_search(begin, indices_.begin() + static_cast<std::ptrdiff_t>(set.end), shorter);
+    // A run of the longer one is a prefix of one of its suffixes, so the shorter one's node lies
+    // on the way to where that suffix leads: that place is in the shorter one's subtree.
+    const SUBTREE& below = subtrees_[shorter];
+    const auto end = reached_.begin() + static_cast<std::ptrdiff_t>(reached_starts_[longer + 1]);
+    const auto place =
+        std::lower_bound(reached_.begin() + static_cast<std::ptrdiff_t>(reached_starts_[longer]), end, below.first);
+    return place != end && *place - below.first < below.size;
 }
 
 bool CHeldCandidates::related(std::uint32_t a, std::uint32_t b) const {

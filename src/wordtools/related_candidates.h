@@ -1,8 +1,8 @@
 #pragma once
 // The related lists of phrase pairing: of candidates that hold one another as a run of ids, a
-// list keeps one. Whether two candidates hold one another is looked up in a table built once per
-// side, so that texts made of long runs of one token, whose candidates nearly all hold others,
-// cost no search through the ids for each pair.
+// list keeps one. Whether two candidates hold one another is looked up in a structure built once
+// per side, so that texts made of long runs of one token, whose candidates nearly all hold
+// others, cost no search through the ids for each pair.
 
 #include <cstddef>
 #include <cstdint>
@@ -12,7 +12,9 @@
 
 namespace qelt {
 
-// For each candidate of one side, the shorter candidates that stand in its ids as a run.
+// The candidates of one side as a tree of their id sequences, with, for each candidate, how far
+// each of its suffixes leads down the tree: a shorter candidate is a run of a longer one exactly
+// when it lies on the way to one of those places.
 class CHeldCandidates {
 public:
     explicit CHeldCandidates(const std::vector<PHRASE_CANDIDATE>& candidates);
@@ -22,21 +24,23 @@ public:
     std::size_t length(std::uint32_t candidate) const { return lengths_[candidate]; }
 
 private:
-    // Where the candidates one candidate holds are kept: a bit for every candidate when that takes
-    // less room than their indices, which texts of runs of one token give, else their indices.
-    struct HELD_SET {
-        bool bits;
-        std::size_t begin;
-        std::size_t end;
+    // A node as its number in depth-first order and the size of its subtree, so that the nodes
+    // below it (itself included) are the numbers from `first` to `first + size`.
+    struct SUBTREE {
+        std::uint32_t first;
+        std::uint32_t size;
     };
 
-    void keep_held(const std::vector<std::uint32_t>& held, std::size_t candidates);
+    // Appends to reached_ the numbers of the nodes reached that are not on the way to another.
+    void keep_deepest(std::vector<SUBTREE>& reached);
     bool holds(std::uint32_t longer, std::uint32_t shorter) const;
 
     std::vector<std::uint32_t> lengths_;
-    std::vector<HELD_SET> sets_;
-    std::vector<std::uint32_t> indices_;
-    std::vector<std::uint64_t> bits_;
+    std::vector<SUBTREE> subtrees_;
+    // The places the suffixes of candidate c reach, by number, ascending, none on the way to
+    // another: reached_[reached_starts_[c]] to reached_[reached_starts_[c + 1]].
+    std::vector<std::size_t> reached_starts_;
+    std::vector<std::uint32_t> reached_;
 };
 
 // A candidate of the other side in a related list: its score, the length of its ids, its index.
