@@ -94,8 +94,13 @@ bool read_side(const CDynamicVocabulyTable& words, CDynamicVocabulyTable& chunk_
                std::vector<NEW_WORD>& new_words, bool& oversized) {
     codes.clear();
     oversized = false;
-    if (tokenize(text, buffers.tokens, buffers.kinds, true) == 0) return false;
-    for (std::size_t i = 0; i < buffers.tokens.size(); ++i) {
+    const std::size_t count = tokenize(text, buffers.tokens, buffers.kinds, true);
+    if (count == 0) return false;
+    // The codes become a record's as they are: sized once, they keep no room that growing left.
+    const auto kinds = buffers.kinds.begin();
+    codes.reserve(static_cast<std::size_t>(
+        std::count_if(kinds, kinds + static_cast<std::ptrdiff_t>(count), [](TOKEN_KIND kind) { return !is_separator_token(kind); })));
+    for (std::size_t i = 0; i < count; ++i) {
         const TOKEN_KIND kind = buffers.kinds[i];
         if (is_separator_token(kind)) {
             if (!codes.empty()) codes.back() |= WORD_CODE_SEPARATOR;
