@@ -74,12 +74,14 @@ BENCHMARK(BM_CountWords)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterati
 
 void extract_phrases_timed(benchmark::State& state, const CWordFreqDataSource& source, std::uint64_t frequency) {
     std::size_t results = 0;
+    const std::size_t before = start_memory_measurement();
     for (auto _ : state) {
         EXTRACT_PHRASE_OUTPUT output;
         CTaskProgress progress;
         extract_phrases(source, frequency, output, progress);
         results = output.results.size();
     }
+    state.counters["peak_MB"] = static_cast<double>(peak_resident_bytes() - before) / 1e6;
     state.counters["results"] = static_cast<double>(results);
 }
 
