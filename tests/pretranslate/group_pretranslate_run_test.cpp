@@ -40,13 +40,18 @@ protected:
         group_ = std::make_unique<CGroupPretranslateClient>(*server_.client);
     }
 
-    void run(CDataFile& file, PRETRANSLATE_OPTIONS& options) {
+    // Pre-translates a new document of the sentences with the group's terms and memory switched on.
+    CDataFile& run_from_group(const std::vector<std::string>& sentences, PRETRANSLATE_OPTIONS& options) {
+        CDataFile& file = testing::add_data_file(*tree_.own->parent, u"doc", sentences);
+        options.use_server_terms = options.use_server_tm = 1;
+        options.use_similar_match = 0;
         PRETRANSLATE_SERVICES services;
         services.group = group_.get();
         services.sleep = [](TICK) {};
         CPretranslateRun pass(*tree_.project, file, panel_, options, services);
         CTaskProgress progress;
         pass.run(progress);
+        return file;
     }
 
     // How many requests of the kind the peer received.
@@ -80,11 +85,8 @@ TEST_F(GroupPretranslateRun, UnitsAreFilledFromTheGroupTermsAndMemory) {
         if (sentence != "shared term") scripts.push_back(script(term_list_request(sentence), ""));
     }
     start(std::move(scripts));
-    CDataFile& file = testing::add_data_file(*tree_.own->parent, u"doc", sentences);
     PRETRANSLATE_OPTIONS options;
-    options.use_server_terms = options.use_server_tm = 1;
-    options.use_similar_match = 0;
-    run(file, options);
+    CDataFile& file = run_from_group(sentences, options);
     EXPECT_EQ(testing::origins(file),
               (std::vector<std::string>{"TERM|共享术语", "GTM|组一", "GTM+|组二", "|"}));
     // Every sentence was looked up in the group terms; the one a term filled not in the memory.
@@ -103,11 +105,8 @@ TEST_F(GroupPretranslateRun, OneFailedRequestSwitchesEachGroupSourceOff) {
         scripts.push_back(script(memory_search_request(sentence), "\x01"));
     }
     start(std::move(scripts));
-    CDataFile& file = testing::add_data_file(*tree_.own->parent, u"doc", sentences);
     PRETRANSLATE_OPTIONS options;
-    options.use_server_terms = options.use_server_tm = 1;
-    options.use_similar_match = 0;
-    run(file, options);
+    CDataFile& file = run_from_group(sentences, options);
     EXPECT_EQ(testing::origins(file), (std::vector<std::string>{"|", "|", "|"}));
     EXPECT_FALSE(options.use_server_terms);
     EXPECT_FALSE(options.use_server_tm);
