@@ -1,18 +1,21 @@
 #pragma once
-// The translator's own threads. A loop's range is cut into a few chunks per thread; the calling
-// thread and the workers take chunks until none is left, and the call returns when every chunk is
-// done. A worker that the system has not run yet leaves its chunks to the others, so a busy
+// The translator's own threads. A loop's range is cut into a few chunks per thread, and each thread
+// owns a contiguous share of them: it runs its share front to back, so that its reads stream
+// through neighbouring rows, and then takes what is left of the others' shares from their back
+// ends. A worker that the system has not run yet thus leaves its share to the others, and a busy
 // machine slows a loop down instead of stalling it on the slowest thread.
 //
-// Decoding one token runs a few dozen such loops of some ten to a hundred microseconds each, about
-// as long as waking a sleeping thread takes, so waiting threads spin and yield for a short while
-// before they sleep, and only sleeping threads are woken through the condition variables.
+// Decoding one token runs a few dozen such loops of some ten to a hundred microseconds each, less
+// than waking a sleeping thread takes. A loop is handed out with one store per thread, and waiting
+// threads spin on that store for about as long as a decoding step before they sleep; only sleeping
+// threads are woken through the condition variables.
 
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -33,26 +36,35 @@ public:
     void parallel_for(std::size_t count, std::size_t grain, const std::function<void(std::size_t, std::size_t)>& body);
 
 private:
-    void work();
-    // Takes and runs chunks of job `job` until it has none left.
-    void run_chunks(std::uint64_t job);
+    // One thread's share of the current job: job number (high 32 bits), the end of its chunks not
+    // yet taken (16 bits) and the next one (low 16 bits). A thread runs a chunk only after taking it
+    // here, so it reads the job's fields only while the job is running. Each share has a cache line
+    // of its own: its owner spins on it while waiting for the next job.
+    struct alignas(64) SHARE {
+        std::atomic<std::uint64_t> ticket{0};
+    };
+
+    void work(std::size_t index);
+    // Runs chunks of job `job`, those of share `own` first, until no share has any left.
+    void run_job(std::uint32_t job, std::size_t own);
+    // Takes a chunk of job `job` from the front or the back of `share`; false when none is left.
+    static bool take_chunk(std::uint32_t job, SHARE& share, bool front, std::size_t& chunk);
     // Until `ready` holds: spins a while, then sleeps on `signal` (counted in `sleepers`).
     template <typename Ready>
     void wait_until(std::condition_variable& signal, std::atomic<std::size_t>& sleepers, Ready ready);
 
     std::vector<std::thread> workers;
+    std::unique_ptr<SHARE[]> shares;
     std::mutex mutex;
     std::condition_variable wake;
     std::condition_variable done;
     std::atomic<std::size_t> workers_asleep{0};
     std::atomic<std::size_t> caller_asleep{0};
-    // Job number (high 32 bits), chunk count (16 bits) and next chunk (low 16 bits). A thread runs a
-    // chunk only after taking it here, so it reads the job's fields only while the job is running.
-    std::atomic<std::uint64_t> ticket{0};
-    std::atomic<std::size_t> chunks_done{0};
+    alignas(64) std::atomic<std::size_t> chunks_done{0};
     const std::function<void(std::size_t, std::size_t)>* body = nullptr;
     std::size_t count = 0;
-    std::uint64_t jobs = 0;
+    std::size_t chunks = 0;
+    std::uint32_t jobs = 0;
     std::atomic<bool> stopping{false};
 };
 
