@@ -1,6 +1,12 @@
 // Group-server round trips against the stand-in server on 127.0.0.1, from one thread and from
 // several with requests in flight, beside a minimal blocking client that writes and reads the
 // same frames over a plain socket; and the term cache's inserts and finds.
+//
+// Over the loopback a round trip costs nothing but processor time, and the 8-thread cases share
+// the machine's processors with the server and the I/O thread, so their figure is bound by the
+// machine as much as by the client: the blocking client on 8 connections of its own is measured
+// beside it as that ceiling. The same round trips over a link with a network's latency show
+// whether requests in flight overlap.
 #include "server/group_caches.h"
 #include "server/group_registry.h"
 
@@ -37,9 +43,16 @@ qelt::testing::CPeerProcess& peer() {
     return process;
 }
 
-GROUP_SERVER_DIRECTORY peer_directory() {
-    return {[](std::string_view, COOPERATIVE_SERVER_INFO& info) {
-                info = {token, "127.0.0.1:" + std::to_string(peer().port()), 0};
+// Answers each request a millisecond late, as a server across a network would.
+qelt::testing::CPeerProcess& distant_peer() {
+    static qelt::testing::CPeerProcess process("qelt_group_server",
+                                               {"--token", token, "--member", "alice:42", "--delay-ms", "1", "--quiet"});
+    return process;
+}
+
+GROUP_SERVER_DIRECTORY peer_directory(qelt::testing::CPeerProcess& (*server)() = peer) {
+    return {[server](std::string_view, COOPERATIVE_SERVER_INFO& info) {
+                info = {token, "127.0.0.1:" + std::to_string(server().port()), 0};
                 return std::string();
             },
             [] { return std::string("alice"); }};
@@ -80,6 +93,13 @@ void measure_round_trips(benchmark::State& state, CCorperativeServerConnection* 
 void BM_GroupRoundTrip(benchmark::State& state) { measure_round_trips(state, shared_connection().get()); }
 BENCHMARK(BM_GroupRoundTrip)->Threads(1)->Threads(8)->UseRealTime();
 
+void BM_GroupRoundTripOverNetworkLatency(benchmark::State& state) {
+    static CCorperativeServerRegistry registry(peer_directory(distant_peer));
+    static const auto connection = registry.get_group_server_connection("team", "").connection;
+    measure_round_trips(state, connection.get());
+}
+BENCHMARK(BM_GroupRoundTripOverNetworkLatency)->Threads(1)->Threads(8)->UseRealTime();
+
 // The same round trips while 1,000 requests wait for replies that never come: a reply is matched
 // among them. Their connection keeps pending requests for the whole run.
 void BM_GroupRoundTripWith1000Pending(benchmark::State& state) {
@@ -100,7 +120,7 @@ void BM_GroupRoundTripWith1000Pending(benchmark::State& state) {
 }
 BENCHMARK(BM_GroupRoundTripWith1000Pending)->UseRealTime();
 
-// The reference: one blocking socket, the same handshake and frames, no threads of its own.
+// The reference: one blocking socket per thread, the same handshake and frames, no threads of its own.
 void BM_BlockingRoundTrip(benchmark::State& state) {
     namespace asio = boost::asio;
     asio::io_context io;
@@ -128,7 +148,7 @@ void BM_BlockingRoundTrip(benchmark::State& state) {
     }
     report_latencies(state, microseconds);
 }
-BENCHMARK(BM_BlockingRoundTrip)->UseRealTime();
+BENCHMARK(BM_BlockingRoundTrip)->Threads(1)->Threads(8)->UseRealTime();
 
 REMOTE_TERM_RECORD term(std::uint32_t id) { return {id, 1, 0, 0, 0, "source " + std::to_string(id), "target", ""}; }
 
