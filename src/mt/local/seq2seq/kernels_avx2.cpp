@@ -63,7 +63,7 @@ void single_product(const Stored* row, std::size_t cols, const float* x, float* 
     sums[0] = sum;
 }
 
-// sums[k * N + v] = row k of the block · vector v, for ROWS consecutive rows and N vectors.
+// sums[v * ROWS + k] = row k of the block · vector v, for ROWS consecutive rows and N vectors.
 // Each widened block of a row serves all N vectors and each loaded block of a vector all ROWS
 // rows, so with four vectors the loads no longer limit the multiply-adds; ROWS × N accumulators
 // (eight where possible) keep enough of them in flight. The loops are unrolled so that the
@@ -90,7 +90,7 @@ void block_products(const Stored* rows, std::size_t cols, const float* x, float*
             __asm__("" : "+x"(xv));
 #pragma GCC unroll 8
             for (int k = 0; k < ROWS; ++k)
-                acc[k * N + v] = _mm256_fmadd_ps(w[k], xv, acc[k * N + v]);
+                acc[v * ROWS + k] = _mm256_fmadd_ps(w[k], xv, acc[v * ROWS + k]);
         }
     }
     if constexpr (ROWS * N == 8) {
@@ -103,7 +103,7 @@ void block_products(const Stored* rows, std::size_t cols, const float* x, float*
     for (; c < cols; ++c)
         for (int k = 0; k < ROWS; ++k)
             for (int v = 0; v < N; ++v)
-                sums[k * N + v] += widen1(rows[k * cols + c]) * x[v * cols + c];
+                sums[v * ROWS + k] += widen1(rows[k * cols + c]) * x[v * cols + c];
 }
 
 // Fetches [from, from + bytes) into the cache. Inlined always: on its own it would have no effect
@@ -112,6 +112,38 @@ void block_products(const Stored* rows, std::size_t cols, const float* x, float*
     const auto* first = static_cast<const char*>(from);
     for (std::size_t offset = 0; offset < bytes; offset += cache_line)
         _mm_prefetch(first + offset, _MM_HINT_T0);
+}
+
+// ROWS consecutive values from `from`, repeated across the eight lanes (ROWS is 2 or 4).
+template <int ROWS>
+[[gnu::always_inline]] inline __m256 repeated_rows(const float* from) {
+    if constexpr (ROWS == 2)
+        return _mm256_castpd_ps(_mm256_broadcast_sd(reinterpret_cast<const double*>(from)));
+    else
+        return _mm256_broadcast_ps(reinterpret_cast<const __m128*>(from));
+}
+
+// Scales, biases and stores the eight sums of a block of ROWS rows and 8 / ROWS vectors at once:
+// one division for all of them, where one per output had kept the divider busy for a tenth of
+// the block's time. Each vector's outputs for the block are adjacent in y.
+template <int ROWS>
+[[gnu::always_inline]] inline void store_block(const WEIGHT_MATRIX& w, const float* bias, __m256 sums, float* y,
+                                               std::size_t ldy, std::size_t r) {
+    const __m256 divisor = w.row_scales ? repeated_rows<ROWS>(w.row_scales + r) : _mm256_set1_ps(w.scale);
+    __m256 out = _mm256_div_ps(sums, divisor);
+    if (bias)
+        out = _mm256_add_ps(out, repeated_rows<ROWS>(bias + r));
+    const __m128 low = _mm256_castps256_ps128(out);
+    const __m128 high = _mm256_extractf128_ps(out, 1);
+    if constexpr (ROWS == 2) {
+        _mm_storel_pi(reinterpret_cast<__m64*>(y + r), low);
+        _mm_storeh_pi(reinterpret_cast<__m64*>(y + ldy + r), low);
+        _mm_storel_pi(reinterpret_cast<__m64*>(y + 2 * ldy + r), high);
+        _mm_storeh_pi(reinterpret_cast<__m64*>(y + 3 * ldy + r), high);
+    } else {
+        _mm_storeu_ps(y + r, low);
+        _mm_storeu_ps(y + ldy + r, high);
+    }
 }
 
 // Fetches the rows `prefetch_distance` weights after the block at `first` (ROWS rows of `cols`),
@@ -134,12 +166,16 @@ void rows_for_vectors(const WEIGHT_MATRIX& w, const float* bias, const float* x,
                       std::size_t row_begin, std::size_t row_end) {
     const auto* data = static_cast<const Stored*>(w.data);
     const Stored* end = data + row_end * w.cols;
-    float sums[ROWS * N];
+    alignas(32) float sums[ROWS * N];
     const auto store = [&](std::size_t r, int count) {
+        if constexpr (ROWS * N == 8) {
+            if (count == ROWS)
+                return store_block<ROWS>(w, bias, _mm256_load_ps(sums), y, ldy, r);
+        }
         for (int k = 0; k < count; ++k) {
             const float divisor = w.row_scales ? w.row_scales[r + k] : w.scale;
             for (int v = 0; v < N; ++v)
-                y[v * ldy + r + k] = bias ? sums[k * N + v] / divisor + bias[r + k] : sums[k * N + v] / divisor;
+                y[v * ldy + r + k] = bias ? sums[v * count + k] / divisor + bias[r + k] : sums[v * count + k] / divisor;
         }
     };
     std::size_t r = row_begin;
