@@ -15,8 +15,8 @@ namespace {
 // step and of the next follow each other closely. It looks at the clock only every so many pauses.
 constexpr auto spin_time = std::chrono::microseconds(200);
 constexpr unsigned pauses_per_clock_read = 64;
-// Chunks per thread: enough for the others to cover a thread that is late.
-constexpr std::size_t chunks_per_thread = 4;
+// Pieces per share, at most: the last two are a 32nd of the share each.
+constexpr std::size_t most_pieces = 6;
 constexpr std::uint64_t field_mask = 0xffff;
 
 std::uint32_t job_of(std::uint64_t ticket) { return std::uint32_t(ticket >> 32); }
@@ -73,57 +73,74 @@ void CWorkerTeam::wait_until(std::condition_variable& signal, std::atomic<std::s
 
 void CWorkerTeam::parallel_for(std::size_t items, std::size_t grain,
                                const std::function<void(std::size_t, std::size_t)>& loop) {
-    const std::size_t total = std::min({size() * chunks_per_thread, items / std::max<std::size_t>(1, grain),
-                                        std::size_t(field_mask)});
-    if (workers.empty() || total <= 1) {
+    grain = std::max<std::size_t>(1, grain);
+    const std::size_t used = std::min(size(), items / grain);
+    if (workers.empty() || used <= 1) {
         if (items > 0)
             loop(0, items);
         return;
     }
+    // The smallest piece of the shortest share still holds `grain` items.
+    const std::size_t shortest = items / used;
+    std::size_t pieces = 1;
+    while (pieces < most_pieces && shortest >> pieces >= grain)
+        ++pieces;
     body = &loop;
     count = items;
-    chunks = total;
-    chunks_done = 0;
+    shares_used = used;
+    pieces_per_share = pieces;
+    pieces_done = 0;
     const std::uint32_t job = ++jobs;
     for (std::size_t i = 0; i < size(); ++i)
-        shares[i].ticket = make_ticket(job, total * i / size(), total * (i + 1) / size());
+        shares[i].ticket = make_ticket(job, 0, i < used ? pieces : 0);
     if (workers_asleep > 0) {
         std::lock_guard lock(mutex);
         wake.notify_all();
     }
     run_job(job, 0);
-    wait_until(done, caller_asleep, [&] { return chunks_done == total; });
+    const std::size_t total = used * pieces;
+    wait_until(done, caller_asleep, [&] { return pieces_done == total; });
 }
 
-bool CWorkerTeam::take_chunk(std::uint32_t job, SHARE& share, bool front, std::size_t& chunk) {
+bool CWorkerTeam::take_piece(std::uint32_t job, SHARE& share, bool front, std::size_t& piece) {
     std::uint64_t current = share.ticket;
     for (;;) {
         if (job_of(current) != job || next_of(current) >= end_of(current))
             return false;
         const std::uint64_t taken = front ? current + 1 : current - (std::uint64_t(1) << 16);
         if (share.ticket.compare_exchange_weak(current, taken)) {
-            chunk = front ? next_of(current) : end_of(current) - 1;
+            piece = front ? next_of(current) : end_of(current) - 1;
             return true;
         }
     }
 }
 
+void CWorkerTeam::run_piece(std::size_t share, std::size_t piece) {
+    const std::size_t first = count * share / shares_used;
+    const std::size_t last = count * (share + 1) / shares_used;
+    // Piece i starts where what is left of the share is (last - first) >> i long.
+    const auto start = [&](std::size_t i) { return i >= pieces_per_share ? last : last - ((last - first) >> i); };
+    (*body)(start(piece), start(piece + 1));
+}
+
 void CWorkerTeam::run_job(std::uint32_t job, std::size_t own) {
     std::size_t ran = 0;
-    // Read once a chunk is taken: after this thread's count is added, the caller may start the next job.
+    // Read once a piece is taken: after this thread's count is added, the caller may start the next job.
     std::size_t total = 0;
-    const auto run = [&](std::size_t chunk) {
-        total = chunks;
-        (*body)(count * chunk / total, count * (chunk + 1) / total);
+    const auto run = [&](std::size_t share, std::size_t piece) {
+        total = shares_used * pieces_per_share;
+        run_piece(share, piece);
         ++ran;
     };
-    std::size_t chunk = 0;
-    while (take_chunk(job, shares[own], true, chunk))
-        run(chunk);
-    for (std::size_t i = 1; i < size(); ++i)
-        while (take_chunk(job, shares[(own + i) % size()], false, chunk))
-            run(chunk);
-    if (ran > 0 && (chunks_done += ran) == total && caller_asleep > 0) {
+    std::size_t piece = 0;
+    while (take_piece(job, shares[own], true, piece))
+        run(own, piece);
+    for (std::size_t i = 1; i < size(); ++i) {
+        const std::size_t other = (own + i) % size();
+        while (take_piece(job, shares[other], false, piece))
+            run(other, piece);
+    }
+    if (ran > 0 && (pieces_done += ran) == total && caller_asleep > 0) {
         std::lock_guard lock(mutex);
         done.notify_one();
     }
