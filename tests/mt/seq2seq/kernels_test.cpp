@@ -163,6 +163,27 @@ void expect_exp_sums(KernelSet set) {
     }
 }
 
+void expect_first_above(KernelSet set) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    // Lengths around the 8- and 32-wide runs. Every value is at or below the threshold (equal is not
+    // above, nor is a NaN) except those placed at `at`: the first of them is the answer.
+    for (const std::size_t n : {0u, 1u, 7u, 8u, 9u, 31u, 32u, 33u, 40u, 64u, 100u, 1000u}) {
+        std::vector<float> x(n);
+        for (std::size_t i = 0; i < n; ++i)
+            x[i] = i % 3 == 0 ? 2.0f : i % 3 == 1 ? -50.0f : nan;
+        EXPECT_EQ(matvec_kernels(set).first_above(x.data(), n, 2.0f), n) << "length " << n << " none above";
+        for (std::size_t at = 0; at < n; at += n > 100 ? 37 : 1) {
+            SCOPED_TRACE(::testing::Message() << "length " << n << " above at " << at);
+            std::vector<float> y = x;
+            y[at] = 2.5f;
+            if (at + 3 < n)
+                y[at + 3] = 9.0f;
+            EXPECT_EQ(matvec_kernels(set).first_above(y.data(), n, 2.0f), at);
+            EXPECT_EQ(matvec_kernels(set).first_above(y.data(), n, 2.5f), at + 3 < n ? at + 3 : n);
+        }
+    }
+}
+
 void expect_head_attention(KernelSet set) {
     std::minstd_rand random(9);
     std::uniform_real_distribution<float> uniform(-1.5f, 1.5f);
@@ -228,6 +249,8 @@ TEST_P(Seq2SeqKernelSet, ProductsOfEveryStoredType) { expect_products(GetParam()
 TEST_P(Seq2SeqKernelSet, ExpSums) { expect_exp_sums(GetParam()); }
 
 TEST_P(Seq2SeqKernelSet, HeadAttention) { expect_head_attention(GetParam()); }
+
+TEST_P(Seq2SeqKernelSet, FirstAbove) { expect_first_above(GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(Kernels, Seq2SeqKernelSet, ::testing::Values(KernelSet::PORTABLE, KernelSet::AVX2),
                          [](const ::testing::TestParamInfo<KernelSet>& info) {

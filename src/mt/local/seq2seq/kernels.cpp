@@ -61,6 +61,13 @@ EXP_SUM exp_sum_portable(const float* x, std::size_t n) {
     return result;
 }
 
+std::size_t first_above_portable(const float* x, std::size_t n, float threshold) {
+    for (std::size_t i = 0; i < n; ++i)
+        if (x[i] > threshold)
+            return i;
+    return n;
+}
+
 void head_attention_portable(const float* query, const float* const* rows, std::size_t keys,
                              std::size_t value_offset, std::size_t head_size, const float* bias,
                              float* probabilities, float* context) {
@@ -79,11 +86,11 @@ void head_attention_portable(const float* query, const float* const* rows, std::
             context[c] += probabilities[j] * rows[j][value_offset + c];
 }
 
-const MATVEC_KERNELS portable_kernels{nullptr,           int8_portable,    float16_portable,       int16_portable,
-                                      bfloat16_portable, exp_sum_portable, head_attention_portable};
+const MATVEC_KERNELS portable_kernels{nullptr,           int8_portable,    float16_portable,        int16_portable,
+                                      bfloat16_portable, exp_sum_portable, head_attention_portable, first_above_portable};
 // int16 and bfloat16 weights are rare in shipped models; they keep the portable loops.
-const MATVEC_KERNELS avx2_kernels{avx2::float32,     avx2::int8,    avx2::float16,       int16_portable,
-                                  bfloat16_portable, avx2::exp_sum, avx2::head_attention};
+const MATVEC_KERNELS avx2_kernels{avx2::float32,     avx2::int8,    avx2::float16,        int16_portable,
+                                  bfloat16_portable, avx2::exp_sum, avx2::head_attention, avx2::first_above};
 
 std::atomic<KernelSet>& chosen_set() {
     static std::atomic<KernelSet> set{cpu_supports_avx2_kernels() ? KernelSet::AVX2 : KernelSet::PORTABLE};

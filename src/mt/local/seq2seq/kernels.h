@@ -33,6 +33,10 @@ struct EXP_SUM {
 };
 using EXP_SUM_FUNCTION = EXP_SUM (*)(const float* x, std::size_t n);
 
+// The index of the first of x[0 … n) above `threshold` (a NaN never is), or n when none is: the
+// candidate search turns away most of a vocabulary's logits this way.
+using FIRST_ABOVE_FUNCTION = std::size_t (*)(const float* x, std::size_t n, float threshold);
+
 // One attention head of one query over `keys` key rows: rows[j] points at key j, its value follows
 // at rows[j] + value_offset, each `head_size` floats. Scores query · key + bias (bias may be null;
 // the query comes scaled) become `probabilities` by softmax, and `context` is their sum of values.
@@ -51,6 +55,8 @@ struct MATVEC_KERNELS {
     EXP_SUM_FUNCTION exp_sum;
     // Per decoding step for every hypothesis, head and attention layer.
     HEAD_ATTENTION_FUNCTION head_attention;
+    // Over the vocabulary once per hypothesis and step.
+    FIRST_ABOVE_FUNCTION first_above;
 };
 
 enum class KernelSet { PORTABLE, AVX2 };
@@ -76,6 +82,7 @@ void int8(const WEIGHT_MATRIX& w, const float* bias, const float* x, std::size_t
 void float16(const WEIGHT_MATRIX& w, const float* bias, const float* x, std::size_t n, float* y, std::size_t ldy,
              std::size_t row_begin, std::size_t row_end);
 EXP_SUM exp_sum(const float* x, std::size_t n);
+std::size_t first_above(const float* x, std::size_t n, float threshold);
 void head_attention(const float* query, const float* const* rows, std::size_t keys, std::size_t value_offset,
                     std::size_t head_size, const float* bias, float* probabilities, float* context);
 }  // namespace avx2

@@ -269,6 +269,26 @@ EXP_SUM exp_sum(const float* x, std::size_t n) {
     return {largest, sum};
 }
 
+// Runs of 32 are compared as four vectors with one test; the run that holds a value above the
+// threshold is then searched 8 at a time.
+std::size_t first_above(const float* x, std::size_t n, float threshold) {
+    const __m256 limit = _mm256_set1_ps(threshold);
+    const auto above = [&](std::size_t i) { return _mm256_cmp_ps(_mm256_loadu_ps(x + i), limit, _CMP_GT_OQ); };
+    std::size_t i = 0;
+    for (; i + 32 <= n; i += 32) {
+        const __m256 any = _mm256_or_ps(_mm256_or_ps(above(i), above(i + 8)), _mm256_or_ps(above(i + 16), above(i + 24)));
+        if (!_mm256_testz_ps(any, any))
+            break;
+    }
+    for (; i + 8 <= n; i += 8)
+        if (const int mask = _mm256_movemask_ps(above(i)))
+            return i + std::size_t(__builtin_ctz(unsigned(mask)));
+    for (; i < n; ++i)
+        if (x[i] > threshold)
+            return i;
+    return n;
+}
+
 namespace {
 
 float dot(const float* a, const float* b, std::size_t n) {

@@ -76,11 +76,14 @@ std::vector<CANDIDATE> row_candidates(const float* logits, std::size_t vocabular
     std::vector<CANDIDATE> best;
     best.reserve(count + 1);
     // The score grows with the logit (never falls), so a logit no larger than that of the last one
-    // kept cannot score better than it: most tokens are turned away on their raw logit.
+    // kept cannot score better than it: most tokens are turned away on their raw logit, many at a
+    // time.
     float last_logit = -std::numeric_limits<float>::infinity();
     for (std::size_t id = 0; id < vocabulary; ++id) {
-        if (best.size() == count && logits[id] <= last_logit)
-            continue;
+        if (best.size() == count)
+            id += compute.kernels->first_above(logits + id, vocabulary - id, last_logit);
+        if (id == vocabulary)
+            break;
         keep_if_better({log_probability + (logits[id] - normaliser), parent, id}, count, best);
         if (best.size() == count)
             last_logit = logits[best.back().id];
