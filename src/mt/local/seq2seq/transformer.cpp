@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 
 namespace qelt::seq2seq {
@@ -379,6 +380,16 @@ void average_heads(const std::vector<float>& probabilities, std::size_t count, s
         }
 }
 
+// Sines in the first half, cosines in the second, positions counted from 1.
+void sinusoid_at(std::size_t position, std::size_t half, std::vector<float>& out) {
+    const float step = std::log(10000.0f) / float(std::max<std::size_t>(half, 2) - 1);
+    for (std::size_t j = 0; j < half; ++j) {
+        const float angle = float(position + 1) * std::exp(-float(j) * step);
+        out[j] = std::sin(angle);
+        out[half + j] = std::cos(angle);
+    }
+}
+
 void check_position(const Matrix& positions, std::size_t last) {
     if (positions.rows() > 0 && last >= std::size_t(positions.rows()))
         throw std::runtime_error("No position encodings are defined for positions >= " +
@@ -469,6 +480,9 @@ void CTransformer::embed(const STACK& stack, const std::vector<std::size_t>& ids
     if (!relative && !ids.empty())
         check_position(stack.positions, first_position + (ids.size() - 1) * position_step);
     const std::size_t half = d / 2;
+    // The decoder's hypotheses all stand at one position: its sinusoid is computed once.
+    std::vector<float> sinusoid(2 * half);
+    std::optional<std::size_t> sinusoid_position;
     for (std::size_t i = 0; i < ids.size(); ++i) {
         auto row = x.row(Eigen::Index(i));
         if (ids[i] >= stack.embeddings.rows)
@@ -485,13 +499,12 @@ void CTransformer::embed(const STACK& stack, const std::vector<std::size_t>& ids
             row += stack.positions.row(Eigen::Index(position));
             continue;
         }
-        // Sines in the first half, cosines in the second, positions counted from 1.
-        const float step = std::log(10000.0f) / float(std::max<std::size_t>(half, 2) - 1);
-        for (std::size_t j = 0; j < half; ++j) {
-            const float angle = float(position + 1) * std::exp(-float(j) * step);
-            row(Eigen::Index(j)) += std::sin(angle);
-            row(Eigen::Index(half + j)) += std::cos(angle);
+        if (sinusoid_position != position) {
+            sinusoid_at(position, half, sinusoid);
+            sinusoid_position = position;
         }
+        for (std::size_t j = 0; j < sinusoid.size(); ++j)
+            row(Eigen::Index(j)) += sinusoid[j];
     }
     stack.embedding_norm.apply(x);
 }
