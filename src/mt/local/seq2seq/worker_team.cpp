@@ -12,9 +12,12 @@ namespace qelt::seq2seq {
 namespace {
 
 // A waiting thread spins about as long as a decoding step takes before it sleeps: the loops of one
-// step and of the next follow each other closely. It looks at the clock only every so many pauses.
+// step and of the next follow each other closely. After the longest gap between two loops of a step
+// it yields while it spins: on a machine with more running threads than cores, the thread it waits
+// for may need its core. It looks at the clock only every so many turns.
+constexpr auto pause_time = std::chrono::microseconds(20);
 constexpr auto spin_time = std::chrono::microseconds(200);
-constexpr unsigned pauses_per_clock_read = 64;
+constexpr unsigned turns_per_clock_read = 64;
 // Pieces per share, at most: the last two are a 32nd of the share each.
 constexpr std::size_t most_pieces = 6;
 constexpr std::uint64_t field_mask = 0xffff;
@@ -56,13 +59,21 @@ CWorkerTeam::~CWorkerTeam() {
 
 template <typename Ready>
 void CWorkerTeam::wait_until(std::condition_variable& signal, std::atomic<std::size_t>& sleepers, Ready ready) {
-    const auto give_up = std::chrono::steady_clock::now() + spin_time;
-    for (unsigned spins = 1;; ++spins) {
+    const auto start = std::chrono::steady_clock::now();
+    bool yielding = false;
+    for (unsigned turns = 1;; ++turns) {
         if (ready())
             return;
-        spin_pause();
-        if (spins % pauses_per_clock_read == 0 && std::chrono::steady_clock::now() >= give_up)
+        if (yielding)
+            std::this_thread::yield();
+        else
+            spin_pause();
+        if (turns % turns_per_clock_read != 0)
+            continue;
+        const auto waited = std::chrono::steady_clock::now() - start;
+        if (waited >= spin_time)
             break;
+        yielding = waited >= pause_time;
     }
     std::unique_lock lock(mutex);
     // Counted before the last look, so whoever makes `ready` true after it sees a sleeper to wake.

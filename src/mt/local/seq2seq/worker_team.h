@@ -8,8 +8,8 @@
 //
 // Decoding one token runs a few dozen such loops of some ten to a hundred microseconds each, less
 // than waking a sleeping thread takes. A loop is handed out with one store per thread, and waiting
-// threads spin on that store for about as long as a decoding step before they sleep; only sleeping
-// threads are woken through the condition variables.
+// threads spin on that store (pausing, later yielding) for about as long as a decoding step before
+// they sleep; only sleeping threads are woken through the condition variables.
 
 #include <atomic>
 #include <condition_variable>
