@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <sstream>
@@ -254,6 +255,23 @@ TEST(Seq2SeqModelFile, ALengthTheFileDoesNotHoldAllocatesNothingForIt) {
         EXPECT_EQ(variables.read(in), "truncated data of w");
         EXPECT_LT(memory.growth(), 64u << 20);
     }
+}
+
+// Weights of this size are moved into large pages once read; their bytes must stay as read.
+TEST(Seq2SeqModelFile, LargeVariablesKeepTheirBytesAfterReading) {
+    const std::size_t rows = 3 << 10, cols = 1 << 10;
+    std::string stored(rows * cols, '\0');
+    for (std::size_t i = 0; i < stored.size(); ++i)
+        stored[i] = char((i * 2654435761u) >> 13);
+    CModelBinWriter file;
+    file.add_raw("w/weight", DataType::INT8, {std::uint32_t(rows), std::uint32_t(cols)}, stored);
+    CModelVariables variables;
+    ASSERT_EQ(read_error(file.bytes(), variables), "");
+    const MODEL_VARIABLE* weight = variables.find("w/weight");
+    ASSERT_NE(weight, nullptr);
+    ASSERT_EQ(weight->bytes.size(), stored.size());
+    EXPECT_TRUE(std::equal(stored.begin(), stored.end(), weight->bytes.begin(),
+                           [](char a, std::uint8_t b) { return std::uint8_t(a) == b; }));
 }
 
 TEST(Seq2SeqModelFile, AStreamThatTricklesIsReadWhole) {
