@@ -26,7 +26,7 @@ endfunction()
 # Binaries that drive one outside program (LibreOffice) name it as their RESOURCE_LOCK, so that
 # ctest never runs two of them at once.
 # One GoogleTest binary `qelt_<name>_tests` in build/bin, its cases discovered when ctest runs,
-# so building never needs a display. Tests find their fixtures through QELT_TEST_DATA. A binary that
+# so building never needs a display. Tests find their fixtures through testing::test_data_dir(). A binary that
 # runs cases another binary also has names them with TEST_PREFIX, so that no two tests share a name.
 function(qelt_test name)
   cmake_parse_arguments(ARG "GLOB" "RESOURCE_LOCK;TEST_PREFIX" "SOURCES;DEPS;LABELS;ENVIRONMENT" ${ARGN})
@@ -38,9 +38,6 @@ function(qelt_test name)
   set(target qelt_${name}_tests)
   add_executable(${target} ${sources})
   target_compile_options(${target} PRIVATE ${QELT_WARNINGS})
-  target_compile_definitions(${target} PRIVATE
-    QELT_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data"
-    QELT_BIN_DIR="${QELT_BIN_DIR}")
   target_include_directories(${target} PRIVATE "${PROJECT_SOURCE_DIR}/tests")
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} qelt_testing GTest::gtest GTest::gmock)
   # Tests load the language files beside the program; building a test alone builds them too.

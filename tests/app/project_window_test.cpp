@@ -62,9 +62,9 @@
 namespace qelt::app {
 namespace {
 
-const std::filesystem::path kDocument = std::filesystem::path(QELT_TEST_DATA) / "office/word/corpus/mammoth-tables.docx";
+const std::filesystem::path kDocument = testing::test_data_dir() / "office/word/corpus/mammoth-tables.docx";
 // An exact match of the document's unit "Bottom right" and a fuzzy one of "Bottom left".
-const std::filesystem::path kMemory = std::filesystem::path(QELT_TEST_DATA) / "project/tmx/road_memory.tmx";
+const std::filesystem::path kMemory = testing::test_data_dir() / "project/tmx/road_memory.tmx";
 
 class CRecordedRequests final : public IWindowRequests {
 public:

@@ -90,7 +90,7 @@ TEST(StartupObjects, FrequentSearchesAreReadAtStartAndWrittenAtTeardown) {
 
 TEST(StartupObjects, LoadsTheShippedDetectionProfiles) {
     testing::TestHome home;
-    CStartupObjects objects({std::filesystem::path(QELT_BIN_DIR) / "language"});
+    CStartupObjects objects({testing::bin_dir() / "language"});
     EXPECT_TRUE(text_classifier().loaded());
     const std::string russian = "Файл не найден, проверьте путь к файлу и повторите попытку.";
     EXPECT_EQ(detect_language(russian.data(), russian.size()), 3);

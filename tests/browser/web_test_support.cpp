@@ -5,6 +5,7 @@
 #include "browser/script_bridge.h"
 #include "grid/wx_text.h"
 #include "preview/preview_resources.h"
+#include "testing/temp_dir.h"
 
 #include <glib-object.h>
 #include <gtest/gtest.h>
@@ -136,7 +137,7 @@ std::filesystem::path save_screen_shot(wxWindow& window, const char* name) {
     wxScreenDC screen;
     memory.Blit(0, 0, area.width, area.height, &screen, area.x, area.y);
     memory.SelectObject(wxNullBitmap);
-    const std::filesystem::path folder = std::filesystem::path(QELT_BIN_DIR) / "screenshots";
+    const std::filesystem::path folder = testing::bin_dir() / "screenshots";
     std::filesystem::create_directories(folder);
     const std::filesystem::path file = folder / (std::string(name) + ".png");
     if (!bitmap.SaveFile(file.string(), wxBITMAP_TYPE_PNG)) return {};

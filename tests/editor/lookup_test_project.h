@@ -28,7 +28,7 @@ struct CLookupProject {
     CLookupProject(std::size_t generated, const TEXT_PAIRS& extra, const std::vector<std::string>& units);
 
     TempDir folder;
-    CEnglishSupport english{std::filesystem::path(QELT_BIN_DIR) / "language" / "english.model"};
+    CEnglishSupport english{testing::bin_dir() / "language" / "english.model"};
     std::unique_ptr<CProjectFile> project = new_project_file(PROJECT_TRANSLATION, 2, 1);
     CDataFile* file = nullptr;
 };

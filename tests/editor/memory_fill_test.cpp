@@ -14,6 +14,7 @@
 #include "project/project_file.h"
 #include "project/tm_search_task_manager.h"
 #include "text/english_support.h"
+#include "testing/temp_dir.h"
 
 namespace qelt {
 namespace {
@@ -54,7 +55,7 @@ struct CFillProject {
         project->root.add_child(std::move(data));
     }
 
-    CEnglishSupport english{std::filesystem::path(QELT_BIN_DIR) / "language" / "english.model"};
+    CEnglishSupport english{testing::bin_dir() / "language" / "english.model"};
     std::unique_ptr<CProjectFile> project = new_project_file(PROJECT_TRANSLATION, 2, 1);
     CDataFile* file = nullptr;
 };

@@ -10,6 +10,7 @@
 #include "text/language_support.h"
 
 #include "testing/ui.h"
+#include "testing/temp_dir.h"
 
 #include <gtest/gtest.h>
 #include <wx/frame.h>
@@ -89,7 +90,7 @@ protected:
 
     // The document imported from a real Word file, shown and activated on its first unit.
     void open_word(const char* name = "word/lo-features.docx") {
-        file_ = testing::import_word_fixture(std::filesystem::path(QELT_TEST_DATA) / "office" / name);
+        file_ = testing::import_word_fixture(testing::test_data_dir() / "office" / name);
         ASSERT_TRUE(file_);
         ASSERT_GE(file_->records.size(), 3u);
         show(*file_);
@@ -147,7 +148,7 @@ TEST_F(SentenceEditorViewTest, EmptyDocumentHasNoCurrentRowAndIgnoresKeys) {
 }
 
 TEST_F(SentenceEditorViewTest, ActivationOpensTheRememberedUnitAndDeactivationStoresIt) {
-    file_ = testing::import_word_fixture(std::filesystem::path(QELT_TEST_DATA) / "office/word/lo-features.docx");
+    file_ = testing::import_word_fixture(testing::test_data_dir() / "office/word/lo-features.docx");
     ASSERT_TRUE(file_);
     file_->file_value = 2;
     show(*file_);
@@ -646,7 +647,7 @@ TEST_F(SentenceEditorViewTest, TheWorkPanelShowsItsDocumentInTheSentenceEditor) 
     install_sentence_editor_factory({});
     auto* editor = dynamic_cast<CSentenceEditorView*>(static_cast<CTranslationWorkPanel&>(*panel).editor());
     ASSERT_NE(editor, nullptr);
-    file_ = testing::import_word_fixture(std::filesystem::path(QELT_TEST_DATA) / "office/word/lo-features.docx");
+    file_ = testing::import_word_fixture(testing::test_data_dir() / "office/word/lo-features.docx");
     ASSERT_TRUE(file_);
     file_->file_value = 1;
     panel->open_data_file(*file_);

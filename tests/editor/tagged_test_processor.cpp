@@ -4,6 +4,7 @@
 
 #include "formats/docx_format_processor.h"
 #include "text/language_support.h"
+#include "testing/temp_dir.h"
 
 namespace qelt::testing {
 
@@ -54,7 +55,7 @@ STYLED_TEXT marked_text(std::string_view text) {
 
 std::vector<std::filesystem::path> word_fixtures() {
     std::vector<std::filesystem::path> paths;
-    const std::filesystem::path folder = std::filesystem::path(QELT_TEST_DATA) / "office/word";
+    const std::filesystem::path folder = testing::test_data_dir() / "office/word";
     for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
         if (entry.path().extension() == ".docx")
             paths.push_back(entry.path());

@@ -8,6 +8,7 @@
 
 #include "platform/child_process.h"
 #include "testing/test_home.h"
+#include "testing/temp_dir.h"
 
 namespace qelt::platform {
 namespace {
@@ -37,7 +38,7 @@ private:
 };
 
 TEST(Folders, TheProgramFolderHoldsTheRunningBinary) {
-    EXPECT_EQ(program_folder(), std::filesystem::path(QELT_BIN_DIR));
+    EXPECT_EQ(program_folder(), testing::bin_dir());
 }
 
 TEST(Folders, TheOverrideMovesEveryPerUserPlace) {

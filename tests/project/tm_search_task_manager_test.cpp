@@ -152,7 +152,7 @@ TEST(TaskManager, MatchesFromReferencedMemoriesAndReferenceProjects) {
 // Word forms come from the language support once per request: a memory word that is another form
 // of a query word scores 7 at its position instead of nothing.
 TEST(TaskManager, WordFormsOfTheLanguageSupport) {
-    const CEnglishSupport english(std::filesystem::path(QELT_BIN_DIR) / "language" / "english.model");
+    const CEnglishSupport english(testing::bin_dir() / "language" / "english.model");
     struct Case {
         const CLanguageSupport* language;
         double similarity;

@@ -20,7 +20,11 @@ TempDir::~TempDir() {
     std::filesystem::remove_all(path_, ignored);
 }
 
+// The two folders are compiled into this one file only, so that every other test source is the
+// same in any checkout and a clone in another folder compiles them from the compiler cache.
 std::filesystem::path test_data_dir() { return QELT_TEST_DATA; }
+
+std::filesystem::path bin_dir() { return QELT_BIN_DIR; }
 
 std::string read_file_bytes(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);

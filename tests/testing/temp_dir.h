@@ -26,6 +26,9 @@ private:
 // The folder of committed fixtures (tests/data).
 std::filesystem::path test_data_dir();
 
+// build/bin: the programs, test peers and the language files laid beside them.
+std::filesystem::path bin_dir();
+
 // The whole content of a file; empty when it cannot be read.
 std::string read_file_bytes(const std::filesystem::path& file);
 void write_file_bytes(const std::filesystem::path& file, std::string_view bytes);

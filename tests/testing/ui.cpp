@@ -1,4 +1,5 @@
 #include "testing/ui.h"
+#include "testing/temp_dir.h"
 
 #include <wx/app.h>
 #include <wx/bitmap.h>
@@ -87,7 +88,7 @@ std::filesystem::path save_screenshot(wxWindow& window, const char* name) {
     memory.Blit(0, 0, size.x, size.y, &client, 0, 0);
     memory.SelectObject(wxNullBitmap);
 
-    std::filesystem::path folder = std::filesystem::path(QELT_BIN_DIR) / "screenshots";
+    std::filesystem::path folder = testing::bin_dir() / "screenshots";
     std::filesystem::create_directories(folder);
     std::filesystem::path file = folder / (std::string(name) + ".png");
     if (!bitmap.SaveFile(file.string(), wxBITMAP_TYPE_PNG))

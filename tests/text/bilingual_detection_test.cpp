@@ -1,4 +1,5 @@
 #include "text/bilingual_detection.h"
+#include "testing/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -120,7 +121,7 @@ TEST(SeparateBilingualText, UndecidableCases) {
 
 class ShippedDetection : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(classifier.load(std::filesystem::path(QELT_BIN_DIR) / "language")); }
+    void SetUp() override { ASSERT_TRUE(classifier.load(testing::bin_dir() / "language")); }
     CTextClassifier classifier;
 };
 

@@ -5,12 +5,13 @@
 #include "text/abbreviation_table.h"
 #include "text/english_support.h"
 #include "text/european_supports.h"
+#include "testing/temp_dir.h"
 
 namespace qelt {
 namespace {
 
 std::filesystem::path shipped_model(const char* name) {
-    return std::filesystem::path(QELT_BIN_DIR) / "language" / (std::string(name) + ".model");
+    return testing::bin_dir() / "language" / (std::string(name) + ".model");
 }
 
 bool has_form(const CLanguageSupport& support, const char* word, const char* form) {

@@ -230,7 +230,7 @@ std::vector<HELD_OUT_SAMPLE> read_held_out_samples() {
 class ShippedProfiles : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(classifier.load(std::filesystem::path(QELT_BIN_DIR) / "language"));
+        ASSERT_TRUE(classifier.load(testing::bin_dir() / "language"));
         samples = read_held_out_samples();
         ASSERT_FALSE(samples.empty());
     }
