@@ -12,7 +12,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "formats/docx_format_processor.h"
+#include "formats/word/docx_format_processor.h"
 #include "memory_measurement.h"
 #include "package_file.h"
 #include "text/language_support.h"

@@ -4,7 +4,7 @@
 #include "mt/mt_result_cache.h"
 #include "mt/script/online_engine.h"
 #include "mt/script/script_api.h"
-#include "dictionary/script_state.h"
+#include "script/script_state.h"
 
 #include <benchmark/benchmark.h>
 #include <lua5.4/lua.hpp>

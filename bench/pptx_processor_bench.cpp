@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "formats/pptx_format_processor.h"
+#include "formats/powerpoint/pptx_format_processor.h"
 #include "memory_measurement.h"
 #include "package_file.h"
 #include "presentation_generator.h"

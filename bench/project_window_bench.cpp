@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "formats/docx_format_processor.h"
+#include "formats/word/docx_format_processor.h"
 #include "grid/grid_resources.h"
 #include "package_file.h"
 #include "project/data_file.h"

@@ -11,7 +11,7 @@
 #include "editor/sentence_editor_view.h"
 #include "editor/sentence_editors.h"
 #include "editor/translation_work_panel.h"
-#include "formats/docx_format_processor.h"
+#include "formats/word/docx_format_processor.h"
 #include "package_file.h"
 #include "project/data_file.h"
 #include "project/project_file.h"

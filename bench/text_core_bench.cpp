@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "text/tokenizer.h"
-#include "text/utf8.h"
-#include "text/word_count.h"
+#include "textcore/tokenizer.h"
+#include "textcore/utf8.h"
+#include "textcore/word_count.h"
 
 namespace qelt {
 namespace {

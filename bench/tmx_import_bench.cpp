@@ -9,7 +9,7 @@
 #include "project/project_file.h"
 #include "project/tm_database.h"
 #include "project/tmx_import.h"
-#include "text/utf8.h"
+#include "textcore/utf8.h"
 
 #include "memory_measurement.h"
 #include "processor_limit.h"

@@ -13,7 +13,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "formats/txt_format_processor.h"
+#include "formats/text/txt_format_processor.h"
 #include "memory_measurement.h"
 #include "project/data_file.h"
 #include "sample_paragraphs.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "formats/xlsx_number_format.h"
+#include "formats/excel/xlsx_number_format.h"
 
 namespace qelt {
 namespace {

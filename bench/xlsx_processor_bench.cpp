@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "excel_workbook_generator.h"
-#include "formats/xlsx_format_processor.h"
+#include "formats/excel/xlsx_format_processor.h"
 #include "memory_measurement.h"
 #include "package_file.h"
 #include "text/language_support.h"

@@ -4,14 +4,26 @@ include(GoogleTest)
 set(QELT_WARNINGS -Wall -Wextra)
 set(QELT_STRICT_WARNINGS ${QELT_WARNINGS} -Werror)
 
-# qelt_library(<name> [SOURCES files...] [GLOB] [DEPS targets...])
+# qelt_glob_sources(<variable> [FOLDERS subfolders...]): every .cpp of the calling folder and of the
+# named subfolders (a folder split by document kind keeps one library).
+function(qelt_glob_sources variable)
+  cmake_parse_arguments(ARG "" "" "FOLDERS" ${ARGN})
+  set(patterns "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  foreach(folder IN LISTS ARG_FOLDERS)
+    list(APPEND patterns "${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp")
+  endforeach()
+  file(GLOB globbed CONFIGURE_DEPENDS ${patterns})
+  set(${variable} ${globbed} PARENT_SCOPE)
+endfunction()
+
+# qelt_library(<name> [SOURCES files...] [GLOB [FOLDERS subfolders...]] [DEPS targets...])
 # A static library `qelt_<name>` built from the listed sources, or from every .cpp of the
-# calling folder with GLOB. Headers are included as "<folder>/<file>.h" from src/.
+# calling folder (and of FOLDERS) with GLOB. Headers are included as "<folder>/<file>.h" from src/.
 function(qelt_library name)
-  cmake_parse_arguments(ARG "GLOB" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "GLOB" "" "SOURCES;DEPS;FOLDERS" ${ARGN})
   set(sources ${ARG_SOURCES})
   if(ARG_GLOB)
-    file(GLOB globbed CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+    qelt_glob_sources(globbed FOLDERS ${ARG_FOLDERS})
     list(APPEND sources ${globbed})
   endif()
   add_library(qelt_${name} STATIC ${sources})
@@ -20,7 +32,7 @@ function(qelt_library name)
   target_link_libraries(qelt_${name} PUBLIC ${ARG_DEPS})
 endfunction()
 
-# qelt_test(<name> [SOURCES files...] [GLOB] [DEPS targets...] [LABELS labels...] [RESOURCE_LOCK name]
+# qelt_test(<name> [SOURCES files...] [GLOB [FOLDERS subfolders...]] [DEPS targets...] [LABELS labels...] [RESOURCE_LOCK name]
 #           [ENVIRONMENT NAME=value...] [TEST_PREFIX prefix])
 # With the label "ui" the binary is a window test: it starts the toolkit and runs under Xvfb.
 # Binaries that drive one outside program (LibreOffice) name it as their RESOURCE_LOCK, so that
@@ -29,10 +41,10 @@ endfunction()
 # so building never needs a display. Tests find their fixtures through testing::test_data_dir(). A binary that
 # runs cases another binary also has names them with TEST_PREFIX, so that no two tests share a name.
 function(qelt_test name)
-  cmake_parse_arguments(ARG "GLOB" "RESOURCE_LOCK;TEST_PREFIX" "SOURCES;DEPS;LABELS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(ARG "GLOB" "RESOURCE_LOCK;TEST_PREFIX" "SOURCES;DEPS;LABELS;ENVIRONMENT;FOLDERS" ${ARGN})
   set(sources ${ARG_SOURCES})
   if(ARG_GLOB)
-    file(GLOB globbed CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+    qelt_glob_sources(globbed FOLDERS ${ARG_FOLDERS})
     list(APPEND sources ${globbed})
   endif()
   set(target qelt_${name}_tests)
@@ -117,4 +129,60 @@ endfunction()
 # qelt_precompile_wx_headers(<target>): window targets compile the toolkit's headers once.
 function(qelt_precompile_wx_headers target)
   target_precompile_headers(${target} PRIVATE "${PROJECT_SOURCE_DIR}/src/grid/wx_pch.h")
+endfunction()
+
+# qelt_check_layers(<folders...>): the folders of src/ from the bottom up. Fails the configuration,
+# naming both folders, when a library of one folder links a library of a folder listed after it,
+# so the layering that the list shows is the one the build has.
+function(qelt_check_layers)
+  set(layers ${ARGN})
+  set(targets "")
+  foreach(folder IN LISTS layers)
+    qelt_collect_targets("${CMAKE_CURRENT_SOURCE_DIR}/${folder}" targets)
+  endforeach()
+  foreach(target IN LISTS targets)
+    qelt_layer_of(${target} own_folder own_index)
+    get_target_property(type ${target} TYPE)
+    set(links "")
+    if(NOT type STREQUAL "INTERFACE_LIBRARY")
+      get_target_property(direct ${target} LINK_LIBRARIES)
+      list(APPEND links ${direct})
+    endif()
+    get_target_property(interface ${target} INTERFACE_LINK_LIBRARIES)
+    list(APPEND links ${interface})
+    foreach(link IN LISTS links)
+      if(NOT TARGET "${link}")
+        continue()
+      endif()
+      qelt_layer_of(${link} link_folder link_index)
+      if(link_index GREATER own_index)
+        message(FATAL_ERROR "src/${own_folder} (${target}) links ${link} of src/${link_folder}, "
+          "which src/CMakeLists.txt lists above it: a folder may only use the folders below it.")
+      endif()
+    endforeach()
+  endforeach()
+endfunction()
+
+# The targets defined in a folder and its subfolders.
+function(qelt_collect_targets directory variable)
+  get_property(here DIRECTORY "${directory}" PROPERTY BUILDSYSTEM_TARGETS)
+  set(all ${${variable}} ${here})
+  get_property(subdirectories DIRECTORY "${directory}" PROPERTY SUBDIRECTORIES)
+  foreach(subdirectory IN LISTS subdirectories)
+    qelt_collect_targets("${subdirectory}" all)
+  endforeach()
+  set(${variable} ${all} PARENT_SCOPE)
+endfunction()
+
+# The top folder of src/ that defines a target and its place in the layer list; -1 outside src/.
+function(qelt_layer_of target folder_variable index_variable)
+  get_target_property(imported ${target} IMPORTED)
+  get_target_property(source_dir ${target} SOURCE_DIR)
+  set(folder "")
+  if(NOT imported AND source_dir MATCHES "^${PROJECT_SOURCE_DIR}/src/([^/]+)")
+    set(folder "${CMAKE_MATCH_1}")
+  endif()
+  list(FIND layers "${folder}" index)
+  set(${folder_variable} "${folder}" PARENT_SCOPE)
+  set(${index_variable} ${index} PARENT_SCOPE)
 endfunction()

@@ -12,7 +12,7 @@
 #include "align/align_marks.h"
 #include "align/alignment_run.h"
 #include "text/language_support.h"
-#include "text/spacing.h"
+#include "textcore/spacing.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 // with its first entry replaced. With an odd first byte the rest is one XML part, read as a main
 // part and as each kind of related part, then written back as text.
 
-#include "office/docx_document.h"
-#include "office/docx_main_part.h"
+#include "office/word/docx_document.h"
+#include "office/word/docx_main_part.h"
 #include "office/package_writer.h"
 #include "office/xml_writer.h"
 

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "formats/docx_format_processor.h"
+#include "formats/word/docx_format_processor.h"
 #include "processor_fuzzing.h"
 #include "text/language_support.h"
 

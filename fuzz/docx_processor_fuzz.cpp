@@ -10,7 +10,7 @@
 #include <unistd.h>
 
 #include "processor_fuzzing.h"
-#include "formats/docx_format_processor.h"
+#include "formats/word/docx_format_processor.h"
 #include "text/language_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -10,8 +10,8 @@
 
 #include "editor/term_insertion.h"
 #include "editor/term_list_items.h"
-#include "text/translation_notes.h"
-#include "text/utf8.h"
+#include "textcore/translation_notes.h"
+#include "textcore/utf8.h"
 #include "text/width_conversion.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "project/memory_search_expression.h"
 #include "project/tm_database.h"
 #include "text/language_support.h"
-#include "text/utf8.h"
+#include "textcore/utf8.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;

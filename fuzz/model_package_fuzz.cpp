@@ -2,7 +2,7 @@
 // the package and through the runtime's reader.
 #include "mt/local/model_package.h"
 
-#include "text/utf8.h"
+#include "textcore/utf8.h"
 
 #include <cstddef>
 #include <cstdint>

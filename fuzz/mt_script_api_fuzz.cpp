@@ -1,7 +1,7 @@
 // The readers a service's reply goes through: json_decode in both modes, and the XML functions
 // with a path taken from the input.
 #include "mt/script/script_api.h"
-#include "dictionary/script_state.h"
+#include "script/script_state.h"
 
 #include <cstddef>
 #include <cstdint>

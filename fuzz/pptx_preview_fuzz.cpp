@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "formats/pptx_format_processor.h"
+#include "formats/powerpoint/pptx_format_processor.h"
 #include "processor_fuzzing.h"
 #include "text/language_support.h"
 

@@ -15,7 +15,7 @@
 #include "project/align_file.h"
 #include "project/data_file.h"
 #include "search/search_engine.h"
-#include "text/utf8.h"
+#include "textcore/utf8.h"
 
 namespace {
 

@@ -8,12 +8,12 @@
 #include <string_view>
 #include <vector>
 
-#include "text/case_mapping.h"
-#include "text/spacing.h"
-#include "text/tokenizer.h"
-#include "text/utf8.h"
-#include "text/vocabulary_table.h"
-#include "text/word_ids.h"
+#include "textcore/case_mapping.h"
+#include "textcore/spacing.h"
+#include "textcore/tokenizer.h"
+#include "textcore/utf8.h"
+#include "textcore/vocabulary_table.h"
+#include "textcore/word_ids.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <unistd.h>
 
 #include "processor_fuzzing.h"
-#include "formats/txt_format_processor.h"
+#include "formats/text/txt_format_processor.h"
 #include "project/data_file.h"
 #include "text/language_support.h"
 

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string_view>
 
-#include "formats/xlsx_cell_display.h"
-#include "formats/xlsx_number_format.h"
+#include "formats/excel/xlsx_cell_display.h"
+#include "formats/excel/xlsx_number_format.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace qelt;

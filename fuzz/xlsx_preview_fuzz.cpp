@@ -10,8 +10,8 @@
 
 #include <unistd.h>
 
-#include "formats/xlsx_bilingual.h"
-#include "formats/xlsx_format_processor.h"
+#include "formats/excel/xlsx_bilingual.h"
+#include "formats/excel/xlsx_format_processor.h"
 #include "processor_fuzzing.h"
 #include "text/language_support.h"
 

@@ -11,7 +11,7 @@
 #include <unistd.h>
 
 #include "processor_fuzzing.h"
-#include "formats/xlsx_format_processor.h"
+#include "formats/excel/xlsx_format_processor.h"
 #include "text/language_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -1,5 +1,5 @@
 // Opens any bytes as a zip archive and reads every entry it indexes, by position and by name.
-#include "text/zip_archive.h"
+#include "base/zip_archive.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -11,7 +11,7 @@
 #include "project/project_file.h"
 #include "project/tm_database.h"
 #include "project/word_codes.h"
-#include "text/spacing.h"
+#include "textcore/spacing.h"
 
 namespace qelt {
 namespace {

@@ -7,8 +7,8 @@
 #include "project/dictionary_database.h"
 #include "project/project_file.h"
 #include "text/language_support.h"
-#include "text/spacing.h"
-#include "text/tokenizer.h"
+#include "textcore/spacing.h"
+#include "textcore/tokenizer.h"
 
 namespace qelt {
 namespace {

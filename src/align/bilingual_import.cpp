@@ -6,7 +6,7 @@
 #include "project/project_file.h"
 #include "project/text_file.h"
 #include "text/language_support.h"
-#include "text/line_splitting.h"
+#include "textcore/line_splitting.h"
 
 namespace qelt {
 namespace {

@@ -14,7 +14,7 @@
 #include "align/match_counts.h"
 #include "align/sentence_aligner_search.h"
 #include "align/sparse_lattice.h"
-#include "text/word_ids.h"
+#include "textcore/word_ids.h"
 
 namespace qelt {
 namespace {

@@ -6,7 +6,7 @@
 #include "app/frame_texts.h"
 #include "app/main_frame.h"
 #include "app/main_window_list.h"
-#include "text/utf8.h"
+#include "textcore/utf8.h"
 
 namespace qelt::app {
 

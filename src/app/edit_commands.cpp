@@ -5,7 +5,7 @@
 
 #include "app/command_ids.h"
 #include "grid/edit_target.h"
-#include "text/utf8.h"
+#include "textcore/utf8.h"
 
 namespace qelt::app {
 

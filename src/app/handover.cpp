@@ -12,7 +12,7 @@
 #include "app/start_command.h"
 #include "platform/folders.h"
 #include "platform/named_mutex.h"
-#include "text/utf8.h"
+#include "textcore/utf8.h"
 
 namespace qelt::app {
 

@@ -27,7 +27,7 @@
 #include "platform/file_descriptor.h"
 #include "projectview/layout_keeper.h"
 #include "projectview/panel_layout.h"
-#include "text/utf8.h"
+#include "textcore/utf8.h"
 
 namespace qelt::app {
 

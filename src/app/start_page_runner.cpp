@@ -8,7 +8,7 @@
 #include "browser/browser_list.h"
 #include "browser/client_scheme_host.h"
 #include "browser/start_page.h"
-#include "text/utf8.h"
+#include "textcore/utf8.h"
 
 namespace qelt::app {
 

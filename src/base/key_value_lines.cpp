@@ -1,7 +1,7 @@
 #include "base/key_value_lines.h"
 
-#include "text/line_splitting.h"
-#include "text/spacing.h"
+#include "textcore/line_splitting.h"
+#include "textcore/spacing.h"
 
 #include <map>
 

@@ -1,6 +1,6 @@
 #include "base/language_names.h"
 
-#include "text/utf8.h"
+#include "textcore/utf8.h"
 
 namespace qelt {
 

@@ -4,7 +4,7 @@
 #include "base/json_value.h"
 #include "base/registry_blob.h"
 #include "platform/secret_protection.h"
-#include "text/utf8.h"
+#include "textcore/utf8.h"
 
 #include <atomic>
 #include <cctype>

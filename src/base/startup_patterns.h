@@ -2,7 +2,7 @@
 // Patterns and name sets read by prompt templates, the group-server address check and the
 // JSON reader.
 
-#include "text/regex_text.h"
+#include "textcore/regex_text.h"
 
 #include <boost/regex.hpp>
 

@@ -1,6 +1,6 @@
 #include "base/utf32.h"
 
-#include "text/utf8.h"
+#include "textcore/utf8.h"
 
 namespace qelt {
 

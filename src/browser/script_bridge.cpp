@@ -1,7 +1,7 @@
 #include "browser/script_bridge.h"
 
 #include "base/json_value.h"
-#include "text/utf8.h"
+#include "textcore/utf8.h"
 
 #include <algorithm>
 #include <charconv>

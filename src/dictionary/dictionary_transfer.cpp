@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "formats/xlsx_bilingual.h"
+#include "formats/excel/xlsx_bilingual.h"
 #include "platform/file_descriptor.h"
 #include "platform/mapped_file.h"
 #include "project/file_imports.h"
@@ -10,8 +10,8 @@
 #include "project/project_file.h"
 #include "project/text_file.h"
 #include "text/bilingual_detection.h"
-#include "text/line_splitting.h"
-#include "text/utf8.h"
+#include "textcore/line_splitting.h"
+#include "textcore/utf8.h"
 
 namespace qelt {
 namespace {

@@ -10,7 +10,7 @@
 #include <wx/textctrl.h>
 #include <wx/toplevel.h>
 
-#include "text/utf8.h"
+#include "textcore/utf8.h"
 
 namespace qelt {
 namespace {

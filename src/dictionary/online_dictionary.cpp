@@ -1,7 +1,7 @@
 #include "dictionary/online_dictionary.h"
 
 #include "base/json_value.h"
-#include "text/utf8.h"
+#include "textcore/utf8.h"
 
 #include <lua5.4/lua.hpp>
 

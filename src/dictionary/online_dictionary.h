@@ -5,7 +5,7 @@
 // sandboxed script state, with "encode_url" as the one function of the program they may call.
 
 #include "dictionary/reference_dictionary_manager.h"
-#include "dictionary/script_state.h"
+#include "script/script_state.h"
 
 #include <functional>
 #include <memory>

@@ -6,9 +6,9 @@
 #include "base/key_value_lines.h"
 #include "platform/file_descriptor.h"
 #include "platform/mapped_file.h"
-#include "text/line_splitting.h"
-#include "text/spacing.h"
-#include "text/utf8.h"
+#include "textcore/line_splitting.h"
+#include "textcore/spacing.h"
+#include "textcore/utf8.h"
 
 namespace qelt {
 namespace {

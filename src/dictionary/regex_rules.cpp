@@ -4,7 +4,7 @@
 #include "platform/file_descriptor.h"
 #include "platform/mapped_file.h"
 #include "project/project_io.h"
-#include "text/utf8.h"
+#include "textcore/utf8.h"
 
 namespace qelt {
 namespace {

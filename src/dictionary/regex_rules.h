@@ -14,7 +14,7 @@
 
 #include "project/dictionary_database.h"
 #include "project/image_io.h"
-#include "text/regex_text.h"
+#include "textcore/regex_text.h"
 
 namespace qelt {
 

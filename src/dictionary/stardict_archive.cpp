@@ -3,7 +3,7 @@
 #include "base/compression.h"
 #include "base/stardict_tables.h"
 #include "dictionary/reference_dictionary.h"
-#include "text/utf8.h"
+#include "textcore/utf8.h"
 
 #include <bzlib.h>
 

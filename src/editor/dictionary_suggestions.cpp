@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <set>
 
-#include "text/case_mapping.h"
-#include "text/translation_notes.h"
-#include "text/utf8.h"
+#include "textcore/case_mapping.h"
+#include "textcore/translation_notes.h"
+#include "textcore/utf8.h"
 
 namespace qelt {
 

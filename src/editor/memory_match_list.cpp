@@ -1,6 +1,6 @@
 #include "editor/memory_match_list.h"
 
-#include "text/utf8.h"
+#include "textcore/utf8.h"
 
 namespace qelt {
 

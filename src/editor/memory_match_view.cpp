@@ -9,7 +9,7 @@
 
 #include "editor/memory_match_list.h"
 #include "editor/section_limits.h"
-#include "text/utf8.h"
+#include "textcore/utf8.h"
 
 namespace qelt {
 

@@ -6,7 +6,7 @@
 #include "project/data_file.h"
 #include "project/project_file.h"
 #include "project/reference_project.h"
-#include "text/utf8.h"
+#include "textcore/utf8.h"
 
 namespace qelt {
 

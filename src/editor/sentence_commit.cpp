@@ -4,9 +4,9 @@
 
 #include "project/data_file.h"
 #include "project/project_file.h"
-#include "text/case_mapping.h"
-#include "text/character_tables.h"
-#include "text/utf8.h"
+#include "textcore/case_mapping.h"
+#include "textcore/character_tables.h"
+#include "textcore/utf8.h"
 
 namespace qelt {
 

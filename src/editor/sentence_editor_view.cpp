@@ -8,7 +8,7 @@
 #include "project/data_file.h"
 #include "project/project_file.h"
 #include "text/language_support.h"
-#include "text/utf8.h"
+#include "textcore/utf8.h"
 
 #include <wx/dc.h>
 #include <wx/settings.h>

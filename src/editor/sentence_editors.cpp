@@ -3,7 +3,7 @@
 #include "editor/tag_keys.h"
 #include "grid/grid_keys.h"
 #include "project/project_file.h"
-#include "text/utf8.h"
+#include "textcore/utf8.h"
 
 #include <wx/utils.h>
 

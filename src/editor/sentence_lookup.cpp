@@ -3,8 +3,8 @@
 #include <chrono>
 
 #include "project/data_file.h"
-#include "text/spacing.h"
-#include "text/utf8.h"
+#include "textcore/spacing.h"
+#include "textcore/utf8.h"
 
 namespace qelt {
 

@@ -10,8 +10,8 @@
 #include "editor/source_terms.h"
 #include "editor/work_panel_lookups.h"
 #include "project/data_file.h"
-#include "text/spacing.h"
-#include "text/utf8.h"
+#include "textcore/spacing.h"
+#include "textcore/utf8.h"
 
 namespace qelt {
 

@@ -6,7 +6,7 @@
 #include "editor/sentence_editors.h"
 #include "editor/work_panel_lookups.h"
 #include "grid/scintilla_inplace_editor.h"
-#include "text/character_tables.h"
+#include "textcore/character_tables.h"
 
 namespace qelt {
 

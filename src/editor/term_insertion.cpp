@@ -1,8 +1,8 @@
 #include "editor/term_insertion.h"
 
-#include "text/spacing.h"
-#include "text/translation_notes.h"
-#include "text/utf8.h"
+#include "textcore/spacing.h"
+#include "textcore/translation_notes.h"
+#include "textcore/utf8.h"
 
 namespace qelt {
 

@@ -3,7 +3,7 @@
 #include <set>
 #include <utility>
 
-#include "text/utf8.h"
+#include "textcore/utf8.h"
 
 namespace qelt {
 

@@ -10,7 +10,7 @@
 
 #include "editor/section_limits.h"
 #include "grid/wx_text.h"
-#include "text/spacing.h"
+#include "textcore/spacing.h"
 
 namespace qelt {
 

@@ -2,7 +2,7 @@
 
 #include "grid/dc_text_measurer.h"
 #include "grid/wx_text.h"
-#include "text/utf8.h"
+#include "textcore/utf8.h"
 
 #include <wx/dcscreen.h>
 #include <wx/settings.h>

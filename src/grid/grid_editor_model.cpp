@@ -1,7 +1,7 @@
 #include "grid/grid_editor_model.h"
 
 #include "grid/edit_target.h"
-#include "text/utf8.h"
+#include "textcore/utf8.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #include "grid/rtf_reader.h"
 
-#include "text/utf8.h"
+#include "textcore/utf8.h"
 
 #include <algorithm>
 #include <cctype>

@@ -4,7 +4,7 @@
 #include "grid/grid_keys.h"
 #include "grid/text_layout.h"
 #include "grid/wx_text.h"
-#include "text/utf8.h"
+#include "textcore/utf8.h"
 
 #include <wx/dcclient.h>
 #include <wx/settings.h>

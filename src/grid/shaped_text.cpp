@@ -1,6 +1,6 @@
 #include "grid/shaped_text.h"
 
-#include "text/utf8.h"
+#include "textcore/utf8.h"
 
 #include <wx/fontutil.h>
 #include <wx/graphics.h>

@@ -1,6 +1,6 @@
 #include "grid/wx_text.h"
 
-#include "text/utf8.h"
+#include "textcore/utf8.h"
 
 namespace qelt::grid {
 

@@ -1,10 +1,10 @@
 #include "mt/term_placeholders.h"
 
 #include "project/project_term_matcher.h"
-#include "text/character_tables.h"
-#include "text/tokenizer.h"
-#include "text/translation_notes.h"
-#include "text/utf8.h"
+#include "textcore/character_tables.h"
+#include "textcore/tokenizer.h"
+#include "textcore/translation_notes.h"
+#include "textcore/utf8.h"
 
 #include <vector>
 

@@ -1,7 +1,7 @@
 #include "office/csv.h"
 
 #include "text/bilingual_detection.h"
-#include "text/spacing.h"
+#include "textcore/spacing.h"
 
 namespace qelt {
 

@@ -5,7 +5,7 @@
 
 #include "office/theme.h"
 #include "office/xml_document.h"
-#include "text/zip_archive.h"
+#include "base/zip_archive.h"
 
 #include <cstddef>
 #include <cstdint>

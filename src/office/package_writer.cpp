@@ -5,7 +5,7 @@
 #include "base/compression.h"
 #include "office/xml_text.h"
 #include "platform/file_descriptor.h"
-#include "text/zip_archive.h"
+#include "base/zip_archive.h"
 
 #include <zlib.h>
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string_view>
 
-#include "formats/txt_format_processor.h"
+#include "formats/text/txt_format_processor.h"
 #include "project/data_file.h"
 
 namespace qelt {

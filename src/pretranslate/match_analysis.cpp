@@ -11,8 +11,8 @@
 #include "project/data_file.h"
 #include "project/project_file.h"
 #include "project/tm_search_task_manager.h"
-#include "text/vocabulary_table.h"
-#include "text/word_ids.h"
+#include "textcore/vocabulary_table.h"
+#include "textcore/word_ids.h"
 
 namespace qelt {
 namespace {

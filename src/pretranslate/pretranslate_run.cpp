@@ -11,7 +11,7 @@
 #include "project/language_variables.h"
 #include "project/project_file.h"
 #include "text/language_support.h"
-#include "text/translation_notes.h"
+#include "textcore/translation_notes.h"
 
 namespace qelt {
 namespace {

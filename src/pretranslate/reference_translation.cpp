@@ -6,7 +6,7 @@
 #include "project/base_file.h"
 #include "project/data_file.h"
 #include "text/bilingual_detection.h"
-#include "text/character_tables.h"
+#include "textcore/character_tables.h"
 
 namespace qelt {
 namespace {

@@ -1,8 +1,8 @@
 #include "pretranslate/sentence_source.h"
 
 #include "project/data_file.h"
-#include "text/character_tables.h"
-#include "text/utf8.h"
+#include "textcore/character_tables.h"
+#include "textcore/utf8.h"
 
 namespace qelt {
 

@@ -10,7 +10,7 @@
 #include "project/memory_lookup.h"
 #include "project/project_file.h"
 #include "project/tm_search_engine.h"
-#include "text/spacing.h"
+#include "textcore/spacing.h"
 #include "text/width_conversion.h"
 
 namespace qelt {

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "project/word_codes.h"
-#include "text/vocabulary_table.h"
+#include "textcore/vocabulary_table.h"
 
 namespace qelt {
 

@@ -4,7 +4,7 @@
 
 #include "preview/bullets.h"
 
-#include "office/pptx_presentation.h"
+#include "office/powerpoint/pptx_presentation.h"
 #include "office/xml_document.h"
 #include "office/xml_text.h"
 #include "preview/element_attributes.h"
@@ -14,7 +14,7 @@
 #include "preview/slide_colors.h"
 #include "preview/svg_generator.h"
 #include "preview/symbol_font_map.h"
-#include "text/utf8.h"
+#include "textcore/utf8.h"
 
 #include <algorithm>
 #include <array>

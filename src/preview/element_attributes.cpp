@@ -1,6 +1,6 @@
 #include "preview/element_attributes.h"
 
-#include "office/docx_model.h"
+#include "office/word/docx_model.h"
 #include "office/xml_document.h"
 #include "office/xml_text.h"
 

@@ -3,7 +3,7 @@
 // formulas combine numbers and other guides with the seventeen operators of the DrawingML guide
 // language. Guides are evaluated on first use and remembered for the rest of one path.
 
-#include "text/vocabulary_table.h"
+#include "textcore/vocabulary_table.h"
 
 #include <cstdint>
 #include <optional>

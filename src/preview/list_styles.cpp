@@ -1,6 +1,6 @@
 #include "preview/list_styles.h"
 
-#include "office/pptx_presentation.h"
+#include "office/powerpoint/pptx_presentation.h"
 #include "office/xml_document.h"
 #include "office/xml_text.h"
 #include "preview/element_attributes.h"

@@ -2,7 +2,7 @@
 
 #include "office/startup_tables.h"
 #include "resources/resource_archive.h"
-#include "text/zip_archive.h"
+#include "base/zip_archive.h"
 
 #include <memory>
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "office/docx_model.h"
+#include "office/word/docx_model.h"
 #include "office/xml_text.h"
 #include "preview/number_text.h"
 

@@ -1,6 +1,6 @@
 #include "preview/slide_colors.h"
 
-#include "office/pptx_presentation.h"
+#include "office/powerpoint/pptx_presentation.h"
 #include "office/xml_document.h"
 #include "office/xml_text.h"
 #include "preview/color_space.h"

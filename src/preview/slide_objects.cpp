@@ -6,7 +6,7 @@
 #include "preview/slide_markup.h"
 #include "preview/slide_placeholders.h"
 #include "preview/svg_generator.h"
-#include "text/zip_archive.h"
+#include "base/zip_archive.h"
 
 namespace qelt {
 

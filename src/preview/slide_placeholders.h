@@ -5,7 +5,7 @@
 #include <optional>
 #include <string_view>
 
-#include "office/pptx_presentation.h"
+#include "office/powerpoint/pptx_presentation.h"
 #include "preview/list_styles.h"
 
 namespace qelt {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "office/drawingml.h"
-#include "office/pptx_presentation.h"
+#include "office/powerpoint/pptx_presentation.h"
 #include "preview/css_class_pool.h"
 #include "preview/shape_transform.h"
 

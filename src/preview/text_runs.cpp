@@ -3,7 +3,7 @@
 
 #include "preview/text_runs.h"
 
-#include "office/pptx_presentation.h"
+#include "office/powerpoint/pptx_presentation.h"
 #include "office/xml_document.h"
 #include "office/xml_text.h"
 #include "preview/css_text.h"

@@ -7,7 +7,7 @@
 
 #include "office/xml_text.h"
 #include "preview/number_text.h"
-#include "text/charset_conversion.h"
+#include "textcore/charset_conversion.h"
 
 namespace qelt {
 

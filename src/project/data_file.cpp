@@ -6,7 +6,7 @@
 #include "project/project_file.h"
 #include "project/project_io.h"
 #include "text/language_support.h"
-#include "text/spacing.h"
+#include "textcore/spacing.h"
 
 namespace qelt {
 

@@ -14,7 +14,7 @@
 
 #include "platform/mapped_file.h"
 #include "project/word_codes.h"
-#include "text/vocabulary_table.h"
+#include "textcore/vocabulary_table.h"
 
 namespace qelt {
 

@@ -8,7 +8,7 @@
 #include "project/project_file.h"
 #include "project/tm_database.h"
 #include "project/word_codes.h"
-#include "text/utf8.h"
+#include "textcore/utf8.h"
 
 namespace qelt {
 

@@ -3,7 +3,7 @@
 #include "project/base_file.h"
 #include "project/project_file.h"
 #include "project/translation_record.h"
-#include "text/spacing.h"
+#include "textcore/spacing.h"
 
 namespace qelt {
 namespace {

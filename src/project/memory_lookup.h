@@ -19,8 +19,8 @@
 #include "project/tm_search_engine.h"
 #include "project/tm_search_index.h"
 #include "project/word_codes.h"
-#include "text/vocabulary_table.h"
-#include "text/word_ids.h"
+#include "textcore/vocabulary_table.h"
+#include "textcore/word_ids.h"
 
 namespace qelt {
 

@@ -14,10 +14,10 @@
 #include <utility>
 #include <vector>
 
-#include "text/regex_text.h"
+#include "textcore/regex_text.h"
 #include "project/tm_search_engine.h"
-#include "text/vocabulary_table.h"
-#include "text/word_ids.h"
+#include "textcore/vocabulary_table.h"
+#include "textcore/word_ids.h"
 
 namespace qelt {
 

@@ -17,7 +17,7 @@
 #include "project/project_io.h"
 #include "project/reference_project.h"
 #include "text/language_support.h"
-#include "text/utf8.h"
+#include "textcore/utf8.h"
 
 namespace qelt {
 

@@ -6,7 +6,7 @@
 #include "text/japanese_support.h"
 #include "text/language_support.h"
 #include "text/morphology_dictionary.h"
-#include "text/tokenizer.h"
+#include "textcore/tokenizer.h"
 
 namespace qelt {
 namespace {

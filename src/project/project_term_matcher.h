@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "project/dictionary_database.h"
-#include "text/vocabulary_table.h"
-#include "text/word_ids.h"
+#include "textcore/vocabulary_table.h"
+#include "textcore/word_ids.h"
 
 namespace qelt {
 

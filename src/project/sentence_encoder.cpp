@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "project/text_file.h"
-#include "text/tokenizer.h"
-#include "text/utf8.h"
+#include "textcore/tokenizer.h"
+#include "textcore/utf8.h"
 
 namespace qelt {
 namespace {

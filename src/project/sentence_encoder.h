@@ -13,7 +13,7 @@
 
 #include "base/worker_pool.h"
 #include "project/word_codes.h"
-#include "text/vocabulary_table.h"
+#include "textcore/vocabulary_table.h"
 
 namespace qelt {
 

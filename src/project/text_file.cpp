@@ -1,9 +1,9 @@
 #include "project/text_file.h"
 
 #include "platform/mapped_file.h"
-#include "text/charset_conversion.h"
+#include "textcore/charset_conversion.h"
 #include "text/text_classifier.h"
-#include "text/utf8.h"
+#include "textcore/utf8.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -22,8 +22,8 @@
 #include "project/project_file.h"
 #include "project/text_file.h"
 #include "text/language_support.h"
-#include "text/spacing.h"
-#include "text/utf8.h"
+#include "textcore/spacing.h"
+#include "textcore/utf8.h"
 
 namespace qelt {
 

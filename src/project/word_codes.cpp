@@ -1,7 +1,7 @@
 #include "project/word_codes.h"
 
-#include "text/character_tables.h"
-#include "text/utf8.h"
+#include "textcore/character_tables.h"
+#include "textcore/utf8.h"
 
 namespace qelt {
 namespace {

@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "text/vocabulary_table.h"
-#include "text/word_ids.h"
+#include "textcore/vocabulary_table.h"
+#include "textcore/word_ids.h"
 
 namespace qelt {
 

@@ -3,7 +3,7 @@
 #include <set>
 #include <sstream>
 
-#include "formats/txt_format_processor.h"
+#include "formats/text/txt_format_processor.h"
 #include "office/csv.h"
 #include "platform/file_descriptor.h"
 #include "project/data_file.h"

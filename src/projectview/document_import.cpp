@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <optional>
 
-#include "formats/txt_format_processor.h"
-#include "formats/xlsx_bilingual.h"
+#include "formats/text/txt_format_processor.h"
+#include "formats/excel/xlsx_bilingual.h"
 #include "project/data_file.h"
 
 namespace qelt {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "formats/xlsx_bilingual.h"
+#include "formats/excel/xlsx_bilingual.h"
 #include "office/csv.h"
 #include "platform/file_descriptor.h"
 #include "project/file_imports.h"

@@ -4,7 +4,7 @@
 #include "grid/file_dialogs.h"
 #include "grid/wx_text.h"
 #include "projectview/project_dialogs.h"
-#include "text/utf8.h"
+#include "textcore/utf8.h"
 
 #include <wx/choicdlg.h>
 #include <wx/msgdlg.h>

@@ -15,7 +15,7 @@
 #include "projectview/select_file_dialog.h"
 #include "projectview/transfer_questions.h"
 #include "projectview/tree_menus.h"
-#include "text/utf8.h"
+#include "textcore/utf8.h"
 
 #include <wx/choicdlg.h>
 #include <wx/clipbrd.h>

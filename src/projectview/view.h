@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "project/project_file.h"
-#include "text/regex_text.h"
+#include "textcore/regex_text.h"
 
 class wxWindow;
 

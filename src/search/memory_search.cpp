@@ -11,8 +11,8 @@
 #include "project/project_file.h"
 #include "project/text_file.h"
 #include "project/tm_database.h"
-#include "text/rtf_builder.h"
-#include "text/utf8.h"
+#include "textcore/rtf_builder.h"
+#include "textcore/utf8.h"
 
 namespace qelt {
 namespace {

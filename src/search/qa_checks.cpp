@@ -6,8 +6,8 @@
 #include "project/project_file.h"
 #include "project/tag_code.h"
 #include "project/word_codes.h"
-#include "text/spacing.h"
-#include "text/utf8.h"
+#include "textcore/spacing.h"
+#include "textcore/utf8.h"
 
 namespace qelt {
 namespace {

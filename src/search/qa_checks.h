@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "project/project_term_matcher.h"
-#include "text/tokenizer.h"
+#include "textcore/tokenizer.h"
 
 namespace qelt {
 

@@ -2,9 +2,9 @@
 
 #include "project/word_codes.h"
 #include "project/project_file.h"
-#include "text/case_mapping.h"
+#include "textcore/case_mapping.h"
 #include "text/language_support.h"
-#include "text/utf8.h"
+#include "textcore/utf8.h"
 
 namespace qelt {
 namespace {

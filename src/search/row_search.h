@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "text/regex_text.h"
+#include "textcore/regex_text.h"
 
 namespace qelt {
 

@@ -7,9 +7,9 @@
 #include <string_view>
 #include <utility>
 
-#include "text/case_mapping.h"
-#include "text/character_tables.h"
-#include "text/utf8.h"
+#include "textcore/case_mapping.h"
+#include "textcore/character_tables.h"
+#include "textcore/utf8.h"
 
 namespace qelt {
 namespace {

@@ -1,9 +1,9 @@
 #include "search/side_search.h"
 
 #include "search/search_parameter.h"
-#include "text/case_mapping.h"
-#include "text/character_tables.h"
-#include "text/utf8.h"
+#include "textcore/case_mapping.h"
+#include "textcore/character_tables.h"
+#include "textcore/utf8.h"
 
 namespace qelt {
 

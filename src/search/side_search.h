@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "text/regex_text.h"
+#include "textcore/regex_text.h"
 
 namespace qelt {
 

@@ -4,7 +4,7 @@
 
 #include "base/compression.h"
 #include "base/key_value_lines.h"
-#include "text/line_splitting.h"
+#include "textcore/line_splitting.h"
 
 #include <array>
 #include <utility>

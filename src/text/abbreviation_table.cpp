@@ -8,9 +8,9 @@
 #include "platform/file_descriptor.h"
 #include "base/user_data_folder.h"
 #include "text/language_model.h"
-#include "text/line_splitting.h"
-#include "text/spacing.h"
-#include "text/utf8.h"
+#include "textcore/line_splitting.h"
+#include "textcore/spacing.h"
+#include "textcore/utf8.h"
 
 namespace qelt {
 

@@ -1,9 +1,9 @@
 #include "text/bilingual_detection.h"
 
-#include "text/character_tables.h"
-#include "text/line_splitting.h"
-#include "text/spacing.h"
-#include "text/utf8.h"
+#include "textcore/character_tables.h"
+#include "textcore/line_splitting.h"
+#include "textcore/spacing.h"
+#include "textcore/utf8.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #include "text/european_sentence_splitter.h"
 
-#include "text/character_tables.h"
+#include "textcore/character_tables.h"
 #include "text/sentence_walk.h"
 
 namespace qelt {

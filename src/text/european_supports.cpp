@@ -2,9 +2,9 @@
 
 #include <array>
 
-#include "text/character_tables.h"
+#include "textcore/character_tables.h"
 #include "text/language_model.h"
-#include "text/utf8.h"
+#include "textcore/utf8.h"
 
 namespace qelt {
 

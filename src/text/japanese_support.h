@@ -3,7 +3,7 @@
 // character, and a lexicon relating word forms and phrases for term matching.
 
 #include "text/language_support.h"
-#include "text/vocabulary_table.h"
+#include "textcore/vocabulary_table.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,8 +1,8 @@
 #include "text/korean_support.h"
 
-#include "text/character_tables.h"
+#include "textcore/character_tables.h"
 #include "text/cjk_sentence_splitter.h"
-#include "text/utf8.h"
+#include "textcore/utf8.h"
 #include "text/language_model.h"
 
 #include <algorithm>

@@ -4,7 +4,7 @@
 
 #include "text/language_support.h"
 #include "text/morphology_dictionary.h"
-#include "text/vocabulary_table.h"
+#include "textcore/vocabulary_table.h"
 #include "text/wide_vocabulary_table.h"
 
 #include <cstddef>

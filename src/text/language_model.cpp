@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "base/user_data_folder.h"
-#include "text/line_splitting.h"
-#include "text/zip_archive.h"
+#include "textcore/line_splitting.h"
+#include "base/zip_archive.h"
 
 namespace qelt {
 

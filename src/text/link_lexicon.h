@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "text/vocabulary_table.h"
+#include "textcore/vocabulary_table.h"
 
 namespace qelt {
 

@@ -8,7 +8,7 @@
 #include "platform/file_descriptor.h"
 #include "base/user_data_folder.h"
 #include "text/language_support.h"
-#include "text/utf8.h"
+#include "textcore/utf8.h"
 
 namespace qelt {
 

@@ -2,7 +2,7 @@
 // The user's segmentation rules: per language, patterns that add or remove sentence starts
 // after the language's own splitter has run. Kept in "segment.rule" in the user data folder.
 
-#include "text/regex_text.h"
+#include "textcore/regex_text.h"
 
 #include <cstdint>
 #include <map>

@@ -1,8 +1,8 @@
 #include "text/sentence_walk.h"
 
-#include "text/character_tables.h"
-#include "text/tokenizer.h"
-#include "text/utf8.h"
+#include "textcore/character_tables.h"
+#include "textcore/tokenizer.h"
+#include "textcore/utf8.h"
 
 namespace qelt {
 

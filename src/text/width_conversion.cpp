@@ -1,9 +1,9 @@
 #include "text/width_conversion.h"
 
-#include "text/character_tables.h"
-#include "text/punctuation_tables.h"
-#include "text/tokenizer.h"
-#include "text/utf8.h"
+#include "textcore/character_tables.h"
+#include "textcore/punctuation_tables.h"
+#include "textcore/tokenizer.h"
+#include "textcore/utf8.h"
 
 #include <algorithm>
 

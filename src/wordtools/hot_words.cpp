@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "text/spacing.h"
+#include "textcore/spacing.h"
 #include "wordtools/word_counting.h"
 
 namespace qelt {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "base/task_runner.h"
-#include "text/vocabulary_table.h"
+#include "textcore/vocabulary_table.h"
 #include "wordtools/word_freq_source.h"
 
 namespace qelt {

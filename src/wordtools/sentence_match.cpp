@@ -3,10 +3,10 @@
 #include <set>
 
 #include "text/language_support.h"
-#include "text/regex_text.h"
-#include "text/tokenizer.h"
-#include "text/utf8.h"
-#include "text/word_ids.h"
+#include "textcore/regex_text.h"
+#include "textcore/tokenizer.h"
+#include "textcore/utf8.h"
+#include "textcore/word_ids.h"
 
 namespace qelt {
 namespace {

@@ -7,7 +7,7 @@
 #include <functional>
 #include <vector>
 
-#include "text/vocabulary_table.h"
+#include "textcore/vocabulary_table.h"
 #include "wordtools/word_freq_source.h"
 
 namespace qelt {

@@ -5,9 +5,9 @@
 #include <span>
 #include <stdexcept>
 
-#include "text/character_tables.h"
-#include "text/utf8.h"
-#include "text/word_ids.h"
+#include "textcore/character_tables.h"
+#include "textcore/utf8.h"
+#include "textcore/word_ids.h"
 
 namespace qelt {
 

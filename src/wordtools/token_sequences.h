@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "text/vocabulary_table.h"
+#include "textcore/vocabulary_table.h"
 #include "wordtools/key_table.h"
 #include "wordtools/word_freq_source.h"
 

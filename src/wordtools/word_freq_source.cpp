@@ -7,7 +7,7 @@
 #include "project/data_file.h"
 #include "project/tm_database.h"
 #include "project/word_codes.h"
-#include "text/spacing.h"
+#include "textcore/spacing.h"
 
 namespace qelt {
 namespace {

@@ -11,7 +11,7 @@
 #include "dictionary_entries.h"
 #include "project/dictionary_database.h"
 #include "text/language_support.h"
-#include "text/spacing.h"
+#include "textcore/spacing.h"
 
 namespace qelt {
 namespace {

@@ -43,7 +43,7 @@
 #include "editor/sentence_editors.h"
 #include "editor/tabbed_aux_panel.h"
 #include "editor/translation_work_panel.h"
-#include "formats/txt_format_processor.h"
+#include "formats/text/txt_format_processor.h"
 #include "grid/grid_resources.h"
 #include "project/data_file.h"
 #include "project/lookup_test_support.h"
@@ -55,7 +55,7 @@
 #include "testing/temp_dir.h"
 #include "testing/test_home.h"
 #include "testing/ui.h"
-#include "text/utf8.h"
+#include "textcore/utf8.h"
 #include "user_settings.h"
 #include "web_test_support.h"
 

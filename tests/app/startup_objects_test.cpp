@@ -3,7 +3,7 @@
 #include "base/user_data_folder.h"
 #include "dictionary/reference_dictionary_manager.h"
 #include "dictionary/regex_rules.h"
-#include "formats/txt_format_processor.h"
+#include "formats/text/txt_format_processor.h"
 #include "project/data_file.h"
 #include "project/file_format_processor.h"
 #include "project/project_file.h"

@@ -10,7 +10,7 @@
 
 #include "dictionary/test_rules.h"
 #include "testing/temp_dir.h"
-#include "text/utf8.h"
+#include "textcore/utf8.h"
 
 namespace qelt {
 namespace {

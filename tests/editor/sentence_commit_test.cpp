@@ -9,7 +9,7 @@
 #include "editor/tagged_test_processor.h"
 #include "project/data_file.h"
 #include "project/project_file.h"
-#include "text/case_mapping.h"
+#include "textcore/case_mapping.h"
 #include "text/language_support.h"
 
 namespace qelt {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "formats/docx_format_processor.h"
+#include "formats/word/docx_format_processor.h"
 #include "text/language_support.h"
 #include "testing/temp_dir.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "text/utf8.h"
+#include "textcore/utf8.h"
 
 namespace qelt {
 namespace {

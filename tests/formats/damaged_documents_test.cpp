@@ -12,7 +12,7 @@
 #include "testing/named_pipe.h"
 #include "testing/peak_memory.h"
 #include "testing/stored_zip.h"
-#include "text/zip_archive.h"
+#include "base/zip_archive.h"
 
 namespace qelt {
 namespace {

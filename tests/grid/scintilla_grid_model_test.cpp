@@ -2,7 +2,7 @@
 
 #include "grid/edit_target.h"
 #include "grid/fake_text_measurer.h"
-#include "text/utf8.h"
+#include "textcore/utf8.h"
 
 #include <gtest/gtest.h>
 

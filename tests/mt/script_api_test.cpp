@@ -1,4 +1,4 @@
-#include "dictionary/script_state.h"
+#include "script/script_state.h"
 #include "mt/script_fixture.h"
 
 #include <gtest/gtest.h>

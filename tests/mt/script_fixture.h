@@ -1,7 +1,7 @@
 #pragma once
 // Small helpers of the script tests: fixture scripts and one-line evaluation in a sandboxed state.
 
-#include "dictionary/script_state.h"
+#include "script/script_state.h"
 
 #include <memory>
 #include <string>

@@ -1,5 +1,5 @@
 #include "mt/script/script_api.h"
-#include "dictionary/script_state.h"
+#include "script/script_state.h"
 #include "mt/script_fixture.h"
 
 #include "base/tick_source.h"

@@ -1,6 +1,6 @@
 #include "office/package_writer.h"
 #include "office/xml_writer.h"
-#include "office/docx_test_support.h"
+#include "office/word/docx_test_support.h"
 #include "office/zip_builder.h"
 #include "testing/temp_dir.h"
 

@@ -1,6 +1,6 @@
 #include "office/xml_text.h"
 
-#include "text/utf8.h"
+#include "textcore/utf8.h"
 
 #include <gtest/gtest.h>
 

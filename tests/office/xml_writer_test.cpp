@@ -1,5 +1,5 @@
 #include "office/xml_writer.h"
-#include "office/docx_test_support.h"
+#include "office/word/docx_test_support.h"
 
 #include <gtest/gtest.h>
 

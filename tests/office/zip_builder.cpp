@@ -1,7 +1,7 @@
 #include "office/zip_builder.h"
 
 #include "base/compression.h"
-#include "text/zip_archive.h"
+#include "base/zip_archive.h"
 
 #include <zlib.h>
 

@@ -3,7 +3,7 @@
 // whose XML the test writes, zipped and opened through the PowerPoint model, so that colours,
 // fills and lines resolve through the same links as in a real deck.
 
-#include "office/pptx_presentation.h"
+#include "office/powerpoint/pptx_presentation.h"
 
 #include <memory>
 #include <string>

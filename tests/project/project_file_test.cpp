@@ -19,7 +19,7 @@
 #include "project/test_format_processor.h"
 #include "testing/named_pipe.h"
 #include "testing/temp_dir.h"
-#include "text/utf8.h"
+#include "textcore/utf8.h"
 
 namespace qelt {
 namespace {

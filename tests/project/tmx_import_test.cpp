@@ -14,7 +14,7 @@
 #include "project/project_file.h"
 #include "testing/named_pipe.h"
 #include "testing/temp_dir.h"
-#include "text/utf8.h"
+#include "textcore/utf8.h"
 
 namespace qelt {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "formats/docx_test_documents.h"
+#include "formats/word/docx_test_documents.h"
 #include "project/data_file.h"
 #include "projectview/small_tmpfs.h"
 #include "testing/temp_dir.h"

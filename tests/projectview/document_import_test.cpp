@@ -4,8 +4,8 @@
 
 #include <fstream>
 
-#include "formats/docx_test_documents.h"
-#include "formats/txt_format_processor.h"
+#include "formats/word/docx_test_documents.h"
+#include "formats/text/txt_format_processor.h"
 #include "project/test_format_processor.h"
 #include "project/data_file.h"
 #include "testing/temp_dir.h"

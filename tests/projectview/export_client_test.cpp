@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "formats/docx_format_processor.h"
+#include "formats/word/docx_format_processor.h"
 #include "grid/grid_resources.h"
 #include "project/data_file.h"
 #include "projectview/document_import.h"

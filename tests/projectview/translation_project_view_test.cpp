@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "dictionary/get_spliter_dlg.h"
-#include "formats/docx_format_processor.h"
-#include "formats/txt_format_processor.h"
+#include "formats/word/docx_format_processor.h"
+#include "formats/text/txt_format_processor.h"
 #include "grid/grid_resources.h"
 #include "grid/wx_text.h"
 #include "project/data_file.h"

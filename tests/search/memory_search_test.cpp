@@ -13,8 +13,8 @@
 #include "project/data_file.h"
 #include "project/project_file.h"
 #include "project/tm_database.h"
-#include "text/rtf_builder.h"
-#include "text/utf8.h"
+#include "textcore/rtf_builder.h"
+#include "textcore/utf8.h"
 #include "testing/temp_dir.h"
 
 namespace qelt {

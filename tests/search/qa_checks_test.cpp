@@ -8,11 +8,11 @@
 #include <tuple>
 #include <vector>
 
-#include "formats/docx_format_processor.h"
+#include "formats/word/docx_format_processor.h"
 #include "project/data_file.h"
 #include "project/project_file.h"
 #include "text/language_support.h"
-#include "text/utf8.h"
+#include "textcore/utf8.h"
 #include "testing/coded_units_processor.h"
 #include "testing/temp_dir.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "project/data_file.h"
-#include "text/utf8.h"
+#include "textcore/utf8.h"
 
 namespace qelt {
 namespace {

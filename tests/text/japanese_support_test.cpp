@@ -1,6 +1,6 @@
 #include "text/japanese_support.h"
 
-#include "text/tokenizer.h"
+#include "textcore/tokenizer.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "text/language_support.h"
-#include "text/word_ids.h"
+#include "textcore/word_ids.h"
 #include "wordtools/match_worker.h"
 
 namespace qelt {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "text/word_ids.h"
+#include "textcore/word_ids.h"
 #include "wordtools/phrase_extraction.h"
 #include "wordtools/token_sequences.h"
 #include "wordtools/word_counting.h"

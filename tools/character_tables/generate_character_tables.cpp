@@ -7,7 +7,7 @@
 // else the program knows about characters (case pairs, flags, word classes, foldings) is its own
 // fixed knowledge and lives here as range lists.
 
-#include "text/character_tables.h"
+#include "textcore/character_tables.h"
 
 #include <array>
 #include <cstdint>

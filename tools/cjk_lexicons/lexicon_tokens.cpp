@@ -9,8 +9,8 @@
 #include <iostream>
 #include <string>
 
-#include "text/vocabulary_table.h"
-#include "text/word_ids.h"
+#include "textcore/vocabulary_table.h"
+#include "textcore/word_ids.h"
 
 int main() {
   std::ios::sync_with_stdio(false);

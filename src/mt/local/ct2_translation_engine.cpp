@@ -1,7 +1,7 @@
 #include "mt/local/ct2_translation_engine.h"
 
 #include "text/language_codes.h"
-#include "text/utf8.h"
+#include "textcore/utf8.h"
 
 #include <algorithm>
 #include <array>

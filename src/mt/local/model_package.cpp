@@ -4,7 +4,7 @@
 #include "base/compression.h"
 #include "platform/file_descriptor.h"
 #include "platform/mapped_file.h"
-#include "text/utf8.h"
+#include "textcore/utf8.h"
 
 #include <algorithm>
 #include <cerrno>

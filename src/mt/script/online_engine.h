@@ -3,7 +3,7 @@
 // state of its own, translates through its functions "translate" and "batch_translate" and tells
 // its request limits through "get_parameter". The engine knows nothing of any service.
 
-#include "dictionary/script_state.h"
+#include "script/script_state.h"
 #include "mt/translation_engine.h"
 
 #include <memory>

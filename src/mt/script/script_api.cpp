@@ -1,6 +1,6 @@
 #include "mt/script/script_api.h"
 
-#include "dictionary/script_state.h"
+#include "script/script_state.h"
 
 #include <lua5.4/lua.hpp>
 

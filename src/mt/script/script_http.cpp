@@ -2,7 +2,7 @@
 // their own; a script passes its parameters in the query. Only a "200 " status counts as success.
 #include "mt/script/script_api.h"
 #include "mt/script/script_host.h"
-#include "dictionary/script_state.h"
+#include "script/script_state.h"
 
 #include <mutex>
 

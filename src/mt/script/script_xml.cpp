@@ -4,7 +4,7 @@
 #include "mt/script/script_api.h"
 #include "mt/script/script_host.h"
 
-#include "dictionary/script_state.h"
+#include "script/script_state.h"
 #include "office/xml_document.h"
 #include "office/xml_text.h"
 

@@ -17,8 +17,8 @@
 #include <string_view>
 #include <vector>
 
-#include "formats/docx_format_processor.h"
-#include "formats/docx_test_documents.h"
+#include "formats/word/docx_format_processor.h"
+#include "formats/word/docx_test_documents.h"
 #include "office/xml_document.h"
 #include "office/xml_text.h"
 #include "office/xml_writer.h"

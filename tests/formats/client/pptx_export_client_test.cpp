@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "formats/client/flat_document_text.h"
-#include "formats/docx_test_documents.h"
-#include "formats/pptx_format_processor.h"
-#include "formats/xlsx_test_workbooks.h"
+#include "formats/word/docx_test_documents.h"
+#include "formats/powerpoint/pptx_format_processor.h"
+#include "formats/excel/xlsx_test_workbooks.h"
 #include "office/xml_text.h"
 #include "testing/temp_dir.h"
-#include "text/spacing.h"
+#include "textcore/spacing.h"
 
 namespace qelt {
 namespace {

@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "formats/client/flat_document_text.h"
-#include "formats/docx_test_documents.h"
-#include "formats/xlsx_format_processor.h"
-#include "formats/xlsx_test_workbooks.h"
-#include "office/xlsx_cells.h"
+#include "formats/word/docx_test_documents.h"
+#include "formats/excel/xlsx_format_processor.h"
+#include "formats/excel/xlsx_test_workbooks.h"
+#include "office/excel/xlsx_cells.h"
 #include "office/xml_text.h"
 #include "office/xml_writer.h"
 #include "testing/temp_dir.h"

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "browser/script_bridge.h"
-#include "formats/docx_format_processor.h"
-#include "formats/docx_test_documents.h"
+#include "formats/word/docx_format_processor.h"
+#include "formats/word/docx_test_documents.h"
 #include "preview_page_window.h"
 #include "testing/temp_dir.h"
 

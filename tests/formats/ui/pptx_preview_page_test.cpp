@@ -11,7 +11,7 @@
 #include <string>
 
 #include "browser/script_bridge.h"
-#include "formats/pptx_format_processor.h"
+#include "formats/powerpoint/pptx_format_processor.h"
 #include "preview_page_window.h"
 #include "testing/temp_dir.h"
 

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "browser/script_bridge.h"
-#include "formats/xlsx_format_processor.h"
-#include "formats/xlsx_test_workbooks.h"
+#include "formats/excel/xlsx_format_processor.h"
+#include "formats/excel/xlsx_test_workbooks.h"
 #include "preview_page_window.h"
 #include "testing/temp_dir.h"
 

@@ -3,7 +3,7 @@
 #include "mt/local/model_package.h"
 
 #include "testing/temp_dir.h"
-#include "text/utf8.h"
+#include "textcore/utf8.h"
 
 #include <nlohmann/json.hpp>
 

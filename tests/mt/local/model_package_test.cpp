@@ -4,7 +4,7 @@
 
 #include "base/compression.h"
 #include "testing/temp_dir.h"
-#include "text/utf8.h"
+#include "textcore/utf8.h"
 
 #include <gtest/gtest.h>
 

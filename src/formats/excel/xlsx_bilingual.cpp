@@ -1,0 +1,84 @@
+#include "formats/excel/xlsx_bilingual.h"
+
+#include <cstdint>
+
+#include "formats/excel/xlsx_cell_display.h"
+#include "office/excel/xlsx_cells.h"
+#include "platform/mapped_file.h"
+#include "textcore/spacing.h"
+
+namespace qelt {
+
+namespace {
+
+// A row's shown texts of columns A, B and C (empty where the row has none).
+struct BILINGUAL_ROW {
+    std::string columns[3];
+};
+
+// The rows of the workbook's first sheet that show a text in both A and B, in row order.
+std::string read_bilingual_rows(std::vector<BILINGUAL_ROW>& rows, const std::filesystem::path& path) {
+    const platform::CMappedFile file(path);
+    if (!file.is_open())
+        return std::string(kCannotOpenFile);
+    CXlsxPackage package;
+    open_xlsx_package(package, file.data(), file.size());
+    if (package.workbook.sheets.empty())
+        return std::string(kCannotOpenFile);
+    CXlsxFormatCache formats;
+    std::int32_t row_number = 0;
+    BILINGUAL_ROW row;
+    const auto finish_row = [&] {
+        if (!row.columns[0].empty() && !row.columns[1].empty())
+            rows.push_back(std::move(row));
+        row = {};
+    };
+    for (const auto& [place, cell] : get_cell_map(*package.workbook.sheets.front())) {
+        if (place.column > 3)
+            continue;
+        if (place.row != row_number) {
+            finish_row();
+            row_number = place.row;
+        }
+        row.columns[place.column - 1] = format_cell_value(package.workbook, formats, *cell).text;
+    }
+    finish_row();
+    return rows.empty() ? std::string(kNothingToImport) : std::string();
+}
+
+}  // namespace
+
+bool read_bilingual_xlsx_file(std::vector<TEXT_PAIR>& pairs, const std::filesystem::path& path,
+                              const BILINGUAL_DIRECTION& direction, std::string& error) {
+    pairs.clear();
+    std::vector<BILINGUAL_ROW> rows;
+    error = read_bilingual_rows(rows, path);
+    if (!error.empty())
+        return false;
+    pairs.reserve(rows.size());
+    for (BILINGUAL_ROW& row : rows)
+        pairs.emplace_back(std::move(row.columns[0]), std::move(row.columns[1]));
+    return confirm_bilingual_direction(direction, pairs);
+}
+
+bool read_bilingual_xlsx_records(std::vector<IMPORT_UNIT>& records, const std::filesystem::path& path,
+                                 const BILINGUAL_DIRECTION& direction, std::string& error) {
+    records.clear();
+    std::vector<BILINGUAL_ROW> rows;
+    error = read_bilingual_rows(rows, path);
+    if (!error.empty())
+        return false;
+    std::vector<TEXT_PAIR> pairs;
+    pairs.reserve(rows.size());
+    for (const BILINGUAL_ROW& row : rows)
+        pairs.emplace_back(trim_spaces(row.columns[0]), trim_spaces(row.columns[1]));
+    if (!confirm_bilingual_direction(direction, pairs))
+        return false;
+    records.reserve(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        records.push_back({std::string(trim_spaces(rows[i].columns[2])), std::move(pairs[i].second),
+                           std::move(pairs[i].first)});
+    return true;
+}
+
+}  // namespace qelt

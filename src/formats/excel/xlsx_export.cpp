@@ -1,0 +1,218 @@
+// Writing the translated workbook: every unit is a piece of a shared string, so only the
+// shared-strings part is written again. Each translated string is rebuilt as runs that carry the
+// source runs' properties (or, in the bilingual modes, keeps its source text and gains a line
+// break and the translation); every other part is copied byte for byte.
+#include <list>
+#include <sstream>
+#include <unordered_map>
+
+#include "formats/excel/xlsx_format_processor.h"
+#include "office/package_writer.h"
+#include "office/excel/xlsx_cells.h"
+#include "office/xml_text.h"
+#include "office/xml_writer.h"
+#include "platform/file_descriptor.h"
+#include "project/data_file.h"
+
+namespace qelt {
+
+namespace {
+
+constexpr char kExportError[] = "无法导出Excel文件。";
+constexpr char kSaveError[] = "保存文件出错。";
+
+// The escaped line feed that separates source and translation in a bilingual cell.
+constexpr std::string_view kLineBreak = "&#xa;";
+
+bool is_translated(const CTranslationRecord& record) { return !record.target.empty() || !record.target_tags.empty(); }
+
+// The translated units of one cell, in unit order.
+struct CELL_GROUP {
+    std::uint32_t cell_id = 0;
+    std::vector<int> units;
+};
+
+std::vector<CELL_GROUP> group_translated_units(const std::vector<XLSX_UNIT>& units,
+                                               const std::vector<CTranslationRecord>& records) {
+    std::vector<CELL_GROUP> groups;
+    for (std::size_t i = 0; i < units.size() && i < records.size(); ++i) {
+        if (!is_translated(records[i]))
+            continue;
+        if (groups.empty() || groups.back().cell_id != units[i].cell_id)
+            groups.push_back({units[i].cell_id, {}});
+        groups.back().units.push_back(static_cast<int>(i));
+    }
+    return groups;
+}
+
+std::vector<XLSX_RUN_BOUNDARY> run_boundaries(const std::vector<TAG_CODE>& tags,
+                                              const std::vector<const XML_NODE*>& properties) {
+    std::vector<XLSX_RUN_BOUNDARY> boundaries;
+    boundaries.reserve(tags.size());
+    for (std::size_t k = 0; k < tags.size(); ++k)
+        boundaries.push_back({tag_offset(tags[k]), properties[k]});
+    return boundaries;
+}
+
+// Builds the new elements of rewritten items; their texts live in the writer.
+class CItemWriter {
+public:
+    // The item with its text replaced by the runs, or none when it has no "r" or "t" to replace.
+    std::unique_ptr<XML_NODE> rebuild(const XML_NODE& item, const XLSX_RUN_LIST& runs, int mode) {
+        std::vector<const XML_NODE*> children;
+        for (const XML_NODE& child : item.children)
+            children.push_back(&child);
+        std::size_t first = 0;
+        while (first < children.size() && children[first]->name != "r" && children[first]->name != "t")
+            ++first;
+        if (first == children.size())
+            return nullptr;
+        // A range that opens with a run ends after the last run; one that opens with a text runs
+        // to the end of the item.
+        std::size_t last = children.size();
+        if (children[first]->name == "r")
+            while (children[last - 1]->name != "r")
+                --last;
+        bool rich = false;
+        for (std::size_t k = first; k < last; ++k)
+            rich = rich || children[k]->name == "r";
+
+        auto rebuilt = std::make_unique<XML_NODE>();
+        rebuilt->name = item.name;
+        rebuilt->attributes = item.attributes;
+        for (std::size_t k = 0; k < first; ++k)
+            rebuilt->children.push_back(*children[k]);
+        if (rich)
+            add_rich_text(*rebuilt, {children.begin() + first, children.begin() + last}, runs, mode);
+        else
+            add_plain_text(*rebuilt, {children.begin() + first, children.begin() + last}, runs, mode);
+        for (std::size_t k = last; k < children.size(); ++k)
+            rebuilt->children.push_back(*children[k]);
+        return rebuilt;
+    }
+
+private:
+    void add_rich_text(XML_NODE& item, const std::vector<const XML_NODE*>& range, const XLSX_RUN_LIST& runs, int mode) {
+        if (mode != EXPORT_TRANSLATION) {
+            for (const XML_NODE* child : range)
+                item.children.push_back(*child);
+            item.children.emplace_back().name = "r";
+            item.children.back().children.push_back(text_element(kLineBreak));
+        }
+        for (const XLSX_RUN& run : runs) {
+            if (run.text.empty())
+                continue;
+            XML_NODE& element = item.children.emplace_back();
+            element.name = "r";
+            if (!run.properties.empty()) {
+                XML_NODE& properties = element.children.emplace_back();
+                properties.name = "rPr";
+                for (const XML_NODE& property : run.properties)
+                    properties.children.push_back(property);
+            }
+            element.children.push_back(text_element(store(xml_escape(run.text))));
+        }
+    }
+
+    void add_plain_text(XML_NODE& item, const std::vector<const XML_NODE*>& range, const XLSX_RUN_LIST& runs, int mode) {
+        std::string text;
+        if (mode != EXPORT_TRANSLATION) {
+            for (const XML_NODE* child : range)
+                if (child->name == "t")
+                    get_run_text(text, *child, true);
+            text += '\n';
+        }
+        for (const XLSX_RUN& run : runs)
+            text += run.text;
+        if (!text.empty())
+            item.children.push_back(text_element(store(xml_escape(text))));
+    }
+
+    std::string_view store(std::string text) { return texts_.emplace_back(std::move(text)); }
+
+    // A "t" that keeps its blanks, holding text that is already escaped.
+    static XML_NODE text_element(std::string_view escaped) {
+        XML_NODE element;
+        element.name = "t";
+        element.attributes.push_back({"xml:space", "preserve"});
+        XML_NODE& text = element.children.emplace_back();
+        text.kind = XML_NODE_KIND::text;
+        text.name = escaped;
+        return element;
+    }
+
+    std::list<std::string> texts_;
+};
+
+// Writes through a temporary file beside the target, so that a failed export leaves an existing
+// target as it was.
+bool write_package(const COoxmlPackage& package, const std::filesystem::path& path,
+                   const PACKAGE_REPLACEMENTS& replacements) {
+    std::ostringstream out;
+    return rewrite_package(package, out, replacements) && platform::write_file_atomically(path, out.view()).empty();
+}
+
+}  // namespace
+
+std::string CXlsxFormatProcessor::export_file_ex(const std::filesystem::path& path, const EXPORT_OPTIONS& /*options*/,
+                                                 int mode) {
+    if (owner == nullptr)
+        return kExportError;
+    return export_records(path, owner->records, mode);
+}
+
+std::string CXlsxFormatProcessor::export_records(const std::filesystem::path& path,
+                                                 const std::vector<CTranslationRecord>& records, int mode) const {
+    if (!package_)
+        return kExportError;
+    const std::string& part_name = package_->workbook.shared_strings.head.name;
+    CXlsxSharedStringsPart table;
+    if (part_name.empty() || !read_shared_strings(table, package_->package.archive, part_name))
+        return kExportError;
+
+    CItemWriter writer;
+    std::unordered_map<const XML_NODE*, std::unique_ptr<XML_NODE>> rebuilt;
+    std::vector<bool> handled(table.items.size());
+    for (const CELL_GROUP& group : group_translated_units(units, records)) {
+        const XLSX_CELL* cell = find_cell(group.cell_id);
+        const int index = cell != nullptr ? get_shared_string_index(*cell) : -1;
+        if (index < 0 || static_cast<std::size_t>(index) >= table.items.size() || handled[index])
+            continue;
+        handled[index] = true;
+        XLSX_SOURCE_TEXT source;
+        get_cell_source_text_with_tags(*cell, source);
+        const std::vector<XLSX_RUN_BOUNDARY> source_boundaries = run_boundaries(source.tags, source.properties);
+        XLSX_RUN_LIST runs;
+        std::size_t done = 0;
+        for (const int unit : group.units) {
+            std::vector<TAG_CODE> tags;
+            std::vector<const XML_NODE*> properties;
+            get_unit_text_with_tags(unit, tags, properties, false);
+            const XLSX_UNIT& range = units[unit];
+            if (done < range.start)
+                append_source_runs(runs, source.text, source_boundaries, done, range.start);
+            append_translated_runs(runs, run_boundaries(tags, properties), records[unit].target,
+                                   records[unit].target_tags);
+            done = std::size_t{range.start} + range.length;
+        }
+        if (done < source.text.size())
+            append_source_runs(runs, source.text, source_boundaries, done, source.text.size());
+        const XML_NODE* item = table.items[static_cast<std::size_t>(index)];
+        if (std::unique_ptr<XML_NODE> replacement = writer.rebuild(*item, runs, mode))
+            rebuilt.emplace(item, std::move(replacement));
+    }
+
+    PACKAGE_REPLACEMENTS replacements;
+    if (!rebuilt.empty()) {
+        std::ostringstream out;
+        const std::string_view bytes(reinterpret_cast<const char*>(table.head.bytes.data()), table.head.bytes.size());
+        write_xml_node(out, table.head.document.root(), bytes, [&](const XML_NODE& element) {
+            const auto found = element.name == "si" ? rebuilt.find(&element) : rebuilt.end();
+            return found == rebuilt.end() ? nullptr : std::move(found->second);
+        });
+        replacements[part_name] = std::move(out).str();
+    }
+    return write_package(package_->package, path, replacements) ? "" : kSaveError;
+}
+
+}  // namespace qelt

@@ -1,0 +1,193 @@
+#include "formats/powerpoint/pptx_text_index.h"
+
+#include <algorithm>
+
+namespace qelt {
+
+namespace {
+
+class CSlideTextWalk {
+public:
+    explicit CSlideTextWalk(PPTX_SLIDE_TEXT& text) : text_(text) {}
+
+    void walk_part(const CPptxSlide& part) {
+        part_ = &part;
+        for (const PPT_SLIDE_DATA_ITEM& item : part.common.items)
+            if (const auto* tree = std::get_if<PPT_SHAPE_TREE>(&item))
+                walk_tree(*tree);
+    }
+
+private:
+    void walk_tree(const PPT_SHAPE_TREE& tree) {
+        for (const PPT_SHAPE_TREE_ITEM& item : tree.items) {
+            if (const auto* shape = std::get_if<DML_SHAPE>(&item))
+                collect_shape(*shape);
+            else if (const auto* group = std::get_if<PPT_GROUP_SHAPE>(&item))
+                walk_group(*group);
+            else if (const auto* frame = std::get_if<PPT_GRAPHIC_FRAME>(&item))
+                walk_frame(*frame);
+        }
+    }
+
+    void walk_group(const PPT_GROUP_SHAPE& group) {
+        for (const PPT_GROUP_ITEM& item : group.items) {
+            if (const auto* shape = std::get_if<DML_SHAPE>(&item))
+                collect_shape(*shape);
+            else if (const auto* inner = std::get_if<PPT_GROUP_SHAPE>(&item))
+                walk_group(*inner);
+        }
+    }
+
+    void walk_frame(const PPT_GRAPHIC_FRAME& frame) {
+        for (const PPT_GRAPHIC_FRAME_ITEM& item : frame.items) {
+            const auto* graphic = std::get_if<DML_GRAPHIC>(&item);
+            if (graphic == nullptr)
+                continue;
+            for (const DML_GRAPHIC_ITEM& content : graphic->items) {
+                if (const auto* table = std::get_if<DML_TABLE>(&content))
+                    collect_table(*table);
+                else if (content.index() == 4)
+                    read_ole_object(*std::get<4>(content));
+                else if (const auto* alternate = std::get_if<DML_ALTERNATE_CONTENT>(&content))
+                    for (const DML_FALLBACK& fallback : alternate->fallbacks)
+                        for (const XML_NODE* object : fallback.objects)
+                            read_ole_object(*object);
+            }
+        }
+    }
+
+    void read_ole_object(const XML_NODE& object) {
+        PPT_GROUP_SHAPE group;
+        group.node = &object;
+        if (read_group_shape(group).empty())
+            text_.ole_objects.insert_or_assign(&object, std::move(group));
+    }
+
+    void collect_table(const DML_TABLE& table) {
+        for (const DML_TABLE_ITEM& item : table.items) {
+            const auto* row = std::get_if<DML_TABLE_ROW>(&item);
+            if (row == nullptr)
+                continue;
+            for (const DML_TABLE_CELL& cell : row->cells)
+                for (const DML_TABLE_CELL_ITEM& part : cell.items)
+                    if (const auto* body = std::get_if<DML_TEXT_BODY>(&part))
+                        collect_body(*body);
+        }
+    }
+
+    void collect_shape(const DML_SHAPE& shape) {
+        for (const DML_SHAPE_ITEM& item : shape.items)
+            if (const auto* body = std::get_if<DML_TEXT_BODY>(&item))
+                collect_body(*body);
+    }
+
+    void collect_body(const DML_TEXT_BODY& body) {
+        for (const DML_PARAGRAPH& paragraph : body.paragraphs)
+            text_.paragraphs.push_back({&paragraph, part_});
+    }
+
+    PPTX_SLIDE_TEXT& text_;
+    const CPptxSlide* part_ = nullptr;
+};
+
+}  // namespace
+
+void collect_slide_text(PPTX_SLIDE_TEXT& text, const CPptxPresentation& presentation) {
+    CSlideTextWalk walk(text);
+    for (const auto& slide : presentation.slides) {
+        walk.walk_part(*slide);
+        if (slide->notes)
+            walk.walk_part(*slide->notes);
+    }
+}
+
+const XML_NODE* paragraph_item_element(const DML_PARAGRAPH_ITEM& item) {
+    if (const auto* run = std::get_if<DML_RUN>(&item))
+        return run->node;
+    return item.index() == 2 ? std::get<2>(item) : nullptr;
+}
+
+bool is_line_break_item(const DML_PARAGRAPH_ITEM& item) {
+    return item.index() == 2 && std::get<2>(item)->name == "a:br";
+}
+
+std::optional<std::string> decode_run_text(const DML_RUN& run) {
+    for (const auto& [node, part] : run.parts) {
+        if (part != DML_RUN_PART::text)
+            continue;
+        std::string text;
+        if (!get_xml_text(text, *node, true))
+            return std::nullopt;
+        return text;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> decode_item_text(const DML_PARAGRAPH_ITEM& item) {
+    const auto* run = std::get_if<DML_RUN>(&item);
+    return run != nullptr ? decode_run_text(*run) : std::nullopt;
+}
+
+CPptxTextIndex::CPptxTextIndex(const CPptxPresentation& presentation) {
+    collect_slide_text(text_, presentation);
+    const std::size_t slides = std::min(presentation.slides.size(), kPptxMaxIdSlides);
+    for (std::size_t i = 0; i < slides; ++i) {
+        const CPptxSlide* slide = presentation.slides[i].get();
+        const auto base = static_cast<std::uint32_t>(i) * kPptxSlideIdStep;
+        part_bases_.try_emplace(slide, base);
+        if (slide->notes)
+            part_bases_.try_emplace(slide->notes.get(), base | kPptxNotesIdBit);
+    }
+    assign_run_ids();
+}
+
+// A distance past the 20 bits of an id would carry into the slide number and name another
+// slide's item, so such items get no id and their text stays as it is.
+void CPptxTextIndex::assign_run_ids() {
+    for (const PPTX_PARAGRAPH_ENTRY& entry : text_.paragraphs) {
+        const std::optional<std::uint32_t> base = part_base(entry.part);
+        if (!base || entry.part->head.root == nullptr)
+            continue;
+        const char* root_name = entry.part->head.root->name.data();
+        for (const DML_PARAGRAPH_ITEM& item : entry.paragraph->items) {
+            if (item.index() != 0 && !is_line_break_item(item))
+                continue;
+            const std::ptrdiff_t distance = paragraph_item_element(item)->name.data() - root_name;
+            if (distance < 0 || distance > static_cast<std::ptrdiff_t>(kPptxDistanceMask))
+                continue;
+            const std::uint32_t id = *base | static_cast<std::uint32_t>(distance);
+            ids_.emplace_back(id, &item);
+            item_paragraphs_.emplace_back(&item, &entry);
+        }
+    }
+    std::sort(item_paragraphs_.begin(), item_paragraphs_.end());
+    std::sort(ids_.begin(), ids_.end());
+    item_ids_.reserve(ids_.size());
+    for (const auto& [id, item] : ids_)
+        item_ids_.try_emplace(item, id);
+}
+
+std::optional<std::uint32_t> CPptxTextIndex::part_base(const CPptxSlide* part) const {
+    const auto found = part_bases_.find(part);
+    return found == part_bases_.end() ? std::nullopt : std::optional<std::uint32_t>(found->second);
+}
+
+const DML_PARAGRAPH_ITEM* CPptxTextIndex::find_item_by_id(std::uint32_t id) const {
+    const auto found = std::lower_bound(ids_.begin(), ids_.end(), id,
+                                        [](const auto& entry, std::uint32_t value) { return entry.first < value; });
+    return found != ids_.end() && found->first == id ? found->second : nullptr;
+}
+
+const PPTX_PARAGRAPH_ENTRY* CPptxTextIndex::find_paragraph_of_item(const DML_PARAGRAPH_ITEM* item) const {
+    const auto found =
+        std::lower_bound(item_paragraphs_.begin(), item_paragraphs_.end(), item,
+                         [](const auto& entry, const DML_PARAGRAPH_ITEM* value) { return entry.first < value; });
+    return found != item_paragraphs_.end() && found->first == item ? found->second : nullptr;
+}
+
+std::optional<std::uint32_t> CPptxTextIndex::item_id(const DML_PARAGRAPH_ITEM* item) const {
+    const auto found = item_ids_.find(item);
+    return found == item_ids_.end() ? std::nullopt : std::optional<std::uint32_t>(found->second);
+}
+
+}  // namespace qelt

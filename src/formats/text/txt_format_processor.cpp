@@ -1,0 +1,341 @@
+#include "formats/text/txt_format_processor.h"
+
+#include <limits>
+
+#include "formats/text/txt_blanks.h"
+#include "project/data_file.h"
+#include "project/image_io.h"
+#include "project/text_file.h"
+#include "text/language_support.h"
+#include "textcore/line_splitting.h"
+#include "textcore/spacing.h"
+#include "textcore/utf8.h"
+
+namespace qelt {
+
+namespace {
+
+constexpr char kOpenError[] = "打开文件出错。";
+constexpr char kNothingToTranslate[] = "没有可翻译的内容。";
+
+// Offsets are stored as u32.
+constexpr std::size_t kMaxTextSize = std::numeric_limits<std::uint32_t>::max();
+
+// Start, end and span count.
+constexpr std::size_t kParagraphHeadBytes = 3 * sizeof(std::uint32_t);
+constexpr std::size_t kSpanBytes = 2 * sizeof(std::uint32_t);
+
+// The paragraph views of hard-wrapped lines grouped as they are, or an empty list when the lines
+// do not look hard-wrapped.
+std::vector<std::string_view> grouped_line_views(const std::vector<std::string_view>& lines) {
+    std::vector<std::pair<std::size_t, std::size_t>> ranges;
+    std::vector<std::string_view> views;
+    if (!detect_wrapped_line_ranges(ranges, lines))
+        return views;
+    views.reserve(ranges.size());
+    for (const auto& [first, last] : ranges) {
+        const char* start = lines[first].data();
+        views.emplace_back(start, static_cast<std::size_t>(lines[last].data() + lines[last].size() - start));
+    }
+    return views;
+}
+
+// Sentence spans of a paragraph's content (no blank at either end), relative to its start. A
+// sentence's leading Unicode spaces (U+3000 and the like) and trailing blanks stay outside its span.
+void split_into_spans(std::vector<TEXT_SPAN>& spans, const CLanguageSupport& splitter, std::string_view content,
+                      bool break_at_line_breaks, std::vector<std::size_t>& starts) {
+    if (splitter.split_sentences(starts, content, break_at_line_breaks) == 0)
+        return;
+    starts.push_back(content.size());
+    std::size_t from = 0;         // where the next span may start
+    std::size_t piece_start = 0;  // start of the current sentence
+    for (const std::size_t next : starts) {
+        const std::size_t piece_end = std::min(next, content.size());
+        if (piece_end <= piece_start)
+            continue;
+        std::size_t last = piece_end;
+        while (last > piece_start && is_blank_byte(content[last - 1]))
+            --last;
+        const bool all_blank = last == piece_start;
+        piece_start = piece_end;
+        if (all_blank || last <= from)
+            continue;
+        skip_spaces_utf8(content.data(), last, from);
+        if (from >= last)
+            continue;
+        spans.push_back({static_cast<std::uint32_t>(from), static_cast<std::uint32_t>(last)});
+        from = last;
+    }
+}
+
+// A saved state as read and checked, before it is taken over.
+struct TXT_STATE {
+    std::uint32_t options = 0;
+    std::string_view text;
+    std::vector<TEXT_PARAGRAPH> paragraphs;
+};
+
+// A paragraph lies inside the text behind the one before it; its spans ascend inside it.
+bool is_sound_paragraph(const TEXT_PARAGRAPH& paragraph, std::size_t text_size, std::uint32_t previous_end) {
+    if (paragraph.start >= paragraph.end || paragraph.end > text_size || paragraph.start < previous_end)
+        return false;
+    std::uint32_t span_floor = 0;
+    for (const TEXT_SPAN& span : paragraph.spans) {
+        if (span.start < span_floor || span.start >= span.end || span.end > paragraph.end - paragraph.start)
+            return false;
+        span_floor = span.end;
+    }
+    return true;
+}
+
+// Reads a saved state at the position and moves the position behind it; false, with the position
+// unchanged, when a field lies outside the buffer, the version is unknown or an offset lies outside
+// the text or out of order.
+bool read_state(const char* buffer, std::size_t end, std::size_t& position, TXT_STATE& state) {
+    std::size_t at = position;
+    CImageReader reader(buffer, end, at);
+    std::uint16_t version = 0;
+    std::uint32_t text_size = 0;
+    const char* text = nullptr;
+    std::uint32_t count = 0;
+    if (!reader.read(version) || version != kTxtStateVersion || !reader.read(state.options) ||
+        !reader.read(text_size) || !reader.take(text_size, 1, text) || !reader.read(count) ||
+        !reader.can_hold(count, kParagraphHeadBytes))
+        return false;
+    state.text = std::string_view(text, text_size);
+    state.paragraphs.resize(count);
+    std::uint32_t previous_end = 0;
+    for (TEXT_PARAGRAPH& paragraph : state.paragraphs) {
+        std::uint32_t span_count = 0;
+        if (!reader.read(paragraph.start) || !reader.read(paragraph.end) || !reader.read(span_count) ||
+            !reader.can_hold(span_count, kSpanBytes))
+            return false;
+        paragraph.spans.resize(span_count);
+        for (TEXT_SPAN& span : paragraph.spans)
+            if (!reader.read(span.start) || !reader.read(span.end))
+                return false;
+        if (!is_sound_paragraph(paragraph, text_size, previous_end))
+            return false;
+        previous_end = paragraph.end;
+    }
+    position = at;
+    return true;
+}
+
+}  // namespace
+
+CTxtFormatProcessor::CTxtFormatProcessor(CLanguageSupport* language)
+    : CFileFormatProcessor(language, FILE_FORMAT_TEXT) {}
+
+std::unique_ptr<CFileFormatProcessor> new_txt_format_processor(CLanguageSupport* language) {
+    return std::make_unique<CTxtFormatProcessor>(language);
+}
+
+std::string CTxtFormatProcessor::open_file(const std::filesystem::path& path, std::uint32_t& caller_options) {
+    options = caller_options;
+    std::string content;
+    if (!read_text_file(content, path))
+        return kOpenError;
+    text = std::move(content);
+    return segment();
+}
+
+std::string CTxtFormatProcessor::open_clipboard(std::u16string_view clipboard_text, std::uint32_t& caller_options) {
+    if (clipboard_text.empty())
+        return kNothingToTranslate;
+    options = caller_options | IMPORT_FROM_CLIPBOARD;
+    // A lone surrogate becomes U+FFFD rather than cutting off the rest of the text.
+    text = wide_to_utf8_replacing(clipboard_text);
+    return segment();
+}
+
+std::string CTxtFormatProcessor::segment() {
+    paragraphs.clear();
+    units.clear();
+    std::vector<std::string_view> views;
+    if (split_lines(views, text) == 0)
+        return kNothingToTranslate;
+    bool break_at_line_breaks = true;
+    if ((options & IMPORT_DETECT_SOFT_RETURNS) != 0 && (options & IMPORT_KEEP_FORMAT) != 0) {
+        if (std::vector<std::string_view> groups = grouped_line_views(views); !groups.empty()) {
+            views = std::move(groups);
+            break_at_line_breaks = false;
+        }
+    } else if ((options & IMPORT_DETECT_SOFT_RETURNS) != 0) {
+        rejoin_wrapped_lines(views);
+    }
+    if (text.size() > kMaxTextSize)
+        return kOpenError;
+
+    const CLanguageSupport& splitter = language != nullptr ? *language : *get_language_support(0);
+    std::vector<std::size_t> starts;
+    for (const std::string_view view : views) {
+        const std::string_view content = trim_spaces(view);
+        if (content.empty())
+            continue;
+        TEXT_PARAGRAPH paragraph;
+        paragraph.start = static_cast<std::uint32_t>(content.data() - text.data());
+        paragraph.end = static_cast<std::uint32_t>(paragraph.start + content.size());
+        if ((options & IMPORT_BY_PARAGRAPH) != 0)
+            paragraph.spans.push_back({0, static_cast<std::uint32_t>(content.size())});
+        else
+            split_into_spans(paragraph.spans, splitter, content, break_at_line_breaks, starts);
+        if (!paragraph.spans.empty())
+            paragraphs.push_back(std::move(paragraph));
+    }
+    return paragraphs.empty() ? kNothingToTranslate : "";
+}
+
+void CTxtFormatProcessor::rejoin_wrapped_lines(std::vector<std::string_view>& lines) {
+    std::vector<std::string> rejoined;
+    if (!detect_wrapped_lines(rejoined, lines))
+        return;
+    std::string joined;
+    for (const std::string& paragraph : rejoined)
+        (joined += paragraph) += '\n';
+    text = std::move(joined);
+    lines.clear();
+    std::size_t start = 0;
+    for (const std::string& paragraph : rejoined) {
+        lines.push_back(std::string_view(text).substr(start, paragraph.size()));
+        start += paragraph.size() + 1;
+    }
+}
+
+std::size_t CTxtFormatProcessor::build_units() {
+    units.clear();
+    for (std::size_t p = 0; p < paragraphs.size(); ++p) {
+        for (std::size_t s = 0; s < paragraphs[p].spans.size(); ++s) {
+            const TEXT_UNIT unit{p, s};
+            if (has_non_blank_byte(span_text(unit)))
+                units.push_back(unit);
+        }
+    }
+    return units.size();
+}
+
+std::size_t CTxtFormatProcessor::get_segments(std::vector<CTranslationRecord>& records) {
+    records.clear();
+    units.clear();
+    std::size_t spans = 0;
+    for (const TEXT_PARAGRAPH& paragraph : paragraphs)
+        spans += paragraph.spans.size();
+    records.reserve(spans);
+    units.reserve(spans);
+    for (std::size_t p = 0; p < paragraphs.size(); ++p) {
+        for (std::size_t s = 0; s < paragraphs[p].spans.size(); ++s) {
+            const TEXT_UNIT unit{p, s};
+            std::string source = normalize_blanks(span_text(unit));
+            if (source.empty())
+                continue;
+            CTranslationRecord& record = records.emplace_back();
+            record.id = static_cast<std::uint32_t>(records.size());
+            record.source = std::move(source);
+            units.push_back(unit);
+        }
+    }
+    return records.size();
+}
+
+bool CTxtFormatProcessor::load_state(const char* buffer, std::size_t end, std::size_t& position) {
+    TXT_STATE state;
+    if (!read_state(buffer, end, position, state))
+        return false;
+    options = state.options;
+    text.assign(state.text);
+    paragraphs = std::move(state.paragraphs);
+    build_units();
+    return true;
+}
+
+bool CTxtFormatProcessor::skip_state(const char* buffer, std::size_t end, std::size_t& position) {
+    TXT_STATE state;
+    if (!read_state(buffer, end, position, state))
+        return false;
+    options = state.options;
+    return true;
+}
+
+bool CTxtFormatProcessor::save_state(std::FILE* stream) {
+    if (text.size() > kMaxTextSize || paragraphs.size() > kMaxTextSize)
+        return false;
+    if (!write_field(stream, kTxtStateVersion) || !write_field(stream, options) ||
+        !write_field(stream, static_cast<std::uint32_t>(text.size())) || !write_bytes(stream, text.data(), text.size()) ||
+        !write_field(stream, static_cast<std::uint32_t>(paragraphs.size())))
+        return false;
+    for (const TEXT_PARAGRAPH& paragraph : paragraphs) {
+        if (!write_field(stream, paragraph.start) || !write_field(stream, paragraph.end) ||
+            !write_field(stream, static_cast<std::uint32_t>(paragraph.spans.size())))
+            return false;
+        for (const TEXT_SPAN& span : paragraph.spans)
+            if (!write_field(stream, span.start) || !write_field(stream, span.end))
+                return false;
+    }
+    return true;
+}
+
+std::unique_ptr<CFileFormatProcessor> CTxtFormatProcessor::clone() const {
+    auto copy = std::make_unique<CTxtFormatProcessor>(language);
+    copy->options = options;
+    copy->text = text;
+    copy->paragraphs = paragraphs;
+    copy->units = units;
+    return copy;
+}
+
+const void* CTxtFormatProcessor::get_unit_location(int unit) const {
+    return is_unit(unit) ? &paragraphs[units[unit].paragraph] : nullptr;
+}
+
+std::string_view CTxtFormatProcessor::span_text(const TEXT_UNIT& unit) const {
+    const TEXT_PARAGRAPH& paragraph = paragraphs[unit.paragraph];
+    const TEXT_SPAN& span = paragraph.spans[unit.span];
+    return std::string_view(text).substr(paragraph.start + span.start, span.end - span.start);
+}
+
+std::size_t CTxtFormatProcessor::unit_start(int unit) const {
+    const TEXT_UNIT& place = units[unit];
+    return std::size_t{paragraphs[place.paragraph].start} + paragraphs[place.paragraph].spans[place.span].start;
+}
+
+std::size_t CTxtFormatProcessor::unit_end(int unit) const {
+    const TEXT_UNIT& place = units[unit];
+    return std::size_t{paragraphs[place.paragraph].start} + paragraphs[place.paragraph].spans[place.span].end;
+}
+
+std::string CTxtFormatProcessor::get_unit_text(int unit) const {
+    return is_unit(unit) ? normalize_blanks(span_text(units[unit])) : std::string();
+}
+
+std::unique_ptr<CDataFile> new_text_data_file(CLanguageSupport* language, const std::vector<TEXT_TRIPLE>& triples) {
+    auto processor = std::make_unique<CTxtFormatProcessor>(language);
+    std::vector<CTranslationRecord> records;
+    for (const TEXT_TRIPLE& triple : triples) {
+        const std::string_view source = trim_spaces(triple[2]);
+        if (source.empty())
+            continue;
+        if (processor->text.size() + source.size() >= kMaxTextSize)
+            break;
+        TEXT_PARAGRAPH paragraph;
+        paragraph.start = static_cast<std::uint32_t>(processor->text.size());
+        paragraph.end = static_cast<std::uint32_t>(paragraph.start + source.size());
+        paragraph.spans.push_back({0, static_cast<std::uint32_t>(source.size())});
+        (processor->text += source) += '\n';
+        processor->units.push_back({processor->paragraphs.size(), 0});
+        processor->paragraphs.push_back(std::move(paragraph));
+        CTranslationRecord& record = records.emplace_back();
+        record.id = static_cast<std::uint32_t>(records.size());
+        record.source = source;
+        record.target = trim_spaces(triple[1]);
+        record.note = trim_spaces(triple[0]);
+    }
+    if (records.empty())
+        return nullptr;
+    auto file = std::make_unique<CDataFile>();
+    file->records = std::move(records);
+    file->set_processor(std::move(processor));
+    file->rebuild_id_map();
+    return file;
+}
+
+}  // namespace qelt

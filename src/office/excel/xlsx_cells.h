@@ -1,0 +1,95 @@
+#pragma once
+// Read-only queries over the Excel workbook model: cell references, the cell map of a sheet, cell
+// and shared-string texts and runs, merged ranges, column widths and row heights. Numbers are
+// converted only here; one that cannot be read (no digits, out of range) counts as absent.
+
+#include "office/excel/xlsx_workbook.h"
+
+#include <compare>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qelt {
+
+// Both counted from 1 (column A is 1); ordered by row, then column.
+struct XLSX_CELL_REF {
+    std::int32_t row = 0;
+    std::int32_t column = 0;
+
+    auto operator<=>(const XLSX_CELL_REF&) const = default;
+};
+
+// The size of a merged range, both at least 1.
+struct XLSX_MERGE_RANGE {
+    std::int32_t rows = 1;
+    std::int32_t columns = 1;
+
+    bool operator==(const XLSX_MERGE_RANGE&) const = default;
+};
+
+using XLSX_CELL_MAP = std::map<XLSX_CELL_REF, const XLSX_CELL*>;
+// Keyed by the top-left cell of each range.
+using XLSX_MERGE_MAP = std::map<XLSX_CELL_REF, XLSX_MERGE_RANGE>;
+
+// One run of a shared string: its "t" element and its "rPr" element, or none.
+struct XLSX_TEXT_RUN {
+    const XML_NODE* text = nullptr;
+    const XML_NODE* properties = nullptr;
+};
+
+// "A1"-style text: upper-case letters A-Z (a base-26 column, A = 1), then decimal digits, and
+// nothing else. None for anything else, and for a row or column beyond the range of an i32.
+std::optional<XLSX_CELL_REF> parse_cell_reference(std::string_view text);
+
+// The cells of the sheet's first "sheetData" whose first "r" parses; a later cell with the same
+// reference replaces an earlier one.
+XLSX_CELL_MAP get_cell_map(const CXlsxWorksheetPart& sheet);
+
+// The first value entry (kind value) of the cell whose element has exactly one child, or none.
+const XML_NODE* cell_value_element(const XLSX_CELL& cell);
+
+// The text a cell holds: a shared string's plain text for t="s", otherwise the value decoded as
+// written (numbers, booleans, error codes, cached formula texts, inline strings); empty without
+// a value.
+std::string get_cell_text(const CXlsxWorkbook& workbook, const XLSX_CELL& cell);
+
+// The plain text of shared string `index`; empty for an index outside the table.
+std::string get_shared_string_text(const CXlsxSharedStringsPart& table, std::int64_t index);
+
+// The number in the cell's first "v" when its first "t" is exactly "s"; -1 otherwise.
+int get_shared_string_index(const XLSX_CELL& cell);
+// The same, read from the cell's value entry (`cell_value_element`).
+int get_cell_string_index(const XLSX_CELL& cell);
+
+// Fills the runs of shared string `index` (a direct "t" is one run without properties) and
+// returns their number; 0 for an index outside the table.
+std::size_t get_shared_string_runs(const CXlsxSharedStringsPart& table, std::vector<XLSX_TEXT_RUN>& runs,
+                                   std::int64_t index);
+
+// True unless the item exists and has an "r" child.
+bool is_plain_shared_string(const CXlsxSharedStringsPart& table, std::int64_t index);
+
+// The text of a run's "t" element when it has exactly one child: a text child decoded (entities
+// only where an '&' is present, blanks kept as `keep_spaces` says), a CDATA section's content as
+// it stands. False for any other element.
+bool get_run_text(std::string& out, const XML_NODE& text_element, bool keep_spaces);
+
+// The sheet's merged ranges whose "ref" is a valid range of at least two cells written top-left
+// first; a later range with the same top-left cell replaces an earlier one.
+XLSX_MERGE_MAP get_merged_cells(const CXlsxWorksheetPart& sheet);
+
+// True when the place lies inside a merged range without being its top-left cell.
+bool is_covered_by_merge(const XLSX_MERGE_MAP& merges, std::int32_t row, std::int32_t column);
+
+// Sets the widths of the columns that the sheet's "col" elements give (index 0 is column A);
+// entries beyond the vector are not touched.
+void get_column_widths(const CXlsxWorksheetPart& sheet, std::vector<double>& widths);
+
+// Sets the heights of rows with customHeight="1" and an "ht" (index 0 is row 1).
+void get_row_heights(const CXlsxWorksheetPart& sheet, std::vector<std::optional<double>>& heights);
+
+}  // namespace qelt

@@ -1,0 +1,306 @@
+#include "office/excel/xlsx_workbook.h"
+
+#include "office/xml_text.h"
+
+#include <algorithm>
+#include <array>
+
+namespace qelt {
+
+namespace {
+
+constexpr char kIncorrectCell[] = "Incorrect cell node.";
+constexpr char kIncorrectStyles[] = "Incorrect styles.";
+
+// The smallest shared-string item, "<si/>": a count larger than the part could hold is a lie.
+constexpr std::size_t kSmallestItemBytes = 5;
+
+// Children of "worksheet" that never become items, whether or not they have children.
+constexpr std::array<std::string_view, 10> kSkippedSheetChildren = {
+    "hyperlinks",  "tableParts",  "dataValidations", "extLst",   "rowBreaks", "customSheetViews",
+    "oleObjects",  "autoFilter",  "sortState",       "mc:AlternateContent",
+};
+
+constexpr std::array<std::string_view, 5> kBorderSides = {"left", "right", "top", "bottom", "diagonal"};
+
+bool is_one_text_child(const XML_NODE& element) {
+    return element.children.size() == 1 && element.children.front().kind == XML_NODE_KIND::text;
+}
+
+// Every child of `element` named `name`, each with all its children.
+std::vector<XML_NODE_GROUP> collect_named_children(const XML_NODE& element, std::string_view name) {
+    std::vector<XML_NODE_GROUP> groups;
+    for (const XML_NODE& child : element.children)
+        if (child.name == name)
+            groups.push_back(collect_child_elements(child));
+    return groups;
+}
+
+std::string read_cell(XLSX_CELL& cell) {
+    const XML_NODE& node = *cell.node;
+    const XML_ATTRIBUTE* type = first_xml_attribute(node, "t");
+    if (type != nullptr && type->value == "inlineStr") {
+        const XML_NODE* text = find_xml_path(&node, {"is", "t"});
+        if (text == nullptr || !is_one_text_child(*text))
+            return kIncorrectCell;
+        cell.values.push_back({text, XLSX_VALUE_KIND::value});
+        return {};
+    }
+    for (const XML_NODE& child : node.children) {
+        if (!child.is_element() || child.name.size() != 1)
+            continue;
+        if (child.name == "v") {
+            if (!child.children.empty() && !is_one_text_child(child))
+                return kIncorrectCell;
+            cell.values.push_back({&child, XLSX_VALUE_KIND::value});
+        } else if (child.name == "f") {
+            cell.values.push_back({&child, XLSX_VALUE_KIND::formula});
+        }
+    }
+    return {};
+}
+
+std::string read_row(XLSX_ROW& row) {
+    for (const XML_NODE& child : row.node->children) {
+        if (child.name != "c" || first_xml_attribute(child, "r") == nullptr)
+            continue;
+        XLSX_CELL& cell = row.cells.emplace_back();
+        cell.node = &child;
+        if (std::string error = read_cell(cell); !error.empty())
+            return error;
+    }
+    return {};
+}
+
+std::string read_sheet_data(XLSX_SHEET_DATA& data) {
+    for (const XML_NODE& child : data.node->children) {
+        if (child.name != "row")
+            continue;
+        const XML_ATTRIBUTE* number = first_xml_attribute(child, "r");
+        if (number == nullptr)
+            continue;
+        XLSX_ROW row{&child, {}};
+        if (std::string error = read_row(row); !error.empty())
+            return error;
+        data.rows.try_emplace(number->value, std::move(row));
+    }
+    return {};
+}
+
+XLSX_SHEET_VIEWS read_sheet_views(const XML_NODE& node) { return {&node, collect_named_children(node, "sheetView")}; }
+
+XLSX_CONDITIONAL_FORMATTING read_conditional_formatting(const XML_NODE& node) {
+    XLSX_CONDITIONAL_FORMATTING formatting{&node, {}};
+    for (const XML_NODE& child : node.children)
+        if (child.name == "cfRule")
+            formatting.rules.push_back({&child, collect_named_children(child, "formula")});
+    return formatting;
+}
+
+bool is_skipped_sheet_child(const XML_NODE& child) {
+    return std::find(kSkippedSheetChildren.begin(), kSkippedSheetChildren.end(), child.name) !=
+           kSkippedSheetChildren.end();
+}
+
+XLSX_FILLS read_fills(const XML_NODE& node) {
+    XLSX_FILLS fills{&node, {}};
+    for (const XML_NODE& child : node.children)
+        if (child.name == "fill")
+            fills.fills.push_back({&child, collect_named_children(child, "patternFill")});
+    return fills;
+}
+
+XLSX_BORDERS read_borders(const XML_NODE& node) {
+    XLSX_BORDERS borders{&node, {}};
+    for (const XML_NODE& child : node.children) {
+        if (child.name != "border")
+            continue;
+        XLSX_BORDER& border = borders.borders.emplace_back();
+        border.node = &child;
+        for (const XML_NODE& side : child.children)
+            if (std::find(kBorderSides.begin(), kBorderSides.end(), side.name) != kBorderSides.end())
+                border.sides.push_back(collect_child_elements(side));
+    }
+    return borders;
+}
+
+}  // namespace
+
+const XML_ATTRIBUTE* first_xml_attribute(const XML_NODE& node, std::string_view name) {
+    for (const XML_ATTRIBUTE& attribute : node.attributes)
+        if (attribute.name == name)
+            return &attribute;
+    return nullptr;
+}
+
+bool CXlsxWorksheetPart::load(const CZipArchive& archive, std::string_view part_name) {
+    if (!read_part(head, archive, part_name) || head.document.root().name != "worksheet")
+        return false;
+    head.root = &head.document.root();
+    if (part_name.find('/') != std::string_view::npos)
+        read_relationships(archive, relationships, relationships_part_name(part_name));
+    return true;
+}
+
+std::string CXlsxWorksheetPart::read_worksheet() {
+    for (const XML_NODE& child : head.root->children) {
+        if (!child.is_element())
+            continue;
+        if (child.name == "sheetData") {
+            XLSX_SHEET_DATA data{&child, {}};
+            std::string error = read_sheet_data(data);
+            if (!error.empty())
+                return error;
+            items.emplace_back(std::in_place_index<XLSX_SHEET_DATA_ITEM>, std::move(data));
+        } else if (child.name == "sheetViews") {
+            items.emplace_back(std::in_place_index<XLSX_SHEET_VIEWS_ITEM>, read_sheet_views(child));
+        } else if (child.name == "cols") {
+            items.emplace_back(std::in_place_index<XLSX_COLS_ITEM>, collect_child_elements(child));
+        } else if (child.name == "mergeCells") {
+            items.emplace_back(std::in_place_index<XLSX_MERGE_CELLS_ITEM>, collect_child_elements(child));
+        } else if (child.name == "sheetPr") {
+            items.emplace_back(std::in_place_index<XLSX_SHEET_PR_ITEM>, collect_child_elements(child));
+        } else if (child.name == "conditionalFormatting") {
+            items.emplace_back(std::in_place_index<XLSX_CONDITIONAL_FORMATTING_ITEM>,
+                               read_conditional_formatting(child));
+        } else if (child.name == "headerFooter" || (!is_skipped_sheet_child(child) && child.children.empty())) {
+            items.emplace_back(std::in_place_index<XLSX_LEAF_ITEM>, &child);
+        }
+    }
+    return {};
+}
+
+std::string read_stylesheet(CXlsxStylesPart& styles) {
+    const XML_NODE& root = styles.head.document.root();
+    if (root.name != "styleSheet")
+        return kIncorrectStyles;
+    styles.head.root = &root;
+    for (const XML_NODE& child : root.children) {
+        if (child.name == "fonts")
+            styles.items.emplace_back(std::in_place_index<XLSX_FONTS_ITEM>,
+                                      XLSX_FONTS{&child, collect_named_children(child, "font")});
+        else if (child.name == "fills")
+            styles.items.emplace_back(std::in_place_index<XLSX_FILLS_ITEM>, read_fills(child));
+        else if (child.name == "borders")
+            styles.items.emplace_back(std::in_place_index<XLSX_BORDERS_ITEM>, read_borders(child));
+        else if (child.name == "cellStyles")
+            styles.items.emplace_back(std::in_place_index<XLSX_CELL_STYLES_ITEM>, collect_child_elements(child));
+        else if (child.name == "cellXfs")
+            styles.items.emplace_back(std::in_place_index<XLSX_CELL_XFS_ITEM>,
+                                      XLSX_CELL_XFS{&child, collect_named_children(child, "xf")});
+        else if (child.name == "numFmts")
+            styles.items.emplace_back(std::in_place_index<XLSX_NUM_FMTS_ITEM>, collect_child_elements(child));
+    }
+    return {};
+}
+
+bool read_shared_strings(CXlsxSharedStringsPart& table, const CZipArchive& archive, std::string_view part_name) {
+    if (!read_part(table.head, archive, part_name))
+        return false;
+    const XML_NODE& root = table.head.document.root();
+    if (root.name != "sst")
+        return false;
+    for (const XML_ATTRIBUTE& attribute : root.attributes) {
+        if (attribute.name != "count" || attribute.value.empty())
+            continue;
+        const std::optional<std::int32_t> count = parse_int32(attribute.value);
+        const std::size_t most = table.head.bytes.size() / kSmallestItemBytes;
+        if (count && *count > 0)
+            table.items.reserve(std::min(static_cast<std::size_t>(*count), most));
+        break;
+    }
+    for (const XML_NODE& child : root.children)
+        if (child.name == "si")
+            table.items.push_back(&child);
+    return true;
+}
+
+bool CXlsxWorkbook::read(const CZipArchive& archive, std::string_view part_name) {
+    if (!sheets_by_name.empty())
+        return false;
+    if (!read_part(head, archive, part_name) || head.document.root().name != "workbook")
+        return false;
+    head.root = &head.document.root();
+    if (part_name.find('/') == std::string_view::npos)
+        return false;
+    if (!load_sheets(archive))
+        return false;
+    return read_related_parts(archive);
+}
+
+bool CXlsxWorkbook::load_sheets(const CZipArchive& archive) {
+    struct LISTED_SHEET {
+        std::string_view name, sheet_id, relationship_id;
+    };
+    std::vector<LISTED_SHEET> listed;
+    for (const XML_NODE& list : head.root->children) {
+        if (list.name != "sheets")
+            continue;
+        for (const XML_NODE& sheet : list.children) {
+            const XML_ATTRIBUTE* name = first_xml_attribute(sheet, "name");
+            const XML_ATTRIBUTE* sheet_id = first_xml_attribute(sheet, "sheetId");
+            const XML_ATTRIBUTE* relationship_id = first_xml_attribute(sheet, "r:id");
+            if (name != nullptr && sheet_id != nullptr && relationship_id != nullptr)
+                listed.push_back({name->value, sheet_id->value, relationship_id->value});
+        }
+    }
+    if (listed.empty())
+        return false;
+    const std::string_view folder = part_folder(head.name);
+    if (!read_relationships(archive, relationships, relationships_part_name(head.name)))
+        return false;
+    for (const LISTED_SHEET& entry : listed) {
+        const auto relationship = relationships.find(std::string(entry.relationship_id));
+        if (relationship == relationships.end())
+            continue;
+        auto sheet = std::make_unique<CXlsxWorksheetPart>();
+        sheet->workbook = this;
+        sheet->name = entry.name;
+        sheet->sheet_id = entry.sheet_id;
+        const std::string& target = relationship->second.target;
+        const std::string part_name = target.starts_with('/') ? target : std::string(folder) + target;
+        if (!sheet->load(archive, part_name) || !sheet->read_worksheet().empty())
+            return false;
+        if (sheets_by_name.contains(sheet->name))
+            continue;
+        sheets.push_back(sheet.get());
+        std::string name = sheet->name;
+        sheets_by_name.emplace(std::move(name), std::move(sheet));
+    }
+    return !sheets.empty();
+}
+
+bool CXlsxWorkbook::read_related_parts(const CZipArchive& archive) {
+    const std::string folder(part_folder(head.name));
+    for (const auto& [id, relationship] : relationships) {
+        const std::string_view kind = relationship_kind(relationship.type);
+        const std::string part_name = folder + relationship.target;
+        if (kind == "theme") {
+            theme.load(archive, part_name);
+        } else if (kind == "styles") {
+            if (styles.head.bytes.empty() && read_part(styles.head, archive, part_name))
+                read_stylesheet(styles);
+        } else if (kind == "sharedStrings") {
+            if (!read_shared_strings(shared_strings, archive, part_name))
+                return false;
+        }
+    }
+    return true;
+}
+
+bool CXlsxPackage::load_workbook() {
+    if (package.relationships.empty())
+        return false;
+    for (const auto& [id, relationship] : package.relationships)
+        if (relationship_kind(relationship.type) == "officeDocument" &&
+            !workbook.read(package.archive, relationship.target))
+            return false;
+    return true;
+}
+
+void open_xlsx_package(CXlsxPackage& package, const std::uint8_t* data, std::size_t size) {
+    if (open_ooxml_package(package.package, data, size))
+        package.load_workbook();
+}
+
+}  // namespace qelt

@@ -1,0 +1,102 @@
+#include "textcore/regex_text.h"
+
+#include <exception>
+
+#include "textcore/utf8.h"
+
+namespace qelt {
+
+// Text that cannot be converted becomes U+FFFD, as in the record texts the expressions search; a
+// pattern cut short at it would match more than the text.
+std::u16string escape_regex_text(std::string_view text) { return escape_regex_text(utf8_to_wide_replacing(text)); }
+
+std::u16string escape_regex_text(std::u16string_view text) {
+    static constexpr std::u16string_view kSpecial = u"$()*+.?[\\]^{|}";
+    std::u16string escaped;
+    escaped.reserve(text.size() * 2);
+    for (const char16_t unit : text) {
+        if (kSpecial.find(unit) != std::u16string_view::npos) escaped.push_back(u'\\');
+        escaped.push_back(unit);
+    }
+    return escaped;
+}
+
+namespace {
+
+// Whether the pattern ends inside an escape, a bracket expression or a group. The engine's parser
+// reads past the end of such a pattern ("[a-", "[\\", "(?+"), so it never sees one; none of them
+// compiles.
+bool ends_unfinished(std::u16string_view pattern) {
+    bool in_set = false;
+    std::size_t open_groups = 0;
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        const char16_t unit = pattern[i];
+        if (unit == u'\\') {
+            if (++i == pattern.size()) return true;
+        } else if (!in_set && unit == u'[') {
+            in_set = true;
+            // A closing bracket first in the set is one of its characters.
+            if (i + 1 < pattern.size() && pattern[i + 1] == u'^') ++i;
+            if (i + 1 < pattern.size() && pattern[i + 1] == u']') ++i;
+        } else if (in_set && unit == u']') {
+            in_set = false;
+        } else if (!in_set && unit == u'(') {
+            ++open_groups;
+        } else if (!in_set && unit == u')' && open_groups > 0) {
+            --open_groups;
+        }
+    }
+    return in_set || open_groups > 0;
+}
+
+}  // namespace
+
+std::string compile_text_regex(std::u16string_view pattern, TEXT_REGEX& regex, bool ignore_case) {
+    if (ends_unfinished(pattern)) return REGEX_COMPILE_ERROR;
+    // The engine throws for syntax it refuses, for patterns too large for it, for ill-formed
+    // UTF-16 and when memory runs out; none of these may leave this function.
+    try {
+        const auto syntax = ignore_case ? boost::regex::ECMAScript | boost::regex::icase : boost::regex::ECMAScript;
+        regex = boost::make_u32regex(pattern.data(), pattern.data() + pattern.size(), syntax);
+        return {};
+    } catch (const std::exception&) {
+        return REGEX_COMPILE_ERROR;
+    }
+}
+
+std::string for_each_text_match(const TEXT_REGEX& regex, std::u16string_view text,
+                                const std::function<void(const TEXT_MATCH&)>& visit) {
+    // The iterator's searches throw when they exceed the engine's state or stack budget, and
+    // for ill-formed UTF-16 in the text.
+    try {
+        const char16_t* begin = text.data();
+        const boost::u32regex_iterator<const char16_t*> end;
+        for (boost::u32regex_iterator<const char16_t*> it(begin, begin + text.size(), regex); it != end; ++it) {
+            if ((*it)[0].length() > 0) visit(*it);
+        }
+        return {};
+    } catch (const std::exception&) {
+        return REGEX_SEARCH_ERROR;
+    }
+}
+
+std::string find_first_text_match(const TEXT_REGEX& regex, std::u16string_view text, TEXT_MATCH& found) {
+    // The search throws as the iterator's do.
+    try {
+        if (!boost::u32regex_search(text.data(), text.data() + text.size(), found, regex)) found = TEXT_MATCH();
+        return {};
+    } catch (const std::exception&) {
+        found = TEXT_MATCH();
+        return REGEX_SEARCH_ERROR;
+    }
+}
+
+bool matches_whole_text(const TEXT_REGEX& regex, std::u16string_view text) {
+    try {
+        return boost::u32regex_match(text.data(), text.data() + text.size(), regex);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+}  // namespace qelt

@@ -1,0 +1,177 @@
+// Exports of small documents whose untranslated content must come out as it went in: objects
+// inside a sentence, blanks next to codes, underline kinds, character styles and fonts, bookmark
+// ranges, tracked insertions and content controls. Each document (tests/data/office/word/fidelity,
+// made by make_documents.py there) is translated by upper-casing every unit, which keeps the codes
+// at their offsets, and the exported main part is read as text.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "formats/word/docx_format_processor.h"
+#include "formats/word/docx_test_documents.h"
+#include "testing/temp_dir.h"
+
+namespace qelt {
+namespace {
+
+std::filesystem::path fidelity_document(std::string_view name) {
+    return testing::test_data_dir() / "office/word/fidelity" / name;
+}
+
+std::string upper(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return out;
+}
+
+std::size_t occurrences(std::string_view text, std::string_view part) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string_view::npos; at = text.find(part, at + part.size()))
+        ++count;
+    return count;
+}
+
+struct FIDELITY_EXPORT {
+    std::vector<std::string> coded_units;  // as imported
+    std::string original;                  // the imported main part
+    std::string exported;                  // the exported main part
+    std::vector<std::string> reimported;   // unit texts of the export
+};
+
+FIDELITY_EXPORT export_upper_cased(std::string_view name) {
+    FIDELITY_EXPORT result;
+    testing::TempDir folder;
+    testing::CFullStopSplitter splitter(true);
+    CDocxFormatProcessor processor(&splitter);
+    std::uint32_t options = 0;
+    EXPECT_EQ(processor.open_file(fidelity_document(name), options), "");
+    std::vector<CTranslationRecord> records;
+    processor.get_segments(records);
+    for (int unit = 0; unit < static_cast<int>(records.size()); ++unit) {
+        result.coded_units.push_back(testing::coded_unit_text(processor, unit));
+        records[unit].target = upper(processor.get_unit_text(unit));
+        processor.get_unit_tags(records[unit].target_tags, unit);
+    }
+    const auto& imported = processor.main_part()->head.bytes;
+    result.original.assign(imported.begin(), imported.end());
+    const std::filesystem::path out = folder / "out.docx";
+    EXPECT_EQ(processor.export_records(out, records, {}, 0), "");
+    testing::expect_sound_package(out);
+    CDocxFormatProcessor again(&splitter);
+    EXPECT_EQ(again.open_file(out, options), "");
+    if (again.main_part() == nullptr)
+        return result;
+    const auto& bytes = again.main_part()->head.bytes;
+    result.exported.assign(bytes.begin(), bytes.end());
+    result.reimported = testing::unit_texts(again);
+    return result;
+}
+
+// The text between the first `open` and the following `close`; empty when either is missing.
+std::string_view between(std::string_view text, std::string_view open, std::string_view close) {
+    const std::size_t start = text.find(open);
+    if (start == std::string_view::npos)
+        return {};
+    const std::size_t end = text.find(close, start + open.size());
+    return end == std::string_view::npos ? std::string_view{} : text.substr(start, end + close.size() - start);
+}
+
+TEST(DocxExportFidelity, ObjectInsideASentenceIsWrittenOnceInItsOwnRunProperties) {
+    const FIDELITY_EXPORT footnote = export_upper_cased("footnote-inside-sentence.docx");
+    ASSERT_EQ(footnote.coded_units, (std::vector<std::string>{"Ouch{ref:1}.", "A note of some length."}));
+    EXPECT_EQ(occurrences(footnote.exported, "<w:footnoteReference"), 1u) << footnote.exported;
+    EXPECT_NE(footnote.exported.find("<w:r><w:rPr><w:rStyle w:val=\"FootnoteReference\"/></w:rPr>"
+                                     "<w:footnoteReference w:id=\"1\"/></w:r>"),
+              std::string::npos)
+        << footnote.exported;
+    EXPECT_EQ(footnote.reimported, (std::vector<std::string>{"OUCH.", "A NOTE OF SOME LENGTH."}));
+
+    const FIDELITY_EXPORT drawing = export_upper_cased("drawing-inside-sentence.docx");
+    ASSERT_EQ(drawing.coded_units, (std::vector<std::string>{"Look at{o:1} this."}));
+    EXPECT_EQ(occurrences(drawing.exported, "<w:drawing>"), 1u) << drawing.exported;
+    EXPECT_EQ(occurrences(drawing.exported, "<wp:docPr "), 1u) << drawing.exported;
+}
+
+TEST(DocxExportFidelity, BlankBeforeACodeStaysBeforeIt) {
+    const FIDELITY_EXPORT link = export_upper_cased("hyperlink-after-space.docx");
+    EXPECT_EQ(link.coded_units, (std::vector<std::string>{"One {lnk:1}awesome link{/lnk}."}));
+    EXPECT_EQ(between(link.exported, "<w:hyperlink", "</w:hyperlink>"),
+              "<w:hyperlink r:id=\"rIdL\"><w:r><w:rPr><w:rStyle w:val=\"Hyperlink\"/></w:rPr>"
+              "<w:t>AWESOME LINK</w:t></w:r></w:hyperlink>");
+    EXPECT_NE(link.exported.find("<w:t xml:space=\"preserve\">ONE </w:t></w:r><w:hyperlink"), std::string::npos)
+        << link.exported;
+
+    const FIDELITY_EXPORT field = export_upper_cased("simple-field.docx");
+    EXPECT_EQ(field.coded_units, (std::vector<std::string>{"Printed on {o:1} by the office."}));
+    EXPECT_NE(field.exported.find("PRINTED ON </w:t></w:r><w:fldSimple"), std::string::npos) << field.exported;
+    EXPECT_NE(field.exported.find("</w:fldSimple><w:r><w:t xml:space=\"preserve\"> BY THE OFFICE.</w:t>"),
+              std::string::npos)
+        << field.exported;
+}
+
+TEST(DocxExportFidelity, UnderlineKeepsItsKind) {
+    const FIDELITY_EXPORT underline = export_upper_cased("underline-single.docx");
+    EXPECT_EQ(underline.coded_units, (std::vector<std::string>{"The {u}Sunset{/u} Tree"}));
+    EXPECT_NE(underline.exported.find("<w:rPr><w:u w:val=\"single\"/></w:rPr><w:t>SUNSET</w:t>"), std::string::npos)
+        << underline.exported;
+    EXPECT_EQ(underline.exported.find("<w:u/>"), std::string::npos);
+}
+
+TEST(DocxExportFidelity, CharacterStyleAndFontStayWithTheirText) {
+    const FIDELITY_EXPORT styled = export_upper_cased("character-style-and-font.docx");
+    EXPECT_EQ(styled.coded_units,
+              (std::vector<std::string>{"E = mc{s:1}2{s:2} and the {f:1}printf{f:2} call."}));
+    EXPECT_NE(styled.exported.find("<w:rPr><w:rStyle w:val=\"Superscript\"/></w:rPr><w:t>2</w:t></w:r>"),
+              std::string::npos)
+        << styled.exported;
+    EXPECT_NE(styled.exported.find("<w:rPr><w:rFonts w:ascii=\"Courier New\" w:hAnsi=\"Courier New\"/></w:rPr>"
+                                   "<w:t>PRINTF</w:t></w:r>"),
+              std::string::npos)
+        << styled.exported;
+    // Back to the default: the text after each stretch has neither the style nor the font.
+    EXPECT_NE(styled.exported.find("<w:r><w:t xml:space=\"preserve\"> AND THE </w:t></w:r>"), std::string::npos)
+        << styled.exported;
+    EXPECT_NE(styled.exported.find("<w:r><w:t xml:space=\"preserve\"> CALL.</w:t></w:r>"), std::string::npos)
+        << styled.exported;
+}
+
+TEST(DocxExportFidelity, BookmarkKeepsItsRangeAroundText) {
+    const FIDELITY_EXPORT bookmark = export_upper_cased("bookmark-range.docx");
+    ASSERT_EQ(bookmark.coded_units, (std::vector<std::string>{"Seven with bookmarked words."}));
+    const std::string_view range = between(bookmark.exported, "<w:bookmarkStart", "<w:bookmarkEnd");
+    EXPECT_NE(range.find("SEVEN WITH BOOKMARKED WORDS."), std::string_view::npos) << bookmark.exported;
+    EXPECT_EQ(occurrences(bookmark.exported, "<w:bookmarkStart"), 1u);
+    EXPECT_EQ(occurrences(bookmark.exported, "<w:bookmarkEnd"), 1u);
+}
+
+TEST(DocxExportFidelity, TrackedInsertionAndContentControlAreTranslatedWhereTheyStand) {
+    const FIDELITY_EXPORT inserted = export_upper_cased("tracked-insertion.docx");
+    EXPECT_EQ(inserted.coded_units, (std::vector<std::string>{"Keep these {lnk:1}inserted words {/lnk}and these."}));
+    EXPECT_NE(between(inserted.exported, "<w:ins ", "</w:ins>").find("INSERTED WORDS"), std::string_view::npos)
+        << inserted.exported;
+    EXPECT_LT(inserted.exported.find("</w:ins>"), inserted.exported.find("AND THESE"));
+    EXPECT_LT(inserted.exported.find("KEEP THESE"), inserted.exported.find("<w:ins "));
+    // The deleted words stay once in the paragraph, behind the text that stood before them.
+    EXPECT_LT(inserted.exported.find("AND THESE"), inserted.exported.find("<w:del "));
+    EXPECT_EQ(occurrences(inserted.exported, "removed words"), 1u);
+
+    const FIDELITY_EXPORT control = export_upper_cased("inline-content-control.docx");
+    EXPECT_EQ(control.coded_units, (std::vector<std::string>{"Dear {lnk:1}Customer Name{/lnk}, welcome aboard."}));
+    const std::string_view sdt = between(control.exported, "<w:sdt>", "</w:sdt>");
+    EXPECT_NE(sdt.find("<w:sdtPr><w:alias w:val=\"Name\"/></w:sdtPr><w:sdtContent>"), std::string_view::npos)
+        << control.exported;
+    EXPECT_NE(sdt.find("CUSTOMER NAME"), std::string_view::npos) << control.exported;
+    EXPECT_LT(control.exported.find("DEAR"), control.exported.find("<w:sdt>"));
+    EXPECT_LT(control.exported.find("</w:sdt>"), control.exported.find("WELCOME ABOARD"));
+
+    const FIDELITY_EXPORT block = export_upper_cased("block-content-control.docx");
+    EXPECT_EQ(block.reimported, (std::vector<std::string>{"TEXT INSIDE A BLOCK CONTROL.", "PLAIN PARAGRAPH."}));
+}
+
+}  // namespace
+}  // namespace qelt

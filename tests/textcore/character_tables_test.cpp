@@ -1,0 +1,139 @@
+#include "textcore/character_tables.h"
+
+#include <gtest/gtest.h>
+
+#include <bitset>
+#include <cstdint>
+
+namespace qelt {
+namespace {
+
+std::string hex(std::uint32_t code) {
+  char text[16];
+  std::snprintf(text, sizeof text, "U+%04X", code);
+  return text;
+}
+
+struct UnitCase {
+  std::uint32_t unit;
+  std::uint32_t flags;
+  std::uint16_t upper;
+  std::uint16_t lower;
+  WORD_CLASS word_class;
+  SCRIPT_ID script;
+  std::uint32_t folded;
+};
+
+TEST(CharacterTables, ClassifyTheDocumentedUnits) {
+  const UnitCase cases[] = {
+      {0x0041, CHAR_UPPER | CHAR_SPACED_LETTER, 0x0041, 0x0061, WORD_CLASS_RUN, SCRIPT_LATIN, 0x0041},
+      {0x0061, CHAR_LOWER | CHAR_SPACED_LETTER, 0x0041, 0x0061, WORD_CLASS_RUN, SCRIPT_LATIN, 0x0061},
+      {0x0131, CHAR_LOWER | CHAR_SPACED_LETTER, 0x0049, 0x0131, WORD_CLASS_RUN, SCRIPT_LATIN, 0x0131},
+      {0x0049, CHAR_UPPER | CHAR_SPACED_LETTER, 0x0049, 0x0069, WORD_CLASS_RUN, SCRIPT_LATIN, 0x0049},
+      {0x0130, CHAR_SPACED_LETTER, 0x0130, 0x0130, WORD_CLASS_RUN, SCRIPT_LATIN, 0x0130},
+      {0x0030, CHAR_DIGIT, 0x0030, 0x0030, WORD_CLASS_RUN, SCRIPT_COMMON, 0x0030},
+      {0xFF10, CHAR_DIGIT, 0xFF10, 0xFF10, WORD_CLASS_SINGLE, SCRIPT_COMMON, 0x0030},
+      {0x0020, CHAR_SPACE, 0x0020, 0x0020, WORD_CLASS_SPACE, SCRIPT_COMMON, 0x0020},
+      {0x3000, CHAR_SPACE, 0x3000, 0x3000, WORD_CLASS_SPACE, SCRIPT_COMMON, 0x0020},
+      {0x00A0, CHAR_SPACE | CHAR_NO_BREAK, 0x00A0, 0x00A0, WORD_CLASS_SPACE, SCRIPT_COMMON, 0x0020},
+      {0x000C, CHAR_CONTROL, 0x000C, 0x000C, WORD_CLASS_NONE, SCRIPT_COMMON, 0x000C},
+      {0x000B, CHAR_CONTROL, 0x000B, 0x000B, WORD_CLASS_SPACE, SCRIPT_COMMON, 0x000B},
+      {0x0009, CHAR_CONTROL | CHAR_SPACE, 0x0009, 0x0009, WORD_CLASS_SPACE, SCRIPT_COMMON, 0x0009},
+      {0x00A1, CHAR_SYMBOL | CHAR_CURRENCY, 0x00A1, 0x00A1, WORD_CLASS_RUN, SCRIPT_COMMON, 0x00A1},
+      {0x00B5, CHAR_SYMBOL | CHAR_UNIT, 0x00B5, 0x00B5, WORD_CLASS_RUN, SCRIPT_COMMON, 0x00B5},
+      {0x4E2D, 0, 0x4E2D, 0x4E2D, WORD_CLASS_SINGLE, SCRIPT_HAN, 0x4E2D},
+      {0xAC00, CHAR_SPACED_LETTER, 0xAC00, 0xAC00, WORD_CLASS_SINGLE, SCRIPT_HANGUL, 0xAC00},
+      {0x3042, 0, 0x3042, 0x3042, WORD_CLASS_SINGLE, SCRIPT_HIRAGANA, 0x3042},
+      {0x30A2, 0, 0x30A2, 0x30A2, WORD_CLASS_SINGLE, SCRIPT_KATAKANA, 0x30A2},
+      {0xFF21, CHAR_UPPER | CHAR_SPACED_LETTER, 0xFF21, 0xFF41, WORD_CLASS_SINGLE, SCRIPT_LATIN, 0x0041},
+      {0xFF41, CHAR_LOWER | CHAR_SPACED_LETTER, 0xFF21, 0xFF41, WORD_CLASS_SINGLE, SCRIPT_LATIN, 0x0061},
+      {0x201A, CHAR_PUNCT | CHAR_OPEN, 0x201A, 0x201A, WORD_CLASS_RUN, SCRIPT_COMMON, 0xFF0C},
+      {0x201C, CHAR_PUNCT | CHAR_QUOTE | CHAR_OPEN, 0x201C, 0x201C, WORD_CLASS_SINGLE, SCRIPT_COMMON, 0x201C},
+      {0x2011, CHAR_PUNCT | CHAR_HYPHEN | CHAR_NO_BREAK, 0x2011, 0x2011, WORD_CLASS_NONE, SCRIPT_COMMON, 0x2011},
+      {0x2014, CHAR_PUNCT, 0x2014, 0x2014, WORD_CLASS_DASH, SCRIPT_COMMON, 0x2014},
+      {0x2003, CHAR_PUNCT, 0x2003, 0x2003, WORD_CLASS_NONE, SCRIPT_COMMON, 0x2003},
+      {0x24D0, CHAR_SYMBOL | CHAR_LOWER | CHAR_ENCLOSED, 0x24B6, 0x24D0, WORD_CLASS_SINGLE, SCRIPT_COMMON, 0x24D0},
+      {0x24B6, CHAR_SYMBOL | CHAR_UPPER | CHAR_ENCLOSED, 0x24B6, 0x24D0, WORD_CLASS_SINGLE, SCRIPT_COMMON, 0x24B6},
+      {0x2160, CHAR_NUMBER_FORM | CHAR_SPACED_LETTER, 0x2160, 0x2160, WORD_CLASS_SINGLE, SCRIPT_LATIN, 0x2160},
+      {0x2170, CHAR_NUMBER_FORM | CHAR_SPACED_LETTER, 0x2170, 0x2170, WORD_CLASS_SINGLE, SCRIPT_LATIN, 0x2170},
+      {0xD800, CHAR_SURROGATE, 0xD800, 0xD800, WORD_CLASS_HIGH_SURROGATE, SCRIPT_UNKNOWN, 0xD800},
+      {0xDC00, CHAR_SURROGATE, 0xDC00, 0xDC00, WORD_CLASS_LOW_SURROGATE, SCRIPT_UNKNOWN, 0xDC00},
+      {0x00DF, CHAR_SPACED_LETTER, 0x00DF, 0x00DF, WORD_CLASS_RUN, SCRIPT_LATIN, 0x00DF},
+      {0x03C2, CHAR_SPACED_LETTER, 0x03C2, 0x03C2, WORD_CLASS_RUN, SCRIPT_GREEK, 0x03C2},
+      {0x01C5, CHAR_SPACED_LETTER, 0x01C5, 0x01C5, WORD_CLASS_RUN, SCRIPT_LATIN, 0x01C5},
+      {0x0258, CHAR_LOWER | CHAR_SPACED_LETTER, 0x018E, 0x0258, WORD_CLASS_RUN, SCRIPT_LATIN, 0x0258},
+      {0x018E, CHAR_UPPER | CHAR_SPACED_LETTER, 0x018E, 0x0258, WORD_CLASS_RUN, SCRIPT_LATIN, 0x018E},
+      {0x01DD, CHAR_SPACED_LETTER, 0x01DD, 0x01DD, WORD_CLASS_RUN, SCRIPT_LATIN, 0x01DD},
+      {0x10D0, CHAR_LOWER, 0x10A0, 0x10D0, WORD_CLASS_RUN, SCRIPT_GEORGIAN, 0x10D0},
+      {0x10A0, CHAR_UPPER, 0x10A0, 0x10D0, WORD_CLASS_RUN, SCRIPT_GEORGIAN, 0x10A0},
+      {0x0410, CHAR_UPPER | CHAR_SPACED_LETTER, 0x0410, 0x0430, WORD_CLASS_RUN, SCRIPT_CYRILLIC, 0x0410},
+      {0x05D0, CHAR_SPACED_LETTER, 0x05D0, 0x05D0, WORD_CLASS_RUN, SCRIPT_HEBREW, 0x05D0},
+      {0x0627, CHAR_SPACED_LETTER, 0x0627, 0x0627, WORD_CLASS_RUN, SCRIPT_ARABIC, 0x0627},
+      {0xFE50, CHAR_PUNCT, 0xFE50, 0xFE50, WORD_CLASS_SINGLE, SCRIPT_COMMON, 0x002C},
+      {0xFE51, CHAR_PUNCT, 0xFE51, 0xFE51, WORD_CLASS_SINGLE, SCRIPT_COMMON, 0x3001},
+      {0xFE53, CHAR_PUNCT, 0xFE53, 0xFE53, WORD_CLASS_SINGLE, SCRIPT_UNKNOWN, 0xFE53},
+      {0xFE6B, CHAR_PUNCT, 0xFE6B, 0xFE6B, WORD_CLASS_SINGLE, SCRIPT_COMMON, 0x0040},
+      {0xFF5E, CHAR_PUNCT, 0xFF5E, 0xFF5E, WORD_CLASS_SINGLE, SCRIPT_COMMON, 0x007E},
+      {0xFF5F, CHAR_PUNCT, 0xFF5F, 0xFF5F, WORD_CLASS_SINGLE, SCRIPT_COMMON, 0xFF5F},
+      {0x0589, 0, 0x0589, 0x0589, WORD_CLASS_RUN, SCRIPT_COMMON, 0x0589},
+      {0x0953, 0, 0x0953, 0x0953, WORD_CLASS_RUN, SCRIPT_DEVANAGARI, 0x0953},
+      {0xE000, 0, 0xE000, 0xE000, WORD_CLASS_SINGLE, SCRIPT_UNKNOWN, 0xE000},
+      {0xFFFF, 0, 0xFFFF, 0xFFFF, WORD_CLASS_NONE, SCRIPT_UNKNOWN, 0xFFFF},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(hex(c.unit));
+    EXPECT_EQ(std::bitset<32>(char_flags[c.unit]), std::bitset<32>(c.flags));
+    EXPECT_EQ(upper_case_table[c.unit], c.upper);
+    EXPECT_EQ(lower_case_table[c.unit], c.lower);
+    EXPECT_EQ(word_class_table[c.unit], c.word_class);
+    EXPECT_EQ(script_table[c.unit], c.script);
+    EXPECT_EQ(folding_table[c.unit], c.folded);
+  }
+}
+
+TEST(CharacterTables, ScriptsFollowUnicode9) {
+  struct Case {
+    std::uint32_t code;
+    SCRIPT_ID script;
+  };
+  const Case cases[] = {
+      {0x1F600, SCRIPT_COMMON},  {0x20000, SCRIPT_HAN},     {0x2F800, SCRIPT_HAN},
+      {0x2FFFF, SCRIPT_UNKNOWN}, {0x9FD5, SCRIPT_HAN},      {0x9FD6, SCRIPT_UNKNOWN},
+      {0x9FEA, SCRIPT_UNKNOWN},  {0x2CEB0, SCRIPT_UNKNOWN}, {0x061C, SCRIPT_COMMON},
+      {0x0954, SCRIPT_DEVANAGARI}, {0x0E01, SCRIPT_THAI},   {0x0F40, SCRIPT_TIBETAN},
+      {0x0300, SCRIPT_INHERITED}, {0x1E900, 1 /* Adlam */}, {0x17000, 127 /* Tangut */},
+      {0x0531, SCRIPT_ARMENIAN},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(hex(c.code));
+    EXPECT_EQ(script_table[c.code], c.script);
+  }
+}
+
+TEST(CharacterTables, CaseAndFoldingCountsMatchTheirLists) {
+  std::size_t upper_units = 0;
+  std::size_t lower_units = 0;
+  std::size_t upper_mappings = 0;
+  std::size_t foldings = 0;
+  for (std::uint32_t unit = 0; unit < UNIT_TABLE_SIZE; ++unit) {
+    upper_units += (char_flags[unit] & CHAR_UPPER) != 0;
+    lower_units += (char_flags[unit] & CHAR_LOWER) != 0;
+    upper_mappings += upper_case_table[unit] != unit;
+    foldings += folding_table[unit] != unit;
+    EXPECT_LE(folding_table[unit], 0xFFFFu);
+  }
+  EXPECT_EQ(upper_units, 665u);
+  EXPECT_EQ(lower_units, 666u);
+  EXPECT_EQ(upper_mappings, 666u);
+  EXPECT_EQ(foldings, 122u);
+}
+
+TEST(CharacterTables, NeverSetTheUnusedFlagBits) {
+  constexpr std::uint32_t unused = 0x4000 | 0x8000 | 0xF8000000;
+  for (std::uint32_t unit = 0; unit < UNIT_TABLE_SIZE; ++unit) {
+    ASSERT_EQ(char_flags[unit] & unused, 0u) << hex(unit);
+  }
+}
+
+}  // namespace
+}  // namespace qelt

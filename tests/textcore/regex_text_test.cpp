@@ -1,0 +1,214 @@
+#include "textcore/regex_text.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "textcore/utf8.h"
+
+namespace qelt {
+namespace {
+
+using MATCHES = std::vector<std::pair<std::ptrdiff_t, std::ptrdiff_t>>;
+
+TEST(EscapeRegexText, EscapesEverySpecialCharacterOnce) {
+    struct Case {
+        const char* text;
+        std::u16string_view escaped;
+    };
+    const Case cases[] = {
+        {"", u""},
+        {"plain words", u"plain words"},
+        {"$()*+.?[\\]^{|}", u"\\$\\(\\)\\*\\+\\.\\?\\[\\\\\\]\\^\\{\\|\\}"},
+        {"a-b/c", u"a-b/c"},
+        {"C++ 3.0 (\xE4\xB8\xAD)", u"C\\+\\+ 3\\.0 \\(\u4E2D\\)"},
+        // UTF-8 that cannot be converted becomes replacement characters.
+        {"a\xFF.b", u"a\uFFFD\\.b"},
+        {"x\xED\xA0\x80y", u"x\uFFFDy"},
+        {"cut\xE4\xB8", u"cut\uFFFD"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(escape_regex_text(c.text), c.escaped);
+        EXPECT_EQ(escape_regex_text(utf8_to_wide_replacing(c.text)), c.escaped);
+    }
+}
+
+// (offset, length) of every match that for_each_text_match visits.
+MATCHES matches_of(std::u16string_view pattern, std::u16string_view text) {
+    TEXT_REGEX regex;
+    EXPECT_EQ(compile_text_regex(pattern, regex), "");
+    MATCHES found;
+    EXPECT_EQ(for_each_text_match(regex, text,
+                                  [&](const TEXT_MATCH& match) {
+                                      found.emplace_back(match[0].first - text.data(), match[0].length());
+                                  }),
+              "");
+    return found;
+}
+
+TEST(TextRegex, MatchesFollowEachOtherAsARegexIteratorGivesThem) {
+    struct Case {
+        std::u16string_view pattern;
+        std::u16string_view text;
+        MATCHES matches;
+    };
+    const Case cases[] = {
+        // Empty matches are skipped and never stop the walk.
+        {u"x*", u"xx-x", {{0, 2}, {3, 1}}},
+        {u"a*", u"baac", {{1, 2}}},
+        // The search after a match sees the character before it.
+        {uR"(\ba)", u"aaa a", {{0, 1}, {4, 1}}},
+        {uR"(\b(big)\b +.*? +\b(house)\b)", u"big old house, big red house", {{0, 13}, {15, 13}}},
+        {u"q", u"", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.pattern.begin(), c.pattern.end()));
+        EXPECT_EQ(matches_of(c.pattern, c.text), c.matches);
+    }
+}
+
+TEST(TextRegex, WordsOfEveryScriptAreWords) {
+    struct Case {
+        std::u16string_view pattern;
+        std::u16string_view text;
+        MATCHES matches;
+    };
+    const Case cases[] = {
+        {uR"(\b(дом)\b)", u"мой дом", {{4, 3}}},
+        {uR"(\b(дом)\b)", u"мойдом", {}},
+        {uR"(\b(café)\b)", u"un café noir", {{3, 4}}},
+        {uR"(\S+)", u"grüße aus", {{0, 5}, {6, 3}}},
+        {uR"(\w+)", u"中文 日本語", {{0, 2}, {3, 3}}},
+        {uR"(\s)", u"a\u00A0b\u3000c", {{1, 1}, {3, 1}}},
+        // "." takes a whole character beyond the 16-bit range.
+        {u"(.)", u"\U00020000x", {{0, 2}, {2, 1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.pattern.begin(), c.pattern.end()));
+        EXPECT_EQ(matches_of(c.pattern, c.text), c.matches);
+    }
+}
+
+TEST(TextRegex, RefusedPatternsLeaveTheRegexAsItWas) {
+    TEXT_REGEX regex;
+    ASSERT_EQ(compile_text_regex(u"ok", regex), "");
+    for (const std::u16string_view pattern : {std::u16string_view(u"("), std::u16string_view(u"a{2,1}"),
+                                              std::u16string_view(u"[z-a]"), std::u16string_view(u"\xD800"),
+                                              std::u16string_view(u"[\\"), std::u16string_view(u"a\\"),
+                                              std::u16string_view(u"[a\\\\\\"), std::u16string_view(u"[a-"),
+                                              std::u16string_view(u"x[\b-\uFFFD"), std::u16string_view(u"[]a"),
+                                              std::u16string_view(u"[^]"), std::u16string_view(u"(?+"), std::u16string_view(u"(a|(b)"),
+                                              std::u16string_view(u"a\xDC00"), std::u16string_view(u"\xD800" u"b")}) {
+        SCOPED_TRACE(std::string(pattern.begin(), pattern.end()));
+        EXPECT_EQ(compile_text_regex(pattern, regex), REGEX_COMPILE_ERROR);
+    }
+    int count = 0;
+    EXPECT_EQ(for_each_text_match(regex, u"ok ok", [&](const TEXT_MATCH&) { ++count; }), "");
+    EXPECT_EQ(count, 2);
+}
+
+TEST(TextRegex, FinishedSetsAndEscapesMayEndAPattern) {
+    TEXT_REGEX regex;
+    for (const std::u16string_view pattern : {std::u16string_view(u"[a]"), std::u16string_view(u"\\["),
+                                              std::u16string_view(u"[\\]]"), std::u16string_view(u"[]a]"),
+                                              std::u16string_view(u"[(]"), std::u16string_view(u"\\(a(b)")}) {
+        SCOPED_TRACE(std::string(pattern.begin(), pattern.end()));
+        EXPECT_EQ(compile_text_regex(pattern, regex), "");
+    }
+    ASSERT_EQ(compile_text_regex(u"a\\\\", regex), "");
+    int count = 0;
+    EXPECT_EQ(for_each_text_match(regex, u"a\\ b", [&](const TEXT_MATCH&) { ++count; }), "");
+    EXPECT_EQ(count, 1);
+}
+
+TEST(TextRegex, IgnoreCaseMatchesLettersOfEitherCase) {
+    TEXT_REGEX regex;
+    ASSERT_EQ(compile_text_regex(u"abc|\u00E9t\u00E9", regex, true), "");
+    int count = 0;
+    EXPECT_EQ(for_each_text_match(regex, u"ABC aBc \u00C9T\u00C9 abd", [&](const TEXT_MATCH&) { ++count; }), "");
+    EXPECT_EQ(count, 3);
+    ASSERT_EQ(compile_text_regex(u"abc", regex), "");
+    count = 0;
+    EXPECT_EQ(for_each_text_match(regex, u"ABC abc", [&](const TEXT_MATCH&) { ++count; }), "");
+    EXPECT_EQ(count, 1);
+}
+
+TEST(TextRegex, SearchesThatTheEngineGivesUpEndWithAMessage) {
+    struct Case {
+        std::u16string pattern;
+        std::u16string text;
+    };
+    const Case cases[] = {
+        {u"(a+)+c", std::u16string(200, u'a')},
+        // An ill-formed text: a lone surrogate.
+        {u"x", u"ab\xDC00x"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.pattern.begin(), c.pattern.end()));
+        TEXT_REGEX regex;
+        ASSERT_EQ(compile_text_regex(c.pattern, regex), "");
+        EXPECT_EQ(for_each_text_match(regex, c.text, [](const TEXT_MATCH&) {}), REGEX_SEARCH_ERROR);
+    }
+}
+
+TEST(TextRegex, FirstMatchSearchesTheTextAsATextOfItsOwn) {
+    struct Case {
+        std::u16string_view pattern;
+        std::u16string_view text;
+        MATCHES matches;  // at most one
+    };
+    const Case cases[] = {
+        {u"^б", u"аб", {}},
+        // The view starts after the "а": its first unit is the beginning of a text.
+        {u"^б", std::u16string_view(u"аб").substr(1), {{0, 1}}},
+        {uR"(\bб)", std::u16string_view(u"аб").substr(1), {{0, 1}}},
+        {u"o+", u"foo boo", {{1, 2}}},
+        {u"x", u"foo", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.pattern.begin(), c.pattern.end()));
+        TEXT_REGEX regex;
+        ASSERT_EQ(compile_text_regex(c.pattern, regex), "");
+        TEXT_MATCH found;
+        EXPECT_EQ(find_first_text_match(regex, c.text, found), "");
+        MATCHES matches;
+        if (!found.empty()) matches.emplace_back(found[0].first - c.text.data(), found[0].length());
+        EXPECT_EQ(matches, c.matches);
+    }
+
+    TEXT_REGEX backtracking;
+    ASSERT_EQ(compile_text_regex(u"(a+)+c", backtracking), "");
+    TEXT_MATCH found;
+    EXPECT_EQ(find_first_text_match(backtracking, std::u16string(200, u'a'), found), REGEX_SEARCH_ERROR);
+    EXPECT_TRUE(found.empty());
+}
+
+TEST(TextRegex, WholeTextMatches) {
+    struct Case {
+        std::u16string_view pattern;
+        std::u16string text;
+        bool matches;
+    };
+    const Case cases[] = {
+        {uR"(\w+)", u"Straße", true},
+        {uR"(\w+)", u"Straße 1", false},
+        {u"[a-z]+", u"abc", true},
+        {u"[a-z]+", u"abC", false},
+        {u"[a-z]+", u"", false},
+        // Texts the engine gives up on do not match.
+        {u"(a+)+c", std::u16string(200, u'a'), false},
+        {u".+", u"ab\xD800", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.pattern.begin(), c.pattern.end()));
+        TEXT_REGEX regex;
+        ASSERT_EQ(compile_text_regex(c.pattern, regex), "");
+        EXPECT_EQ(matches_whole_text(regex, c.text), c.matches);
+    }
+}
+
+}  // namespace
+}  // namespace qelt
