@@ -71,28 +71,30 @@ TEST(Seq2SeqWorkerTeam, LoopFinishesWhileAWorkerIsHeldUp) {
     CWorkerTeam team(4);
     const std::thread::id caller = std::this_thread::get_id();
     constexpr std::size_t items = 64;
-    bool held = false;
-    for (int attempt = 0; attempt < 1000 && !held; ++attempt) {
-        std::mutex mutex;
-        std::condition_variable progress;
-        std::size_t done = 0;
-        std::atomic<bool> holding{false};
-        bool gave_up = false;
-        team.parallel_for(items, 1, [&](std::size_t begin, std::size_t end) {
-            std::unique_lock lock(mutex);
-            if (std::this_thread::get_id() != caller && !holding.exchange(true)) {
-                // Generous: only a team that never runs the rest reaches it.
-                gave_up = !progress.wait_for(lock, std::chrono::seconds(60),
-                                             [&] { return done == items - (end - begin); });
-            }
-            done += end - begin;
+    std::mutex mutex;
+    std::condition_variable progress;
+    std::size_t done = 0;
+    bool holding = false;
+    bool gave_up = false;
+    // Generous: only a team that never runs the rest reaches it.
+    constexpr auto patience = std::chrono::seconds(60);
+    team.parallel_for(items, 1, [&](std::size_t begin, std::size_t end) {
+        std::unique_lock lock(mutex);
+        if (std::this_thread::get_id() == caller) {
+            // The caller's first piece is a gate: left alone, it could run all the items before
+            // any worker wakes, and the loop would never meet a worker that is held up.
+            gave_up |= !progress.wait_for(lock, patience, [&] { return holding; });
+        } else if (!holding) {
+            holding = true;
             progress.notify_all();
-        });
-        EXPECT_FALSE(gave_up);
-        EXPECT_EQ(done, items);
-        held = holding;
-    }
-    EXPECT_TRUE(held) << "no worker ever took a chunk";
+            gave_up |= !progress.wait_for(lock, patience, [&] { return done == items - (end - begin); });
+        }
+        done += end - begin;
+        progress.notify_all();
+    });
+    EXPECT_FALSE(gave_up);
+    EXPECT_TRUE(holding);
+    EXPECT_EQ(done, items);
 }
 
 // With every thread on one processor, a waiting thread spins on a core the others need: loops
