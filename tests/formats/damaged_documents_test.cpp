@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "docx_test_documents.h"
+#include "formats/word/docx_test_documents.h"
 #include "office/ooxml_package.h"
 #include "testing/named_pipe.h"
 #include "testing/peak_memory.h"
