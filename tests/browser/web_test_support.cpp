@@ -137,7 +137,7 @@ std::filesystem::path save_screen_shot(wxWindow& window, const char* name) {
     wxScreenDC screen;
     memory.Blit(0, 0, area.width, area.height, &screen, area.x, area.y);
     memory.SelectObject(wxNullBitmap);
-    const std::filesystem::path folder = testing::bin_dir() / "screenshots";
+    const std::filesystem::path folder = qelt::testing::bin_dir() / "screenshots";
     std::filesystem::create_directories(folder);
     const std::filesystem::path file = folder / (std::string(name) + ".png");
     if (!bitmap.SaveFile(file.string(), wxBITMAP_TYPE_PNG)) return {};
