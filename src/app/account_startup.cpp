@@ -17,6 +17,7 @@
 #include "server/version_check.h"
 #include "text/abbreviation_table.h"
 #include "text/segment_rules.h"
+#include "widgets/main_window_notices.h"
 
 namespace qelt::app {
 
@@ -39,6 +40,7 @@ bool CAccountStartup::sign_in(CSettingsStore& settings, const server::ASK_USER_F
         wxMessageBox(wxString::FromUTF8(SERVER_UNREACHABLE_MESSAGE), "OrvaneCAT", wxOK | wxICON_ERROR);
         return false;
     }
+    widgets::install_main_window_notices(std::make_shared<CMainWindowsSink>());
     client_ = std::make_unique<server::CQELTClientManager>(settings, std::make_shared<CMainWindowsSink>());
     if (!client_->connect_account_server(address, ask_user)) {
         client_.reset();

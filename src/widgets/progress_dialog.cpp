@@ -1,0 +1,162 @@
+#include "widgets/progress_dialog.h"
+
+#include "base/tick_source.h"
+#include "grid/wx_text.h"
+
+#include <wx/button.h>
+#include <wx/evtloop.h>
+#include <wx/gauge.h>
+#include <wx/msgdlg.h>
+#include <wx/sizer.h>
+#include <wx/utils.h>
+
+#include <algorithm>
+#include <utility>
+
+namespace qelt::widgets {
+
+namespace {
+
+wxString ui(std::string_view text) { return grid::utf8_to_wx(text); }
+
+}  // namespace
+
+int progress_per_mille(std::uint64_t position, std::uint64_t total) {
+    if (total == 0)
+        return 0;
+    position = std::min(position, total);
+    // Wide enough that no count overflows the product.
+    const auto scaled = static_cast<unsigned __int128>(position) * progress_bar_range / total;
+    return static_cast<int>(scaled);
+}
+
+CProgressDialog::CProgressDialog(wxWindow* parent, std::u16string_view caption)
+    : wxDialog(parent, wxID_ANY, grid::to_wx(caption), wxDefaultPosition, wxDefaultSize, wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX),
+      timer_(this) {
+    bar_ = new wxGauge(this, ID_PROGRESS_BAR, progress_bar_range, wxDefaultPosition, FromDIP(wxSize(320, -1)));
+    cancel_ = new wxButton(this, wxID_CANCEL, ui("取消"));
+    auto* layout = new wxBoxSizer(wxVERTICAL);
+    layout->Add(bar_, wxSizerFlags().Expand().Border(wxALL, FromDIP(12)));
+    layout->Add(cancel_, wxSizerFlags().Centre().Border(wxLEFT | wxRIGHT | wxBOTTOM, FromDIP(10)));
+    SetSizerAndFit(layout);
+
+    sink_ = std::make_shared<CWindowMessageSink>(*this, [this](unsigned message, const std::any& payload) {
+        if (message != WM_PROGRESS_DONE)
+            return;
+        if (const auto* runner = std::any_cast<const CTaskRunner*>(&payload))
+            on_task_done(*runner);
+    });
+    Bind(wxEVT_TIMER, &CProgressDialog::on_timer, this);
+    // The button, Escape and the close box all come here.
+    Bind(wxEVT_BUTTON, &CProgressDialog::on_cancel, this, wxID_CANCEL);
+    Bind(wxEVT_CLOSE_WINDOW, &CProgressDialog::on_close, this);
+}
+
+CProgressDialog::~CProgressDialog() { sink_->detach(); }
+
+const std::string& CProgressDialog::task_error() const {
+    static const std::string none;
+    return runner_ ? runner_->error() : none;
+}
+
+std::shared_ptr<platform::IMessageSink> CProgressDialog::message_sink() const { return sink_; }
+
+int CProgressDialog::run(CTaskRunner::TASK task) {
+    if (state_ != STATE::idle)
+        return wxID_CANCEL;
+    runner_ = std::make_unique<CTaskRunner>();
+    if (!runner_->start(std::move(task), sink_)) {
+        state_ = STATE::ended;
+        return wxID_CANCEL;
+    }
+    state_ = STATE::running;
+    started_at_ = tick_source().now();
+    show_progress();
+    // Modal without being shown: the other windows take no input while the task runs, and the
+    // window itself appears only once the task has run for a while.
+    const wxWindowDisabler disabler(this);
+    wxGUIEventLoop loop;
+    loop_ = &loop;
+    timer_.Start(progress_tick_ms);
+    loop.Run();
+    loop_ = nullptr;
+    timer_.Stop();
+    Hide();
+    runner_->join();
+    return result_;
+}
+
+void CProgressDialog::on_timer(wxTimerEvent&) {
+    if (state_ == STATE::ended)
+        return;
+    show_progress();
+    if (!IsShown() && ticks_between(started_at_, tick_source().now()) >= progress_show_delay_ms) {
+        CentreOnParent();
+        Show();
+        Raise();
+    }
+}
+
+void CProgressDialog::show_progress() {
+    const CTaskProgress& progress = runner_->progress();
+    const int position = progress_per_mille(progress.position(), progress.total());
+    if (position == shown_position_)
+        return;
+    shown_position_ = position;
+    bar_->SetValue(position);
+}
+
+void CProgressDialog::on_cancel(wxCommandEvent&) { ask_to_interrupt(); }
+
+void CProgressDialog::on_close(wxCloseEvent&) { ask_to_interrupt(); }
+
+void CProgressDialog::ask_to_interrupt() {
+    if (state_ != STATE::running || question_open_)
+        return;
+    question_open_ = true;
+    const int answer = wxMessageBox(ui("确认中断当前操作？"), ui("提示"), wxYES_NO | wxCANCEL | wxICON_QUESTION, this);
+    question_open_ = false;
+    if (state_ == STATE::finished_while_asking) {
+        finish(wxID_CANCEL);
+        return;
+    }
+    if (state_ != STATE::running || answer != wxYES)
+        return;
+    // The task learns of the stop at its next check; the window ends when it has returned.
+    state_ = STATE::stopping;
+    cancel_->Disable();
+    runner_->request_stop();
+}
+
+void CProgressDialog::on_task_done(const CTaskRunner* runner) {
+    if (runner != runner_.get())
+        return;
+    switch (state_) {
+    case STATE::running:
+        if (question_open_)
+            state_ = STATE::finished_while_asking;
+        else
+            finish(wxID_OK);
+        return;
+    case STATE::stopping:
+        finish(wxID_CANCEL);
+        return;
+    default:
+        return;
+    }
+}
+
+void CProgressDialog::finish(int result) {
+    state_ = STATE::ended;
+    result_ = result;
+    timer_.Stop();
+    if (loop_ != nullptr)
+        loop_->Exit();
+}
+
+int run_with_progress(wxWindow* parent, std::u16string_view caption, CTaskRunner::TASK task) {
+    CProgressDialog dialog(parent != nullptr ? parent : wxGetActiveWindow(), caption);
+    return dialog.run(std::move(task));
+}
+
+}  // namespace qelt::widgets

@@ -1,0 +1,84 @@
+#pragma once
+// The window under which long work runs. The work is a task on a thread of its own
+// (base/task_runner.h); the window appears only when the task still runs after 300 ms, moves its
+// bar from the task's progress every 100 ms and asks before it interrupts the task. The window
+// thread never waits for the task: a confirmed interruption asks the task to stop, greys out
+// "取消" and ends the window when the task reports back.
+
+#include "base/task_runner.h"
+#include "widgets/window_message_sink.h"
+
+#include <wx/dialog.h>
+#include <wx/timer.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+class wxButton;
+class wxGauge;
+class wxGUIEventLoop;
+
+namespace qelt::widgets {
+
+inline constexpr int ID_PROGRESS_BAR = 10001;
+inline constexpr int progress_bar_range = 1000;
+// How long a task runs unseen before the window shows, and how often the bar moves.
+inline constexpr std::uint32_t progress_show_delay_ms = 300;
+inline constexpr int progress_tick_ms = 100;
+
+// The bar's position, in thousandths of the total; 0 while the task has named no total.
+int progress_per_mille(std::uint64_t position, std::uint64_t total);
+
+class CProgressDialog final : public wxDialog {
+public:
+    enum class STATE {
+        idle,                   // no task started yet
+        running,                // the task runs
+        finished_while_asking,  // the task returned while the interruption question was open
+        stopping,               // interruption confirmed; waiting for the task to return
+        ended,                  // the task returned and the window closed
+    };
+
+    CProgressDialog(wxWindow* parent, std::u16string_view caption);
+    ~CProgressDialog() override;
+
+    // Runs the task, with every other window disabled, until it has returned: wxID_OK when it ran
+    // to its end, wxID_CANCEL when the user interrupted it or it ended while the question was
+    // open. The task has returned either way, so what it built up to then can be read. A dialog
+    // runs one task; wxID_CANCEL at once when no thread could be started for it.
+    int run(CTaskRunner::TASK task);
+
+    STATE state() const { return state_; }
+    // What the task threw, empty when it returned normally; read after `run`.
+    const std::string& task_error() const;
+    // Where the task runner posts its done message; a post after the window is gone is dropped.
+    std::shared_ptr<platform::IMessageSink> message_sink() const;
+
+private:
+    void on_timer(wxTimerEvent& event);
+    void on_cancel(wxCommandEvent& event);
+    void on_close(wxCloseEvent& event);
+    void on_task_done(const CTaskRunner* runner);
+    void show_progress();
+    void ask_to_interrupt();
+    void finish(int result);
+
+    wxGauge* bar_;
+    wxButton* cancel_;
+    wxTimer timer_;
+    std::shared_ptr<CWindowMessageSink> sink_;
+    std::unique_ptr<CTaskRunner> runner_;
+    wxGUIEventLoop* loop_ = nullptr;
+    STATE state_ = STATE::idle;
+    bool question_open_ = false;
+    int shown_position_ = -1;
+    std::uint32_t started_at_ = 0;
+    int result_ = wxID_CANCEL;
+};
+
+// Runs the task under a progress window over the parent (the active window when null).
+int run_with_progress(wxWindow* parent, std::u16string_view caption, CTaskRunner::TASK task);
+
+}  // namespace qelt::widgets

@@ -1,0 +1,306 @@
+#include "widgets/progress_dialog.h"
+
+#include "base/tick_source.h"
+#include "testing/dialog_script.h"
+#include "testing/ui.h"
+
+#include <gtest/gtest.h>
+#include <wx/button.h>
+#include <wx/frame.h>
+#include <wx/gauge.h>
+#include <wx/timer.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace qelt::widgets {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Holds a task until the test lets it go.
+class CGate {
+public:
+    void open() {
+        const std::lock_guard guard(lock_);
+        open_ = true;
+        changed_.notify_all();
+    }
+    void wait() {
+        std::unique_lock guard(lock_);
+        changed_.wait(guard, [this] { return open_; });
+    }
+
+private:
+    std::mutex lock_;
+    std::condition_variable changed_;
+    bool open_ = false;
+};
+
+// Acts once on the window thread when the condition holds, looking every few milliseconds: the
+// steps of a test inside the dialog's own loop.
+class CWhen final : public wxTimer {
+public:
+    void then(std::function<bool()> ready, std::function<void()> action) {
+        steps_.push_back({std::move(ready), std::move(action)});
+        if (!IsRunning())
+            Start(5);
+    }
+    void Notify() override {
+        if (steps_.empty() || !steps_.front().ready())
+            return;
+        auto action = std::move(steps_.front().action);
+        steps_.erase(steps_.begin());
+        if (steps_.empty())
+            Stop();
+        action();
+    }
+
+private:
+    struct STEP {
+        std::function<bool()> ready;
+        std::function<void()> action;
+    };
+    std::vector<STEP> steps_;
+};
+
+void click(wxWindow& button) {
+    wxCommandEvent event(wxEVT_BUTTON, button.GetId());
+    event.SetEventObject(&button);
+    button.GetEventHandler()->ProcessEvent(event);
+}
+
+void press_escape(wxDialog& dialog) {
+    wxKeyEvent key(wxEVT_CHAR_HOOK);
+    key.m_keyCode = WXK_ESCAPE;
+    key.SetEventObject(&dialog);
+    dialog.GetEventHandler()->ProcessEvent(key);
+}
+
+wxWindow& cancel_button(wxDialog& dialog) { return *dialog.FindWindow(wxID_CANCEL); }
+
+constexpr const char* interrupt_question = "提示|确认中断当前操作？";
+
+class ProgressDialogTest : public ::testing::Test {
+protected:
+    void SetUp() override { set_tick_source(&clock); }
+    void TearDown() override {
+        set_tick_source(nullptr);
+        gate.open();
+    }
+
+    // Past the delay: the next tick of the dialog's timer shows it.
+    std::function<bool()> shown_after_delay(CProgressDialog& dialog) {
+        return [this, &dialog] {
+            clock.advance(progress_show_delay_ms);
+            return dialog.IsShown();
+        };
+    }
+
+    CManualTickSource clock{1000};
+    CGate gate;
+    CWhen when;
+    testing::CDialogScript script;
+};
+
+TEST_F(ProgressDialogTest, TaskThatReturnsBeforeTheDelayShowsNoWindow) {
+    CProgressDialog dialog(nullptr, u"批量翻译");
+    bool shown = false;
+    when.then([&] { return dialog.IsShown(); }, [&] { shown = true; });
+    int steps = 0;
+    EXPECT_EQ(dialog.run([&](CTaskProgress& progress) {
+                  progress.set_total(3);
+                  for (; steps < 3; ++steps) progress.set_position(steps + 1);
+              }),
+              wxID_OK);
+    EXPECT_FALSE(shown);
+    EXPECT_EQ(steps, 3);
+    EXPECT_EQ(dialog.state(), CProgressDialog::STATE::ended);
+    EXPECT_TRUE(script.asked.empty());
+}
+
+TEST_F(ProgressDialogTest, WindowShowsAfterTheDelayWithTheCaptionAndTheBarMoves) {
+    CProgressDialog dialog(nullptr, u"大模型批量翻译");
+    std::atomic<int> position = 0;
+    int shown_bar = -1;
+    when.then(shown_after_delay(dialog), [&] { position = 250; });
+    auto* bar = dynamic_cast<wxGauge*>(dialog.FindWindow(ID_PROGRESS_BAR));
+    ASSERT_NE(bar, nullptr);
+    when.then([&] { return bar->GetValue() == 250; },
+              [&] {
+                  shown_bar = bar->GetValue();
+                  testing::save_screenshot(dialog, "progress_dialog");
+                  gate.open();
+              });
+    EXPECT_EQ(dialog.run([&](CTaskProgress& progress) {
+                  progress.set_total(1000);
+                  while (position.load() == 0) std::this_thread::sleep_for(1ms);
+                  progress.set_position(position);
+                  gate.wait();
+              }),
+              wxID_OK);
+    EXPECT_EQ(shown_bar, 250);
+    EXPECT_EQ(dialog.GetTitle().utf8_string(), "大模型批量翻译");
+    EXPECT_FALSE(dialog.IsShown());
+}
+
+TEST_F(ProgressDialogTest, InterruptionAnsweredNoLetsTheTaskFinish) {
+    for (const int answer : {wxID_NO, wxID_CANCEL}) {
+        SCOPED_TRACE(answer);
+        CGate task_gate;
+        script.answer(answer);
+        CProgressDialog dialog(nullptr, u"分析");
+        when.then(shown_after_delay(dialog), [&] {
+            click(cancel_button(dialog));
+            EXPECT_EQ(dialog.state(), CProgressDialog::STATE::running);
+            task_gate.open();
+        });
+        bool stop_seen = true;
+        EXPECT_EQ(dialog.run([&](CTaskProgress& progress) {
+                      task_gate.wait();
+                      stop_seen = progress.stop_requested();
+                  }),
+                  wxID_OK);
+        EXPECT_FALSE(stop_seen);
+    }
+    EXPECT_EQ(script.asked, (std::vector<std::string>{interrupt_question, interrupt_question}));
+}
+
+TEST_F(ProgressDialogTest, InterruptionConfirmedStopsTheTaskAndKeepsItsResults) {
+    script.answer(wxID_YES);
+    CProgressDialog dialog(nullptr, u"分析");
+    std::vector<int> results;
+    std::atomic<bool> first_done = false;
+    bool cancel_enabled_while_stopping = true;
+    when.then([&] { return first_done && shown_after_delay(dialog)(); },
+              [&] {
+                  click(cancel_button(dialog));
+                  cancel_enabled_while_stopping = cancel_button(dialog).IsEnabled();
+                  // A second press while the task stops asks nothing.
+                  click(cancel_button(dialog));
+              });
+    EXPECT_EQ(dialog.run([&](CTaskProgress& progress) {
+                  results.push_back(1);
+                  first_done = true;
+                  while (!progress.stop_requested()) std::this_thread::sleep_for(1ms);
+              }),
+              wxID_CANCEL);
+    EXPECT_FALSE(cancel_enabled_while_stopping);
+    EXPECT_EQ(results, std::vector<int>{1});
+    EXPECT_EQ(script.asked, std::vector<std::string>{interrupt_question});
+}
+
+TEST_F(ProgressDialogTest, TaskEndingWhileTheQuestionIsOpenEndsWithCancelWhateverTheAnswer) {
+    for (const int answer : {wxID_YES, wxID_NO, wxID_CANCEL}) {
+        SCOPED_TRACE(answer);
+        CGate task_gate;
+        CProgressDialog dialog(nullptr, u"分析");
+        script.then([&](wxDialog&) {
+            task_gate.open();
+            EXPECT_TRUE(testing::pump_until(
+                [&] { return dialog.state() == CProgressDialog::STATE::finished_while_asking; }));
+            return answer;
+        });
+        when.then(shown_after_delay(dialog), [&] { click(cancel_button(dialog)); });
+        bool finished = false;
+        EXPECT_EQ(dialog.run([&](CTaskProgress&) {
+                      task_gate.wait();
+                      finished = true;
+                  }),
+                  wxID_CANCEL);
+        EXPECT_TRUE(finished);
+    }
+}
+
+TEST_F(ProgressDialogTest, EscapeAndTheCloseBoxAskTheSameQuestion) {
+    script.answer(wxID_NO);
+    script.answer(wxID_NO);
+    CProgressDialog dialog(nullptr, u"分析");
+    when.then(shown_after_delay(dialog), [&] {
+        press_escape(dialog);
+        dialog.Close();
+        gate.open();
+    });
+    EXPECT_EQ(dialog.run([&](CTaskProgress&) { gate.wait(); }), wxID_OK);
+    EXPECT_EQ(script.asked, (std::vector<std::string>{interrupt_question, interrupt_question}));
+}
+
+TEST_F(ProgressDialogTest, DoneMessagesOfOtherRunnersAndLateOnesAreIgnored) {
+    CProgressDialog dialog(nullptr, u"分析");
+    const CTaskRunner stranger;
+    when.then([] { return true; }, [&] {
+        // Another runner's done message does not end this dialog.
+        dialog.message_sink()->post(WM_PROGRESS_DONE, &stranger);
+        testing::pump_events();
+        EXPECT_EQ(dialog.state(), CProgressDialog::STATE::running);
+        gate.open();
+    });
+    EXPECT_EQ(dialog.run([&](CTaskProgress&) { gate.wait(); }), wxID_OK);
+
+    // After the end, a done message and a cancel change nothing.
+    dialog.message_sink()->post(WM_PROGRESS_DONE, static_cast<const CTaskRunner*>(nullptr));
+    click(cancel_button(dialog));
+    testing::pump_events();
+    EXPECT_EQ(dialog.state(), CProgressDialog::STATE::ended);
+    EXPECT_TRUE(script.asked.empty());
+    // A dialog runs one task.
+    EXPECT_EQ(dialog.run([](CTaskProgress&) { FAIL() << "a second task ran"; }), wxID_CANCEL);
+}
+
+TEST_F(ProgressDialogTest, MessagesPostedAfterTheDialogIsGoneAreDropped) {
+    std::shared_ptr<platform::IMessageSink> sink;
+    {
+        CProgressDialog dialog(nullptr, u"分析");
+        sink = dialog.message_sink();
+        EXPECT_EQ(dialog.run([](CTaskProgress&) {}), wxID_OK);
+        sink->post(WM_PROGRESS_DONE, static_cast<const CTaskRunner*>(nullptr));
+    }
+    sink->post(WM_PROGRESS_DONE, static_cast<const CTaskRunner*>(nullptr));
+    testing::pump_events();
+}
+
+TEST_F(ProgressDialogTest, OtherWindowsTakeNoInputWhileTheTaskRuns) {
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "main");
+    frame->Show();
+    bool frame_enabled = true;
+    {
+        CProgressDialog dialog(frame, u"分析");
+        when.then([] { return true; }, [&] {
+            frame_enabled = frame->IsEnabled();
+            gate.open();
+        });
+        EXPECT_EQ(dialog.run([&](CTaskProgress&) { gate.wait(); }), wxID_OK);
+    }
+    EXPECT_FALSE(frame_enabled);
+    EXPECT_TRUE(frame->IsEnabled());
+    frame->Destroy();
+}
+
+TEST(ProgressPerMille, ScalesThePositionToTheBar) {
+    struct Case {
+        std::uint64_t position, total;
+        int expected;
+    };
+    const Case cases[] = {
+        {0, 0, 0},
+        {5, 0, 0},
+        {0, 10, 0},
+        {1, 3, 333},
+        {2, 3, 666},
+        {3, 3, 1000},
+        {7, 3, 1000},  // a position past the total fills the bar, no more
+        {UINT64_MAX / 2, UINT64_MAX, 499},
+        {UINT64_MAX, UINT64_MAX, 1000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.position) + "/" + std::to_string(c.total));
+        EXPECT_EQ(progress_per_mille(c.position, c.total), c.expected);
+    }
+}
+
+}  // namespace
+}  // namespace qelt::widgets
