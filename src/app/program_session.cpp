@@ -5,6 +5,7 @@
 #include "app/project_windows.h"
 #include "app/startup_objects.h"
 #include "app/web_pages.h"
+#include "browser/web_view.h"
 #include "editor/sentence_editor_view.h"
 #include "editor/translation_work_panel.h"
 #include "grid/font_cache.h"
@@ -32,6 +33,7 @@ bool CProgramSession::start(std::string_view command_line) {
     install_project_windows();
     application_ = std::make_unique<CApplication>();
     application_->set_start_page(web_pages().start_page);
+    browser::install_web_view_factory(web_pages().make_web_view);
     // Until the sign-in dialog exists, the user is "asked" by one more try of the stored account.
     if (!account_.sign_in(startup_.settings(), server::ask_with_stored_account(startup_.settings()))) return false;
     load_shared_data(startup_.settings());
@@ -45,6 +47,7 @@ void CProgramSession::stop() {
     instance_.stop();
     application_.reset();
     account_.stop();
+    browser::install_web_view_factory({});
     web_pages().stop();
     grid::destroy_grid_resources();
     grid::destroy_font_cache();

@@ -8,6 +8,7 @@
 #include "browser/browser_list.h"
 #include "browser/client_scheme_host.h"
 #include "browser/start_page.h"
+#include "browser/web_view_window.h"
 #include "textcore/utf8.h"
 
 namespace qelt::app {
@@ -45,7 +46,8 @@ const WEB_PAGES& linked_web_pages() {
                                      // Web views close with their windows; the registering view goes last.
                                      browser::CBrowserList::get_instance().wait_until_empty();
                                      browser::stop_client_scheme();
-                                 }};
+                                 },
+                                 browser::new_web_view};
     return pages;
 }
 

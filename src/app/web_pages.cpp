@@ -44,6 +44,12 @@ const WEB_PAGES& web_pages() {
                                  [] {
                                      if (loaded_pages)
                                          loaded_pages->stop();
+                                 },
+                                 [](wxWindow* parent, bool bridge,
+                                    std::vector<std::string> allowed_prefixes) -> std::unique_ptr<browser::CWebView> {
+                                     const WEB_PAGES* loaded = load_web_pages();
+                                     if (!loaded) return nullptr;
+                                     return loaded->make_web_view(parent, bridge, std::move(allowed_prefixes));
                                  }};
     return pages;
 }

@@ -7,8 +7,9 @@
 
 namespace qelt::browser {
 
-CSimpleWebView::CSimpleWebView(wxWindow* parent)
-    : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxCLIP_CHILDREN) {
+CSimpleWebView::CSimpleWebView(wxWindow* parent, std::vector<std::string> allowed_prefixes)
+    : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxCLIP_CHILDREN),
+      allowed_prefixes_(std::move(allowed_prefixes)) {
     SetSizer(new wxBoxSizer(wxVERTICAL));
 }
 
@@ -17,17 +18,17 @@ CSimpleWebView::~CSimpleWebView() {
 }
 
 void CSimpleWebView::navigate(const std::string& url) {
-    if (wxWebView* view = browser()) {
-        view->LoadURL(grid::utf8_to_wx(url));
+    if (browser() != nullptr) {
+        client_->load_url(url);
         return;
     }
     wxWebView* view = create_web_view(this);
     GetSizer()->Add(view, 1, wxEXPAND);
     Layout();
-    client_ = std::make_unique<CWebClient>(view);
+    client_ = std::make_unique<CWebClient>(view, allowed_prefixes_);
     client_->popup_hook = [this](const std::string& target_url) { return on_before_popup(target_url); };
     if (query_hook) client_->query_hook = query_hook;
-    view->LoadURL(grid::utf8_to_wx(url));
+    client_->load_url(url);
 }
 
 bool CSimpleWebView::on_before_popup(const std::string& target_url) {

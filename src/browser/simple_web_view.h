@@ -1,19 +1,22 @@
 #pragma once
 // A plain child window holding one web view that fills it; links that ask for a new window load
-// their target in the same view.
+// their target in the same view. Its pages may take it to the web and to the allowed prefixes.
 
+#include "browser/client_scheme_handler.h"
 #include "browser/web_client.h"
 
 #include <wx/panel.h>
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace qelt::browser {
 
 class CSimpleWebView : public wxPanel {
 public:
-    explicit CSimpleWebView(wxWindow* parent);
+    explicit CSimpleWebView(wxWindow* parent,
+                            std::vector<std::string> allowed_prefixes = {std::string(client_scheme_origin)});
     ~CSimpleWebView() override;
 
     // Loads the URL, making the web view on first use.
@@ -32,6 +35,7 @@ public:
 private:
     void load_pending_url();
 
+    std::vector<std::string> allowed_prefixes_;
     std::unique_ptr<CWebClient> client_;
     std::string pending_url_;
 };

@@ -2,6 +2,7 @@
 
 #include "browser/browser_list.h"
 #include "browser/client_scheme_host.h"
+#include "browser/web_view.h"
 #include "grid/wx_text.h"
 
 #include <wx/app.h>
@@ -17,10 +18,11 @@ char client_script_tag;
 
 }  // namespace
 
-wxWebView* create_web_view(wxWindow* parent) {
+wxWebView* create_web_view(wxWindow* parent, bool bridge) {
     start_client_scheme();
     wxWebView* view = wxWebView::New(parent, wxID_ANY);
     view->EnableContextMenu(false);
+    if (!bridge) return view;
     view->AddScriptMessageHandler(grid::utf8_to_wx(bridge_message_handler_name));
     // The engine runs user scripts in the main frame only: frames cannot send queries, and the
     // frame URL of every query is the main frame's.
@@ -28,8 +30,8 @@ wxWebView* create_web_view(wxWindow* parent) {
     return view;
 }
 
-CWebClient::CWebClient(wxWebView* browser)
-    : browser_(browser), router_([this](const std::string& script) { run_script(script); }) {
+CWebClient::CWebClient(wxWebView* browser, std::vector<std::string> allowed_prefixes)
+    : browser_(browser), allowed_prefixes_(std::move(allowed_prefixes)), router_([this](const std::string& script) { run_script(script); }) {
     router_.set_hook([this](const PAGE_MESSAGE& query, const std::shared_ptr<CQueryCallback>& callback) {
         if (!query_hook || browser_ == nullptr) return false;
         return query_hook(*browser_, browser_->GetCurrentURL().utf8_string(), query, callback);
@@ -70,12 +72,38 @@ void CWebClient::send_message(std::string_view name, const std::vector<BRIDGE_VA
     run_script(message_delivery_script(name, arguments));
 }
 
+void CWebClient::load_url(const std::string& url) {
+    if (browser_ == nullptr) return;
+    chosen_url_ = url;
+    browser_->LoadURL(grid::utf8_to_wx(url));
+}
+
 void CWebClient::on_new_window(wxWebViewEvent& event) {
-    // The engine opens nothing itself; a hook that wants the target loads it.
-    if (popup_hook) popup_hook(event.GetURL().utf8_string());
+    // The engine opens nothing itself; a target the view may show loads in it.
+    const std::string url = event.GetURL().utf8_string();
+    if (!is_allowed_navigation(url, allowed_prefixes_)) return;
+    if (popup_hook) popup_hook(url);
+    else load_popup_target(url);
+}
+
+void CWebClient::load_popup_target(const std::string& url) {
+    // Not from inside the engine's own decision. The view may close before: its pending calls
+    // go with it, and a closed view kept for its scripts loads nothing.
+    browser_->CallAfter([browser = browser_, scripts = scripts_, url] {
+        if (!scripts->closed) browser->LoadURL(grid::utf8_to_wx(url));
+    });
 }
 
 void CWebClient::on_navigating(wxWebViewEvent& event) {
+    const std::string url = event.GetURL().utf8_string();
+    if (url == chosen_url_) {
+        chosen_url_.clear();
+    } else if (!is_allowed_navigation(url, allowed_prefixes_)) {
+        // A page may not leave for other schemes (file, javascript, data) or the program's
+        // other pages.
+        event.Veto();
+        return;
+    }
     event.Skip();
     // A new document in the main frame: queries of the old one can no longer be answered.
     if (event.GetTarget().empty()) router_.cancel_all();

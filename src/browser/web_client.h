@@ -19,14 +19,15 @@ class wxWindowDestroyEvent;
 
 namespace qelt::browser {
 
-// A web view for the program's pages: the "client" scheme started, the bridge script in every
-// main-frame document, page queries delivered, no context menu.
-wxWebView* create_web_view(wxWindow* parent);
+// A web view with the "client" scheme started and no context menu; with the bridge, the bridge
+// script runs in every main-frame document and page queries are delivered.
+wxWebView* create_web_view(wxWindow* parent, bool bridge = true);
 
 class CWebClient {
 public:
-    // Takes a request for a new window; true when the hook dealt with it. Without a hook the
-    // request is dropped: the program never opens windows for pages.
+    // Takes a request for a new window whose target the view may show; true when the hook dealt
+    // with it. Without a hook the target loads in the view itself: the program never opens
+    // windows for pages.
     using PopupHook = std::function<bool(const std::string& target_url)>;
     using LoadingStateHook = std::function<void(bool is_loading, bool can_go_back, bool can_go_forward)>;
     // Takes a page query; `frame_url` is the URL of the view's main frame, the only frame the
@@ -34,8 +35,9 @@ public:
     using QueryHook = std::function<bool(wxWebView& browser, const std::string& frame_url, const PAGE_MESSAGE& query,
                                          const std::shared_ptr<CQueryCallback>& callback)>;
 
-    // Attaches to a view made by create_web_view and lists it among the open browsers.
-    explicit CWebClient(wxWebView* browser);
+    // Attaches to a view made by create_web_view and lists it among the open browsers. Its pages
+    // may take it to http and https addresses and to URLs under the allowed prefixes only.
+    CWebClient(wxWebView* browser, std::vector<std::string> allowed_prefixes);
     ~CWebClient();
     CWebClient(const CWebClient&) = delete;
     CWebClient& operator=(const CWebClient&) = delete;
@@ -46,6 +48,8 @@ public:
 
     // The view, or null once it is closed.
     wxWebView* browser() const { return browser_; }
+    // Loads a URL the program chose; the allowed prefixes do not apply to it.
+    void load_url(const std::string& url);
     // Destroys the view, once the client's scripts in it have finished; open queries get no
     // answer. Owners call it before their window goes: a view destroyed with scripts running
     // would be called back after its end.
@@ -65,6 +69,8 @@ private:
     void bind_events(bool bind);
     void report_loading_state(bool is_loading);
     void run_script(const std::string& script);
+    // Loads a new window's target in the view, from the event loop.
+    void load_popup_target(const std::string& url);
     void detach();
 
     // Scripts of this client still running in the view; shared with the view's result handler,
@@ -75,6 +81,9 @@ private:
     };
 
     wxWebView* browser_ = nullptr;
+    std::vector<std::string> allowed_prefixes_;
+    // The URL of the program's last load_url until its navigation starts.
+    std::string chosen_url_;
     std::shared_ptr<SCRIPT_STATE> scripts_ = std::make_shared<SCRIPT_STATE>();
     CQueryRouter router_;
 };

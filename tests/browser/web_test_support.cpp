@@ -3,6 +3,7 @@
 #include "browser/client_scheme_host.h"
 #include "browser/scheme_resource_table.h"
 #include "browser/script_bridge.h"
+#include "browser/web_view_window.h"
 #include "grid/wx_text.h"
 #include "preview/preview_resources.h"
 #include "testing/temp_dir.h"
@@ -24,11 +25,16 @@ namespace {
 
 constexpr std::string_view test_prefix = "test/";
 
-// The archive is loaded first, as at start-up; the scheme's view goes after every test's views.
+// The archive is loaded and the windows' web views come from the engine, as at start-up; the
+// scheme's view goes after every test's views.
 class WebViewEnvironment : public ::testing::Environment {
 public:
-    void SetUp() override { ASSERT_TRUE(load_preview_resource_archive()); }
+    void SetUp() override {
+        ASSERT_TRUE(load_preview_resource_archive());
+        install_web_view_factory(new_web_view);
+    }
     void TearDown() override {
+        install_web_view_factory({});
         stop_client_scheme();
         for (int round = 0; round < 20; ++round) wxTheApp->Yield(true);
     }
