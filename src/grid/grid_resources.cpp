@@ -140,6 +140,7 @@ struct RESOURCES {
     RESOURCES() {
         fill_image_list(project_tree, resources::project_tree_png());
         fill_image_list(align_icons, resources::align_editor_png());
+        fill_image_list(engine_icons, resources::engine_toolbar_png());
     }
     wxCursor resize{grid_cursor_image(GRID_CURSOR::resize)};
     wxCursor drag_move{grid_cursor_image(GRID_CURSOR::drag_move)};
@@ -147,6 +148,7 @@ struct RESOURCES {
     wxCursor drag_copy{grid_cursor_image(GRID_CURSOR::drag_copy)};
     wxImageList project_tree{24, 24, false};
     wxImageList align_icons{24, 24, false};
+    wxImageList engine_icons{24, 24, false};
     wxDataFormat tree_format{project_tree_data_format_name};
 };
 
@@ -200,6 +202,10 @@ wxImageList& project_tree_image_list() {
 
 wxImageList& align_editor_icons() {
     return shared_resources().align_icons;
+}
+
+wxImageList& engine_toolbar_icons() {
+    return shared_resources().engine_icons;
 }
 
 const wxDataFormat& project_tree_data_format() {

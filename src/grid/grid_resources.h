@@ -30,6 +30,9 @@ wxImageList& project_tree_image_list();
 // The seven icons of the alignment editor's rows, 24 pixels: link, check, cross, documents with
 // an arrow, tag, list with a pencil, list with a warning.
 wxImageList& align_editor_icons();
+// The nine icons of the engine panels' toolbar, 24 pixels: switch, copy, display mode, term
+// braces, up, down, settings, run again, add.
+wxImageList& engine_toolbar_icons();
 
 // The data format of dragged project-tree items.
 const wxDataFormat& project_tree_data_format();

@@ -1,8 +1,10 @@
 #!/usr/bin/python3
 """Draws the program's own 24-pixel icon strips as PNG files (32 bits with alpha):
-project_tree.png (folder, document) and align_editor.png (link, check, cross, documents with an
-arrow, tag, list with a pencil, list with a warning). Run it here to make them again."""
+project_tree.png (folder, document), align_editor.png (link, check, cross, documents with an
+arrow, tag, list with a pencil, list with a warning) and engine_toolbar.png (switch, copy, display
+mode, term braces, up, down, settings, run again, add). Run it here to make them again."""
 
+import math
 import struct
 import zlib
 
@@ -39,6 +41,13 @@ class Strip:
             y = round(y0 + (y1 - y0) * i / steps)
             for d in range(width):
                 self.dot(x + d, y, color)
+
+    def arc(self, cx, cy, r, color, start=0, end=360, width=1):
+        steps = max(int(2 * math.pi * r * (end - start) / 360) * 2, 1)
+        for i in range(steps + 1):
+            angle = math.radians(start + (end - start) * i / steps)
+            for d in range(width):
+                self.dot(round(cx + (r - d) * math.cos(angle)), round(cy - (r - d) * math.sin(angle)), color)
 
     def png(self, path):
         raw = b"".join(b"\0" + b"".join(bytes(p) for p in row) for row in self.pixels)
@@ -119,6 +128,59 @@ def align_editor():
     strip.png("align_editor.png")
 
 
+def arrow(strip, tip_y, base_y):
+    """A filled arrow head pointing up (tip above base) or down, with its shaft."""
+    direction = 1 if base_y > tip_y else -1
+    for step in range(abs(base_y - tip_y) + 1):
+        y = tip_y + direction * step
+        strip.line(12 - step, y, 12 + step, y, BLUE)
+    strip.line(10, base_y, 10, base_y + direction * 8, BLUE, 5)
+
+
+def engine_toolbar():
+    strip = Strip(9)
+    switch = strip.icon(0)
+    switch.arc(12, 13, 8, GREEN, 120, 420, 2)
+    switch.line(11, 2, 11, 12, GREEN, 2)
+    copy = strip.icon(1)
+    document(copy, 2, 2)
+    document(copy, 10, 7)
+    mode = strip.icon(2)
+    mode.rect(2, 3, 21, 20, DARK, PAPER)
+    for row in (8, 14):
+        mode.line(3, row, 20, row, DARK)
+    mode.line(8, 4, 8, 19, DARK)
+    terms = strip.icon(3)
+    for x, sign in ((4, 1), (19, -1)):
+        terms.line(x + sign * 2, 4, x, 6, ORANGE, 2)
+        terms.line(x, 6, x, 10, ORANGE, 2)
+        terms.line(x, 11, x - sign * 2, 12, ORANGE, 2)
+        terms.line(x, 13, x, 17, ORANGE, 2)
+        terms.line(x, 18, x + sign * 2, 19, ORANGE, 2)
+    terms.line(9, 9, 14, 14, BLUE, 2)
+    terms.line(14, 9, 9, 14, BLUE, 2)
+    terms.line(11, 8, 11, 15, BLUE, 2)
+    arrow(strip.icon(4), 3, 12)
+    arrow(strip.icon(5), 20, 11)
+    gear = strip.icon(6)
+    for spoke in range(0, 360, 45):
+        angle = math.radians(spoke)
+        gear.line(round(12 + 6 * math.cos(angle)), round(12 - 6 * math.sin(angle)),
+                  round(12 + 10 * math.cos(angle)), round(12 - 10 * math.sin(angle)), DARK, 2)
+    gear.arc(12, 12, 7, DARK, 0, 360, 3)
+    again = strip.icon(7)
+    again.arc(12, 12, 8, BLUE, 60, 360, 2)
+    again.line(17, 2, 17, 7, BLUE, 2)
+    again.line(12, 6, 18, 6, BLUE, 2)
+    add = strip.icon(8)
+    add.line(10, 3, 10, 20, GREEN, 4)
+    add.line(3, 10, 20, 10, GREEN, 1)
+    for row in range(10, 14):
+        add.line(3, row, 20, row, GREEN)
+    strip.png("engine_toolbar.png")
+
+
 if __name__ == "__main__":
     project_tree()
     align_editor()
+    engine_toolbar()

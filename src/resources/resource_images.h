@@ -11,5 +11,7 @@ namespace qelt::resources {
 std::span<const std::uint8_t> project_tree_png();
 // The alignment editor's icons: a 168 x 24 strip of seven 24-pixel images.
 std::span<const std::uint8_t> align_editor_png();
+// The machine-translation and language-model panels' toolbar: a 216 x 24 strip of nine images.
+std::span<const std::uint8_t> engine_toolbar_png();
 
 }  // namespace qelt::resources
