@@ -3,6 +3,10 @@ include(GoogleTest)
 
 set(QELT_WARNINGS -Wall -Wextra)
 set(QELT_STRICT_WARNINGS ${QELT_WARNINGS} -Werror)
+# Tests, benchmarks and test peers keep line tables only (a failing test's stack still names its
+# lines): full debug information of their sources was a third of their compile time and most of
+# what the linker moved. The program's own libraries keep full debug information.
+set(QELT_TEST_COMPILE_OPTIONS ${QELT_WARNINGS} -g1)
 
 # qelt_glob_sources(<variable> [FOLDERS subfolders...]): every .cpp of the calling folder and of the
 # named subfolders (a folder split by document kind keeps one library).
@@ -49,7 +53,7 @@ function(qelt_test name)
   endif()
   set(target qelt_${name}_tests)
   add_executable(${target} ${sources})
-  target_compile_options(${target} PRIVATE ${QELT_WARNINGS})
+  target_compile_options(${target} PRIVATE ${QELT_TEST_COMPILE_OPTIONS})
   target_include_directories(${target} PRIVATE "${PROJECT_SOURCE_DIR}/tests")
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} qelt_testing GTest::gtest GTest::gmock)
   # Tests load the language files beside the program; building a test alone builds them too.
@@ -112,7 +116,7 @@ endfunction()
 function(qelt_benchmark name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(qelt_${name}_bench ${ARG_SOURCES})
-  target_compile_options(qelt_${name}_bench PRIVATE ${QELT_WARNINGS})
+  target_compile_options(qelt_${name}_bench PRIVATE ${QELT_TEST_COMPILE_OPTIONS})
   target_link_libraries(qelt_${name}_bench PRIVATE ${ARG_DEPS} benchmark::benchmark benchmark::benchmark_main)
 endfunction()
 
