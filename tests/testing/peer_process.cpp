@@ -5,7 +5,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +14,25 @@
 extern char** environ;
 
 namespace qelt::testing {
+
+namespace {
+
+// Starts the peer with its output into `output`. A peer never outlives the test that started it
+// (a test ended by a crash or a time limit would leave it serving, and holding whatever descriptors
+// it inherited, such as a lock of the calling shell); it inherits nothing but its standard streams.
+// Between fork and exec only async-signal-safe calls.
+pid_t spawn_peer(const char* path, char* const argv[], int output) {
+    const pid_t parent = getpid();
+    const pid_t pid = fork();
+    if (pid != 0) return pid;
+    if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) _exit(127);
+    if (dup2(output, STDOUT_FILENO) < 0) _exit(127);
+    close_range(STDERR_FILENO + 1, ~0U, 0);
+    execve(path, argv, environ);
+    _exit(127);
+}
+
+}  // namespace
 
 CPeerProcess::CPeerProcess(std::string_view program, std::vector<std::string> arguments, std::size_t port_count) {
     const std::string path = (platform::program_folder() / program).string();
@@ -24,15 +43,10 @@ CPeerProcess::CPeerProcess(std::string_view program, std::vector<std::string> ar
 
     int output[2];
     if (pipe2(output, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
-    const int spawned = posix_spawn(&pid_, path.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    pid_ = spawn_peer(path.c_str(), argv.data(), output[1]);
     ::close(output[1]);
-    if (spawned != 0) {
+    if (pid_ < 0) {
         ::close(output[0]);
-        pid_ = -1;
         throw std::runtime_error("cannot start " + path);
     }
     descriptor_ = output[0];
