@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "base/task_runner.h"
+#include "editor/machine_translation_panel.h"
 #include "editor/memory_fill.h"
 #include "editor/memory_match_content.h"
 #include "editor/memory_match_view.h"
@@ -13,11 +14,13 @@
 #include "editor/sentence_editor_view.h"
 #include "editor/sentence_editors.h"
 #include "editor/source_editor_terms.h"
+#include "editor/tabbed_aux_panel.h"
 #include "editor/tag_display.h"
 #include "editor/target_completion.h"
 #include "editor/term_insertion.h"
 #include "editor/term_panel.h"
 #include "editor/work_panel_lookups.h"
+#include "mt/term_placeholders.h"
 #include "project/data_file.h"
 #include "project/project_file.h"
 #include "project/tm_search_task_manager.h"
@@ -158,6 +161,42 @@ void insert_into_target(CSentenceEditorView& view, std::string_view text) {
         editor_character_at(target, caret, after);
     target.AddText(wxString::FromUTF8(spaced_insertion(text, before, after)));
     target.EndUndoAction();
+}
+
+void replace_target_text(CSentenceEditorView& view, std::string_view text) {
+    auto& target = view.target_editor();
+    if (!target.IsShown())
+        return;
+    target.BeginUndoAction();
+    target.ClearAll();
+    target.AddTextRaw(text.data(), static_cast<int>(text.size()));
+    target.EndUndoAction();
+    target.GotoPos(0);
+}
+
+void bind_machine_translation(CSentenceEditorView& view, CWorkPanelLookups& lookups, CTabbedAuxLeftPanel& side) {
+    CMachineTranslationPanel& panel = side.machine_translation();
+    CMachineTranslationPanel::TARGET_CALLBACKS callbacks;
+    if (view.project().kind == PROJECT_TRANSLATION || view.project().kind == PROJECT_REVISION) {
+        callbacks.copy_to_target = [&view](const std::string& text) { replace_target_text(view, text); };
+        callbacks.add_text = [&view](const std::string& text) { insert_into_target(view, text); };
+    }
+    callbacks.navigate = [&view](int step) { view.go_to_unit(step); };
+    panel.set_callbacks(std::move(callbacks));
+    view.current_record_changed = [&side, &panel, reported = std::move(view.current_record_changed)](
+                                      CTranslationRecord* record, int row) {
+        if (reported)
+            reported(record, row);
+        if (side.selected_tab() == CTabbedAuxLeftPanel::MACHINE_TRANSLATION_TAB)
+            panel.view().clear();
+    };
+    lookups.machine_translation = [&lookups, &panel](const std::string& text) {
+        CMachineTranslationView& mt_view = panel.view();
+        mt_view.state().tagged_text() = {};
+        if (const CProjectTermMatcher* terms = lookups.ready_terms())
+            mt::prepare_mt_source(mt_view.state().tagged_text(), *terms, text);
+        mt_view.set_source_sentence(text);
+    };
 }
 
 void bind_sentence_editor_lookups(CSentenceEditorView& view, CWorkPanelLookups& lookups,

@@ -12,6 +12,7 @@
 namespace qelt {
 
 class CSentenceEditorView;
+class CTabbedAuxLeftPanel;
 class CTaskRunner;
 class CTermPanel;
 class CTranslationMemoryView;
@@ -23,6 +24,15 @@ void apply_memory_match(CSentenceEditorView& view, const CReferenceSentenceRecor
 // Inserts text at the target editor's caret, replacing the selection, with the spaces its
 // neighbours ask for; one undo step.
 void insert_into_target(CSentenceEditorView& view, std::string_view text);
+
+// Replaces the target editor's text as one undo step (nothing while it is hidden).
+void replace_target_text(CSentenceEditorView& view, std::string_view text);
+
+// The machine-translation panel of the side panel: it gets each unit's text, its terms prepared as
+// placeholders, once the lookups know them (the shown results are cleared on the move while its
+// page is shown), and copies, adds and moves through the editor. Copy and add only where the
+// project's translations may change.
+void bind_machine_translation(CSentenceEditorView& view, CWorkPanelLookups& lookups, CTabbedAuxLeftPanel& side);
 
 // Binds the editor, the lookups and the views of one work panel. The lookups take the binding
 // back as they go, which must be before the windows do.

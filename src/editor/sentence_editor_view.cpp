@@ -630,6 +630,8 @@ void CSentenceEditorView::run_unit_key(int caret, int event, UNIT_KEY run) {
     case UNIT_KEY_RESULT::done:
         after_structure_change(row, event);
         source_editor_->GotoPos(caret);
+        if (send_preview_message && !change.command.empty())
+            send_preview_message(utf8_to_wide_replacing(change.command), change.texts, 0);
         return;
     }
 }

@@ -4,8 +4,10 @@
 
 #include "editor/empty_pane.h"
 #include "editor/folder_tab_ctrl.h"
+#include "editor/machine_translation_panel.h"
 #include "editor/memory_match_view.h"
 #include "grid/font_cache.h"
+#include "mt/mt_engine_manager.h"
 #include "projectview/system_settings_watch.h"
 
 namespace qelt {
@@ -109,8 +111,19 @@ void CTabbedAuxPanelImpl::on_strip_click(wxMouseEvent& event) {
     if (page && strip_->hit_test(event.GetPosition()) == strip_->selection()) page->SetFocus();
 }
 
-CTabbedAuxLeftPanel::CTabbedAuxLeftPanel(wxWindow* parent) : CTabbedAuxPanelImpl(parent, aux_left_tabs()) {
-    create_pages([this](int) { return make_empty_pane(this); });
+CTabbedAuxLeftPanel::CTabbedAuxLeftPanel(wxWindow* parent, CProjectFile& project)
+    : CTabbedAuxPanelImpl(parent, aux_left_tabs()) {
+    create_pages([this, &project](int tab) -> wxWindow* {
+        if (tab == MACHINE_TRANSLATION_TAB)
+            return machine_translation_ = new CMachineTranslationPanel(this, project, mt::mt_engine_manager());
+        return make_empty_pane(this);
+    });
+    // While the page was hidden its sentence was kept but not sent.
+    strip().Bind(EVT_FOLDER_TAB_CHANGED, [this](wxBookCtrlEvent& event) {
+        event.Skip();
+        if (selected_tab() == MACHINE_TRANSLATION_TAB)
+            machine_translation_->view().translate(true);
+    });
 }
 
 CTabbedAuxRightPanel::CTabbedAuxRightPanel(wxWindow* parent) : CTabbedAuxPanelImpl(parent, aux_right_tabs()) {

@@ -15,6 +15,8 @@
 namespace qelt {
 
 class CFolderTabCtrl;
+class CMachineTranslationPanel;
+class CProjectFile;
 class CTranslationMemoryView;
 
 class CTabbedAuxPanelImpl : public wxPanel, public CLayoutKeeper {
@@ -59,11 +61,17 @@ private:
     int tab_area_height_ = 0;
 };
 
-// The machine-translation and language-model pages. Their views come with the engine panels; until
-// then the pages are empty.
+// The machine-translation and language-model pages; the language-model page is empty until its
+// panel comes. Showing the machine-translation page translates the current sentence at once.
 class CTabbedAuxLeftPanel : public CTabbedAuxPanelImpl {
 public:
-    explicit CTabbedAuxLeftPanel(wxWindow* parent);
+    static constexpr int MACHINE_TRANSLATION_TAB = 0;
+
+    CTabbedAuxLeftPanel(wxWindow* parent, CProjectFile& project);
+    CMachineTranslationPanel& machine_translation() const { return *machine_translation_; }
+
+private:
+    CMachineTranslationPanel* machine_translation_ = nullptr;
 };
 
 // The memory-match, phrase-search, dictionary and AI-assistant pages; the last three are empty

@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include "editor/empty_pane.h"
+#include "editor/document_preview.h"
 #include "editor/sentence_editor_page.h"
 #include "editor/term_panel.h"
 
@@ -37,7 +37,8 @@ CSentenceEditorPanel::CSentenceEditorPanel(wxWindow* parent, CProjectFile& proje
 }
 
 CPreviewPanel::CPreviewPanel(wxWindow* parent)
-    : CSplitterWindowImpl(parent, BAR::vertical, 50), first_(make_empty_pane(this)), second_(make_empty_pane(this)) {
+    : CSplitterWindowImpl(parent, BAR::vertical, 50), first_(new CDocumentPreview(this)),
+      second_(new CDocumentPreview(this)) {
     // The preview shows the second pane itself when it compares two versions.
     second_->Hide();
     set_single_pane(first_);

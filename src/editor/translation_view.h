@@ -9,6 +9,7 @@
 
 namespace qelt {
 
+class CDocumentPreview;
 class CProjectFile;
 class CSentenceEditorPage;
 class CTermPanel;
@@ -28,12 +29,12 @@ private:
 class CPreviewPanel : public CSplitterWindowImpl {
 public:
     explicit CPreviewPanel(wxWindow* parent);
-    wxWindow* first_pane() const { return first_; }
-    wxWindow* second_pane() const { return second_; }
+    CDocumentPreview* first_pane() const { return first_; }
+    CDocumentPreview* second_pane() const { return second_; }
 
 private:
-    wxWindow* first_;
-    wxWindow* second_;
+    CDocumentPreview* first_;
+    CDocumentPreview* second_;
 };
 
 // The preview above the sentence editor.

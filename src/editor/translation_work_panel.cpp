@@ -1,5 +1,6 @@
 #include "editor/translation_work_panel.h"
 
+#include "editor/document_preview.h"
 #include "editor/empty_pane.h"
 #include "editor/sentence_editor_lookups.h"
 #include "editor/sentence_editor_page.h"
@@ -7,17 +8,35 @@
 #include "editor/sentence_search.h"
 #include "editor/tabbed_aux_panel.h"
 #include "editor/work_panel_lookups.h"
+#include "textcore/utf8.h"
 
 namespace qelt {
 
-CTranslationAuxPanel::CTranslationAuxPanel(wxWindow* parent)
+CTranslationAuxPanel::CTranslationAuxPanel(wxWindow* parent, CProjectFile& project)
     : CSplitterWindowImpl(parent, BAR::vertical, AUX_PANEL_LAYOUT),
-      left_(new CTabbedAuxLeftPanel(this)),
+      left_(new CTabbedAuxLeftPanel(this, project)),
       right_(new CTabbedAuxRightPanel(this)) {
     set_panes(left_, right_);
 }
 
 namespace {
+
+// The first preview pane follows the editor's moves and moves the editor to a double-clicked unit;
+// both get the editor's merges and splits.
+void bind_document_preview(CSentenceEditorView& view, CPreviewPanel& preview) {
+    CDocumentPreview& first = *preview.first_pane();
+    view.current_record_changed = [&first, reported = std::move(view.current_record_changed)](CTranslationRecord* record,
+                                                                                              int row) {
+        if (reported) reported(record, row);
+        if (row >= 0) first.select_sentence(row);
+    };
+    first.on_sentence_clicked = [&view](int unit) { view.select_and_edit(unit); };
+    view.send_preview_message = [&preview](const std::u16string& name, const std::vector<std::string>& arguments,
+                                           int pane) {
+        CDocumentPreview* target = pane == 0 ? preview.first_pane() : preview.second_pane();
+        return target->send_message(wide_to_utf8(name), arguments);
+    };
+}
 
 // Translation projects have no extra panel, so their lower area keeps no position.
 SPLITTER_LAYOUT lower_area_layout(PROJECT_KIND kind) {
@@ -27,9 +46,10 @@ SPLITTER_LAYOUT lower_area_layout(PROJECT_KIND kind) {
 
 }  // namespace
 
-CTranslationAuxPanelEx::CTranslationAuxPanelEx(wxWindow* parent, PROJECT_KIND kind)
-    : CSplitterWindowImpl(parent, BAR::horizontal, lower_area_layout(kind)), aux_(new CTranslationAuxPanel(this)) {
-    if (!is_review_project(kind)) {
+CTranslationAuxPanelEx::CTranslationAuxPanelEx(wxWindow* parent, CProjectFile& project)
+    : CSplitterWindowImpl(parent, BAR::horizontal, lower_area_layout(project.kind)),
+      aux_(new CTranslationAuxPanel(this, project)) {
+    if (!is_review_project(project.kind)) {
         set_single_pane(aux_);
         return;
     }
@@ -42,6 +62,10 @@ CTranslationWorkPanel::CTranslationWorkPanel(CProjectFile& project) : project_(p
 
 CTranslationWorkPanel::~CTranslationWorkPanel() {
     lookups_.reset();
+    if (const CTranslationMainPanel* panel = main_panel()) {
+        panel->translation_view().preview_panel().first_pane()->clear_document();
+        panel->translation_view().preview_panel().second_pane()->clear_document();
+    }
     if (window_) window_->Unbind(wxEVT_DESTROY, &CTranslationWorkPanel::on_window_destroyed, this);
 }
 
@@ -49,7 +73,7 @@ void CTranslationWorkPanel::create_window(wxWindow* parent) {
     auto* window = new CSplitterWindowImpl(parent, CSplitterWindowImpl::BAR::horizontal, work_panel_layout(project_.kind));
     window->Hide();
     main_panel_ = new CTranslationMainPanel(window, project_);
-    lower_area_ = new CTranslationAuxPanelEx(window, project_.kind);
+    lower_area_ = new CTranslationAuxPanelEx(window, project_);
     window->set_panes(main_panel_, lower_area_);
     window_ = window;
     set_page_window(window);
@@ -61,6 +85,8 @@ void CTranslationWorkPanel::create_window(wxWindow* parent) {
         bind_sentence_editor_lookups(*view, *lookups_, matches, terms);
         // A merged or split unit is looked up again once it is current; what runs now is dropped.
         view->structure_changing = [this](int, std::optional<std::size_t>) { stop_lookup(); };
+        bind_machine_translation(*view, *lookups_, lower_area_->aux_panel().left_panel());
+        bind_document_preview(*view, main_panel_->translation_view().preview_panel());
     }
     window->Bind(wxEVT_DESTROY, &CTranslationWorkPanel::on_window_destroyed, this);
 }
@@ -89,6 +115,11 @@ void CTranslationWorkPanel::open_data_file(CDataFile& file) {
     // The lookups know the file before the editor reports its first unit.
     if (lookups_) lookups_->set_data_file(&file);
     if (CSentenceEditorPage* page = editor()) page->set_data_file(&file);
+    if (const CTranslationMainPanel* panel = main_panel()) {
+        CPreviewPanel& preview = panel->translation_view().preview_panel();
+        preview.first_pane()->set_document(&file);
+        preview.second_pane()->set_document(&file);
+    }
 }
 
 void CTranslationWorkPanel::activate() {

@@ -22,7 +22,7 @@ class CTabbedAuxRightPanel;
 // The two tabbed side panels side by side.
 class CTranslationAuxPanel : public CSplitterWindowImpl {
 public:
-    explicit CTranslationAuxPanel(wxWindow* parent);
+    CTranslationAuxPanel(wxWindow* parent, CProjectFile& project);
     CTabbedAuxLeftPanel& left_panel() const { return *left_; }
     CTabbedAuxRightPanel& right_panel() const { return *right_; }
 
@@ -35,7 +35,7 @@ private:
 // projects; the side panels alone, without a bar, in translation projects.
 class CTranslationAuxPanelEx : public CSplitterWindowImpl {
 public:
-    CTranslationAuxPanelEx(wxWindow* parent, PROJECT_KIND kind);
+    CTranslationAuxPanelEx(wxWindow* parent, CProjectFile& project);
     // Null in translation projects.
     wxWindow* extra_panel() const { return extra_; }
     CTranslationAuxPanel& aux_panel() const { return *aux_; }

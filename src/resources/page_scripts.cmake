@@ -1,7 +1,8 @@
 # Makes each preview page's script: the shared selection part followed by the page's own part.
 # Run by the archive step with SCRIPTS (the scripts folder) and OUT (the archive's preview folder).
 file(READ "${SCRIPTS}/preview_selection.js" shared)
-foreach(kind docx xlsx)
+# The text page uses the shared part's character finder only, with a part of its own.
+foreach(kind docx xlsx txt)
   file(READ "${SCRIPTS}/${kind}.js" own)
   file(WRITE "${OUT}/${kind}.js" "${shared}${own}")
 endforeach()

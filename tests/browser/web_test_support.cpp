@@ -90,6 +90,17 @@ std::string run_script(wxWebView& view, const std::string& script) {
     return result;
 }
 
+std::string double_click_character(wxWebView& view, const std::string& element, int offset) {
+    const std::string script = "(function () { var node = " + element + "; var text = node.firstChild;"
+                               " var range = document.createRange(); range.setStart(text, " +
+                               std::to_string(offset) + "); range.setEnd(text, " + std::to_string(offset + 1) +
+                               "); var box = range.getBoundingClientRect();"
+                               " node.dispatchEvent(new MouseEvent('dblclick', { bubbles: true,"
+                               " clientX: box.left + box.width / 2, clientY: box.top + box.height / 2 }));"
+                               " return text.data; })()";
+    return run_script(view, script);
+}
+
 namespace {
 
 // The toolkit's "draw" handler of the web view's widget: counts the draws and lets them go on.

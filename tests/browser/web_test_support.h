@@ -23,6 +23,10 @@ bool load_and_wait(wxWebView& view, const std::function<void()>& start);
 // The result of a script in the view's main frame as text ("<error>" when it failed).
 std::string run_script(wxWebView& view, const std::string& script);
 
+// Double-clicks the middle of the character at `offset` of the first text of the element that
+// the script expression `element` names, as a reader's mouse would; gives back that text.
+std::string double_click_character(wxWebView& view, const std::string& element, int offset);
+
 // Serves the pages under "client://qelt/test/": name → HTML, while the object lives.
 class CTestPages {
 public:

@@ -5,6 +5,7 @@
 #include <wx/textctrl.h>
 
 #include "editor/folder_tab_ctrl.h"
+#include "project/project_file.h"
 #include "testing/desktop_settings.h"
 #include "testing/ui.h"
 
@@ -42,6 +43,7 @@ protected:
         return {rect.GetLeft() + rect.GetWidth() / 2, rect.GetTop() + rect.GetHeight() / 2};
     }
 
+    std::unique_ptr<CProjectFile> project = new_project_file(PROJECT_TRANSLATION, 2, 1);
     wxFrame* frame = new wxFrame(nullptr, wxID_ANY, "side panel");
 };
 
@@ -168,7 +170,7 @@ TEST_F(TabbedAuxPanelTest, AClickOnATabGivesItsPageTheKeyboard) {
 }
 
 TEST_F(TabbedAuxPanelTest, AVetoedChangeKeepsTheShownPage) {
-    auto* panel = new CTabbedAuxLeftPanel(frame);
+    auto* panel = new CTabbedAuxLeftPanel(frame, *project);
     frame->SendSizeEvent();
     testing::pump_events();
     panel->Bind(EVT_FOLDER_TAB_CHANGING, [](wxBookCtrlEvent& event) { event.Veto(); });

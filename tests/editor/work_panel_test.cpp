@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/document_preview.h"
 #include "editor/folder_tab_ctrl.h"
 #include "editor/memory_match_view.h"
 #include "editor/sentence_editor_page.h"
@@ -171,10 +172,10 @@ TEST_F(WorkPanelTest, TheLiveLayoutAnswersEveryKeyThePanelKeeps) {
     const Case cases[] = {
         {PROJECT_TRANSLATION,
          {{"work_panel", 80}, {"translation_panel", 85}, {"translation_view", 50}, {"aux_panel", 35},
-          {"aux_left_panel#index", 1}, {"aux_right_panel#index", 2}}},
+          {"aux_left_panel#index", 1}, {"aux_right_panel#index", 2}, {"single_mt_view", 15}}},
         {PROJECT_REVISION,
          {{"work_panel@revision", 60}, {"translation_panel", 85}, {"translation_view", 50}, {"aux_panel", 35},
-          {"aux_left_panel#index", 1}, {"aux_right_panel#index", 2}, {"extra_panel", 50}}},
+          {"aux_left_panel#index", 1}, {"aux_right_panel#index", 2}, {"extra_panel", 50}, {"single_mt_view", 15}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);

@@ -75,17 +75,9 @@ struct PAGE_WINDOW {
         browser::testing::run_script(browser(), "window.getSelection().removeAllRanges()");
         return selected;
     }
-    // Double-clicks the middle of the character at `offset` of the first text of the element that
-    // the script expression `element` names, as a reader's mouse would; gives back that text.
+    // Double-clicks a character of an element's first text (see double_click_character).
     std::string double_click(const std::string& element, int offset) {
-        const std::string script = "(function () { var node = " + element + "; var text = node.firstChild;"
-                                   " var range = document.createRange(); range.setStart(text, " +
-                                   std::to_string(offset) + "); range.setEnd(text, " + std::to_string(offset + 1) +
-                                   "); var box = range.getBoundingClientRect();"
-                                   " node.dispatchEvent(new MouseEvent('dblclick', { bubbles: true,"
-                                   " clientX: box.left + box.width / 2, clientY: box.top + box.height / 2 }));"
-                                   " return text.data; })()";
-        return browser::testing::run_script(browser(), script);
+        return browser::testing::double_click_character(browser(), element, offset);
     }
 };
 

@@ -1,0 +1,166 @@
+#include "editor/mt_result_panes.h"
+
+#include <wx/dcclient.h>
+#include <wx/listbox.h>
+#include <wx/settings.h>
+
+#include "editor/section_limits.h"
+#include "grid/wx_text.h"
+#include "projectview/panel_layout.h"
+#include "textcore/utf8.h"
+
+namespace qelt {
+
+namespace {
+
+enum MT_COLUMN : std::uint32_t { COLUMN_ENGINE = 1, COLUMN_RESULT = 2 };
+
+constexpr int error_style = 1;
+const wxColour error_colour(255, 0, 0);
+
+std::string editor_range(wxStyledTextCtrl& editor, int start, int end) {
+    const wxCharBuffer bytes = editor.GetTextRangeRaw(start, end);
+    return std::string(bytes.data(), bytes.length());
+}
+
+}  // namespace
+
+CSingleMachineTranslationView::CSingleMachineTranslationView(wxWindow* parent, CMTViewState& state,
+                                                             const wxFont& result_font,
+                                                             std::function<void()> engine_chosen)
+    : CSplitterWindowImpl(parent, BAR::vertical, SINGLE_MT_VIEW_LAYOUT), state_(state),
+      engine_chosen_(std::move(engine_chosen)),
+      list_(new wxListBox(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, nullptr, wxLB_SINGLE | wxLB_NEEDED_SB)),
+      editor_(new grid::CScintillaEditImpl(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxBORDER_STATIC)) {
+    editor_->SetCodePage(wxSTC_CP_UTF8);
+    editor_->SetMarginCount(0);
+    for (int margin = 0; margin < 5; ++margin)
+        editor_->SetMarginWidth(margin, 0);
+    editor_->SetExtraAscent(2);
+    editor_->SetExtraDescent(3);
+    editor_->SetWrapMode(wxSTC_WRAP_WORD);
+    editor_->StyleSetFont(wxSTC_STYLE_DEFAULT, result_font);
+    editor_->StyleClearAll();
+    editor_->StyleSetForeground(error_style, error_colour);
+    list_->Bind(wxEVT_LISTBOX, [this](wxCommandEvent&) { on_engine_selected(); });
+    set_panes(list_, editor_);
+    fill_engine_list();
+}
+
+void CSingleMachineTranslationView::fill_engine_list() {
+    list_->SetFont(wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT));
+    list_->Clear();
+    for (const auto& [key, name] : state_.engines())
+        list_->Append(grid::utf8_to_wx(name));
+    if (state_.engines().empty()) {
+        state_.choose_engine(-1);
+        return;
+    }
+    list_->SetSelection(0);
+    state_.choose_engine(0);
+}
+
+void CSingleMachineTranslationView::on_engine_selected() {
+    if (!state_.choose_engine(list_->GetSelection()))
+        return;
+    clear_result();
+    if (engine_chosen_)
+        engine_chosen_();
+}
+
+void CSingleMachineTranslationView::show_result() {
+    const MT_SINGLE_RESULT answer = state_.single_result();
+    editor_->ClearAll();
+    if (!answer.error.empty()) {
+        editor_->AppendTextRaw(answer.error.data(), static_cast<int>(answer.error.size()));
+        editor_->StartStyling(0);
+        editor_->SetStyling(static_cast<int>(answer.error.size()), error_style);
+    } else {
+        editor_->AppendTextRaw(answer.result.data(), static_cast<int>(answer.result.size()));
+    }
+    editor_->EmptyUndoBuffer();
+}
+
+void CSingleMachineTranslationView::clear_result() {
+    editor_->ClearAll();
+    editor_->EmptyUndoBuffer();
+}
+
+bool CSingleMachineTranslationView::get_selected_text(std::string& text) const {
+    if (state_.single_shows_error())
+        return false;
+    const int start = editor_->GetSelectionStart();
+    const int end = editor_->GetSelectionEnd();
+    text = start < end ? editor_range(*editor_, start, end) : editor_text();
+    return true;
+}
+
+std::string CSingleMachineTranslationView::editor_text() const {
+    return editor_range(*editor_, 0, editor_->GetLength());
+}
+
+std::optional<std::u16string> CMultipleMachineTranslationView::CDataInterface::get_text(const grid::CGridDataSource&,
+                                                                                      std::size_t row,
+                                                                                      std::uint32_t column_id, bool) {
+    if (row >= rows_.size())
+        return std::nullopt;
+    const MT_RESULT_ITEM& item = rows_[row];
+    if (column_id == COLUMN_ENGINE)
+        return utf8_to_wide_replacing(item.display_name);
+    return utf8_to_wide_replacing(item.error.empty() ? item.result : item.error);
+}
+
+CMultipleMachineTranslationView::CMultipleMachineTranslationView(wxWindow* parent, CMTViewState& state,
+                                                                 const wxFont& result_font)
+    : grid::CGridViewCtrl(parent), state_(state) {
+    using grid::CHeaderSection;
+    add_sections({CHeaderSection(u"翻译引擎", COLUMN_ENGINE, 80), CHeaderSection(u"译文", COLUMN_RESULT, 500, grid::SECTION_FILL)});
+    set_section_limits(*this, COLUMN_ENGINE, 80, 0, 10000);
+    set_section_limits(*this, COLUMN_RESULT, 500, 0, 10000);
+    set_columns({grid::CGridColumn(COLUMN_ENGINE, grid::COLUMN_ACTIVE, std::make_unique<grid::CDataAcessInterfaceProxy>(&data_)),
+                 grid::CGridColumn(COLUMN_RESULT, grid::COLUMN_ACTIVE | grid::COLUMN_AUTO_HEIGHT,
+                                   std::make_unique<grid::CDataAcessInterfaceProxy>(&data_))});
+    // The rows measure in one font: the target language's, in which the translations read.
+    set_font(result_font);
+    model().set_data_source(&source_);
+    rebuild_rows();
+}
+
+void CMultipleMachineTranslationView::rebuild_rows() {
+    rows_ = state_.rows();
+    source_.rows.assign(rows_.size(), 0);
+    model().set_top_row(0);
+    model().set_current_row(-1, false, true, false);
+    refresh_rows();
+}
+
+void CMultipleMachineTranslationView::refresh() {
+    rows_ = state_.rows();
+    // An engine list rebuilt meanwhile has its own rows; the next rebuild_rows takes them.
+    rows_.resize(source_.rows.size());
+    refresh_rows();
+}
+
+void CMultipleMachineTranslationView::paint_cell(wxDC& dc, std::size_t row, int position, std::uint32_t id,
+                                                const wxRect& rect) {
+    const bool failed = id == COLUMN_RESULT && row < rows_.size() && !rows_[row].error.empty();
+    if (!failed) {
+        grid::CGridViewCtrl::paint_cell(dc, row, position, id, rect);
+        return;
+    }
+    const wxColour text_colour = dc.GetTextForeground();
+    dc.SetTextForeground(error_colour);
+    draw_cell_text(dc, row, id, rect);
+    dc.SetTextForeground(text_colour);
+}
+
+void CMultipleMachineTranslationView::handle_double_click(wxMouseEvent& event) {
+    const int row = model().row_from_point({event.GetX(), event.GetY()});
+    if (row < 0 || row != model().current_row())
+        return;
+    const std::string text = state_.row_result(row);
+    if (!text.empty() && use_result)
+        use_result(text);
+}
+
+}  // namespace qelt

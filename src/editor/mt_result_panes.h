@@ -1,0 +1,83 @@
+#pragma once
+// The two panes of the machine-translation view: the single-engine pane (the engines' names
+// beside the chosen engine's translation, which the user may select or edit) and the grid with
+// one row per engine. Both show what the view's state holds; errors are drawn in red.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "editor/mt_view_state.h"
+#include "grid/grid_view_ctrl.h"
+#include "grid/scintilla_edit.h"
+#include "projectview/splitter_window.h"
+
+class wxListBox;
+
+namespace qelt {
+
+class CSingleMachineTranslationView : public CSplitterWindowImpl {
+public:
+    // `engine_chosen` runs after the user chose another engine in the list.
+    CSingleMachineTranslationView(wxWindow* parent, CMTViewState& state, const wxFont& result_font,
+                                  std::function<void()> engine_chosen);
+
+    // The list from the state's engines, the first chosen.
+    void fill_engine_list();
+    // The stored answer: the translation, or the error in red. The editor's undo starts over.
+    void show_result();
+    // An empty editor; the stored answer stays.
+    void clear_result();
+    // The editor's selection, or its whole text without one; false while it shows an error.
+    bool get_selected_text(std::string& text) const;
+    // The editor's whole text, as the user may have changed it.
+    std::string editor_text() const;
+
+    wxListBox& engine_list() const { return *list_; }
+    grid::CScintillaEditImpl& result_editor() const { return *editor_; }
+
+private:
+    void on_engine_selected();
+
+    CMTViewState& state_;
+    std::function<void()> engine_chosen_;
+    wxListBox* list_;
+    grid::CScintillaEditImpl* editor_;
+};
+
+class CMultipleMachineTranslationView : public grid::CGridViewCtrl {
+public:
+    CMultipleMachineTranslationView(wxWindow* parent, CMTViewState& state, const wxFont& result_font);
+
+    // Rows from the state's engines, scrolled to the top, none focused.
+    void rebuild_rows();
+    // Takes the state's rows as they stand now and measures them again.
+    void refresh();
+    const std::vector<MT_RESULT_ITEM>& shown_rows() const { return rows_; }
+
+    // A double-clicked row's translation; set by the panel to its copy command.
+    std::function<void(const std::string& text)> use_result;
+
+protected:
+    void handle_double_click(wxMouseEvent& event) override;
+    void paint_cell(wxDC& dc, std::size_t row, int position, std::uint32_t id, const wxRect& rect) override;
+
+private:
+    class CDataInterface : public grid::CDataAcessInterface {
+    public:
+        explicit CDataInterface(const std::vector<MT_RESULT_ITEM>& rows) : rows_(rows) {}
+        std::optional<std::u16string> get_text(const grid::CGridDataSource& source, std::size_t row,
+                                               std::uint32_t column_id, bool for_display) override;
+
+    private:
+        const std::vector<MT_RESULT_ITEM>& rows_;
+    };
+
+    CMTViewState& state_;
+    // The copy the window paints from, taken on the window thread.
+    std::vector<MT_RESULT_ITEM> rows_;
+    CDataInterface data_{rows_};
+    grid::CVectorDataSource<std::uint64_t> source_;
+};
+
+}  // namespace qelt

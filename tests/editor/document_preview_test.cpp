@@ -1,0 +1,169 @@
+#include "editor/document_preview.h"
+
+#include <gtest/gtest.h>
+#include <wx/frame.h>
+#include <wx/sizer.h>
+#include <wx/webview.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "browser/scheme_resource_table.h"
+#include "formats/text/txt_test_documents.h"
+#include "formats/word/docx_test_documents.h"
+#include "project/data_file.h"
+#include "testing/temp_dir.h"
+#include "testing/ui.h"
+#include "web_test_support.h"
+
+namespace qelt {
+namespace {
+
+using browser::testing::run_script;
+using browser::testing::wait_for;
+
+// A data file holding a processor, as the project holds its documents.
+std::unique_ptr<CDataFile> data_file_of(std::unique_ptr<CFileFormatProcessor> processor) {
+    auto file = std::make_unique<CDataFile>(u"test");
+    file->set_processor(std::move(processor));
+    return file;
+}
+
+std::unique_ptr<CDataFile> text_document(std::string_view text) {
+    return data_file_of(testing::segmented_text(text, 0, testing::chinese_support()));
+}
+
+std::unique_ptr<CDataFile> word_document(const testing::TempDir& folder) {
+    const std::string body = testing::paragraph_xml({testing::run_xml("翻译工作台的预览页面。")}) +
+                             testing::paragraph_xml({testing::run_xml("第二段有"), testing::run_xml("加粗的文字", "<w:b/>")});
+    std::string error;
+    auto processor = testing::open_docx(folder, testing::make_docx(body), error);
+    EXPECT_EQ(error, "");
+    processor->prepare_preview_model();
+    return data_file_of(std::move(processor));
+}
+
+// A frame with one preview pane; the units it reports clicked are kept.
+struct PREVIEW_WINDOW {
+    wxFrame* frame = nullptr;
+    CDocumentPreview* preview = nullptr;
+    std::vector<int> clicked;
+    std::vector<bool> loads;
+
+    PREVIEW_WINDOW() {
+        frame = new wxFrame(nullptr, wxID_ANY, "preview", wxDefaultPosition, wxSize(900, 600));
+        preview = new CDocumentPreview(frame);
+        preview->on_sentence_clicked = [this](int unit) { clicked.push_back(unit); };
+        auto* sizer = new wxBoxSizer(wxVERTICAL);
+        sizer->Add(preview, 1, wxEXPAND);
+        frame->SetSizer(sizer);
+        frame->Show();
+    }
+    ~PREVIEW_WINDOW() {
+        frame->Destroy();
+        wait_for([] { return false; }, std::chrono::milliseconds(50));
+    }
+
+    wxWebView& browser() const { return *static_cast<wxWebView*>(preview->web_view()->window()); }
+    // Shows the document and waits until its page is loaded with its content in place.
+    bool show(CDataFile& document, const std::string& content_check) {
+        preview->set_document(&document);
+        if (preview->web_view() == nullptr)
+            return false;
+        return wait_for([&] { return !preview->page_loading() && run_script(browser(), content_check) == "true"; });
+    }
+    std::string selection() const { return run_script(browser(), "window.getSelection().toString()"); }
+    bool selection_becomes(const std::string& text) const {
+        return wait_for([&] { return selection() == text; }, std::chrono::seconds(20));
+    }
+    std::string double_click(const std::string& element, int offset) const {
+        return browser::testing::double_click_character(browser(), element, offset);
+    }
+};
+
+constexpr const char* text_loaded = "document.querySelectorAll('#content span[id]').length > 0";
+constexpr const char* word_loaded = "document.querySelectorAll('span[id]').length > 0";
+
+TEST(DocumentPreview, ATextPageGetsItsContentFollowsTheEditorAndReportsADoubleClick) {
+    const auto document = text_document("第一句话。第二句话。\n第三行的句子。");
+    CFileFormatProcessor& processor = *document->processor;
+    PREVIEW_WINDOW window;
+    ASSERT_TRUE(window.show(*document, text_loaded));
+    EXPECT_EQ(window.preview->web_view()->current_url(), "client://qelt/template/preview/txt.html");
+    for (int unit = 0; unit < 3; ++unit) {
+        SCOPED_TRACE(unit);
+        window.preview->select_sentence(unit);
+        EXPECT_TRUE(window.selection_becomes(processor.get_unit_text(unit)));
+    }
+    const std::string second = processor.get_unit_element_id(1);
+    EXPECT_EQ(window.double_click("document.getElementById('" + second + "')", 2), "第二句话。");
+    ASSERT_TRUE(wait_for([&] { return !window.clicked.empty(); }));
+    EXPECT_EQ(window.clicked, std::vector<int>{1});
+    const auto path = testing::save_screenshot(*window.frame, "document_preview_text");
+    EXPECT_FALSE(path.empty());
+}
+
+TEST(DocumentPreview, SelectionsMadeWhileThePageLoadsLeaveOnlyTheLast) {
+    testing::TempDir folder;
+    const auto document = word_document(folder);
+    CFileFormatProcessor& processor = *document->processor;
+    PREVIEW_WINDOW window;
+    window.preview->set_document(document.get());
+    ASSERT_NE(window.preview->web_view(), nullptr);
+    window.preview->select_sentence(0);
+    window.preview->select_sentence(1);
+    ASSERT_TRUE(wait_for([&] { return !window.preview->page_loading(); }));
+    EXPECT_TRUE(window.selection_becomes(processor.get_unit_text(1)));
+    EXPECT_EQ(window.double_click("document.querySelector('span[id]')", 1), "翻译工作台的预览页面。");
+    ASSERT_TRUE(wait_for([&] { return !window.clicked.empty(); }));
+    EXPECT_EQ(window.clicked, std::vector<int>{0});
+}
+
+TEST(DocumentPreview, TheSameDocumentLoadsOnceAndANewOneHasANewAddress) {
+    testing::TempDir folder;
+    const auto first = word_document(folder);
+    const auto second = text_document("另一个文档。");
+    int loads = 0;
+    PREVIEW_WINDOW window;
+    ASSERT_TRUE(window.show(*first, word_loaded));
+    const std::string first_url = window.preview->web_view()->current_url();
+    EXPECT_TRUE(first_url.starts_with("client://qelt/" + window.preview->prefix()));
+    window.browser().Bind(wxEVT_WEBVIEW_LOADED, [&loads](wxWebViewEvent& event) {
+        event.Skip();
+        ++loads;
+    });
+    window.preview->set_document(first.get());
+    ASSERT_TRUE(window.show(*second, text_loaded));
+    // Only the second document's page loaded.
+    EXPECT_EQ(loads, 1);
+    // The first document again: a new address, so nothing of its earlier page comes from the cache.
+    window.preview->set_document(first.get());
+    ASSERT_TRUE(wait_for([&] { return window.preview->web_view()->current_url().ends_with("/index.html"); }));
+    EXPECT_NE(window.preview->web_view()->current_url(), first_url);
+}
+
+TEST(DocumentPreview, TwoPanesNeverServeEachOthersFiles) {
+    testing::TempDir folder;
+    const auto document = word_document(folder);
+    PREVIEW_WINDOW first;
+    PREVIEW_WINDOW second;
+    ASSERT_NE(first.preview->prefix(), second.preview->prefix());
+    ASSERT_TRUE(first.show(*document, word_loaded));
+    const std::string own_url = first.preview->web_view()->current_url();
+    const std::string path = own_url.substr(std::string("client://qelt/").size());
+    std::vector<std::uint8_t> bytes;
+    EXPECT_FALSE(browser::scheme_resource_table().find(bytes, path).empty());
+    // The second pane has no document: its folder has nothing, and the first's path is not its own.
+    const std::string other = second.preview->prefix() + path.substr(first.preview->prefix().size());
+    EXPECT_TRUE(browser::scheme_resource_table().find(bytes, other).empty());
+    // The pane's own page is answered.
+    run_script(first.browser(), "window.answer = 'none'; cefQuery({ request: 'Message:GetPreviewContent', "
+                                "onSuccess: function () { window.answer = 'ok'; }, "
+                                "onFailure: function (code) { window.answer = 'failed ' + code; } }); 'asked'");
+    EXPECT_TRUE(wait_for([&] { return run_script(first.browser(), "window.answer") == "ok"; }));
+}
+
+}  // namespace
+}  // namespace qelt
