@@ -5,6 +5,8 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <functional>
+#include <span>
 
 namespace qelt {
 
@@ -70,6 +72,31 @@ bool decipher_entry(std::string_view password, const ENTRY_HEADER& header, const
     return true;
 }
 
+std::uint32_t crc32_of(const std::uint8_t* bytes, std::size_t size) {
+    return static_cast<std::uint32_t>(crc32_z(0, bytes, size));
+}
+
+// Inflates a deflated entry a piece at a time into a small buffer, for its CRC-32 and length only.
+bool deflated_content_matches(const std::uint8_t* data, std::size_t size, const ENTRY_HEADER& header) {
+    CRawInflater inflater;
+    std::span<const std::uint8_t> input(data, size);
+    std::vector<std::uint8_t> buffer(std::size_t{64} << 10);
+    std::uint64_t length = 0;
+    std::uint32_t crc = 0;
+    for (;;) {
+        std::span<std::uint8_t> output(buffer);
+        const int status = inflater.inflate_some(input, output);
+        const std::size_t made = buffer.size() - output.size();
+        length += made;
+        if (length > header.uncompressed_size) return false;
+        crc = static_cast<std::uint32_t>(crc32_z(crc, buffer.data(), made));
+        if (status == inflate_stream_end) break;
+        // Without input left and without output made, the stream was cut short.
+        if (status != inflate_ok || (made == 0 && input.empty())) return false;
+    }
+    return length == header.uncompressed_size && crc == header.crc;
+}
+
 bool name_less(const ZIP_DIRECTORY_ENTRY& entry, std::string_view name) {
     return std::string_view(entry.name) < name;
 }
@@ -83,9 +110,21 @@ std::uint64_t zip_inflate_budget(std::size_t archive_size) {
     return std::clamp(relative, zip_inflate_budget_floor, zip_inflate_budget_cap);
 }
 
-void CZipArchive::note_fault(ZIP_FAULT fault) const {
-    ZIP_FAULT none = ZIP_FAULT::none;
-    fault_.compare_exchange_strong(none, fault);
+void CZipArchive::note_fault(ZIP_FAULT fault, std::string_view entry_name) const {
+    const std::lock_guard lock(faulty_entry_mutex_);
+    if (fault_.load() != ZIP_FAULT::none) return;
+    faulty_entry_ = entry_name;
+    fault_.store(fault);
+}
+
+void CZipArchive::mark_damaged(std::string_view entry_name) const {
+    if (entry_name.starts_with('/')) entry_name.remove_prefix(1);
+    note_fault(ZIP_FAULT::damaged, entry_name);
+}
+
+std::string CZipArchive::faulty_entry() const {
+    const std::lock_guard lock(faulty_entry_mutex_);
+    return faulty_entry_;
 }
 
 // Reserves room for an entry's bytes; once the budget is spent, nothing more is read.
@@ -155,9 +194,10 @@ bool CZipArchive::read_central_directory() {
 // the archive; others are left out silently, and the rest of the archive stays usable.
 void CZipArchive::index_entry(std::size_t header) {
     const std::uint8_t* central = data_ + header;
+    const std::string_view name(reinterpret_cast<const char*>(central + ZIP_CENTRAL_HEADER_SIZE), zip_u16(central + 28));
     const std::uint64_t local = zip_u32(central + 42);
     if (local + ZIP_LOCAL_HEADER_SIZE > size_) {
-        note_fault(ZIP_FAULT::damaged);
+        note_fault(ZIP_FAULT::damaged, name);
         return;
     }
     const std::uint8_t* local_header = data_ + local;
@@ -165,13 +205,12 @@ void CZipArchive::index_entry(std::size_t header) {
     if (data_start + zip_u32(central + 20) > size_) {
         // All ones is how larger entries (zip64) mark their sizes: more than this reader takes.
         const bool zip64 = zip_u32(central + 20) == 0xFFFFFFFF || zip_u32(central + 24) == 0xFFFFFFFF;
-        note_fault(zip64 ? ZIP_FAULT::too_large : ZIP_FAULT::damaged);
+        note_fault(zip64 ? ZIP_FAULT::too_large : ZIP_FAULT::damaged, name);
         return;
     }
 
     const ZIP_ENTRY_DATA& entry_data = entry_data_list_.emplace_back(ZIP_ENTRY_DATA{local_header, data_ + data_start});
-    const auto* name = reinterpret_cast<const char*>(central + ZIP_CENTRAL_HEADER_SIZE);
-    entries_.push_back({std::string(name, zip_u16(central + 28)), central, &entry_data});
+    entries_.push_back({std::string(name), central, &entry_data});
 }
 
 void CZipArchive::close() {
@@ -185,6 +224,9 @@ void CZipArchive::close() {
     size_ = 0;
     inflate_budget_ = 0;
     inflated_ = 0;
+    read_whole_.reset();
+    const std::lock_guard lock(faulty_entry_mutex_);
+    faulty_entry_.clear();
     fault_ = ZIP_FAULT::none;
 }
 
@@ -193,6 +235,7 @@ bool CZipArchive::open_bytes() {
     if (data_ == nullptr || !read_central_directory()) return false;
     std::stable_sort(entries_.begin(), entries_.end(),
                      [](const ZIP_DIRECTORY_ENTRY& a, const ZIP_DIRECTORY_ENTRY& b) { return a.name < b.name; });
+    read_whole_ = std::make_unique<std::atomic<bool>[]>(entries_.size());
     open_state_ = 1;
     return true;
 }
@@ -225,7 +268,7 @@ bool CZipArchive::read_entry(std::vector<std::uint8_t>& out, const ZIP_DIRECTORY
     const ENTRY_HEADER header = read_entry_header(entry.central_header);
     if (header.method != ZIP_METHOD_STORED && header.method != ZIP_METHOD_DEFLATED) return false;
     if (header.uncompressed_size > zip_entry_size_limit) {
-        note_fault(ZIP_FAULT::too_large);
+        note_fault(ZIP_FAULT::too_large, entry.name);
         return false;
     }
 
@@ -237,21 +280,76 @@ bool CZipArchive::read_entry(std::vector<std::uint8_t>& out, const ZIP_DIRECTORY
         stored = plain.data();
         stored_size = plain.size();
     }
-    // Neither the CRC nor a stored entry's declared size is held against an entry, so documents
-    // that other programs open despite such a slip open here too; a deflated entry must inflate
-    // to exactly its declared size.
+    // A stored entry's declared size is not held against it, so documents that other programs
+    // open despite that slip open here too; a deflated entry must inflate to exactly its declared
+    // size, and every entry must match its CRC-32, which is what shows a damaged byte.
+    bool complete = true;
     if (header.method == ZIP_METHOD_STORED) {
         if (!take_from_budget(stored_size)) return false;
         out.assign(stored, stored + stored_size);
-        return true;
+    } else {
+        if (!take_from_budget(header.uncompressed_size)) return false;
+        complete = inflate_raw(out, stored, stored_size, header.uncompressed_size) == inflate_ok &&
+                   out.size() == header.uncompressed_size;
     }
-    if (!take_from_budget(header.uncompressed_size)) return false;
-    if (inflate_raw(out, stored, stored_size, header.uncompressed_size) == inflate_ok &&
-        out.size() == header.uncompressed_size)
-        return true;
-    note_fault(ZIP_FAULT::damaged);
-    out.clear();
-    return false;
+    if (!complete || crc32_of(out.data(), out.size()) != header.crc) {
+        note_fault(ZIP_FAULT::damaged, entry.name);
+        out.clear();
+        return false;
+    }
+    note_read_whole(entry);
+    return true;
+}
+
+std::optional<std::size_t> CZipArchive::index_of(const ZIP_DIRECTORY_ENTRY& entry) const {
+    const std::less<const ZIP_DIRECTORY_ENTRY*> before;
+    const ZIP_DIRECTORY_ENTRY* first = entries_.data();
+    if (read_whole_ == nullptr || before(&entry, first) || !before(&entry, first + entries_.size())) return std::nullopt;
+    return static_cast<std::size_t>(&entry - first);
+}
+
+void CZipArchive::note_read_whole(const ZIP_DIRECTORY_ENTRY& entry) const {
+    if (const std::optional<std::size_t> index = index_of(entry)) read_whole_[*index].store(true);
+}
+
+bool CZipArchive::was_read_whole(const ZIP_DIRECTORY_ENTRY& entry) const {
+    const std::optional<std::size_t> index = index_of(entry);
+    return index && read_whole_[*index].load();
+}
+
+// The content of one entry, checked without being kept; true when it is sound or cannot be read
+// for a reason that is no fault of the file.
+bool CZipArchive::check_entry(const ZIP_DIRECTORY_ENTRY& entry) const {
+    const ENTRY_HEADER header = read_entry_header(entry.central_header);
+    if (header.method != ZIP_METHOD_STORED && header.method != ZIP_METHOD_DEFLATED) return true;
+    // Enciphered entries are read whole: they need a copy of their bytes anyway.
+    if (header.flags & ZIP_FLAG_ENCRYPTED) {
+        std::vector<std::uint8_t> content;
+        return read_entry(content, entry) || fault() == ZIP_FAULT::none;
+    }
+    const std::uint8_t* data = entry.entry_data->data;
+    bool sound = false;
+    if (header.method == ZIP_METHOD_STORED) {
+        sound = crc32_of(data, header.compressed_size) == header.crc;
+    } else {
+        if (header.uncompressed_size > zip_entry_size_limit) {
+            note_fault(ZIP_FAULT::too_large, entry.name);
+            return false;
+        }
+        // Nothing is kept, yet the time it takes grows with the declared size: the budget holds.
+        if (!take_from_budget(header.uncompressed_size)) return false;
+        sound = deflated_content_matches(data, header.compressed_size, header);
+    }
+    if (!sound) note_fault(ZIP_FAULT::damaged, entry.name);
+    return sound;
+}
+
+bool CZipArchive::check_unread_entries() const {
+    for (std::size_t i = 0; i < entries_.size() && fault() == ZIP_FAULT::none; ++i) {
+        if (was_read_whole(entries_[i])) continue;
+        if (check_entry(entries_[i])) note_read_whole(entries_[i]);
+    }
+    return fault() == ZIP_FAULT::none;
 }
 
 bool CZipArchive::read_entry_by_name(std::vector<std::uint8_t>& out, std::string_view name) const {

@@ -10,6 +10,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <list>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -89,17 +92,31 @@ public:
     // first): stored bytes as they are, deflated ones inflated, enciphered ones (traditional
     // encryption) deciphered with `password` first. False for any other compression method, a
     // wrong password (the check byte does not match), deflated data that does not inflate to
-    // exactly the declared size, a declared size above zip_entry_size_limit, or one that the rest
-    // of the archive's inflate budget cannot hold; inflating stops as soon as it passes the declared
-    // size. Stored sizes and CRCs are not compared.
+    // exactly the declared size, content whose CRC-32 is not the declared one, a declared size
+    // above zip_entry_size_limit, or one that the rest of the archive's inflate budget cannot
+    // hold; inflating stops as soon as it passes the declared size. A stored entry's declared
+    // uncompressed size is not compared: its stored bytes are its content.
     bool read_entry(std::vector<std::uint8_t>& out, const ZIP_DIRECTORY_ENTRY& entry) const;
     // Reads the entry of that exact name; one leading "/" of the name is ignored.
     bool read_entry_by_name(std::vector<std::uint8_t>& out, std::string_view name) const;
 
-    // The first fault found since the archive was opened, by opening it, by reading its entries,
-    // or by a reader that found an entry's content broken (mark_damaged).
+    // Whether the entry (one of this archive's index) was read whole and sound, or checked.
+    bool was_read_whole(const ZIP_DIRECTORY_ENTRY& entry) const;
+
+    // Checks the content of every entry of the index that was not read whole since the archive
+    // was opened, as read_entry would, without keeping it: an entry that would not read for a
+    // fault of the file is noted as the archive's fault. Entries the reader cannot read for want
+    // of a method or password are passed over. False once the archive has a fault.
+    bool check_unread_entries() const;
+
+    // The first fault found since the archive was opened, by opening it, by reading or checking
+    // its entries, or by a reader that found an entry's content broken (mark_damaged).
     ZIP_FAULT fault() const { return fault_.load(); }
-    void mark_damaged() const { note_fault(ZIP_FAULT::damaged); }
+    // The name of the entry that the first fault was found in; empty when it lies in the
+    // directory, or when there is none.
+    std::string faulty_entry() const;
+    // Notes that the named entry's content is broken (one leading "/" of the name is ignored).
+    void mark_damaged(std::string_view entry_name) const;
 
     bool is_open() const { return open_state_ == 1; }
     const std::uint8_t* data() const { return data_; }
@@ -116,8 +133,12 @@ private:
     bool open_bytes();
     void index_entry(std::size_t header);
     bool entries_overlap() const;
-    void note_fault(ZIP_FAULT fault) const;
+    void note_fault(ZIP_FAULT fault, std::string_view entry_name = {}) const;
     bool take_from_budget(std::uint64_t bytes) const;
+    bool check_entry(const ZIP_DIRECTORY_ENTRY& entry) const;
+    void note_read_whole(const ZIP_DIRECTORY_ENTRY& entry) const;
+    // The position of the entry in the index; none for an entry of another archive.
+    std::optional<std::size_t> index_of(const ZIP_DIRECTORY_ENTRY& entry) const;
 
     platform::CMappedFile file_;
     const std::uint8_t* data_ = nullptr;
@@ -127,9 +148,13 @@ private:
     std::list<ZIP_ENTRY_DATA> entry_data_list_;
     std::vector<ZIP_DIRECTORY_ENTRY> entries_;
     std::uint64_t inflate_budget_ = 0;
-    // Reading entries changes nothing a reader sees but these two.
+    // Reading entries changes nothing a reader sees but these.
     mutable std::atomic<std::uint64_t> inflated_{0};
     mutable std::atomic<ZIP_FAULT> fault_{ZIP_FAULT::none};
+    mutable std::mutex faulty_entry_mutex_;
+    mutable std::string faulty_entry_;
+    // One flag per entry of the index, set once the entry has been read whole and sound.
+    mutable std::unique_ptr<std::atomic<bool>[]> read_whole_;
 };
 
 // Opens the archive in a file (mapped read-only), or over bytes the caller keeps alive for as

@@ -1,5 +1,8 @@
 #include "office/ooxml_package.h"
 
+#include <algorithm>
+#include <cctype>
+
 namespace qelt {
 
 namespace {
@@ -13,9 +16,9 @@ std::string_view as_text(const std::vector<std::uint8_t>& bytes) {
 
 // Parses a part's bytes; a part that is not well-formed marks the package damaged.
 bool parse_part(CXmlDocument& document, const std::vector<std::uint8_t>& bytes, const CZipArchive& archive,
-                bool keep_spaces = false) {
+                std::string_view part_name, bool keep_spaces = false) {
     if (document.parse(as_text(bytes), keep_spaces)) return true;
-    archive.mark_damaged();
+    archive.mark_damaged(part_name);
     return false;
 }
 
@@ -36,6 +39,44 @@ void read_image_targets(COoxmlPart& part, const CZipArchive& archive) {
     }
 }
 
+bool ends_with_ignoring_case(std::string_view text, std::string_view suffix) {
+    return text.size() >= suffix.size() &&
+           std::equal(suffix.begin(), suffix.end(), text.end() - static_cast<std::ptrdiff_t>(suffix.size()),
+                      [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); });
+}
+
+// XML that this program's parser reads: UTF-8, as every part of the document models is. Other
+// encodings (custom XML parts in UTF-16 or with another declared encoding) are left unchecked.
+bool is_utf8_xml(std::string_view bytes) {
+    if (bytes.size() >= 2 && (bytes[0] == '\0' || bytes[1] == '\0' || bytes.starts_with("\xFF\xFE") ||
+                              bytes.starts_with("\xFE\xFF")))
+        return false;
+    if (!bytes.starts_with("<?xml")) return true;
+    std::string declaration(bytes.substr(0, bytes.find("?>")));
+    std::transform(declaration.begin(), declaration.end(), declaration.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const std::size_t encoding = declaration.find("encoding");
+    if (encoding == std::string::npos) return true;
+    const std::size_t value = declaration.find_first_of("\"'", encoding);
+    return value != std::string::npos && declaration.compare(value + 1, 5, "utf-8") == 0;
+}
+
+// Entries that no model read are checked before a document is accepted, since an export copies
+// them as they are: XML parts are parsed, every other entry is inflated against its CRC-32.
+void check_unread_parts(const CZipArchive& archive) {
+    for (const ZIP_DIRECTORY_ENTRY& entry : archive.entries()) {
+        if (archive.fault() != ZIP_FAULT::none) return;
+        if (archive.was_read_whole(entry) ||
+            !(ends_with_ignoring_case(entry.name, ".xml") || ends_with_ignoring_case(entry.name, ".rels")))
+            continue;
+        std::vector<std::uint8_t> bytes;
+        if (!archive.read_entry(bytes, entry) || !is_utf8_xml(as_text(bytes))) continue;
+        CXmlDocument document;
+        parse_part(document, bytes, archive, entry.name);
+    }
+    archive.check_unread_entries();
+}
+
 }  // namespace
 
 std::string_view relationship_kind(std::string_view type) {
@@ -47,7 +88,7 @@ bool read_part(OOXML_PART_HEAD& head, const CZipArchive& archive, std::string_vi
     if (!head.bytes.empty()) return false;
     head.name = std::string(part_name);
     if (!archive.read_entry_by_name(head.bytes, part_name)) return false;
-    return parse_part(head.document, head.bytes, archive, keep_spaces);
+    return parse_part(head.document, head.bytes, archive, part_name, keep_spaces);
 }
 
 bool COoxmlPart::load(const CZipArchive& archive, std::string_view part_name) {
@@ -70,7 +111,7 @@ bool load_package_manifest(COoxmlPackage& package) {
     std::vector<std::uint8_t> bytes;
     if (entry == nullptr || !package.archive.read_entry(bytes, *entry)) return false;
     CXmlDocument manifest;
-    if (!parse_part(manifest, bytes, package.archive)) return false;
+    if (!parse_part(manifest, bytes, package.archive, kManifestName)) return false;
     for (const XML_NODE& child : manifest.root().children) {
         if (child.name != "Override") continue;
         const std::string_view part_name = attribute_value(child, "PartName");
@@ -86,7 +127,7 @@ bool read_relationships(const CZipArchive& archive, RELATIONSHIP_MAP& map, std::
     std::vector<std::uint8_t> bytes;
     if (!archive.read_entry_by_name(bytes, part_name)) return false;
     CXmlDocument document;
-    if (!parse_part(document, bytes, archive)) return false;
+    if (!parse_part(document, bytes, archive, part_name)) return false;
     for (const XML_NODE& child : document.root().children) {
         if (child.name != "Relationship") continue;
         const std::string_view id = attribute_value(child, "Id");
@@ -98,12 +139,20 @@ bool read_relationships(const CZipArchive& archive, RELATIONSHIP_MAP& map, std::
     return true;
 }
 
-std::string package_refusal(const COoxmlPackage& package, bool document_loaded) {
+std::string damaged_part_message(std::string_view part_name) {
+    std::string message(kPartDamaged);
+    message += part_name;
+    return message;
+}
+
+std::string package_refusal(const COoxmlPackage& package) {
+    check_unread_parts(package.archive);
     switch (package.archive.fault()) {
     case ZIP_FAULT::too_large:
         return std::string(kPackageTooLarge);
     case ZIP_FAULT::damaged:
-        return document_loaded ? std::string() : std::string(kPackageDamaged);
+        if (const std::string part = package.archive.faulty_entry(); !part.empty()) return damaged_part_message(part);
+        return std::string(kPackageDamaged);
     case ZIP_FAULT::none:
         break;
     }

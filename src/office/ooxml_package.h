@@ -84,15 +84,21 @@ public:
 // so no main document is found through it.
 bool open_ooxml_package(COoxmlPackage& package, const std::uint8_t* data, std::size_t size);
 
-// The refusals of a package that is a zip archive but cannot be used whole.
+// The refusals of a package that is a zip archive but cannot be used whole; a damaged part is
+// named after the prefix ("文件已损坏：ppt/slides/slide3.xml").
 inline constexpr std::string_view kPackageDamaged = "文件已损坏，无法打开。";
 inline constexpr std::string_view kPackageTooLarge = "文件已损坏，或解压后过大，无法打开。";
+inline constexpr std::string_view kPartDamaged = "文件已损坏：";
 
-// The message that refuses an opened package, empty when there is none: always when its entries
-// would unpack past the archive's budget (parts were left unread), and when the document could
-// not be loaded because an entry, the directory or a part's XML was broken. A file of another
-// kind, or a package without the parts the caller needs, is for the caller to name.
-std::string package_refusal(const COoxmlPackage& package, bool document_loaded);
+std::string damaged_part_message(std::string_view part_name);
+
+// The message that refuses an opened package, empty when there is none. Every entry that its
+// models did not read is checked first, so that nothing is taken from, or later written back
+// out of, a package that is not sound throughout. Refused: entries that would unpack past the
+// archive's budget, and a broken directory, entry or part's XML, whether or not the document
+// itself loaded. A file of another kind, or a package without the parts the caller needs, is for
+// the caller to name.
+std::string package_refusal(const COoxmlPackage& package);
 
 // Reads the content-type overrides and the root relationships; true when the manifest holds at
 // least one override and "_rels/.rels" was read.

@@ -1,6 +1,7 @@
 #include "office/xml_document.h"
 
 #include "office/xml_text.h"
+#include "textcore/utf8.h"
 
 #include <sys/mman.h>
 
@@ -23,8 +24,15 @@ constexpr std::string_view kDoctypeOpen = "<!DOCTYPE ";
 constexpr std::string_view kCommentOpen = "<!--";
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
 
-// Byte classes of the scanner; white space is exactly tab, LF, CR and space.
-enum : std::uint8_t { kSpace = 1, kEndsElementName = 2, kEndsAttributeName = 4 };
+// Byte classes of the scanner; white space is exactly tab, LF, CR and space. Names start with a
+// letter, '_', ':' or a byte of a multi-byte character and go on with those, digits, '-' and '.'.
+enum : std::uint8_t {
+    kSpace = 1,
+    kEndsElementName = 2,
+    kEndsAttributeName = 4,
+    kNameStart = 8,
+    kNameByte = 16,
+};
 
 constexpr std::array<std::uint8_t, 256> make_byte_classes() {
     std::array<std::uint8_t, 256> classes{};
@@ -34,6 +42,11 @@ constexpr std::array<std::uint8_t, 256> make_byte_classes() {
     classes['>'] = kEndsElementName | kEndsAttributeName;
     classes['/'] = kEndsElementName;
     classes['='] = kEndsAttributeName;
+    for (int c = 0; c < 256; ++c) {
+        const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        if (letter || c == '_' || c == ':' || c >= 0x80) classes[c] |= kNameStart | kNameByte;
+        if ((c >= '0' && c <= '9') || c == '-' || c == '.') classes[c] |= kNameByte;
+    }
     return classes;
 }
 
@@ -44,6 +57,54 @@ bool has_class(char c, std::uint8_t byte_class) {
 }
 
 bool is_xml_space(char c) { return has_class(c, kSpace); }
+
+bool is_xml_name(std::string_view name) {
+    if (name.empty() || !has_class(name.front(), kNameStart)) return false;
+    return std::all_of(name.begin() + 1, name.end(), [](char c) { return has_class(c, kNameByte); });
+}
+
+// Characters that an XML reference may name: tab, line feed, carriage return and everything from
+// the space up, but no surrogate and neither U+FFFE nor U+FFFF.
+bool is_xml_character(std::uint32_t code) {
+    if (code < 0x20) return code == '\t' || code == '\n' || code == '\r';
+    return (code < 0xD800 || code > 0xDFFF) && code != 0xFFFE && code != 0xFFFF && code <= 0x10FFFF;
+}
+
+// The length of the character or entity reference at `amp`, 0 when none stands there: a numeric
+// one must name a character XML allows, a named one is one of the five that need no declaration.
+std::size_t reference_length(std::string_view text, std::size_t amp) {
+    const std::size_t semicolon = text.find(';', amp + 1);
+    if (semicolon == std::string_view::npos) return 0;
+    const std::string_view body = text.substr(amp + 1, semicolon - amp - 1);
+    if (body.starts_with('#')) {
+        const bool hex = body.size() > 1 && body[1] == 'x';
+        const std::string_view digits = body.substr(hex ? 2 : 1);
+        if (digits.empty() || digits.size() > 8) return 0;
+        std::uint32_t code = 0;
+        for (const char c : digits) {
+            int digit = -1;
+            if (c >= '0' && c <= '9') digit = c - '0';
+            else if (hex && c >= 'a' && c <= 'f') digit = c - 'a' + 10;
+            else if (hex && c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+            if (digit < 0) return 0;
+            code = code * (hex ? 16 : 10) + static_cast<std::uint32_t>(digit);
+        }
+        return is_xml_character(code) ? body.size() + 2 : 0;
+    }
+    static constexpr std::string_view kPredefined[] = {"amp", "lt", "gt", "quot", "apos"};
+    for (const std::string_view name : kPredefined) {
+        if (body == name) return body.size() + 2;
+    }
+    return 0;
+}
+
+// True when every '&' of the text starts a reference.
+bool holds_only_references(std::string_view text) {
+    for (std::size_t amp = text.find('&'); amp != std::string_view::npos; amp = text.find('&', amp + 1)) {
+        if (reference_length(text, amp) == 0) return false;
+    }
+    return true;
+}
 
 }  // namespace
 
@@ -70,12 +131,20 @@ namespace {
 // One parse over one buffer. The attributes of a start tag are gathered in `scratch_` and copied
 // once into the node, so a node's attribute array is allocated exactly once. Nodes and attribute
 // arrays go into `arena` when there is one, else the tree owns them.
+// A strict parse refuses, beyond what every parse refuses, whatever keeps the bytes from being
+// well-formed XML that a part written back from the tree would carry along: names that are no
+// XML names, attributes without a quoted value, an '&' that starts no reference, junk in a
+// closing tag, a declaration inside an element. What the writer mends on its way out (a '<' or
+// a double quote in a value, control bytes) and what readers have rules for (an attribute given
+// twice) is let through, as by every parse.
 class CXmlParser {
 public:
-    CXmlParser(std::string_view bytes, std::size_t position, std::pmr::memory_resource* arena)
-        : bytes_(bytes), pos_(position), arena_(arena) {}
+    CXmlParser(std::string_view bytes, std::size_t position, std::pmr::memory_resource* arena, bool strict)
+        : bytes_(bytes), pos_(position), arena_(arena), strict_(strict) {}
 
     bool read_node(XML_NODE& node, bool preserve, int depth);
+    // True when nothing but white space, comments and processing instructions follows.
+    bool read_document_end();
     std::size_t position() const { return pos_; }
 
 private:
@@ -93,6 +162,7 @@ private:
     bool read_attributes(XML_NODE& node, bool& preserve, bool& empty_element);
     bool read_content(XML_NODE& node, bool preserve, int depth);
     bool read_closing_tag(const XML_NODE& node);
+    bool is_sound_attribute(const XML_ATTRIBUTE& attribute, bool has_value) const;
     void append_text(XML_NODE& node, std::size_t start, std::size_t end, bool preserve);
     XML_NODE& append_child(XML_NODE& node);
     void set_attributes(XML_NODE& node);
@@ -100,6 +170,7 @@ private:
     std::string_view bytes_;
     std::size_t pos_;
     std::pmr::memory_resource* arena_;
+    const bool strict_;
     std::vector<XML_ATTRIBUTE> scratch_;
 };
 
@@ -146,6 +217,7 @@ bool CXmlParser::read_node(XML_NODE& node, bool preserve, int depth) {
         const std::size_t remaining = bytes_.size() - lt;
         if (remaining >= 12 && starts_with(kCdataOpen)) return read_cdata(node, lt);
         if (remaining > 10 && starts_with(kDoctypeOpen)) {
+            if (strict_ && depth > 0) return false;
             const std::size_t gt = bytes_.find('>', lt);
             const std::size_t bracket = bytes_.find('[', lt);
             const bool internal_subset = bracket < gt;
@@ -173,7 +245,7 @@ bool CXmlParser::read_element(XML_NODE& node, bool preserve, int depth) {
     skip_spaces();
     node.kind = XML_NODE_KIND::element;
     node.name = scan_name(kEndsElementName);
-    if (node.name.empty()) return false;
+    if (node.name.empty() || (strict_ && !is_xml_name(node.name))) return false;
     bool empty_element = false;
     if (!read_attributes(node, preserve, empty_element)) return false;
     if (empty_element) return true;
@@ -201,7 +273,8 @@ bool CXmlParser::read_attributes(XML_NODE& node, bool& preserve, bool& empty_ele
         attribute.name = scan_name(kEndsAttributeName);
         if (attribute.name.empty()) break;
         skip_spaces();
-        if (!at_end() && peek() == '=') {
+        const bool has_value = !at_end() && peek() == '=';
+        if (has_value) {
             ++pos_;
             skip_spaces();
             if (at_end() || (peek() != '"' && peek() != '\'')) break;
@@ -216,12 +289,20 @@ bool CXmlParser::read_attributes(XML_NODE& node, bool& preserve, bool& empty_ele
             pos_ = close + 1;
             if (attribute.name == "xml:space" && attribute.value == "preserve") preserve = true;
         }
+        if (strict_ && !is_sound_attribute(attribute, has_value)) break;
         // A count beyond 32 bits would not fit the node; no real part comes near it.
         if (scratch_.size() == std::numeric_limits<std::uint32_t>::max()) break;
         scratch_.push_back(attribute);
     }
     set_attributes(node);
     return ok;
+}
+
+bool CXmlParser::is_sound_attribute(const XML_ATTRIBUTE& attribute, bool has_value) const {
+    if (!has_value || !is_xml_name(attribute.name)) return false;
+    // The next attribute stands apart from the value; the tag may end right after it.
+    if (!at_end() && !is_xml_space(peek()) && peek() != '>' && peek() != '/') return false;
+    return holds_only_references(attribute.value);
 }
 
 void CXmlParser::set_attributes(XML_NODE& node) {
@@ -255,6 +336,7 @@ bool CXmlParser::read_content(XML_NODE& node, bool preserve, int depth) {
             return false;
         }
         const std::size_t lt = static_cast<std::size_t>(static_cast<const char*>(found) - bytes_.data());
+        if (strict_ && !holds_only_references(bytes_.substr(text_start, lt - text_start))) return false;
         append_text(node, text_start, lt, preserve);
         pos_ = lt;
         if (starts_with("</")) return read_closing_tag(node);
@@ -281,8 +363,21 @@ bool CXmlParser::read_closing_tag(const XML_NODE& node) {
     std::size_t end = start;
     while (end < gt && !is_xml_space(bytes_[end])) ++end;
     if (bytes_.substr(start, end - start) != node.name) return false;
+    if (strict_) {
+        while (end < gt && is_xml_space(bytes_[end])) ++end;
+        if (end != gt) return false;
+    }
     pos_ = gt + 1;
     return true;
+}
+
+bool CXmlParser::read_document_end() {
+    for (;;) {
+        skip_spaces();
+        if (at_end()) return true;
+        if (!starts_with(kCommentOpen) && !starts_with("<?")) return false;
+        if (!skip_markup_declaration(pos_)) return false;
+    }
 }
 
 // The arena's large blocks come straight from the kernel, aligned to and advised as huge pages:
@@ -330,7 +425,7 @@ std::pmr::memory_resource* large_block_resource() {
 bool read_node_into(XML_NODE& node, std::string_view bytes, std::size_t& position, bool preserve,
                     std::pmr::memory_resource* arena) {
     if (position > bytes.size()) return false;
-    CXmlParser parser(bytes, position, arena);
+    CXmlParser parser(bytes, position, arena, false);
     const bool ok = parser.read_node(node, preserve, 0);
     position = parser.position();
     return ok;
@@ -508,8 +603,11 @@ CXmlDocument::CXmlDocument(CXmlDocument&&) noexcept = default;
 CXmlDocument::~CXmlDocument() = default;
 
 bool CXmlDocument::parse(std::string_view bytes, bool keep_spaces) {
-    std::size_t position = bytes.starts_with(kBom) ? kBom.size() : 0;
-    return read_node_into(root_, bytes, position, keep_spaces, arena_.get());
+    // A damaged byte almost always breaks the UTF-8 around it.
+    if (!is_valid_utf8(bytes)) return false;
+    const std::size_t start = bytes.starts_with(kBom) ? kBom.size() : 0;
+    CXmlParser parser(bytes, start, arena_.get(), true);
+    return parser.read_node(root_, keep_spaces, 0) && root_.is_element() && parser.read_document_end();
 }
 
 const char* CXmlDocument::store_text(const char* old, std::string_view text) {

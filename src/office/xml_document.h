@@ -217,8 +217,13 @@ public:
     ~CXmlDocument();
 
     // Parses a whole part into the root, skipping a UTF-8 byte-order mark; with `keep_spaces`
-    // every text keeps its blanks, as under xml:space="preserve". False when the part is
-    // malformed; the tree must not be used then.
+    // every text keeps its blanks, as under xml:space="preserve". False when the part is not
+    // well-formed in a way that a part written back from the tree would carry along: not UTF-8,
+    // a broken tag, attribute or reference, an unclosed element, or anything but comments and
+    // processing instructions after the root element. Control bytes, a '<' in a value and an
+    // attribute given twice pass, as in read_xml_node (the writer mends the first two, readers
+    // choose among the third), and namespace prefixes are not checked. The tree must not be used
+    // after a failure.
     bool parse(std::string_view bytes, bool keep_spaces = false);
 
     XML_NODE& root() { return root_; }

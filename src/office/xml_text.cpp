@@ -238,6 +238,20 @@ void append_xml_unescaped(std::u16string& out, std::u16string_view text, bool ke
     append_unescaped(out, text, keep_spaces);
 }
 
+std::string normalize_xml_line_ends(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\r') {
+            out += text[i];
+            continue;
+        }
+        out += '\n';
+        if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    }
+    return out;
+}
+
 std::string decode_xml_string(std::string_view view, bool keep_spaces) {
     if (view.find('&') == std::string_view::npos) return std::string(view);
     return xml_unescape(view, keep_spaces);

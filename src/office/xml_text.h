@@ -16,6 +16,9 @@ std::string xml_unescape(std::string_view text, bool keep_spaces);
 // The same decoding over UTF-16 text; references above U+FFFF become surrogate pairs.
 std::u16string xml_unescape(std::u16string_view text, bool keep_spaces);
 
+// The raw text with its line ends as XML readers see them: CR LF and a lone CR become LF.
+std::string normalize_xml_line_ends(std::string_view text);
+
 // True when the text holds no '&' and no line break, so that decoding gives it back unchanged.
 bool is_plain_xml_text(std::string_view text);
 bool is_plain_xml_text(std::u16string_view text);

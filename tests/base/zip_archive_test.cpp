@@ -203,28 +203,45 @@ TEST(ZipArchiveTest, EqualNamesStayInDirectoryOrder) {
     EXPECT_EQ(read_named(archive, "same"), "first");
 }
 
+// A deflated text with one bit of its stream changed in the middle: it still inflates, to other
+// bytes of the same length.
+std::string deflated_with_changed_literal(std::string_view text) {
+    std::vector<std::uint8_t> out;
+    EXPECT_TRUE(deflate_buffer(out, reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), 0));
+    // Level 0 writes a stored block: a 5-byte block header, then the text as it is.
+    out[5 + text.size() / 2] ^= 0x01;
+    return {out.begin(), out.end()};
+}
+
 TEST(ZipArchiveTest, ReadingEntries) {
     const std::string text = "a text that is deflated, a text that is deflated, a text that is deflated";
     struct Case {
         const char* name;
         CRAFTED_ENTRY entry;
         bool read;
+        ZIP_FAULT fault = ZIP_FAULT::none;
     };
     const Case cases[] = {
         {"stored", {.name = "e", .content = "stored bytes"}, true},
         {"deflated", {.name = "e", .content = text, .method = 8, .stored = deflated(text)}, true},
         {"empty stored", {.name = "e", .content = ""}, true},
         {"unknown method", {.name = "e", .content = text, .method = 12, .stored = deflated(text)}, false},
-        {"damaged deflate data", {.name = "e", .content = text, .method = 8, .stored = "\xFF\xFF\xFF\xFF"}, false},
+        {"damaged deflate data", {.name = "e", .content = text, .method = 8, .stored = "\xFF\xFF\xFF\xFF"}, false,
+         ZIP_FAULT::damaged},
         {"declared size too small",
          {.name = "e", .content = text, .method = 8, .stored = deflated(text), .uncompressed_size = 10},
-         false},
+         false, ZIP_FAULT::damaged},
         {"declared size too large",
          {.name = "e", .content = text, .method = 8, .stored = deflated(text), .uncompressed_size = 1000},
-         false},
+         false, ZIP_FAULT::damaged},
         {"stored size differs", {.name = "e", .content = "abc", .uncompressed_size = 4}, true},
-        {"wrong CRC", {.name = "e", .content = text, .method = 8, .stored = deflated(text), .crc = 12345}, true},
-        {"deflated with nothing stored", {.name = "e", .content = "", .method = 8}, false},
+        {"wrong CRC", {.name = "e", .content = text, .method = 8, .stored = deflated(text), .crc = 12345}, false,
+         ZIP_FAULT::damaged},
+        {"deflated bytes changed", {.name = "e", .content = text, .method = 8, .stored = deflated_with_changed_literal(text)},
+         false, ZIP_FAULT::damaged},
+        {"stored byte changed", {.name = "e", .content = "stored bytes", .stored = "stored bytez"}, false,
+         ZIP_FAULT::damaged},
+        {"deflated with nothing stored", {.name = "e", .content = "", .method = 8}, false, ZIP_FAULT::damaged},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -237,7 +254,70 @@ TEST(ZipArchiveTest, ReadingEntries) {
         if (c.read) {
             EXPECT_EQ(content, c.entry.content);
         }
+        EXPECT_EQ(archive.fault(), c.fault);
+        EXPECT_EQ(archive.faulty_entry(), c.fault == ZIP_FAULT::none ? "" : "e");
     }
+}
+
+TEST(ZipArchiveTest, EntriesNotReadAreCheckedWithoutBeingKept) {
+    const std::string text = "a text that is deflated, a text that is deflated, a text that is deflated";
+    const CRAFTED_ENTRY sound_deflated{.name = "b", .content = text, .method = 8, .stored = deflated(text)};
+    struct Case {
+        const char* name;
+        CRAFTED_ENTRY entry;
+        ZIP_FAULT fault;
+    };
+    const Case cases[] = {
+        {"sound stored", {.name = "c", .content = "stored bytes"}, ZIP_FAULT::none},
+        {"sound deflated", {.name = "c", .content = text, .method = 8, .stored = deflated(text)}, ZIP_FAULT::none},
+        {"unknown method", {.name = "c", .content = text, .method = 12, .stored = "anything"}, ZIP_FAULT::none},
+        {"stored byte changed", {.name = "c", .content = "stored bytes", .stored = "stored bytez"}, ZIP_FAULT::damaged},
+        {"deflated bytes changed",
+         {.name = "c", .content = text, .method = 8, .stored = deflated_with_changed_literal(text)},
+         ZIP_FAULT::damaged},
+        {"deflate stream cut short",
+         {.name = "c", .content = text, .method = 8, .stored = deflated(text).substr(0, 10)},
+         ZIP_FAULT::damaged},
+        {"longer than declared",
+         {.name = "c", .content = text, .method = 8, .stored = deflated(text), .uncompressed_size = 10},
+         ZIP_FAULT::damaged},
+        {"wrong CRC", {.name = "c", .content = text, .method = 8, .stored = deflated(text), .crc = 1}, ZIP_FAULT::damaged},
+        {"declares a gigabyte",
+         {.name = "c", .content = text, .method = 8, .stored = deflated(text), .uncompressed_size = 1 << 30},
+         ZIP_FAULT::too_large},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CRAFTED_ARCHIVE crafted = craft({one, sound_deflated, c.entry});
+        CZipArchive archive;
+        ASSERT_TRUE(open_bytes(archive, crafted.bytes));
+        EXPECT_EQ(read_named(archive, "one.txt"), "first");
+        EXPECT_EQ(archive.check_unread_entries(), c.fault == ZIP_FAULT::none);
+        EXPECT_EQ(archive.fault(), c.fault);
+        EXPECT_EQ(archive.faulty_entry(), c.fault == ZIP_FAULT::damaged ? "c" : "");
+        // "b" comes before "c" in the index, so it has been checked either way.
+        EXPECT_TRUE(archive.was_read_whole(*find_zip_entry(archive, "b")));
+        EXPECT_TRUE(archive.was_read_whole(*find_zip_entry(archive, "one.txt")));
+    }
+}
+
+TEST(ZipArchiveTest, TheFirstFaultIsTheOneNamed) {
+    const CRAFTED_ARCHIVE crafted = craft({one, {.name = "x", .content = "abc", .stored = "abd"},
+                                           {.name = "y", .content = "def", .stored = "deg"}});
+    CZipArchive archive;
+    ASSERT_TRUE(open_bytes(archive, crafted.bytes));
+    bool ok = true;
+    read_named(archive, "y", &ok);
+    EXPECT_FALSE(ok);
+    read_named(archive, "x", &ok);
+    EXPECT_FALSE(ok);
+    archive.mark_damaged("/one.txt");
+    EXPECT_EQ(archive.faulty_entry(), "y");
+    archive.close();
+    ASSERT_TRUE(open_bytes(archive, crafted.bytes));
+    EXPECT_EQ(archive.fault(), ZIP_FAULT::none);
+    archive.mark_damaged("/one.txt");
+    EXPECT_EQ(archive.faulty_entry(), "one.txt");
 }
 
 // The traditional encryption under the empty password: a 12-byte header ending in `check`, then
@@ -349,7 +429,8 @@ TEST(ZipArchiveTest, AllEntriesOfAnArchiveShareOneInflateBudget) {
     // Incompressible bytes make the archive about 1 MB, so the budget is about 100 MB.
     std::string noise(1 << 20, '\0');
     for (std::size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<char>((i * 2654435761u) >> 13);
-    const testing::ZIP_TEST_ENTRY picture{"media/picture.bin", noise, 0, 0, static_cast<std::uint32_t>(noise.size())};
+    const testing::ZIP_TEST_ENTRY picture{"media/picture.bin", noise, 0, crc_of(noise),
+                                          static_cast<std::uint32_t>(noise.size())};
     constexpr std::uint32_t kPart = 60 << 20;
     struct Case {
         const char* name;

@@ -1,12 +1,17 @@
-// Word documents that cannot be opened: each refusal says why, and none costs the memory or the
-// wait that the file asks for.
+// Documents that cannot be opened: each refusal says why, and none costs the memory or the wait
+// that the file asks for. A document damaged anywhere is refused whole, naming the damaged part,
+// so that nothing is translated or exported from a document that was not read whole.
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "formats/excel/xlsx_test_workbooks.h"
+#include "formats/powerpoint/pptx_test_documents.h"
 #include "formats/word/docx_test_documents.h"
 #include "office/ooxml_package.h"
 #include "testing/named_pipe.h"
@@ -57,27 +62,28 @@ TEST(DamagedDocuments, PackagesThatUnpackTooFarOrAreBrokenAreRefusedAsDamaged) {
     struct Case {
         const char* name;
         std::string bytes;
-        std::string_view error;
+        std::string error;
     };
     const Case cases[] = {
         {"main part of 1 GiB of spaces",
-         with_entries(sound, {testing::deflated_repeat_entry("word/document.xml", ' ', kGiB)}), kPackageTooLarge},
+         with_entries(sound, {testing::deflated_repeat_entry("word/document.xml", ' ', kGiB)}), std::string(kPackageTooLarge)},
         {"two headers of 600 MB each",
          with_entries(testing::make_docx(two_headers),
                       {testing::deflated_repeat_entry("word/header1.xml", ' ', 600 << 20),
                        testing::deflated_repeat_entry("word/header2.xml", ' ', 600 << 20)}),
-         kPackageTooLarge},
-        {"main part declares more than 4 GiB", with_entries(sound, {zip64}), kPackageTooLarge},
+         std::string(kPackageTooLarge)},
+        {"main part declares more than 4 GiB", with_entries(sound, {zip64}), std::string(kPackageTooLarge)},
         {"main part is not well-formed",
-         with_entries(sound, {testing::deflated_entry("word/document.xml", "<w:document><w:body>")}), kPackageDamaged},
+         with_entries(sound, {testing::deflated_entry("word/document.xml", "<w:document><w:body>")}),
+         damaged_part_message("word/document.xml")},
         {"main part's stream cut short",
          with_entries(sound, {[] {
                           testing::ZIP_TEST_ENTRY entry = testing::deflated_entry("word/document.xml", std::string(5000, 'x'));
                           entry.data.resize(entry.data.size() / 2);
                           return entry;
                       }()}),
-         kPackageDamaged},
-        {"end record pointing at no directory", cut_directory, kPackageDamaged},
+         damaged_part_message("word/document.xml")},
+        {"end record pointing at no directory", cut_directory, std::string(kPackageDamaged)},
         {"sound package", sound, ""},
     };
     for (const Case& c : cases) {
@@ -88,6 +94,131 @@ TEST(DamagedDocuments, PackagesThatUnpackTooFarOrAreBrokenAreRefusedAsDamaged) {
         testing::open_docx(folder, c.bytes, error);
         EXPECT_EQ(error, c.error);
         EXPECT_LT(memory.growth(), std::uint64_t{100} << 20);
+    }
+}
+
+// The processor of a document kind, opening bytes from a file; the error text it gives.
+using OPEN_DOCUMENT = std::function<std::string(const testing::TempDir&, const std::string&)>;
+
+struct DOCUMENT_KIND {
+    const char* fixture;
+    OPEN_DOCUMENT open;
+};
+
+const DOCUMENT_KIND kDocumentKinds[] = {
+    {"office/libreoffice.docx",
+     [](const testing::TempDir& folder, const std::string& bytes) {
+         std::string error;
+         testing::open_docx(folder, bytes, error);
+         return error;
+     }},
+    {"office/libreoffice.pptx",
+     [](const testing::TempDir& folder, const std::string& bytes) {
+         std::string error;
+         testing::open_pptx(folder, bytes, error);
+         return error;
+     }},
+    {"office/libreoffice.xlsx",
+     [](const testing::TempDir& folder, const std::string& bytes) {
+         std::string error;
+         testing::open_xlsx(folder, bytes, error);
+         return error;
+     }},
+    {"office/powerpoint/lo-features.pptx",
+     [](const testing::TempDir& folder, const std::string& bytes) {
+         std::string error;
+         testing::open_pptx(folder, bytes, error);
+         return error;
+     }},
+};
+
+struct DAMAGED_VARIANT {
+    std::string name;
+    std::string bytes;
+    std::string error;  // empty: any refusal
+};
+
+bool is_xml_part(std::string_view name) { return name.ends_with(".xml") || name.ends_with(".rels"); }
+
+// The position of the first byte after the XML declaration, if there is one.
+std::size_t after_declaration(const std::string& xml) {
+    const std::size_t end = xml.starts_with("<?xml") ? xml.find("?>") : std::string::npos;
+    return end == std::string::npos ? 0 : end + 2;
+}
+
+// Ways of breaking an XML part that leave its entry sound: a byte of a text or an attribute value
+// inverted, an attribute left without its value, the last tag left open.
+std::vector<std::pair<std::string, std::string>> broken_xml(const std::string& xml) {
+    std::vector<std::pair<std::string, std::string>> broken;
+    const std::size_t start = after_declaration(xml);
+    std::size_t text = start;
+    while (text < xml.size() && !(xml[text] == '>' && text + 1 < xml.size() && std::isalpha(static_cast<unsigned char>(xml[text + 1]))))
+        ++text;
+    if (text + 1 >= xml.size())
+        text = xml.find("=\"", start);
+    if (text != std::string::npos && text + 2 < xml.size()) {
+        std::string inverted = xml;
+        inverted[text + 1] = static_cast<char>(~inverted[text + 1]);
+        broken.emplace_back("byte of a text inverted", std::move(inverted));
+    }
+    if (const std::size_t equals = xml.find('=', start); equals != std::string::npos) {
+        std::string no_value = xml;
+        no_value[equals] = ' ';
+        broken.emplace_back("attribute without its value", std::move(no_value));
+    }
+    if (const std::size_t last = xml.rfind('>'); last != std::string::npos) {
+        std::string open = xml;
+        open[last] = ' ';
+        broken.emplace_back("last tag left open", std::move(open));
+    }
+    return broken;
+}
+
+// Variants of a sound package, each damaged in one place: cut short, a byte of an entry's stored
+// data inverted (the entry's CRC-32 no longer matches), and each XML part broken.
+std::vector<DAMAGED_VARIANT> damaged_variants(const std::string& sound) {
+    std::vector<DAMAGED_VARIANT> variants;
+    for (const std::size_t kept : {sound.size() / 4, sound.size() / 2, sound.size() - 1})
+        variants.push_back({"cut to " + std::to_string(kept) + " bytes", sound.substr(0, kept), ""});
+    CZipArchive archive;
+    EXPECT_TRUE(open_zip_archive(archive, reinterpret_cast<const std::uint8_t*>(sound.data()), sound.size()));
+    for (const ZIP_DIRECTORY_ENTRY& entry : archive.entries()) {
+        const std::uint32_t stored_size = zip_u32(entry.central_header + 20);
+        if (stored_size == 0)
+            continue;
+        std::string inverted = sound;
+        const std::size_t at = static_cast<std::size_t>(entry.entry_data->data - archive.data()) + stored_size / 2;
+        inverted[at] = static_cast<char>(~inverted[at]);
+        variants.push_back({"stored byte inverted in " + entry.name, std::move(inverted), damaged_part_message(entry.name)});
+    }
+    for (const testing::ZIP_TEST_ENTRY& entry : entries_of(sound)) {
+        if (!is_xml_part(entry.name))
+            continue;
+        std::vector<std::uint8_t> content;
+        EXPECT_TRUE(archive.read_entry_by_name(content, entry.name));
+        for (auto& [how, xml] : broken_xml(std::string(content.begin(), content.end())))
+            variants.push_back({how + " in " + entry.name, with_entries(sound, {testing::deflated_entry(entry.name, xml)}),
+                                damaged_part_message(entry.name)});
+    }
+    return variants;
+}
+
+TEST(DamagedDocuments, DamageAnywhereRefusesTheWholeDocument) {
+    for (const DOCUMENT_KIND& kind : kDocumentKinds) {
+        SCOPED_TRACE(kind.fixture);
+        const std::string sound = testing::read_file_bytes(testing::test_data_dir() / kind.fixture);
+        testing::TempDir folder;
+        ASSERT_EQ(kind.open(folder, sound), "");
+        const std::vector<DAMAGED_VARIANT> variants = damaged_variants(sound);
+        EXPECT_GT(variants.size(), 20u);
+        for (const DAMAGED_VARIANT& variant : variants) {
+            SCOPED_TRACE(variant.name);
+            const std::string error = kind.open(folder, variant.bytes);
+            if (variant.error.empty())
+                EXPECT_NE(error, "");
+            else
+                EXPECT_EQ(error, variant.error);
+        }
     }
 }
 

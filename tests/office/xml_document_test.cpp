@@ -149,6 +149,56 @@ TEST(CXmlDocument, SkipsTheByteOrderMark) {
     EXPECT_EQ(dump(document.root()), "r(c)");
 }
 
+// Parts are written back from their trees with names, values and texts as they were read, so
+// whatever is not well-formed XML would go out into the export: a whole part is refused for it.
+TEST(CXmlDocument, RefusesPartsThatAreNotWellFormed) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool parses;
+    };
+    const Case cases[] = {
+        {"sound part", R"(<?xml version="1.0"?><w:t a="1" b='2'>x &amp; y &#x1F600; &#65;</w:t>)", true},
+        {"names with digits, dots, dashes and Chinese", "<a.b-c1 d_e:f=\"\"><文本/></a.b-c1>", true},
+        {"comment and instruction after the root", "<a/>\n<!-- end --><?pi x?>\n", true},
+        {"blanks inside tags", "<a  x = \"1\"  ></a >", true},
+        {"tab, line feed and carriage return", "<a>\t\r\n</a>", true},
+        {"CDATA holding what text may not", "<a><![CDATA[x & <y>]]></a>", true},
+        {"DOCTYPE before the root", "<!DOCTYPE a><a/>", true},
+        // The writer mends these on the way out; readers choose among attributes given twice.
+        {"control character", "<a>x\x1By</a>", true},
+        {"'<' in a value", "<a b=\"<\"/>", true},
+        {"attribute given twice", "<a b=\"1\" b=\"2\"/>", true},
+        {"encoded surrogate", "<a>\xED\xA0\x80</a>", false},
+        {"invalid UTF-8 in text", "<a>caf\xE9</a>", false},
+        {"invalid UTF-8 in a name", "<a\x9E/>", false},
+        {"attribute without a value", "<a b/>", false},
+        {"attribute without quotes", "<a b=1/>", false},
+        {"attributes run together", "<a b=\"1\"c=\"2\"/>", false},
+        {"bare '&' in a value", "<a b=\"x & y\"/>", false},
+        {"bare '&' in text", "<a>x & y</a>", false},
+        {"undeclared entity", "<a>&nbsp;</a>", false},
+        {"reference to NUL", "<a>&#0;</a>", false},
+        {"reference to a surrogate", "<a>&#xD800;</a>", false},
+        {"reference without digits", "<a>&#x;</a>", false},
+        {"reference without semicolon", "<a>&amp</a>", false},
+        {"name starting with a digit", "<1a/>", false},
+        {"name with a quote", "<a\"/>", false},
+        {"junk in a closing tag", "<a></a junk>", false},
+        {"unclosed element", "<a><b></a>", false},
+        {"text after the root", "<a/>x", false},
+        {"second root", "<a/><b/>", false},
+        {"CDATA as the root", "<![CDATA[x]]>", false},
+        {"DOCTYPE inside an element", "<a><!DOCTYPE b></a>", false},
+        {"nothing", "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CXmlDocument document;
+        EXPECT_EQ(document.parse(c.bytes), c.parses);
+    }
+}
+
 TEST(CXmlDocument, MovedDocumentKeepsItsTree) {
     const std::string bytes = "<r><a><b/></a><c>t</c></r>";
     CXmlDocument document;

@@ -24,6 +24,10 @@ constexpr char kSaveError[] = "保存文件出错。";
 // The escaped line feed that separates source and translation in a bilingual cell.
 constexpr std::string_view kLineBreak = "&#xa;";
 
+// Cell text as a string item holds it: characters XML cannot hold as workbook escapes, then
+// escaped for XML, line breaks and carriage returns as references that every reader keeps.
+std::string cell_text_xml(std::string_view text) { return xml_escape(encode_excel_escapes(text)); }
+
 bool is_translated(const CTranslationRecord& record) { return !record.target.empty() || !record.target_tags.empty(); }
 
 // The translated units of one cell, in unit order.
@@ -110,7 +114,7 @@ private:
                 for (const XML_NODE& property : run.properties)
                     properties.children.push_back(property);
             }
-            element.children.push_back(text_element(store(xml_escape(run.text))));
+            element.children.push_back(text_element(store(cell_text_xml(run.text))));
         }
     }
 
@@ -125,7 +129,7 @@ private:
         for (const XLSX_RUN& run : runs)
             text += run.text;
         if (!text.empty())
-            item.children.push_back(text_element(store(xml_escape(text))));
+            item.children.push_back(text_element(store(cell_text_xml(text))));
     }
 
     std::string_view store(std::string text) { return texts_.emplace_back(std::move(text)); }

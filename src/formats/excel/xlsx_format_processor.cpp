@@ -94,6 +94,24 @@ void cut_cell_units(std::vector<XLSX_UNIT>& units, std::uint32_t cell_id, std::s
     }
 }
 
+// The shared strings that name a table's columns are never offered for translation: the
+// spreadsheet program requires every column name of a table to equal its header cell, and the
+// names are also written in the table's formulas and in structured references anywhere in the
+// workbook, so a translated header would damage the file.
+void claim_table_headers(const CXlsxWorkbook& book, std::vector<bool>& claimed) {
+    for (const CXlsxWorksheetPart* sheet : book.sheets) {
+        if (sheet->tables.empty())
+            continue;
+        const XLSX_CELL_MAP cells = get_cell_map(*sheet);
+        for (const XLSX_CELL_REF& ref : table_header_cells(*sheet)) {
+            const auto found = cells.find(ref);
+            const int index = found != cells.end() ? get_shared_string_index(*found->second) : -1;
+            if (index >= 0 && static_cast<std::size_t>(index) < claimed.size())
+                claimed[static_cast<std::size_t>(index)] = true;
+        }
+    }
+}
+
 }  // namespace
 
 CXlsxFormatProcessor::CXlsxFormatProcessor(CLanguageSupport* language)
@@ -143,7 +161,7 @@ std::string CXlsxFormatProcessor::open_file(const std::filesystem::path& path, s
         workbook_bytes.assign(file.data(), file.data() + file.size());
     }
     const bool loaded = reopen_package();
-    if (std::string refusal = package_refusal(package_->package, loaded); !refusal.empty())
+    if (std::string refusal = package_refusal(package_->package); !refusal.empty())
         return refusal;
     if (!loaded)
         return kNotWorkbookError;
@@ -156,6 +174,7 @@ std::vector<XLSX_UNIT> CXlsxFormatProcessor::cut_units(const CLanguageSupport& s
     const CXlsxWorkbook& book = package_->workbook;
     const std::size_t string_count = book.shared_strings.items.size();
     std::vector<bool> claimed(string_count);
+    claim_table_headers(book, claimed);
     std::vector<std::vector<CANDIDATE>> sheets(std::min(book.sheets.size(), kXlsxMaxIndexedSheets));
     std::vector<std::string> texts;
     for (const auto& [cell_id, cell] : renderer()->cells()) {

@@ -257,7 +257,7 @@ std::string CPptxFormatProcessor::open_file(const std::filesystem::path& path, s
     open_pptx_package(*package, document_bytes.data(), document_bytes.size());
     const CPptxPresentation& presentation = package->presentation;
     const bool loaded = !presentation.bad_number && !presentation.slides.empty();
-    if (std::string refusal = package_refusal(package->package, loaded); !refusal.empty())
+    if (std::string refusal = package_refusal(package->package); !refusal.empty())
         return refusal;
     if (!loaded)
         return kNotPresentationError;

@@ -124,7 +124,7 @@ std::string CDocxFormatProcessor::open_file(const std::filesystem::path& path, s
     }
     id_scheme = ELEMENT_ID_SCHEME::separate_bits;
     const bool loaded = reload_package();
-    if (std::string refusal = package_refusal(package_->package, !package_->main_parts.empty()); !refusal.empty())
+    if (std::string refusal = package_refusal(package_->package); !refusal.empty())
         return refusal;
     if (!loaded)
         return package_->main_parts.empty() ? kNotWordError : kSeveralDocumentsError;

@@ -1,14 +1,18 @@
 #include "office/excel/xlsx_cells.h"
 
 #include "office/xml_text.h"
+#include "textcore/utf8.h"
 
 #include <limits>
+#include <optional>
 
 namespace qelt {
 
 namespace {
 
 constexpr std::int32_t kMaxI32 = std::numeric_limits<std::int32_t>::max();
+// The widest sheet the spreadsheet program makes (column XFD); a table range beyond it is no table.
+constexpr std::int32_t kMaxSheetColumns = 16384;
 
 bool is_shared_string_cell(const XLSX_CELL& cell) {
     const XML_ATTRIBUTE* type = first_xml_attribute(*cell.node, "t");
@@ -26,6 +30,31 @@ const XML_NODE* shared_string_item(const CXlsxSharedStringsPart& table, std::int
     if (index < 0 || static_cast<std::uint64_t>(index) >= table.items.size())
         return nullptr;
     return table.items[static_cast<std::size_t>(index)];
+}
+
+// "_x" + four hex digits + "_".
+constexpr std::size_t kEscapeLength = 7;
+
+// The UTF-16 unit of the escape that starts at `at`, or none.
+std::optional<std::uint16_t> excel_escape_at(std::string_view text, std::size_t at) {
+    if (text.size() < kEscapeLength || at > text.size() - kEscapeLength || text[at] != '_' || text[at + 1] != 'x' ||
+        text[at + 6] != '_')
+        return std::nullopt;
+    std::uint16_t unit = 0;
+    for (std::size_t k = at + 2; k < at + 6; ++k) {
+        const char c = text[k];
+        int digit = -1;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
+        if (digit < 0)
+            return std::nullopt;
+        unit = static_cast<std::uint16_t>(unit << 4 | digit);
+    }
+    return unit;
 }
 
 bool add_digit(std::int32_t& value, std::int32_t base, std::int32_t digit) {
@@ -69,6 +98,22 @@ XLSX_CELL_MAP get_cell_map(const CXlsxWorksheetPart& sheet) {
     return map;
 }
 
+std::vector<XLSX_CELL_REF> table_header_cells(const CXlsxWorksheetPart& sheet) {
+    std::vector<XLSX_CELL_REF> cells;
+    for (const XLSX_TABLE& table : sheet.tables) {
+        const std::size_t colon = table.range.find(':');
+        if (!table.header_row || colon == std::string::npos)
+            continue;
+        const std::optional<XLSX_CELL_REF> first = parse_cell_reference(std::string_view(table.range).substr(0, colon));
+        const std::optional<XLSX_CELL_REF> last = parse_cell_reference(std::string_view(table.range).substr(colon + 1));
+        if (!first || !last || last->column < first->column || last->column - first->column >= kMaxSheetColumns)
+            continue;
+        for (std::int32_t column = first->column; column <= last->column; ++column)
+            cells.push_back({first->row, column});
+    }
+    return cells;
+}
+
 const XML_NODE* cell_value_element(const XLSX_CELL& cell) {
     for (const XLSX_CELL_VALUE& value : cell.values)
         if (value.kind == XLSX_VALUE_KIND::value && value.node->children.size() == 1)
@@ -82,7 +127,13 @@ std::string get_cell_text(const CXlsxWorkbook& workbook, const XLSX_CELL& cell) 
         const int index = string_index_of(value);
         return index < 0 ? std::string() : get_shared_string_text(workbook.shared_strings, index);
     }
-    return value == nullptr ? std::string() : decode_xml_string(value->children.front().name, false);
+    if (value == nullptr)
+        return {};
+    const XML_NODE& child = value->children.front();
+    // Numbers, truth values and error codes hold neither line ends nor escapes: decoding leaves
+    // them as they are, and inline and formula strings come out as the spreadsheet shows them.
+    std::string text = decode_xml_string(normalize_xml_line_ends(child.name), false);
+    return text.find("_x") == std::string::npos ? text : decode_excel_escapes(text);
 }
 
 bool get_run_text(std::string& out, const XML_NODE& text_element, bool keep_spaces) {
@@ -90,13 +141,78 @@ bool get_run_text(std::string& out, const XML_NODE& text_element, bool keep_spac
         return false;
     const XML_NODE& child = text_element.children.front();
     if (child.kind == XML_NODE_KIND::cdata) {
-        out += cdata_content(child.name);
+        out += decode_cell_text(cdata_content(child.name), keep_spaces, true);
         return true;
     }
     if (child.kind != XML_NODE_KIND::text)
         return false;
-    append_xml_unescaped(out, child.name, keep_spaces);
+    out += decode_cell_text(child.name, keep_spaces);
     return true;
+}
+
+std::string decode_cell_text(std::string_view raw, bool keep_spaces, bool cdata) {
+    // Line ends are normalised in the raw text, before references are decoded: "&#xd;" is a
+    // carriage return that a reader keeps.
+    std::string normalized;
+    if (raw.find('\r') != std::string_view::npos) {
+        normalized = normalize_xml_line_ends(raw);
+        raw = normalized;
+    }
+    std::string text;
+    if (cdata)
+        text.assign(raw);
+    else
+        append_xml_unescaped(text, raw, keep_spaces);
+    if (text.find("_x") == std::string::npos)
+        return text;
+    return decode_excel_escapes(text);
+}
+
+std::string decode_excel_escapes(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const std::optional<std::uint16_t> unit = excel_escape_at(text, i);
+        if (!unit) {
+            out += text[i++];
+            continue;
+        }
+        if (*unit >= 0xD800 && *unit <= 0xDBFF) {
+            const std::optional<std::uint16_t> low = excel_escape_at(text, i + kEscapeLength);
+            if (low && *low >= 0xDC00 && *low <= 0xDFFF) {
+                append_utf8(out, 0x10000 + ((std::uint32_t{*unit} - 0xD800) << 10) + (*low - 0xDC00));
+                i += 2 * kEscapeLength;
+                continue;
+            }
+        }
+        if (*unit >= 0xD800 && *unit <= 0xDFFF) {
+            out.append(text.substr(i, kEscapeLength));
+        } else {
+            append_utf8(out, *unit);
+        }
+        i += kEscapeLength;
+    }
+    return out;
+}
+
+std::string encode_excel_escapes(std::string_view text) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        const bool control = byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r';
+        if (!control && !(byte == '_' && excel_escape_at(text, i))) {
+            out += text[i];
+            continue;
+        }
+        out += "_x00";
+        out += kHex[byte >> 4];
+        out += kHex[byte & 0xF];
+        out += '_';
+    }
+    return out;
 }
 
 std::string get_shared_string_text(const CXlsxSharedStringsPart& table, std::int64_t index) {

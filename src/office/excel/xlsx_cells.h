@@ -49,6 +49,10 @@ std::optional<XLSX_CELL_REF> parse_cell_reference(std::string_view text);
 // reference replaces an earlier one.
 XLSX_CELL_MAP get_cell_map(const CXlsxWorksheetPart& sheet);
 
+// The cells of the sheet's tables that name the tables' columns: the first row of every table
+// with a header row whose range parses.
+std::vector<XLSX_CELL_REF> table_header_cells(const CXlsxWorksheetPart& sheet);
+
 // The first value entry (kind value) of the cell whose element has exactly one child, or none.
 const XML_NODE* cell_value_element(const XLSX_CELL& cell);
 
@@ -73,10 +77,26 @@ std::size_t get_shared_string_runs(const CXlsxSharedStringsPart& table, std::vec
 // True unless the item exists and has an "r" child.
 bool is_plain_shared_string(const CXlsxSharedStringsPart& table, std::int64_t index);
 
-// The text of a run's "t" element when it has exactly one child: a text child decoded (entities
-// only where an '&' is present, blanks kept as `keep_spaces` says), a CDATA section's content as
-// it stands. False for any other element.
+// The text of a run's "t" element when it has exactly one child, appended to `out` as XML
+// readers and the spreadsheet program read it: a text child's line ends (CR LF, a lone CR) become
+// LF and its references are decoded (blanks kept as `keep_spaces` says), a CDATA section's line
+// ends become LF; then the "_xHHHH_" escapes are decoded. False for any other element.
 bool get_run_text(std::string& out, const XML_NODE& text_element, bool keep_spaces);
+
+// The raw text of a string's "t" element (`cdata`: the content of a CDATA section) decoded as
+// get_run_text decodes it.
+std::string decode_cell_text(std::string_view raw, bool keep_spaces, bool cdata = false);
+
+// Decodes the escapes by which workbooks carry characters that XML cannot hold: "_x" with four
+// hex digits (either case) and '_' stands for that UTF-16 unit, a pair of escaped surrogates for
+// their character; "_x005F_" is how a literal '_' before "x" and four hex digits is kept. An
+// escaped lone surrogate stays as it is written.
+std::string decode_excel_escapes(std::string_view text);
+
+// The reverse, for text written into a workbook: control characters that XML forbids become
+// "_xHHHH_", and an '_' that would read as the start of an escape becomes "_x005F_". Tab, line
+// feed and carriage return stay as they are (the XML escaping writes them as references).
+std::string encode_excel_escapes(std::string_view text);
 
 // The sheet's merged ranges whose "ref" is a valid range of at least two cells written top-left
 // first; a later range with the same top-left cell replaces an earlier one.

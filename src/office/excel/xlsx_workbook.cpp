@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 
 namespace qelt {
 
@@ -124,6 +125,21 @@ XLSX_BORDERS read_borders(const XML_NODE& node) {
     return borders;
 }
 
+// The range and header row of a table part; none when it cannot be read or is no table.
+std::optional<XLSX_TABLE> read_table(const CZipArchive& archive, const std::string& part_name) {
+    OOXML_PART_HEAD table_head;
+    if (!read_part(table_head, archive, part_name) || table_head.document.root().name != "table")
+        return std::nullopt;
+    const XML_NODE& root = table_head.document.root();
+    const XML_ATTRIBUTE* range = first_xml_attribute(root, "ref");
+    const XML_ATTRIBUTE* header_rows = first_xml_attribute(root, "headerRowCount");
+    XLSX_TABLE table;
+    table.part_name = part_name;
+    table.range = range != nullptr ? decode_xml_string(range->value, true) : std::string();
+    table.header_row = header_rows == nullptr || parse_int32(header_rows->value).value_or(1) != 0;
+    return table;
+}
+
 }  // namespace
 
 const XML_ATTRIBUTE* first_xml_attribute(const XML_NODE& node, std::string_view name) {
@@ -139,6 +155,17 @@ bool CXlsxWorksheetPart::load(const CZipArchive& archive, std::string_view part_
     head.root = &head.document.root();
     if (part_name.find('/') != std::string_view::npos)
         read_relationships(archive, relationships, relationships_part_name(part_name));
+    const std::string_view folder = part_folder(head.name);
+    for (const auto& [id, relationship] : relationships) {
+        if (relationship_kind(relationship.type) != "table")
+            continue;
+        std::string table_name = resolve_part_path(folder, relationship.target);
+        // A table that cannot be read leaves its header cells unknown: the package is damaged.
+        if (const std::optional<XLSX_TABLE> table = read_table(archive, table_name))
+            tables.push_back(*table);
+        else
+            archive.mark_damaged(table_name);
+    }
     return true;
 }
 
@@ -281,8 +308,11 @@ bool CXlsxWorkbook::read_related_parts(const CZipArchive& archive) {
             if (styles.head.bytes.empty() && read_part(styles.head, archive, part_name))
                 read_stylesheet(styles);
         } else if (kind == "sharedStrings") {
-            if (!read_shared_strings(shared_strings, archive, part_name))
+            // Without its strings no cell text could be read: the workbook is not read at all.
+            if (!read_shared_strings(shared_strings, archive, part_name)) {
+                archive.mark_damaged(part_name);
                 return false;
+            }
         }
     }
     return true;

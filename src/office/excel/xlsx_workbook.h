@@ -90,6 +90,14 @@ using XLSX_SHEET_ITEM = std::variant<XLSX_SHEET_DATA, XLSX_SHEET_VIEWS, XML_NODE
 
 class CXlsxWorkbook;
 
+// A table of a sheet (a "table" part): its range and whether its first row holds the column
+// names, which the spreadsheet program requires to equal the table's "tableColumn" names.
+struct XLSX_TABLE {
+    std::string part_name;
+    std::string range;  // the "ref" as written ("A1:C5")
+    bool header_row = true;
+};
+
 class CXlsxWorksheetPart {
 public:
     OOXML_PART_HEAD head;  // root "worksheet"
@@ -98,8 +106,10 @@ public:
     std::string name;      // the "name" of its "sheet" element, as written
     std::string sheet_id;  // its "sheetId", as written
     RELATIONSHIP_MAP relationships;
+    std::vector<XLSX_TABLE> tables;
 
-    // Reads and parses the part; false when it is missing, malformed or no "worksheet".
+    // Reads and parses the part and its tables; false when it is missing, malformed or no
+    // "worksheet". A table that cannot be read marks the package damaged.
     bool load(const CZipArchive& archive, std::string_view part_name);
     // Sorts the children of the root into items; an error text, empty on success.
     std::string read_worksheet();

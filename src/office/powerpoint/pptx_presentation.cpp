@@ -79,7 +79,11 @@ bool CPptxSlide::load(std::string_view part_name) {
                             }
                             if (type == "notesSlide") {
                                 notes = std::make_unique<CPptxSlide>(presentation, PPT_PART_KIND::notes, id);
-                                if (!notes->load(target)) notes.reset();
+                                if (!notes->load(target)) {
+                                    // Like a slide that cannot be read, it makes the package damaged.
+                                    presentation->archive().mark_damaged(target);
+                                    notes.reset();
+                                }
                             } else if (type == "slideLayout") {
                                 layout = presentation->get_layout(target);
                             } else if (type == "diagramDrawing" || type == "image" || type == "chart" || type == "video" ||
@@ -239,7 +243,13 @@ bool CPptxPresentation::load_slides(const std::vector<std::pair<std::string_view
         const bool loaded = slide->load(part_name);
         // A number that cannot be read ends the whole load, like an error nobody catches.
         if (bad_number) return false;
-        if (loaded) slides.push_back(std::move(slide));
+        if (loaded) {
+            slides.push_back(std::move(slide));
+            continue;
+        }
+        // The presentation goes on without it, but its text would be missing from the document
+        // and from its export: the package counts as damaged, which refuses it.
+        archive().mark_damaged(part_name);
     }
     return true;
 }

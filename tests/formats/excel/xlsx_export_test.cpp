@@ -110,6 +110,53 @@ TEST(XlsxExport, RewritesTheTranslatedStrings) {
     }
 }
 
+// A unit shows a string's text as the spreadsheet shows it, and the export writes what it holds
+// so that a reader gets the same characters back.
+TEST(XlsxExport, LineEndsAndEscapesComeBackAsReadersReadThem) {
+    struct Case {
+        const char* name;
+        std::string item;
+        std::string unit;
+        std::string target;  // "-" leaves the unit untranslated
+        int mode;
+        std::string items;
+    };
+    const Case cases[] = {
+        {"CR LF is one line feed", plain_item("Column\r\n4"), "Column\n4", "Colonne\n4", EXPORT_TRANSLATION,
+         "<si><t xml:space=\"preserve\">Colonne&#xa;4</t></si>"},
+        {"lone CR is a line feed too", plain_item("a\rb"), "a\nb", "-", EXPORT_PARAGRAPH_BILINGUAL,
+         "<si><t xml:space=\"preserve\">a&#xa;b&#xa;a&#xa;b</t></si>"},
+        {"a carriage return written as a reference stays one", plain_item("x&#xd;&#xa;y"), "x\r\ny", "-",
+         EXPORT_PARAGRAPH_BILINGUAL, "<si><t xml:space=\"preserve\">x&#xd;&#xa;y&#xa;x&#xd;&#xa;y</t></si>"},
+        {"an escaped control character is one character", plain_item("Data_x001B_[32m1"), "Data\x1B[32m1",
+         "Donn\x1B[32m1", EXPORT_TRANSLATION, "<si><t xml:space=\"preserve\">Donn_x001B_[32m1</t></si>"},
+        {"a literal escape stays literal", plain_item("Keep _x005F_x0041_."), "Keep _x0041_.", "-",
+         EXPORT_PARAGRAPH_BILINGUAL,
+         "<si><t xml:space=\"preserve\">Keep _x005F_x0041_.&#xa;Keep _x005F_x0041_.</t></si>"},
+        {"escapes in rich runs", rich_item({{"<b/>", "a_x0007_"}, {"", "b."}}), "a\x07{s:1}b.", "{s:1}B\x07" "A.",
+         EXPORT_TRANSLATION,
+         "<si><r><t xml:space=\"preserve\">B_x0007_A.</t></r></si>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::TempDir folder;
+        std::string error;
+        const auto processor = testing::open_xlsx(folder, make_xlsx({{sheet_data({string_cell("A1", 0)})}, c.item}),
+                                                  error, IMPORT_BY_PARAGRAPH);
+        ASSERT_EQ(error, "");
+        ASSERT_EQ(processor->units.size(), 1u);
+        EXPECT_EQ(testing::coded_unit_text(*processor, 0), c.unit);
+        std::vector<CTranslationRecord> records;
+        processor->get_segments(records);
+        records[0].target = "";
+        testing::set_coded_target(records[0], c.target == "-" ? c.unit : c.target);
+        const std::filesystem::path exported = folder.path() / "out.xlsx";
+        ASSERT_EQ(processor->export_records(exported, records, c.mode), "");
+        EXPECT_EQ(exported_items(exported), c.items);
+        testing::expect_sound_package(exported);
+    }
+}
+
 TEST(XlsxExport, EveryCellShowingATranslatedStringShowsTheTranslation) {
     testing::TempDir folder;
     std::string error;

@@ -65,7 +65,8 @@ TEST_F(XlsxPreviewTest, PageShowsSheetsWithWidthsHeightsMergesAndFormats) {
     parts.styles = "<fonts count=\"1\"><font><sz val=\"11\"/><name val=\"Calibri\"/></font></fonts>"
                    "<cellXfs count=\"2\"><xf fontId=\"0\"/><xf numFmtId=\"10\"/></cellXfs>";
     const auto processor = open(parts);
-    ASSERT_EQ(processor->units.size(), 6u);
+    // "Up\r\nDown" reads as "Up\nDown", one sentence.
+    ASSERT_EQ(processor->units.size(), 5u);
     const std::string a1 = hex(processor->units[0].cell_id);
     const std::string a2 = hex(processor->units[2].cell_id);
     const std::string a4 = hex(processor->units[3].cell_id);
@@ -104,12 +105,12 @@ TEST_F(XlsxPreviewTest, UnitsHaveElementRangesAndAreFoundByOffset) {
     const std::uint32_t a1 = processor->units[0].cell_id;
     const std::uint32_t b1 = processor->units.back().cell_id;
     // Two units with a gap of one character between them, as a split leaves them.
-    processor->units = {{a1, 0, 12}, {a1, 13, 7}, {b1, 0, 4}, {b1, 6, 4}};
+    // "One.\r\nTwo." reads as "One.\nTwo.".
+    processor->units = {{a1, 0, 12}, {a1, 13, 7}, {b1, 0, 4}, {b1, 5, 4}};
     const std::string k = "c" + hex(a1);
     const std::string m = "c" + hex(b1);
     EXPECT_EQ(processor->get_unit_element_id(0), k + "~" + k + ":12");
     EXPECT_EQ(processor->get_unit_element_id(1), k + ":13~" + k + ":20");
-    // The CR LF pair counts once, as the page shows one line break.
     EXPECT_EQ(processor->get_unit_element_id(3), m + ":5~" + m + ":9");
     EXPECT_EQ(processor->get_unit_element_id(4), "");
     EXPECT_EQ(processor->get_unit_element_id(-1), "");

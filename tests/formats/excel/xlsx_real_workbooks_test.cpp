@@ -9,6 +9,8 @@
 #include "formats/word/docx_test_documents.h"
 #include "formats/excel/xlsx_format_processor.h"
 #include "formats/excel/xlsx_test_workbooks.h"
+#include "office/excel/xlsx_cells.h"
+#include "office/xml_text.h"
 #include "testing/temp_dir.h"
 
 namespace qelt {
@@ -41,6 +43,12 @@ TEST(XlsxRealWorkbooks, UnitsAndCodesAreWhatTheWriterWrote) {
          {"Plain shared text.", "Start {s:1}bold part{s:2} then {s:3}italic end.", "Red first. ", "Plain second.",
           "Line one\nLine two", "Second sheet."}},
         {"openpyxl-inline.xlsx", "没有可翻译的内容。", {}},
+        // The table's header cells, and another cell showing the same string, are no units. The
+    // escaped carriage return of "Column_x000D_\n4" is a carriage return, where sentences end.
+        {"xlsxwriter-table.xlsx",
+         "",
+         {"Apple", "Pear", "Plum", "Data\x1B[32m1 is coloured.", "Column", "4", "Keep _x0041_ as written."}},
+        {"lo-table.xlsx", "", {"Apple", "Pear", "Plum", "Data\x1B[32m1 is coloured.", "Column\n4", "Keep _x0041_ as written."}},
     };
     testing::CFullStopSplitter splitter(true);
     for (const RealCase& c : cases) {
@@ -49,6 +57,62 @@ TEST(XlsxRealWorkbooks, UnitsAndCodesAreWhatTheWriterWrote) {
         const auto processor = testing::open_xlsx_file(fixture(c.file), error, 0, &splitter);
         EXPECT_EQ(error, c.error);
         EXPECT_EQ(coded_texts(*processor, processor->units.size()), c.units);
+    }
+}
+
+// The texts of a table's header cells and the names of its columns, read from an exported workbook.
+struct TABLE_NAMES {
+    std::vector<std::string> headers;
+    std::vector<std::string> columns;
+};
+
+std::vector<TABLE_NAMES> table_names(const std::string& bytes) {
+    CXlsxPackage package;
+    open_xlsx_package(package, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+    std::vector<TABLE_NAMES> tables;
+    for (const CXlsxWorksheetPart* sheet : package.workbook.sheets) {
+        const XLSX_CELL_MAP cells = get_cell_map(*sheet);
+        for (const XLSX_TABLE& table : sheet->tables) {
+            TABLE_NAMES& names = tables.emplace_back();
+            CXlsxWorksheetPart one_table;
+            one_table.tables = {table};
+            for (const XLSX_CELL_REF& ref : table_header_cells(one_table))
+                names.headers.push_back(cells.contains(ref) ? get_cell_text(package.workbook, *cells.at(ref)) : "");
+            OOXML_PART_HEAD head;
+            EXPECT_TRUE(read_part(head, package.package.archive, table.part_name));
+            const XML_NODE* columns = find_xml_child(head.document.root(), "tableColumns");
+            if (columns == nullptr)
+                continue;
+            for (const XML_NODE& column : columns->children)
+                if (const XML_ATTRIBUTE* name = find_xml_attribute(column, "name"))
+                    names.columns.push_back(decode_xml_string(name->value, true));
+        }
+    }
+    return tables;
+}
+
+TEST(XlsxRealWorkbooks, TablesStillMatchTheirHeaderCellsOnceTranslated) {
+    testing::CFullStopSplitter splitter(true);
+    for (const char* file : {"xlsxwriter-table.xlsx", "lo-table.xlsx"}) {
+        SCOPED_TRACE(file);
+        std::string error;
+        const auto processor = testing::open_xlsx_file(fixture(file), error, IMPORT_BY_PARAGRAPH, &splitter);
+        ASSERT_EQ(error, "");
+        std::vector<CTranslationRecord> records;
+        processor->get_segments(records);
+        for (std::size_t i = 0; i < records.size(); ++i) {
+            std::vector<TAG_CODE> codes;
+            processor->get_unit_tags(codes, static_cast<int>(i));
+            testing::translate_unit(records[i], records[i].source, codes, static_cast<int>(i));
+        }
+        testing::TempDir folder;
+        const std::filesystem::path exported = folder.path() / "out.xlsx";
+        ASSERT_EQ(processor->export_records(exported, records, EXPORT_TRANSLATION), "");
+        testing::expect_sound_package(exported);
+        const std::vector<TABLE_NAMES> tables = table_names(testing::read_file_bytes(exported));
+        ASSERT_EQ(tables.size(), 1u);
+        EXPECT_EQ(tables[0].headers, (std::vector<std::string>{"Name", "Price", "Total"}));
+        EXPECT_EQ(tables[0].columns, tables[0].headers);
     }
 }
 

@@ -124,6 +124,76 @@ TEST(XlsxCells, TextsAndStringIndexesOfCells) {
     }
 }
 
+TEST(XlsxCells, StringTextIsWhatReadersGetFromIt) {
+    struct Case {
+        const char* name;
+        std::string item;  // one "si"
+        std::string text;
+    };
+    const Case cases[] = {
+        {"CR LF", "<si><t>Column\r\n4</t></si>", "Column\n4"},
+        {"lone CR", "<si><t>a\rb</t></si>", "a\nb"},
+        {"CR written as a reference stays", "<si><t>a&#xd;&#xa;b</t></si>", "a\r\nb"},
+        {"CR LF in a rich run", "<si><r><t xml:space=\"preserve\">x\r\n y</t></r></si>", "x\n y"},
+        {"CR LF in CDATA", "<si><t><![CDATA[x\r\ny]]></t></si>", "x\ny"},
+        {"escaped control character", "<si><t>Data_x001B_[32m1</t></si>", "Data\x1B[32m1"},
+        {"escape in lower case", "<si><t>_x001b_</t></si>", "\x1B"},
+        {"escaped underscore keeps a literal escape", "<si><t>_x005F_x0041_</t></si>", "_x0041_"},
+        {"escape of a letter", "<si><t>_x0041_B</t></si>", "AB"},
+        {"escaped surrogate pair", "<si><t>_xD83D__xDE00_</t></si>", "\xF0\x9F\x98\x80"},
+        {"lone escaped surrogate stays", "<si><t>_xD83D_!</t></si>", "_xD83D_!"},
+        {"not an escape", "<si><t>_x12_ _x00G1_ _x0041</t></si>", "_x12_ _x00G1_ _x0041"},
+        {"escape in a rich run", "<si><r><t>a_x0009_b</t></r></si>", "a\tb"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto opened = open_workbook("", c.item);
+        EXPECT_EQ(get_shared_string_text(opened->workbook().shared_strings, 0), c.text);
+    }
+}
+
+TEST(XlsxCells, EscapesWrittenForTextReadBack) {
+    struct Case {
+        std::string text;
+        std::string escaped;
+    };
+    const Case cases[] = {
+        {"plain", "plain"},
+        {"Data\x1B[32m1", "Data_x001B_[32m1"},
+        {"a\x01" "b\x1F", "a_x0001_b_x001F_"},
+        {"tab\tline\nreturn\r", "tab\tline\nreturn\r"},
+        {"_x0041_", "_x005F_x0041_"},
+        {"_x12_ _x", "_x12_ _x"},
+        {"under_score", "under_score"},
+        {std::string("nul") + '\0', "nul_x0000_"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.escaped);
+        EXPECT_EQ(encode_excel_escapes(c.text), c.escaped);
+        EXPECT_EQ(decode_excel_escapes(c.escaped), c.text);
+    }
+}
+
+TEST(XlsxCells, TableHeaderCells) {
+    struct Case {
+        const char* name;
+        std::vector<XLSX_TABLE> tables;
+        std::vector<XLSX_CELL_REF> headers;
+    };
+    const Case cases[] = {
+        {"one table", {{"t1", "B2:D5", true}}, {{2, 2}, {2, 3}, {2, 4}}},
+        {"two tables", {{"t1", "A1:A3", true}, {"t2", "C7:D9", true}}, {{1, 1}, {7, 3}, {7, 4}}},
+        {"no header row", {{"t1", "A1:C3", false}}, {}},
+        {"range that does not parse", {{"t1", "A1", true}, {"t2", "A1:", true}, {"t3", "C1:A2", true}}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CXlsxWorksheetPart sheet;
+        sheet.tables = c.tables;
+        EXPECT_EQ(table_header_cells(sheet), c.headers);
+    }
+}
+
 TEST(XlsxCells, SharedStringRuns) {
     const auto opened = open_workbook("", "<si><t>plain</t><r><t>ignored</t></r></si>"
                                           "<si><r><t xml:space=\"preserve\">one </t></r><r><rPr><b/></rPr><t>two</t></r><r/></si>"

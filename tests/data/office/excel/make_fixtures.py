@@ -15,6 +15,11 @@ bilingual-openpyxl.xlsx  python3-openpyxl: a bilingual sheet (texts, numbers, a 
                      only, leading spaces, notes in some rows, a gap before the last row).
 bilingual-lo.xlsx    the same workbook saved again by LibreOffice Calc (shared strings, styles).
 bilingual-second-sheet.xlsx  python3-openpyxl: an empty first sheet, the pairs on the second.
+xlsxwriter-table.xlsx  python3-xlsxwriter: a table whose header cells are shared strings (one of
+                     them shown by a cell outside the table too), a calculated column and a
+                     structured reference; strings with a control character and a carriage return
+                     (written as escapes) and a literal "_x0041_".
+lo-table.xlsx        the same workbook saved again by LibreOffice Calc.
 number-formats.xlsx  python3-openpyxl: column A a format code, column B a value shown with it.
 number-formats.csv   LibreOffice Calc's CSV of number-formats.xlsx with the cells as shown, in
                      English (filter options 44,34,76,1,,1033,false,true,true): the reference
@@ -121,6 +126,29 @@ def make_xlsxwriter():
     book.close()
 
 
+def make_tables(work):
+    source = os.path.join(work, "xlsxwriter-table.xlsx")
+    book = xlsxwriter.Workbook(source)
+    sheet = book.add_worksheet("Prices")
+    sheet.add_table("A1:C4", {"name": "Prices",
+                              "columns": [{"header": "Name"}, {"header": "Price"},
+                                          {"header": "Total", "formula": "=[@Price]*2"}],
+                              "data": [["Apple", 3], ["Pear", 4], ["Plum", 5]]})
+    sheet.write_string("A6", "Data\x1b[32m1 is coloured.")
+    sheet.write_string("A7", "Column\r\n4")
+    sheet.write_string("A8", "Keep _x0041_ as written.")
+    sheet.write_formula("B6", "=SUM(Prices[Price])", None, 12)
+    sheet.write_string("A9", "Name")
+    book.close()
+    shutil.copy(source, os.path.join(HERE, "xlsxwriter-table.xlsx"))
+    saved = os.path.join(work, "saved-table")
+    os.mkdir(saved)
+    profile = "file://" + os.path.join(work, "profile")
+    subprocess.run(["soffice", "-env:UserInstallation=" + profile, "--headless", "--convert-to",
+                    "xlsx:Calc MS Excel 2007 XML", "--outdir", saved, source], check=True, stdout=subprocess.DEVNULL)
+    shutil.copy(os.path.join(saved, "xlsxwriter-table.xlsx"), os.path.join(HERE, "lo-table.xlsx"))
+
+
 def make_openpyxl():
     book = openpyxl.Workbook()
     sheet = book.active
@@ -199,6 +227,7 @@ def main():
         make_libreoffice(work)
         make_number_formats(work)
         make_bilingual(work)
+        make_tables(work)
     finally:
         shutil.rmtree(work)
     make_xlsxwriter()
