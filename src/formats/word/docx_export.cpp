@@ -267,6 +267,22 @@ struct RUN_SPAN_REF {
     bool first = false;  // the unit's translation goes here
 };
 
+// A mark that stood between the runs of a translated unit, and the run of the unit (counted
+// from 1) that it stood before.
+struct ANCHORED_MARK {
+    const XML_NODE* node = nullptr;
+    std::size_t run = 0;
+};
+
+// A translation's formatting codes grouped by their offset; each group starts a run.
+std::map<std::uint32_t, std::vector<TAG_CODE>> code_groups(const CTranslationRecord& record) {
+    std::map<std::uint32_t, std::vector<TAG_CODE>> groups;
+    for (const TAG_CODE code : record.target_tags)
+        if (code >= TAG_FIRST_FORMATTING_KIND)
+            groups[tag_offset(code)].push_back(code);
+    return groups;
+}
+
 class CPartExporter {
 public:
     CPartExporter(const CDocxFormatProcessor& processor, const std::vector<CTranslationRecord>& records,
@@ -331,7 +347,8 @@ private:
             return nullptr;
         spans_.clear();
         consumed_.clear();
-        range_starts_.clear();
+        anchored_marks_.clear();
+        marks_in_front_.clear();
         for (const int unit : units)
             note_unit(unit);
         auto rebuilt = std::make_unique<XML_NODE>();
@@ -385,7 +402,7 @@ private:
                 consumed_.insert(object->second->name.data());
         }
         if (is_translated)
-            note_range_starts(p_of(spans), unit);
+            note_marks(p_of(spans), unit);
     }
 
     const XML_NODE* p_of(const DOCX_UNIT& spans) const {
@@ -393,28 +410,73 @@ private:
         return paragraph != nullptr ? paragraph->node : nullptr;
     }
 
-    // Where a range (a bookmark, a comment) starts inside a translated unit, its start moves in
-    // front of the translation, so that the range still holds text; its end stays in place, which
-    // is behind the translation once the unit's runs have given up their text.
-    void note_range_starts(const XML_NODE* p, int unit) {
+    // Marks that stand between the runs of a translated unit (bookmark and range starts and ends,
+    // proofing and permission marks, tracked deletions) keep their place among its runs without
+    // becoming codes: each is anchored before the n-th run of the unit, and goes back before the
+    // n-th run of the translation, which its formatting codes cut into runs. Where the translation
+    // has fewer runs, a mark stays where it stood, behind the translation once the unit's runs
+    // have given up their text; only a range start then moves in front of the translation, so
+    // that the range still holds text. Marks that stand side by side keep their order, so a
+    // bookmark that marks a point stays a point.
+    void note_marks(const XML_NODE* p, int unit) {
         const DOCX_UNIT& spans = processor_.units[unit];
-        const XML_NODE* first = run_node(spans.front().element_id);
-        const XML_NODE* last = run_node(spans.back().element_id);
-        if (p == nullptr || first == nullptr || first == last)
+        std::vector<const XML_NODE*> runs;
+        for (const UNIT_SPAN& span : spans)
+            if (const XML_NODE* run = run_node(span.element_id); run != nullptr && std::find(runs.begin(), runs.end(), run) == runs.end())
+                runs.push_back(run);
+        if (p == nullptr || runs.size() < 2)
             return;
-        bool inside = false;
+        const std::size_t translation_runs = code_groups(records_[unit]).size() + 1;
+        std::size_t runs_seen = 0;
+        std::vector<const XML_NODE*> pending;  // marks that stand in one place, in their order
+        const auto place_pending = [&] {
+            for (std::size_t k = 0; k < pending.size(); ++k) {
+                const XML_NODE* mark = pending[k];
+                const bool point = k + 1 < pending.size() && ends_range(*pending[k + 1], *mark);
+                if (runs_seen + 1 <= translation_runs && runs_seen < runs.size()) {
+                    anchored_marks_[unit].push_back({mark, runs_seen + 1});
+                } else if (is_range_start(mark->name) && !point) {
+                    marks_in_front_[unit].push_back(mark);
+                } else {
+                    continue;
+                }
+                consumed_.insert(mark->name.data());
+            }
+            pending.clear();
+        };
         for (const XML_NODE& child : p->children) {
-            if (!inside) {
-                inside = holds(child, first);
+            const std::size_t held = static_cast<std::size_t>(
+                std::count_if(runs.begin(), runs.end(), [&](const XML_NODE* run) { return holds(child, run); }));
+            if (held != 0) {
+                if (runs_seen != 0)
+                    place_pending();
+                pending.clear();
+                runs_seen += held;
+                if (runs_seen >= runs.size())
+                    return;
                 continue;
             }
-            if (last != nullptr && holds(child, last))
-                return;
-            if (is_range_start(child.name) && !consumed_.contains(child.name.data())) {
-                range_starts_[unit].push_back(&child);
-                consumed_.insert(child.name.data());
-            }
+            if (runs_seen != 0 && is_mark(child.name) && !consumed_.contains(child.name.data()))
+                pending.push_back(&child);
         }
+    }
+
+    // True when `end` closes the range that `start` opens ("w:bookmarkEnd" after "w:bookmarkStart"
+    // of the same id).
+    static bool ends_range(const XML_NODE& end, const XML_NODE& start) {
+        if (!is_range_start(start.name) || !start.name.ends_with("Start") || !end.name.ends_with("End"))
+            return false;
+        const std::string_view kind = start.name.substr(0, start.name.size() - 5);
+        if (end.name.substr(0, end.name.size() - 3) != kind)
+            return false;
+        const XML_ATTRIBUTE* start_id = find_xml_attribute(start, "w:id");
+        const XML_ATTRIBUTE* end_id = find_xml_attribute(end, "w:id");
+        return start_id != nullptr && end_id != nullptr && start_id->value == end_id->value;
+    }
+
+    static bool is_mark(std::string_view name) {
+        return is_range_start(name) || name == "w:bookmarkEnd" || name == "w:permEnd" || name.ends_with("RangeEnd") ||
+               name == "w:proofErr" || name == "w:del";
     }
 
     const XML_NODE* run_node(std::uint32_t id) const {
@@ -490,8 +552,8 @@ private:
             source.write_uncoded_at(start, table);
             source.skip_objects(end, table);
             if (ref.first) {
-                if (const auto starts = range_starts_.find(ref.unit); starts != range_starts_.end())
-                    writer.place_beside(starts->second);
+                if (const auto marks = marks_in_front_.find(ref.unit); marks != marks_in_front_.end())
+                    writer.place_beside(marks->second);
                 write_translation(ref.unit, writer, properties, link);
             }
             position = end;
@@ -559,10 +621,9 @@ private:
         std::vector<SPAN_EXTENT> extents;
         build_unit_text(index_, processor_.units[unit], source_codes, table, &extents);
         std::vector<bool> used(source_codes.size(), false);
-        std::map<std::uint32_t, std::vector<TAG_CODE>> groups;
-        for (const TAG_CODE code : record.target_tags)
-            if (code >= TAG_FIRST_FORMATTING_KIND)
-                groups[tag_offset(code)].push_back(code);
+        const std::map<std::uint32_t, std::vector<TAG_CODE>> groups = code_groups(record);
+        const auto anchored = anchored_marks_.find(unit);
+        std::size_t translation_run = 1;
         const std::string_view target = record.target;
         XML_NODE base;
         if (run_properties != nullptr)
@@ -576,6 +637,11 @@ private:
             position = std::max(position, at);
             writer.end_run();
             writer.enter_link(link_after(codes, table, writer.link()));
+            ++translation_run;
+            if (anchored != anchored_marks_.end())
+                for (const ANCHORED_MARK& mark : anchored->second)
+                    if (mark.run == translation_run)
+                        writer.append(*mark.node);
             XML_NODE properties;
             if (writer.link() != nullptr) {
                 // Inside a hyperlink the runs look like the link's own; they leave the base alone.
@@ -850,7 +916,8 @@ private:
     std::unordered_map<const char*, PENDING_PARAGRAPH> pending_;  // by the address of the paragraph's name
     std::map<std::uint32_t, std::vector<RUN_SPAN_REF>> spans_;
     std::set<const char*> consumed_;
-    std::map<int, std::vector<const XML_NODE*>> range_starts_;  // by unit
+    std::map<int, std::vector<const XML_NODE*>> marks_in_front_;  // by unit
+    std::map<int, std::vector<ANCHORED_MARK>> anchored_marks_;   // by unit, in their order
     std::set<const XML_NODE*> placed_;  // objects the translation being written has placed
 };
 

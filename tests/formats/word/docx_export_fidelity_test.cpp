@@ -1,6 +1,6 @@
 // Exports of small documents whose untranslated content must come out as it went in: objects
 // inside a sentence, blanks next to codes, underline kinds, character styles and fonts, bookmark
-// ranges, tracked insertions and content controls. Each document (tests/data/office/word/fidelity,
+// ranges and points, tracked insertions and content controls. Each document (tests/data/office/word/fidelity,
 // made by make_documents.py there) is translated by upper-casing every unit, which keeps the codes
 // at their offsets, and the exported main part is read as text.
 #include <gtest/gtest.h>
@@ -147,6 +147,41 @@ TEST(DocxExportFidelity, BookmarkKeepsItsRangeAroundText) {
     EXPECT_NE(range.find("SEVEN WITH BOOKMARKED WORDS."), std::string_view::npos) << bookmark.exported;
     EXPECT_EQ(occurrences(bookmark.exported, "<w:bookmarkStart"), 1u);
     EXPECT_EQ(occurrences(bookmark.exported, "<w:bookmarkEnd"), 1u);
+}
+
+TEST(DocxExportFidelity, PointBookmarkStaysAPoint) {
+    const FIDELITY_EXPORT bookmark = export_upper_cased("bookmark-point.docx");
+    ASSERT_EQ(bookmark.coded_units, (std::vector<std::string>{"A point bookmark in the middle."}));
+    EXPECT_NE(bookmark.exported.find("<w:bookmarkStart w:id=\"0\" w:name=\"_GoBack\"/><w:bookmarkEnd w:id=\"0\"/>"),
+              std::string::npos)
+        << bookmark.exported;
+    EXPECT_EQ(occurrences(bookmark.exported, "<w:bookmarkStart"), 1u);
+    EXPECT_NE(bookmark.exported.find("A POINT BOOKMARK IN THE MIDDLE."), std::string::npos) << bookmark.exported;
+}
+
+// True when the pieces occur in the text in this order.
+bool in_order(std::string_view text, const std::vector<std::string_view>& pieces) {
+    std::size_t from = 0;
+    for (const std::string_view piece : pieces) {
+        const std::size_t at = text.find(piece, from);
+        if (at == std::string_view::npos)
+            return false;
+        from = at + piece.size();
+    }
+    return true;
+}
+
+TEST(DocxExportFidelity, MarksBetweenRunsGoBackBetweenTheTranslatedRuns) {
+    const FIDELITY_EXPORT marks = export_upper_cased("marks-between-runs.docx");
+    ASSERT_EQ(marks.coded_units.size(), 2u);
+    EXPECT_TRUE(in_order(marks.exported, {">THE <", "<w:bookmarkStart w:id=\"1\" w:name=\"target\"/>", ">BOLD<",
+                                          "<w:bookmarkEnd w:id=\"1\"/>", "> WORDS AND <",
+                                          "<w:proofErr w:type=\"spellStart\"/>", ">ITALIC<",
+                                          "<w:proofErr w:type=\"spellEnd\"/>", "<w:del ", "removed", "> END.<"}))
+        << marks.exported;
+    EXPECT_EQ(occurrences(marks.exported, "<w:bookmarkStart"), 1u);
+    EXPECT_EQ(occurrences(marks.exported, "<w:proofErr"), 2u);
+    EXPECT_EQ(occurrences(marks.exported, "removed"), 1u);
 }
 
 TEST(DocxExportFidelity, TrackedInsertionAndContentControlAreTranslatedWhereTheyStand) {
