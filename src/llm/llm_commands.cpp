@@ -18,20 +18,13 @@ bool read_text(BINARY_READER& reader, std::string& text) {
     return true;
 }
 
-bool read_command(BINARY_READER& reader, LLM_COMMAND& command) {
-    return read_text(reader, command.name) && read_text(reader, command.system_prompt) &&
-           read_text(reader, command.chat_prompt) && read_text(reader, command.match_pattern) &&
-           read_text(reader, command.replacement) && reader.read_u32(command.flags) &&
-           reader.read_u16(command.min_source_length);
-}
-
 // False when the list is damaged; it is then left empty.
 bool read_list(BINARY_READER& reader, std::vector<LLM_COMMAND>& list) {
     std::uint16_t count = 0;
     if (!reader.read_u16(count)) return false;
     for (std::uint16_t i = 0; i < count; ++i) {
         LLM_COMMAND command;
-        if (!read_command(reader, command)) {
+        if (!read_llm_command(reader, command)) {
             list.clear();
             return false;
         }
@@ -41,6 +34,21 @@ bool read_list(BINARY_READER& reader, std::vector<LLM_COMMAND>& list) {
 }
 
 }  // namespace
+
+bool read_llm_command(BINARY_READER& reader, LLM_COMMAND& command) {
+    return read_text(reader, command.name) && read_text(reader, command.system_prompt) &&
+           read_text(reader, command.chat_prompt) && read_text(reader, command.match_pattern) &&
+           read_text(reader, command.replacement) && reader.read_u32(command.flags) &&
+           reader.read_u16(command.min_source_length);
+}
+
+void append_llm_command(std::string& image, const LLM_COMMAND& command) {
+    for (const std::string* text :
+         {&command.name, &command.system_prompt, &command.chat_prompt, &command.match_pattern, &command.replacement})
+        append_sized_bytes(image, *text);
+    append_u32(image, command.flags);
+    append_u16(image, command.min_source_length);
+}
 
 LLM_COMMAND_LISTS parse_llm_commands(std::string_view image) {
     LLM_COMMAND_LISTS lists;
@@ -56,13 +64,8 @@ std::string serialize_llm_commands(const LLM_COMMAND_LISTS& lists) {
         // The count is 16 bits wide: a longer list keeps its first commands, and the file stays whole.
         const std::size_t count = std::min<std::size_t>(list.size(), UINT16_MAX);
         append_u16(image, static_cast<std::uint16_t>(count));
-        for (const LLM_COMMAND& command : std::span(list).first(count)) {
-            for (const std::string* text : {&command.name, &command.system_prompt, &command.chat_prompt,
-                                            &command.match_pattern, &command.replacement})
-                append_sized_bytes(image, *text);
-            append_u32(image, command.flags);
-            append_u16(image, command.min_source_length);
-        }
+        for (const LLM_COMMAND& command : std::span(list).first(count))
+            append_llm_command(image, command);
     }
     return image;
 }

@@ -1,5 +1,6 @@
 #include "projectview/translation_project_view.h"
 
+#include "assistantview/llm_batch_dialogs.h"
 #include "grid/file_dialogs.h"
 #include "grid/wx_text.h"
 #include "office/csv.h"
@@ -222,8 +223,23 @@ void CTranslationProjectView::on_command(int command) {
     case CMD_EXPORT_MEMORY:
         if (!project().memory.records.empty()) export_project_tm(project(), make_memory_transfer_ui(owner()));
         return;
+    case CMD_LLM_BATCH_TRANSLATE:
+    case CMD_LLM_BATCH_REVIEW:
+        if (CDataFile* file = selected_data_file()) run_llm_batch(command, *file);
+        return;
     default: CProjectWindow::on_command(command);
     }
+}
+
+void CTranslationProjectView::run_llm_batch(int command, CDataFile& file) {
+    // The run writes records that the lookups of the shown document read: they stand still
+    // until it has ended, then look the current unit up again.
+    stop_background_work();
+    const CProjectTermMatcher* terms = work_panel_ ? work_panel_->term_matcher() : nullptr;
+    const bool changed = command == CMD_LLM_BATCH_TRANSLATE ? run_llm_batch_translation(owner(), project(), file, terms)
+                                                             : run_llm_batch_revision(owner(), project(), file, terms);
+    if (changed) reload_document_rows();
+    apply_changes(0);
 }
 
 void CTranslationProjectView::show_page(CSubPanelControl* page) {

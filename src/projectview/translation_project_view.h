@@ -67,6 +67,8 @@ private:
     TREE_SELECTION selection_of(const CTreeViewData* node) const;
     bool clipboard_offers_text();
     CDataFile* selected_data_file() const;
+    // Batch translation or revision of the document by a language model.
+    void run_llm_batch(int command, CDataFile& file);
     // Where new documents of the selected item go: its folder and the node to insert them under.
     bool import_target(CFolder*& folder, CTreeViewData*& parent) const;
     void show_page(CSubPanelControl* page);

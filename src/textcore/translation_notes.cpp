@@ -37,9 +37,7 @@ Char note_closer(Char c) {
 // Every character that matters here is ASCII, so the walk over code units never splits a
 // character of UTF-8 or UTF-16 in a way that changes it.
 template <typename Char>
-std::basic_string<Char> strip_notes(std::basic_string_view<Char> text) {
-    if (!has_two_characters(text))
-        return std::basic_string<Char>(text);
+std::basic_string<Char> strip_note_parts(std::basic_string_view<Char> text) {
     std::basic_string<Char> out;
     out.reserve(text.size());
     Char closer = 0;
@@ -67,10 +65,19 @@ std::basic_string<Char> strip_notes(std::basic_string_view<Char> text) {
     return out.substr(begin, end - begin);
 }
 
+template <typename Char>
+std::basic_string<Char> strip_notes(std::basic_string_view<Char> text) {
+    if (!has_two_characters(text))
+        return std::basic_string<Char>(text);
+    return strip_note_parts(text);
+}
+
 }  // namespace
 
 std::string strip_translation_notes(std::string_view text) { return strip_notes(text); }
 
 std::u16string strip_translation_notes(std::u16string_view text) { return strip_notes(text); }
+
+std::string strip_bracketed_text(std::string_view text) { return strip_note_parts(text); }
 
 }  // namespace qelt

@@ -12,5 +12,8 @@ namespace qelt {
 // than two characters is returned as it is.
 std::string strip_translation_notes(std::string_view text);
 std::u16string strip_translation_notes(std::u16string_view text);
+// The same without the exception for short texts: "(" gives the empty text. What a term's
+// translation leaves for a prompt.
+std::string strip_bracketed_text(std::string_view text);
 
 }  // namespace qelt

@@ -3,6 +3,7 @@
 
 #include "base/registry_blob.h"
 #include "base/tick_source.h"
+#include "testing/recording_llm_engine.h"
 #include "testing/temp_dir.h"
 #include "testing/test_home.h"
 
@@ -16,69 +17,12 @@ namespace qelt::llm {
 namespace {
 
 using namespace std::chrono_literals;
+using qelt::testing::CFakeLocalEngines;
+using qelt::testing::CRecordingEngine;
 using qelt::testing::read_file_bytes;
 using qelt::testing::TempDir;
 using qelt::testing::TestHome;
 using qelt::testing::write_file_bytes;
-
-// An engine that answers "<chat prompt>!" and records what it was asked; it can be held inside
-// a generation until released.
-class CRecordingEngine final : public CLLMEngine {
-public:
-    std::unique_ptr<CLLMContext> create_context(std::shared_ptr<CLLMInputSource>, LLM_TEXT_CALLBACK, LLM_STATE_CALLBACK,
-                                                std::string, std::vector<LLM_MESSAGE>, bool) override {
-        return nullptr;
-    }
-    std::string get_name() override { return "recording"; }
-    std::string check_settings() override {
-        const std::lock_guard guard(lock_);
-        return check_;
-    }
-    bool generate(std::string& output, const std::string& system_prompt, const std::vector<LLM_MESSAGE>& messages) override {
-        std::unique_lock guard(lock_);
-        asked_.push_back(system_prompt + "|" + messages.at(0).role + ":" + messages.at(0).content);
-        entered_ = true;
-        changed_.notify_all();
-        changed_.wait(guard, [this] { return !hold_; });
-        if (messages.at(0).content == "fail") {
-            output = "refused";
-            return false;
-        }
-        output = messages.at(0).content + "!";
-        return true;
-    }
-
-    void set_check(std::string text) {
-        const std::lock_guard guard(lock_);
-        check_ = std::move(text);
-    }
-    void hold() {
-        const std::lock_guard guard(lock_);
-        hold_ = true;
-        entered_ = false;
-    }
-    bool wait_until_inside() {
-        std::unique_lock guard(lock_);
-        return changed_.wait_for(guard, 10s, [this] { return entered_; });
-    }
-    void release() {
-        const std::lock_guard guard(lock_);
-        hold_ = false;
-        changed_.notify_all();
-    }
-    std::vector<std::string> asked() {
-        const std::lock_guard guard(lock_);
-        return asked_;
-    }
-
-private:
-    std::mutex lock_;
-    std::condition_variable changed_;
-    std::vector<std::string> asked_;
-    std::string check_;
-    bool hold_ = false;
-    bool entered_ = false;
-};
 
 // The outcomes a callback received: "code#id:result" or "code#id error:text".
 class CResults {
@@ -103,32 +47,6 @@ private:
     std::mutex lock_;
     std::condition_variable changed_;
     std::vector<std::string> seen_;
-};
-
-// Local models by path: metadata and an engine per readable file, what was asked recorded.
-class CFakeLocalEngines final : public ILLMLocalEngines {
-public:
-    bool read_gguf_metadata(const std::filesystem::path& file, std::map<std::string, std::string>& values) override {
-        const auto found = metadata.find(file.string());
-        if (found == metadata.end()) return false;
-        values = found->second;
-        return true;
-    }
-    std::shared_ptr<CLLMEngine> get_llama_engine(const std::filesystem::path& file, std::string& error) override {
-        loads.push_back(file.string());
-        if (!loadable) {
-            error = "无法加载模型文件。";
-            return nullptr;
-        }
-        return engine;
-    }
-    void clear_llama_engines() override { ++clears; }
-
-    std::map<std::string, std::map<std::string, std::string>> metadata;
-    std::shared_ptr<CRecordingEngine> engine = std::make_shared<CRecordingEngine>();
-    std::vector<std::string> loads;
-    int clears = 0;
-    bool loadable = true;
 };
 
 std::vector<std::string> codes_of(CLLMEngineManager& manager, bool all) {

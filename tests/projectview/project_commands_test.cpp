@@ -140,8 +140,10 @@ TEST(ProjectCommands, CommandsOfLaterSubsystemsAreShownUnavailable) {
         EXPECT_FALSE(command_may_run(command, document));
     }
     for (const int command : {CMD_IMPORT_FILE, CMD_EXPORT_FILE, CMD_IMPORT_CLIPBOARD, CMD_EXPORT_CLIPBOARD,
-                              CMD_IMPORT_DICTIONARY, CMD_EXPORT_DICTIONARY, CMD_IMPORT_MEMORY, CMD_EXPORT_MEMORY})
+                              CMD_IMPORT_DICTIONARY, CMD_EXPORT_DICTIONARY, CMD_IMPORT_MEMORY, CMD_EXPORT_MEMORY,
+                              CMD_LLM_BATCH_TRANSLATE})
         EXPECT_NE(shown_availability(command, document), 0) << command;
+    EXPECT_NE(shown_availability(CMD_LLM_BATCH_REVIEW, everything_holds(PROJECT_PROOFREADING, data_file)), 0);
 }
 
 TEST(ProjectCommands, CommandsThatEndTheEditFirst) {

@@ -52,5 +52,26 @@ TEST(TranslationNotes, WideFormCountsSurrogatePairsAsOneCharacter) {
     EXPECT_EQ(strip_translation_notes(u"[\U0001F600] a"), u"a");
 }
 
+TEST(TranslationNotes, BracketedTextStripsShortTextsToo) {
+    struct Case {
+        std::string text;
+        std::string stripped;
+    };
+    const Case cases[] = {
+        {"(", ""},  // the only difference from the notes of a translation
+        {"\\", ""},  // a lone backslash escapes nothing
+        {"\\\\", "\\"},
+        {" ", ""},
+        {"中", "中"},
+        {"[n.] 银行 (金融)", "银行"},
+        {"{only}<brackets>", ""},
+        {"\\(kept\\)", "(kept)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(strip_bracketed_text(c.text), c.stripped);
+    }
+}
+
 }  // namespace
 }  // namespace qelt
