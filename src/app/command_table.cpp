@@ -44,7 +44,7 @@ constexpr COMMAND_ROUTE ROUTES[] = {
     {ID_EXPORT_PROOFREADING, frame, VIEW},
     {ID_EXPORT_REVISION, frame, VIEW},
     {ID_EXPORT_TRANSLATION, frame, VIEW},
-    {ID_PROJECT_SETTINGS, frame, VIEW_UNBUILT},
+    {ID_PROJECT_SETTINGS, frame, VIEW},
     {ID_FIND_REPLACE, view, VIEW},
     {ID_WORD_FREQUENCY, view, VIEW_MODAL},
     {ID_PHRASE_EXTRACTION, view, VIEW_MODAL | NOT_BUILT},
@@ -55,7 +55,7 @@ constexpr COMMAND_ROUTE ROUTES[] = {
     {ID_QUALITY_CHECK, frame, VIEW_UNBUILT},
     {ID_WIDTH_CONVERSION, frame, VIEW},
     {ID_MEMORY_SEARCH, frame, VIEW_UNBUILT},
-    {ID_SOFTWARE_SETTINGS, frame, NOT_BUILT},
+    {ID_SOFTWARE_SETTINGS, frame, 0},
     {ID_ACCOUNT_SETTINGS, frame, NOT_BUILT},
     {ID_RELOGIN, frame, NOT_BUILT},
     {ID_ACCOUNT_INFO, frame, NOT_BUILT},
@@ -65,7 +65,7 @@ constexpr COMMAND_ROUTE ROUTES[] = {
     {ID_GROUP_MEMORIES, frame, VIEW_UNBUILT},
     {ID_GROUP_MEMBERS, frame, VIEW_UNBUILT},
     {ID_GROUP_TOGGLE, frame, VIEW_UNBUILT},
-    {ID_AI_SETTINGS, frame, NOT_BUILT},
+    {ID_AI_SETTINGS, frame, 0},
     {ID_LLM_BATCH_TRANSLATE, view, VIEW},
     {ID_LLM_BATCH_REVIEW, view, VIEW},
     {ID_STYLE_CODES_BASIC, view, VIEW},
@@ -154,6 +154,7 @@ void compute_command_states(const FRAME_SNAPSHOT& frame, const VIEW_ENABLED& vie
 
     for (int id : VIEW_DECIDED) set(id, frame.has_view && view_enabled && view_enabled(id) != 0);
     set(ID_WORD_PICKUP, true);
+    set(ID_PROJECT_SETTINGS, frame.has_view);
     set(ID_RELOGIN, !frame.account_connected);
 
     const bool project_tools = frame.has_view && frame.kind != PROJECT_ALIGNMENT;

@@ -21,12 +21,21 @@
 #include "app/main_window_list.h"
 #include "app/startup_objects.h"
 #include "app/window_requests.h"
+#include "base/settings_store.h"
+#include "base/user_data_folder.h"
 #include "grid/file_dialogs.h"
 #include "grid/font_cache.h"
+#include "dictionary/reference_dictionary_manager.h"
+#include "llm/llm_engine_manager.h"
+#include "mt/mt_engine_manager.h"
 #include "platform/file_association.h"
 #include "platform/file_descriptor.h"
 #include "projectview/layout_keeper.h"
 #include "projectview/panel_layout.h"
+#include "settingsview/ai_settings.h"
+#include "settingsview/project_settings.h"
+#include "settingsview/software_settings.h"
+#include "settingsview/symbol_list.h"
 #include "textcore/utf8.h"
 
 namespace qelt::app {
@@ -425,6 +434,11 @@ void CMainFrame::run_frame_command(int id) {
         case ID_WIDTH_CONVERSION: return on_width_conversion();
         case ID_SAVE_LAYOUT: return save_layout();
         case ID_RESET_LAYOUT: return reset_layout();
+        case ID_SOFTWARE_SETTINGS: return open_software_settings();
+        case ID_PROJECT_SETTINGS: return open_project_settings();
+        case ID_AI_SETTINGS:
+            show_ai_settings(this, {llm::get_llm_engine_manager(), [](int notice) { broadcast_to_main_windows(notice); }});
+            return;
         default: return;  // the dialogs of the other parts of the program hook in here
     }
 }
@@ -459,6 +473,33 @@ void CMainFrame::save_layout() {
         return std::nullopt;
     });
     if (!cache->replace_layout(values).empty()) show_error(this, "保存文件出错。", "保存布局");
+}
+
+// Every main window, this one included, hears of the changes through the notices.
+void CMainFrame::open_software_settings() {
+    CSettingsStore* settings = program_settings();
+    if (!settings) return;
+    const grid::CFontCache* fonts = grid::font_cache();
+    show_software_settings(this, {.settings = *settings,
+                                  .symbols = program_symbols(),
+                                  .user_folder = kept_user_data_folder(),
+                                  .engines = mt::mt_engine_manager(),
+                                  .dictionaries = &reference_dictionary_manager(),
+                                  .running_font_scale = fonts ? fonts->scale() : 1.0f,
+                                  .notify_main_windows = [](int notice) { broadcast_to_main_windows(notice); }});
+}
+
+// The view's lookups stop first, so that a reference the sheet removes is not freed under one.
+void CMainFrame::open_project_settings() {
+    if (!view_) return;
+    view_->stop_background_work();
+    const unsigned changes =
+        show_project_settings(this, {*project_, utf8_view_to_wide(view_->path().string()), [](std::vector<std::string>& names) {
+                                         server::CQELTClientManager* client = server::account_client();
+                                         if (!client) return std::string("未连接OrvaneCAT服务器。");
+                                         return client->get_cooperative_server_list(names);
+                                     }});
+    view_->apply_changes(changes);
 }
 
 // Open windows keep their layout; windows made afterwards start with the default one.

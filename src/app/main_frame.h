@@ -100,6 +100,8 @@ private:
     void associate_project_files();
     void save_layout();
     void reset_layout();
+    void open_software_settings();
+    void open_project_settings();
     void toggle_symbol_bar();
     void toggle_tool_bar();
     void toggle_status_bar();

@@ -5,6 +5,7 @@
 #include "dictionary/reference_dictionary_manager.h"
 #include "projectview/project_dialogs.h"
 #include "projectview/translation_project_view.h"
+#include "settingsview/symbol_list.h"
 
 namespace qelt::app {
 
@@ -14,6 +15,7 @@ void install_project_windows() {
         reference_dictionary_manager().prepare_reference_dictionaries(project.source_language);
         return std::make_unique<CTranslationProjectView>(project);
     });
+    set_symbol_provider([] { return program_symbols().get(); });
     set_new_project_query([](std::string_view command) { return query_new_project_settings(command == CREATE_ALIGN_PROJECT); });
 }
 

@@ -18,6 +18,7 @@
 #include "server/account_client.h"
 #include "server/group_registry.h"
 #include "server/project_group_client.h"
+#include "settingsview/symbol_list.h"
 #include "text/abbreviation_table.h"
 #include "text/language_support.h"
 #include "textcore/punctuation_tables.h"
@@ -97,6 +98,7 @@ CStartupObjects::CSearchHistoryRow::~CSearchHistoryRow() {
 CStartupObjects::CDictionariesRow::CDictionariesRow() {
     load_regex_dictionary();
     load_reference_dictionary_config(kept_user_data_folder());
+    program_symbols().load(kept_user_data_folder());
 }
 
 namespace {

@@ -162,10 +162,11 @@ void CSimplePickListCtrl::on_left_up(wxMouseEvent& event) {
     CallAfter([this, inside] { close(inside); });
 }
 
-CDefaultGridInplaceEditor::CDefaultGridInplaceEditor(wxWindow* body, bool multi_line, const CELL_METRICS& metrics)
+CDefaultGridInplaceEditor::CDefaultGridInplaceEditor(wxWindow* body, bool multi_line, const CELL_METRICS& metrics,
+                                                     long extra_style)
     : wxTextCtrl(body, wxID_ANY, wxEmptyString, wxPoint(-10000, -10000), wxSize(1, 1),
                  wxTE_PROCESS_TAB | wxTE_PROCESS_ENTER | wxTE_NOHIDESEL | wxBORDER_NONE |
-                     (multi_line ? wxTE_MULTILINE : 0)),
+                     (multi_line ? wxTE_MULTILINE : 0) | extra_style),
       body_(body), multi_line_(multi_line), metrics_(metrics) {
     SetFont(body->GetFont());
     Hide();

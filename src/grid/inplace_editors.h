@@ -47,7 +47,9 @@ private:
 
 class CDefaultGridInplaceEditor : public wxTextCtrl, public CGridInplaceEditor, public IEditTarget {
 public:
-    CDefaultGridInplaceEditor(wxWindow* body, bool multi_line, const CELL_METRICS& metrics);
+    // `extra_style`: toolkit styles added to the text box (wxTE_PASSWORD for a field that hides
+    // what is typed).
+    CDefaultGridInplaceEditor(wxWindow* body, bool multi_line, const CELL_METRICS& metrics, long extra_style = 0);
 
     std::uint32_t get_selected_index() const override;
     std::u16string get_text() const override;

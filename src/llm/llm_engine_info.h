@@ -26,6 +26,8 @@ enum LLM_ENGINE_KIND : std::int32_t { LLM_UNUSABLE = 0, LLM_ONLINE = 1, LLM_LOCA
 struct LLM_PARAMETER {
     std::string name;
     LLM_VALUE value;
+    // The engine declares the value a secret (a key or password): never shown, edited blind.
+    bool secret = false;
     bool operator==(const LLM_PARAMETER&) const = default;
 };
 

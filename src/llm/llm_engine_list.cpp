@@ -53,17 +53,17 @@ void parse_engine_parameters(const json& params, CLLMEngineInfoEX& engine) {
             const std::string& name = first.key();
             const json& value = first.value();
             if (value.is_string()) {
-                engine.parameters.push_back({name, value.get<std::string>()});
+                engine.parameters.push_back({name, value.get<std::string>(), false});
             } else if (value.is_number_integer()) {
-                engine.parameters.push_back({name, static_cast<std::int32_t>(value.get<std::int64_t>())});
+                engine.parameters.push_back({name, static_cast<std::int32_t>(value.get<std::int64_t>()), false});
             } else if (value.is_number_float()) {
-                engine.parameters.push_back({name, value.get<float>()});
+                engine.parameters.push_back({name, value.get<float>(), false});
             } else if (value.is_array()) {
                 std::vector<std::string> offered;
                 for (const json& choice : value)
                     if (choice.is_string()) offered.push_back(choice.get<std::string>());
                 if (offered.empty()) continue;
-                engine.parameters.push_back({name, std::string()});
+                engine.parameters.push_back({name, std::string(), false});
                 engine.choices.emplace(name, std::move(offered));
             }
         }
@@ -209,7 +209,7 @@ void CLLMEngineManager::load_engine_settings() {
     }
 }
 
-bool CLLMEngineManager::save_engine_settings(const std::vector<std::string>& enabled_codes) {
+bool CLLMEngineManager::save_engine_settings(const std::vector<std::string>& enabled_codes, std::string* error) {
     const std::lock_guard guard(lock_);
     std::string image;
     append_u16(image, static_cast<std::uint16_t>(engines_.size()));
@@ -223,8 +223,13 @@ bool CLLMEngineManager::save_engine_settings(const std::vector<std::string>& ena
         for (const LLM_PARAMETER& parameter : parameters) append_parameter(image, parameter);
     }
     if (image == settings_blob_) return false;
+    // The kept copy follows the store only once the store has it, so a failed write is tried
+    // again by the next save.
+    if (!write_settings_blob(image)) {
+        if (error) *error = settings_blob_name;
+        return false;
+    }
     settings_blob_ = image;
-    write_settings_blob(image);
     return true;
 }
 

@@ -65,8 +65,9 @@ public:
     bool parse_engine_list(std::string_view definition);
     // The user's stored switches and parameter values, over the definition's defaults.
     void load_engine_settings();
-    // Stores which engines stay enabled and every engine's parameters; true when that changed.
-    bool save_engine_settings(const std::vector<std::string>& enabled_codes);
+    // Stores which engines stay enabled and every engine's parameters; true when the stored form
+    // changed and was written. A failed write gives false with the reason in `error`.
+    bool save_engine_settings(const std::vector<std::string>& enabled_codes, std::string* error = nullptr);
 
     void load_commands();
     // Replaces one list and rewrites the command file; true when the list changed.

@@ -85,23 +85,24 @@ std::optional<std::string> CMTEngineManager::stored_settings_text() const {
     return stored;
 }
 
-void CMTEngineManager::store_settings_text(const std::string& text) {
+std::string CMTEngineManager::store_settings_text(const std::string& text) {
     std::vector<std::uint8_t> blob;
     // Without a usable key the keys are not written at all rather than written in the clear.
-    if (!platform::protect_secret(text, blob).empty()) return;
+    if (std::string error = platform::protect_secret(text, blob); !error.empty()) return error;
     settings_store_.set_value(settings_key, encode_base64(blob));
-    settings_store_.save();
+    if (!settings_store_.save()) return std::string(settings_key);
+    return {};
 }
 
-void CMTEngineManager::apply_settings(std::vector<MT_ENGINE_SETTINGS> settings) {
+std::string CMTEngineManager::apply_settings(std::vector<MT_ENGINE_SETTINGS> settings) {
     std::string text;
     {
         const std::lock_guard guard(lock_);
         text = write_engine_settings(settings);
         settings_ = std::move(settings);
     }
-    if (stored_settings_text() == text) return;
-    store_settings_text(text);
+    if (stored_settings_text() == text) return {};
+    std::string error = store_settings_text(text);
     {
         const std::lock_guard guard(lock_);
         for (auto& [key, slot] : slots_) {
@@ -111,6 +112,7 @@ void CMTEngineManager::apply_settings(std::vector<MT_ENGINE_SETTINGS> settings) 
     }
     changed_.notify_all();
     if (windows_) windows_->post(WM_MT_ENGINES_CHANGED, {});
+    return error;
 }
 
 std::size_t CMTEngineManager::get_engines(std::vector<std::pair<std::string, std::string>>& engines,

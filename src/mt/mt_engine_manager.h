@@ -45,6 +45,8 @@ inline constexpr std::string_view local_engine_key = "local";
 struct MT_ENGINE_PARAM {
     std::string name;
     std::variant<std::string, std::int32_t> value;
+    // The engine declares the value a secret (a key or password): never shown, edited blind.
+    bool secret = false;
     bool operator==(const MT_ENGINE_PARAM&) const = default;
 };
 
@@ -128,8 +130,9 @@ public:
     std::vector<MT_ENGINE_SETTINGS> get_engine_settings() const;
     std::optional<MT_ENGINE_SETTINGS> find_engine_settings(std::string_view key) const;
     // Replaces the list (from the settings page); when its stored form changed, stores it, makes
-    // every worker pass the new parameters on and tells the main windows.
-    void apply_settings(std::vector<MT_ENGINE_SETTINGS> settings);
+    // every worker pass the new parameters on and tells the main windows. Returns why the stored
+    // form could not be written, empty when it was or nothing changed.
+    std::string apply_settings(std::vector<MT_ENGINE_SETTINGS> settings);
     // The engines offered for a direction, as (key, display name), in display order.
     std::size_t get_engines(std::vector<std::pair<std::string, std::string>>& engines, std::string_view source,
                             std::string_view target);
@@ -164,7 +167,7 @@ private:
                  const std::string& result);
     // Waits until `interval` ms have passed since `last` by the tick source; false on stop.
     bool pace(std::unique_lock<std::recursive_mutex>& lock, TICK last, TICK interval);
-    void store_settings_text(const std::string& text);
+    std::string store_settings_text(const std::string& text);
     std::optional<std::string> stored_settings_text() const;
 
     CSettingsStore& settings_store_;

@@ -23,8 +23,8 @@ const CJsonValue* member(const CJsonValue& object, const std::string& name) {
 std::optional<MT_ENGINE_PARAM> parameter_of(const CJsonValue& element) {
     const auto* first = first_member(element);
     if (!first) return std::nullopt;
-    if (first->second.kind() == JSON_STRING) return MT_ENGINE_PARAM{first->first, first->second.string()};
-    if (first->second.kind() == JSON_INTEGER) return MT_ENGINE_PARAM{first->first, first->second.integer()};
+    if (first->second.kind() == JSON_STRING) return MT_ENGINE_PARAM{first->first, first->second.string(), false};
+    if (first->second.kind() == JSON_INTEGER) return MT_ENGINE_PARAM{first->first, first->second.integer(), false};
     return std::nullopt;
 }
 

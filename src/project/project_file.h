@@ -139,6 +139,9 @@ public:
     std::vector<REFERENCE_ENTRY<CReferenceProjectFile>> reference_projects;
     CDynamicDictionaryDatabase dictionary;
     CDynamicTMDatabase memory;
+    // The group binding and `options` are copied by the group client's workers when they connect
+    // or attach; whoever changes them while the client lives holds this lock.
+    mutable std::mutex binding_mutex;
     std::string server_name;
     std::string server_address;
     std::string group_name;

@@ -58,6 +58,11 @@ bool CProjectGroupClient::is_connected() const {
     return current && current->is_usable();
 }
 
+void CProjectGroupClient::forget_group() {
+    std::lock_guard hold(lock_);
+    group_ = CGroupInfo{};
+}
+
 bool CProjectGroupClient::is_attached() const {
     {
         std::lock_guard hold(lock_);
@@ -324,6 +329,7 @@ std::unique_ptr<IProjectGroupClient> make_project_group_client(CProjectFile& pro
     CCorperativeServerRegistry* registry = group_server_registry();
     if (!registry) return nullptr;
     return std::make_unique<CProjectGroupClient>(*registry, [&project] {
+        const std::lock_guard guard(project.binding_mutex);
         return GROUP_BINDING{project.server_name,     project.server_address,  project.group_name,
                              project.source_language, project.target_language, project.options};
     });

@@ -116,6 +116,8 @@ public:
     bool is_attached() const override;
     // The attached group; id 0 when none.
     CGroupInfo attached_group() const;
+    // Keeps the connection but lets the next request attach again by the binding's group name.
+    void forget_group();
     std::uint32_t attach_stamp() const;
     // Source language in the low half, target in the high half, as of the last attach; the
     // term-base and memory requests carry it.

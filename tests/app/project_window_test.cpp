@@ -262,10 +262,9 @@ TEST_F(ProjectWindowCommandsTest, CommandsWithoutAWindowShowDisabled) {
     const Case cases[] = {
         // Windows and work that do not exist yet.
         {ID_EDIT_FIND, false, false},           {ID_FIND_NEXT, false, false},
-        {ID_PROJECT_SETTINGS, false, false},    {ID_PHRASE_EXTRACTION, false, false},
+        {ID_PHRASE_EXTRACTION, false, false},
         {ID_REGEX_DICTIONARY, false, false},    {ID_ABBREVIATION_TABLE, false, false},
         {ID_QUALITY_CHECK, false, false},       {ID_MEMORY_SEARCH, false, false},
-        {ID_SOFTWARE_SETTINGS, false, false},   {ID_AI_SETTINGS, false, false},
         {ID_ACCOUNT_SETTINGS, false, false},    {ID_RELOGIN, false, false},
         {ID_ACCOUNT_INFO, false, false},        {ID_GROUP_CONNECT, false, false},
         {ID_GROUP_DISCONNECT, false, false},    {ID_GROUP_DICTIONARIES, false, false},
@@ -282,6 +281,8 @@ TEST_F(ProjectWindowCommandsTest, CommandsWithoutAWindowShowDisabled) {
         {ID_EXPORT_REVISION, false, false},     {ID_EXPORT_TRANSLATION, false, false},
         {ID_FILE_SAVE, false, false},           {ID_WIDTH_CONVERSION, true, false},
         {ID_SAVE_LAYOUT, true, false},          {ID_WORD_PICKUP, true, true},
+        {ID_PROJECT_SETTINGS, true, false},     {ID_SOFTWARE_SETTINGS, true, true},
+        {ID_AI_SETTINGS, true, true},
         {ID_FILE_NEW, true, true},              {ID_NEW_TRANSLATION_PROJECT, true, true},
         {ID_NEW_ALIGN_PROJECT, true, true},     {ID_FILE_OPEN, true, true},
         {ID_FILE_CLOSE, true, true},            {ID_FILE_SAVE_AS, true, true},

@@ -1,0 +1,141 @@
+// The settings sheets: from the command to a painted sheet, and from a tab click to its painted
+// page, each page in turn; and the refusal of a 1 GB file whose header is wrong, with the memory it
+// takes. Starts the window toolkit itself, so it runs under xvfb-run.
+
+#include "base/settings_store.h"
+#include "memory_measurement.h"
+#include "project/project_file.h"
+#include "settingsview/project_settings.h"
+#include "settingsview/project_settings_sheet.h"
+#include "settingsview/reference_checks.h"
+#include "settingsview/software_settings.h"
+#include "settingsview/software_settings_sheet.h"
+#include "settingsview/symbol_list.h"
+
+#include <benchmark/benchmark.h>
+#include <wx/app.h>
+#include <wx/bookctrl.h>
+#include <wx/frame.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+using namespace qelt;
+
+// Lets the toolkit paint what is pending.
+void paint(wxWindow& window) {
+    window.Update();
+    while (wxTheApp->Pending())
+        wxTheApp->Dispatch();
+    wxTheApp->ProcessPendingEvents();
+}
+
+double elapsed_ms(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+template <typename SHEET>
+void time_sheet(benchmark::State& state, const std::function<std::unique_ptr<SHEET>()>& make) {
+    double open_worst = 0;
+    double page_worst = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        std::unique_ptr<SHEET> sheet = make();
+        sheet->LayoutDialog();
+        sheet->Show();
+        paint(*sheet);
+        open_worst = std::max(open_worst, elapsed_ms(start));
+        for (std::size_t page = 1; page < sheet->pages().size(); ++page) {
+            const auto click = std::chrono::steady_clock::now();
+            sheet->GetBookCtrl()->SetSelection(page);
+            paint(*sheet);
+            page_worst = std::max(page_worst, elapsed_ms(click));
+        }
+        sheet->Hide();
+        sheet.reset();
+        paint(*wxTheApp->GetTopWindow());
+    }
+    state.counters["open_worst_ms"] = open_worst;
+    state.counters["page_worst_ms"] = page_worst;
+}
+
+void BM_SoftwareSettingsSheet(benchmark::State& state) {
+    CSettingsStore settings;
+    CSymbolList symbols;
+    const std::filesystem::path folder = std::filesystem::temp_directory_path();
+    symbols.load(folder);
+    const SOFTWARE_SETTINGS_CONTEXT context{.settings = settings,
+                                            .symbols = symbols,
+                                            .user_folder = folder,
+                                            .engines = nullptr,
+                                            .dictionaries = nullptr,
+                                            .running_font_scale = 1.0f,
+                                            .notify_main_windows = {}};
+    time_sheet<CSoftwareSettingsSheet>(state, [&] {
+        return std::make_unique<CSoftwareSettingsSheet>(wxTheApp->GetTopWindow(), context);
+    });
+}
+
+void BM_ProjectSettingsSheet(benchmark::State& state) {
+    auto project = new_project_file(PROJECT_TRANSLATION, 1, 2);
+    const PROJECT_SETTINGS_CONTEXT context{*project, u"", {}};
+    time_sheet<CProjectSettingsSheet>(state, [&] {
+        return std::make_unique<CProjectSettingsSheet>(wxTheApp->GetTopWindow(), context);
+    });
+}
+
+// A sparse file of 1 GB with a wrong header: only its first bytes are ever read.
+void BM_RefuseLargeFileWithWrongHeader(benchmark::State& state) {
+    const std::filesystem::path file = std::filesystem::temp_directory_path() / "qelt_settings_bench_large.qpm";
+    {
+        std::FILE* stream = std::fopen(file.c_str(), "wb");
+        std::fputs("WRONG", stream);
+        std::fclose(stream);
+        std::filesystem::resize_file(file, std::uintmax_t{1} << 30);
+    }
+    const std::size_t before = bench::start_memory_measurement();
+    for (auto _ : state) {
+        const REFERENCE_CHECK check = check_reference_file(REFERENCE_KIND::memory, file, 1, 2);
+        benchmark::DoNotOptimize(check);
+    }
+    state.counters["extra_resident_KB"] = static_cast<double>(bench::peak_resident_bytes() - before) / 1024.0;
+    std::filesystem::remove(file);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    wxApp::SetInstance(new wxApp());
+    int wx_argc = 1;
+    if (!wxEntryStart(wx_argc, argv)) {
+        std::fputs("cannot start the window toolkit (run under xvfb-run)\n", stderr);
+        return 1;
+    }
+    // The sheets need an owner, as they have in the program.
+    auto* owner = new wxFrame(nullptr, wxID_ANY, "owner");
+    owner->Show();
+    wxTheApp->SetTopWindow(owner);
+    benchmark::RegisterBenchmark("BM_SoftwareSettingsSheet", BM_SoftwareSettingsSheet)
+        ->Iterations(20)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_ProjectSettingsSheet", BM_ProjectSettingsSheet)
+        ->Iterations(20)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_RefuseLargeFileWithWrongHeader", BM_RefuseLargeFileWithWrongHeader)
+        ->Iterations(1000)
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    owner->Destroy();
+    wxEntryCleanup();
+    return 0;
+}

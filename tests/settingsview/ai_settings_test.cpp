@@ -1,0 +1,133 @@
+#include "settingsview/ai_settings.h"
+
+#include "llm/llm_engine_manager.h"
+#include "settingsview/parameter_list_view.h"
+#include "testing/dialog_script.h"
+#include "testing/test_home.h"
+#include "testing/ui.h"
+
+#include <gtest/gtest.h>
+#include <wx/bookctrl.h>
+#include <wx/checklst.h>
+#include <wx/filedlg.h>
+#include <wx/frame.h>
+#include <wx/listctrl.h>
+
+#include <filesystem>
+
+namespace qelt {
+namespace {
+
+constexpr std::string_view definition = R"([
+  {"name": "深度求索", "code": "DeepSeek", "type": "api", "url": "https://service/v1",
+   "model_params": {"chat": "/chat", "coder": "/code"},
+   "params": [{"api_key": "sk-old"}, {"model": ["chat", "coder"]}, {"QPM": 5}, {"temperature": 0.7}]},
+  {"name": "Moonshot", "type": "api", "url": "https://moon/v1/chat", "params": [{"api_key": ""}, {"model": "m"}]}
+])";
+
+class AISettingsTest : public ::testing::Test {
+protected:
+    AISettingsTest() {
+        owner = new wxFrame(nullptr, wxID_ANY, "owner");
+        owner->Show();
+        llm::LLM_MANAGER_OPTIONS options;
+        options.user_folder = home.path() / "user";
+        options.program_folder = home.path() / "program";
+        std::filesystem::create_directories(options.user_folder);
+        manager = std::make_unique<llm::CLLMEngineManager>(options);
+        EXPECT_TRUE(manager->parse_engine_list(definition));
+    }
+    ~AISettingsTest() override {
+        owner->Destroy();
+        testing::pump_events();
+    }
+
+    void run_sheet(const std::function<void(CLanguageModelPage&)>& act, int button = wxID_OK) {
+        dialogs.press(button, [act](wxDialog& dialog) { act(*dynamic_cast<CAISettingsSheet&>(dialog).model_page()); });
+        show_ai_settings(owner, {manager.get(), [this](int notice) { notices.push_back(notice); }});
+    }
+
+    static void type_value(CLanguageModelPage& page, std::size_t row, std::u16string_view text) {
+        grid::CGridViewCtrl& grid = *page.parameters();
+        grid.model().find_column(2)->set_cell_text(grid.model().data_source(), row, text);
+    }
+    static std::u16string shown_value(CLanguageModelPage& page, std::size_t row) {
+        grid::CGridViewCtrl& grid = *page.parameters();
+        return grid.model().find_column(2)->get_cell_text(grid.model().data_source(), row, true).value_or(u"");
+    }
+
+    testing::TestHome home;
+    std::unique_ptr<llm::CLLMEngineManager> manager;
+    testing::CDialogScript dialogs;
+    std::vector<int> notices;
+    wxFrame* owner;
+};
+
+TEST_F(AISettingsTest, TickAndUntickBackPostsNothing) {
+    run_sheet([](CLanguageModelPage& page) {
+        page.engines()->Check(0, !page.engines()->IsChecked(0));
+        page.engines()->Check(0, !page.engines()->IsChecked(0));
+    });
+    EXPECT_TRUE(notices.empty());
+}
+
+TEST_F(AISettingsTest, ParameterEditsFollowTheirKinds) {
+    std::vector<std::u16string> shown;
+    std::vector<std::u16string> choices;
+    run_sheet([&](CLanguageModelPage& page) {
+        page.engines()->Check(0, true);
+        page.select_engine(0);
+        shown.push_back(shown_value(page, 0));
+        choices = page.parameters()->rows()[1].choices;
+        for (const std::u16string_view typed : {u"0", u"101", u"12abc"}) {
+            type_value(page, 2, typed);
+            shown.push_back(shown_value(page, 2));
+        }
+        for (const std::u16string_view typed : {u"-100", u"-99.5"}) {
+            type_value(page, 3, typed);
+            shown.push_back(shown_value(page, 3));
+        }
+        testing::save_screenshot(*page.GetParent()->GetParent(), "ai_settings_models");
+        page.select_engine(1);
+    });
+    const std::vector<std::u16string> expected = {u"******", u"5", u"5", u"12", u"0.70", u"-99.50"};
+    EXPECT_EQ(shown, expected);
+    EXPECT_EQ(choices, (std::vector<std::u16string>{u"chat", u"coder"}));
+    EXPECT_EQ(notices, std::vector<int>{WM_LLM_ENGINES_CHANGED});
+    std::vector<llm::LLM_PARAMETER> stored;
+    manager->find_engine("DeepSeek")->get_parameters(stored);
+    EXPECT_EQ(stored[2].value, llm::LLM_VALUE(std::int32_t{12}));
+    EXPECT_EQ(stored[3].value, llm::LLM_VALUE(-99.5f));
+    EXPECT_EQ(stored[0].value, llm::LLM_VALUE(std::string("sk-old"))) << "the untouched key stays";
+}
+
+TEST_F(AISettingsTest, ModelFileIsChosenFromGgufFiles) {
+    std::string wildcard;
+    run_sheet([&](CLanguageModelPage& page) {
+        dialogs.then([&](wxDialog& dialog) {
+            wildcard = dynamic_cast<wxFileDialog&>(dialog).GetWildcard().utf8_string();
+            return wxID_CANCEL;
+        });
+        std::u16string path = u"/models/a.gguf";
+        EXPECT_FALSE(page.choose_model_file(path));
+        EXPECT_EQ(path, u"/models/a.gguf");
+    });
+    EXPECT_EQ(wildcard.substr(0, wildcard.find('|')), "模型文件(*.gguf)");
+    EXPECT_TRUE(notices.empty());
+}
+
+TEST_F(AISettingsTest, AssistantPageIsEmptyWithoutAssistants) {
+    int rows = -1;
+    dialogs.press(wxID_CANCEL, [&](wxDialog& dialog) {
+        auto& sheet = dynamic_cast<CAISettingsSheet&>(dialog);
+        sheet.GetBookCtrl()->SetSelection(1);
+        testing::pump_events();
+        rows = sheet.assistant_page()->assistants()->GetItemCount();
+        testing::save_screenshot(sheet, "ai_settings_assistants");
+    });
+    EXPECT_EQ(show_ai_settings(owner, {manager.get(), {}}), 0);
+    EXPECT_EQ(rows, 0);
+}
+
+}  // namespace
+}  // namespace qelt

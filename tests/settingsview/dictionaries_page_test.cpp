@@ -1,0 +1,155 @@
+#include "settingsview/dictionaries_page.h"
+
+#include "base/settings_store.h"
+#include "dictionary/reference_dictionary_manager.h"
+#include "settingsview/language_list_view.h"
+#include "settingsview/software_settings.h"
+#include "settingsview/software_settings_sheet.h"
+#include "settingsview/symbol_list.h"
+#include "testing/dialog_script.h"
+#include "testing/temp_dir.h"
+#include "testing/test_home.h"
+#include "testing/ui.h"
+
+#include <gtest/gtest.h>
+#include <wx/bookctrl.h>
+#include <wx/frame.h>
+#include <wx/listctrl.h>
+
+#include <filesystem>
+
+namespace qelt {
+namespace {
+
+// One online dictionary for Chinese, the first language of the page.
+class COnlineSource final : public IOnlineDictionarySource {
+public:
+    REFERENCE_DICTIONARY_LIST load_online_dictionaries(std::uint16_t language) override {
+        if (language != 1)
+            return {};
+        REFERENCE_DICTIONARY_INFO info;
+        info.flags = REFERENCE_DICTIONARY_ONLINE;
+        info.language = 1;
+        info.target_mask = 3;
+        info.name = u"在线词典一";
+        info.location = "https://dictionary.test/";
+        return {std::make_shared<CReferenceDictionary>(info)};
+    }
+};
+
+class DictionariesPageTest : public ::testing::Test {
+protected:
+    DictionariesPageTest() {
+        owner = new wxFrame(nullptr, wxID_ANY, "owner");
+        owner->Show();
+        manager.set_online_source(std::make_shared<COnlineSource>());
+        symbols.load(folder.path());
+    }
+    ~DictionariesPageTest() override {
+        owner->Destroy();
+        testing::pump_events();
+    }
+
+    void run_page(const std::function<void(CDictionariesPage&)>& act, int button = wxID_OK) {
+        dialogs.press(button, [act](wxDialog& dialog) {
+            auto& sheet = dynamic_cast<CSoftwareSettingsSheet&>(dialog);
+            for (std::size_t i = 0; i < sheet.pages().size(); ++i)
+                if (sheet.pages()[i] == sheet.dictionaries_page())
+                    sheet.GetBookCtrl()->SetSelection(i);
+            testing::pump_events();
+            act(*sheet.dictionaries_page());
+        });
+        show_software_settings(owner, {.settings = settings,
+                                       .symbols = symbols,
+                                       .user_folder = folder.path(),
+                                       .engines = nullptr,
+                                       .dictionaries = &manager,
+                                       .running_font_scale = 1.0f,
+                                       .notify_main_windows = [this](int notice) { notices.push_back(notice); }});
+    }
+
+    static std::filesystem::path archive() { return testing::test_data_dir() / "stardict" / "fruits.tar.bz2"; }
+
+    testing::TestHome home;
+    testing::TempDir folder;
+    CSettingsStore settings;
+    CSymbolList symbols;
+    CReferenceDictionaryManager manager;
+    testing::CDialogScript dialogs;
+    std::vector<int> notices;
+    wxFrame* owner;
+};
+
+TEST_F(DictionariesPageTest, UntouchedOrMerelySelectedListsHandNothingOver) {
+    run_page([](CDictionariesPage& page) {
+        ASSERT_EQ(page.shown().size(), 1u);
+        page.dictionaries()->SetItemState(0, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+        testing::pump_events();
+    });
+    EXPECT_TRUE(notices.empty());
+    EXPECT_FALSE(std::filesystem::exists(folder / "dictionary.cfg"));
+}
+
+TEST_F(DictionariesPageTest, AddingAnArchiveTwiceAndABadFile) {
+    const std::filesystem::path bad = folder / "bad.bz2";
+    testing::write_file_bytes(bad, "BZh9 not really");
+    run_page([&](CDictionariesPage& page) {
+        page.add_archive(archive());
+        dialogs.answer(wxID_OK);
+        page.add_archive(archive());
+        dialogs.answer(wxID_OK);
+        page.add_archive(bad);
+        ASSERT_EQ(page.shown().size(), 2u);
+        EXPECT_EQ(page.shown()[1].kind(), REFERENCE_DICTIONARY_STARDICT);
+        EXPECT_TRUE(page.dictionaries()->IsItemChecked(1));
+        testing::save_screenshot(*page.GetParent()->GetParent(), "software_settings_dictionaries");
+    });
+    EXPECT_EQ(dialogs.asked[1], "添加词典|词典已存在。");
+    EXPECT_EQ(dialogs.asked[2], "添加词典|不正确的词典文件。");
+    EXPECT_EQ(notices, std::vector<int>{WM_DICTIONARIES_CHANGED});
+    EXPECT_TRUE(std::filesystem::is_regular_file(folder / "dictionary.cfg"));
+    std::vector<REFERENCE_DICTIONARY_INFO> stored;
+    manager.copy_reference_dictionary_infos(1, stored);
+    ASSERT_EQ(stored.size(), 2u);
+    EXPECT_EQ(stored[1].location, archive().string());
+}
+
+TEST_F(DictionariesPageTest, OnlineDictionariesCannotBeDeletedAndMovesStopAtTheEnds) {
+    run_page([&](CDictionariesPage& page) {
+        page.add_archive(archive());
+        EXPECT_FALSE(page.is_command_enabled(DICTIONARY_DELETE, 0)) << "online";
+        EXPECT_TRUE(page.is_command_enabled(DICTIONARY_DELETE, 1)) << "local";
+        EXPECT_FALSE(page.is_command_enabled(DICTIONARY_DELETE, -1)) << "no item clicked";
+        EXPECT_FALSE(page.is_command_enabled(DICTIONARY_MOVE_UP, 0));
+        EXPECT_FALSE(page.is_command_enabled(DICTIONARY_MOVE_DOWN, 1));
+        page.run_command(DICTIONARY_MOVE_UP, 0);
+        EXPECT_EQ(page.shown()[0].kind(), REFERENCE_DICTIONARY_ONLINE);
+        page.run_command(DICTIONARY_MOVE_DOWN, 0);
+        EXPECT_EQ(page.shown()[1].kind(), REFERENCE_DICTIONARY_ONLINE);
+        dialogs.answer(wxID_NO);
+        page.run_command(DICTIONARY_DELETE, 0);
+        EXPECT_EQ(page.shown().size(), 2u);
+        dialogs.answer(wxID_YES);
+        page.run_command(DICTIONARY_DELETE, 0);
+        EXPECT_EQ(page.shown().size(), 1u);
+    });
+    EXPECT_EQ(dialogs.asked[1], "删除词典|确认删除所选的词典?");
+}
+
+TEST_F(DictionariesPageTest, SwitchedOffListIsHandedOverWhenAnotherLanguageIsChosenAndWrittenOnce) {
+    run_page([&](CDictionariesPage& page) {
+        page.dictionaries()->CheckItem(0, false);
+        testing::pump_events();
+        EXPECT_TRUE(page.changed());
+        page.languages()->select_row(1);
+        EXPECT_TRUE(page.lists_applied);
+        std::vector<REFERENCE_DICTIONARY_INFO> stored;
+        manager.copy_reference_dictionary_infos(1, stored);
+        ASSERT_EQ(stored.size(), 1u);
+        EXPECT_NE(stored[0].flags & REFERENCE_DICTIONARY_DISABLED, 0);
+    });
+    EXPECT_EQ(notices, std::vector<int>{WM_DICTIONARIES_CHANGED});
+}
+
+}  // namespace
+}  // namespace qelt
