@@ -57,6 +57,21 @@ std::optional<std::uint16_t> excel_escape_at(std::string_view text, std::size_t 
     return unit;
 }
 
+// Control characters that XML cannot hold, which workbooks carry as escapes.
+bool is_escaped_control(unsigned char byte) { return byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r'; }
+
+// Whether the '_' at `at` would start an escape once the text is written: when "x" and four hex
+// digits follow and then a '_', or a control character, whose escape starts with one.
+bool reads_as_escape(std::string_view text, std::size_t at) {
+    if (excel_escape_at(text, at))
+        return true;
+    if (at + kEscapeLength > text.size() || !is_escaped_control(static_cast<unsigned char>(text[at + 6])))
+        return false;
+    std::string completed(text.substr(at, kEscapeLength - 1));
+    completed += '_';
+    return excel_escape_at(completed, 0).has_value();
+}
+
 bool add_digit(std::int32_t& value, std::int32_t base, std::int32_t digit) {
     if (value > (kMaxI32 - digit) / base)
         return false;
@@ -202,8 +217,7 @@ std::string encode_excel_escapes(std::string_view text) {
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
         const auto byte = static_cast<unsigned char>(text[i]);
-        const bool control = byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r';
-        if (!control && !(byte == '_' && excel_escape_at(text, i))) {
+        if (!is_escaped_control(byte) && !(byte == '_' && reads_as_escape(text, i))) {
             out += text[i];
             continue;
         }

@@ -166,6 +166,7 @@ TEST(XlsxCells, EscapesWrittenForTextReadBack) {
         {"_x12_ _x", "_x12_ _x"},
         {"under_score", "under_score"},
         {std::string("nul") + '\0', "nul_x0000_"},
+        {"_xEEEE\x01", "_x005F_xEEEE_x0001_"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.escaped);
