@@ -271,9 +271,9 @@ TEST_F(ProjectWindowCommandsTest, CommandsWithoutAWindowShowDisabled) {
         {ID_GROUP_MEMORIES, false, false},      {ID_GROUP_MEMBERS, false, false},
         {ID_GROUP_TOGGLE, false, false},        {ID_FIND_REPLACE, false, false},
         {ID_WORD_FREQUENCY, false, false},      {ID_PRETRANSLATE, false, false},
-        {ID_REFERENCE_TRANSLATION, false, false}, {ID_LLM_BATCH_TRANSLATE, false, false},
-        {ID_LLM_BATCH_REVIEW, false, false},    {ID_EDIT_SOURCE, false, false},
-        // What exists, by its own rules.
+        {ID_REFERENCE_TRANSLATION, false, false}, {ID_EDIT_SOURCE, false, false},
+        // What exists, by its own rules: a language-model review is for proofreading projects only.
+        {ID_LLM_BATCH_TRANSLATE, true, false},  {ID_LLM_BATCH_REVIEW, false, false},
         {ID_IMPORT_FILE, true, false},          {ID_EXPORT_FILE, true, false},
         {ID_EXPORT_CLIPBOARD, true, false},     {ID_IMPORT_DICTIONARY, true, false},
         {ID_EXPORT_DICTIONARY, false, false},   {ID_IMPORT_MEMORY, true, false},
