@@ -63,7 +63,12 @@ std::array<BAND_REPORT_ROW, BAND_REPORT_ROWS> band_report_rows(const MATCH_BANDS
 }
 
 bool compare_match_records(const MATCH_ANALYSIS_RECORD& a, const MATCH_ANALYSIS_RECORD& b) {
-    if (a.similarity != b.similarity) return a.similarity > b.similarity;
+    // A similarity that is not a number compares false with everything, which is no ordering a
+    // sort may rely on: it goes below every number.
+    const bool a_number = !std::isnan(a.similarity);
+    const bool b_number = !std::isnan(b.similarity);
+    if (a_number != b_number) return a_number;
+    if (a_number && a.similarity != b.similarity) return a.similarity > b.similarity;
     // std::string compares through char_traits<char>, which orders bytes as unsigned.
     return a.text < b.text;
 }

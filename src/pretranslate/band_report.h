@@ -45,7 +45,8 @@ MATCH_BANDS compute_bands(const std::vector<MATCH_ANALYSIS_RECORD>& records);
 using BAND_REPORT_ROW = std::array<std::string, 4>;
 std::array<BAND_REPORT_ROW, BAND_REPORT_ROWS> band_report_rows(const MATCH_BANDS& bands);
 
-// Higher similarity first; equal similarities by text as unsigned bytes, a prefix first.
+// Higher similarity first, a similarity that is not a number last; equal similarities by text as
+// unsigned bytes, a prefix first.
 bool compare_match_records(const MATCH_ANALYSIS_RECORD& a, const MATCH_ANALYSIS_RECORD& b);
 
 // "NN%" with NN the similarity in whole percent rounded half up; empty below 50%.

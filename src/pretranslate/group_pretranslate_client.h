@@ -3,13 +3,13 @@
 // run's term dictionary, and the group memory's exact match of a sentence.
 
 #include "pretranslate/pretranslate_run.h"
-#include "server/project_group_client.h"
+#include "project/project_group_binding.h"
 
 namespace qelt {
 
 class CGroupPretranslateClient final : public IPretranslateGroupClient {
 public:
-    explicit CGroupPretranslateClient(server::CProjectGroupClient& client) : client_(client) {}
+    explicit CGroupPretranslateClient(IProjectGroupClient& client) : client_(client) {}
 
     bool is_connected() override { return client_.is_attached(); }
     // Adds every group term of the sentence the term cache holds; false when a request failed,
@@ -19,7 +19,7 @@ public:
     GROUP_TM_MATCH find_exact_tm_match(std::string_view sentence) override;
 
 private:
-    server::CProjectGroupClient& client_;
+    IProjectGroupClient& client_;
 };
 
 }  // namespace qelt

@@ -19,11 +19,6 @@ namespace {
 constexpr std::uint16_t ENTRY_TERM = 0x8000;
 constexpr std::uint16_t ENTRY_RULE = 0x0C00;
 
-const CLanguageSupport& source_support(const CProjectFile& project) {
-    return project.source_language_support != nullptr ? *project.source_language_support
-                                                       : *get_language_support(project.source_language);
-}
-
 void sleep_milliseconds(TICK milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
 
 // The translation of a whole-sentence entry chosen from the candidates in the matcher's order.
@@ -62,6 +57,11 @@ std::optional<DICTIONARY_CHOICE> choose_entry(const std::vector<TERM_MATCH>& can
 
 }  // namespace
 
+const CLanguageSupport& source_language_support_of(const CProjectFile& project) {
+    return project.source_language_support != nullptr ? *project.source_language_support
+                                                       : *get_language_support(project.source_language);
+}
+
 bool has_pretranslate_option(const PRETRANSLATE_OPTIONS& options) {
     return options.use_terms || options.use_rules || options.use_exact_match || options.use_mt;
 }
@@ -83,7 +83,7 @@ CPretranslateRun::CPretranslateRun(CProjectFile& project, CDataFile& file, const
       file_(file),
       options_(options),
       services_(std::move(services)),
-      term_matcher_(source_support(project)) {
+      term_matcher_(source_language_support_of(project)) {
     if (!services_.sleep) services_.sleep = sleep_milliseconds;
     term_matcher_.term_source = panel_matcher.term_source;
     if (options_.use_terms) {

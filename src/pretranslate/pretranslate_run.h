@@ -24,6 +24,7 @@
 namespace qelt {
 
 class CDataFile;
+class CLanguageSupport;
 class CProjectFile;
 class CTaskProgress;
 
@@ -53,6 +54,9 @@ struct PRETRANSLATE_SERVICES {
     CWorkerPool* pool = &CWorkerPool::shared();
     std::function<void(TICK)> sleep;  // the machine-translation pace; a real sleep when empty
 };
+
+// The project's own support of its source language, else the shared one of the language.
+const CLanguageSupport& source_language_support_of(const CProjectFile& project);
 
 // Whether the options leave anything to do; the options dialog refuses them otherwise.
 bool has_pretranslate_option(const PRETRANSLATE_OPTIONS& options);

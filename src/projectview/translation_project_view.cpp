@@ -1,6 +1,7 @@
 #include "projectview/translation_project_view.h"
 
 #include "assistantview/llm_batch_dialogs.h"
+#include "pretranslateview/pretranslation_runner.h"
 #include "grid/file_dialogs.h"
 #include "grid/wx_text.h"
 #include "office/csv.h"
@@ -227,8 +228,20 @@ void CTranslationProjectView::on_command(int command) {
     case CMD_LLM_BATCH_REVIEW:
         if (CDataFile* file = selected_data_file()) run_llm_batch(command, *file);
         return;
+    case CMD_PRETRANSLATE:
+        if (CDataFile* file = selected_data_file()) pretranslate(*file);
+        return;
     default: CProjectWindow::on_command(command);
     }
+}
+
+void CTranslationProjectView::pretranslate(CDataFile& file) {
+    // As for the language-model runs: the lookups of the shown document stand still while the
+    // run writes its units, and look the current unit up again afterwards.
+    stop_background_work();
+    const CProjectTermMatcher* terms = work_panel_ ? work_panel_->term_matcher() : nullptr;
+    if (run_pretranslation(owner(), project(), file, terms)) reload_document_rows();
+    apply_changes(0);
 }
 
 void CTranslationProjectView::run_llm_batch(int command, CDataFile& file) {

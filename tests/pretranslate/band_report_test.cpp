@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "project/data_file.h"
@@ -113,6 +114,35 @@ TEST(BandReport, ExportsSortedDistinctSentencesWithTheirNotes) {
     // unit, and copies only fold together where they meet in the sorted order.
     EXPECT_EQ(lines, (std::vector<std::string>{"80%|b same", "60%|b same", "60%|a", "60%|b same", "60%|\xC3\xA9", "|z"}));
     EXPECT_EQ(file->records[0].id, 1u);
+}
+
+TEST(BandReport, SimilaritiesThatAreNotNumbersSortLastByText) {
+    const double nan = std::nan("");
+    std::vector<MATCH_ANALYSIS_RECORD> records;
+    // Enough records that the sort runs its unguarded insertion passes, which a comparison that
+    // is no strict weak order drives past the vector's ends.
+    for (int i = 0; i < 40; ++i) {
+        records.push_back(record("n" + std::to_string(i % 7), nan));
+        records.push_back(record("v" + std::to_string(i % 5), (i % 10) / 10.0));
+    }
+    std::sort(records.begin(), records.end(), compare_match_records);
+    ASSERT_EQ(records.size(), 80u);
+    const auto first_nan = std::find_if(records.begin(), records.end(),
+                                        [](const MATCH_ANALYSIS_RECORD& r) { return std::isnan(r.similarity); });
+    EXPECT_EQ(first_nan - records.begin(), 40);
+    EXPECT_TRUE(std::is_sorted(records.begin(), first_nan, [](const auto& a, const auto& b) {
+        return a.similarity > b.similarity;
+    }));
+    EXPECT_TRUE(std::all_of(first_nan, records.end(), [](const auto& r) { return std::isnan(r.similarity); }));
+    EXPECT_TRUE(std::is_sorted(first_nan, records.end(), [](const auto& a, const auto& b) { return a.text < b.text; }));
+
+    // Exported, the sentences without a number keep no note and come after the others.
+    const auto file = export_match_records(nullptr, {record("x", nan), record("y", 0.7), record("x", nan)}, {0, 1, 2},
+                                           u"result");
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(file->records.size(), 2u);
+    EXPECT_EQ(file->records[0].note + "|" + file->records[0].source, "70%|y");
+    EXPECT_EQ(file->records[1].note + "|" + file->records[1].source, "|x");
 }
 
 TEST(BandReport, ExportOfBlankSentencesCreatesNothing) {

@@ -280,7 +280,9 @@ TEST_F(TranslationProjectViewTest, CommandsAskTheAvailabilityTableFirst) {
         {PROJECT_TRANSLATION, CMD_EXPORT_FILE, u"A", 0, {}},
         {PROJECT_PROOFREADING, CMD_EXPORT_FILE, u"d.txt", 1, {"导出文件|"}},
         // Commands whose work comes later are shown unavailable and do nothing.
-        {PROJECT_TRANSLATION, CMD_PRETRANSLATE, u"d.txt", 0, {}},
+        {PROJECT_TRANSLATION, CMD_REFERENCE_TRANSLATION, u"d.txt", 0, {}},
+        {PROJECT_TRANSLATION, CMD_PRETRANSLATE, u"d.txt", 1, {"预翻译|"}},
+        {PROJECT_TRANSLATION, CMD_PRETRANSLATE, u"A", 0, {}},
         // An empty dictionary has nothing to export; importing is open whatever is selected.
         {PROJECT_TRANSLATION, CMD_EXPORT_DICTIONARY, u"d.txt", 0, {}},
         {PROJECT_PROOFREADING, CMD_IMPORT_DICTIONARY, u"A", 1, {"导入词典|"}},
@@ -456,6 +458,29 @@ TEST_F(TranslationProjectViewTest, RefusedEditStopsTheCommandsThatEndItFirst) {
     testing::CDialogScript dialogs;
     view->on_command(CMD_EXPORT_FILE);
     EXPECT_TRUE(dialogs.asked.empty());
+}
+
+TEST_F(TranslationProjectViewTest, PretranslationFillsTheSelectedDocumentAndShowsItsRowsAgain) {
+    add_documents();
+    project->memory.add_record(1, "source 2", "译文二", "");
+    open_view();
+    select(node({u"项目文件", u"d.txt"}));
+    log.clear();
+    testing::CDialogScript dialogs;
+    dialogs.answer(wxID_OK);
+    view->on_command(CMD_PRETRANSLATE);
+    EXPECT_EQ(dialogs.asked, std::vector<std::string>{"预翻译|"});
+    const auto& file = static_cast<const CDataFile&>(*project->root.children[1]);
+    EXPECT_EQ(file.records[0].target, "");
+    EXPECT_EQ(file.records[1].target, "译文二");
+    EXPECT_EQ(file.records[1].note, "TM");
+    EXPECT_TRUE(file.modified);
+    EXPECT_EQ(log, (std::vector<std::string>{"end_edit", "reload_rows"}));
+
+    // Cancelled, nothing is shown again.
+    log.clear();
+    view->on_command(CMD_PRETRANSLATE);
+    EXPECT_EQ(log, std::vector<std::string>{"end_edit"});
 }
 
 TEST_F(TranslationProjectViewTest, ChangeOfTheSelectedDocumentEndsTheEditFirstAndReloadsItsRows) {

@@ -3,6 +3,7 @@
 #include "base/tick_source.h"
 #include "testing/dialog_script.h"
 #include "testing/ui.h"
+#include "testing/window_steps.h"
 
 #include <gtest/gtest.h>
 #include <wx/button.h>
@@ -41,33 +42,6 @@ private:
     bool open_ = false;
 };
 
-// Acts once on the window thread when the condition holds, looking every few milliseconds: the
-// steps of a test inside the dialog's own loop.
-class CWhen final : public wxTimer {
-public:
-    void then(std::function<bool()> ready, std::function<void()> action) {
-        steps_.push_back({std::move(ready), std::move(action)});
-        if (!IsRunning())
-            Start(5);
-    }
-    void Notify() override {
-        if (steps_.empty() || !steps_.front().ready())
-            return;
-        auto action = std::move(steps_.front().action);
-        steps_.erase(steps_.begin());
-        if (steps_.empty())
-            Stop();
-        action();
-    }
-
-private:
-    struct STEP {
-        std::function<bool()> ready;
-        std::function<void()> action;
-    };
-    std::vector<STEP> steps_;
-};
-
 void click(wxWindow& button) {
     wxCommandEvent event(wxEVT_BUTTON, button.GetId());
     event.SetEventObject(&button);
@@ -103,7 +77,7 @@ protected:
 
     CManualTickSource clock{1000};
     CGate gate;
-    CWhen when;
+    testing::CWhen when;
     testing::CDialogScript script;
 };
 

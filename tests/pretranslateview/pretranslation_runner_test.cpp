@@ -1,0 +1,168 @@
+#include "pretranslateview/pretranslation_runner.h"
+
+#include "base/settings_store.h"
+#include "base/tick_source.h"
+#include "mt/mt_engine_manager.h"
+#include "pretranslate/pretranslate_origins.h"
+#include "pretranslateview/pretranslate_settings_dialog.h"
+#include "project/data_file.h"
+#include "project/lookup_test_support.h"
+#include "project/project_term_matcher.h"
+#include "project/test_format_processor.h"
+#include "testing/dialog_script.h"
+#include "testing/test_home.h"
+#include "testing/test_translation_engine.h"
+#include "testing/ui.h"
+#include "testing/window_steps.h"
+#include "text/language_support.h"
+#include "widgets/progress_dialog.h"
+
+#include <gtest/gtest.h>
+#include <wx/checkbox.h>
+#include <wx/gauge.h>
+
+#include <string>
+#include <vector>
+
+namespace qelt {
+namespace {
+
+using testing::origins;
+
+constexpr std::uint16_t TERM = 0x8000;
+
+// The choice script of one engine, the local one, whose model path is set.
+constexpr const char* local_engine_choice =
+    "function get_engine_list(v) return '[{\"local\": {\"name\": \"Local\", \"param\": [{\"path\": \"/m\"}]}}]' end\n"
+    "function get_engine() return '$$' end";
+
+void tick_box(wxDialog& dialog, int id) {
+    auto& target = dynamic_cast<wxCheckBox&>(*dialog.FindWindow(id));
+    target.SetValue(true);
+    wxCommandEvent event(wxEVT_CHECKBOX, id);
+    event.SetEventObject(&target);
+    event.SetInt(1);
+    target.GetEventHandler()->ProcessEvent(event);
+}
+
+widgets::CProgressDialog* shown_progress_dialog() {
+    for (wxWindow* window : wxTopLevelWindows) {
+        auto* dialog = dynamic_cast<widgets::CProgressDialog*>(window);
+        if (dialog != nullptr && dialog->IsShown()) return dialog;
+    }
+    return nullptr;
+}
+
+// A project whose document "doc" has a unit for each source of translation: a term, a memory
+// pair, a similar memory pair and nothing (machine translation by the local engine).
+class PretranslationRunnerTest : public ::testing::Test {
+protected:
+    PretranslationRunnerTest() {
+        testing::register_test_format_processors();
+        std::vector<DICTIONARY_IMPORT_ITEM> items = {{TERM, 0, "alpha beta", "甲乙", ""}};
+        terms.add_records(items);
+        panel.dictionaries = {&terms, &panel.own_dictionary};
+        tree.project->memory.add_record(1, "hello world", "你好世界", "");
+        tree.project->memory.add_record(2, "Line 12 of 41", "Zeile 12 von 41", "");
+        mt::MT_ENGINE_SOURCES sources;
+        sources.make_local_engine = [this] { return std::make_unique<mt::CTranslationProxyEngine>(engine); };
+        manager = std::make_unique<mt::CMTEngineManager>(settings, nullptr, std::move(sources));
+        manager->load_engine_list(local_engine_choice);
+        mt::install_mt_engine_manager(manager.get());
+    }
+    ~PretranslationRunnerTest() override {
+        engine.release();
+        mt::install_mt_engine_manager(nullptr);
+        manager.reset();
+        set_tick_source(nullptr);
+    }
+
+    CManualTickSource clock{1000};
+
+    CDataFile& document() {
+        return testing::add_data_file(*tree.own->parent, u"doc",
+                                      {"alpha beta", "hello world", "Line 12 of 40", "unknown words here"});
+    }
+
+    // The options dialog is confirmed with machine translation ticked.
+    void confirm_with_machine_translation() {
+        script.press(wxID_OK, [](wxDialog& shown) { tick_box(shown, ID_PRETRANSLATE_MT); });
+    }
+
+    testing::TestHome home;
+    CSettingsStore settings;
+    testing::LOOKUP_PROJECT tree;
+    CDynamicDictionaryDatabase terms;
+    CProjectTermMatcher panel{*get_language_support(2)};
+    testing::CTestTranslationEngine engine;
+    std::unique_ptr<mt::CMTEngineManager> manager;
+    testing::CDialogScript script;
+};
+
+TEST_F(PretranslationRunnerTest, EveryUnitRecordsItsOrigin) {
+    CDataFile& file = document();
+    confirm_with_machine_translation();
+    EXPECT_TRUE(run_pretranslation(nullptr, *tree.project, file, &panel));
+    EXPECT_EQ(origins(file), (std::vector<std::string>{"TERM|甲乙", "TM|你好世界", "TM*|Zeile 12 von 40",
+                                                       "MT:Local|T(unknown words here)"}));
+    EXPECT_TRUE(file.modified);
+    EXPECT_EQ(script.asked, std::vector<std::string>{"预翻译|"});
+}
+
+TEST_F(PretranslationRunnerTest, NothingRunsWhenCancelledOrNothingIsLeftToTranslate) {
+    CDataFile& file = document();
+    script.answer(wxID_CANCEL);
+    EXPECT_FALSE(run_pretranslation(nullptr, *tree.project, file, &panel));
+    EXPECT_EQ(origins(file), (std::vector<std::string>{"|", "|", "|", "|"}));
+    EXPECT_FALSE(file.modified);
+
+    for (CTranslationRecord& record : file.records) record.target = "已译";
+    script.answer(wxID_OK);
+    EXPECT_FALSE(run_pretranslation(nullptr, *tree.project, file, &panel));
+    EXPECT_FALSE(file.modified);
+    EXPECT_TRUE(engine.calls().empty());
+
+    // Without the panel's matcher the term bases do not serve; the memories still do.
+    for (CTranslationRecord& record : file.records) record.target.clear();
+    script.answer(wxID_OK);
+    EXPECT_TRUE(run_pretranslation(nullptr, *tree.project, file, nullptr));
+    EXPECT_EQ(origins(file)[0], "|");
+    EXPECT_EQ(origins(file)[1], "TM|你好世界");
+}
+
+TEST_F(PretranslationRunnerTest, ProgressShowsAfterTheDelayAndCancelKeepsTheFilledUnits) {
+    set_tick_source(&clock);
+    CDataFile& file = document();
+    engine.hold();
+    confirm_with_machine_translation();
+    testing::CWhen when;
+    int shown_bar = -1;
+    // The engine holds the last unit: three of four are filled when the window appears.
+    when.then(
+        [&] {
+            clock.advance(widgets::progress_show_delay_ms);
+            return !engine.calls().empty() && shown_progress_dialog() != nullptr;
+        },
+        [&] {
+            widgets::CProgressDialog& dialog = *shown_progress_dialog();
+            auto& bar = dynamic_cast<wxGauge&>(*dialog.FindWindow(widgets::ID_PROGRESS_BAR));
+            testing::pump_until([&] { return bar.GetValue() == 750; }, std::chrono::seconds(5));
+            shown_bar = bar.GetValue();
+            EXPECT_EQ(dialog.GetTitle().utf8_string(), "预翻译");
+            script.answer(wxID_YES);
+            wxCommandEvent click(wxEVT_BUTTON, wxID_CANCEL);
+            click.SetEventObject(dialog.FindWindow(wxID_CANCEL));
+            dialog.FindWindow(wxID_CANCEL)->GetEventHandler()->ProcessEvent(click);
+            engine.release();
+        });
+    EXPECT_TRUE(run_pretranslation(nullptr, *tree.project, file, &panel));
+    EXPECT_EQ(shown_bar, 750);
+    EXPECT_EQ(script.asked, (std::vector<std::string>{"预翻译|", "提示|确认中断当前操作？"}));
+    const std::vector<std::string> filled = origins(file);
+    EXPECT_EQ(std::vector<std::string>(filled.begin(), filled.begin() + 3),
+              (std::vector<std::string>{"TERM|甲乙", "TM|你好世界", "TM*|Zeile 12 von 40"}));
+    EXPECT_TRUE(file.modified);
+}
+
+}  // namespace
+}  // namespace qelt
