@@ -4,9 +4,8 @@
 #include "mt/mt_engine_manager.h"
 #include "pretranslate/pretranslate_run.h"
 #include "project/language_variables.h"
-#include "widgets/dialog_keys.h"
+#include "widgets/dialog_buttons.h"
 
-#include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/msgdlg.h>
@@ -93,13 +92,7 @@ CPretranslateSettingsDlg::CPretranslateSettingsDlg(wxWindow* parent, PRETRANSLAT
                            ID_PRETRANSLATE_SIMULATED_BATCH});
     add_group("服务器", {ID_PRETRANSLATE_SERVER_TM, ID_PRETRANSLATE_SERVER_TERMS});
 
-    auto* buttons = new wxStdDialogButtonSizer;
-    auto* ok = new wxButton(this, wxID_OK, widgets::with_access_key(ui("确定"), 'O'));
-    ok->SetDefault();
-    buttons->AddButton(ok);
-    buttons->AddButton(new wxButton(this, wxID_CANCEL, widgets::with_access_key(ui("取消"), 'C')));
-    buttons->Realize();
-    layout->Add(buttons, wxSizerFlags().Right().Border(wxALL, gap));
+    layout->Add(widgets::ok_cancel_buttons(*this, true, true), wxSizerFlags().Right().Border(wxALL, gap));
     SetSizerAndFit(layout);
 
     for (const OPTION_BOX& option : option_boxes) box(option.id)->SetValue(options_.*option.field != 0);

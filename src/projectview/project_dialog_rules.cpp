@@ -2,15 +2,8 @@
 
 #include <string>
 
-#include "project/text_file.h"
 
 namespace qelt {
-
-std::optional<std::u16string> accepted_name(std::u16string_view entered) {
-    const std::u16string_view name = trim_spaces_w(entered);
-    if (name.empty()) return std::nullopt;
-    return std::u16string(name);
-}
 
 std::optional<std::string> new_project_argument(int source_row, int target_row, std::string_view& message) {
     const auto in_table = [](int row) { return row >= 0 && row < static_cast<int>(PROJECT_LANGUAGE_TABLE.size()); };

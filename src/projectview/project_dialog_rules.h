@@ -1,6 +1,6 @@
 #pragma once
-// What the project dialogs accept, without their windows: names of documents and folders, the
-// languages a project may be made for, and the status text of a list with its current row.
+// What the project dialogs accept, without their windows: the languages a project may be made for,
+// and the status text of a list with its current row.
 
 #include <array>
 #include <cstdint>
@@ -10,12 +10,7 @@
 
 namespace qelt {
 
-inline constexpr std::string_view FILE_NAME_MISSING = "文件名称未输入。";
-inline constexpr std::string_view FOLDER_NAME_MISSING = "文件夹名称未输入。";
 inline constexpr std::string_view SAME_LANGUAGES_MESSAGE = "原文和译文的语言相同。";
-
-// The name as entered, without spaces, tabs, CR and LF at either end; none when nothing is left.
-std::optional<std::u16string> accepted_name(std::u16string_view entered);
 
 // The languages of the settings dialog's two lists, in list order.
 struct PROJECT_LANGUAGE_ROW {

@@ -3,33 +3,21 @@
 #include "grid/wx_text.h"
 #include "projectview/project_dialog_rules.h"
 #include "projectview/project_window.h"
+#include "widgets/dialog_buttons.h"
 
-#include <wx/button.h>
 #include <wx/choice.h>
 #include <wx/sizer.h>
 #include <wx/statline.h>
 #include <wx/stattext.h>
-#include <wx/textctrl.h>
 
 namespace qelt {
 
 namespace {
 
-constexpr int NAME_EDIT_ID = 1001;
 constexpr int SOURCE_LIST_ID = 10001;
 constexpr int TARGET_LIST_ID = 10002;
 
 wxString ui(std::string_view text) { return grid::utf8_to_wx(text); }
-
-wxStdDialogButtonSizer* ok_cancel_buttons(wxDialog& dialog, bool ok_default) {
-    auto* buttons = new wxStdDialogButtonSizer;
-    auto* ok = new wxButton(&dialog, wxID_OK, ui("确定"));
-    if (ok_default) ok->SetDefault();
-    buttons->AddButton(ok);
-    buttons->AddButton(new wxButton(&dialog, wxID_CANCEL, ui("取消")));
-    buttons->Realize();
-    return buttons;
-}
 
 wxChoice* entry_list(wxWindow* parent, int id, const std::vector<wxString>& entries, int selected_row) {
     auto* list = new wxChoice(parent, id);
@@ -52,52 +40,6 @@ std::vector<wxString> code_entries(const std::vector<std::u16string>& codes) {
 
 }  // namespace
 
-CNameDlg::CNameDlg(wxWindow* parent, KIND kind, std::string_view caption, std::u16string_view name)
-    : wxDialog(parent, wxID_ANY, ui(caption)), kind_(kind) {
-    SetName(kind == KIND::file ? "QELT_FileNameDialog" : "QELT_FolderNameDialog");
-    edit_ = new wxTextCtrl(this, NAME_EDIT_ID, grid::to_wx(name), wxDefaultPosition, FromDIP(wxSize(240, -1)));
-    auto* row = new wxBoxSizer(wxHORIZONTAL);
-    row->Add(new wxStaticText(this, wxID_ANY, ui(kind == KIND::file ? "文件名称:" : "文件夹名称:")),
-             wxSizerFlags().CentreVertical().Border(wxRIGHT, FromDIP(6)));
-    row->Add(edit_, wxSizerFlags(1).Expand());
-    auto* column = new wxBoxSizer(wxVERTICAL);
-    column->Add(row, wxSizerFlags().Expand().Border(wxALL, FromDIP(10)));
-    column->Add(ok_cancel_buttons(*this, false), wxSizerFlags().Right().Border(wxALL, FromDIP(8)));
-    SetSizerAndFit(column);
-    CentreOnParent();
-    Bind(wxEVT_BUTTON, &CNameDlg::on_ok, this, wxID_OK);
-}
-
-void CNameDlg::on_ok(wxCommandEvent&) {
-    const std::optional<std::u16string> accepted = accepted_name(grid::from_wx(edit_->GetValue()));
-    if (!accepted) {
-        show_error(this, kind_ == KIND::file ? FILE_NAME_MISSING : FOLDER_NAME_MISSING, GetTitle().utf8_string());
-        edit_->SetFocus();
-        return;
-    }
-    name_ = *accepted;
-    EndModal(wxID_OK);
-}
-
-namespace {
-
-bool run_name_dialog(CNameDlg::KIND kind, std::u16string& name, std::string_view caption) {
-    CNameDlg dialog(wxGetActiveWindow(), kind, caption, name);
-    if (dialog.ShowModal() != wxID_OK) return false;
-    name = dialog.name();
-    return true;
-}
-
-}  // namespace
-
-bool show_file_name_dialog(std::u16string& name, std::string_view caption) {
-    return run_name_dialog(CNameDlg::KIND::file, name, caption.empty() ? "文件名称" : caption);
-}
-
-bool show_folder_name_dialog(std::u16string& name, std::string_view caption) {
-    return run_name_dialog(CNameDlg::KIND::folder, name, caption);
-}
-
 CPairChoiceDlg::CPairChoiceDlg(wxWindow* parent, const TEXTS& texts, const std::vector<wxString>& entries,
                                int source_row, int target_row)
     : wxDialog(parent, wxID_ANY, ui(texts.caption)), same_entry_message_(texts.same_entry_message) {
@@ -112,7 +54,7 @@ CPairChoiceDlg::CPairChoiceDlg(wxWindow* parent, const TEXTS& texts, const std::
     auto* column = new wxBoxSizer(wxVERTICAL);
     column->Add(rows, wxSizerFlags().Expand().Border(wxALL, FromDIP(12)));
     column->Add(new wxStaticLine(this), wxSizerFlags().Expand().Border(wxLEFT | wxRIGHT, FromDIP(12)));
-    column->Add(ok_cancel_buttons(*this, true), wxSizerFlags().Right().Border(wxALL, FromDIP(8)));
+    column->Add(widgets::ok_cancel_buttons(*this, true), wxSizerFlags().Right().Border(wxALL, FromDIP(8)));
     SetSizerAndFit(column);
     SetSize(FromDIP(wxSize(330, -1)).x, -1);
     CentreOnParent();

@@ -1,6 +1,6 @@
 #pragma once
-// The small dialogs of the project window: the name of a document or folder, and the languages of
-// a new project or of a dictionary.
+// The small dialogs of the project window: the languages of a new project or of a dictionary, and
+// the codes of a TMX file.
 
 #include <cstdint>
 #include <optional>
@@ -11,30 +11,8 @@
 #include <wx/dialog.h>
 
 class wxChoice;
-class wxTextCtrl;
 
 namespace qelt {
-
-// Asks a document's or folder's name; OK refuses a name of only white space and trims the rest.
-class CNameDlg final : public wxDialog {
-public:
-    enum class KIND { file, folder };
-    CNameDlg(wxWindow* parent, KIND kind, std::string_view caption, std::u16string_view name);
-
-    std::u16string name() const { return name_; }
-
-private:
-    void on_ok(wxCommandEvent& event);
-
-    KIND kind_;
-    wxTextCtrl* edit_;
-    std::u16string name_;
-};
-
-// Runs the dialog with the name shown and replaces it on OK; true for OK. The file caption
-// defaults to "文件名称".
-bool show_file_name_dialog(std::u16string& name, std::string_view caption = {});
-bool show_folder_name_dialog(std::u16string& name, std::string_view caption);
 
 // Two drop-down lists over the same entries, one for the source side and one for the target
 // side; OK refuses the same entry on both sides with the dialog's message.

@@ -7,6 +7,7 @@
 #include "projectview/import_option_dialog.h"
 #include "projectview/project_commands.h"
 #include "projectview/project_dialogs.h"
+#include "widgets/name_dialog.h"
 #include "projectview/transfer_questions.h"
 
 #include <wx/msgdlg.h>
@@ -151,13 +152,13 @@ void CProjectWindow::remove_node(CTreeViewData& node) {
 
 void CProjectWindow::new_folder(CFolder& folder) {
     std::u16string name;
-    if (!show_folder_name_dialog(name, "新建文件夹") || !selected_item_) return;
+    if (!widgets::show_folder_name_dialog(name, "新建文件夹") || !selected_item_) return;
     if (const CTreeViewData* node = add_document(folder, *selected_item_, std::make_unique<CFolder>(name))) select_node(*node);
 }
 
 void CProjectWindow::rename_folder(CFolder& folder) {
     std::u16string name = folder.name;
-    if (!show_folder_name_dialog(name, "修改名称") || name == folder.name || !selected_item_) return;
+    if (!widgets::show_folder_name_dialog(name, "修改名称") || name == folder.name || !selected_item_) return;
     folder.name = name;
     selected_item_->name = name;
     tree_->SetItemText(selected_item_->item, grid::to_wx(name));

@@ -1,6 +1,7 @@
 #include "projectview/translation_project_view.h"
 
 #include "assistantview/llm_batch_dialogs.h"
+#include "pretranslateview/match_analysis_runners.h"
 #include "pretranslateview/pretranslation_runner.h"
 #include "grid/file_dialogs.h"
 #include "grid/wx_text.h"
@@ -14,7 +15,8 @@
 #include "projectview/import_option_dialog.h"
 #include "projectview/project_dialog_rules.h"
 #include "projectview/project_dialogs.h"
-#include "projectview/select_file_dialog.h"
+#include "widgets/name_dialog.h"
+#include "widgets/select_file_dialog.h"
 #include "projectview/transfer_questions.h"
 #include "projectview/tree_menus.h"
 #include "textcore/utf8.h"
@@ -393,6 +395,9 @@ void CTranslationProjectView::show_folder_menu(wxPoint point, CTreeViewData& nod
     case FOLDER_DELETE: return delete_folder(folder);
     case FOLDER_RENAME: return rename_folder(folder);
     case FOLDER_EXPORT_TERMS: return export_folder_terms(folder);
+    case FOLDER_MATCH_ANALYSIS: return add_analysis_result(folder, node, analyze_folder_tm_matches(owner(), project(), folder));
+    case FOLDER_SIMILARITY_ANALYSIS:
+        return add_analysis_result(folder, node, run_similarity_analysis(owner(), project(), folder));
     default: return;
     }
 }
@@ -408,14 +413,24 @@ void CTranslationProjectView::show_file_menu(wxPoint point, CTreeViewData& node,
         if (end_edit()) export_terms(file);
         return;
     case FILE_RENAME: return rename_file(node, file);
+    case FILE_MATCH_ANALYSIS:
+        if (end_edit() && file.parent && node.parent)
+            add_analysis_result(*file.parent, *node.parent, analyze_file_tm_matches(owner(), project(), file));
+        return;
     case FILE_DELETE: return delete_file(node, file);
     default: return;
     }
 }
 
+void CTranslationProjectView::add_analysis_result(CFolder& folder, CTreeViewData& parent,
+                                                  std::unique_ptr<CDataFile> result) {
+    if (!result) return;
+    if (const CTreeViewData* added = add_document(folder, parent, std::move(result))) select_node(*added);
+}
+
 void CTranslationProjectView::rename_file(CTreeViewData& node, CDataFile& file) {
     std::u16string name = file.name;
-    if (!show_file_name_dialog(name, "修改名称") || name == file.name) return;
+    if (!widgets::show_file_name_dialog(name, "修改名称") || name == file.name) return;
     file.name = name;
     node.name = name;
     tree()->SetItemText(node.item, grid::to_wx(name));
@@ -547,7 +562,7 @@ void CTranslationProjectView::export_folder_terms(const CFolder& folder) {
     const CProjectTermMatcher* matcher = work_panel_ ? work_panel_->term_matcher() : nullptr;
     if (!matcher) return;
     std::vector<CDataFile*> chosen;
-    if (select_data_files(owner(), folder, chosen) == 0) return;
+    if (widgets::select_data_files(owner(), folder, chosen) == 0) return;
     const std::vector<const CDataFile*> files(chosen.begin(), chosen.end());
     show_terms_result(owner(), export_project_terms(project(), files, *matcher, choose_terms_file));
 }
@@ -561,7 +576,7 @@ void CTranslationProjectView::export_untranslated(CTreeViewData& node, CDataFile
         return;
     }
     std::u16string name = wide(UNTRANSLATED_FILE_NAME);
-    if (!show_file_name_dialog(name, EXPORT_UNTRANSLATED_CAPTION)) return;
+    if (!widgets::show_file_name_dialog(name, EXPORT_UNTRANSLATED_CAPTION)) return;
     std::unique_ptr<CDataFile> list = untranslated_data_file(sources, project().source_language_support, name);
     if (!list || !node.parent || !file.parent) return;
     if (const CTreeViewData* added = add_document(*file.parent, *node.parent, std::move(list))) select_node(*added);

@@ -81,6 +81,8 @@ private:
     void show_memory_menu(wxPoint point);
     void clear_project_memory();
     void rename_file(CTreeViewData& node, CDataFile& file);
+    // The document an analysis's report exported goes into the analysed folder, selected.
+    void add_analysis_result(CFolder& folder, CTreeViewData& parent, std::unique_ptr<CDataFile> result);
     void delete_file(CTreeViewData& node, CDataFile& file);
 
     CMultPanelImpl* work_view_ = nullptr;

@@ -5,6 +5,7 @@
 #include "mt/mt_engine_manager.h"
 #include "pretranslate/pretranslate_origins.h"
 #include "pretranslateview/pretranslate_settings_dialog.h"
+#include "pretranslateview/progress_window.h"
 #include "project/data_file.h"
 #include "project/lookup_test_support.h"
 #include "project/project_term_matcher.h"
@@ -15,7 +16,6 @@
 #include "testing/ui.h"
 #include "testing/window_steps.h"
 #include "text/language_support.h"
-#include "widgets/progress_dialog.h"
 
 #include <gtest/gtest.h>
 #include <wx/checkbox.h>
@@ -43,14 +43,6 @@ void tick_box(wxDialog& dialog, int id) {
     event.SetEventObject(&target);
     event.SetInt(1);
     target.GetEventHandler()->ProcessEvent(event);
-}
-
-widgets::CProgressDialog* shown_progress_dialog() {
-    for (wxWindow* window : wxTopLevelWindows) {
-        auto* dialog = dynamic_cast<widgets::CProgressDialog*>(window);
-        if (dialog != nullptr && dialog->IsShown()) return dialog;
-    }
-    return nullptr;
 }
 
 // A project whose document "doc" has a unit for each source of translation: a term, a memory
@@ -141,18 +133,16 @@ TEST_F(PretranslationRunnerTest, ProgressShowsAfterTheDelayAndCancelKeepsTheFill
     when.then(
         [&] {
             clock.advance(widgets::progress_show_delay_ms);
-            return !engine.calls().empty() && shown_progress_dialog() != nullptr;
+            return !engine.calls().empty() && testing::shown_progress_dialog() != nullptr;
         },
         [&] {
-            widgets::CProgressDialog& dialog = *shown_progress_dialog();
+            widgets::CProgressDialog& dialog = *testing::shown_progress_dialog();
             auto& bar = dynamic_cast<wxGauge&>(*dialog.FindWindow(widgets::ID_PROGRESS_BAR));
             testing::pump_until([&] { return bar.GetValue() == 750; }, std::chrono::seconds(5));
             shown_bar = bar.GetValue();
             EXPECT_EQ(dialog.GetTitle().utf8_string(), "预翻译");
             script.answer(wxID_YES);
-            wxCommandEvent click(wxEVT_BUTTON, wxID_CANCEL);
-            click.SetEventObject(dialog.FindWindow(wxID_CANCEL));
-            dialog.FindWindow(wxID_CANCEL)->GetEventHandler()->ProcessEvent(click);
+            testing::press_cancel(dialog);
             engine.release();
         });
     EXPECT_TRUE(run_pretranslation(nullptr, *tree.project, file, &panel));

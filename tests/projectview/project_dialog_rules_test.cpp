@@ -5,18 +5,6 @@
 namespace qelt {
 namespace {
 
-TEST(ProjectDialogRules, NamesAreTrimmedAndBlankOnesRefused) {
-    struct Case {
-        std::u16string_view entered;
-        std::optional<std::u16string> accepted;
-    };
-    const Case cases[] = {
-        {u"  report.docx\t", u"report.docx"}, {u"第一章", u"第一章"}, {u"a b", u"a b"},
-        {u"", std::nullopt},                  {u" \t\r\n ", std::nullopt},
-    };
-    for (const Case& c : cases) EXPECT_EQ(accepted_name(c.entered), c.accepted);
-}
-
 TEST(ProjectDialogRules, NewProjectLanguages) {
     std::string_view message;
     EXPECT_EQ(PROJECT_LANGUAGE_TABLE[DEFAULT_SOURCE_ROW].name, "英语");

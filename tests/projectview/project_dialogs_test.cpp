@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 #include <wx/choice.h>
-#include <wx/textctrl.h>
 
 #include "testing/dialog_script.h"
 #include "testing/ui.h"
@@ -10,59 +9,11 @@
 namespace qelt {
 namespace {
 
-std::function<void(wxDialog&)> type_name(const char* text) {
-    return [text](wxDialog& dialog) { dynamic_cast<wxTextCtrl*>(dialog.FindWindow(1001))->SetValue(wxString::FromUTF8(text)); };
-}
-
 std::function<void(wxDialog&)> choose_rows(int source, int target) {
     return [source, target](wxDialog& dialog) {
         dynamic_cast<wxChoice*>(dialog.FindWindow(10001))->SetSelection(source);
         dynamic_cast<wxChoice*>(dialog.FindWindow(10002))->SetSelection(target);
     };
-}
-
-TEST(ProjectDialogs, NamesOfOnlyWhiteSpaceAreRefusedAndOthersTrimmed) {
-    struct Case {
-        bool folder;
-        const char* typed;
-        bool accepted;
-        std::u16string name;
-        std::vector<std::string> asked;
-    };
-    const Case cases[] = {
-        {false, " \t ", false, u"old", {"修改名称|", "修改名称|文件名称未输入。"}},
-        {true, "\n", false, u"old", {"新建文件夹|", "新建文件夹|文件夹名称未输入。"}},
-        {false, "  报告.docx ", true, u"报告.docx", {"修改名称|"}},
-        {true, "\t新 文件夹\r\n", true, u"新 文件夹", {"新建文件夹|"}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.typed);
-        testing::CDialogScript dialogs;
-        dialogs.press(wxID_OK, type_name(c.typed));
-        dialogs.answer(wxID_OK);  // the refusal's message box
-        std::u16string name = u"old";
-        const bool ok = c.folder ? show_folder_name_dialog(name, "新建文件夹") : show_file_name_dialog(name, "修改名称");
-        EXPECT_EQ(ok, c.accepted);
-        EXPECT_EQ(name, c.name);
-        EXPECT_EQ(dialogs.asked, c.asked);
-        EXPECT_EQ(dialogs.stayed_open, c.accepted ? 0 : 1);
-    }
-}
-
-TEST(ProjectDialogs, FileNameDialogShowsTheNameAndHasItsDefaultCaption) {
-    testing::CDialogScript dialogs;
-    std::string shown;
-    dialogs.press(wxID_OK, [&](wxDialog& dialog) {
-        shown = dynamic_cast<wxTextCtrl*>(dialog.FindWindow(1001))->GetValue().utf8_string();
-    });
-    std::u16string name = u"未翻译句子";
-    EXPECT_TRUE(show_file_name_dialog(name));
-    EXPECT_EQ(shown, "未翻译句子");
-    EXPECT_EQ(dialogs.asked, std::vector<std::string>{"文件名称|"});
-
-    dialogs.answer(wxID_CANCEL);
-    EXPECT_FALSE(show_file_name_dialog(name, "修改名称"));
-    EXPECT_EQ(name, u"未翻译句子");
 }
 
 TEST(ProjectDialogs, ProjectSettingsOpenWithEnglishToChineseAndRefuseOneLanguageTwice) {

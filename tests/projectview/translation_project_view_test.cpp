@@ -24,7 +24,7 @@
 #include "project/data_file.h"
 #include "project/project_term_matcher.h"
 #include "projectview/export_option_dialog.h"
-#include "projectview/select_file_dialog.h"
+#include "widgets/select_file_dialog.h"
 #include "projectview/tree_menus.h"
 #include "testing/dialog_script.h"
 #include "testing/temp_dir.h"
@@ -437,7 +437,7 @@ TEST_F(TranslationProjectViewTest, ProjectTermsOfTheTickedDocumentsOfAFolder) {
     };
     export_from_menu(
         [](wxDialog& dialog) {
-            wxListCtrl& list = dynamic_cast<CSelectFileDialog&>(dialog).list();
+            wxListCtrl& list = dynamic_cast<widgets::CSelectFileDialog&>(dialog).list();
             list.CheckItem(0, true);
             list.CheckItem(2, true);
         },
@@ -448,6 +448,50 @@ TEST_F(TranslationProjectViewTest, ProjectTermsOfTheTickedDocumentsOfAFolder) {
     std::filesystem::remove(out / "terms.csv");
     export_from_menu([](wxDialog&) {}, {"选择文件|"});
     EXPECT_FALSE(std::filesystem::exists(out / "terms.csv"));
+}
+
+// The analyses from the tree's menus: the report's export becomes a document of the analysed
+// folder, selected, and the project is modified.
+TEST_F(TranslationProjectViewTest, AnalysisReportsBecomeDocumentsOfTheAnalysedFolder) {
+    add_documents();
+    project->memory.add_record(1, "source 1", "译文一", "");
+    open_view();
+    const auto tick_all = [](wxDialog& dialog) {
+        wxListCtrl& list = dynamic_cast<wxListCtrl&>(*dialog.FindWindow(10001));
+        for (long row = 0; row < list.GetItemCount(); ++row) list.CheckItem(row, true);
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::u16string_view> item;
+        int command;
+        bool selects_files;
+        std::u16string folder;
+        std::vector<std::string> asked;
+    };
+    const Case cases[] = {
+        {"memory matches of a folder", {u"项目文件", u"A"}, FOLDER_MATCH_ANALYSIS, true, u"A",
+         {"选择文件|", "记忆库匹配分析|", "文件名称|"}},
+        {"similarity of a folder", {u"项目文件", u"A"}, FOLDER_SIMILARITY_ANALYSIS, true, u"A",
+         {"选择文件|", "相似度分析|", "文件名称|"}},
+        {"memory matches of a document", {u"项目文件", u"d.txt"}, FILE_MATCH_ANALYSIS, false, u"项目文件",
+         {"记忆库匹配分析|", "文件名称|"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        project->modified = false;
+        testing::CDialogScript dialogs;
+        if (c.selects_files) dialogs.press(wxID_OK, tick_all);
+        dialogs.press(10002, tick_all);
+        dialogs.press(wxID_OK);
+        CTreeViewData& item = c.item.size() == 2 && c.item[1] == u"A" ? node({u"项目文件", u"A"})
+                                                                       : node({u"项目文件", u"d.txt"});
+        menu_answers = {c.command};
+        right_click(label_point(item));
+        EXPECT_EQ(dialogs.asked, c.asked);
+        CTreeViewData& added = c.folder == u"A" ? node({u"项目文件", u"A", u"result"}) : node({u"项目文件", u"result"});
+        EXPECT_EQ(view->selected_item(), &added);
+        EXPECT_TRUE(project->modified);
+    }
 }
 
 TEST_F(TranslationProjectViewTest, RefusedEditStopsTheCommandsThatEndItFirst) {
@@ -554,8 +598,8 @@ TEST_F(TranslationProjectViewTest, MenusOfTheTopItemsFoldersAndDocuments) {
     const Case cases[] = {
         {PROJECT_TRANSLATION,
          {u"项目文件"},
-         {"导入文件", "导入双语文件", "-", "新建文件夹", "-", "(导出记忆库)", "导出项目术语", "-", "(记忆库匹配分析)",
-          "(相似度分析)"}},
+         {"导入文件", "导入双语文件", "-", "新建文件夹", "-", "(导出记忆库)", "导出项目术语", "-", "记忆库匹配分析",
+          "相似度分析"}},
         {PROJECT_TRANSLATION,
          {u"项目文件", u"empty"},
          {"导入文件", "导入双语文件", "-", "新建文件夹", "-", "删除文件夹", "修改名称", "-", "(导出记忆库)",
@@ -563,15 +607,15 @@ TEST_F(TranslationProjectViewTest, MenusOfTheTopItemsFoldersAndDocuments) {
         {PROJECT_PROOFREADING,
          {u"项目文件", u"A"},
          {"(导入文件)", "(导入双语文件)", "-", "(新建文件夹)", "-", "(删除文件夹)", "(修改名称)", "-", "(导出记忆库)",
-          "导出项目术语", "-", "(记忆库匹配分析)", "(相似度分析)"}},
+          "导出项目术语", "-", "记忆库匹配分析", "相似度分析"}},
         {PROJECT_TRANSLATION,
          {u"项目文件", u"d.txt"},
          {"导出文件", "导出双语文件", "-", "(导出记忆库)", "导出未翻译句子", "导出项目术语", "-", "修改名称", "-",
-          "(清除指定译文)", "-", "(记忆库匹配分析)", "-", "删除文件"}},
+          "(清除指定译文)", "-", "记忆库匹配分析", "-", "删除文件"}},
         {PROJECT_REVISION,
          {u"项目文件", u"d.txt"},
          {"导出文件", "导出双语文件", "-", "(导出记忆库)", "导出未翻译句子", "导出项目术语", "-", "(修改名称)", "-",
-          "(清除指定译文)", "(接受所有建议译文)", "-", "(记忆库匹配分析)", "-", "(删除文件)"}},
+          "(清除指定译文)", "(接受所有建议译文)", "-", "记忆库匹配分析", "-", "(删除文件)"}},
         // An empty memory can take records but has none to export or clear.
         {PROJECT_TRANSLATION, {u"项目记忆库"}, {"导入记忆库", "(导出记忆库)", "-", "(清除记忆库)"}},
     };

@@ -1,7 +1,10 @@
-#include "widgets/dialog_keys.h"
+#include "widgets/dialog_buttons.h"
+
+#include "grid/wx_text.h"
 
 #include <wx/button.h>
 #include <wx/dialog.h>
+#include <wx/sizer.h>
 #include <wx/textctrl.h>
 
 namespace qelt::widgets {
@@ -14,6 +17,18 @@ bool enter_belongs_to(const wxWindow* focus) {
 }
 
 }  // namespace
+
+wxStdDialogButtonSizer* ok_cancel_buttons(wxDialog& dialog, bool ok_default, bool access_keys) {
+    const wxString ok_text = grid::utf8_to_wx("确定");
+    const wxString cancel_text = grid::utf8_to_wx("取消");
+    auto* buttons = new wxStdDialogButtonSizer;
+    auto* ok = new wxButton(&dialog, wxID_OK, access_keys ? with_access_key(ok_text, 'O') : ok_text);
+    if (ok_default) ok->SetDefault();
+    buttons->AddButton(ok);
+    buttons->AddButton(new wxButton(&dialog, wxID_CANCEL, access_keys ? with_access_key(cancel_text, 'C') : cancel_text));
+    buttons->Realize();
+    return buttons;
+}
 
 void confirm_on_enter(wxDialog& dialog) {
     dialog.Bind(wxEVT_CHAR_HOOK, [&dialog](wxKeyEvent& event) {

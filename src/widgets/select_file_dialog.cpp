@@ -1,4 +1,4 @@
-#include "projectview/select_file_dialog.h"
+#include "widgets/select_file_dialog.h"
 
 #include <string>
 
@@ -11,7 +11,7 @@
 #include "project/base_file.h"
 #include "project/data_file.h"
 
-namespace qelt {
+namespace qelt::widgets {
 
 namespace {
 
@@ -85,4 +85,4 @@ std::size_t select_data_files(wxWindow* owner, const CFolder& folder, std::vecto
     return chosen.size();
 }
 
-}  // namespace qelt
+}  // namespace qelt::widgets

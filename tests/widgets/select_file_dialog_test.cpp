@@ -1,4 +1,4 @@
-#include "projectview/select_file_dialog.h"
+#include "widgets/select_file_dialog.h"
 
 #include <gtest/gtest.h>
 #include <wx/frame.h>
@@ -15,7 +15,7 @@
 #include "testing/dialog_script.h"
 #include "testing/ui.h"
 
-namespace qelt {
+namespace qelt::widgets {
 namespace {
 
 std::unique_ptr<CDataFile> document(std::u16string name, std::size_t units) {
@@ -141,4 +141,4 @@ TEST_F(SelectFileDialogTest, AFolderWithoutDocumentsGivesNothing) {
 }
 
 }  // namespace
-}  // namespace qelt
+}  // namespace qelt::widgets

@@ -10,9 +10,11 @@
 class wxListCtrl;
 
 namespace qelt {
-
 class CDataFile;
 class CFolder;
+}  // namespace qelt
+
+namespace qelt::widgets {
 
 // "选择文件": one row per data file of the folder (name, number of units), unticked at first;
 // "全选" ticks every row; "确定" ends with wxID_OK, Escape and the close box with wxID_CANCEL.
@@ -40,4 +42,4 @@ private:
 // files in row order. Returns their number, 0 when cancelled.
 std::size_t select_data_files(wxWindow* owner, const CFolder& folder, std::vector<CDataFile*>& chosen);
 
-}  // namespace qelt
+}  // namespace qelt::widgets
