@@ -2,12 +2,14 @@
 
 #include "editor/document_preview.h"
 #include "editor/empty_pane.h"
+#include "editor/machine_translation_panel.h"
 #include "editor/sentence_editor_lookups.h"
 #include "editor/sentence_editor_page.h"
 #include "editor/sentence_editor_view.h"
 #include "editor/sentence_search.h"
 #include "editor/tabbed_aux_panel.h"
 #include "editor/work_panel_lookups.h"
+#include "projectview/project_commands.h"
 #include "textcore/utf8.h"
 
 namespace qelt {
@@ -166,6 +168,12 @@ void CTranslationWorkPanel::set_tag_level(int level) {
 
 void CTranslationWorkPanel::reload_rows() {
     if (CSentenceEditorPage* page = editor()) page->reload_rows();
+}
+
+void CTranslationWorkPanel::on_notice(int command) {
+    const CTranslationAuxPanelEx* lower = lower_area();
+    if (command == CMD_NOTICE_MT_ENGINES && lower)
+        lower->aux_panel().left_panel().machine_translation().view().reload_engines();
 }
 
 const CProjectTermMatcher* CTranslationWorkPanel::term_matcher() const {

@@ -66,6 +66,8 @@ public:
     std::size_t shown_rows() const override;
     void set_tag_level(int level) override;
     void reload_rows() override;
+    // Changed engine settings: the machine-translation panel lists the engines again.
+    void on_notice(int command) override;
     const CProjectTermMatcher* term_matcher() const override;
 
     // Null before create_window and after the window was destroyed.

@@ -176,6 +176,20 @@ TEST_F(MTPanel, TheGridAsksEveryEngineShowsFailuresRedAndADoubleClickCopies) {
     EXPECT_TRUE(view().single_pane().IsShown());
 }
 
+TEST_F(MTPanel, ChangedEngineSettingsListTheEnginesAgain) {
+    open();
+    press(ID_ENGINE_DISPLAY_MODE);
+    ASSERT_EQ(view().grid().shown_rows().size(), 3u);
+    manager_->load_engine_list(
+        "function get_engine_list(v) return '[{\"online\": {\"name\": \"在线引擎\"}}]' end\n"
+        "function get_engine(flag, s, t) return '$online$' end");
+    view().reload_engines();
+    EXPECT_EQ(view().single_pane().engine_list().GetCount(), 1u);
+    ASSERT_EQ(view().grid().shown_rows().size(), 1u);
+    EXPECT_EQ(view().grid().shown_rows()[0].engine_key, "online");
+    EXPECT_EQ(view().state().chosen_engine(), "online");
+}
+
 TEST_F(MTPanel, SentenceButtonsMoveByOneOrWithCtrlToUntranslatedUnits) {
     open();
     panel_->on_command(ID_ENGINE_PREVIOUS, false);
