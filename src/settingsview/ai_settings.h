@@ -3,6 +3,7 @@
 // their parameters, and the AI assistants. Changes are handed to the engine manager when the sheet
 // closes however it closes.
 
+#include "settingsview/engine_list_page.h"
 #include "settingsview/parameter_edits.h"
 #include "settingsview/settings_sheet.h"
 
@@ -10,7 +11,6 @@
 #include <string>
 #include <vector>
 
-class wxCheckListBox;
 class wxListCtrl;
 
 namespace qelt {
@@ -19,8 +19,6 @@ namespace llm {
 class CLLMEngineInfo;
 class CLLMEngineManager;
 }  // namespace llm
-
-class CParameterListView;
 
 inline constexpr int WM_LLM_ENGINES_CHANGED = 3031;
 
@@ -34,7 +32,7 @@ struct AI_SETTINGS_CONTEXT {
 std::vector<PARAMETER_ROW> rows_of_engine(llm::CLLMEngineInfo& engine);
 void store_engine_rows(llm::CLLMEngineInfo& engine, const std::vector<PARAMETER_ROW>& rows, bool& changed);
 
-class CLanguageModelPage final : public CSettingsPage {
+class CLanguageModelPage final : public CEngineListPage {
 public:
     CLanguageModelPage(wxWindow* parent, llm::CLLMEngineManager* manager);
 
@@ -43,24 +41,15 @@ public:
     bool stored = false;
     std::string save_error;
 
-    wxCheckListBox* engines() const { return list_; }
-    CParameterListView* parameters() const { return grid_; }
-    void select_engine(int index);
-    bool choose_model_file(std::u16string& path);
-
 protected:
-    void build() override;
+    std::vector<ENGINE_ENTRY> load_engines() override;
+    std::vector<PARAMETER_ROW> engine_rows(std::size_t engine) override;
+    void store_engine_rows(std::size_t engine, const std::vector<PARAMETER_ROW>& rows) override;
     void commit() override;
 
 private:
-    void store_shown_engine();
-
     llm::CLLMEngineManager* manager_;
     std::vector<llm::CLLMEngineInfo*> engines_;
-    std::vector<bool> disabled_at_opening_;
-    int shown_ = -1;
-    wxCheckListBox* list_ = nullptr;
-    CParameterListView* grid_ = nullptr;
 };
 
 // The assistants of the AI assistant; the program has none yet, so the list stays empty.

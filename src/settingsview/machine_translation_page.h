@@ -4,49 +4,35 @@
 // something changed.
 
 #include "mt/mt_engine_manager.h"
+#include "settingsview/engine_list_page.h"
 #include "settingsview/parameter_edits.h"
-#include "settingsview/settings_sheet.h"
 
 #include <string>
 #include <vector>
 
-class wxCheckListBox;
-
 namespace qelt {
-
-class CParameterListView;
 
 // Engine parameters as the parameter grid shows them, and back.
 std::vector<PARAMETER_ROW> rows_of_engine(const mt::MT_ENGINE_SETTINGS& engine);
 void store_engine_rows(mt::MT_ENGINE_SETTINGS& engine, const std::vector<PARAMETER_ROW>& rows);
 
-class CMachineTranslationPage final : public CSettingsPage {
+class CMachineTranslationPage final : public CEngineListPage {
 public:
     CMachineTranslationPage(wxWindow* parent, mt::CMTEngineManager* manager);
 
     // Why the engine settings could not be stored; empty when they were or nothing changed.
     std::string save_error;
 
-    wxCheckListBox* engines() const { return engines_; }
-    CParameterListView* parameters() const { return grid_; }
-    // What selecting an engine does: the shown engine's edits are kept, the new one's shown.
-    void select_engine(int index);
-    // The "path" browse: another model file that passes the check, or false.
-    bool choose_model_file(std::u16string& path);
-
 protected:
-    void build() override;
+    std::vector<ENGINE_ENTRY> load_engines() override;
+    std::vector<PARAMETER_ROW> engine_rows(std::size_t engine) override;
+    void store_engine_rows(std::size_t engine, const std::vector<PARAMETER_ROW>& rows) override;
+    bool refuse_model_file(const std::u16string& path) override;
     void commit() override;
 
 private:
-    void keep_shown_rows();
-
     mt::CMTEngineManager* manager_;
     std::vector<mt::MT_ENGINE_SETTINGS> working_;
-    std::vector<bool> disabled_at_opening_;
-    int shown_ = -1;
-    wxCheckListBox* engines_ = nullptr;
-    CParameterListView* grid_ = nullptr;
 };
 
 }  // namespace qelt
