@@ -30,7 +30,8 @@ std::size_t decompressed_tar_size(const char* path) {
     std::FILE* file = std::fopen(path, "rb");
     if (file == nullptr) return 0;
     std::vector<std::uint8_t> tar;
-    read_bzip2_file(file, tar);
+    CInflateBudget budget(0, {0, stardict_inflate_limits.cap, stardict_inflate_limits.cap});
+    read_bzip2_file(file, tar, budget);
     std::fclose(file);
     return tar.size();
 }

@@ -15,7 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (file == nullptr) return 0;
     std::vector<std::uint8_t> out;
     constexpr std::uint64_t limit = 1 << 20;
-    if (qelt::read_bzip2_file(file, out, limit) && out.size() > limit) std::abort();
+    qelt::CInflateBudget budget(0, {0, limit, limit});
+    if (qelt::read_bzip2_file(file, out, budget) && out.size() > limit) std::abort();
     std::fclose(file);
     return 0;
 }

@@ -103,13 +103,6 @@ bool name_less(const ZIP_DIRECTORY_ENTRY& entry, std::string_view name) {
 
 }  // namespace
 
-std::uint64_t zip_inflate_budget(std::size_t archive_size) {
-    const std::uint64_t relative = archive_size > zip_inflate_budget_cap / zip_inflate_ratio_limit
-                                       ? zip_inflate_budget_cap
-                                       : archive_size * zip_inflate_ratio_limit;
-    return std::clamp(relative, zip_inflate_budget_floor, zip_inflate_budget_cap);
-}
-
 void CZipArchive::note_fault(ZIP_FAULT fault, std::string_view entry_name) const {
     const std::lock_guard lock(faulty_entry_mutex_);
     if (fault_.load() != ZIP_FAULT::none) return;
@@ -122,6 +115,11 @@ void CZipArchive::mark_damaged(std::string_view entry_name) const {
     note_fault(ZIP_FAULT::damaged, entry_name);
 }
 
+void CZipArchive::mark_too_large(std::string_view entry_name) const {
+    if (entry_name.starts_with('/')) entry_name.remove_prefix(1);
+    note_fault(ZIP_FAULT::too_large, entry_name);
+}
+
 std::string CZipArchive::faulty_entry() const {
     const std::lock_guard lock(faulty_entry_mutex_);
     return faulty_entry_;
@@ -129,14 +127,9 @@ std::string CZipArchive::faulty_entry() const {
 
 // Reserves room for an entry's bytes; once the budget is spent, nothing more is read.
 bool CZipArchive::take_from_budget(std::uint64_t bytes) const {
-    std::uint64_t used = inflated_.load();
-    do {
-        if (bytes > inflate_budget_ - std::min(used, inflate_budget_)) {
-            note_fault(ZIP_FAULT::too_large);
-            return false;
-        }
-    } while (!inflated_.compare_exchange_weak(used, used + bytes));
-    return true;
+    if (budget_.take(bytes)) return true;
+    note_fault(ZIP_FAULT::too_large);
+    return false;
 }
 
 // Two entries whose headers or data share bytes: no zip writer makes them, but a small file can
@@ -222,8 +215,8 @@ void CZipArchive::close() {
     file_.close();
     data_ = nullptr;
     size_ = 0;
-    inflate_budget_ = 0;
-    inflated_ = 0;
+    budget_.reset(0, zip_inflate_limits);
+    tree_budget_.reset(0, zip_tree_limits);
     read_whole_.reset();
     const std::lock_guard lock(faulty_entry_mutex_);
     faulty_entry_.clear();
@@ -231,7 +224,8 @@ void CZipArchive::close() {
 }
 
 bool CZipArchive::open_bytes() {
-    inflate_budget_ = zip_inflate_budget(size_);
+    budget_.reset(size_, zip_inflate_limits);
+    tree_budget_.reset(size_, zip_tree_limits);
     if (data_ == nullptr || !read_central_directory()) return false;
     std::stable_sort(entries_.begin(), entries_.end(),
                      [](const ZIP_DIRECTORY_ENTRY& a, const ZIP_DIRECTORY_ENTRY& b) { return a.name < b.name; });

@@ -3,6 +3,7 @@
 // the central directory indexed by name over the archive's bytes, and entries read on request.
 // Nothing is decompressed or copied until an entry is read.
 
+#include "base/inflate_budget.h"
 #include "platform/mapped_file.h"
 
 #include <atomic>
@@ -58,21 +59,20 @@ struct ZIP_DIRECTORY_ENTRY {
 // Entries declaring a larger uncompressed size are not read.
 inline constexpr std::size_t zip_entry_size_limit = std::size_t{1} << 30;
 
-// What reading the entries of one archive may unpack, all entries together: so many times the
-// archive's size, but at least the floor (small packages are never refused) and never more than
-// the cap. Office documents unpack to 3 to 20 times their size, and a 500-page document to about
-// 60 MB; a file crafted to unpack to gigabytes is refused before it costs the memory.
-inline constexpr std::uint64_t zip_inflate_ratio_limit = 100;
-inline constexpr std::uint64_t zip_inflate_budget_floor = std::uint64_t{16} << 20;
-inline constexpr std::uint64_t zip_inflate_budget_cap = std::uint64_t{1} << 30;
+// What reading the entries of one archive may unpack, all entries together. Office documents
+// unpack to 3 to 20 times their size, and a 500-page document to about 60 MB.
+inline constexpr INFLATE_LIMITS zip_inflate_limits{100, std::uint64_t{16} << 20, std::uint64_t{1} << 30};
+
+// What the trees that readers parse from one archive's parts may take, all parts together: so
+// many times the archive's size, with a floor and a cap. The budget above bounds the bytes a
+// package unpacks to, not what a parser builds of them: a part of empty elements takes tens of
+// times its bytes as nodes.
+inline constexpr INFLATE_LIMITS zip_tree_limits{150, std::uint64_t{256} << 20, std::uint64_t{8} << 30};
 
 // Why an archive or one of its entries could not be read, as far as it tells about the file: its
 // bytes are broken, or it unpacks to more than is allowed. Methods and passwords that the reader
 // does not handle are no fault of the file.
 enum class ZIP_FAULT { none, damaged, too_large };
-
-// The inflate budget of an archive of that many bytes.
-std::uint64_t zip_inflate_budget(std::size_t archive_size);
 
 class CZipArchive {
 public:
@@ -117,6 +117,10 @@ public:
     std::string faulty_entry() const;
     // Notes that the named entry's content is broken (one leading "/" of the name is ignored).
     void mark_damaged(std::string_view entry_name) const;
+    // Notes that the named part's parsed tree would pass the tree budget.
+    void mark_too_large(std::string_view entry_name) const;
+    // The budget of the trees parsed from this archive's parts (zip_tree_limits).
+    CInflateBudget& tree_budget() const { return tree_budget_; }
 
     bool is_open() const { return open_state_ == 1; }
     const std::uint8_t* data() const { return data_; }
@@ -147,9 +151,9 @@ private:
     const std::uint8_t* end_record_ = nullptr;
     std::list<ZIP_ENTRY_DATA> entry_data_list_;
     std::vector<ZIP_DIRECTORY_ENTRY> entries_;
-    std::uint64_t inflate_budget_ = 0;
     // Reading entries changes nothing a reader sees but these.
-    mutable std::atomic<std::uint64_t> inflated_{0};
+    mutable CInflateBudget budget_;
+    mutable CInflateBudget tree_budget_;
     mutable std::atomic<ZIP_FAULT> fault_{ZIP_FAULT::none};
     mutable std::mutex faulty_entry_mutex_;
     mutable std::string faulty_entry_;

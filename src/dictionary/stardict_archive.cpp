@@ -11,6 +11,8 @@
 #include <cstring>
 #include <memory>
 
+#include <sys/stat.h>
+
 namespace qelt {
 
 namespace {
@@ -144,9 +146,14 @@ struct FILE_CLOSER {
 };
 using FILE_HANDLE = std::unique_ptr<std::FILE, FILE_CLOSER>;
 
-bool read_bzip2_path(const std::filesystem::path& file, std::vector<std::uint8_t>& out) {
+// Decompresses the archive file; its size sets the budget of all it unpacks to.
+bool read_bzip2_path(const std::filesystem::path& file, std::vector<std::uint8_t>& out, CInflateBudget& budget) {
     const FILE_HANDLE handle(std::fopen(file.c_str(), "rb"));
-    return handle && read_bzip2_file(handle.get(), out);
+    if (!handle) return false;
+    struct stat info {};
+    const bool sized = ::fstat(fileno(handle.get()), &info) == 0;
+    budget.reset(sized ? static_cast<std::uint64_t>(info.st_size) : 0, stardict_inflate_limits);
+    return read_bzip2_file(handle.get(), out, budget);
 }
 
 }  // namespace
@@ -256,9 +263,17 @@ bool find_stardict_files(STARDICT_FILES& files, const std::vector<TAR_ENTRY>& en
 }
 
 bool CStarDict_TarFormat::load(const std::uint8_t* bytes, std::size_t size) {
+    CInflateBudget budget(size, stardict_inflate_limits);
+    return load(bytes, size, budget);
+}
+
+bool CStarDict_TarFormat::load(const std::uint8_t* bytes, std::size_t size, CInflateBudget& budget) {
     std::vector<TAR_ENTRY> entries;
     STARDICT_FILES files;
-    return read_tar_entries(entries, bytes, size) && find_stardict_files(files, entries) && load_files(files);
+    const bool loaded =
+        read_tar_entries(entries, bytes, size) && find_stardict_files(files, entries) && load_files(files, budget);
+    too_large_ = budget.overrun();
+    return loaded;
 }
 
 bool CStarDict_TarFormat::read_info(const std::uint8_t* bytes, std::size_t size) {
@@ -268,33 +283,43 @@ bool CStarDict_TarFormat::read_info(const std::uint8_t* bytes, std::size_t size)
            parse_ifo(bytes_as_text(files.ifo->data, files.ifo->size));
 }
 
-bool CStarDict_TarFormat::load_files(const STARDICT_FILES& files) {
+bool CStarDict_TarFormat::load_files(const STARDICT_FILES& files, CInflateBudget& budget) {
     if (!parse_ifo(bytes_as_text(files.ifo->data, files.ifo->size))) return false;
+    if (!budget.take(files.idx->size)) return false;
     idx_copy_.assign(files.idx->data, files.idx->data + files.idx->size);
     if (!parse_idx(idx_copy_)) return false;
     if (files.syn != nullptr) {
+        if (!budget.take(files.syn->size)) return false;
         syn_copy_.assign(files.syn->data, files.syn->data + files.syn->size);
         if (!parse_syn(syn_copy_)) return false;
     }
-    if (!inflate_dictionary(*files.dict)) return false;
+    if (!inflate_dictionary(*files.dict, budget)) return false;
     data_ = text_;
     return true;
 }
 
-bool CStarDict_TarFormat::inflate_dictionary(const TAR_ENTRY& member) {
+bool CStarDict_TarFormat::inflate_dictionary(const TAR_ENTRY& member, CInflateBudget& budget) {
     const std::span<const std::uint8_t> bytes(member.data, member.size);
     const auto start = gzip_data_start(bytes);
     if (!start) return false;
-    return inflate_raw(text_, bytes.data() + *start, bytes.size() - *start, stardict_max_decompressed,
-                       gzip_trailer_size(bytes)) == inflate_ok;
+    const std::uint64_t room = std::min(budget.left(), stardict_max_decompressed);
+    const int status = inflate_raw(text_, bytes.data() + *start, bytes.size() - *start, room, gzip_trailer_size(bytes));
+    // A text too long for the budget stops one byte past the room, so taking it marks the overrun.
+    const bool taken = budget.take(text_.size());
+    if (status == inflate_ok && taken) return true;
+    std::vector<std::uint8_t>().swap(text_);
+    return false;
 }
 
 bool CStarDict_Bz2Format::load_archive(const std::filesystem::path& file) {
     std::vector<std::uint8_t> archive;
-    return read_bzip2_path(file, archive) && load(archive.data(), archive.size());
+    CInflateBudget budget;
+    if (read_bzip2_path(file, archive, budget)) return load(archive.data(), archive.size(), budget);
+    too_large_ = budget.overrun();
+    return false;
 }
 
-bool read_bzip2_file(std::FILE* file, std::vector<std::uint8_t>& out, std::uint64_t max_output) {
+bool read_bzip2_file(std::FILE* file, std::vector<std::uint8_t>& out, CInflateBudget& budget) {
     out.clear();
     int error = BZ_OK;
     BZFILE* stream = BZ2_bzReadOpen(&error, file, 0, 0, nullptr, 0);
@@ -305,25 +330,31 @@ bool read_bzip2_file(std::FILE* file, std::vector<std::uint8_t>& out, std::uint6
     try {
         // Blocks are appended as they come rather than read into zero-filled room at the end.
         std::vector<std::uint8_t> block(bzip2_block);
-        while (error == BZ_OK && out.size() <= max_output) {
+        while (error == BZ_OK) {
             const int got = BZ2_bzRead(&error, stream, block.data(), static_cast<int>(block.size()));
+            if (got > 0 && !budget.take(static_cast<std::uint64_t>(got))) break;
             out.insert(out.end(), block.begin(), block.begin() + std::max(got, 0));
         }
     } catch (const std::bad_alloc&) {
         error = BZ_MEM_ERROR;
     }
-    const bool complete = error == BZ_STREAM_END && out.size() <= max_output;
+    const bool complete = error == BZ_STREAM_END && !budget.overrun();
     int close_error = BZ_OK;
     BZ2_bzReadClose(&close_error, stream);
     if (!complete) out.clear();
     return complete;
 }
 
-bool make_stardict_dictionary_info(REFERENCE_DICTIONARY_INFO& info, const std::filesystem::path& file) {
+bool make_stardict_dictionary_info(REFERENCE_DICTIONARY_INFO& info, const std::filesystem::path& file,
+                                   std::string* reason) {
     std::vector<std::uint8_t> archive;
+    CInflateBudget budget;
     CStarDict_TarFormat dictionary;
-    if (!read_bzip2_path(file, archive) || !dictionary.read_info(archive.data(), archive.size())) return false;
-    if (!stardict_text_types().contains(dictionary.type_sequence())) return false;
+    if (!read_bzip2_path(file, archive, budget) || !dictionary.read_info(archive.data(), archive.size()) ||
+        !stardict_text_types().contains(dictionary.type_sequence())) {
+        if (reason) *reason = budget.overrun() ? stardict_too_large_text : stardict_bad_file_text;
+        return false;
+    }
     info.flags = static_cast<std::uint16_t>((info.flags & ~REFERENCE_DICTIONARY_KIND_MASK) | REFERENCE_DICTIONARY_STARDICT);
     info.location = file.string();
     utf8_to_wide(info.name, dictionary.book_name().data(), dictionary.book_name().size());

@@ -2,6 +2,8 @@
 // StarDict dictionaries as the user adds them: one bzip2-compressed tar archive holding the
 // dictionary's ".ifo", ".idx", optional ".syn" and ".dict.dz" files, read whole into memory.
 
+#include "base/inflate_budget.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -87,13 +89,22 @@ struct STARDICT_FILES {
 class CStarDict_TarFormat : public CStarDict {
 public:
     static bool read_tar_entries(std::vector<TAR_ENTRY>& entries, const std::uint8_t* bytes, std::size_t size);
+    // Loads the dictionary of a tar archive; the copies of its files and the inflated text draw on
+    // `budget`, or, without one, on the budget of an archive of `size` bytes.
     bool load(const std::uint8_t* bytes, std::size_t size);
+    bool load(const std::uint8_t* bytes, std::size_t size, CInflateBudget& budget);
     // Parses only the ".ifo" file: enough to describe an archive before it is added.
     bool read_info(const std::uint8_t* bytes, std::size_t size);
 
+    // The last load failed because the archive unpacks to more than its budget.
+    bool too_large() const { return too_large_; }
+
+protected:
+    bool too_large_ = false;
+
 private:
-    bool load_files(const STARDICT_FILES& files);
-    bool inflate_dictionary(const TAR_ENTRY& member);
+    bool load_files(const STARDICT_FILES& files, CInflateBudget& budget);
+    bool inflate_dictionary(const TAR_ENTRY& member, CInflateBudget& budget);
 
     std::vector<std::uint8_t> idx_copy_;
     std::vector<std::uint8_t> syn_copy_;
@@ -107,20 +118,28 @@ public:
     bool load_archive(const std::filesystem::path& file);
 };
 
-// Archives and inflated texts beyond this are refused: entries address the text with 32-bit
-// offsets, so nothing past it could ever be shown.
+// Inflated texts beyond this are refused: entries address the text with 32-bit offsets, so
+// nothing past it could ever be shown.
 inline constexpr std::uint64_t stardict_max_decompressed = std::uint64_t{1} << 32;
 
-// Decompresses the first bzip2 stream of the open file into `out`. False on damaged or cut data
-// and on output past `max_output` bytes.
-bool read_bzip2_file(std::FILE* file, std::vector<std::uint8_t>& out,
-                     std::uint64_t max_output = stardict_max_decompressed);
+// What loading one archive may unpack: the tar, the copies of its index files and the inflated
+// text together. Real dictionaries unpack to less than ten times their archive.
+inline constexpr INFLATE_LIMITS stardict_inflate_limits{100, std::uint64_t{16} << 20, std::uint64_t{8} << 30};
+
+// Why an archive was refused, for the one who chose it.
+inline constexpr std::string_view stardict_bad_file_text = "不正确的词典文件。";
+inline constexpr std::string_view stardict_too_large_text = "词典文件解压后过大，可能已损坏。";
+
+// Decompresses the first bzip2 stream of the open file into `out`, taking its bytes from
+// `budget`. False on damaged or cut data and on output past the budget.
+bool read_bzip2_file(std::FILE* file, std::vector<std::uint8_t>& out, CInflateBudget& budget);
 
 // Finds the dictionary's members among the archive's: the first ".ifo" and the files beside it.
 bool find_stardict_files(STARDICT_FILES& files, const std::vector<TAR_ENTRY>& entries);
 
 // Checks an archive the user adds and describes it (kind StarDict, the path, the book name);
-// the caller sets the language.
-bool make_stardict_dictionary_info(REFERENCE_DICTIONARY_INFO& info, const std::filesystem::path& file);
+// the caller sets the language. On false, `reason` (when given) tells why in the user's words.
+bool make_stardict_dictionary_info(REFERENCE_DICTIONARY_INFO& info, const std::filesystem::path& file,
+                                   std::string* reason = nullptr);
 
 }  // namespace qelt

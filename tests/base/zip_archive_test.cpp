@@ -410,16 +410,16 @@ TEST(ZipArchiveTest, InflateBudgetFollowsTheArchiveSizeBetweenFloorAndCap) {
         std::uint64_t budget;
     };
     const Case cases[] = {
-        {0, zip_inflate_budget_floor},
-        {100 << 10, zip_inflate_budget_floor},
+        {0, zip_inflate_limits.floor},
+        {100 << 10, zip_inflate_limits.floor},
         {1 << 20, std::uint64_t{100} << 20},
         {5 << 20, std::uint64_t{500} << 20},
-        {std::size_t{1} << 30, zip_inflate_budget_cap},
-        {~std::size_t{0}, zip_inflate_budget_cap},
+        {std::size_t{1} << 30, zip_inflate_limits.cap},
+        {~std::size_t{0}, zip_inflate_limits.cap},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.archive_size);
-        EXPECT_EQ(zip_inflate_budget(c.archive_size), c.budget);
+        EXPECT_EQ(inflate_budget(c.archive_size, zip_inflate_limits), c.budget);
     }
 }
 

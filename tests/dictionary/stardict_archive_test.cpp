@@ -4,6 +4,8 @@
 
 #include "dictionary/reference_dictionary.h"
 #include "dictionary/stardict_fixture.h"
+#include "testing/peak_memory.h"
+#include "testing/stored_zip.h"
 #include "testing/temp_dir.h"
 
 #include <functional>
@@ -199,7 +201,8 @@ TEST(StarDictArchiveTest, Bzip2StreamsAreReadWholeOrRefused) {
         SCOPED_TRACE(c.name);
         MEMORY_FILE file(c.file);
         std::vector<std::uint8_t> out;
-        EXPECT_EQ(read_bzip2_file(file.file.get(), out, c.limit), c.reads);
+        CInflateBudget budget(0, {0, c.limit, c.limit});
+        EXPECT_EQ(read_bzip2_file(file.file.get(), out, budget), c.reads);
         if (c.reads) {
             EXPECT_EQ(std::string(out.begin(), out.end()), text + "end");
         }
@@ -227,6 +230,66 @@ TEST(StarDictArchiveTest, ArchivesAreDescribedForTheSettings) {
     testing::write_file_bytes(folder / "plain.bz2", testing::make_tar(testing::make_stardict_members(sample_content)));
     EXPECT_FALSE(make_stardict_dictionary_info(refused, folder / "plain.bz2"));
     EXPECT_EQ(refused, REFERENCE_DICTIONARY_INFO{});
+}
+
+// A gzip member around a raw deflate stream of `count` copies of the byte; the trailer's size
+// wraps at 32 bits as gzip's does.
+std::string gzip_of_repeat(char byte, std::uint64_t count) {
+    std::string gzip("\x1f\x8b\x08\0\0\0\0\0\x02\x03", 10);
+    gzip += testing::deflated_repeat(byte, count);
+    const auto size = static_cast<std::uint32_t>(count);
+    gzip.append(4, '\0');
+    for (int shift = 0; shift < 32; shift += 8) gzip += static_cast<char>(size >> shift & 0xFF);
+    return gzip;
+}
+
+// Archives crafted to unpack to far more than their size, at each stage of reading: the bzip2
+// stream, the inflated text, and copies that each fit but not all together. Each is refused as
+// too large while it has cost little memory; adding one to the settings tells why. The text is
+// inflated only when the dictionary loads, so describing such an archive still works.
+TEST(StarDictArchiveTest, ArchivesThatUnpackPastTheirBudgetAreRefused) {
+    testing::TempDir folder;
+    const auto members = testing::make_stardict_members(sample_content);
+    constexpr std::uint64_t floor = stardict_inflate_limits.floor;
+    const std::string big_member_header = testing::make_tar_header("book/x.dict.dz", 4 * floor, '0', TAR_FORM::gnu);
+    const std::string three_parts = testing::make_tar(
+        with_member(with_member(with_member(members, ".idx", std::string(floor / 3, '\0')), ".syn",
+                                std::string(floor / 3, '\0')),
+                    ".dict.dz", testing::make_gzip(std::string(floor / 3, 'x'))));
+    struct Case {
+        const char* name;
+        std::string archive;
+        bool loads;
+        bool described;
+    };
+    const Case cases[] = {
+        {"a sound archive", testing::bzip2_compress(testing::make_tar(members)), true, true},
+        {"a tar member of 64 MiB in the bzip2 stream",
+         testing::bzip2_compress_repeated(big_member_header, '\0', 4 * floor), false, false},
+        {"a dictionary text of 1 GiB",
+         testing::bzip2_compress(testing::make_tar(with_member(members, ".dict.dz", gzip_of_repeat('\0', 1 << 30)))),
+         false, true},
+        {"index, synonyms and text that fit alone but not together", testing::bzip2_compress(three_parts), false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto file = folder / "book.bz2";
+        testing::write_file_bytes(file, c.archive);
+        const testing::CPeakMemory memory;
+        CStarDict_Bz2Format dictionary;
+        EXPECT_EQ(dictionary.load_archive(file), c.loads);
+        EXPECT_EQ(dictionary.too_large(), !c.loads);
+        REFERENCE_DICTIONARY_INFO info;
+        std::string reason;
+        EXPECT_EQ(make_stardict_dictionary_info(info, file, &reason), c.described);
+        EXPECT_EQ(reason, c.described ? "" : stardict_too_large_text);
+        EXPECT_LT(memory.growth(), std::uint64_t{50} << 20);
+    }
+    REFERENCE_DICTIONARY_INFO info;
+    std::string reason;
+    testing::write_file_bytes(folder / "plain.bz2", "not compressed");
+    EXPECT_FALSE(make_stardict_dictionary_info(info, folder / "plain.bz2", &reason));
+    EXPECT_EQ(reason, stardict_bad_file_text);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <bzlib.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
@@ -119,6 +120,36 @@ std::string bzip2_compress(std::string_view bytes) {
                                  static_cast<unsigned>(bytes.size()), 9, 0, 0) != BZ_OK)
         throw std::runtime_error("bzip2 compression failed");
     out.resize(length);
+    return out;
+}
+
+std::string bzip2_compress_repeated(std::string_view head, char byte, std::uint64_t count) {
+    bz_stream stream{};
+    if (BZ2_bzCompressInit(&stream, 9, 0, 0) != BZ_OK) throw std::runtime_error("bzip2 compression failed");
+    std::string out;
+    char room[64 * 1024];
+    const auto drain = [&](int action, char* input, std::size_t size) {
+        stream.next_in = input;
+        stream.avail_in = static_cast<unsigned>(size);
+        int status = BZ_RUN_OK;
+        do {
+            stream.next_out = room;
+            stream.avail_out = sizeof room;
+            status = BZ2_bzCompress(&stream, action);
+            if (status < 0) throw std::runtime_error("bzip2 compression failed");
+            out.append(room, sizeof room - stream.avail_out);
+        } while (action == BZ_FINISH ? status != BZ_STREAM_END : stream.avail_in != 0);
+    };
+    std::string head_copy(head);
+    drain(BZ_RUN, head_copy.data(), head_copy.size());
+    std::string chunk(1 << 20, byte);
+    for (std::uint64_t left = count; left > 0;) {
+        const std::size_t piece = static_cast<std::size_t>(std::min<std::uint64_t>(left, chunk.size()));
+        drain(BZ_RUN, chunk.data(), piece);
+        left -= piece;
+    }
+    drain(BZ_FINISH, nullptr, 0);
+    BZ2_bzCompressEnd(&stream);
     return out;
 }
 

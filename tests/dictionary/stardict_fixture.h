@@ -38,6 +38,9 @@ struct GZIP_FIELDS {
 };
 std::string make_gzip(std::string_view text, const GZIP_FIELDS& fields = {});
 std::string bzip2_compress(std::string_view bytes);
+// The bzip2 stream of `head` followed by `count` copies of `byte`, compressed as it is made: a
+// stream of gigabytes costs the test no more memory than a block.
+std::string bzip2_compress_repeated(std::string_view head, char byte, std::uint64_t count);
 
 // A dictionary of the given type whose entries are the texts in order, headwords as given;
 // the .idx holds them in the order given.

@@ -53,6 +53,8 @@ ZIP_TEST_ENTRY deflated_repeat_entry(std::string name, char byte, std::uint64_t 
     return entry;
 }
 
+std::string deflated_repeat(char byte, std::uint64_t count) { return deflated_repeat_entry({}, byte, count).data; }
+
 ZIP_TEST_ENTRY deflated_entry(std::string name, const std::string& text) {
     return {std::move(name), deflate_chunk(text, true), 8, crc_of(text), static_cast<std::uint32_t>(text.size())};
 }

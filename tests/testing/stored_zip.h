@@ -28,6 +28,8 @@ std::string make_zip(const std::vector<ZIP_TEST_ENTRY>& entries);
 // A deflated entry of `count` copies of `byte`, made chunk by chunk: a gigabyte takes about a
 // megabyte and never lies in memory whole.
 ZIP_TEST_ENTRY deflated_repeat_entry(std::string name, char byte, std::uint64_t count);
+// The raw deflate stream of such an entry alone.
+std::string deflated_repeat(char byte, std::uint64_t count);
 // A deflated entry of the text.
 ZIP_TEST_ENTRY deflated_entry(std::string name, const std::string& text);
 

@@ -26,7 +26,14 @@ bool declares(const std::set<std::string, std::less<>>& codes, const char* code)
 }
 
 std::string_view load_error_text(int code) {
-    return code == engine_not_package ? not_model_file_text : unsupported_model_file_text;
+    switch (code) {
+    case engine_not_package:
+        return not_model_file_text;
+    case engine_too_large:
+        return model_too_large_text;
+    default:
+        return unsupported_model_file_text;
+    }
 }
 
 }  // namespace

@@ -82,17 +82,22 @@ bool lies_inside(const MODEL_PACKAGE_MEMBER& member, std::uint64_t file_size) {
 
 // One member's stored bytes, read from the package file in steps and inflated as they are read.
 // The file is read, not mapped: the pages the system caches for it do not count as the
-// process's own while the runtime holds the inflated weights.
+// process's own while the runtime holds the inflated weights. Inflating stops with an error once
+// the member's budget is spent, and the package learns that it was too large.
 class CMemberInflateBuf final : public std::streambuf {
 public:
-    CMemberInflateBuf(platform::CFileDescriptor file, const MODEL_PACKAGE_MEMBER& member)
-        : file_(std::move(file)), position_(member.offset), remaining_(member.size) {}
+    CMemberInflateBuf(platform::CFileDescriptor file, const CModelPackage& package, const MODEL_PACKAGE_MEMBER& member)
+        : file_(std::move(file)), package_(package), position_(member.offset), remaining_(member.size),
+          budget_(member.size, model_member_inflate_limits) {}
 
     // Reads the rest of the member; true when it ends as one complete raw deflate stream.
     bool read_to_end() {
         while (underflow() != traits_type::eof()) setg(eback(), egptr(), egptr());
         return status_ == inflate_stream_end;
     }
+
+    // The bytes inflated so far.
+    std::uint64_t inflated() const { return inflated_; }
 
 protected:
     int_type underflow() override {
@@ -106,6 +111,12 @@ protected:
             std::span<std::uint8_t> room(output_);
             status_ = inflater_.inflate_some(pending_, room);
             const std::size_t made = output_.size() - room.size();
+            if (made > 0 && !budget_.take(made)) {
+                package_.note_too_large();
+                status_ = inflate_too_long;
+                break;
+            }
+            inflated_ += made;
             if (made > 0) {
                 char* begin = reinterpret_cast<char*>(output_.data());
                 setg(begin, begin, begin + made);
@@ -134,8 +145,11 @@ private:
     }
 
     platform::CFileDescriptor file_;
+    const CModelPackage& package_;
     std::uint64_t position_;
     std::uint64_t remaining_;
+    CInflateBudget budget_;
+    std::uint64_t inflated_ = 0;
     std::vector<std::uint8_t> input_ = std::vector<std::uint8_t>(step);
     std::span<const std::uint8_t> pending_;
     std::vector<std::uint8_t> output_ = std::vector<std::uint8_t>(step);
@@ -150,7 +164,7 @@ std::unique_ptr<CMemberInflateBuf> open_member(const CModelPackage& package, con
     struct stat info {};
     if (!file.is_open() || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) return nullptr;
     if (!lies_inside(member, static_cast<std::uint64_t>(info.st_size))) return nullptr;
-    return std::make_unique<CMemberInflateBuf>(std::move(file), member);
+    return std::make_unique<CMemberInflateBuf>(std::move(file), package, member);
 }
 
 // An input stream that owns the buffer it reads from.
@@ -200,9 +214,15 @@ const MODEL_PACKAGE_MEMBER* CModelPackage::find_member(std::string_view name) co
 bool CModelPackage::read_member(std::string_view name, std::vector<std::uint8_t>& bytes) const {
     const MODEL_PACKAGE_MEMBER* member = find_member(name);
     if (!member) return false;
+    // Inflated once without keeping the bytes first, so that a member past its budget is refused
+    // before it costs the memory, and a sound one gets room for all of it at once.
+    const std::unique_ptr<CMemberInflateBuf> check = open_member(*this, *member);
+    if (!check || !check->read_to_end()) return false;
     const platform::CMappedFile file(file_path(path));
     if (!file.is_open() || !lies_inside(*member, file.size())) return false;
-    return inflate_raw_ok(bytes, file.data() + member->offset, static_cast<std::size_t>(member->size));
+    const auto size = static_cast<std::size_t>(check->inflated());
+    return inflate_raw(bytes, file.data() + member->offset, static_cast<std::size_t>(member->size), size, size) ==
+           inflate_ok;
 }
 
 std::string CModelPackage::write(const std::u16string& output, const std::vector<std::u16string>& inputs) {

@@ -4,8 +4,10 @@
 // version and the model's languages. Members are inflated one at a time when asked for, so a
 // model loads from memory and is never unpacked on disk.
 
+#include "base/inflate_budget.h"
 #include "mt/local/seq2seq/model_reader.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <istream>
@@ -18,6 +20,11 @@ namespace qelt::mt::local {
 inline constexpr std::uint16_t model_package_version = 0x0100;
 inline constexpr std::string_view not_model_file_text = "不正确的模型文件。";
 inline constexpr std::string_view unsupported_model_file_text = "未支持的模型文件。";
+inline constexpr std::string_view model_too_large_text = "模型文件已损坏，或解压后过大。";
+
+// What one member may inflate to. Weights barely shrink when packed and vocabularies to a third
+// or a fifth; a member crafted to unpack to gigabytes is refused before it costs the memory.
+inline constexpr INFLATE_LIMITS model_member_inflate_limits{100, std::uint64_t{16} << 20, std::uint64_t{64} << 30};
 
 struct MODEL_PACKAGE_MEMBER {
     std::string name;
@@ -35,8 +42,12 @@ public:
     // The first member of exactly this name, or null.
     const MODEL_PACKAGE_MEMBER* find_member(std::string_view name) const;
     // Inflates the first member of exactly this name into `bytes` (replaced); false when there is
-    // none, its range is not inside the file or it is not one complete raw deflate stream.
+    // none, its range is not inside the file, it is not one complete raw deflate stream or it
+    // inflates past its budget (model_member_inflate_limits).
     bool read_member(std::string_view name, std::vector<std::uint8_t>& bytes) const;
+    // A member was refused because it inflates past its budget.
+    bool too_large() const { return too_large_.load(); }
+    void note_too_large() const { too_large_ = true; }
     // Writes a package with this object's type, version and strings and one member per input
     // file, named after the file, through a temporary file beside the output. Empty on success,
     // else the error text.
@@ -49,6 +60,9 @@ public:
     std::string source_languages;
     std::string target_languages;
     std::vector<MODEL_PACKAGE_MEMBER> members;
+
+private:
+    mutable std::atomic<bool> too_large_{false};
 };
 
 // Null when the file begins with a package header of a supported version and engine kind, else

@@ -97,6 +97,10 @@ bool CBaseTranslate2Engine::load_from_package(std::unique_ptr<CModelPackage> pac
     }
 }
 
+bool CBaseTranslate2Engine::package_too_large() const {
+    return model_reader && model_reader->model_package().too_large();
+}
+
 std::unique_ptr<CTranslate2Engine> load_translate2_engine(const std::u16string& path, int& code) {
     auto package = std::make_unique<CModelPackage>();
     if (!package->open(path)) {
@@ -110,8 +114,15 @@ std::unique_ptr<CTranslate2Engine> load_translate2_engine(const std::u16string& 
     code = engine_not_usable;
     std::vector<TOKENIZER_MEMBER> tokenizers;
     std::unique_ptr<CBaseTranslate2Engine> engine = make_translate2_engine(package->type, tokenizers);
-    if (!engine || !load_tokenizers(*package, tokenizers)) return nullptr;
-    if (!engine->load_from_package(std::move(package), "auto")) return nullptr;
+    if (!engine) return nullptr;
+    if (!load_tokenizers(*package, tokenizers)) {
+        if (package->too_large()) code = engine_too_large;
+        return nullptr;
+    }
+    if (!engine->load_from_package(std::move(package), "auto")) {
+        if (engine->package_too_large()) code = engine_too_large;
+        return nullptr;
+    }
     code = engine_loaded;
     return engine;
 }

@@ -54,6 +54,8 @@ public:
     // Takes the package over first (it stays the engine's even when loading fails), then reads the
     // model through it. False when the model cannot be loaded.
     bool load_from_package(std::unique_ptr<CModelPackage> package, const char* device);
+    // A member of the package taken over was refused for inflating past its budget.
+    bool package_too_large() const;
     // The translation of a batch of one: empty without a result; throws when the result has no
     // hypothesis.
     std::string best_translation(const std::vector<seq2seq::TranslationResult>& results);
@@ -72,6 +74,7 @@ inline constexpr int engine_loaded = 0;
 inline constexpr int engine_not_package = -1;
 inline constexpr int engine_not_usable = -2;
 inline constexpr int engine_unknown_version = -3;
+inline constexpr int engine_too_large = -4;  // a member inflates past its budget
 
 // A complete engine for the package, or null with `code` saying why.
 std::unique_ptr<CTranslate2Engine> load_translate2_engine(const std::u16string& path, int& code);

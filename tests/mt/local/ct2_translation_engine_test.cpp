@@ -1,9 +1,11 @@
 #include "mt/local/ct2_translation_engine.h"
 
 #include "mt/local/fixture_packages.h"
+#include "mt/local/package_bytes.h"
 
 #include "base/settings_store.h"
 #include "mt/mt_engine_manager.h"
+#include "testing/stored_zip.h"
 #include "testing/temp_dir.h"
 #include "testing/test_home.h"
 
@@ -26,6 +28,7 @@ using qelt::testing::TempDir;
 constexpr const char* sentence = "the cat sat on the mat.";
 const std::string not_model(not_model_file_text);
 const std::string unsupported_file(unsupported_model_file_text);
+const std::string too_large(model_too_large_text);
 const std::string unsupported_direction(unsupported_direction_text);
 
 // What the reference runtime gave for the sentence with the engine's defaults, as text.
@@ -52,6 +55,10 @@ TEST_F(CT2TranslationEngineTest, WithoutAModelTheLastLoadTellsWhy) {
     const std::string newer = pack({"nmt-float32", 1, 0x0101});
     const std::string unknown_kind = pack({"nmt-float32", 9});
     const std::string good = pack({"nmt-float32", 1});
+    qelt::testing::PACKAGE_BYTES bomb;
+    bomb.add_member("sentencepiece.bpe.model", qelt::testing::deflated_repeat('\0', std::uint64_t{1} << 30));
+    qelt::testing::write_file_bytes(folder_ / "bomb.ctmd", bomb.build());
+    const std::string bomb_path = (folder_ / "bomb.ctmd").string();
     struct Case {
         const char* what;
         std::vector<std::string> paths;  // set in order
@@ -63,6 +70,7 @@ TEST_F(CT2TranslationEngineTest, WithoutAModelTheLastLoadTellsWhy) {
         {"a missing file", {(folder_ / "missing").string()}, not_model},
         {"a newer package version", {newer}, unsupported_file},
         {"an unknown engine kind", {unknown_kind}, unsupported_file},
+        {"a tokenizer that inflates to 1 GiB", {bomb_path}, too_large},
         {"a good model, then a bad file", {good, no_package}, not_model},
         {"a bad file, then a good model", {no_package, good}, std::nullopt},
     };

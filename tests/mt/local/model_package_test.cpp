@@ -3,6 +3,8 @@
 #include "mt/local/package_bytes.h"
 
 #include "base/compression.h"
+#include "testing/peak_memory.h"
+#include "testing/stored_zip.h"
 #include "testing/temp_dir.h"
 #include "textcore/utf8.h"
 
@@ -155,6 +157,42 @@ TEST_F(ModelPackageTest, AMemberIsReadableOnlyWhenItsRangeLiesInsideTheFile) {
         // The runtime sees an unreadable member as a missing file.
         CCT2ModelReader reader(std::move(package));
         EXPECT_EQ(reader.get_file("config.json", false) != nullptr, c.readable);
+    }
+}
+
+// Members crafted to inflate to far more than they hold are refused, read whole or served as a
+// stream, while they have cost little memory; the package remembers why. A small member may always
+// inflate to the floor of the budget.
+TEST_F(ModelPackageTest, MembersThatInflatePastTheirBudgetAreRefused) {
+    constexpr std::uint64_t floor = model_member_inflate_limits.floor;
+    struct Case {
+        const char* what;
+        std::uint64_t zeros;
+        bool readable;
+    };
+    const Case cases[] = {
+        {"exactly the floor", floor, true},
+        {"one byte past the floor", floor + 1, false},
+        {"4 GiB", std::uint64_t{4} << 30, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PACKAGE_BYTES bytes;
+        bytes.add_member("sentencepiece.bpe.model", qelt::testing::deflated_repeat('\0', c.zeros));
+        auto package = std::make_unique<CModelPackage>();
+        ASSERT_TRUE(package->open(file(bytes.build())));
+        {
+            const qelt::testing::CPeakMemory memory;
+            std::vector<std::uint8_t> member;
+            EXPECT_EQ(package->read_member("sentencepiece.bpe.model", member), c.readable);
+            EXPECT_EQ(member.size(), c.readable ? c.zeros : 0u);
+            EXPECT_LT(memory.growth(), floor + (std::uint64_t{34} << 20));
+        }
+        EXPECT_EQ(package->too_large(), !c.readable);
+        CCT2ModelReader reader(std::move(package));
+        const qelt::testing::CPeakMemory memory;
+        EXPECT_EQ(reader.get_file("sentencepiece.bpe.model", true) != nullptr, c.readable);
+        EXPECT_LT(memory.growth(), std::uint64_t{50} << 20);
     }
 }
 

@@ -4,6 +4,7 @@
 #include "mt/local/fixture_packages.h"
 #include "mt/local/package_bytes.h"
 
+#include "testing/stored_zip.h"
 #include "testing/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -66,6 +67,8 @@ TEST_F(Translate2EngineTest, BrokenMembersAndForeignFilesGiveNoEngine) {
     bad_tokenizer.add_member("sentencepiece.bpe.model", qelt::testing::deflated("not a tokenizer"));
     qelt::testing::PACKAGE_BYTES tokenizer_only;
     tokenizer_only.add_member("sentencepiece.bpe.model", qelt::testing::deflated(tokenizer));
+    qelt::testing::PACKAGE_BYTES tokenizer_bomb;
+    tokenizer_bomb.add_member("sentencepiece.bpe.model", qelt::testing::deflated_repeat('\0', std::uint64_t{4} << 30));
     struct Case {
         const char* what;
         std::string bytes;
@@ -78,6 +81,7 @@ TEST_F(Translate2EngineTest, BrokenMembersAndForeignFilesGiveNoEngine) {
         {"a tokenizer stored without compression", stored_plain.build(), engine_not_usable},
         {"a tokenizer that SentencePiece refuses", bad_tokenizer.build(), engine_not_usable},
         {"a tokenizer and no model", tokenizer_only.build(), engine_not_usable},
+        {"a tokenizer that inflates to 4 GiB", tokenizer_bomb.build(), engine_too_large},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
