@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 
 namespace qelt {
 namespace {
@@ -19,94 +20,96 @@ bool is_white_unit(char16_t unit) {
     return unit == u' ' || unit == u'\t' || unit == u'\n' || unit == u'\r';
 }
 
-// Separators of bilingual tables are a character or a few: a tab, " = ", " ||| ", a full-width
-// colon. Lines that share much more (identical lines, a common prefix) share text, not a separator.
-constexpr std::size_t kMaxSeparatorBytes = 6;
+// Separators of bilingual tables are one character (a tab, a bar, an equals sign, a full-width
+// colon) or one of the few longer ones people put between columns. Only these are counted, so the
+// guess takes one pass over the lines and a table of fixed size whatever they hold; text that many
+// lines share (a common beginning, a word every target starts with) is no separator.
+constexpr std::string_view kLongSeparators[] = {" = ", " - ", " -- ", " | ", " || ", " ||| ", " : ", " :: ", " => ",
+                                                " -> ", " / ", "||", "|||", "::", "=>", "->", "--", "\t\t"};
 constexpr std::size_t kMaxCountedLines = 1025;
+constexpr std::uint32_t kCodePoints = 0x110000;
 
-// For each byte string of one length n (packed big-endian into a number, so that numbers compare
-// like the strings), the number of counted lines that hold it; an open-addressing table, as a
-// pass takes hundreds of thousands of lookups.
-class CSubstringCounts {
+// The number of counted lines that hold one candidate; a line adds 1 however often it holds it.
+struct LINE_COUNT {
+    std::uint32_t lines = 0;
+    std::uint32_t last_line = 0;  // numbered from 1
+
+    void add(std::uint32_t line) {
+        if (last_line == line) return;
+        last_line = line;
+        ++lines;
+    }
+};
+
+// A character as UTF-8 writes it: one to four bytes, no longer form than needed, no surrogate.
+bool is_whole_character(const UTF8_SEQUENCE& sequence) {
+    static constexpr std::uint32_t kShortest[] = {0, 0, 0x80, 0x800, 0x10000};
+    return sequence.length >= 1 && sequence.length <= 4 && sequence.code >= kShortest[sequence.length] &&
+           sequence.code < kCodePoints && (sequence.code < 0xD800 || sequence.code > 0xDFFF);
+}
+
+// How many lines hold each candidate strictly inside (touching neither the first nor the last
+// byte): every character, and each of the longer separators.
+class CSeparatorCounts {
 public:
-    // Adds 1 for the line unless this line already counted the string.
-    void add(std::uint64_t key, std::size_t line) {
-        if (used_ * 2 >= slots_.size()) grow();
-        SLOT& slot = find(key);
-        if (slot.lines == 0) {
-            slot.key = key;
-            ++used_;
-        } else if (slot.last_line == line) {
-            return;
-        }
-        ++slot.lines;
-        slot.last_line = line;
+    CSeparatorCounts() : characters_(kCodePoints), long_starts_(1 << 16) {
+        for (std::string_view separator : kLongSeparators) long_starts_[pair_at(separator, 0)] = true;
     }
 
-    // The string held by the most lines, the first in byte order among equals; its count in `lines`.
-    std::uint64_t best(std::size_t& lines) const {
-        std::uint64_t key = 0;
-        lines = 0;
-        for (const SLOT& slot : slots_) {
-            if (slot.lines == 0) continue;
-            if (slot.lines > lines || (slot.lines == lines && slot.key < key)) {
-                key = slot.key;
-                lines = slot.lines;
-            }
+    void count_line(std::string_view line, std::uint32_t number) {
+        const std::size_t end = line.size() - 1;
+        for (std::size_t at = 1; at < end;) {
+            if (long_starts_[pair_at(line, at)]) count_long_separators(line.substr(at, end - at), number);
+            const UTF8_SEQUENCE sequence = decode_utf8_sequence(line.data() + at, end - at);
+            if (is_whole_character(sequence)) characters_[sequence.code].add(number);
+            at += sequence.length == 0 ? 1 : sequence.length;
         }
-        return key;
+    }
+
+    // The candidate held by the most lines; among equals the one of more characters, then the
+    // first in byte order. Its count in `lines`.
+    std::string best(std::size_t& lines) const {
+        std::string chosen;
+        std::size_t chosen_characters = 0;
+        lines = 0;
+        // Code point order is the byte order of their UTF-8 forms.
+        for (std::uint32_t code = 0; code < kCodePoints; ++code) {
+            if (characters_[code].lines <= lines) continue;
+            lines = characters_[code].lines;
+            chosen.clear();
+            append_utf8(chosen, code);
+            chosen_characters = 1;
+        }
+        for (std::size_t i = 0; i < std::size(kLongSeparators); ++i) {
+            const std::string_view separator = kLongSeparators[i];
+            const std::size_t count = long_[i].lines;
+            if (count == 0 || count < lines || (count == lines && (separator.size() < chosen_characters ||
+                                                     (separator.size() == chosen_characters && separator >= chosen))))
+                continue;
+            lines = count;
+            chosen = separator;
+            chosen_characters = separator.size();
+        }
+        return chosen;
     }
 
 private:
-    struct SLOT {
-        std::uint64_t key = 0;
-        std::size_t lines = 0;  // 0: free
-        std::size_t last_line = 0;
-    };
+    // The first two bytes of the text from `at`, as one number (a missing second byte as 0).
+    static std::size_t pair_at(std::string_view text, std::size_t at) {
+        const auto second = at + 1 < text.size() ? static_cast<unsigned char>(text[at + 1]) : 0u;
+        return std::size_t{static_cast<unsigned char>(text[at])} << 8 | second;
+    }
 
-    SLOT& find(std::uint64_t key) {
-        const std::size_t mask = slots_.size() - 1;
-        for (std::size_t i = (key * 0x9E3779B97F4A7C15u) >> 20 & mask;; i = (i + 1) & mask) {
-            if (slots_[i].lines == 0 || slots_[i].key == key) return slots_[i];
+    void count_long_separators(std::string_view rest, std::uint32_t number) {
+        for (std::size_t i = 0; i < std::size(kLongSeparators); ++i) {
+            if (rest.starts_with(kLongSeparators[i])) long_[i].add(number);
         }
     }
 
-    void grow() {
-        std::vector<SLOT> old(std::max<std::size_t>(1024, slots_.size() * 2));
-        old.swap(slots_);
-        for (const SLOT& slot : old) {
-            if (slot.lines != 0) find(slot.key) = slot;
-        }
-    }
-
-    std::vector<SLOT> slots_;
-    std::size_t used_ = 0;
+    std::vector<LINE_COUNT> characters_;
+    std::vector<bool> long_starts_;
+    LINE_COUNT long_[std::size(kLongSeparators)];
 };
-
-// Counts, for every byte string of length n that lies inside a line without touching its first
-// or last byte, the lines that hold it. Returns the number of lines counted.
-std::size_t count_inner_substrings(CSubstringCounts& counts, const std::vector<std::string_view>& lines,
-                                   std::size_t n) {
-    const std::uint64_t mask = n == 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * n)) - 1;
-    std::size_t counted = 0;
-    for (std::string_view line : lines) {
-        if (line.size() < n + 2) continue;
-        std::uint64_t window = 0;
-        for (std::size_t i = 1; i < n; ++i) window = window << 8 | static_cast<unsigned char>(line[i]);
-        for (std::size_t offset = 1; offset + n < line.size(); ++offset) {
-            window = (window << 8 | static_cast<unsigned char>(line[offset + n - 1])) & mask;
-            counts.add(window, counted);
-        }
-        if (++counted == kMaxCountedLines) break;
-    }
-    return counted;
-}
-
-std::string unpack_substring(std::uint64_t key, std::size_t n) {
-    std::string text(n, '\0');
-    for (std::size_t i = n; i-- > 0; key >>= 8) text[i] = static_cast<char>(key & 0xFF);
-    return text;
-}
 
 }  // namespace
 
@@ -133,12 +136,14 @@ std::string decode_text_bytes(std::string_view bytes) {
     }
 }
 
-bool read_text_file(std::string& out, const std::filesystem::path& path) {
-    const platform::CMappedFile file(path);
-    if (!file.is_open()) return false;
+std::string load_text_file(std::string& out, const std::filesystem::path& path) {
+    const platform::CMappedFile file(path, platform::FILE_HOLD::copied);
+    if (!file.is_open()) return file.error();
     out = decode_text_bytes(file.text());
-    return true;
+    return {};
 }
+
+bool read_text_file(std::string& out, const std::filesystem::path& path) { return load_text_file(out, path).empty(); }
 
 bool multibyte_to_utf8(std::string& out, std::string_view bytes, const char* charset) {
     return convert_to_utf8(out, bytes, charset, 1);
@@ -172,21 +177,18 @@ std::size_t utf8_length_of_utf32(std::u32string_view text) {
 
 bool guess_field_separator(std::string& separator, bool& last_occurrence,
                            const std::vector<std::string_view>& lines) {
-    bool chosen = false;
-    std::size_t best_count = 0;
-    for (std::size_t n = 1; n <= kMaxSeparatorBytes; ++n) {
-        CSubstringCounts counts;
-        const std::size_t counted = count_inner_substrings(counts, lines, n);
-        if (counted < 2) break;
-        std::size_t count = 0;
-        const std::uint64_t best = counts.best(count);
-        if (count <= counted / 2) break;
-        if (chosen && count < best_count) break;
-        separator = unpack_substring(best, n);
-        best_count = count;
-        chosen = true;
+    CSeparatorCounts counts;
+    std::uint32_t counted = 0;
+    for (std::string_view line : lines) {
+        if (line.size() < 3) continue;
+        counts.count_line(line, ++counted);
+        if (counted == kMaxCountedLines) break;
     }
-    if (!chosen) return false;
+    if (counted < 2) return false;
+    std::size_t count = 0;
+    std::string best = counts.best(count);
+    if (count <= counted / 2) return false;
+    separator = std::move(best);
     std::size_t missing = 0;
     const double first = separator_position_variance(lines, separator, false, missing);
     const double last = separator_position_variance(lines, separator, true, missing);

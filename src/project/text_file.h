@@ -18,7 +18,11 @@ inline constexpr const char* kAnsiCharset = "GB18030";
 // anything else is read in the legacy code page.
 std::string decode_text_bytes(std::string_view bytes);
 
-// Reads a whole text file into UTF-8; false only when the file cannot be opened and mapped.
+// Reads a whole text file into UTF-8. Empty on success, else why it could not be read (missing,
+// unreadable, a folder, empty, cut short while it was read). The bytes are copied, not mapped: a
+// file that another program cuts short meanwhile is a failure, never a crash.
+std::string load_text_file(std::string& out, const std::filesystem::path& path);
+// load_text_file reduced to whether it worked.
 bool read_text_file(std::string& out, const std::filesystem::path& path);
 
 // Converts text in the given character set to UTF-8; undecodable bytes become U+FFFD. False, with
@@ -35,9 +39,10 @@ std::u16string_view trim_spaces_w(std::u16string_view text);
 // Number of UTF-8 bytes the code points take in the historical 1- to 6-byte forms.
 std::size_t utf8_length_of_utf32(std::u32string_view text);
 
-// Guesses the byte string (at most six bytes) that separates the two columns of the lines;
-// last_occurrence tells whether lines are better split at its last occurrence than at its first.
-// False when no candidate occurs in more than half of the lines.
+// Guesses what separates the two columns of the lines: one whole character, or one of a few
+// longer separators (" = ", " ||| ", ...); last_occurrence tells whether lines are better split at
+// its last occurrence than at its first. False when no candidate occurs in more than half of the
+// lines. Linear in the first 1025 lines of three bytes or more, which are the ones counted.
 bool guess_field_separator(std::string& separator, bool& last_occurrence,
                            const std::vector<std::string_view>& lines);
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "testing/peak_memory.h"
 #include "testing/temp_dir.h"
 
 namespace qelt {
@@ -149,9 +150,9 @@ TEST(GuessFieldSeparator, CountsAtMostTheFirst1025Lines) {
     EXPECT_NE(separator, ",");
 }
 
-// Lines that share long text (here all of it) share no separator that long: the guess stays at a
-// few bytes, and each pass counts a line's strings in one sweep instead of sorting them.
-TEST(GuessFieldSeparator, NeverLongerThanSixBytes) {
+// Lines that share long text (here all of it, or a long beginning) share no separator that long:
+// the guess is one character or one of the usual longer separators.
+TEST(GuessFieldSeparator, OnlyCharactersAndTheUsualLongerSeparatorsAreCandidates) {
     std::string line;
     for (int i = 0; line.size() < 400; ++i) line += "word" + std::to_string(i) + " ";
     const std::vector<std::string_view> identical(1100, line);
@@ -163,10 +164,13 @@ TEST(GuessFieldSeparator, NeverLongerThanSixBytes) {
         std::string separator;
     };
     const Case cases[] = {
-        {"identical lines of 400 bytes", identical, " word1"},
-        {"lines with a long shared beginning", shared_prefix, " begin"},
+        {"identical lines of 400 bytes", identical, " "},
+        {"lines with a long shared beginning", shared_prefix, " "},
         {"five-byte separator", {"a ||| b", "cc ||| dd", "e ||| fff"}, " ||| "},
         {"full-width colon", {"甲：乙", "丙丁：戊", "己：庚辛"}, "："},
+        {"arrow", {"cat => 猫", "dog => 狗", "bird => 鸟"}, " => "},
+        {"a longer separator held by fewer lines than its character",
+         {"a = b", "c = d", "e=f", "g=h"}, "="},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -175,6 +179,56 @@ TEST(GuessFieldSeparator, NeverLongerThanSixBytes) {
         ASSERT_TRUE(guess_field_separator(separator, last, c.lines));
         EXPECT_EQ(separator, c.separator);
     }
+}
+
+// Lines of megabytes, and columns that share their first characters: the guess stays linear with
+// a table of fixed size, proposes whole characters only, and finds the tab.
+TEST(GuessFieldSeparator, LongLinesAndSharedBeginningsStillGiveTheTab) {
+    std::uint64_t state = 12345;
+    const auto random_letters = [&state](std::size_t count) {
+        std::string text(count, ' ');
+        for (char& c : text) {
+            state = state * 6364136223846793005u + 1442695040888963407u;
+            const auto pick = static_cast<unsigned>(state >> 33) % 52;
+            c = static_cast<char>(pick < 26 ? 'a' + pick : 'A' + pick - 26);
+        }
+        return text;
+    };
+    std::vector<std::string> long_lines;
+    for (int i = 0; i < 4; ++i) long_lines.push_back(random_letters(2500000) + "\t" + random_letters(2500000));
+    std::vector<std::string> glossary;
+    for (int i = 0; i < 2000; ++i)
+        glossary.push_back("term" + std::to_string(i) + "\t翻译" + (i % 2 ? "甲" : "乙") + std::to_string(i));
+    struct Case {
+        const char* name;
+        const std::vector<std::string>& lines;
+    };
+    const Case cases[] = {
+        {"four random lines of 5 MB", long_lines},
+        {"targets that all begin with the same word", glossary},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<std::string_view> lines(c.lines.begin(), c.lines.end());
+        const testing::CPeakMemory memory;
+        std::string separator;
+        bool last = true;
+        ASSERT_TRUE(guess_field_separator(separator, last, lines));
+        EXPECT_EQ(separator, "\t");
+        EXPECT_FALSE(last);
+        EXPECT_LT(memory.growth(), std::uint64_t{32} << 20);
+    }
+}
+
+// Bytes that make no whole character are never proposed, alone or as part of a separator.
+TEST(GuessFieldSeparator, ProposesWholeCharactersOnly) {
+    const std::vector<std::string_view> lines = {"a\xE7\xBF\xBB\x80" "b", "c\xE7\xBF\xBB\x80" "d",
+                                                 "e\xFF\x80" "f"};
+    std::string separator;
+    bool last = false;
+    ASSERT_TRUE(guess_field_separator(separator, last, lines));
+    EXPECT_EQ(separator, "\xE7\xBF\xBB");
+    EXPECT_FALSE(guess_field_separator(separator, last, {"a\x80\x80" "b", "c\x80\x80" "d", "e\xFF\xFE" "f"}));
 }
 
 TEST(SeparatorPositionVariance, CountsMissingLinesAndMeasuresSpread) {
