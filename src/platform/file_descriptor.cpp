@@ -104,19 +104,30 @@ constexpr std::string_view temporary_marker = ".qelt-save-";
 constexpr std::size_t temporary_suffix_length = 6;
 constexpr int max_link_depth = 40;
 
-// The file that saving `file` must replace: a symbolic link is followed to the file it names
-// (which may not exist yet), so the link stays and its target gets the bytes.
-std::filesystem::path resolve_links(std::filesystem::path file) {
+// Whether saving may follow the link: only one the user or the system made. Anyone who may write
+// in a shared folder can leave a link there under the name of the file being saved, pointing at a
+// file of the user's; following it would replace that file. The system does not stop this (the
+// protection of links in sticky folders covers opening through them, not reading them).
+bool is_trusted_link(const struct stat& link) { return link.st_uid == ::geteuid() || link.st_uid == 0; }
+
+// The file that saving `file` must replace, in `resolved`: a symbolic link is followed to the file
+// it names (which may not exist yet), so the link stays and its target gets the bytes. A link
+// another user made is refused with a message that names it.
+std::string resolve_links(std::filesystem::path file, std::filesystem::path& resolved) {
     for (int depth = 0; depth < max_link_depth; ++depth) {
+        struct stat link {};
+        if (::lstat(file.c_str(), &link) != 0 || !S_ISLNK(link.st_mode))
+            break;
+        if (!is_trusted_link(link))
+            return describe_failure("拒绝通过其他用户创建的符号链接保存", file, 0);
         std::error_code error;
-        if (!std::filesystem::is_symlink(std::filesystem::symlink_status(file, error)))
-            return file;
         const std::filesystem::path target = std::filesystem::read_symlink(file, error);
         if (error)
-            return file;
+            break;
         file = target.is_absolute() ? target : file.parent_path() / target;
     }
-    return file;
+    resolved = std::move(file);
+    return {};
 }
 
 std::string random_suffix() {
@@ -196,11 +207,17 @@ std::string create_temporary(const std::filesystem::path& file, mode_t new_file_
 
 std::string write_file_atomically(const std::filesystem::path& requested, std::string_view bytes,
                                   mode_t new_file_mode, bool* created) {
-    const std::filesystem::path file = resolve_links(requested);
+    std::filesystem::path file;
+    std::string error = resolve_links(requested, file);
+    if (!error.empty()) {
+        if (created)
+            *created = false;
+        return error;
+    }
     remove_abandoned_temporaries(file);
     std::string temporary;
     CFileDescriptor fd;
-    std::string error = create_temporary(file, new_file_mode, temporary, fd);
+    error = create_temporary(file, new_file_mode, temporary, fd);
     if (created)
         *created = error.empty();
     if (!error.empty())

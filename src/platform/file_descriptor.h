@@ -40,7 +40,8 @@ std::string read_all(int fd, const std::filesystem::path& file, std::string& out
 // Replaces the file with the bytes, or leaves the old file as it was: the bytes go to a temporary
 // file in the same folder, are flushed to disk and renamed over the file. The new file keeps the
 // old one's mode (a new file follows the umask); a symbolic link is written through, to the file
-// it names. A temporary file that an earlier save of the same file left behind is removed first.
+// it names, when the user or the system made it: a link of another user is refused (it may have
+// been left in a shared folder to make the save overwrite a file of the user's). A temporary file that an earlier save of the same file left behind is removed first.
 // `new_file_mode` is the mode a new file asks for, before the umask (0600 for private files).
 // When given, `created` tells a failure to create the temporary file from a later one.
 std::string write_file_atomically(const std::filesystem::path& file, std::string_view bytes,

@@ -10,7 +10,9 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include "platform/child_process.h"
 #include "testing/temp_dir.h"
 
 namespace qelt::platform {
@@ -118,6 +120,53 @@ TEST(WriteFileAtomically, WritesThroughASymbolicLinkToTheFileItNames) {
     ASSERT_EQ(write_file_atomically(folder / "second", "twice"), "");
     EXPECT_EQ(testing::read_file_bytes(folder / "real" / "file"), "twice");
     EXPECT_TRUE(std::filesystem::is_symlink(folder / "second"));
+}
+
+// In a folder everyone may write to (sticky, as /tmp is), another user leaves a link under the
+// name of the file being saved, pointing at a private file of the user's. Saving must not replace
+// that file, also not through a link of the user's that leads to the planted one; links the user
+// made are still followed. Root follows any link, so the other user is a child that gave up root.
+TEST(WriteFileAtomically, RefusesALinkAnotherUserPlanted) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can make a link as another user";
+    testing::TempDir folder;
+    std::filesystem::permissions(folder.path(), std::filesystem::perms(0755));
+    const auto shared = folder / "shared";
+    std::filesystem::create_directory(shared);
+    std::filesystem::permissions(shared, std::filesystem::perms(01777));
+    std::filesystem::create_directory(folder / "private");
+    const auto secret = folder / "private" / "secret.txt";
+    const auto planted = shared / "report.qpr";
+    const int made = run_child([&] {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            return 2;
+        return ::symlink(secret.c_str(), planted.c_str()) == 0 ? 0 : 1;
+    });
+    ASSERT_EQ(made, 0);
+    std::filesystem::create_symlink(planted, shared / "through.qpr");
+    std::filesystem::create_symlink(secret, shared / "own.qpr");
+    const std::string refused = "拒绝通过其他用户创建的符号链接保存“" + planted.string() + "”";
+    struct Case {
+        const char* name;
+        std::filesystem::path saved;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"the planted link", planted, refused},
+        {"a link of the user's to the planted one", shared / "through.qpr", refused},
+        {"a link of the user's", shared / "own.qpr", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::write_file_bytes(secret, "private");
+        std::filesystem::permissions(secret, std::filesystem::perms(0600));
+        bool created = true;
+        EXPECT_EQ(write_file_atomically(c.saved, "project", 0666, &created), c.error);
+        EXPECT_EQ(created, c.error.empty());
+        EXPECT_EQ(testing::read_file_bytes(secret), c.error.empty() ? "project" : "private");
+        EXPECT_TRUE(std::filesystem::is_symlink(c.saved));
+        EXPECT_EQ(mode_of(secret), std::filesystem::perms(0600));
+    }
 }
 
 // A save killed before its rename leaves its temporary file; the next save of that file removes
