@@ -154,12 +154,15 @@ public:
     // built from the key's script in the sandboxed runtime with the key's text parameters; null
     // when there is no script or it does not run.
     std::unique_ptr<CTranslationEngine> create_online_engine(std::string_view key);
-    // Ends every worker and waits for it, one inside a slow script call included.
+    // Ends every worker and waits for it: a script busy in its call is stopped at once, one waiting
+    // in an HTTP call ends when that call's time limit passes.
     void stop_workers();
 
 private:
     void run_worker(MT_ENGINE_SLOT& slot);
     void build_engine(MT_ENGINE_SLOT& slot);
+    // An online engine whose script stop_workers can stop.
+    std::unique_ptr<COnlineTranslationEngine> create_interruptible_engine(std::string_view script);
     bool fetch_engine_script(std::string_view key, std::string& script, std::string& error);
     // Called with the lock held; releases it while the engine takes the parameters.
     void pass_settings(MT_ENGINE_SLOT& slot, std::unique_lock<std::recursive_mutex>& lock, TICK& interval);
@@ -179,6 +182,9 @@ private:
     mutable std::recursive_mutex lock_;
     std::condition_variable_any changed_;
     bool stopping_ = false;
+    // Raised by stop_workers: every online engine's script reads it. Declared before the slots,
+    // so that it outlives their engines.
+    std::atomic<bool> interrupt_scripts_ = false;
     std::unique_ptr<CScriptState> choice_state_;
     std::map<std::string, std::unique_ptr<MT_ENGINE_SLOT>, std::less<>> slots_;
     std::map<std::uint32_t, MT_RESULT_CALLBACK> callbacks_;

@@ -146,7 +146,7 @@ void CMTEngineManager::build_engine(MT_ENGINE_SLOT& slot) {
     } else {
         std::string script;
         if (fetch_engine_script(slot.key, script, error)) {
-            engine = COnlineTranslationEngine::create(script, sources_.engine_limits);
+            engine = create_interruptible_engine(script);
             if (!engine) error = std::string(internal_error_text);
         }
     }
@@ -243,9 +243,15 @@ std::unique_ptr<CTranslationEngine> CMTEngineManager::create_online_engine(std::
     std::string script;
     std::string error;
     if (!fetch_engine_script(key, script, error)) return nullptr;
-    std::unique_ptr<CTranslationEngine> engine = COnlineTranslationEngine::create(script, sources_.engine_limits);
+    std::unique_ptr<CTranslationEngine> engine = create_interruptible_engine(script);
     if (!engine) return nullptr;
     if (const auto settings = find_engine_settings(key)) apply_parameters(*engine, settings->params);
+    return engine;
+}
+
+std::unique_ptr<COnlineTranslationEngine> CMTEngineManager::create_interruptible_engine(std::string_view script) {
+    auto engine = COnlineTranslationEngine::create(script, sources_.engine_limits);
+    if (engine) engine->set_interrupt(&interrupt_scripts_);
     return engine;
 }
 
@@ -254,12 +260,14 @@ void CMTEngineManager::stop_workers() {
     {
         const std::lock_guard guard(lock_);
         stopping_ = true;
+        interrupt_scripts_ = true;
         for (auto& [key, slot] : slots_)
             if (slot->worker.joinable()) workers.push_back(std::move(slot->worker));
     }
     changed_.notify_all();
-    // A worker inside a script's HTTP call ends when the call's deadline passes; its slot and
-    // engine must outlive it, so the wait has no limit of its own.
+    // A busy script fails at its next look at its limits; one inside an HTTP call ends when the
+    // call's time limit passes. Its slot and engine must outlive it, so the wait has no limit of
+    // its own.
     for (std::thread& worker : workers) worker.join();
 }
 

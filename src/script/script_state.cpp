@@ -1,5 +1,7 @@
 #include "script/script_state.h"
 
+#include "script/script_patterns.h"
+
 #include <lua5.4/lua.hpp>
 
 #include <cstdlib>
@@ -69,6 +71,7 @@ int open_sandbox(lua_State* L) {
     lua_setfield(L, globals, "setmetatable");
     lua_getfield(L, globals, LUA_STRLIBNAME);
     remove_field(L, lua_gettop(L), "dump");
+    install_bounded_patterns(L, lua_gettop(L));
     lua_pop(L, 1);
 
     // debug holds traceback and nothing else: the rest reaches the registry, other functions'
@@ -318,7 +321,15 @@ void* CScriptState::allocate(void* context, void* block, std::size_t old_size, s
 }
 
 void CScriptState::count_hook(lua_State* L, lua_Debug*) {
-    if (!of(L).over_limit()) return;
+    if (!of(L).over_limit(hook_interval)) return;
+    fail_over_limit(L);
+}
+
+void CScriptState::charge_library_work(lua_State* L, std::uint64_t steps) {
+    if (of(L).over_limit(steps)) fail_over_limit(L);
+}
+
+void CScriptState::fail_over_limit(lua_State* L) {
     // From now on every instruction fails, so a script that catches the error with pcall and
     // carries on meets it again at once, wherever it runs.
     lua_sethook(L, &CScriptState::count_hook, LUA_MASKCOUNT, 1);
@@ -332,9 +343,10 @@ void CScriptState::arm() {
     started_ = tick_source().now();
 }
 
-bool CScriptState::over_limit() {
-    instructions_ += hook_interval;
+bool CScriptState::over_limit(std::uint64_t instructions) {
+    instructions_ += instructions;
     if (instructions_ > limits_.instructions) return true;
+    if (interrupt_ != nullptr && interrupt_->load()) return true;
     const TICK spent = ticks_between(started_, tick_source().now());
     return spent > paused_ && spent - paused_ > limits_.milliseconds;
 }

@@ -12,6 +12,7 @@
 
 #include "base/tick_source.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -82,6 +83,14 @@ public:
 
     // The state of the running call, for the API functions.
     static CScriptState& of(lua_State* L);
+    // Charges work done inside a library function (pattern matching) to the running call, as so
+    // many instructions; raises the limit error when the call's budget or time is spent.
+    static void charge_library_work(lua_State* L, std::uint64_t steps);
+
+    // While the flag is set, every call of this state fails at its next look at its limits, as if
+    // its time were up: how an owner that is shutting down stops a busy script. The flag must
+    // outlive the state or be unset first.
+    void set_interrupt(const std::atomic<bool>* flag) { interrupt_ = flag; }
     lua_State* native() const { return state_; }
 
     // While one lives, the call's clock stands still: the HTTP functions block on the network,
@@ -107,8 +116,9 @@ private:
     explicit CScriptState(const SCRIPT_LIMITS& limits);
     static void* allocate(void* context, void* block, std::size_t old_size, std::size_t new_size) noexcept;
     static void count_hook(lua_State* L, lua_Debug* debug);
+    static void fail_over_limit(lua_State* L);
     void arm();
-    bool over_limit();
+    bool over_limit(std::uint64_t instructions);
 
     SCRIPT_LIMITS limits_;
     ALLOCATOR allocator_;
@@ -116,6 +126,7 @@ private:
     std::uint64_t instructions_ = 0;
     TICK started_ = 0;
     TICK paused_ = 0;
+    const std::atomic<bool>* interrupt_ = nullptr;
 };
 
 // Pushes a text inside a protected call from a frame that holds C++ objects: false with the

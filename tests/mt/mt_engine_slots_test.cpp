@@ -80,7 +80,8 @@ protected:
     }
 
     CMTEngineManager& start(std::string_view params = R"({"path": "/models/a"})",
-                            std::function<std::string(std::string_view, std::string&)> fetch = {}) {
+                            std::function<std::string(std::string_view, std::string&)> fetch = {},
+                            const SCRIPT_LIMITS& engine_limits = testing::small_limits()) {
         MT_ENGINE_SOURCES sources;
         sources.make_local_engine = [this] {
             auto engine = std::make_unique<CTestTranslationEngine>();
@@ -90,7 +91,7 @@ protected:
             return engine;
         };
         sources.fetch_engine_script = std::move(fetch);
-        sources.engine_limits = testing::small_limits();
+        sources.engine_limits = engine_limits;
         manager_ = std::make_unique<CMTEngineManager>(settings_, nullptr, std::move(sources));
         manager_->load_engine_list(local_choice(params));
         callback_ = manager_->register_callback(results_.callback());
@@ -365,6 +366,27 @@ TEST_F(MtEngineSlotsTest, ShutdownEndsAWorkerInsideASlowScriptCall) {
     ASSERT_TRUE(service.wait_for_lines("recv", 1, 5s));
     manager_.reset();  // returns once the worker has ended
     script::set_script_http_options({5000ms, {}, {}});
+}
+
+// Scripts busy for good when the program closes: in a loop, or in a match that backtracks for
+// hours, with neither instructions nor time running out (the clock stands still). Closing stops
+// them at once. The script tells the service when it has begun.
+TEST_F(MtEngineSlotsTest, ShutdownStopsABusyScript) {
+    for (const char* busy : {"while true do end", "while true do string.find(string.rep('a', 300000), '.-b') end"}) {
+        SCOPED_TRACE(busy);
+        qelt::testing::CPeerProcess service("qelt_online_service_peer",
+                                            {"--case", "/begun=HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok"}, 2);
+        const std::string url = "127.0.0.1:" + std::to_string(service.port(0)) + "/begun";
+        start(R"({"path": "/m"})",
+              [&](std::string_view, std::string& script) {
+                  script = "function translate(t) http_get('" + url + "') " + busy + " end";
+                  return std::string();
+              },
+              {16u << 20, UINT64_MAX, 10'000});
+        post("a", "remote");
+        ASSERT_TRUE(service.wait_for_lines("recv", 1, 5s));
+        manager_.reset();  // returns once the worker has ended
+    }
 }
 
 TEST(OnlineEngineBatchTest, BatchOptionsComeFromTheFixtureScript) {

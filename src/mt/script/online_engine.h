@@ -37,6 +37,8 @@ public:
                              const char* source, const char* target) override;
     MT_ERROR batch_translate(std::vector<std::string>& results, const std::vector<std::string>& texts,
                              LANGUAGE_ID source, LANGUAGE_ID target) override;
+    // Calls of the script fail while the flag is set (see CScriptState::set_interrupt).
+    void set_interrupt(const std::atomic<bool>* flag) { state_->set_interrupt(flag); }
 
 private:
     explicit COnlineTranslationEngine(std::unique_ptr<CScriptState> state);
