@@ -14,11 +14,13 @@ std::string_view as_text(const std::vector<std::uint8_t>& bytes) {
     return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
-// Parses a part's bytes; a part that is not well-formed marks the package damaged.
+// Parses a part's bytes within the archive's tree budget; a part that is not well-formed marks the
+// package damaged, one whose tree would pass the budget too large.
 bool parse_part(CXmlDocument& document, const std::vector<std::uint8_t>& bytes, const CZipArchive& archive,
                 std::string_view part_name, bool keep_spaces = false) {
-    if (document.parse(as_text(bytes), keep_spaces)) return true;
-    archive.mark_damaged(part_name);
+    if (document.parse(as_text(bytes), keep_spaces, &archive.tree_budget())) return true;
+    if (document.tree_too_large()) archive.mark_too_large(part_name);
+    else archive.mark_damaged(part_name);
     return false;
 }
 

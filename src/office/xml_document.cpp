@@ -596,19 +596,57 @@ bool read_xml_node(XML_NODE& node, std::string_view bytes, std::size_t& position
     return read_node_into(node, bytes, position, preserve, nullptr);
 }
 
+// The blocks of a document's arena, from the large-block resource; while a part is parsed with a
+// budget, each block is drawn from it, and one that does not fit ends the parse.
+class CBudgetedBlocks final : public std::pmr::memory_resource {
+public:
+    CInflateBudget* budget = nullptr;
+    bool overrun = false;
+
+private:
+    void* do_allocate(std::size_t bytes, std::size_t alignment) override {
+        if (budget != nullptr && !budget->take(bytes)) {
+            overrun = true;
+            throw std::bad_alloc();
+        }
+        return large_block_resource()->allocate(bytes, alignment);
+    }
+
+    void do_deallocate(void* block, std::size_t bytes, std::size_t alignment) override {
+        large_block_resource()->deallocate(block, bytes, alignment);
+    }
+
+    bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override { return this == &other; }
+};
+
 CXmlDocument::CXmlDocument()
-    : arena_(std::make_unique<std::pmr::monotonic_buffer_resource>(large_block_resource())) {}
+    : blocks_(std::make_unique<CBudgetedBlocks>()),
+      arena_(std::make_unique<std::pmr::monotonic_buffer_resource>(blocks_.get())) {}
 
 CXmlDocument::CXmlDocument(CXmlDocument&&) noexcept = default;
 CXmlDocument::~CXmlDocument() = default;
 
-bool CXmlDocument::parse(std::string_view bytes, bool keep_spaces) {
+bool CXmlDocument::parse(std::string_view bytes, bool keep_spaces, CInflateBudget* tree_budget) {
     // A damaged byte almost always breaks the UTF-8 around it.
     if (!is_valid_utf8(bytes)) return false;
     const std::size_t start = bytes.starts_with(kBom) ? kBom.size() : 0;
-    CXmlParser parser(bytes, start, arena_.get(), true);
-    return parser.read_node(root_, keep_spaces, 0) && root_.is_element() && parser.read_document_end();
+    blocks_->budget = tree_budget;
+    blocks_->overrun = false;
+    bool parsed = false;
+    try {
+        CXmlParser parser(bytes, start, arena_.get(), true);
+        parsed = parser.read_node(root_, keep_spaces, 0) && root_.is_element() && parser.read_document_end();
+    } catch (const std::bad_alloc&) {
+        blocks_->budget = nullptr;
+        if (!blocks_->overrun) throw;
+        return false;
+    }
+    // Texts that readers and writers put into the tree later are theirs to bound.
+    blocks_->budget = nullptr;
+    return parsed;
 }
+
+bool CXmlDocument::tree_too_large() const { return blocks_->overrun; }
 
 const char* CXmlDocument::store_text(const char* old, std::string_view text) {
     std::string* stored = nullptr;

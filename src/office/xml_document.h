@@ -4,6 +4,8 @@
 // unchanged for as long as the tree is used. Nothing is decoded while parsing; readers decode
 // a view when they need it (`decode_xml_string`).
 
+#include "base/inflate_budget.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -205,6 +207,8 @@ bool read_xml_node(XML_NODE& node, std::string_view bytes, std::size_t& position
 
 // A parsed XML part: the root node, the arena its nodes live in, and the texts that readers and
 // writers put into the tree in place of the parsed bytes. The parsed bytes belong to the owner.
+class CBudgetedBlocks;
+
 class CXmlDocument {
 public:
     CXmlDocument();
@@ -223,8 +227,11 @@ public:
     // processing instructions after the root element. Control bytes, a '<' in a value and an
     // attribute given twice pass, as in read_xml_node (the writer mends the first two, readers
     // choose among the third), and namespace prefixes are not checked. The tree must not be used
-    // after a failure.
-    bool parse(std::string_view bytes, bool keep_spaces = false);
+    // after a failure. With `tree_budget`, the memory the tree takes is drawn from it, and a part
+    // whose tree would pass it is refused (tree_too_large()).
+    bool parse(std::string_view bytes, bool keep_spaces = false, CInflateBudget* tree_budget = nullptr);
+    // The last parse was refused because its tree would pass the budget.
+    bool tree_too_large() const;
 
     XML_NODE& root() { return root_; }
     const XML_NODE& root() const { return root_; }
@@ -234,7 +241,9 @@ public:
     const char* store_text(const char* old, std::string_view text);
 
 private:
-    // Declared first, so that it is destroyed after the nodes that live in it.
+    // Where the arena takes its blocks from; declared first, so that it outlives the arena.
+    std::unique_ptr<CBudgetedBlocks> blocks_;
+    // Declared before the nodes, so that it is destroyed after the nodes that live in it.
     std::unique_ptr<std::pmr::monotonic_buffer_resource> arena_;
     std::list<std::string> stored_texts_;
     std::unordered_map<const char*, std::string*> stored_by_address_;

@@ -1,10 +1,13 @@
 #include "office/ooxml_package.h"
 
+#include "testing/peak_memory.h"
+#include "testing/stored_zip.h"
 #include "testing/temp_dir.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -168,6 +171,62 @@ TEST_F(PackageTest, PartsThatDoNotLoadAsThemes) {
     EXPECT_FALSE(broken.load(package_.archive, "broken.xml"));
     COoxmlPart missing;
     EXPECT_FALSE(missing.load(package_.archive, "missing.xml"));
+}
+
+// Raw deflate of the head, `count` copies of the pattern and the tail, made a megabyte at a time.
+std::string deflated_pattern(std::string_view head, std::string_view pattern, std::size_t count, std::string_view tail) {
+    z_stream stream{};
+    deflateInit2(&stream, 1, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+    std::string out;
+    std::string room(1 << 16, '\0');
+    const auto feed = [&](std::string_view bytes, int flush) {
+        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+        stream.avail_in = static_cast<uInt>(bytes.size());
+        do {
+            stream.next_out = reinterpret_cast<Bytef*>(room.data());
+            stream.avail_out = static_cast<uInt>(room.size());
+            deflate(&stream, flush);
+            out.append(room.data(), room.size() - stream.avail_out);
+        } while (stream.avail_out == 0);
+    };
+    feed(head, Z_NO_FLUSH);
+    std::string chunk;
+    for (std::size_t i = 0; i < (1 << 20) / pattern.size(); ++i) chunk += pattern;
+    const std::size_t per_chunk = chunk.size() / pattern.size();
+    for (std::size_t left = count; left > 0;) {
+        const std::size_t copies = std::min(left, per_chunk);
+        feed(std::string_view(chunk).substr(0, copies * pattern.size()), Z_NO_FLUSH);
+        left -= copies;
+    }
+    feed(tail, Z_FINISH);
+    deflateEnd(&stream);
+    return out;
+}
+
+// A part whose bytes fit the package's budget but whose tree would take gigabytes (80 MB of empty
+// elements): reading it stops when the trees of the package pass their budget, and the package is
+// refused as too large rather than damaged. A part of ordinary size beside it still reads.
+TEST(PackageTreeBudget, APartWhoseTreeWouldTakeGigabytesIsRefused) {
+    std::string noise(1 << 20, '\0');
+    for (std::size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<char>((i * 2654435761u) >> 13);
+    constexpr std::size_t elements = 20'000'000;
+    const testing::ZIP_TEST_ENTRY bomb{"word/document.xml", deflated_pattern("<r>", "<x/>", elements, "</r>"), 8, 0,
+                                       static_cast<std::uint32_t>(7 + 4 * elements)};
+    const std::string small_part = "<r><x/><x/></r>";
+    const std::string bytes = testing::make_zip({{"media/picture.bin", noise, 0, 0, static_cast<std::uint32_t>(noise.size())},
+                                                 {"word/styles.xml", small_part, 0, 0, static_cast<std::uint32_t>(small_part.size())},
+                                                 bomb});
+    COoxmlPackage package;
+    open_ooxml_package(package, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+    ASSERT_EQ(package.archive.entries().size(), 3u);
+    OOXML_PART_HEAD styles;
+    EXPECT_TRUE(read_part(styles, package.archive, "word/styles.xml"));
+    const testing::CPeakMemory memory;
+    OOXML_PART_HEAD document;
+    EXPECT_FALSE(read_part(document, package.archive, "word/document.xml"));
+    EXPECT_EQ(package.archive.fault(), ZIP_FAULT::too_large);
+    EXPECT_EQ(package_refusal(package, false), kPackageTooLarge);
+    EXPECT_LT(memory.growth(), (std::uint64_t{80} << 20) + zip_tree_limits.floor + (std::uint64_t{64} << 20));
 }
 
 TEST(ResolvePartPath, LeadingParentStepsOnly) {

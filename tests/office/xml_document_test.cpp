@@ -220,6 +220,41 @@ TEST(CXmlDocument, CopiedNodeOutlivesItsDocument) {
 
 // Children added to a parsed tree are the tree's own and are freed with it, beside those in the
 // arena; an attribute added to a parsed element leaves the arena's array as it was.
+// A part of empty elements takes tens of times its bytes as nodes: with a budget, a tree that would
+// pass it is refused while it has taken no more than the budget; one that fits parses as before.
+TEST(CXmlDocument, ATreeThatWouldPassItsBudgetIsRefused) {
+    std::string part = "<r>";
+    for (int i = 0; i < 100000; ++i) part += "<x/>";
+    part += "</r>";
+    struct Case {
+        const char* name;
+        std::uint64_t budget;
+        bool parses;
+    };
+    const Case cases[] = {
+        {"a budget of 1 MB", 1 << 20, false},
+        {"a budget of 64 MB", 64 << 20, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CInflateBudget budget(0, {0, c.budget, c.budget});
+        CXmlDocument document;
+        EXPECT_EQ(document.parse(part, false, &budget), c.parses);
+        EXPECT_EQ(document.tree_too_large(), !c.parses);
+        EXPECT_EQ(budget.overrun(), !c.parses);
+        if (c.parses) {
+            EXPECT_EQ(document.root().children.size(), 100000u);
+        }
+    }
+    // Without a budget nothing is counted, and a malformed part is no tree too large.
+    CXmlDocument unbounded;
+    EXPECT_TRUE(unbounded.parse(part));
+    CInflateBudget budget(0, {0, 1 << 20, 1 << 20});
+    CXmlDocument malformed;
+    EXPECT_FALSE(malformed.parse("<a><b></a>", false, &budget));
+    EXPECT_FALSE(malformed.tree_too_large());
+}
+
 TEST(CXmlDocument, ParsedTreeTakesNewChildrenAndAttributes) {
     const std::string bytes = "<r><a x='1'/><c/></r>";
     CXmlDocument document;
