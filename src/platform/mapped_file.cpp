@@ -49,8 +49,9 @@ std::string describe_kind_failure(const std::filesystem::path& file, const struc
     return describe_failure("文件为空：", file, 0);
 }
 
-// Reads the whole file into fresh private pages; a file that shrinks meanwhile is an error.
-void* copy_into_memory(int fd, std::size_t length) {
+// Reads the whole file into fresh private pages; a file that shrinks meanwhile is an error, told
+// by `shrank`.
+void* copy_into_memory(int fd, std::size_t length, bool& shrank) {
     void* view = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (view == MAP_FAILED)
         return MAP_FAILED;
@@ -64,6 +65,7 @@ void* copy_into_memory(int fd, std::size_t length) {
         if (got < 0 && errno == EINTR)
             continue;
         if (got <= 0) {
+            shrank = got == 0;
             int error_number = got == 0 ? EIO : errno;
             ::munmap(view, length);
             errno = error_number;
@@ -91,10 +93,12 @@ std::string CMappedFile::open(const std::filesystem::path& file, FILE_HOLD hold)
     if (!S_ISREG(info.st_mode) || info.st_size == 0)
         return error_ = describe_kind_failure(file, info);
     auto length = static_cast<std::size_t>(info.st_size);
-    void* view = hold == FILE_HOLD::copied ? copy_into_memory(fd.get(), length)
+    bool shrank = false;
+    void* view = hold == FILE_HOLD::copied ? copy_into_memory(fd.get(), length, shrank)
                                            : ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE, fd.get(), 0);
     if (view == MAP_FAILED)
-        return error_ = describe_failure("无法读取文件", file, errno);
+        return error_ = shrank ? describe_failure("文件在读取时被修改：", file, 0)
+                               : describe_failure("无法读取文件", file, errno);
     data_ = static_cast<const std::uint8_t*>(view);
     size_ = length;
     return {};

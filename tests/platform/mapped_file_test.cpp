@@ -79,6 +79,19 @@ TEST(MappedFile, AFileThatCannotBeReadSaysSo) {
     EXPECT_EQ(result, 0);
 }
 
+// A file that turns out shorter than its size while it is copied, as one that another program cuts
+// short meanwhile, is refused with a message of its own. A kernel attribute file stands in: it
+// says it holds 4096 bytes and gives fewer.
+TEST(MappedFile, ACopyOfAFileCutShortWhileReadSaysSo) {
+    const std::filesystem::path attribute = "/sys/kernel/mm/transparent_hugepage/enabled";
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(attribute, error) || std::filesystem::file_size(attribute, error) != 4096)
+        GTEST_SKIP() << "no kernel attribute file to stand in";
+    CMappedFile file;
+    EXPECT_EQ(file.open(attribute, FILE_HOLD::copied), "文件在读取时被修改：“" + attribute.string() + "”");
+    EXPECT_FALSE(file.is_open());
+}
+
 TEST(MappedFile, MovesOwnershipAndClosesOnce) {
     TempDir dir;
     testing::write_file_bytes(dir / "a.txt", "first");

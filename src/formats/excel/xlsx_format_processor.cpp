@@ -15,7 +15,6 @@ namespace qelt {
 
 namespace {
 
-constexpr char kOpenError[] = "打开文件出错。";
 constexpr char kNotWorkbookError[] = "不支持的xlsx文件格式。";
 constexpr char kNothingToTranslate[] = "没有可翻译的内容。";
 
@@ -155,9 +154,9 @@ std::string CXlsxFormatProcessor::open_file(const std::filesystem::path& path, s
     renderer_.reset();
     package_.reset();
     {
-        const platform::CMappedFile file(path);
+        const platform::CMappedFile file(path, platform::FILE_HOLD::copied);
         if (!file.is_open())
-            return kOpenError;
+            return file.error();
         workbook_bytes.assign(file.data(), file.data() + file.size());
     }
     const bool loaded = reopen_package();

@@ -248,7 +248,7 @@ std::string CPptxFormatProcessor::open_file(const std::filesystem::path& path, s
     index_.reset();
     package_.reset();
     {
-        const platform::CMappedFile file(path);
+        const platform::CMappedFile file(path, platform::FILE_HOLD::copied);
         if (!file.is_open())
             return file.error();
         document_bytes.assign(file.data(), file.data() + file.size());

@@ -134,8 +134,8 @@ std::unique_ptr<CFileFormatProcessor> new_txt_format_processor(CLanguageSupport*
 std::string CTxtFormatProcessor::open_file(const std::filesystem::path& path, std::uint32_t& caller_options) {
     options = caller_options;
     std::string content;
-    if (!read_text_file(content, path))
-        return kOpenError;
+    if (std::string error = load_text_file(content, path); !error.empty())
+        return error;
     text = std::move(content);
     return segment();
 }

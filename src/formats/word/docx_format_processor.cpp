@@ -117,7 +117,7 @@ void CDocxFormatProcessor::build_document() {
 std::string CDocxFormatProcessor::open_file(const std::filesystem::path& path, std::uint32_t& caller_options) {
     options = caller_options;
     {
-        const platform::CMappedFile file(path);
+        const platform::CMappedFile file(path, platform::FILE_HOLD::copied);
         if (!file.is_open())
             return file.error();
         document_bytes.assign(file.data(), file.data() + file.size());

@@ -149,7 +149,12 @@ TEST(XlsxFormatProcessor, FilesThatAreNoWorkbooks) {
     std::string error;
     std::uint32_t options = 0;
     CXlsxFormatProcessor processor(nullptr);
-    EXPECT_EQ(processor.open_file(folder.path() / "missing.xlsx", options), "打开文件出错。");
+    EXPECT_EQ(processor.open_file(folder.path() / "missing.xlsx", options),
+              "找不到文件“" + (folder.path() / "missing.xlsx").string() + "”");
+    EXPECT_EQ(processor.open_file(folder.path(), options), "这是文件夹，不是文件：“" + folder.path().string() + "”");
+    testing::write_file_bytes(folder.path() / "empty.xlsx", "");
+    EXPECT_EQ(processor.open_file(folder.path() / "empty.xlsx", options),
+              "文件为空：“" + (folder.path() / "empty.xlsx").string() + "”");
     testing::open_xlsx(folder, "not a zip at all", error);
     EXPECT_EQ(error, "不支持的xlsx文件格式。");
     testing::open_xlsx(

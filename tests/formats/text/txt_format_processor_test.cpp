@@ -18,7 +18,6 @@ using testing::saved_state;
 using testing::segmented_text;
 using testing::unit_texts;
 
-constexpr char kOpenError[] = "打开文件出错。";
 constexpr char kNothingToTranslate[] = "没有可翻译的内容。";
 
 // Four hard-wrapped lines, the second indented by a tab; the first sentence runs over two breaks.
@@ -36,10 +35,13 @@ TEST(TxtOpen, EncodingsLineBreaksAndEmptyFiles) {
     struct Case {
         const char* file;
         CLanguageSupport* language;
-        const char* error;
+        std::string error;
         std::vector<std::string> units;
     };
     const std::vector<std::string> chinese = {"翻译记忆库。", "术语库！", "第二行。"};
+    const auto named = [](const char* what, const char* file) {
+        return what + ("“" + (testing::test_data_dir() / "text" / file).string() + "”");
+    };
     const Case cases[] = {
         {"utf8.txt", chinese_support(), "", chinese},
         {"utf8_bom.txt", chinese_support(), "", chinese},
@@ -47,9 +49,10 @@ TEST(TxtOpen, EncodingsLineBreaksAndEmptyFiles) {
         {"gb18030.txt", chinese_support(), "", chinese},
         {"line_breaks.txt", english_support(), "",
          {"First line.", "Second line.", "Third line.", "Fourth line.", "Fifth line."}},
-        {"empty.txt", english_support(), kOpenError, {}},
+        {"empty.txt", english_support(), named("文件为空：", "empty.txt"), {}},
         {"blank.txt", english_support(), kNothingToTranslate, {}},
-        {"missing.txt", english_support(), kOpenError, {}},
+        {"missing.txt", english_support(), named("找不到文件", "missing.txt"), {}},
+        {".", english_support(), named("这是文件夹，不是文件：", "."), {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
