@@ -13,12 +13,14 @@
 #include <boost/beast/http.hpp>
 #include <boost/beast/ssl/ssl_stream.hpp>
 
+#include <openssl/err.h>
 #include <openssl/ssl.h>
 
 #include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <exception>
+#include <iostream>
 #include <stdexcept>
 
 namespace qelt {
@@ -152,6 +154,29 @@ asio::awaitable<HTTP_REPLY> run_request(const HTTP_ENDPOINT& endpoint, const HTT
     co_return co_await exchange(secure, endpoint, method, body, fields, options.deadline, false);
 }
 
+// The reason of a failed request in the user's words. What the libraries said, with their file and
+// line, means nothing to a translator: it goes to the error output for whoever looks into it.
+std::string plain_failure_reason(const std::exception& failure) {
+    const auto* system = dynamic_cast<const boost::system::system_error*>(&failure);
+    if (system == nullptr) return failure.what();  // the program's own texts, such as a proxy's refusal
+    std::clog << "network request failed: " << failure.what() << '\n';
+    const boost::system::error_code code = system->code();
+    if (code == asio::error::connection_refused) return "服务器拒绝连接";
+    if (code == beast::error::timeout || code == asio::error::timed_out || code == asio::error::operation_aborted)
+        return "连接超时";
+    if (code == asio::error::host_not_found || code == asio::error::host_not_found_try_again ||
+        code == asio::error::no_data || code == asio::error::service_not_found)
+        return "找不到服务器";
+    if (code == asio::error::network_unreachable || code == asio::error::host_unreachable) return "网络不通";
+    if (code == asio::error::connection_reset || code == asio::error::eof || code == asio::ssl::error::stream_truncated)
+        return "服务器断开了连接";
+    if (code.category() == asio::error::get_ssl_category())
+        return ERR_GET_REASON(static_cast<unsigned long>(code.value())) == SSL_R_CERTIFICATE_VERIFY_FAILED
+                   ? "服务器的证书未通过验证"
+                   : "无法建立安全连接";
+    return "网络错误";
+}
+
 bool is_host_byte(char c) {
     return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '.' || c == '_';
 }
@@ -211,13 +236,14 @@ std::string http_request(const HTTP_ENDPOINT& endpoint, std::string_view method,
                        try {
                            std::rethrow_exception(failure);
                        } catch (const std::exception& e) {
-                           error = "网络请求失败（" + endpoint.host + ":" + std::to_string(endpoint.port) + "）：" + e.what();
+                           error = "网络请求失败（" + endpoint.host + ":" + std::to_string(endpoint.port) + "）：" +
+                                   plain_failure_reason(e);
                        }
                    });
     try {
         io_context.run();
     } catch (const std::exception& e) {
-        error = std::string("网络请求失败：") + e.what();
+        error = std::string("网络请求失败：") + plain_failure_reason(e);
     }
     return error;
 }

@@ -87,7 +87,8 @@ TEST(HttpClientTest, SlowServerRunsIntoTheDeadline) {
     CPeerProcess peer("qelt_account_server", {"--http-delay-ms", "1500"}, 2);
     HTTP_REPLY reply;
     reply.status = 7;
-    EXPECT_NE(http_get(local(peer.port(1), "/qelt_version.txt"), {100ms, {}, {}}, reply), "");
+    EXPECT_EQ(http_get(local(peer.port(1), "/qelt_version.txt"), {100ms, {}, {}}, reply),
+              "网络请求失败（127.0.0.1:" + std::to_string(peer.port(1)) + "）：连接超时");
     EXPECT_EQ(reply.status, 7u);
 }
 
@@ -98,7 +99,8 @@ TEST(HttpClientTest, RefusedConnectionIsAnError) {
         port = peer.port(1);
     }
     HTTP_REPLY reply;
-    EXPECT_NE(http_get(local(port, "/"), {1000ms, {}, {}}, reply), "");
+    EXPECT_EQ(http_get(local(port, "/"), {1000ms, {}, {}}, reply),
+              "网络请求失败（127.0.0.1:" + std::to_string(port) + "）：服务器拒绝连接");
 }
 
 TEST(HttpClientTest, HttpsChecksTheCertificateAndTheHostName) {
@@ -126,7 +128,7 @@ TEST(HttpClientTest, HttpsChecksTheCertificateAndTheHostName) {
         SCOPED_TRACE(c.name);
         HTTP_REPLY reply;
         const std::string error = http_get(local(peer.port(2), "/qelt_version.txt", true, c.host), {2000ms, c.ca_file, {}}, reply);
-        EXPECT_EQ(error.empty(), c.ok) << error;
+        EXPECT_EQ(error, c.ok ? "" : "网络请求失败（" + c.host + ":" + std::to_string(peer.port(2)) + "）：服务器的证书未通过验证");
         if (c.ok) EXPECT_EQ(reply.body, "20990101\n");
     }
 }
