@@ -45,16 +45,43 @@ std::string handshake_reply() {
     return group_frame(body + check);
 }
 
+// The fuzzer's timer signal interrupts blocking socket calls; an interrupted call is made again
+// for what it has not done yet. False on any other error.
+bool read_exactly(asio::ip::tcp::socket& socket, char* data, std::size_t size) {
+    boost::system::error_code error;
+    do {
+        const std::size_t got = asio::read(socket, asio::buffer(data, size), error);
+        data += got;
+        size -= got;
+    } while (error == asio::error::interrupted);
+    return !error;
+}
+
+bool write_all(asio::ip::tcp::socket& socket, std::string_view bytes, boost::system::error_code& error) {
+    do {
+        const std::size_t put = asio::write(socket, asio::buffer(bytes.data(), bytes.size()), error);
+        bytes.remove_prefix(put);
+    } while (error == asio::error::interrupted);
+    return !error;
+}
+
+void accept_retrying(asio::ip::tcp::acceptor& acceptor, asio::ip::tcp::socket& socket) {
+    boost::system::error_code error;
+    do {
+        acceptor.accept(socket, error);
+    } while (error == asio::error::interrupted);
+    if (error) std::abort();
+}
+
 // Reads the client's handshake message off the socket.
 bool read_handshake(asio::ip::tcp::socket& socket) {
     std::array<char, 4> length_bytes{};
-    asio::read(socket, asio::buffer(length_bytes));
+    if (!read_exactly(socket, length_bytes.data(), length_bytes.size())) return false;
     std::uint32_t length = 0;
     qelt::BINARY_READER(std::string_view(length_bytes.data(), 4)).read_u32(length);
     if (length > 4096) return false;
     std::string body(length, '\0');
-    asio::read(socket, asio::buffer(body));
-    return true;
+    return read_exactly(socket, body.data(), body.size());
 }
 
 GROUP_SERVER_TIMING fuzz_timing() {
@@ -81,19 +108,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fuzz_timing(), nullptr);
     if (!connection->start().empty()) std::abort();
     asio::ip::tcp::socket socket(io);
-    acceptor.accept(socket);
+    accept_retrying(acceptor, socket);
     socket.set_option(asio::ip::tcp::no_delay(true));
-    if (!read_handshake(socket)) std::abort();
-    asio::write(socket, asio::buffer(handshake_reply()));
+    boost::system::error_code error;
+    if (!read_handshake(socket) || !write_all(socket, handshake_reply(), error)) std::abort();
     if (!connection->wait_until_ready(2000ms).empty()) std::abort();
 
     const auto request = std::make_shared<CCorperativeServerRequest>("get_last_dict_updated\n");
     if (!connection->send_request(0, request, true)) std::abort();
-    boost::system::error_code error;
     for (std::size_t at = 0, turn = 0; at < stream.size() && !error; ++turn) {
         const std::size_t segment = size_count == 0 ? stream.size() : std::max<std::size_t>(1, sizes[turn % size_count]);
         const std::string_view piece = stream.substr(at, segment);
-        asio::write(socket, asio::buffer(piece.data(), piece.size()), error);
+        write_all(socket, piece, error);
         at += piece.size();
         // Lets the reader take each segment on its own now and then.
         if (turn % 4 == 3) std::this_thread::yield();
