@@ -159,7 +159,7 @@ std::u16string CLegacyDicFile::source_text(const ENTRY& entry) const {
 bool read_legacy_dic_file(const DICTIONARY_TRANSFER_UI& ui, const CProjectFile& project,
                           const std::filesystem::path& path, std::vector<DICTIONARY_IMPORT_ITEM>& records) {
     records.clear();
-    const platform::CMappedFile file(path);
+    const platform::CMappedFile file(path, platform::FILE_HOLD::copied);
     const std::string_view image = file.data() == nullptr
                                        ? std::string_view()
                                        : std::string_view(reinterpret_cast<const char*>(file.data()), file.size());

@@ -122,7 +122,7 @@ std::uint16_t legacy_language_id(std::uint32_t code) {
 
 std::string import_dictionary_file(const CProjectFile& project, const std::filesystem::path& path,
                                    std::vector<DICTIONARY_IMPORT_ITEM>& items) {
-    const platform::CMappedFile file(path);
+    const platform::CMappedFile file(path, platform::FILE_HOLD::copied);
     CStaticDictionaryDatabase dictionary;
     DIRECTION direction = DIRECTION::mismatch;
     if (std::string error = read_own_file(project, file, DICTIONARY_ERROR, dictionary, direction); !error.empty())
@@ -146,7 +146,7 @@ std::string import_dictionary_file(const CProjectFile& project, const std::files
 
 std::string import_tm_file(const CProjectFile& project, const std::filesystem::path& path,
                            std::vector<MEMORY_TRIPLE>& triples) {
-    const platform::CMappedFile file(path);
+    const platform::CMappedFile file(path, platform::FILE_HOLD::copied);
     CStaticTMDatabase memory;
     DIRECTION direction = DIRECTION::mismatch;
     if (std::string error = read_own_file(project, file, MEMORY_ERROR, memory, direction); !error.empty())
@@ -208,7 +208,7 @@ std::string import_qtm_file(const CProjectFile& project, const std::filesystem::
     std::vector<LEGACY_TM_RECORD> records;
     std::uint32_t language_code = 0;
     {
-        const platform::CMappedFile file(path);
+        const platform::CMappedFile file(path, platform::FILE_HOLD::copied);
         if (std::string error = read_whole_legacy_image(file, source_words, target_words, records); !error.empty())
             return error;
         std::memcpy(&language_code, file.data() + LEGACY_LANGUAGE_OFFSET, sizeof language_code);

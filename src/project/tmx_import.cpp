@@ -796,7 +796,7 @@ bool with_utf8_text(std::string_view bytes, std::string& error, Read read) {
 bool read_tmx_file_pairs(const CProjectFile& project, const std::filesystem::path& path,
                          const TmxLanguageChooser& choose, const TmxPairsUse& use, std::string& error) {
     error.clear();
-    platform::CMappedFile file(path);
+    platform::CMappedFile file(path, platform::FILE_HOLD::copied);
     if (!file.is_open()) {
         error = file.error();
         return false;
@@ -830,7 +830,7 @@ bool import_tmx_file(const CProjectFile& project, const std::filesystem::path& p
                      const TmxLanguageChooser& choose, std::vector<TEXT_PAIR>& pairs, std::string& error) {
     pairs.clear();
     error.clear();
-    platform::CMappedFile file(path);
+    platform::CMappedFile file(path, platform::FILE_HOLD::copied);
     if (!file.is_open()) {
         error = file.error();
         return false;

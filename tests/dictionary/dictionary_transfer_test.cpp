@@ -228,7 +228,7 @@ TEST(DictionaryImport, XlsxWorkbooksFromBothWritersGiveTheirPairs) {
     auto project = english_to_chinese();
     RecordingUi recording;
     EXPECT_FALSE(import_xlsx_dictionary(*project, recording.ui(), "/nonexistent/terms.xlsx"));
-    EXPECT_EQ(recording.messages, std::vector<MESSAGE>{error("无法打开文件。", "导入文件")});
+    EXPECT_EQ(recording.messages, std::vector<MESSAGE>{error("找不到文件“/nonexistent/terms.xlsx”", "导入文件")});
 }
 
 TEST(DictionaryImport, TextSeparatorProposalPositionsAndLastOccurrence) {

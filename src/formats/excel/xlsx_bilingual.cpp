@@ -18,11 +18,13 @@ struct BILINGUAL_ROW {
 
 // The rows of the workbook's first sheet that show a text in both A and B, in row order.
 std::string read_bilingual_rows(std::vector<BILINGUAL_ROW>& rows, const std::filesystem::path& path) {
-    const platform::CMappedFile file(path);
+    const platform::CMappedFile file(path, platform::FILE_HOLD::copied);
     if (!file.is_open())
-        return std::string(kCannotOpenFile);
+        return file.error();
     CXlsxPackage package;
     open_xlsx_package(package, file.data(), file.size());
+    if (std::string refusal = package_refusal(package.package, !package.workbook.sheets.empty()); !refusal.empty())
+        return refusal;
     if (package.workbook.sheets.empty())
         return std::string(kCannotOpenFile);
     CXlsxFormatCache formats;

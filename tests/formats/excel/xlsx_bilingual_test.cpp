@@ -6,7 +6,10 @@
 
 #include <fstream>
 
+#include "base/zip_archive.h"
 #include "formats/excel/xlsx_test_workbooks.h"
+#include "office/ooxml_package.h"
+#include "testing/stored_zip.h"
 #include "testing/temp_dir.h"
 
 namespace qelt {
@@ -109,15 +112,33 @@ TEST(XlsxBilingualTest, FilesWithoutPairsSayWhy) {
         {{testing::sheet_data({testing::string_cell("A1", 0), testing::string_cell("A2", 0)})}, testing::plain_item("x")});
     const std::string numbers_in_c = testing::make_xlsx(
         {{testing::sheet_data({"<c r=\"A1\"><v></v></c><c r=\"B1\"><v>2</v></c><c r=\"C1\"><v>3</v></c>"})}, ""});
+    // A workbook whose sheet unpacks to a gigabyte.
+    std::vector<testing::ZIP_TEST_ENTRY> bomb_entries;
+    {
+        const std::string sound = testing::make_xlsx({{testing::sheet_data({testing::string_cell("A1", 0)})}, testing::plain_item("x")});
+        CZipArchive archive;
+        EXPECT_TRUE(open_zip_archive(archive, reinterpret_cast<const std::uint8_t*>(sound.data()), sound.size()));
+        for (const ZIP_DIRECTORY_ENTRY& entry : archive.entries()) {
+            std::vector<std::uint8_t> bytes;
+            EXPECT_TRUE(archive.read_entry(bytes, entry));
+            bomb_entries.push_back(entry.name == "xl/worksheets/sheet1.xml"
+                                       ? testing::deflated_repeat_entry(entry.name, ' ', std::uint64_t{1} << 30)
+                                       : testing::deflated_entry(entry.name, std::string(bytes.begin(), bytes.end())));
+        }
+    }
+    const auto named = [](const char* what, const std::filesystem::path& path) {
+        return std::string(what) + "“" + path.string() + "”";
+    };
     struct Case {
         std::filesystem::path path;
-        std::string_view error;
+        std::string error;
     };
     const Case cases[] = {
-        {folder.path() / "missing.xlsx", "无法打开文件。"},
+        {folder.path() / "missing.xlsx", named("找不到文件", folder.path() / "missing.xlsx")},
         {write("text.xlsx", "not a workbook"), "无法打开文件。"},
-        {write("empty.xlsx", ""), "无法打开文件。"},
-        {folder.path(), "无法打开文件。"},
+        {write("empty.xlsx", ""), named("文件为空：", folder.path() / "empty.xlsx")},
+        {folder.path(), named("这是文件夹，不是文件：", folder.path())},
+        {write("bomb.xlsx", testing::make_zip(bomb_entries)), std::string(kPackageTooLarge)},
         {fixture("bilingual-second-sheet.xlsx"), "没有可导入的内容。"},
         {write("column-a.xlsx", column_a_only), "没有可导入的内容。"},
         {write("empty-a.xlsx", numbers_in_c), "没有可导入的内容。"},
