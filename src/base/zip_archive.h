@@ -66,8 +66,10 @@ inline constexpr INFLATE_LIMITS zip_inflate_limits{100, std::uint64_t{16} << 20,
 // What the trees that readers parse from one archive's parts may take, all parts together: so
 // many times the archive's size, with a floor and a cap. The budget above bounds the bytes a
 // package unpacks to, not what a parser builds of them: a part of empty elements takes tens of
-// times its bytes as nodes.
-inline constexpr INFLATE_LIMITS zip_tree_limits{150, std::uint64_t{256} << 20, std::uint64_t{8} << 30};
+// times its bytes as nodes. Trees take about ten times their part's bytes, and parts pack to a
+// tenth or a twentieth; a generated 500-page document (0.1 MB packed) takes 60 MB in all, a
+// workbook of 100,000 rows (9 MB packed) 460 MB.
+inline constexpr INFLATE_LIMITS zip_tree_limits{200, std::uint64_t{512} << 20, std::uint64_t{8} << 30};
 
 // Why an archive or one of its entries could not be read, as far as it tells about the file: its
 // bytes are broken, or it unpacks to more than is allowed. Methods and passwords that the reader
