@@ -225,7 +225,7 @@ TEST(PackageTreeBudget, APartWhoseTreeWouldTakeGigabytesIsRefused) {
     OOXML_PART_HEAD document;
     EXPECT_FALSE(read_part(document, package.archive, "word/document.xml"));
     EXPECT_EQ(package.archive.fault(), ZIP_FAULT::too_large);
-    EXPECT_EQ(package_refusal(package, false), kPackageTooLarge);
+    EXPECT_EQ(package_refusal(package), kPackageTooLarge);
     EXPECT_LT(memory.growth(), (std::uint64_t{80} << 20) + zip_tree_limits.floor + (std::uint64_t{64} << 20));
 }
 

@@ -23,7 +23,7 @@ std::string read_bilingual_rows(std::vector<BILINGUAL_ROW>& rows, const std::fil
         return file.error();
     CXlsxPackage package;
     open_xlsx_package(package, file.data(), file.size());
-    if (std::string refusal = package_refusal(package.package, !package.workbook.sheets.empty()); !refusal.empty())
+    if (std::string refusal = package_refusal(package.package); !refusal.empty())
         return refusal;
     if (package.workbook.sheets.empty())
         return std::string(kCannotOpenFile);
