@@ -173,13 +173,17 @@ TEST_F(PackageTest, PartsThatDoNotLoadAsThemes) {
     EXPECT_FALSE(missing.load(package_.archive, "missing.xml"));
 }
 
-// Raw deflate of the head, `count` copies of the pattern and the tail, made a megabyte at a time.
-std::string deflated_pattern(std::string_view head, std::string_view pattern, std::size_t count, std::string_view tail) {
+// Raw deflate of the head, `count` copies of the pattern and the tail, made a megabyte at a time;
+// the CRC-32 of what it inflates to in `crc`.
+std::string deflated_pattern(std::string_view head, std::string_view pattern, std::size_t count, std::string_view tail,
+                             std::uint32_t& crc) {
     z_stream stream{};
     deflateInit2(&stream, 1, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
     std::string out;
     std::string room(1 << 16, '\0');
+    crc = 0;
     const auto feed = [&](std::string_view bytes, int flush) {
+        crc = static_cast<std::uint32_t>(crc32_z(crc, reinterpret_cast<const Bytef*>(bytes.data()), bytes.size()));
         stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
         stream.avail_in = static_cast<uInt>(bytes.size());
         do {
@@ -210,12 +214,18 @@ TEST(PackageTreeBudget, APartWhoseTreeWouldTakeGigabytesIsRefused) {
     std::string noise(1 << 20, '\0');
     for (std::size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<char>((i * 2654435761u) >> 13);
     constexpr std::size_t elements = 20'000'000;
-    const testing::ZIP_TEST_ENTRY bomb{"word/document.xml", deflated_pattern("<r>", "<x/>", elements, "</r>"), 8, 0,
+    std::uint32_t bomb_crc = 0;
+    std::string bomb_bytes = deflated_pattern("<r>", "<x/>", elements, "</r>", bomb_crc);
+    const testing::ZIP_TEST_ENTRY bomb{"word/document.xml", std::move(bomb_bytes), 8, bomb_crc,
                                        static_cast<std::uint32_t>(7 + 4 * elements)};
     const std::string small_part = "<r><x/><x/></r>";
-    const std::string bytes = testing::make_zip({{"media/picture.bin", noise, 0, 0, static_cast<std::uint32_t>(noise.size())},
-                                                 {"word/styles.xml", small_part, 0, 0, static_cast<std::uint32_t>(small_part.size())},
-                                                 bomb});
+    const auto crc_of = [](const std::string& bytes) {
+        return static_cast<std::uint32_t>(crc32_z(0, reinterpret_cast<const Bytef*>(bytes.data()), bytes.size()));
+    };
+    const std::string bytes = testing::make_zip(
+        {{"media/picture.bin", noise, 0, crc_of(noise), static_cast<std::uint32_t>(noise.size())},
+         {"word/styles.xml", small_part, 0, crc_of(small_part), static_cast<std::uint32_t>(small_part.size())},
+         bomb});
     COoxmlPackage package;
     open_ooxml_package(package, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
     ASSERT_EQ(package.archive.entries().size(), 3u);
