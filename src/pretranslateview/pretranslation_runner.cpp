@@ -4,26 +4,16 @@
 #include "pretranslate/group_pretranslate_client.h"
 #include "pretranslate/pretranslate_run.h"
 #include "pretranslateview/pretranslate_settings_dialog.h"
+#include "pretranslateview/run_parent.h"
 #include "project/data_file.h"
 #include "project/project_file.h"
 #include "project/project_term_matcher.h"
 #include "textcore/utf8.h"
 #include "widgets/progress_dialog.h"
 
-#include <wx/window.h>
-
 #include <memory>
 
 namespace qelt {
-namespace {
-
-// The windows of the run stand over the window active at the time, else over the owner.
-wxWindow* parent_of_run(wxWindow* owner) {
-    wxWindow* active = wxGetActiveWindow();
-    return active != nullptr ? active : owner;
-}
-
-}  // namespace
 
 bool run_pretranslation(wxWindow* owner, CProjectFile& project, CDataFile& file,
                         const CProjectTermMatcher* panel_matcher) {

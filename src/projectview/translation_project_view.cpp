@@ -3,6 +3,7 @@
 #include "assistantview/llm_batch_dialogs.h"
 #include "pretranslateview/match_analysis_runners.h"
 #include "pretranslateview/pretranslation_runner.h"
+#include "pretranslateview/reference_translate_dialog.h"
 #include "grid/file_dialogs.h"
 #include "grid/wx_text.h"
 #include "office/csv.h"
@@ -231,18 +232,21 @@ void CTranslationProjectView::on_command(int command) {
         if (CDataFile* file = selected_data_file()) run_llm_batch(command, *file);
         return;
     case CMD_PRETRANSLATE:
-        if (CDataFile* file = selected_data_file()) pretranslate(*file);
+    case CMD_REFERENCE_TRANSLATION:
+        if (CDataFile* file = selected_data_file()) fill_document(command, *file);
         return;
     default: CProjectWindow::on_command(command);
     }
 }
 
-void CTranslationProjectView::pretranslate(CDataFile& file) {
+void CTranslationProjectView::fill_document(int command, CDataFile& file) {
     // As for the language-model runs: the lookups of the shown document stand still while the
     // run writes its units, and look the current unit up again afterwards.
     stop_background_work();
     const CProjectTermMatcher* terms = work_panel_ ? work_panel_->term_matcher() : nullptr;
-    if (run_pretranslation(owner(), project(), file, terms)) reload_document_rows();
+    const bool filled = command == CMD_PRETRANSLATE ? run_pretranslation(owner(), project(), file, terms)
+                                                    : run_reference_translation(owner(), project(), file);
+    if (filled) reload_document_rows();
     apply_changes(0);
 }
 

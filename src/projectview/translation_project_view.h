@@ -69,8 +69,8 @@ private:
     CDataFile* selected_data_file() const;
     // Batch translation or revision of the document by a language model.
     void run_llm_batch(int command, CDataFile& file);
-    // Pre-translation of the document, then its rows shown again.
-    void pretranslate(CDataFile& file);
+    // Pre-translation or reference translation of the document, then its rows shown again.
+    void fill_document(int command, CDataFile& file);
     // Where new documents of the selected item go: its folder and the node to insert them under.
     bool import_target(CFolder*& folder, CTreeViewData*& parent) const;
     void show_page(CSubPanelControl* page);

@@ -279,8 +279,8 @@ TEST_F(TranslationProjectViewTest, CommandsAskTheAvailabilityTableFirst) {
         {PROJECT_TRANSLATION, CMD_EXPORT_FILE, u"d.txt", 1, {"导出文件|"}},
         {PROJECT_TRANSLATION, CMD_EXPORT_FILE, u"A", 0, {}},
         {PROJECT_PROOFREADING, CMD_EXPORT_FILE, u"d.txt", 1, {"导出文件|"}},
-        // Commands whose work comes later are shown unavailable and do nothing.
-        {PROJECT_TRANSLATION, CMD_REFERENCE_TRANSLATION, u"d.txt", 0, {}},
+        {PROJECT_TRANSLATION, CMD_REFERENCE_TRANSLATION, u"d.txt", 1, {"参照翻译|"}},
+        {PROJECT_PROOFREADING, CMD_REFERENCE_TRANSLATION, u"d.txt", 0, {}},
         {PROJECT_TRANSLATION, CMD_PRETRANSLATE, u"d.txt", 1, {"预翻译|"}},
         {PROJECT_TRANSLATION, CMD_PRETRANSLATE, u"A", 0, {}},
         // An empty dictionary has nothing to export; importing is open whatever is selected.
@@ -525,6 +525,24 @@ TEST_F(TranslationProjectViewTest, PretranslationFillsTheSelectedDocumentAndShow
     log.clear();
     view->on_command(CMD_PRETRANSLATE);
     EXPECT_EQ(log, std::vector<std::string>{"end_edit"});
+}
+
+TEST_F(TranslationProjectViewTest, ReferenceTranslationFillsTheSelectedDocumentFromTheProject) {
+    add_documents();
+    auto& folder = static_cast<CFolder&>(*project->root.children[0]);
+    static_cast<CDataFile&>(*folder.children[0]).records[1].target = "译文二";
+    open_view();
+    select(node({u"项目文件", u"d.txt"}));
+    log.clear();
+    testing::CDialogScript dialogs;
+    dialogs.press(wxID_OK);  // the whole project, as the tree starts
+    view->on_command(CMD_REFERENCE_TRANSLATION);
+    EXPECT_EQ(dialogs.asked, std::vector<std::string>{"参照翻译|"});
+    const auto& file = static_cast<const CDataFile&>(*project->root.children[1]);
+    EXPECT_EQ(file.records[0].target, "");
+    EXPECT_EQ(file.records[1].target, "译文二");
+    EXPECT_TRUE(file.modified);
+    EXPECT_EQ(log, (std::vector<std::string>{"end_edit", "reload_rows"}));
 }
 
 TEST_F(TranslationProjectViewTest, ChangeOfTheSelectedDocumentEndsTheEditFirstAndReloadsItsRows) {
