@@ -115,7 +115,7 @@ public:
     // its entries, or by a reader that found an entry's content broken (mark_damaged).
     ZIP_FAULT fault() const { return fault_.load(); }
     // The name of the entry that the first fault was found in; empty when it lies in the
-    // directory, or when there is none.
+    // directory, when the entries together pass the unpacking budget, or when there is none.
     std::string faulty_entry() const;
     // Notes that the named entry's content is broken (one leading "/" of the name is ignored).
     void mark_damaged(std::string_view entry_name) const;

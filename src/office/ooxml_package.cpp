@@ -147,10 +147,17 @@ std::string damaged_part_message(std::string_view part_name) {
     return message;
 }
 
+std::string too_large_part_message(std::string_view part_name) {
+    std::string message(kPartTooLarge);
+    message += part_name;
+    return message;
+}
+
 std::string package_refusal(const COoxmlPackage& package) {
     check_unread_parts(package.archive);
     switch (package.archive.fault()) {
     case ZIP_FAULT::too_large:
+        if (const std::string part = package.archive.faulty_entry(); !part.empty()) return too_large_part_message(part);
         return std::string(kPackageTooLarge);
     case ZIP_FAULT::damaged:
         if (const std::string part = package.archive.faulty_entry(); !part.empty()) return damaged_part_message(part);

@@ -84,13 +84,17 @@ public:
 // so no main document is found through it.
 bool open_ooxml_package(COoxmlPackage& package, const std::uint8_t* data, std::size_t size);
 
-// The refusals of a package that is a zip archive but cannot be used whole; a damaged part is
-// named after the prefix ("文件已损坏：ppt/slides/slide3.xml").
+// The refusals of a package that is a zip archive but cannot be used whole. A damaged part is
+// named after its prefix ("文件已损坏：ppt/slides/slide3.xml"), and so is a part too large to
+// unpack or the part whose parsed tree passes the package's tree budget; entries that together
+// unpack past the package's budget leave no one part to blame.
 inline constexpr std::string_view kPackageDamaged = "文件已损坏，无法打开。";
 inline constexpr std::string_view kPackageTooLarge = "文件已损坏，或解压后过大，无法打开。";
 inline constexpr std::string_view kPartDamaged = "文件已损坏：";
+inline constexpr std::string_view kPartTooLarge = "文件过大或已损坏：";
 
 std::string damaged_part_message(std::string_view part_name);
+std::string too_large_part_message(std::string_view part_name);
 
 // The message that refuses an opened package, empty when there is none. Every entry that its
 // models did not read is checked first, so that nothing is taken from, or later written back

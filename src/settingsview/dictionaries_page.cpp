@@ -11,6 +11,7 @@
 #include <wx/msgdlg.h>
 #include <wx/sizer.h>
 
+#include <string>
 #include <utility>
 
 namespace qelt {
@@ -181,8 +182,8 @@ void CDictionariesPage::run_command(DICTIONARY_COMMAND command, int item) {
 
 void CDictionariesPage::add_archive(const std::filesystem::path& file) {
     REFERENCE_DICTIONARY_INFO info;
-    if (!make_stardict_dictionary_info(info, file)) {
-        show_settings_error(this, "不正确的词典文件。", add_caption);
+    if (std::string reason; !make_stardict_dictionary_info(info, file, &reason)) {
+        show_settings_error(this, reason, add_caption);
         return;
     }
     info.language = language_;

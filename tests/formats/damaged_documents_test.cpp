@@ -72,7 +72,7 @@ TEST(DamagedDocuments, PackagesThatUnpackTooFarOrAreBrokenAreRefusedAsDamaged) {
                       {testing::deflated_repeat_entry("word/header1.xml", ' ', 600 << 20),
                        testing::deflated_repeat_entry("word/header2.xml", ' ', 600 << 20)}),
          std::string(kPackageTooLarge)},
-        {"main part declares more than 4 GiB", with_entries(sound, {zip64}), std::string(kPackageTooLarge)},
+        {"main part declares more than 4 GiB", with_entries(sound, {zip64}), too_large_part_message("word/document.xml")},
         {"main part is not well-formed",
          with_entries(sound, {testing::deflated_entry("word/document.xml", "<w:document><w:body>")}),
          damaged_part_message("word/document.xml")},

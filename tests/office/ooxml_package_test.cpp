@@ -209,7 +209,8 @@ std::string deflated_pattern(std::string_view head, std::string_view pattern, st
 
 // A part whose bytes fit the package's budget but whose tree would take gigabytes (80 MB of empty
 // elements): reading it stops when the trees of the package pass their budget, and the package is
-// refused as too large rather than damaged. A part of ordinary size beside it still reads.
+// refused as too large rather than damaged, naming the part. A part of ordinary size beside it
+// still reads.
 TEST(PackageTreeBudget, APartWhoseTreeWouldTakeGigabytesIsRefused) {
     std::string noise(1 << 20, '\0');
     for (std::size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<char>((i * 2654435761u) >> 13);
@@ -235,7 +236,7 @@ TEST(PackageTreeBudget, APartWhoseTreeWouldTakeGigabytesIsRefused) {
     OOXML_PART_HEAD document;
     EXPECT_FALSE(read_part(document, package.archive, "word/document.xml"));
     EXPECT_EQ(package.archive.fault(), ZIP_FAULT::too_large);
-    EXPECT_EQ(package_refusal(package), kPackageTooLarge);
+    EXPECT_EQ(package_refusal(package), "文件过大或已损坏：word/document.xml");
     EXPECT_LT(memory.growth(), (std::uint64_t{80} << 20) + zip_tree_limits.floor + (std::uint64_t{64} << 20));
 }
 

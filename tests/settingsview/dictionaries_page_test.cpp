@@ -1,6 +1,7 @@
 #include "settingsview/dictionaries_page.h"
 
 #include "base/settings_store.h"
+#include "dictionary/stardict_fixture.h"
 #include "dictionary/reference_dictionary_manager.h"
 #include "settingsview/language_list_view.h"
 #include "settingsview/software_settings.h"
@@ -90,15 +91,24 @@ TEST_F(DictionariesPageTest, UntouchedOrMerelySelectedListsHandNothingOver) {
     EXPECT_FALSE(std::filesystem::exists(folder / "dictionary.cfg"));
 }
 
-TEST_F(DictionariesPageTest, AddingAnArchiveTwiceAndABadFile) {
+// The bomb: a tar member that claims 64 MiB, bzip2 of a few hundred bytes.
+TEST_F(DictionariesPageTest, AddingAnArchiveTwiceABadFileAndOneThatUnpacksTooFar) {
     const std::filesystem::path bad = folder / "bad.bz2";
     testing::write_file_bytes(bad, "BZh9 not really");
+    const std::filesystem::path bomb = folder / "bomb.bz2";
+    constexpr std::uint64_t member_size = std::uint64_t{64} << 20;
+    testing::write_file_bytes(
+        bomb, testing::bzip2_compress_repeated(
+                  testing::make_tar_header("book/book.dict.dz", member_size, '0', testing::TAR_FORM::gnu), '\0',
+                  member_size));
     run_page([&](CDictionariesPage& page) {
         page.add_archive(archive());
         dialogs.answer(wxID_OK);
         page.add_archive(archive());
         dialogs.answer(wxID_OK);
         page.add_archive(bad);
+        dialogs.answer(wxID_OK);
+        page.add_archive(bomb);
         ASSERT_EQ(page.shown().size(), 2u);
         EXPECT_EQ(page.shown()[1].kind(), REFERENCE_DICTIONARY_STARDICT);
         EXPECT_TRUE(page.dictionaries()->IsItemChecked(1));
@@ -106,6 +116,7 @@ TEST_F(DictionariesPageTest, AddingAnArchiveTwiceAndABadFile) {
     });
     EXPECT_EQ(dialogs.asked[1], "添加词典|词典已存在。");
     EXPECT_EQ(dialogs.asked[2], "添加词典|不正确的词典文件。");
+    EXPECT_EQ(dialogs.asked[3], "添加词典|词典文件解压后过大，可能已损坏。");
     EXPECT_EQ(notices, std::vector<int>{WM_DICTIONARIES_CHANGED});
     EXPECT_TRUE(std::filesystem::is_regular_file(folder / "dictionary.cfg"));
     std::vector<REFERENCE_DICTIONARY_INFO> stored;
