@@ -32,6 +32,7 @@
 #include "platform/file_descriptor.h"
 #include "projectview/layout_keeper.h"
 #include "projectview/panel_layout.h"
+#include "searchview/memory_search_dialog.h"
 #include "settingsview/ai_settings.h"
 #include "settingsview/project_settings.h"
 #include "settingsview/software_settings.h"
@@ -436,6 +437,9 @@ void CMainFrame::run_frame_command(int id) {
         case ID_RESET_LAYOUT: return reset_layout();
         case ID_SOFTWARE_SETTINGS: return open_software_settings();
         case ID_PROJECT_SETTINGS: return open_project_settings();
+        case ID_MEMORY_SEARCH:
+            if (view_) show_memory_search(this, view_->project());
+            return;
         case ID_AI_SETTINGS:
             show_ai_settings(this, {llm::get_llm_engine_manager(), [](int notice) { broadcast_to_main_windows(notice); }});
             return;

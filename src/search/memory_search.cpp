@@ -6,6 +6,7 @@
 #include <optional>
 #include <shared_mutex>
 
+#include "base/task_runner.h"
 #include "project/data_file.h"
 #include "project/memory_search_expression.h"
 #include "project/project_file.h"
@@ -20,11 +21,15 @@ namespace {
 // Results of the steps of a search, besides those of the expression's preparation.
 constexpr int MEMORY_SEARCHED = 0;
 constexpr int HIT_LIMIT_REACHED = 1;
+constexpr int SEARCH_STOPPED = 2;
 
-// Results that end the whole search: the limit, an expression too long or without words. A word
-// missing from one memory, or a pattern the engine refused, only passes that memory over.
-bool ends_search(int result) { return result == HIT_LIMIT_REACHED || result == SEARCH_EXPRESSION_TOO_LONG ||
-                                      result == SEARCH_EXPRESSION_EMPTY; }
+// Results that end the whole search: the limit, a stop request, an expression too long or without
+// words. A word missing from one memory, or a pattern the engine refused, only passes that memory
+// over.
+bool ends_search(int result) {
+    return result == HIT_LIMIT_REACHED || result == SEARCH_STOPPED || result == SEARCH_EXPRESSION_TOO_LONG ||
+           result == SEARCH_EXPRESSION_EMPTY;
+}
 
 // The sides of the records of editable and of loaded memories.
 const std::vector<WORD_CODE>& source_codes(const CDynamicTMDatabase::CSentenceRecord& record) { return record.source; }
@@ -76,7 +81,8 @@ int prepare_queries(const Memory& memory, CTMSearchExpression* source, CTMSearch
 
 }  // namespace
 
-std::string CTMSearch::run_search(std::u16string_view source, std::u16string_view target, bool phrase) {
+std::string CTMSearch::run_search(std::u16string_view source, std::u16string_view target, bool phrase,
+                                  const CTaskProgress* progress) {
     source = trim_spaces_w(source);
     target = trim_spaces_w(target);
     if (source.empty() && target.empty()) return TM_SEARCH_NO_CONDITION;
@@ -89,6 +95,8 @@ std::string CTMSearch::run_search(std::u16string_view source, std::u16string_vie
     hits_.clear();
     seen_pairs_.clear();
     engine_message_.clear();
+    progress_ = progress;
+    records_read_ = 0;
     int result = MEMORY_SEARCHED;
     {
         // Editors write the project's memories under this lock; the search only reads them.
@@ -100,6 +108,7 @@ std::string CTMSearch::run_search(std::u16string_view source, std::u16string_vie
         if (ends_search(result)) break;
         if (reference.object && reference.object->is_loaded()) result = search_reference_memory(*reference.object, queries);
     }
+    progress_ = nullptr;
     if (result == SEARCH_EXPRESSION_TOO_LONG) return TM_SEARCH_TOO_LONG;
     if (result == SEARCH_EXPRESSION_EMPTY) return TM_SEARCH_NOTHING_TO_SEARCH;
     return engine_message_;
@@ -120,12 +129,16 @@ int CTMSearch::search_folder(const CFolder& folder, const QUERIES& queries) {
 }
 
 int CTMSearch::search_memory(const CDynamicTMDatabase& memory, const QUERIES& queries) {
-    return search_records(memory, queries);
+    const int result = search_records(memory, queries);
+    return !ends_search(result) && stop_requested() ? SEARCH_STOPPED : result;
 }
 
 int CTMSearch::search_reference_memory(const CTranslationMemoryDatabase& memory, const QUERIES& queries) {
-    return search_records(memory.database(), queries);
+    const int result = search_records(memory.database(), queries);
+    return !ends_search(result) && stop_requested() ? SEARCH_STOPPED : result;
 }
+
+bool CTMSearch::stop_requested() const { return progress_ != nullptr && progress_->stop_requested(); }
 
 template <typename Memory>
 int CTMSearch::search_records(const Memory& memory, const QUERIES& queries) {
@@ -133,6 +146,7 @@ int CTMSearch::search_records(const Memory& memory, const QUERIES& queries) {
     if (const int result = prepare_queries(memory, queries.source, queries.target); result != SEARCH_EXPRESSION_READY)
         return result;
     for (const auto& record : memory.records) {
+        if (++records_read_ % TM_SEARCH_STOP_INTERVAL == 0 && stop_requested()) return SEARCH_STOPPED;
         const auto& source = source_codes(record);
         const auto& target = target_codes(record);
         if (source.empty() || target.empty()) continue;

@@ -18,6 +18,7 @@ class CDynamicTMDatabase;
 class CFolder;
 class CProjectFile;
 class CRtfBuilder;
+class CTaskProgress;
 class CTMSearchExpression;
 class CTranslationMemoryDatabase;
 
@@ -26,6 +27,9 @@ inline constexpr const char* TM_SEARCH_TOO_LONG = "搜索表达式太长。";
 inline constexpr const char* TM_SEARCH_NOTHING_TO_SEARCH = "搜索表达式中没有可搜索的内容。";
 // A search stops once it has found this many pairs.
 inline constexpr std::size_t TM_SEARCH_HIT_LIMIT = 1000;
+// A search run as a task looks whether it is asked to stop after each memory and after this many
+// records.
+inline constexpr std::size_t TM_SEARCH_STOP_INTERVAL = 4096;
 
 // Start and length in UTF-16 units of the text they belong to.
 struct MATCH_SPAN {
@@ -50,8 +54,10 @@ public:
 
     // Replaces the hits with those of the two expressions (either may be empty, not both; blanks
     // at their ends do not count). The message to show, empty when there is none; when both
-    // expressions are empty the hits stay as they were.
-    std::string run_search(std::u16string_view source, std::u16string_view target, bool phrase);
+    // expressions are empty the hits stay as they were. A stop asked through the progress ends
+    // the search early, keeping the hits found until then, without a message.
+    std::string run_search(std::u16string_view source, std::u16string_view target, bool phrase,
+                           const CTaskProgress* progress = nullptr);
 
     const std::vector<TM_SEARCH_MATCH_INFO>& hits() const { return hits_; }
 
@@ -67,10 +73,13 @@ private:
     int search_reference_memory(const CTranslationMemoryDatabase& memory, const QUERIES& queries);
     // Whether the list can take more hits.
     bool add_hit(TM_SEARCH_MATCH_INFO&& hit);
+    bool stop_requested() const;
 
     CProjectFile& project_;
     std::vector<TM_SEARCH_MATCH_INFO> hits_;
     std::set<std::pair<std::u16string, std::u16string>> seen_pairs_;
+    const CTaskProgress* progress_ = nullptr;
+    std::size_t records_read_ = 0;
     // The regular-expression engine's message for a record it gave up on, shown once per search.
     std::string engine_message_;
 };

@@ -264,16 +264,17 @@ TEST_F(ProjectWindowCommandsTest, CommandsWithoutAWindowShowDisabled) {
         {ID_EDIT_FIND, false, false},           {ID_FIND_NEXT, false, false},
         {ID_PHRASE_EXTRACTION, false, false},
         {ID_REGEX_DICTIONARY, false, false},    {ID_ABBREVIATION_TABLE, false, false},
-        {ID_QUALITY_CHECK, false, false},       {ID_MEMORY_SEARCH, false, false},
+        {ID_QUALITY_CHECK, false, false},
         {ID_ACCOUNT_SETTINGS, false, false},    {ID_RELOGIN, false, false},
         {ID_ACCOUNT_INFO, false, false},        {ID_GROUP_CONNECT, false, false},
         {ID_GROUP_DISCONNECT, false, false},    {ID_GROUP_DICTIONARIES, false, false},
         {ID_GROUP_MEMORIES, false, false},      {ID_GROUP_MEMBERS, false, false},
         {ID_GROUP_TOGGLE, false, false},        {ID_FIND_REPLACE, false, false},
-        {ID_WORD_FREQUENCY, false, false},      {ID_PRETRANSLATE, false, false},
-        {ID_REFERENCE_TRANSLATION, false, false}, {ID_EDIT_SOURCE, false, false},
+        {ID_WORD_FREQUENCY, false, false},      {ID_EDIT_SOURCE, false, false},
         // What exists, by its own rules: a language-model review is for proofreading projects only.
         {ID_LLM_BATCH_TRANSLATE, true, false},  {ID_LLM_BATCH_REVIEW, false, false},
+        {ID_PRETRANSLATE, true, false},         {ID_REFERENCE_TRANSLATION, true, false},
+        {ID_MEMORY_SEARCH, true, false},
         {ID_IMPORT_FILE, true, false},          {ID_EXPORT_FILE, true, false},
         {ID_EXPORT_CLIPBOARD, true, false},     {ID_IMPORT_DICTIONARY, true, false},
         {ID_EXPORT_DICTIONARY, false, false},   {ID_IMPORT_MEMORY, true, false},
@@ -386,6 +387,16 @@ TEST_F(ProjectWindowCommandsTest, WidthConversionNeedsADocumentOfATranslationPro
     testing::pump_events();
     choose_menu(*translation, ID_WIDTH_CONVERSION);
     EXPECT_TRUE(dialogs.asked.empty());
+}
+
+TEST_F(ProjectWindowCommandsTest, MemorySearchOpensForTheWindowsProjectOnly) {
+    CMainFrame* without_project = show(new CMainFrame(nullptr));
+    without_project->run_command(ID_MEMORY_SEARCH);
+    EXPECT_TRUE(dialogs.asked.empty());
+
+    CMainFrame* translation = window_with_document(PROJECT_TRANSLATION, {"译文"});
+    choose_menu(*translation, ID_MEMORY_SEARCH);
+    EXPECT_EQ(dialogs.asked, std::vector<std::string>{"记忆库搜索|"});
 }
 
 // The pairs of the TMX file written into a ".qpm" memory file and opened as the project's

@@ -9,10 +9,12 @@
 #include <tuple>
 #include <vector>
 
+#include "base/task_runner.h"
 #include "project/align_file.h"
 #include "project/data_file.h"
 #include "project/project_file.h"
 #include "project/tm_database.h"
+#include "search/memory_records.h"
 #include "textcore/rtf_builder.h"
 #include "textcore/utf8.h"
 #include "testing/temp_dir.h"
@@ -20,21 +22,9 @@
 namespace qelt {
 namespace {
 
-using TRIPLE = std::tuple<std::string, std::string, std::string>;
-
-void add_records(CDynamicTMDatabase& memory, const std::vector<TRIPLE>& records) {
-    std::vector<CDynamicTMDatabase::TEXT_TRIPLE> items;
-    for (const auto& [source, target, note] : records) items.emplace_back(source, target, note);
-    memory.add_triples(std::move(items));
-}
-
-CDataFile& add_data_file(CFolder& folder, const std::vector<TRIPLE>& records) {
-    auto file = std::make_unique<CDataFile>(u"file.docx");
-    add_records(file->memory, records);
-    CDataFile& added = *file;
-    folder.add_child(std::move(file));
-    return added;
-}
+using testing::add_data_file;
+using testing::add_records;
+using testing::TRIPLE;
 
 // The memory written as a ".qpm" file and opened as a reference memory.
 std::unique_ptr<CTranslationMemoryDatabase> reference_memory(const std::vector<TRIPLE>& records,
@@ -181,6 +171,26 @@ TEST_F(MemorySearchTest, TheThousandthHitEndsTheSearch) {
     EXPECT_EQ(wide_to_utf8(search.hits()[1].source), "cat food");
     for (std::size_t i = 2; i < search.hits().size(); ++i)
         EXPECT_TRUE(wide_to_utf8(search.hits()[i].source).starts_with("cat number ")) << i;
+}
+
+TEST_F(MemorySearchTest, AStopEndsTheSearchAfterTheMemoryOrTheRecordsInHandKeepingItsHits) {
+    // The first data file's memory is searched whole, then the stop is seen: the rest never is.
+    CTaskProgress stopped;
+    stopped.request_stop();
+    CTMSearch search(*project);
+    EXPECT_EQ(search.run_search(u"cat", u"", false, &stopped), "");
+    EXPECT_EQ(sources(search), std::vector<std::string>{"the cat sat"});
+
+    // Within a large memory the stop is seen after a share of its records (kept in text order).
+    std::vector<TRIPLE> many = {{"cat first", "猫", ""}, {"zz cat", "猫", ""}};
+    for (std::size_t i = 0; i < 2 * TM_SEARCH_STOP_INTERVAL; ++i) many.emplace_back("dog " + std::to_string(i), "狗", "");
+    std::unique_ptr<CProjectFile> large = new_project_file(PROJECT_TRANSLATION, 2, 1);
+    add_data_file(large->root, many);
+    CTMSearch in_large(*large);
+    EXPECT_EQ(in_large.run_search(u"cat", u"", false, &stopped), "");
+    EXPECT_EQ(sources(in_large), std::vector<std::string>{"cat first"});
+    EXPECT_EQ(in_large.run_search(u"cat", u"", false), "");
+    EXPECT_EQ(sources(in_large), (std::vector<std::string>{"cat first", "zz cat"}));
 }
 
 TEST(MemorySearchCell, WritesTheSpansInBold) {
