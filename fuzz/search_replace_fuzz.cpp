@@ -2,18 +2,22 @@
 // The first byte holds the option bits and the side replaced; then, one per line, the source
 // pattern, the target pattern, the replacement and the records as "source<TAB>target<TAB>codes",
 // each byte of the codes giving one style code whose offset may lie anywhere. Afterwards every
-// code must lie inside its record's new target text and keep all its bits but the offset.
+// code must lie inside its record's new target text and keep all its bits but the offset. In
+// regular-expression mode each hit's match is found again at its offset and formatted with the
+// replacement as a format.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "project/align_file.h"
 #include "project/data_file.h"
+#include "search/match_format.h"
 #include "search/search_engine.h"
 #include "textcore/utf8.h"
 
@@ -44,6 +48,25 @@ std::vector<qelt::TAG_CODE> identities(std::vector<qelt::TAG_CODE> codes) {
     for (qelt::TAG_CODE& code : codes) code &= ~qelt::TAG_OFFSET_MASK;
     std::sort(codes.begin(), codes.end());
     return codes;
+}
+
+// The hit's match found again where it starts (the same match: a hit is a match of the same walk),
+// none or a match inside the text one unit further, and the replacement formatted from it.
+void check_match_at(const qelt::CSearchAndReplaceResults& results, bool source_mode, std::u16string_view text,
+                    std::uint64_t offset, std::uint64_t length, std::u16string_view format) {
+    const qelt::COMPILED_SEARCH_PARAMETER& parameter = *results.parameter();
+    const std::optional<qelt::TEXT_REGEX>& expression =
+        source_mode ? parameter.source_expression : parameter.target_expression;
+    if (!expression || length == 0) return;
+    qelt::TEXT_MATCH match;
+    if (!qelt::find_match_at(*expression, text, offset, match).empty()) return;
+    if (match.empty() || static_cast<std::uint64_t>(match[0].first - text.data()) != offset ||
+        static_cast<std::uint64_t>(match[0].length()) != length)
+        std::abort();
+    qelt::format_ecmascript_replacement(text, match, format);
+    if (!qelt::find_match_at(*expression, text, offset + 1, match).empty() || match.empty()) return;
+    if (match[0].first < text.data() || match[0].second > text.data() + text.size()) std::abort();
+    qelt::format_ecmascript_replacement(text, match, format);
 }
 
 }  // namespace
@@ -85,7 +108,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::uint64_t offset = source_mode ? hit.source_offset : hit.target_offset;
         const std::string text = source_mode ? provider.get_source_text(hit.record_index)
                                              : provider.get_target_text(hit.record_index);
-        if (offset + length > qelt::utf8_to_wide_replacing(text).size()) std::abort();
+        const std::u16string wide = qelt::utf8_to_wide_replacing(text);
+        if (offset + length > wide.size()) std::abort();
+        check_match_at(results, source_mode, wide, offset, length, replacement);
         hit.flags = qelt::HIT_REPLACEMENT_PENDING | (source_mode ? qelt::HIT_REPLACES_SOURCE : 0);
         hit.replacement = replacement;
     }

@@ -29,10 +29,14 @@ std::string search_content(CSentenceEditorView& view, std::uint32_t flags, std::
         return true;
     };
     std::optional<ROW_MATCH> found;
+    std::string engine_error;
     {
         const wxBusyCursor busy;
-        found = search_rows(flags, pattern, expression, std::max(view.current_record_index(), 0), count, row_text);
+        found = search_rows(flags, pattern, expression, std::max(view.current_record_index(), 0), count, row_text,
+                            &engine_error);
     }
+    if (!engine_error.empty())
+        return engine_error;
     if (!found)
         return CONTENT_NOT_FOUND;
     view.select_and_edit(found->row);

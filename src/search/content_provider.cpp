@@ -5,6 +5,7 @@
 #include "project/align_file.h"
 #include "project/data_file.h"
 #include "project/dictionary_database.h"
+#include "project/project_file.h"
 #include "project/tm_database.h"
 #include "project/word_codes.h"
 
@@ -140,6 +141,17 @@ std::string CWorkingCopyProvider::get_source_text(std::uint64_t index) const {
 std::string CWorkingCopyProvider::get_target_text(std::uint64_t index) const {
     if (const auto copy = copies_.find(index); copy != copies_.end()) return copy->second.second;
     return index < size() ? stored_target_text(index) : std::string();
+}
+
+std::int64_t CWorkingCopyProvider::index_after_apply(std::size_t index) const {
+    std::int64_t deleted_before = 0;
+    for (const auto& [copied, texts] : copies_) {
+        if (copied > index) break;
+        if (!texts.first.empty() && !texts.second.empty()) continue;
+        if (copied == index) return -1;
+        ++deleted_before;
+    }
+    return static_cast<std::int64_t>(index) - deleted_before;
 }
 
 std::uint64_t CSearchAndReplaceDictionaryProvider::size() const { return dictionary_.entries.size(); }
@@ -279,6 +291,13 @@ CSearchAndReplaceContentProvider* build_content_provider(
     if (!made) return nullptr;
     providers.push_back(std::move(made));
     return providers.back().get();
+}
+
+void hand_modified_records_to_project(CProjectFile& project, CDataFile& file, const std::vector<std::uint64_t>& records) {
+    std::vector<int> indices;
+    indices.reserve(records.size());
+    for (const std::uint64_t record : records) indices.push_back(static_cast<int>(record));
+    project.update_file_memories({{&file, std::move(indices)}});
 }
 
 }  // namespace qelt

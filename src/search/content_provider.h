@@ -21,6 +21,7 @@ class CBaseFile;
 class CDataFile;
 class CDynamicDictionaryDatabase;
 class CDynamicTMDatabase;
+class CProjectFile;
 
 // Kinds of collect_providers.
 inline constexpr int PROVIDER_KIND_DATA_FILE = 1;
@@ -111,6 +112,9 @@ public:
 
     // (source text, target text) of every record written to, in the form apply_edits takes.
     const WORKING_COPIES& working_copies() const { return copies_; }
+    // Where a record stands once the copies are applied, which deletes the records of copies with
+    // an empty side: its index less the deleted records before it, -1 when it was deleted itself.
+    std::int64_t index_after_apply(std::size_t index) const;
 
 protected:
     virtual std::string stored_source_text(std::size_t index) const = 0;
@@ -181,5 +185,9 @@ private:
 // their group.
 CSearchAndReplaceContentProvider* build_content_provider(
     std::vector<std::unique_ptr<CSearchAndReplaceContentProvider>>& providers, CBaseFile& node);
+
+// Brings the data file's embedded memory up to date with the changed records' texts, under the
+// project's memory lock.
+void hand_modified_records_to_project(CProjectFile& project, CDataFile& file, const std::vector<std::uint64_t>& records);
 
 }  // namespace qelt

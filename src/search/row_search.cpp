@@ -1,6 +1,7 @@
 #include "search/row_search.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "search/search_parameter.h"
@@ -43,7 +44,7 @@ std::vector<int> row_order(std::uint32_t flags, int from, int count) {
 
 std::optional<ROW_MATCH> search_rows(std::uint32_t flags, std::u16string_view pattern,
                                      const std::optional<TEXT_REGEX>& expression, int from, int count,
-                                     const ROW_TEXT& text) {
+                                     const ROW_TEXT& text, std::string* engine_error) {
     CSideSearch search(search_flags(flags), std::u16string(pattern), expression, false);
     if (!search.takes_part())
         return std::nullopt;
@@ -51,11 +52,29 @@ std::optional<ROW_MATCH> search_rows(std::uint32_t flags, std::u16string_view pa
     std::vector<SEARCH_SPAN> spans;
     for (const int row : row_order(flags, from, count)) {
         row_text.clear();
-        if (!text(row_text, flags, row) || !search.find(row_text, spans).empty() || spans.empty())
+        if (!text(row_text, flags, row))
+            continue;
+        if (std::string error = search.find(row_text, spans); !error.empty()) {
+            if (engine_error != nullptr)
+                *engine_error = std::move(error);
+            return std::nullopt;
+        }
+        if (spans.empty())
             continue;
         return ROW_MATCH{row, static_cast<std::size_t>(spans.front().first), static_cast<std::size_t>(spans.front().second)};
     }
     return std::nullopt;
+}
+
+bool compile_find_pattern(std::uint32_t flags, std::u16string_view pattern, std::optional<TEXT_REGEX>& expression) {
+    expression.reset();
+    if ((flags & FIND_REGEX) == 0)
+        return true;
+    TEXT_REGEX compiled;
+    if (!compile_text_regex(pattern, compiled, (flags & FIND_MATCH_CASE) == 0).empty())
+        return false;
+    expression = std::move(compiled);
+    return true;
 }
 
 }  // namespace qelt

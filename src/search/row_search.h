@@ -19,6 +19,7 @@ inline constexpr std::uint32_t FIND_WHOLE_WORD = 0x2;
 inline constexpr std::uint32_t FIND_MATCH_CASE = 0x4;
 inline constexpr std::uint32_t FIND_WRAP_AROUND = 0x8;
 inline constexpr std::uint32_t FIND_DOWN = 0x10;
+inline constexpr std::uint32_t FIND_UP = 0x20;
 inline constexpr std::uint32_t FIND_IN_SOURCE = 0x100;
 inline constexpr std::uint32_t FIND_IN_TARGET = 0x200;
 inline constexpr std::uint32_t FIND_IN_NOTE = 0x400;
@@ -38,10 +39,16 @@ struct ROW_MATCH {
 };
 
 // Searches the rows after `from` (before it, upwards) and, with wrap around, the rest up to and
-// including `from`. The expression is used in regular-expression mode; a row on which it gives up
-// counts as not matching.
+// including `from`. The expression is used in regular-expression mode; the search stops at a row
+// on which it gives up, with no match and the engine's message in engine_error (when given), so
+// that "not found" is never said of rows that were not searched.
 std::optional<ROW_MATCH> search_rows(std::uint32_t flags, std::u16string_view pattern,
                                      const std::optional<TEXT_REGEX>& expression, int from, int count,
-                                     const ROW_TEXT& text);
+                                     const ROW_TEXT& text, std::string* engine_error = nullptr);
+
+// How the find dialog's pattern is searched: plain text is passed as typed (the search folds case
+// itself); a regular expression is compiled to match letters of any case unless FIND_MATCH_CASE
+// is set. False when the expression does not compile.
+bool compile_find_pattern(std::uint32_t flags, std::u16string_view pattern, std::optional<TEXT_REGEX>& expression);
 
 }  // namespace qelt

@@ -64,6 +64,8 @@ public:
 
     std::vector<CMatchSegmentInfo>& hits() { return hits_; }
     const COMPILED_SEARCH_PARAMETER* parameter() const { return parameter_.get(); }
+    // The replacement dialog edits the current parameter's replacement and its format bit.
+    COMPILED_SEARCH_PARAMETER* parameter() { return parameter_.get(); }
 
 private:
     std::vector<CMatchSegmentInfo> hits_;

@@ -157,5 +157,30 @@ TEST(ContentProviders, MemoryAndDictionaryChangesWaitInWorkingCopies) {
     EXPECT_EQ(memory.records.size(), 2u);
 }
 
+TEST(ContentProviders, RecordIndexFollowsTheDeletionsOfApplyingTheCopies) {
+    CDynamicTMDatabase memory;
+    memory.add_pairs({{"a one", "一"}, {"a two", "二"}, {"a three", "三"}, {"a four", "四"}, {"a five", "五"}});
+    CSearchAndReplaceTranslationMemoryProvider provider(memory);
+    ASSERT_EQ(provider.size(), 5u);
+    // Record 0 loses its target, record 2 its source; record 3 only changes.
+    ASSERT_TRUE(provider.set_target_text(0, ""));
+    ASSERT_TRUE(provider.set_source_text(2, ""));
+    ASSERT_TRUE(provider.set_target_text(3, "肆"));
+    struct Case {
+        std::size_t index;
+        std::int64_t after;
+    };
+    const Case cases[] = {{0, -1}, {1, 0}, {2, -1}, {3, 1}, {4, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.index);
+        EXPECT_EQ(provider.index_after_apply(c.index), c.after);
+    }
+    // What the store keeps agrees: record 3 is the second one left.
+    ASSERT_TRUE(memory.replace_records(provider.working_copies()));
+    ASSERT_EQ(memory.records.size(), 3u);
+    CSearchAndReplaceTranslationMemoryProvider applied(memory);
+    EXPECT_EQ(applied.get_target_text(1), "肆");
+}
+
 }  // namespace
 }  // namespace qelt

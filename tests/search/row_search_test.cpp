@@ -71,5 +71,57 @@ TEST(RowSearch, RegularExpressions) {
               std::nullopt);
 }
 
+TEST(RowSearch, StopsWhereTheEngineGivesUp) {
+    const std::vector<std::string> texts = {"x", std::string(200, 'a'), "aac"};
+    const auto text_of = [&](std::string& text, std::uint32_t, int row) {
+        text = texts[static_cast<std::size_t>(row)];
+        return true;
+    };
+    std::optional<TEXT_REGEX> expression;
+    ASSERT_TRUE(compile_find_pattern(FIND_REGEX, u"(a+)+c", expression));
+    std::string error;
+    // Row 2 matches, but row 1 before it could not be searched: that is said, not a match past it.
+    EXPECT_EQ(search_rows(FIND_REGEX | FIND_DOWN | FIND_IN_SOURCE, u"(a+)+c", expression, 0, 3, text_of, &error),
+              std::nullopt);
+    EXPECT_EQ(error, REGEX_SEARCH_ERROR);
+}
+
+TEST(RowSearch, FindPatternsKeepTheirCase) {
+    struct Case {
+        const char* name;
+        std::uint32_t flags;
+        const char16_t* pattern;
+        const char* text;
+        bool compiles;
+        bool matches;
+    };
+    const Case cases[] = {
+        // Lower-casing the pattern would turn \D into \d and find the digit.
+        {"class escapes keep their meaning", FIND_REGEX, u"^\\D+$", "123", true, false},
+        {"letters of any case without match case", FIND_REGEX, u"BANK", "river bank", true, true},
+        {"match case", FIND_REGEX | FIND_MATCH_CASE, u"BANK", "river bank", true, false},
+        {"plain text is not compiled", 0, u"(", "(", true, true},
+        {"bad expression", FIND_REGEX, u"(", "(", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<TEXT_REGEX> expression;
+        ASSERT_EQ(compile_find_pattern(c.flags, c.pattern, expression), c.compiles);
+        if (!c.compiles) {
+            EXPECT_FALSE(expression.has_value());
+            continue;
+        }
+        EXPECT_EQ(expression.has_value(), (c.flags & FIND_REGEX) != 0);
+        const auto text_of = [&](std::string& text, std::uint32_t, int) {
+            text = c.text;
+            return true;
+        };
+        EXPECT_EQ(search_rows(c.flags | FIND_DOWN | FIND_WRAP_AROUND | FIND_IN_SOURCE, c.pattern, expression, 0, 1,
+                              text_of)
+                      .has_value(),
+                  c.matches);
+    }
+}
+
 }  // namespace
 }  // namespace qelt
