@@ -12,7 +12,7 @@ using enum COMMAND_TARGET;
 
 constexpr std::uint8_t VIEW = NEEDS_VIEW;
 constexpr std::uint8_t VIEW_MODAL = NEEDS_VIEW | HIDES_TOOL_WINDOWS;
-// The find window, phrase extraction, the settings dialogs, the quality check, the memory search,
+// Phrase extraction, the settings dialogs, the quality check, the memory search,
 // the regular-expression dictionary, the abbreviation table, the account dialogs and the group
 // commands come with later parts of the program; until then their items show disabled.
 constexpr std::uint8_t VIEW_UNBUILT = NEEDS_VIEW | NOT_BUILT;
@@ -33,8 +33,8 @@ constexpr COMMAND_ROUTE ROUTES[] = {
     {ID_EDIT_COPY, edit, 0},
     {ID_EDIT_PASTE, edit, 0},
     {ID_EDIT_CLEAR, edit, 0},
-    {ID_EDIT_FIND, frame, VIEW_UNBUILT},
-    {ID_FIND_NEXT, frame, VIEW_UNBUILT},
+    {ID_EDIT_FIND, frame, VIEW},
+    {ID_FIND_NEXT, frame, VIEW},
     {ID_IMPORT_FILE, view, VIEW},
     {ID_EXPORT_FILE, view, VIEW},
     {ID_IMPORT_DICTIONARY, view, VIEW},
@@ -146,6 +146,8 @@ void compute_command_states(const FRAME_SNAPSHOT& frame, const VIEW_ENABLED& vie
     set(ID_EDIT_UNDO, edit.can_undo);
     set(ID_EDIT_REDO, edit.can_redo);
     set(ID_FILE_SAVE, frame.has_view && frame.modified);
+    set(ID_EDIT_FIND, frame.has_view);
+    set(ID_FIND_NEXT, frame.has_view);
 
     const EXPORT_STATES exports = frame.has_view ? export_states(frame.kind) : EXPORT_STATES{false, false, false};
     set(ID_EXPORT_PROOFREADING, exports.proofreading);

@@ -17,6 +17,7 @@
 #include "app/character_conversion_options_dlg.h"
 #include "app/command_ids.h"
 #include "app/edit_commands.h"
+#include "app/find_dialog.h"
 #include "app/frame_texts.h"
 #include "app/main_window_list.h"
 #include "app/startup_objects.h"
@@ -400,6 +401,7 @@ void CMainFrame::run_command(int id) {
     // Accelerators reach here without the menu's enabling.
     if (route->flags & NOT_BUILT) return;
     if ((route->flags & NEEDS_VIEW) && !view_) return;
+    if (route->flags & HIDES_TOOL_WINDOWS) hide_tool_windows();
     switch (route->target) {
         case COMMAND_TARGET::edit: run_edit_command(FindFocus(), id); return;
         case COMMAND_TARGET::symbol: on_insert_symbol(id); return;
@@ -433,6 +435,8 @@ void CMainFrame::run_frame_command(int id) {
         case ID_ASSOCIATE_FILES: return associate_project_files();
         case ID_DESKTOP_SHORTCUT: platform::create_desktop_shortcut(); return;
         case ID_WIDTH_CONVERSION: return on_width_conversion();
+        case ID_EDIT_FIND: return on_edit_find();
+        case ID_FIND_NEXT: return on_find_next();
         case ID_SAVE_LAYOUT: return save_layout();
         case ID_RESET_LAYOUT: return reset_layout();
         case ID_SOFTWARE_SETTINGS: return open_software_settings();
@@ -451,6 +455,45 @@ void CMainFrame::run_frame_command(int id) {
 void CMainFrame::on_width_conversion() {
     if (!view_ || project_->kind != PROJECT_TRANSLATION) return;
     view_->change_selected_document([this](CDataFile& file) { return convert_character_width(file, this); });
+}
+
+bool CMainFrame::ensure_find_dialog() {
+    if (!view_) return false;
+    if (find_dialog_) return true;
+    find_dialog_ = new CFindDialogWithMessageFilter(
+        this, FIND_INITIAL_OPTIONS,
+        [this](std::uint32_t options, std::u16string_view pattern, const std::optional<TEXT_REGEX>& expression) {
+            return find_in_view(options, pattern, expression);
+        });
+    return true;
+}
+
+void CMainFrame::show_find_dialog() {
+    if (!find_dialog_->IsShown()) find_dialog_->Show();
+    find_dialog_->Raise();
+    find_dialog_->SetFocus();
+}
+
+void CMainFrame::on_edit_find() {
+    if (ensure_find_dialog()) show_find_dialog();
+}
+
+// F3 searches again without the window; before any search, and when the window has nothing to
+// search with, it brings the window up instead.
+void CMainFrame::on_find_next() {
+    if (!view_) return;
+    if (!find_dialog_) return on_edit_find();
+    if (!find_dialog_->find(false)) show_find_dialog();
+}
+
+std::string CMainFrame::find_in_view(std::uint32_t options, std::u16string_view pattern,
+                                     const std::optional<TEXT_REGEX>& expression) {
+    if (!view_) return {};
+    return view_->find(options, pattern, expression);
+}
+
+void CMainFrame::hide_tool_windows() {
+    if (find_dialog_) find_dialog_->Hide();
 }
 
 void CMainFrame::associate_project_files() {

@@ -26,6 +26,8 @@ class wxToolBar;
 
 namespace qelt::app {
 
+class CFindDialogWithMessageFilter;
+
 // The program's name as the user sees it in titles and messages.
 inline constexpr const char* kProgramName = "OrvaneCAT";
 
@@ -69,6 +71,9 @@ public:
     // Brings the window to the front.
     void raise_window();
 
+    // The find window, null before the first find command.
+    CFindDialogWithMessageFilter* find_dialog() const { return find_dialog_; }
+
     // The symbol toolbar when "show_freq_symbol" asks for it and there are symbols.
     bool create_symbol_bar();
     void update_symbol_bar();
@@ -97,6 +102,16 @@ private:
     void on_insert_symbol(int id);
     void on_connection_changed(int connected);
     void on_width_conversion();
+    void on_edit_find();
+    void on_find_next();
+    // Makes the find window on first use; false without a project view.
+    bool ensure_find_dialog();
+    void show_find_dialog();
+    // The find window's search: the project view's find.
+    std::string find_in_view(std::uint32_t options, std::u16string_view pattern,
+                             const std::optional<TEXT_REGEX>& expression);
+    // Hides the modeless tool windows before a command that opens a modal dialog.
+    void hide_tool_windows();
     void associate_project_files();
     void save_layout();
     void reset_layout();
@@ -115,6 +130,7 @@ private:
     CAutosaveTimer autosave_;
     CRecentFileList recent_;
     wxToolBar* symbol_bar_ = nullptr;
+    CFindDialogWithMessageFilter* find_dialog_ = nullptr;  // a child window, destroyed with this one
     std::vector<std::u16string> symbols_;
     bool account_connected_ = true;
     bool in_idle_ = false;

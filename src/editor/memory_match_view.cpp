@@ -8,7 +8,7 @@
 #include <wx/settings.h>
 
 #include "editor/memory_match_list.h"
-#include "editor/section_limits.h"
+#include "grid/section_limits.h"
 #include "textcore/utf8.h"
 
 namespace qelt {
@@ -24,12 +24,6 @@ enum MATCH_COLUMN : std::uint32_t {
 };
 
 const wxColour marker_colour(0, 170, 0);
-
-// The marker column is as wide as the menu bar is high, as other compact columns of the program.
-int marker_width(wxWindow& window) {
-    const int height = wxSystemSettings::GetMetric(wxSYS_MENU_Y, &window);
-    return height > 0 ? height : window.FromDIP(20);
-}
 
 // How wide a header button must be to show the title whole, with the renderer's own margins:
 // drawing it, off screen and wider than any title, answers that.
@@ -77,7 +71,7 @@ std::optional<std::u16string> CTranslationMemoryView::CDataInterface::get_record
 
 CTranslationMemoryView::CTranslationMemoryView(wxWindow* parent) : grid::CGridViewCtrl(parent) {
     using grid::CHeaderSection;
-    const int menu_height = marker_width(*this);
+    const int menu_height = menu_bar_height(*this);
     add_sections({CHeaderSection(u"", COLUMN_MARKER, menu_height, grid::SECTION_FIXED),
                   CHeaderSection(u"相似度", COLUMN_SIMILARITY, 50), CHeaderSection(u"原文", COLUMN_SOURCE, 500, grid::SECTION_FILL),
                   CHeaderSection(u"译文", COLUMN_TARGET, 500), CHeaderSection(u"备注", COLUMN_NOTE, 100)});

@@ -1,10 +1,10 @@
 #include "editor/sentence_editor_view.h"
 
-#include "editor/section_limits.h"
 #include "editor/sentence_editors.h"
 #include "editor/tag_keys.h"
 #include "grid/font_cache.h"
 #include "grid/grid_resources.h"
+#include "grid/section_limits.h"
 #include "project/data_file.h"
 #include "project/project_file.h"
 #include "text/language_support.h"

@@ -8,7 +8,7 @@
 #include <wx/textctrl.h>
 #include <wx/utils.h>
 
-#include "editor/section_limits.h"
+#include "grid/section_limits.h"
 #include "grid/wx_text.h"
 #include "textcore/spacing.h"
 
@@ -17,11 +17,6 @@ namespace qelt {
 namespace {
 
 enum TERM_COLUMN : std::uint32_t { COLUMN_NUMBER = 1, COLUMN_TERM = 2 };
-
-int menu_bar_height(wxWindow& window) {
-    const int height = wxSystemSettings::GetMetric(wxSYS_MENU_Y, &window);
-    return height > 0 ? height : window.FromDIP(20);
-}
 
 // The field's text as UTF-8 (the buffer may point into the string, so the string is kept).
 std::string field_utf8(const wxTextCtrl& field) {

@@ -10,7 +10,6 @@
 #include "widgets/name_dialog.h"
 #include "projectview/transfer_questions.h"
 
-#include <wx/msgdlg.h>
 #include <wx/utils.h>
 
 #include <algorithm>
@@ -33,21 +32,6 @@ std::list<CTreeViewData>::iterator node_position(CTreeViewData& parent, const CT
 }
 
 }  // namespace
-
-int ask(wxWindow* owner, std::string_view question, std::string_view caption) {
-    wxMessageDialog dialog(owner, grid::utf8_to_wx(question), grid::utf8_to_wx(caption),
-                           wxYES_NO | wxCANCEL | wxCANCEL_DEFAULT | wxICON_QUESTION);
-    return dialog.ShowModal();
-}
-
-bool confirm(wxWindow* owner, std::string_view question, std::string_view caption) {
-    return ask(owner, question, caption) == wxID_YES;
-}
-
-void show_error(wxWindow* owner, std::string_view text, std::string_view caption) {
-    wxMessageDialog dialog(owner, grid::utf8_to_wx(text), grid::utf8_to_wx(caption), wxOK | wxICON_ERROR);
-    dialog.ShowModal();
-}
 
 CProjectWindow::CProjectWindow(CProjectFile& project)
     : CView(project), tree_percent_(stored_splitter_percent(PROJECT_TREE_LAYOUT)) {}

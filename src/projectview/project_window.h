@@ -8,6 +8,7 @@
 
 #include <wx/weakref.h>
 
+#include "grid/message_boxes.h"
 #include "projectview/project_tree.h"
 #include "projectview/splitter_window.h"
 #include "projectview/view.h"
@@ -79,11 +80,5 @@ private:
     wxWeakRef<CSplitterWindowImpl> splitter_;
     CProjectTreeView* tree_ = nullptr;
 };
-
-// Asks a Yes/No/Cancel question with Cancel as the default: wxID_YES, wxID_NO or wxID_CANCEL.
-int ask(wxWindow* owner, std::string_view question, std::string_view caption);
-// The same question where only Yes goes on.
-bool confirm(wxWindow* owner, std::string_view question, std::string_view caption);
-void show_error(wxWindow* owner, std::string_view text, std::string_view caption);
 
 }  // namespace qelt

@@ -1,6 +1,7 @@
 #include "app/character_conversion_options_dlg.h"
 
 #include "project/data_file.h"
+#include "testing/controls.h"
 #include "testing/ui.h"
 
 #include <gtest/gtest.h>
@@ -25,39 +26,10 @@ std::string utf8(const wxString& text) {
     return text.ToStdString(wxConvUTF8);
 }
 
-template <typename Control>
-Control* find_control(wxWindow& dialog, int id) {
-    return dynamic_cast<Control*>(dialog.FindWindow(id));
-}
-
-// What a click on the control sends, with the control's value changed first as the toolkit does.
-void click_radio(wxWindow& dialog, int id) {
-    auto* button = find_control<wxRadioButton>(dialog, id);
-    ASSERT_NE(button, nullptr);
-    button->SetValue(true);
-    wxCommandEvent event(wxEVT_RADIOBUTTON, id);
-    event.SetEventObject(button);
-    event.SetInt(1);
-    button->GetEventHandler()->ProcessEvent(event);
-}
-
-void click_check_box(wxWindow& dialog, int id) {
-    auto* box = find_control<wxCheckBox>(dialog, id);
-    ASSERT_NE(box, nullptr);
-    box->SetValue(!box->GetValue());
-    wxCommandEvent event(wxEVT_CHECKBOX, id);
-    event.SetEventObject(box);
-    event.SetInt(box->GetValue());
-    box->GetEventHandler()->ProcessEvent(event);
-}
-
-void click_button(wxWindow& dialog, int id) {
-    wxWindow* button = dialog.FindWindow(id);
-    ASSERT_NE(button, nullptr);
-    wxCommandEvent event(wxEVT_BUTTON, id);
-    event.SetEventObject(button);
-    button->GetEventHandler()->ProcessEvent(event);
-}
+using testing::click_button;
+using testing::click_check_box;
+using testing::click_radio;
+using testing::find_control;
 
 enum class ENDING { ok, cancel, close };
 

@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/checkbox.h>
+#include <wx/msgdlg.h>
 #include <wx/choice.h>
 #include <wx/frame.h>
 #include <wx/image.h>
 #include <wx/menu.h>
 #include <wx/radiobut.h>
+#include <wx/textctrl.h>
 #include <wx/stc/stc.h>
 #include <wx/toplevel.h>
 #include <wx/treectrl.h>
@@ -27,6 +29,7 @@
 
 #include "app/character_conversion_options_dlg.h"
 #include "app/command_ids.h"
+#include "app/find_dialog.h"
 #include "app/handover.h"
 #include "app/main_frame.h"
 #include "app/main_window_list.h"
@@ -49,6 +52,8 @@
 #include "project/lookup_test_support.h"
 #include "project/tmx_import.h"
 #include "projectview/translation_project_view.h"
+#include "search/row_search.h"
+#include "testing/controls.h"
 #include "testing/dialog_script.h"
 #include "testing/libreoffice.h"
 #include "testing/peer_process.h"
@@ -261,7 +266,6 @@ TEST_F(ProjectWindowCommandsTest, CommandsWithoutAWindowShowDisabled) {
     };
     const Case cases[] = {
         // Windows and work that do not exist yet.
-        {ID_EDIT_FIND, false, false},           {ID_FIND_NEXT, false, false},
         {ID_PHRASE_EXTRACTION, false, false},
         {ID_REGEX_DICTIONARY, false, false},    {ID_ABBREVIATION_TABLE, false, false},
         {ID_QUALITY_CHECK, false, false},
@@ -281,6 +285,7 @@ TEST_F(ProjectWindowCommandsTest, CommandsWithoutAWindowShowDisabled) {
         {ID_EXPORT_MEMORY, false, false},       {ID_EXPORT_PROOFREADING, true, false},
         {ID_EXPORT_REVISION, false, false},     {ID_EXPORT_TRANSLATION, false, false},
         {ID_FILE_SAVE, false, false},           {ID_WIDTH_CONVERSION, true, false},
+        {ID_EDIT_FIND, true, false},            {ID_FIND_NEXT, true, false},
         {ID_SAVE_LAYOUT, true, false},          {ID_WORD_PICKUP, true, true},
         {ID_PROJECT_SETTINGS, true, false},     {ID_SOFTWARE_SETTINGS, true, true},
         {ID_AI_SETTINGS, true, true},
@@ -310,6 +315,123 @@ std::function<void(wxDialog&)> choose_width_options(bool to_full, std::initializ
         dynamic_cast<wxRadioButton&>(*dialog.FindWindow(to_full ? ID_HALF_TO_FULL : ID_FULL_TO_HALF)).SetValue(true);
         for (int id : classes) dynamic_cast<wxCheckBox&>(*dialog.FindWindow(id)).SetValue(true);
     };
+}
+
+// The find window of a main window: Ctrl+F brings it up, "查找下一个" moves the editor to the next
+// unit whose chosen text matches, F3 searches again without the window, and the window's answers
+// come in boxes captioned "查找".
+TEST_F(ProjectWindowCommandsTest, FindWindowSearchesTheShownDocument) {
+    CMainFrame* frame = window_with_document(PROJECT_TRANSLATION, {"苹果派", "香蕉", "Apple tart", "123"});
+    CDataFile& file = document(*frame);
+    const char* sources[] = {"red apple", "banana", "green apple", "cherry"};
+    for (std::size_t i = 0; i < std::size(sources); ++i) file.records[i].source = sources[i];
+    file.records[1].note = "APPLE note";
+    CSentenceEditorView* editor = sentence_editor(*frame);
+    ASSERT_NE(editor, nullptr);
+    editor->select_and_edit(0);
+    testing::pump_events();
+
+    // F3 before any search makes the window and shows it; nothing is searched.
+    choose_menu(*frame, ID_FIND_NEXT);
+    CFindDialogWithMessageFilter* dialog = frame->find_dialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->IsShown());
+    EXPECT_EQ(editor->current_record_index(), 0);
+    EXPECT_EQ(testing::find_control<wxCheckBox>(*dialog, ID_FIND_WRAP)->GetValue(), true);
+    EXPECT_EQ(testing::find_control<wxRadioButton>(*dialog, ID_FIND_SOURCE)->GetValue(), true);
+    EXPECT_EQ(testing::find_control<wxRadioButton>(*dialog, ID_FIND_DOWN)->GetValue(), true);
+    // F3 with an empty pattern only brings the window up again; the button says why.
+    dialog->Hide();
+    choose_menu(*frame, ID_FIND_NEXT);
+    EXPECT_TRUE(dialog->IsShown());
+    EXPECT_TRUE(dialogs.asked.empty());
+    testing::click_button(*dialog, ID_FIND_NEXT_BUTTON);
+    EXPECT_EQ(dialogs.asked, std::vector<std::string>{"查找|未指定查找的内容。"});
+    dialogs.asked.clear();
+
+    auto* pattern = testing::find_control<wxTextCtrl>(*dialog, ID_FIND_PATTERN);
+    ASSERT_NE(pattern, nullptr);
+    pattern->SetValue("apple");
+    testing::click_button(*dialog, ID_FIND_NEXT_BUTTON);
+    EXPECT_EQ(editor->current_record_index(), 2);
+    EXPECT_EQ(dialog->options(), FIND_IN_SOURCE | FIND_DOWN | FIND_WRAP_AROUND);
+    choose_menu(*frame, ID_FIND_NEXT);  // wraps around to the first unit
+    EXPECT_EQ(editor->current_record_index(), 0);
+    testing::click_radio(*dialog, ID_FIND_UP);
+    choose_menu(*frame, ID_FIND_NEXT);
+    EXPECT_EQ(editor->current_record_index(), 2);
+    testing::click_radio(*dialog, ID_FIND_DOWN);
+    testing::click_radio(*dialog, ID_FIND_NOTE);
+    choose_menu(*frame, ID_FIND_NEXT);
+    EXPECT_EQ(editor->current_record_index(), 1);
+    EXPECT_TRUE(dialogs.asked.empty());
+
+    // Matching case, nothing is found: said with the information icon.
+    long style = 0;
+    dialogs.then([&](wxDialog& box) {
+        style = dynamic_cast<wxMessageDialogBase&>(box).GetMessageDialogStyle();
+        return wxID_OK;
+    });
+    testing::click_check_box(*dialog, ID_FIND_MATCH_CASE);
+    testing::click_button(*dialog, ID_FIND_NEXT_BUTTON);
+    EXPECT_EQ(dialogs.asked, std::vector<std::string>{"查找|找不到指定的内容。"});
+    EXPECT_TRUE(style & wxICON_INFORMATION);
+    EXPECT_EQ(editor->current_record_index(), 1);
+    dialogs.asked.clear();
+
+    // A regular expression disables the two boxes, whose marks still count; without matching case
+    // it is compiled to ignore case, never lower-cased ("\D" stays "not a digit").
+    testing::click_check_box(*dialog, ID_FIND_MATCH_CASE);
+    testing::click_check_box(*dialog, ID_FIND_WHOLE_WORD);
+    testing::click_check_box(*dialog, ID_FIND_REGEX);
+    EXPECT_FALSE(testing::find_control<wxCheckBox>(*dialog, ID_FIND_WHOLE_WORD)->IsEnabled());
+    EXPECT_FALSE(testing::find_control<wxCheckBox>(*dialog, ID_FIND_MATCH_CASE)->IsEnabled());
+    testing::click_radio(*dialog, ID_FIND_TARGET);
+    editor->select_and_edit(3);
+    testing::pump_events();
+    pattern->SetValue("^\\D+$");
+    testing::click_button(*dialog, ID_FIND_NEXT_BUTTON);
+    EXPECT_EQ(editor->current_record_index(), 0);
+    EXPECT_EQ(dialog->options(), FIND_IN_TARGET | FIND_DOWN | FIND_REGEX | FIND_WHOLE_WORD | FIND_WRAP_AROUND);
+    pattern->SetValue("APPLE T");
+    testing::click_button(*dialog, ID_FIND_NEXT_BUTTON);
+    EXPECT_EQ(editor->current_record_index(), 2);
+    EXPECT_TRUE(dialogs.asked.empty());
+
+    // A bad expression: the button says so, F3 only shows the window.
+    pattern->SetValue("(");
+    testing::click_button(*dialog, ID_FIND_NEXT_BUTTON);
+    EXPECT_EQ(dialogs.asked, std::vector<std::string>{"查找|不正确的正则表达式。"});
+    dialog->Hide();
+    choose_menu(*frame, ID_FIND_NEXT);
+    EXPECT_TRUE(dialog->IsShown());
+    EXPECT_EQ(dialogs.asked.size(), 1u);
+
+    // Esc hides the window (the toolkit hands keys to the window's hook first); Ctrl+F shows the
+    // same one again.
+    wxKeyEvent escape(wxEVT_CHAR_HOOK);
+    escape.m_keyCode = WXK_ESCAPE;
+    escape.SetEventObject(pattern);
+    dialog->GetEventHandler()->ProcessEvent(escape);
+    testing::pump_events();
+    EXPECT_FALSE(dialog->IsShown());
+    choose_menu(*frame, ID_EDIT_FIND);
+    EXPECT_EQ(frame->find_dialog(), dialog);
+    EXPECT_TRUE(dialog->IsShown());
+    EXPECT_EQ(pattern->GetValue(), "(");
+
+    const std::filesystem::path shot = testing::save_screenshot(*dialog, "find_dialog");
+    EXPECT_FALSE(shot.empty());
+}
+
+// Commands that open a modal dialog hide the tool windows first.
+TEST_F(ProjectWindowCommandsTest, ModalCommandsHideTheFindWindow) {
+    CMainFrame* frame = window_with_document(PROJECT_TRANSLATION, {"译文"});
+    choose_menu(*frame, ID_EDIT_FIND);
+    ASSERT_NE(frame->find_dialog(), nullptr);
+    ASSERT_TRUE(frame->find_dialog()->IsShown());
+    choose_menu(*frame, ID_EDIT_SOURCE);
+    EXPECT_FALSE(frame->find_dialog()->IsShown());
 }
 
 // The command converts the shown document's translations, tags kept on their characters. What

@@ -1,0 +1,46 @@
+#pragma once
+// Clicks on a dialog's controls as the toolkit delivers them: the control's value changes first,
+// then its command event goes to its handlers.
+
+#include <gtest/gtest.h>
+#include <wx/checkbox.h>
+#include <wx/event.h>
+#include <wx/radiobut.h>
+#include <wx/window.h>
+
+namespace qelt::testing {
+
+template <typename Control>
+Control* find_control(wxWindow& dialog, int id) {
+    return dynamic_cast<Control*>(dialog.FindWindow(id));
+}
+
+inline void click_radio(wxWindow& dialog, int id) {
+    auto* button = find_control<wxRadioButton>(dialog, id);
+    ASSERT_NE(button, nullptr);
+    button->SetValue(true);
+    wxCommandEvent event(wxEVT_RADIOBUTTON, id);
+    event.SetEventObject(button);
+    event.SetInt(1);
+    button->GetEventHandler()->ProcessEvent(event);
+}
+
+inline void click_check_box(wxWindow& dialog, int id) {
+    auto* box = find_control<wxCheckBox>(dialog, id);
+    ASSERT_NE(box, nullptr);
+    box->SetValue(!box->GetValue());
+    wxCommandEvent event(wxEVT_CHECKBOX, id);
+    event.SetEventObject(box);
+    event.SetInt(box->GetValue());
+    box->GetEventHandler()->ProcessEvent(event);
+}
+
+inline void click_button(wxWindow& dialog, int id) {
+    wxWindow* button = dialog.FindWindow(id);
+    ASSERT_NE(button, nullptr);
+    wxCommandEvent event(wxEVT_BUTTON, id);
+    event.SetEventObject(button);
+    button->GetEventHandler()->ProcessEvent(event);
+}
+
+}  // namespace qelt::testing
