@@ -12,7 +12,7 @@ using enum COMMAND_TARGET;
 
 constexpr std::uint8_t VIEW = NEEDS_VIEW;
 constexpr std::uint8_t VIEW_MODAL = NEEDS_VIEW | HIDES_TOOL_WINDOWS;
-// Phrase extraction, the settings dialogs, the quality check, the memory search,
+// Phrase extraction, the settings dialogs, the memory search,
 // the regular-expression dictionary, the abbreviation table, the account dialogs and the group
 // commands come with later parts of the program; until then their items show disabled.
 constexpr std::uint8_t VIEW_UNBUILT = NEEDS_VIEW | NOT_BUILT;
@@ -52,7 +52,7 @@ constexpr COMMAND_ROUTE ROUTES[] = {
     {ID_ABBREVIATION_TABLE, frame, VIEW_UNBUILT},
     {ID_PRETRANSLATE, view, VIEW_MODAL},
     {ID_REFERENCE_TRANSLATION, view, VIEW_MODAL},
-    {ID_QUALITY_CHECK, frame, VIEW_UNBUILT},
+    {ID_QUALITY_CHECK, frame, VIEW},
     {ID_WIDTH_CONVERSION, frame, VIEW},
     {ID_MEMORY_SEARCH, frame, NEEDS_VIEW},
     {ID_SOFTWARE_SETTINGS, frame, 0},
@@ -170,6 +170,7 @@ void compute_command_states(const FRAME_SNAPSHOT& frame, const VIEW_ENABLED& vie
     set(ID_GROUP_TOGGLE, project_tools,
         project_tools ? (attached ? CHECK_MARK::on : CHECK_MARK::off) : CHECK_MARK::unchanged);
     set(ID_MEMORY_SEARCH, project_tools);
+    set(ID_QUALITY_CHECK, project_tools);
     set(ID_SAVE_LAYOUT, project_tools);
 }
 

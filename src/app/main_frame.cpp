@@ -31,9 +31,11 @@
 #include "mt/mt_engine_manager.h"
 #include "platform/file_association.h"
 #include "platform/file_descriptor.h"
+#include "project/data_file.h"
 #include "projectview/layout_keeper.h"
 #include "projectview/panel_layout.h"
 #include "searchview/memory_search_dialog.h"
+#include "searchview/qa_dialog.h"
 #include "settingsview/ai_settings.h"
 #include "settingsview/project_settings.h"
 #include "settingsview/software_settings.h"
@@ -367,6 +369,12 @@ void CMainFrame::create_view() {
         const int ids[] = {ID_STYLE_CODES_BASIC, ID_STYLE_CODES_COMMON, ID_STYLE_CODES_ALL};
         if (mode >= 0 && mode < 3) GetMenuBar()->Check(window_id(ids[mode]), true);
     };
+    // The quality-check window's unit numbers follow splits and merges of its document.
+    view_->on_records_changed = [this](CDataFile& file, std::uint64_t row, std::uint32_t kind) {
+        if (!qa_dialog_ || !qa_dialog_->IsShown() || qa_dialog_->checked_file() != &file) return;
+        if (kind == RECORDS_INSERTED) qa_dialog_->on_record_inserted(row);
+        if (kind == RECORDS_REMOVED) qa_dialog_->on_record_removed(row);
+    };
     client_->Layout();
 }
 
@@ -436,6 +444,7 @@ void CMainFrame::run_frame_command(int id) {
         case ID_DESKTOP_SHORTCUT: platform::create_desktop_shortcut(); return;
         case ID_WIDTH_CONVERSION: return on_width_conversion();
         case ID_EDIT_FIND: return on_edit_find();
+        case ID_QUALITY_CHECK: return on_quality_check();
         case ID_FIND_NEXT: return on_find_next();
         case ID_SAVE_LAYOUT: return save_layout();
         case ID_RESET_LAYOUT: return reset_layout();
@@ -492,8 +501,26 @@ std::string CMainFrame::find_in_view(std::uint32_t options, std::u16string_view 
     return view_->find(options, pattern, expression);
 }
 
+// Only a document of a translation, proofreading or revision project is checked.
+void CMainFrame::on_quality_check() {
+    if (!view_ || project_->kind == PROJECT_ALIGNMENT) return;
+    CBaseFile* selected = view_->get_selected_file();
+    if (!selected || selected->kind != NODE_DATA_FILE || !view_->end_edit()) return;
+    auto& file = static_cast<CDataFile&>(*selected);
+    std::vector<CQAProblemCollection> results;
+    run_qa_task(this, results, *project_, file, {&project_->dictionary});
+    if (!qa_dialog_) {
+        qa_dialog_ = new CQADialog(this, *project_);
+        qa_dialog_->on_goto_record = [this](std::size_t record) {
+            if (view_) view_->select_record(static_cast<int>(record));
+        };
+    }
+    qa_dialog_->show_results(file, std::move(results));
+}
+
 void CMainFrame::hide_tool_windows() {
     if (find_dialog_) find_dialog_->Hide();
+    if (qa_dialog_) qa_dialog_->Hide();
 }
 
 void CMainFrame::associate_project_files() {

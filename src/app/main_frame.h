@@ -24,6 +24,10 @@ class wxMenu;
 class wxPanel;
 class wxToolBar;
 
+namespace qelt {
+class CQADialog;
+}
+
 namespace qelt::app {
 
 class CFindDialogWithMessageFilter;
@@ -73,6 +77,8 @@ public:
 
     // The find window, null before the first find command.
     CFindDialogWithMessageFilter* find_dialog() const { return find_dialog_; }
+    // The quality-check window, null before the first check.
+    CQADialog* qa_dialog() const { return qa_dialog_; }
 
     // The symbol toolbar when "show_freq_symbol" asks for it and there are symbols.
     bool create_symbol_bar();
@@ -110,6 +116,8 @@ private:
     // The find window's search: the project view's find.
     std::string find_in_view(std::uint32_t options, std::u16string_view pattern,
                              const std::optional<TEXT_REGEX>& expression);
+    // "质量检查" of the shown document.
+    void on_quality_check();
     // Hides the modeless tool windows before a command that opens a modal dialog.
     void hide_tool_windows();
     void associate_project_files();
@@ -131,6 +139,7 @@ private:
     CRecentFileList recent_;
     wxToolBar* symbol_bar_ = nullptr;
     CFindDialogWithMessageFilter* find_dialog_ = nullptr;  // a child window, destroyed with this one
+    CQADialog* qa_dialog_ = nullptr;                        // likewise
     std::vector<std::u16string> symbols_;
     bool account_connected_ = true;
     bool in_idle_ = false;

@@ -3,12 +3,12 @@
 #include <algorithm>
 
 #include "editor/empty_pane.h"
-#include "editor/folder_tab_ctrl.h"
 #include "editor/machine_translation_panel.h"
 #include "editor/memory_match_view.h"
 #include "grid/font_cache.h"
 #include "mt/mt_engine_manager.h"
 #include "projectview/system_settings_watch.h"
+#include "widgets/folder_tab_ctrl.h"
 
 namespace qelt {
 

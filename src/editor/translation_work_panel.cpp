@@ -89,6 +89,11 @@ void CTranslationWorkPanel::create_window(wxWindow* parent) {
         view->structure_changing = [this](int, std::optional<std::size_t>) { stop_lookup(); };
         bind_machine_translation(*view, *lookups_, lower_area_->aux_panel().left_panel());
         bind_document_preview(*view, main_panel_->translation_view().preview_panel());
+        view->file_changed = [this](CDataFile* file, int row, int event) {
+            if (file == nullptr || (event != FILE_CHANGE_SPLIT && event != FILE_CHANGE_MERGED)) return;
+            if (on_records_changed)
+                on_records_changed(*file, static_cast<std::uint64_t>(row), static_cast<std::uint32_t>(event));
+        };
     }
     window->Bind(wxEVT_DESTROY, &CTranslationWorkPanel::on_window_destroyed, this);
 }
@@ -174,6 +179,10 @@ void CTranslationWorkPanel::on_notice(int command) {
     const CTranslationAuxPanelEx* lower = lower_area();
     if (command == CMD_NOTICE_MT_ENGINES && lower)
         lower->aux_panel().left_panel().machine_translation().view().reload_engines();
+}
+
+void CTranslationWorkPanel::select_record(int record) {
+    if (auto* view = dynamic_cast<CSentenceEditorView*>(editor())) view->select_and_edit(record);
 }
 
 const CProjectTermMatcher* CTranslationWorkPanel::term_matcher() const {

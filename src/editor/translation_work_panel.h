@@ -68,6 +68,7 @@ public:
     void reload_rows() override;
     // Changed engine settings: the machine-translation panel lists the engines again.
     void on_notice(int command) override;
+    void select_record(int record) override;
     const CProjectTermMatcher* term_matcher() const override;
 
     // Null before create_window and after the window was destroyed.

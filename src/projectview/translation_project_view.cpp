@@ -20,6 +20,7 @@
 #include "widgets/select_file_dialog.h"
 #include "projectview/transfer_questions.h"
 #include "projectview/tree_menus.h"
+#include "searchview/search_and_replace_dlg.h"
 #include "textcore/utf8.h"
 
 #include <wx/choicdlg.h>
@@ -109,6 +110,9 @@ wxWindow* CTranslationProjectView::create_tabs(wxWindow* parent) {
     if (work_panel_) {
         work_panel_->create_window(work_view_);
         work_view_->add_panel(work_panel_.get());
+        work_panel_->on_records_changed = [this](CDataFile& file, std::uint64_t row, std::uint32_t kind) {
+            if (on_records_changed) on_records_changed(file, row, kind);
+        };
     }
     work_view_->set_active_panel(blank_page_.get());
     work_view_->Bind(wxEVT_CLIPBOARD_CHANGED, [this](wxClipboardEvent& event) {
@@ -118,6 +122,34 @@ wxWindow* CTranslationProjectView::create_tabs(wxWindow* parent) {
     });
     tree()->on_context_menu = [this](wxPoint point, CTreeViewData& node) { on_tree_context_menu(point, node); };
     return work_view_;
+}
+
+void CTranslationProjectView::find_and_replace() {
+    CTreeViewData* node = selected_item();
+    int record = -1;
+    switch (selection_of(node)) {
+    case TREE_SELECTION::data_file:
+        // The document's rows show again afterwards; a chosen hit becomes the current unit.
+        change_selected_document([&](CDataFile& file) {
+            return CSearchAndReplaceDlg::run_for_data_file(owner(), project(), file, &record);
+        });
+        if (record >= 0) select_record(record);
+        return;
+    case TREE_SELECTION::project_dictionary:
+        if (CSearchAndReplaceDlg::run_for_dictionary(owner(), project(), project().dictionary, &record))
+            apply_changes(CHANGED_TERM_BASES);
+        return;
+    case TREE_SELECTION::project_memory:
+        if (CSearchAndReplaceDlg::run_for_translation_memory(owner(), project(), project().memory, &record))
+            apply_changes(CHANGED_MEMORIES);
+        return;
+    case TREE_SELECTION::project_files:
+    case TREE_SELECTION::folder:
+        CSearchAndReplaceDlg::run_for_project_files(owner(), project(), node->file ? *node->file : project().root);
+        reload_document_rows();
+        return;
+    case TREE_SELECTION::none: return;
+    }
 }
 
 TREE_SELECTION CTranslationProjectView::selection_of(const CTreeViewData* node) const {
@@ -235,6 +267,9 @@ void CTranslationProjectView::on_command(int command) {
     case CMD_REFERENCE_TRANSLATION:
         if (CDataFile* file = selected_data_file()) fill_document(command, *file);
         return;
+    case CMD_FIND_REPLACE:
+        find_and_replace();
+        return;
     default: CProjectWindow::on_command(command);
     }
 }
@@ -298,6 +333,10 @@ std::string CTranslationProjectView::find(std::uint32_t options, std::u16string_
                                           const std::optional<TEXT_REGEX>& expression) {
     if (!selected_data_file() || !work_panel_ || work_view_->active_panel() != work_panel_.get()) return {};
     return work_panel_->find(options, pattern, expression);
+}
+
+void CTranslationProjectView::select_record(int record) {
+    if (work_panel_ && selected_data_file()) work_panel_->select_record(record);
 }
 
 void CTranslationProjectView::stop_background_work() {

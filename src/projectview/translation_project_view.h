@@ -34,6 +34,7 @@ public:
     std::string find(std::uint32_t options, std::u16string_view pattern,
                      const std::optional<TEXT_REGEX>& expression) override;
     void stop_background_work() override;
+    void select_record(int record) override;
     void apply_changes(unsigned flags) override;
 
     // The state the availability of commands depends on, for the selected item.
@@ -80,6 +81,8 @@ private:
     void show_file_menu(wxPoint point, CTreeViewData& node, CDataFile& file);
     void show_memory_menu(wxPoint point);
     void clear_project_memory();
+    // "查找和替换" over the selected document, folder, dictionary or memory.
+    void find_and_replace();
     void rename_file(CTreeViewData& node, CDataFile& file);
     // The document an analysis's report exported goes into the analysed folder, selected.
     void add_analysis_result(CFolder& folder, CTreeViewData& parent, std::unique_ptr<CDataFile> result);

@@ -25,6 +25,10 @@ class CDataFile;
 inline constexpr unsigned CHANGED_TERM_BASES = 1;
 inline constexpr unsigned CHANGED_MEMORIES = 2;
 
+// Kinds of CView::on_records_changed.
+inline constexpr std::uint32_t RECORDS_INSERTED = 2;
+inline constexpr std::uint32_t RECORDS_REMOVED = 3;
+
 // A change of a document's records; true when a record changed.
 using DOCUMENT_CHANGE = std::function<bool(CDataFile& file)>;
 
@@ -60,6 +64,9 @@ public:
     virtual void attach() {}
     // The file of the selected project-tree item, or none.
     virtual CBaseFile* get_selected_file() { return nullptr; }
+    // Makes the record of the shown document the current unit (the quality-check window's
+    // double-click); nothing when no document is shown.
+    virtual void select_record(int /*record*/) {}
 
     // Runs the change on the selected document. The open edit is ended first and nothing runs
     // when it is refused, so no editor still holds text from before the change that it could
@@ -82,8 +89,9 @@ public:
     void set_path(std::filesystem::path path) { path_ = std::move(path); }
     bool view_modified() const { return view_modified_; }
 
-    // Callbacks the main window binds: records inserted (kind 2) or deleted (kind 3) in a data
-    // file, the project tree's selection, the style-code display mode (0 basic, 1 common, 2 all).
+    // Callbacks the main window binds: records inserted (kind RECORDS_INSERTED) or deleted
+    // (RECORDS_REMOVED) in a data file after the row, the project tree's selection, the style-code
+    // display mode (0 basic, 1 common, 2 all).
     std::function<void(CDataFile&, std::uint64_t row, std::uint32_t kind)> on_records_changed;
     std::function<void(CBaseFile*)> on_tree_selection_changed;
     std::function<void(int mode)> on_style_code_mode;

@@ -43,6 +43,12 @@ public:
     // The shown document's records changed in place: the sentence editor shows them again, its
     // current row and cell kept.
     virtual void reload_rows() {}
+    // Makes the record of the shown document the current unit, its translation open.
+    virtual void select_record(int /*record*/) {}
+
+    // A unit of the shown document was split (kind 2: a record inserted after the row) or merged
+    // with the next (kind 3: the record after the row removed).
+    std::function<void(CDataFile& file, std::uint64_t row, std::uint32_t kind)> on_records_changed;
     // The notices of changed settings and the term keys, which the panel's own views carry out.
     virtual void on_notice(int /*command*/) {}
     // The project window's find in the shown document (as CView::find).

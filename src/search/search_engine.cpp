@@ -149,7 +149,7 @@ bool apply_target_with_codes(const CMatchSegmentInfo& first, std::span<const CMa
 }  // namespace
 
 std::string search_replace_run(CSearchAndReplaceContentProvider& provider, const COMPILED_SEARCH_PARAMETER& parameter,
-                               std::vector<CMatchSegmentInfo>& hits) {
+                               std::vector<CMatchSegmentInfo>& hits, CTaskProgress* progress) {
     hits.clear();
     CSideSearch source(parameter.flags, parameter.source_pattern, parameter.source_expression,
                        parameter.source_matches_everything);
@@ -159,7 +159,12 @@ std::string search_replace_run(CSearchAndReplaceContentProvider& provider, const
     std::vector<SPAN> source_spans;
     std::vector<SPAN> target_spans;
     const std::uint64_t count = provider.size();
+    if (progress) progress->set_total(count);
     for (std::uint64_t i = 0; i < count; ++i) {
+        if (progress) {
+            if (progress->stop_requested()) break;
+            progress->set_position(i);
+        }
         // Both sides that take part must match; the target is read only when the source did.
         if (source.takes_part()) {
             if (std::string error = source.find(provider.get_source_text(i), source_spans); !error.empty()) return error;
@@ -205,9 +210,10 @@ bool apply_target_replacements(std::span<const CMatchSegmentInfo> group) {
 }
 
 std::string CSearchAndReplaceResults::run_search(CSearchAndReplaceContentProvider& provider,
-                                                 std::unique_ptr<COMPILED_SEARCH_PARAMETER> parameter) {
+                                                 std::unique_ptr<COMPILED_SEARCH_PARAMETER> parameter,
+                                                 CTaskProgress* progress) {
     commit_replacements();
-    std::string error = search_replace_run(provider, *parameter, hits_);
+    std::string error = search_replace_run(provider, *parameter, hits_, progress);
     parameter_ = std::move(parameter);
     return error;
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/task_runner.h"
 #include "search/content_provider.h"
 #include "search/search_parameter.h"
 
@@ -35,9 +36,10 @@ struct CMatchSegmentInfo {
 // Replaces hits with the matches of every record, in record order. A record yields hits only when
 // every side with a pattern matches in it; the j-th source match pairs with the j-th target match.
 // Returns the engine's message when a regular expression gave up on a record, the search then
-// ending with the hits found before; empty otherwise.
+// ending with the hits found before; empty otherwise. With a progress, its position counts the
+// records searched, and a stop request ends the search with the hits found so far.
 std::string search_replace_run(CSearchAndReplaceContentProvider& provider, const COMPILED_SEARCH_PARAMETER& parameter,
-                               std::vector<CMatchSegmentInfo>& hits);
+                               std::vector<CMatchSegmentInfo>& hits, CTaskProgress* progress = nullptr);
 
 // The new source or target text of the record of a group of hits (one record, match order): each
 // match replaced by its hit's replacement.
@@ -57,7 +59,7 @@ public:
     // Commits what the previous search left pending, then searches; the parameter becomes the
     // current one. The engine's message, as search_replace_run gives it.
     std::string run_search(CSearchAndReplaceContentProvider& provider,
-                           std::unique_ptr<COMPILED_SEARCH_PARAMETER> parameter);
+                           std::unique_ptr<COMPILED_SEARCH_PARAMETER> parameter, CTaskProgress* progress = nullptr);
     // Writes the pending replacements (all for the source or all for the target; a mix writes
     // nothing) and releases the current parameter; the hits stay. Nothing without a parameter.
     void commit_replacements();

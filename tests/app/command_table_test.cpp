@@ -195,7 +195,7 @@ TEST(CommandStates, UnbuiltCommandsShowDisabledWhateverTheRulesSay) {
     for (const COMMAND_STATE& state : list) EXPECT_TRUE(states.emplace(state.id, state).second) << state.id;
 
     const int unbuilt[] = {ID_PHRASE_EXTRACTION,
-                           ID_REGEX_DICTIONARY,   ID_ABBREVIATION_TABLE, ID_QUALITY_CHECK,
+                           ID_REGEX_DICTIONARY,   ID_ABBREVIATION_TABLE,
                            ID_ACCOUNT_SETTINGS, ID_RELOGIN,          ID_ACCOUNT_INFO,
                            ID_GROUP_CONNECT,      ID_GROUP_DISCONNECT, ID_GROUP_DICTIONARIES, ID_GROUP_MEMORIES,
                            ID_GROUP_MEMBERS,      ID_GROUP_TOGGLE};
@@ -210,7 +210,7 @@ TEST(CommandStates, UnbuiltCommandsShowDisabledWhateverTheRulesSay) {
     for (int id : {ID_PROJECT_SETTINGS, ID_SOFTWARE_SETTINGS, ID_AI_SETTINGS})
         EXPECT_FALSE(find_command_route(id)->flags & NOT_BUILT) << id;
     for (int id : {ID_WIDTH_CONVERSION, ID_SAVE_LAYOUT, ID_IMPORT_FILE, ID_EDIT_SOURCE, ID_FILE_SAVE, ID_WORD_PICKUP,
-                   ID_PROJECT_SETTINGS, ID_MEMORY_SEARCH, ID_EDIT_FIND, ID_FIND_NEXT})
+                   ID_PROJECT_SETTINGS, ID_MEMORY_SEARCH, ID_EDIT_FIND, ID_FIND_NEXT, ID_QUALITY_CHECK})
         EXPECT_TRUE(states.at(id).enabled) << id;
 }
 

@@ -53,6 +53,9 @@
 #include "project/tmx_import.h"
 #include "projectview/translation_project_view.h"
 #include "search/row_search.h"
+#include "searchview/qa_dialog.h"
+#include "searchview/qa_panel.h"
+#include "searchview/qa_sentence_list.h"
 #include "testing/controls.h"
 #include "testing/dialog_script.h"
 #include "testing/libreoffice.h"
@@ -268,12 +271,11 @@ TEST_F(ProjectWindowCommandsTest, CommandsWithoutAWindowShowDisabled) {
         // Windows and work that do not exist yet.
         {ID_PHRASE_EXTRACTION, false, false},
         {ID_REGEX_DICTIONARY, false, false},    {ID_ABBREVIATION_TABLE, false, false},
-        {ID_QUALITY_CHECK, false, false},
         {ID_ACCOUNT_SETTINGS, false, false},    {ID_RELOGIN, false, false},
         {ID_ACCOUNT_INFO, false, false},        {ID_GROUP_CONNECT, false, false},
         {ID_GROUP_DISCONNECT, false, false},    {ID_GROUP_DICTIONARIES, false, false},
         {ID_GROUP_MEMORIES, false, false},      {ID_GROUP_MEMBERS, false, false},
-        {ID_GROUP_TOGGLE, false, false},        {ID_FIND_REPLACE, false, false},
+        {ID_GROUP_TOGGLE, false, false},        {ID_FIND_REPLACE, true, false},
         {ID_WORD_FREQUENCY, false, false},      {ID_EDIT_SOURCE, false, false},
         // What exists, by its own rules: a language-model review is for proofreading projects only.
         {ID_LLM_BATCH_TRANSLATE, true, false},  {ID_LLM_BATCH_REVIEW, false, false},
@@ -286,6 +288,7 @@ TEST_F(ProjectWindowCommandsTest, CommandsWithoutAWindowShowDisabled) {
         {ID_EXPORT_REVISION, false, false},     {ID_EXPORT_TRANSLATION, false, false},
         {ID_FILE_SAVE, false, false},           {ID_WIDTH_CONVERSION, true, false},
         {ID_EDIT_FIND, true, false},            {ID_FIND_NEXT, true, false},
+        {ID_QUALITY_CHECK, true, false},
         {ID_SAVE_LAYOUT, true, false},          {ID_WORD_PICKUP, true, true},
         {ID_PROJECT_SETTINGS, true, false},     {ID_SOFTWARE_SETTINGS, true, true},
         {ID_AI_SETTINGS, true, true},
@@ -432,6 +435,39 @@ TEST_F(ProjectWindowCommandsTest, ModalCommandsHideTheFindWindow) {
     ASSERT_TRUE(frame->find_dialog()->IsShown());
     choose_menu(*frame, ID_EDIT_SOURCE);
     EXPECT_FALSE(frame->find_dialog()->IsShown());
+}
+
+// "质量检查" of the shown document: the window lists the units with problems, a double-click sends
+// the editor to one, a command with a modal dialog hides the window and the next check shows it
+// again.
+TEST_F(ProjectWindowCommandsTest, QualityCheckListsTheProblemsAndMovesTheEditor) {
+    CMainFrame* frame = window_with_document(PROJECT_TRANSLATION, {"第13章。", "好。", "", "好。"});
+    CDataFile& file = document(*frame);
+    const char* sources[] = {"Chapter 12.", "Fine.", "Not yet.", "Good."};
+    for (std::size_t i = 0; i < std::size(sources); ++i) file.records[i].source = sources[i];
+    CSentenceEditorView* editor = sentence_editor(*frame);
+    ASSERT_NE(editor, nullptr);
+    choose_menu(*frame, ID_QUALITY_CHECK);
+    CQADialog* dialog = frame->qa_dialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->IsShown());
+    CQASentenceList& list = dialog->view().panel().sentence_list();
+    ASSERT_GE(list.row_count(), 2u);
+    EXPECT_EQ(list.collection_at(0)->record_index, 0u);  // the changed number
+
+    list.model().set_current_row(1, false, true, true);
+    const std::size_t record = list.collection_at(1)->record_index;
+    grid::GRID_RECT cell;
+    ASSERT_TRUE(list.model().get_cell_rect(cell, 1, 1));
+    testing::send_mouse(list.body(), wxEVT_LEFT_DCLICK, cell.left + 4, cell.top + 3);
+    testing::pump_events();
+    EXPECT_EQ(editor->current_record_index(), static_cast<int>(record));
+
+    choose_menu(*frame, ID_EDIT_SOURCE);
+    EXPECT_FALSE(dialog->IsShown());
+    choose_menu(*frame, ID_QUALITY_CHECK);
+    EXPECT_EQ(frame->qa_dialog(), dialog);
+    EXPECT_TRUE(dialog->IsShown());
 }
 
 // The command converts the shown document's translations, tags kept on their characters. What

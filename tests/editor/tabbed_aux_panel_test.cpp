@@ -4,10 +4,10 @@
 #include <wx/frame.h>
 #include <wx/textctrl.h>
 
-#include "editor/folder_tab_ctrl.h"
 #include "project/project_file.h"
 #include "testing/desktop_settings.h"
 #include "testing/ui.h"
+#include "widgets/folder_tab_ctrl.h"
 
 namespace qelt {
 namespace {

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "editor/document_preview.h"
-#include "editor/folder_tab_ctrl.h"
 #include "editor/memory_match_view.h"
 #include "editor/sentence_editor_page.h"
 #include "editor/tabbed_aux_panel.h"
@@ -20,6 +19,7 @@
 #include "projectview/multi_panel.h"
 #include "testing/test_home.h"
 #include "testing/ui.h"
+#include "widgets/folder_tab_ctrl.h"
 
 namespace qelt {
 namespace {

@@ -287,5 +287,38 @@ TEST(SearchEngine, SpliceCutsSpansAtTheEndOfTheText) {
     EXPECT_EQ(splice_target_replacements(group), u"abcX");
 }
 
+// A provider that asks the running search to stop when a record is read, as a user cancelling
+// in mid-document does.
+class CStoppingProvider final : public CSearchAndReplaceContentProvider {
+public:
+    CStoppingProvider(std::size_t size, std::size_t stop_at, CTaskProgress& progress)
+        : size_(size), stop_at_(stop_at), progress_(progress) {}
+    std::uint64_t size() const override { return size_; }
+    bool set_source_text(std::uint64_t, const std::string&) override { return false; }
+    bool set_target_text(std::uint64_t, const std::string&) override { return false; }
+    std::string get_source_text(std::uint64_t index) const override {
+        if (index == stop_at_) progress_.request_stop();
+        return "cat";
+    }
+    std::string get_target_text(std::uint64_t) const override { return {}; }
+
+private:
+    std::size_t size_;
+    std::size_t stop_at_;
+    CTaskProgress& progress_;
+};
+
+TEST(SearchEngine, AStoppedSearchKeepsTheHitsFoundSoFar) {
+    CTaskProgress progress;
+    CStoppingProvider provider(100, 40, progress);
+    std::vector<CMatchSegmentInfo> hits;
+    EXPECT_EQ(search_replace_run(provider, *make_parameter(0, u"cat", u""), hits, &progress), "");
+    // The record being read when the stop came is still searched; nothing after it.
+    ASSERT_EQ(hits.size(), 41u);
+    EXPECT_EQ(hits.back().record_index, 40u);
+    EXPECT_EQ(progress.total(), 100u);
+    EXPECT_EQ(progress.position(), 40u);
+}
+
 }  // namespace
 }  // namespace qelt

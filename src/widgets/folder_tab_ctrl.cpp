@@ -1,4 +1,4 @@
-#include "editor/folder_tab_ctrl.h"
+#include "widgets/folder_tab_ctrl.h"
 
 #include <wx/dcbuffer.h>
 #include <wx/dcscreen.h>

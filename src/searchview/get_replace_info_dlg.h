@@ -1,0 +1,34 @@
+#pragma once
+// "替换原文" / "替换译文": asks the replacement of the ticked hits and whether it is a regular-expression
+// format. "确定" stores both in the search parameter; an empty replacement is confirmed first.
+
+#include <wx/dialog.h>
+
+#include <string>
+
+#include "search/search_parameter.h"
+
+class wxCheckBox;
+class wxTextCtrl;
+
+namespace qelt {
+
+inline constexpr int ID_REPLACEMENT_TEXT = 10001;
+inline constexpr int ID_REPLACEMENT_FORMAT = 10002;
+
+class CGetReplaceInfoDlg : public wxDialog {
+public:
+    // The format box can be ticked only for a regular-expression search; the parameter's
+    // replacement and format bit fill the dialog and take what "确定" accepts.
+    CGetReplaceInfoDlg(wxWindow* parent, const std::string& caption, COMPILED_SEARCH_PARAMETER& parameter);
+
+private:
+    void on_ok();
+
+    std::string caption_;
+    COMPILED_SEARCH_PARAMETER& parameter_;
+    wxTextCtrl* replacement_;
+    wxCheckBox* format_;
+};
+
+}  // namespace qelt

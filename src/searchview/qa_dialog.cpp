@@ -1,0 +1,79 @@
+#include "searchview/qa_dialog.h"
+
+#include <wx/sizer.h>
+
+#include "grid/wx_text.h"
+#include "search/qa_task.h"
+#include "searchview/qa_check_tree_view.h"
+#include "searchview/qa_panel.h"
+#include "searchview/qa_sentence_list.h"
+#include "widgets/progress_dialog.h"
+
+namespace qelt {
+
+namespace {
+
+constexpr const char* QA_CAPTION = "质量检查";
+
+}  // namespace
+
+CQAView::CQAView(wxWindow* parent, const CProjectFile& project)
+    : wxSplitterWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxSP_LIVE_UPDATE | wxSP_3DSASH) {
+    tree_ = new CCheckTreeView(this);
+    panel_ = new CQAPanel(this, project);
+    SetMinimumPaneSize(FromDIP(40));
+    SplitVertically(tree_, panel_);
+    // The tree keeps a fifth of the width as the window is resized.
+    SetSashGravity(0.2);
+    CallAfter([this] { SetSashPosition(GetClientSize().x / 5); });
+    CQASentenceList& sentences = panel_->sentence_list();
+    tree_->on_options_changed = [&sentences](QA_OPTION_BITS options) { sentences.set_filter(options); };
+    sentences.on_select_collection = [this](const CQAProblemCollection* collection) {
+        panel_->show_problems(collection, option_word());
+    };
+}
+
+QA_OPTION_BITS CQAView::option_word() const { return tree_->option_word(); }
+
+CQADialog::CQADialog(wxWindow* parent, const CProjectFile& project)
+    : wxDialog(parent, wxID_ANY, grid::utf8_to_wx(QA_CAPTION), wxDefaultPosition, wxDefaultSize,
+               wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER) {
+    view_ = new CQAView(this, project);
+    auto* layout = new wxBoxSizer(wxVERTICAL);
+    layout->Add(view_, wxSizerFlags(1).Expand());
+    SetSizer(layout);
+    SetClientSize(FromDIP(wxSize(900, 450)));
+    view_->panel().sentence_list().on_activate = [this](std::size_t record) {
+        if (on_goto_record) on_goto_record(record);
+    };
+    // Closing only hides the window: the next run shows it again.
+    Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { Hide(); });
+    Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
+        if (event.GetKeyCode() != WXK_ESCAPE) return event.Skip();
+        Hide();
+    });
+    CentreOnParent();
+}
+
+void CQADialog::show_results(const CDataFile& file, std::vector<CQAProblemCollection> results) {
+    view_->panel().sentence_list().set_results(file, std::move(results), view_->option_word());
+    if (!IsShown()) Show();
+    Raise();
+    view_->panel().sentence_list().SetFocus();
+}
+
+const CDataFile* CQADialog::checked_file() const { return view_->panel().sentence_list().file(); }
+
+void CQADialog::on_record_inserted(std::size_t index) { view_->panel().sentence_list().on_record_inserted(index); }
+
+void CQADialog::on_record_removed(std::size_t index) { view_->panel().sentence_list().on_record_removed(index); }
+
+bool run_qa_task(wxWindow* parent, std::vector<CQAProblemCollection>& results, const CProjectFile& project,
+                 const CDataFile& file, const std::vector<CDictionaryDatabase*>& dictionaries) {
+    CQATask task(project, file, dictionaries);
+    widgets::run_with_progress(parent, u"质量检查", [&task](CTaskProgress& progress) { task.run(progress); });
+    results = std::move(task.results());
+    return task.completed();
+}
+
+}  // namespace qelt

@@ -1,0 +1,89 @@
+#include "searchview/qa_sentence_list.h"
+
+#include "grid/font_cache.h"
+#include "grid/section_limits.h"
+#include "project/data_file.h"
+#include "textcore/utf8.h"
+
+namespace qelt {
+
+namespace {
+
+std::u16string decimal(std::size_t value) {
+    const std::string digits = std::to_string(value);
+    return std::u16string(digits.begin(), digits.end());
+}
+
+}  // namespace
+
+std::optional<std::u16string> CQASentenceList::CDataInterface::get_record_text(std::uint32_t column_id,
+                                                                               const void* record, bool) {
+    const auto* collection = static_cast<const CQAProblemCollection*>(record);
+    const CDataFile* file = list_.file_;
+    if (collection == nullptr || file == nullptr || collection->record_index >= file->records.size())
+        return std::nullopt;
+    const CTranslationRecord& unit = file->records[collection->record_index];
+    switch (column_id) {
+    case QA_COLUMN_NUMBER: return decimal(collection->record_index + 1);
+    case QA_COLUMN_SOURCE: return utf8_to_wide_replacing(unit.source);
+    case QA_COLUMN_TARGET:
+        // A unit whose translation is its source shows the source.
+        return utf8_to_wide_replacing((unit.flags & RECORD_TARGET_IS_SOURCE) != 0 ? unit.source : unit.target);
+    default: return std::nullopt;
+    }
+}
+
+CQASentenceList::CQASentenceList(wxWindow* parent, const CProjectFile&) : grid::CGridViewCtrl(parent), data_(*this) {
+    using grid::CHeaderSection;
+    add_sections({CHeaderSection(u"序号", QA_COLUMN_NUMBER, 50), CHeaderSection(u"原文", QA_COLUMN_SOURCE, 200),
+                  CHeaderSection(u"译文", QA_COLUMN_TARGET, 200, grid::SECTION_FILL)});
+    set_section_limits(*this, QA_COLUMN_NUMBER, 50, 50, 100);
+    const auto proxy = [this] { return std::make_unique<grid::CDataAcessInterfaceProxy>(&data_); };
+    set_columns({grid::CGridColumn(QA_COLUMN_NUMBER, grid::COLUMN_ACTIVE | grid::COLUMN_ALIGN_RIGHT, proxy()),
+                 grid::CGridColumn(QA_COLUMN_SOURCE, grid::COLUMN_ACTIVE, proxy()),
+                 grid::CGridColumn(QA_COLUMN_TARGET, grid::COLUMN_ACTIVE, proxy())});
+    if (grid::CFontCache* cache = grid::font_cache()) set_font(cache->default_font());
+    model().set_data_source(&rows_);
+    model().hooks.current_row_changed = [this](int row) {
+        if (on_select_collection) on_select_collection(collection_at(row));
+    };
+    activate_row = [this](int row) {
+        const CQAProblemCollection* collection = collection_at(row);
+        if (collection != nullptr && on_activate) on_activate(collection->record_index);
+    };
+}
+
+void CQASentenceList::set_results(const CDataFile& file, std::vector<CQAProblemCollection> results,
+                                  QA_OPTION_BITS options) {
+    rows_.rows.clear();
+    file_ = &file;
+    results_ = std::move(results);
+    set_filter(options);
+}
+
+const CQAProblemCollection* CQASentenceList::collection_at(int row) const {
+    if (row < 0 || static_cast<std::size_t>(row) >= rows_.rows.size()) return nullptr;
+    return rows_.rows[static_cast<std::size_t>(row)];
+}
+
+void CQASentenceList::set_filter(QA_OPTION_BITS options) {
+    const std::vector<const CQAProblemCollection*> listed = filter_qa_results(results_, options);
+    // The grid reads the collections through non-const pointers; it never writes them.
+    rows_.rows.resize(listed.size());
+    for (std::size_t i = 0; i < listed.size(); ++i) rows_.rows[i] = const_cast<CQAProblemCollection*>(listed[i]);
+    if (model().top_row() >= listed.size()) model().set_top_row(listed.empty() ? 0 : listed.size() - 1);
+    // The first row's problems show even when it was current already.
+    model().set_current_row(listed.empty() ? -1 : 0, false, true, false);
+    if (on_select_collection) on_select_collection(collection_at(model().current_row()));
+    refresh_rows();
+}
+
+void CQASentenceList::on_record_inserted(std::size_t index) {
+    if (shift_after_inserted_record(results_, index)) invalidate_body();
+}
+
+void CQASentenceList::on_record_removed(std::size_t index) {
+    if (shift_after_removed_record(results_, index)) invalidate_body();
+}
+
+}  // namespace qelt

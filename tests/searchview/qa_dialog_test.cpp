@@ -1,0 +1,169 @@
+// The quality-check window: a run over a document with planted problems under its progress window,
+// the tree's boxes filtering the units, the problems of the current unit grouped by check, and the
+// unit numbers following a merge in the document.
+
+#include "searchview/qa_dialog.h"
+
+#include <gtest/gtest.h>
+#include <wx/dataview.h>
+#include <wx/frame.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "grid/grid_resources.h"
+#include "project/data_file.h"
+#include "project/project_file.h"
+#include "searchview/qa_check_tree_view.h"
+#include "searchview/qa_panel.h"
+#include "searchview/qa_sentence_list.h"
+#include "testing/dialog_script.h"
+#include "testing/ui.h"
+
+namespace qelt {
+namespace {
+
+// Units with planted problems: a changed number, an untranslated unit and two translations of one
+// source.
+std::unique_ptr<CDataFile> planted_file() {
+    auto file = std::make_unique<CDataFile>(u"a.docx");
+    const char* units[][2] = {
+        {"Chapter 12 begins.", "第13章开始。"},
+        {"All is well.", "一切都好。"},
+        {"Not translated yet.", ""},
+        {"Bold text here.", "这里是粗体文字。"},
+        {"Same source.", "相同的原文。"},
+        {"Same source.", "同样的原文。"},
+        {"Fine.", "好。"},
+    };
+    for (const auto& [source, target] : units) {
+        CTranslationRecord record;
+        record.source = source;
+        record.target = target;
+        file->records.push_back(record);
+    }
+    return file;
+}
+
+std::vector<std::size_t> listed_records(const CQASentenceList& list) {
+    std::vector<std::size_t> records;
+    for (std::size_t row = 0; row < list.row_count(); ++row)
+        records.push_back(list.collection_at(static_cast<int>(row))->record_index);
+    return records;
+}
+
+// A click on the box of a tree item, where the tree draws it.
+void click_box(CCheckTreeView& tree, std::string_view label) {
+    const wxTreeItemId item = tree.item_of(label);
+    ASSERT_TRUE(item.IsOk());
+    tree.EnsureVisible(item);
+    testing::pump_events();
+    wxRect text;
+    ASSERT_TRUE(tree.GetBoundingRect(item, text, true));
+    // The state picture stands just left of the label; find it by hit test.
+    for (int x = text.GetLeft() - 1; x > text.GetLeft() - 60 && x >= 0; --x) {
+        int flags = 0;
+        const wxPoint point(x, text.GetTop() + text.height / 2);
+        if (tree.HitTest(point, flags) == item && (flags & wxTREE_HITTEST_ONITEMSTATEICON) != 0) {
+            ASSERT_TRUE(tree.on_click(point));
+            return;
+        }
+    }
+    FAIL() << "no box beside " << label;
+}
+
+class QADialogTest : public ::testing::Test {
+protected:
+    QADialogTest() {
+        grid::create_grid_resources();
+        frame->Show();
+    }
+    ~QADialogTest() override {
+        frame->Destroy();
+        testing::pump_events();
+    }
+
+    std::unique_ptr<CProjectFile> project = new_project_file(PROJECT_TRANSLATION, 2, 1);
+    wxFrame* frame = new wxFrame(nullptr, wxID_ANY, "owner", wxDefaultPosition, wxSize(1000, 700));
+    testing::CDialogScript dialogs;
+};
+
+TEST_F(QADialogTest, RunListsTheUnitsWithProblemsAndTheTreeFiltersThem) {
+    const std::unique_ptr<CDataFile> file = planted_file();
+    std::vector<CQAProblemCollection> results;
+    EXPECT_TRUE(run_qa_task(frame, results, *project, *file, {}));
+    std::vector<std::size_t> found;
+    for (const CQAProblemCollection& c : results) found.push_back(c.record_index);
+    for (const std::size_t planted : {0u, 2u, 4u, 5u})
+        EXPECT_NE(std::find(found.begin(), found.end(), planted), found.end()) << planted;
+
+    CQADialog* dialog = new CQADialog(frame, *project);
+    std::vector<std::size_t> visited;
+    dialog->on_goto_record = [&](std::size_t record) { visited.push_back(record); };
+    dialog->show_results(*file, std::move(results));
+    testing::pump_events();
+    EXPECT_TRUE(dialog->IsShown());
+    CQAView& view = dialog->view();
+    CQASentenceList& list = view.panel().sentence_list();
+    const std::vector<std::size_t> all = listed_records(list);
+    EXPECT_EQ(all, found);
+    EXPECT_EQ(list.model().current_row(), 0);
+    ASSERT_FALSE(view.panel().shown_problems().empty());
+    EXPECT_EQ(view.panel().shown_problems()[0].group, 4);  // the number: "非译成分检查"
+
+    // "未翻译" off: the untranslated unit leaves the list; on again, it is back.
+    click_box(view.check_tree(), "未翻译");
+    EXPECT_EQ(view.option_word() & QA_UNTRANSLATED, 0u);
+    std::vector<std::size_t> without = listed_records(list);
+    EXPECT_EQ(std::find(without.begin(), without.end(), 2u), without.end());
+    click_box(view.check_tree(), "未翻译");
+    EXPECT_EQ(listed_records(list), all);
+
+    // Every group off: nothing listed, no current row, no problems shown.
+    for (const char* group : {"术语", "拼写", "样式码", "非译成分", "标点符号", "译文长度", "一句多译", "其他"}) {
+        if (view.check_tree().checks().items()[view.check_tree().checks().find(group)].state != QA_ITEM_UNCHECKED)
+            click_box(view.check_tree(), group);
+    }
+    EXPECT_EQ(list.row_count(), 0u);
+    EXPECT_EQ(list.model().current_row(), -1);
+    EXPECT_TRUE(view.panel().shown_problems().empty());
+    click_box(view.check_tree(), "非译成分");
+    click_box(view.check_tree(), "一句多译");
+    EXPECT_EQ(listed_records(list), (std::vector<std::size_t>{0, 4, 5}));
+    const std::filesystem::path shot = testing::save_screenshot(*dialog, "qa_window");
+    EXPECT_FALSE(shot.empty());
+
+    // A merge of units 1 and 2 in the document: the numbers after it go one lower.
+    dialog->on_record_removed(2);
+    EXPECT_EQ(listed_records(list), (std::vector<std::size_t>{0, 3, 4}));
+    EXPECT_EQ(list.model().data_source().get_count(), 3u);
+
+    // A double-click on the current unit sends the editor there.
+    list.model().set_current_row(1, false, true, true);
+    grid::GRID_RECT cell;
+    ASSERT_TRUE(list.model().get_cell_rect(cell, 1, 1));
+    testing::send_mouse(list.body(), wxEVT_LEFT_DCLICK, cell.left + 4, cell.top + 3);
+    EXPECT_EQ(visited, std::vector<std::size_t>{3});
+
+    // Closing hides the window; the next run shows the same window with the new results.
+    dialog->Close();
+    testing::pump_events();
+    EXPECT_FALSE(dialog->IsShown());
+    std::vector<CQAProblemCollection> again;
+    run_qa_task(frame, again, *project, *file, {});
+    dialog->show_results(*file, std::move(again));
+    EXPECT_TRUE(dialog->IsShown());
+}
+
+TEST(CheckBoxImages, EightPicturesOfTheAskedSize) {
+    wxFrame* frame = new wxFrame(nullptr, wxID_ANY, "owner");
+    const std::unique_ptr<wxImageList> images = create_check_box_images(*frame, 14, *wxWHITE);
+    EXPECT_EQ(images->GetImageCount(), 8);
+    EXPECT_EQ(images->GetSize(), wxSize(14, 14));
+    frame->Destroy();
+}
+
+}  // namespace
+}  // namespace qelt

@@ -1,0 +1,424 @@
+// "查找和替换" driven as a user does: patterns typed, hits ticked and unticked, replacements previewed,
+// withdrawn and written when the dialog closes, the history pane shown and searched from.
+
+#include "searchview/search_and_replace_dlg.h"
+
+#include <gtest/gtest.h>
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/frame.h>
+#include <wx/image.h>
+#include <wx/menu.h>
+#include <wx/textctrl.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "grid/grid_resources.h"
+#include "project/align_file.h"
+#include "project/data_file.h"
+#include "project/dictionary_database.h"
+#include "project/project_file.h"
+#include "search/search_history.h"
+#include "search/search_review.h"
+#include "searchview/get_replace_info_dlg.h"
+#include "searchview/search_and_replace_view.h"
+#include "searchview/search_sentence_list.h"
+#include "searchview/search_settings_view.h"
+#include "testing/controls.h"
+#include "testing/dialog_script.h"
+#include "testing/ui.h"
+#include "widgets/folder_tab_ctrl.h"
+
+namespace qelt {
+namespace {
+
+using testing::click_button;
+using testing::click_check_box;
+using testing::find_control;
+
+void set_text(wxWindow& dialog, int id, const char* text) {
+    auto* field = find_control<wxTextCtrl>(dialog, id);
+    ASSERT_NE(field, nullptr);
+    field->ChangeValue(wxString::FromUTF8(text));
+}
+
+// Enter in a pattern field, as the field sends it.
+void press_enter(wxWindow& dialog, int id) {
+    wxTextCtrl* field = find_control<wxTextCtrl>(dialog, id);
+    ASSERT_NE(field, nullptr);
+    wxCommandEvent event(wxEVT_TEXT_ENTER, id);
+    event.SetEventObject(field);
+    field->GetEventHandler()->ProcessEvent(event);
+}
+
+bool enabled(wxWindow& dialog, int id) { return dialog.FindWindow(id)->IsEnabled(); }
+
+// A left click, or a double-click, in the hit grid's body at a point of the body.
+void click_body(CSearchSentenceList& grid, const wxPoint& point, bool twice = false) {
+    testing::send_mouse(grid.body(), wxEVT_LEFT_DOWN, point.x, point.y);
+    testing::send_mouse(grid.body(), wxEVT_LEFT_UP, point.x, point.y);
+    if (twice) testing::send_mouse(grid.body(), wxEVT_LEFT_DCLICK, point.x, point.y);
+    testing::pump_events();
+}
+
+// Pixels of the picture close to the colour of a previewed replacement.
+int replacement_pixels(const std::filesystem::path& png) {
+    const wxImage image(png.string(), wxBITMAP_TYPE_PNG);
+    int count = 0;
+    for (int y = 0; y < image.GetHeight(); ++y) {
+        for (int x = 0; x < image.GetWidth(); ++x) {
+            if (image.GetRed(x, y) > 150 && image.GetGreen(x, y) < 60 && image.GetBlue(x, y) < 60) ++count;
+        }
+    }
+    return count;
+}
+
+class SearchAndReplaceDialogTest : public ::testing::Test {
+protected:
+    SearchAndReplaceDialogTest() {
+        grid::create_grid_resources();
+        frame->Show();
+        for (auto& list : search_history().lists) list.clear();
+        set_default_search_options(SEARCH_WHOLE_WORD);
+    }
+    ~SearchAndReplaceDialogTest() override {
+        frame->Destroy();
+        testing::pump_events();
+    }
+
+    // A document of three units; the second has a bold run around its "cat".
+    CDataFile& document() {
+        auto file = std::make_unique<CDataFile>(u"a.docx");
+        const char* units[][2] = {{"The cat sat.", "猫 cat 坐着。"}, {"A black cat.", "一只 cat 黑猫。"}, {"No match.", "无。"}};
+        for (const auto& [source, target] : units) {
+            CTranslationRecord record;
+            record.source = source;
+            record.target = target;
+            file->records.push_back(record);
+        }
+        // 一只 is 6 bytes, then the space: the bold run is "cat".
+        file->records[1].target_tags = {TAG_BOLD | TAG_VALID_BIT | 7, TAG_BOLD | TAG_VALID_BIT | TAG_CLOSING_BIT | 10};
+        auto& stored = *file;
+        project->root.add_child(std::move(file));
+        return stored;
+    }
+
+    // Runs the dialog modally with act inside its loop; closes it afterwards when act did not.
+    void run(CSearchAndReplaceDlg& dialog, const std::function<void(CSearchAndReplaceDlg&)>& act) {
+        dialogs.then([&](wxDialog&) {
+            dialog.CallAfter([&] {
+                act(dialog);
+                if (dialog.IsModal()) dialog.close_dialog();
+            });
+            return wxID_NONE;
+        });
+        dialog.ShowModal();
+    }
+
+    // Replacement dialog: the text typed and the format box set, then "确定".
+    void answer_replacement(const char* text, bool format = false) {
+        dialogs.press(wxID_OK, [text, format](wxDialog& box) {
+            find_control<wxTextCtrl>(box, ID_REPLACEMENT_TEXT)->ChangeValue(wxString::FromUTF8(text));
+            find_control<wxCheckBox>(box, ID_REPLACEMENT_FORMAT)->SetValue(format);
+        });
+    }
+
+    std::unique_ptr<CProjectFile> project = new_project_file(PROJECT_TRANSLATION, 2, 1);
+    wxFrame* frame = new wxFrame(nullptr, wxID_ANY, "owner");
+    testing::CDialogScript dialogs;
+};
+
+TEST_F(SearchAndReplaceDialogTest, HitsAreReviewedAndWrittenWithTheirStyleCodesOnClose) {
+    CDataFile& file = document();
+    CSearchAndReplaceDataFileProvider provider(file);
+    provider.source_read_only = true;
+    int record = -1;
+    CSearchAndReplaceDlg dialog(frame, *project, provider, &record);
+    CSearchAndReplaceView& view = dialog.result_view();
+    CSearchSentenceList& grid = view.hit_grid();
+    run(dialog, [&](CSearchAndReplaceDlg& d) {
+        // The first dialog of a process: only "全字匹配" ticked; "替换原文" off for a data file.
+        EXPECT_FALSE(find_control<wxCheckBox>(d, ID_SEARCH_REGEX)->GetValue());
+        EXPECT_FALSE(find_control<wxCheckBox>(d, ID_SEARCH_IGNORE_CASE)->GetValue());
+        EXPECT_TRUE(find_control<wxCheckBox>(d, ID_SEARCH_WHOLE_WORD)->GetValue());
+        EXPECT_FALSE(enabled(d, ID_SEARCH_REPLACE_SOURCE));
+        for (const int id : {ID_SEARCH_SELECT_ALL, ID_SEARCH_CLEAR, ID_SEARCH_REPLACE, ID_SEARCH_WITHDRAW})
+            EXPECT_FALSE(enabled(d, id)) << id;
+
+        set_text(d, ID_SEARCH_SOURCE_PATTERN, "cat");
+        set_text(d, ID_SEARCH_TARGET_PATTERN, "cat");
+        press_enter(d, ID_SEARCH_TARGET_PATTERN);
+        ASSERT_EQ(grid.hit_count(), 2u);
+        EXPECT_EQ(d.GetTitle().utf8_string(), "查找和替换(共2个记录)");
+        for (const CMatchSegmentInfo& hit : view.results().hits()) EXPECT_EQ(hit.flags, HIT_TICKED);
+        EXPECT_TRUE(enabled(d, ID_SEARCH_REPLACE));
+        EXPECT_FALSE(enabled(d, ID_SEARCH_WITHDRAW));
+
+        // A click on the second row's box unticks that hit only; a click in its text only selects.
+        const wxRect box = grid.check_box_rect(1);
+        ASSERT_FALSE(box.IsEmpty());
+        click_body(grid, box.GetPosition() + wxPoint(box.width / 2, box.height / 2));
+        EXPECT_EQ(view.results().hits()[0].flags, HIT_TICKED);
+        EXPECT_EQ(view.results().hits()[1].flags, 0u);
+        click_body(grid, wxPoint(box.GetRight() + 60, box.GetTop() + box.height / 2));
+        EXPECT_EQ(view.results().hits()[1].flags, 0u);
+        EXPECT_EQ(grid.model().current_row(), 1);
+
+        answer_replacement("dog");
+        click_button(d, ID_SEARCH_REPLACE);
+        EXPECT_EQ(dialogs.asked.back(), "替换译文|");
+        EXPECT_EQ(view.results().hits()[0].replacement, u"dog");
+        EXPECT_EQ(view.results().hits()[0].flags, HIT_TICKED | HIT_REPLACEMENT_PENDING);
+        EXPECT_EQ(view.results().hits()[1].flags, 0u);
+        EXPECT_TRUE(enabled(d, ID_SEARCH_WITHDRAW));
+        EXPECT_EQ(file.records[0].target, "猫 cat 坐着。");  // nothing written before the close
+        testing::pump_events();
+        const std::filesystem::path shot = testing::save_screenshot(d, "search_and_replace_preview");
+        ASSERT_FALSE(shot.empty());
+        EXPECT_GT(replacement_pixels(shot), 10);
+
+        // "取消替换" answered No keeps the preview; Yes withdraws it and keeps the check marks.
+        dialogs.answer(wxID_NO);
+        click_button(d, ID_SEARCH_WITHDRAW);
+        EXPECT_EQ(view.results().hits()[0].flags, HIT_TICKED | HIT_REPLACEMENT_PENDING);
+        dialogs.answer(wxID_YES);
+        click_button(d, ID_SEARCH_WITHDRAW);
+        EXPECT_EQ(dialogs.asked.back(), "取消替换|确认取消替换结果?");
+        EXPECT_EQ(view.results().hits()[0].flags, HIT_TICKED);
+        EXPECT_EQ(view.results().hits()[0].replacement, u"");
+
+        // "全选", then the replacement once more, now of both hits; "报告" in the history.
+        click_button(d, ID_SEARCH_SELECT_ALL);
+        answer_replacement("报告");
+        click_button(d, ID_SEARCH_REPLACE);
+        for (const CMatchSegmentInfo& hit : view.results().hits()) EXPECT_EQ(hit.replacement, u"报告");
+
+        // "更多..." twice gives the client height back.
+        const int height = d.GetClientSize().y;
+        click_button(d, ID_SEARCH_MORE);
+        ASSERT_TRUE(testing::pump_until([&] { return d.GetClientSize().y == height + SEARCH_HISTORY_PANE_HEIGHT; }));
+        EXPECT_TRUE(d.history_pane().IsShown());
+        const SEARCH_PARAMETER_LIST& history = d.history_pane().lists().list(SEARCH_TARGET_HISTORY);
+        ASSERT_EQ(history.size(), 2u);  // the search, then its replacement
+        EXPECT_EQ(history[0].replacement, u"报告");
+        EXPECT_EQ(d.history_pane().parameter_grid().model().row_count(), 2u);
+        const std::filesystem::path pane = testing::save_screenshot(d, "search_and_replace_history");
+        EXPECT_FALSE(pane.empty());
+        click_button(d, ID_SEARCH_MORE);
+        ASSERT_TRUE(testing::pump_until([&] { return d.GetClientSize().y == height; }));
+        EXPECT_FALSE(d.history_pane().IsShown());
+    });
+    EXPECT_EQ(record, -1);
+    // Closing wrote the replacements; the bold run of the second unit now wraps the new text.
+    EXPECT_EQ(file.records[0].target, "猫 报告 坐着。");
+    EXPECT_EQ(file.records[1].target, "一只 报告 黑猫。");
+    EXPECT_EQ(file.records[1].target_tags,
+              (std::vector<TAG_CODE>{TAG_BOLD | TAG_VALID_BIT | 7, TAG_BOLD | TAG_VALID_BIT | TAG_CLOSING_BIT | 13}));
+    EXPECT_EQ(file.records[2].target, "无。");
+    EXPECT_EQ(provider.changed_records(), (std::vector<std::uint64_t>{0, 1}));
+    // The process keeps the history and the option boxes for the next dialog.
+    EXPECT_EQ(search_history().lists[SEARCH_TARGET_HISTORY].size(), 2u);
+    EXPECT_EQ(default_search_options(), SEARCH_WHOLE_WORD);
+}
+
+TEST_F(SearchAndReplaceDialogTest, PatternsThatCannotBeSearchedAreSaid) {
+    CDataFile& file = document();
+    CSearchAndReplaceDataFileProvider provider(file);
+    CSearchAndReplaceDlg dialog(frame, *project, provider, nullptr);
+    run(dialog, [&](CSearchAndReplaceDlg& d) {
+        click_button(d, ID_SEARCH_RUN);
+        EXPECT_EQ(dialogs.asked.back(), "查找和替换|查找条件未定义。");
+        click_check_box(d, ID_SEARCH_REGEX);
+        set_text(d, ID_SEARCH_SOURCE_PATTERN, "(");
+        click_button(d, ID_SEARCH_RUN);
+        EXPECT_EQ(dialogs.asked.back(), "查找和替换|不正确的正则表达式。");
+        EXPECT_EQ(wxWindow::FindFocus(), d.FindWindow(ID_SEARCH_SOURCE_PATTERN));
+        EXPECT_TRUE(d.history_pane().lists().list(SEARCH_TARGET_HISTORY).empty());
+        // Without "正则表达式" the same pattern is plain text; a search that finds nothing still
+        // goes into the history.
+        click_check_box(d, ID_SEARCH_REGEX);
+        click_check_box(d, ID_SEARCH_IGNORE_CASE);
+        click_button(d, ID_SEARCH_RUN);
+        EXPECT_EQ(d.GetTitle().utf8_string(), "查找和替换");
+        EXPECT_EQ(d.history_pane().lists().list(SEARCH_TARGET_HISTORY).size(), 1u);
+    });
+    // The boxes the dialog closed with open the next one.
+    EXPECT_EQ(default_search_options(), SEARCH_IGNORE_CASE | SEARCH_WHOLE_WORD);
+    CSearchAndReplaceDlg next(frame, *project, provider, nullptr);
+    EXPECT_TRUE(find_control<wxCheckBox>(next, ID_SEARCH_IGNORE_CASE)->GetValue());
+    EXPECT_FALSE(find_control<wxCheckBox>(next, ID_SEARCH_REGEX)->GetValue());
+}
+
+TEST_F(SearchAndReplaceDialogTest, RegularExpressionReplacementSwapsTheGroups) {
+    CAlignFile pairs;
+    pairs.pairs.push_back({0, 0, 0, "John Smith", "约翰", ""});
+    pairs.pairs.push_back({0, 0, 0, "Ann Lee and Bo Wu", "安", ""});
+    CSearchAndReplaceAlignFileProvider provider(pairs);
+    CSearchAndReplaceDlg dialog(frame, *project, provider, nullptr);
+    CSearchAndReplaceView& view = dialog.result_view();
+    run(dialog, [&](CSearchAndReplaceDlg& d) {
+        click_check_box(d, ID_SEARCH_REGEX);
+        set_text(d, ID_SEARCH_SOURCE_PATTERN, "(\\w+) (\\w+)");
+        click_button(d, ID_SEARCH_RUN);
+        ASSERT_EQ(view.results().hits().size(), 3u);
+        // Source mode: answered No first, then Yes; the list empties and the button is renamed.
+        dialogs.answer(wxID_NO);
+        click_check_box(d, ID_SEARCH_REPLACE_SOURCE);
+        EXPECT_EQ(dialogs.asked.back(), "查找和替换|确认切换为替换原文?");
+        EXPECT_FALSE(view.source_mode());
+        EXPECT_EQ(view.results().hits().size(), 3u);
+        dialogs.answer(wxID_YES);
+        click_check_box(d, ID_SEARCH_REPLACE_SOURCE);
+        EXPECT_TRUE(view.source_mode());
+        EXPECT_TRUE(view.results().hits().empty());
+        EXPECT_EQ(find_control<wxButton>(d, ID_SEARCH_REPLACE)->GetLabel().utf8_string(), "替换原文(&R)");
+        EXPECT_FALSE(enabled(d, ID_SEARCH_REPLACE));
+
+        click_button(d, ID_SEARCH_RUN);
+        answer_replacement("$2 $1", true);
+        click_button(d, ID_SEARCH_REPLACE);
+        EXPECT_EQ(dialogs.asked.back(), "替换原文|");
+        std::vector<std::u16string> previews;
+        for (const CMatchSegmentInfo& hit : view.results().hits()) previews.push_back(hit.replacement);
+        EXPECT_EQ(previews, (std::vector<std::u16string>{u"Smith John", u"Lee Ann", u"Wu Bo"}));
+    });
+    EXPECT_EQ(pairs.pairs[0].source, "Smith John");
+    EXPECT_EQ(pairs.pairs[1].source, "Lee Ann and Wu Bo");
+    EXPECT_TRUE(pairs.modified);
+}
+
+TEST_F(SearchAndReplaceDialogTest, EmptyReplacementIsConfirmedInTheReplacementDialog) {
+    CDataFile& file = document();
+    CSearchAndReplaceDataFileProvider provider(file);
+    CSearchAndReplaceDlg dialog(frame, *project, provider, nullptr);
+    CSearchAndReplaceView& view = dialog.result_view();
+    run(dialog, [&](CSearchAndReplaceDlg& d) {
+        set_text(d, ID_SEARCH_TARGET_PATTERN, "cat ");
+        click_button(d, ID_SEARCH_RUN);
+        ASSERT_EQ(view.results().hits().size(), 2u);
+        // "确定" with an empty text asks; No keeps the replacement dialog open.
+        dialogs.press(wxID_OK, [](wxDialog& box) {
+            EXPECT_FALSE(find_control<wxCheckBox>(box, ID_REPLACEMENT_FORMAT)->IsEnabled());
+        });
+        dialogs.answer(wxID_NO);
+        click_button(d, ID_SEARCH_REPLACE);
+        EXPECT_EQ(dialogs.asked.back(), "替换译文|确认删除匹配部分?");
+        EXPECT_EQ(dialogs.stayed_open, 1);
+        EXPECT_FALSE(enabled(d, ID_SEARCH_WITHDRAW));
+        dialogs.press(wxID_OK);
+        dialogs.answer(wxID_YES);
+        click_button(d, ID_SEARCH_REPLACE);
+        for (const CMatchSegmentInfo& hit : view.results().hits()) {
+            EXPECT_EQ(hit.flags, HIT_TICKED | HIT_REPLACEMENT_PENDING);
+            EXPECT_EQ(hit.replacement, u"");
+        }
+    });
+    EXPECT_EQ(file.records[0].target, "猫 坐着。");
+}
+
+TEST_F(SearchAndReplaceDialogTest, DoubleClickOnAHitHandsBackItsRecord) {
+    CDataFile& file = document();
+    CSearchAndReplaceDataFileProvider provider(file);
+    int record = -1;
+    CSearchAndReplaceDlg dialog(frame, *project, provider, &record);
+    CSearchAndReplaceView& view = dialog.result_view();
+    run(dialog, [&](CSearchAndReplaceDlg& d) {
+        set_text(d, ID_SEARCH_TARGET_PATTERN, "cat");
+        click_button(d, ID_SEARCH_RUN);
+        answer_replacement("dog");
+        click_button(d, ID_SEARCH_REPLACE);
+        const wxRect box = view.hit_grid().check_box_rect(1);
+        click_body(view.hit_grid(), wxPoint(box.GetRight() + 80, box.GetTop() + box.height / 2), true);
+        testing::pump_until([&] { return !d.IsModal(); });
+        EXPECT_FALSE(d.IsModal());
+    });
+    EXPECT_EQ(record, 1);
+    EXPECT_EQ(file.records[1].target, "一只 dog 黑猫。");
+}
+
+TEST_F(SearchAndReplaceDialogTest, DoubleClickInTheHistoryRunsTheSearchAgain) {
+    CDataFile& file = document();
+    CSearchAndReplaceDataFileProvider provider(file);
+    SEARCH_PARAMETER earlier;
+    earlier.flags = SEARCH_IGNORE_CASE;
+    earlier.target_pattern = u"CAT";
+    earlier.note = u"旧的";
+    search_history().lists[SEARCH_TARGET_HISTORY] = {earlier};
+    CSearchAndReplaceDlg dialog(frame, *project, provider, nullptr);
+    CSearchAndReplaceView& view = dialog.result_view();
+    run(dialog, [&](CSearchAndReplaceDlg& d) {
+        click_button(d, ID_SEARCH_MORE);
+        testing::pump_events();
+        CSearchParameterListView& history = d.history_pane().parameter_grid();
+        ASSERT_EQ(history.model().row_count(), 1u);
+        grid::GRID_RECT cell;
+        ASSERT_TRUE(history.model().get_cell_rect(cell, 0, 2));
+        testing::send_mouse(history.body(), wxEVT_LEFT_DOWN, cell.left + 5, cell.top + 3);
+        testing::send_mouse(history.body(), wxEVT_LEFT_UP, cell.left + 5, cell.top + 3);
+        testing::send_mouse(history.body(), wxEVT_LEFT_DCLICK, cell.left + 5, cell.top + 3);
+        testing::pump_events();
+        EXPECT_EQ(view.results().hits().size(), 2u);
+        EXPECT_TRUE(find_control<wxCheckBox>(d, ID_SEARCH_IGNORE_CASE)->GetValue());
+        EXPECT_FALSE(find_control<wxCheckBox>(d, ID_SEARCH_WHOLE_WORD)->GetValue());
+        EXPECT_EQ(find_control<wxTextCtrl>(d, ID_SEARCH_TARGET_PATTERN)->GetValue(), "CAT");
+        // Not added again.
+        EXPECT_EQ(d.history_pane().lists().list(SEARCH_TARGET_HISTORY).size(), 1u);
+
+        // "设为常用记录" appends once; the frequent tab shows it without that menu item.
+        history.run_menu_command(ID_SEARCH_ADD_TO_FREQUENT);
+        history.run_menu_command(ID_SEARCH_ADD_TO_FREQUENT);
+        EXPECT_EQ(d.history_pane().lists().list(SEARCH_TARGET_FREQUENT).size(), 1u);
+        ASSERT_TRUE(d.history_pane().tabs().select(1));
+        EXPECT_EQ(history.shown_list(), SEARCH_TARGET_FREQUENT);
+        EXPECT_EQ(history.row_menu()->FindItem(ID_SEARCH_ADD_TO_FREQUENT), nullptr);
+        dialogs.answer(wxID_YES);
+        history.run_menu_command(ID_SEARCH_DELETE_ENTRY);
+        EXPECT_EQ(dialogs.asked.back(), "删除记录|确认删除所选的记录?");
+        EXPECT_EQ(history.model().row_count(), 0u);
+        EXPECT_EQ(history.model().current_row(), -1);
+        EXPECT_FALSE(history.row_menu()->IsEnabled(ID_SEARCH_CLEAR_LIST));
+    });
+    EXPECT_TRUE(search_history().lists[SEARCH_TARGET_FREQUENT].empty());
+    EXPECT_TRUE(search_history().changed[SEARCH_TARGET_FREQUENT]);
+}
+
+TEST_F(SearchAndReplaceDialogTest, FolderWithoutRecordsHasNothingToSearch) {
+    auto folder = std::make_unique<CFolder>(u"空");
+    CFolder& empty = *folder;
+    project->root.add_child(std::move(folder));
+    CSearchAndReplaceDlg::run_for_project_files(frame, *project, empty);
+    EXPECT_EQ(dialogs.asked, std::vector<std::string>{"查找和替换|没有可搜索的内容。"});
+}
+
+TEST_F(SearchAndReplaceDialogTest, EmptiedDictionaryTranslationDeletesTheEntry) {
+    CDynamicDictionaryDatabase& dictionary = project->dictionary;
+    for (const auto& [source, translation] : {std::pair{"apple", "苹果"}, std::pair{"banana", "香蕉"}, std::pair{"cherry", "樱桃"}})
+        ASSERT_TRUE(dictionary.add_word(source, translation, false, 0, false));
+    project->modified = false;
+    int record = -1;
+    dialogs.then([&](wxDialog& shown) {
+        auto& d = dynamic_cast<CSearchAndReplaceDlg&>(shown);
+        d.CallAfter([&] {
+            // The dictionary's sources can change: "替换原文" is offered.
+            EXPECT_TRUE(enabled(d, ID_SEARCH_REPLACE_SOURCE));
+            set_text(d, ID_SEARCH_TARGET_PATTERN, "苹果");
+            click_check_box(d, ID_SEARCH_WHOLE_WORD);
+            click_button(d, ID_SEARCH_RUN);
+            answer_replacement("");
+            dialogs.answer(wxID_YES);
+            click_button(d, ID_SEARCH_REPLACE);
+            d.close_dialog();
+        });
+        return wxID_NONE;
+    });
+    EXPECT_TRUE(CSearchAndReplaceDlg::run_for_dictionary(frame, *project, dictionary, &record));
+    EXPECT_EQ(dictionary.entries.size(), 2u);
+    EXPECT_TRUE(project->modified);
+}
+
+}  // namespace
+}  // namespace qelt
