@@ -7,8 +7,8 @@
 #include "editor/memory_match_view.h"
 #include "grid/font_cache.h"
 #include "mt/mt_engine_manager.h"
-#include "projectview/system_settings_watch.h"
 #include "widgets/folder_tab_ctrl.h"
+#include "widgets/system_settings_watch.h"
 
 namespace qelt {
 

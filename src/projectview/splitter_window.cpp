@@ -5,7 +5,7 @@
 #include <wx/settings.h>
 
 #include "grid/font_cache.h"
-#include "projectview/system_settings_watch.h"
+#include "widgets/system_settings_watch.h"
 
 namespace qelt {
 

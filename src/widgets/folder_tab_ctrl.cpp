@@ -4,7 +4,7 @@
 #include <wx/dcscreen.h>
 #include <wx/settings.h>
 
-#include "projectview/system_settings_watch.h"
+#include "widgets/system_settings_watch.h"
 
 namespace qelt {
 

@@ -1,5 +1,5 @@
 #include "projectview/splitter_window.h"
-#include "projectview/system_settings_watch.h"
+#include "widgets/system_settings_watch.h"
 
 #include <gtest/gtest.h>
 #include <wx/frame.h>

@@ -137,81 +137,83 @@ TEST_F(SearchAndReplaceDialogTest, HitsAreReviewedAndWrittenWithTheirStyleCodesO
     CSearchAndReplaceDataFileProvider provider(file);
     provider.source_read_only = true;
     int record = -1;
-    CSearchAndReplaceDlg dialog(frame, *project, provider, &record);
-    CSearchAndReplaceView& view = dialog.result_view();
-    CSearchSentenceList& grid = view.hit_grid();
-    run(dialog, [&](CSearchAndReplaceDlg& d) {
-        // The first dialog of a process: only "全字匹配" ticked; "替换原文" off for a data file.
-        EXPECT_FALSE(find_control<wxCheckBox>(d, ID_SEARCH_REGEX)->GetValue());
-        EXPECT_FALSE(find_control<wxCheckBox>(d, ID_SEARCH_IGNORE_CASE)->GetValue());
-        EXPECT_TRUE(find_control<wxCheckBox>(d, ID_SEARCH_WHOLE_WORD)->GetValue());
-        EXPECT_FALSE(enabled(d, ID_SEARCH_REPLACE_SOURCE));
-        for (const int id : {ID_SEARCH_SELECT_ALL, ID_SEARCH_CLEAR, ID_SEARCH_REPLACE, ID_SEARCH_WITHDRAW})
-            EXPECT_FALSE(enabled(d, id)) << id;
+    {
+        CSearchAndReplaceDlg dialog(frame, *project, provider, &record);
+        CSearchAndReplaceView& view = dialog.result_view();
+        CSearchSentenceList& grid = view.hit_grid();
+        run(dialog, [&](CSearchAndReplaceDlg& d) {
+            // The first dialog of a process: only "全字匹配" ticked; "替换原文" off for a data file.
+            EXPECT_FALSE(find_control<wxCheckBox>(d, ID_SEARCH_REGEX)->GetValue());
+            EXPECT_FALSE(find_control<wxCheckBox>(d, ID_SEARCH_IGNORE_CASE)->GetValue());
+            EXPECT_TRUE(find_control<wxCheckBox>(d, ID_SEARCH_WHOLE_WORD)->GetValue());
+            EXPECT_FALSE(enabled(d, ID_SEARCH_REPLACE_SOURCE));
+            for (const int id : {ID_SEARCH_SELECT_ALL, ID_SEARCH_CLEAR, ID_SEARCH_REPLACE, ID_SEARCH_WITHDRAW})
+                EXPECT_FALSE(enabled(d, id)) << id;
 
-        set_text(d, ID_SEARCH_SOURCE_PATTERN, "cat");
-        set_text(d, ID_SEARCH_TARGET_PATTERN, "cat");
-        press_enter(d, ID_SEARCH_TARGET_PATTERN);
-        ASSERT_EQ(grid.hit_count(), 2u);
-        EXPECT_EQ(d.GetTitle().utf8_string(), "查找和替换(共2个记录)");
-        for (const CMatchSegmentInfo& hit : view.results().hits()) EXPECT_EQ(hit.flags, HIT_TICKED);
-        EXPECT_TRUE(enabled(d, ID_SEARCH_REPLACE));
-        EXPECT_FALSE(enabled(d, ID_SEARCH_WITHDRAW));
+            set_text(d, ID_SEARCH_SOURCE_PATTERN, "cat");
+            set_text(d, ID_SEARCH_TARGET_PATTERN, "cat");
+            press_enter(d, ID_SEARCH_TARGET_PATTERN);
+            ASSERT_EQ(grid.hit_count(), 2u);
+            EXPECT_EQ(d.GetTitle().utf8_string(), "查找和替换(共2个记录)");
+            for (const CMatchSegmentInfo& hit : view.results().hits()) EXPECT_EQ(hit.flags, HIT_TICKED);
+            EXPECT_TRUE(enabled(d, ID_SEARCH_REPLACE));
+            EXPECT_FALSE(enabled(d, ID_SEARCH_WITHDRAW));
 
-        // A click on the second row's box unticks that hit only; a click in its text only selects.
-        const wxRect box = grid.check_box_rect(1);
-        ASSERT_FALSE(box.IsEmpty());
-        click_body(grid, box.GetPosition() + wxPoint(box.width / 2, box.height / 2));
-        EXPECT_EQ(view.results().hits()[0].flags, HIT_TICKED);
-        EXPECT_EQ(view.results().hits()[1].flags, 0u);
-        click_body(grid, wxPoint(box.GetRight() + 60, box.GetTop() + box.height / 2));
-        EXPECT_EQ(view.results().hits()[1].flags, 0u);
-        EXPECT_EQ(grid.model().current_row(), 1);
+            // A click on the second row's box unticks that hit only; a click in its text only selects.
+            const wxRect box = grid.check_box_rect(1);
+            ASSERT_FALSE(box.IsEmpty());
+            click_body(grid, box.GetPosition() + wxPoint(box.width / 2, box.height / 2));
+            EXPECT_EQ(view.results().hits()[0].flags, HIT_TICKED);
+            EXPECT_EQ(view.results().hits()[1].flags, 0u);
+            click_body(grid, wxPoint(box.GetRight() + 60, box.GetTop() + box.height / 2));
+            EXPECT_EQ(view.results().hits()[1].flags, 0u);
+            EXPECT_EQ(grid.model().current_row(), 1);
 
-        answer_replacement("dog");
-        click_button(d, ID_SEARCH_REPLACE);
-        EXPECT_EQ(dialogs.asked.back(), "替换译文|");
-        EXPECT_EQ(view.results().hits()[0].replacement, u"dog");
-        EXPECT_EQ(view.results().hits()[0].flags, HIT_TICKED | HIT_REPLACEMENT_PENDING);
-        EXPECT_EQ(view.results().hits()[1].flags, 0u);
-        EXPECT_TRUE(enabled(d, ID_SEARCH_WITHDRAW));
-        EXPECT_EQ(file.records[0].target, "猫 cat 坐着。");  // nothing written before the close
-        testing::pump_events();
-        const std::filesystem::path shot = testing::save_screenshot(d, "search_and_replace_preview");
-        ASSERT_FALSE(shot.empty());
-        EXPECT_GT(replacement_pixels(shot), 10);
+            answer_replacement("dog");
+            click_button(d, ID_SEARCH_REPLACE);
+            EXPECT_EQ(dialogs.asked.back(), "替换译文|");
+            EXPECT_EQ(view.results().hits()[0].replacement, u"dog");
+            EXPECT_EQ(view.results().hits()[0].flags, HIT_TICKED | HIT_REPLACEMENT_PENDING);
+            EXPECT_EQ(view.results().hits()[1].flags, 0u);
+            EXPECT_TRUE(enabled(d, ID_SEARCH_WITHDRAW));
+            EXPECT_EQ(file.records[0].target, "猫 cat 坐着。");  // nothing written before the close
+            testing::pump_events();
+            const std::filesystem::path shot = testing::save_screenshot(d, "search_and_replace_preview");
+            ASSERT_FALSE(shot.empty());
+            EXPECT_GT(replacement_pixels(shot), 10);
 
-        // "取消替换" answered No keeps the preview; Yes withdraws it and keeps the check marks.
-        dialogs.answer(wxID_NO);
-        click_button(d, ID_SEARCH_WITHDRAW);
-        EXPECT_EQ(view.results().hits()[0].flags, HIT_TICKED | HIT_REPLACEMENT_PENDING);
-        dialogs.answer(wxID_YES);
-        click_button(d, ID_SEARCH_WITHDRAW);
-        EXPECT_EQ(dialogs.asked.back(), "取消替换|确认取消替换结果?");
-        EXPECT_EQ(view.results().hits()[0].flags, HIT_TICKED);
-        EXPECT_EQ(view.results().hits()[0].replacement, u"");
+            // "取消替换" answered No keeps the preview; Yes withdraws it and keeps the check marks.
+            dialogs.answer(wxID_NO);
+            click_button(d, ID_SEARCH_WITHDRAW);
+            EXPECT_EQ(view.results().hits()[0].flags, HIT_TICKED | HIT_REPLACEMENT_PENDING);
+            dialogs.answer(wxID_YES);
+            click_button(d, ID_SEARCH_WITHDRAW);
+            EXPECT_EQ(dialogs.asked.back(), "取消替换|确认取消替换结果?");
+            EXPECT_EQ(view.results().hits()[0].flags, HIT_TICKED);
+            EXPECT_EQ(view.results().hits()[0].replacement, u"");
 
-        // "全选", then the replacement once more, now of both hits; "报告" in the history.
-        click_button(d, ID_SEARCH_SELECT_ALL);
-        answer_replacement("报告");
-        click_button(d, ID_SEARCH_REPLACE);
-        for (const CMatchSegmentInfo& hit : view.results().hits()) EXPECT_EQ(hit.replacement, u"报告");
+            // "全选", then the replacement once more, now of both hits; "报告" in the history.
+            click_button(d, ID_SEARCH_SELECT_ALL);
+            answer_replacement("报告");
+            click_button(d, ID_SEARCH_REPLACE);
+            for (const CMatchSegmentInfo& hit : view.results().hits()) EXPECT_EQ(hit.replacement, u"报告");
 
-        // "更多..." twice gives the client height back.
-        const int height = d.GetClientSize().y;
-        click_button(d, ID_SEARCH_MORE);
-        ASSERT_TRUE(testing::pump_until([&] { return d.GetClientSize().y == height + SEARCH_HISTORY_PANE_HEIGHT; }));
-        EXPECT_TRUE(d.history_pane().IsShown());
-        const SEARCH_PARAMETER_LIST& history = d.history_pane().lists().list(SEARCH_TARGET_HISTORY);
-        ASSERT_EQ(history.size(), 2u);  // the search, then its replacement
-        EXPECT_EQ(history[0].replacement, u"报告");
-        EXPECT_EQ(d.history_pane().parameter_grid().model().row_count(), 2u);
-        const std::filesystem::path pane = testing::save_screenshot(d, "search_and_replace_history");
-        EXPECT_FALSE(pane.empty());
-        click_button(d, ID_SEARCH_MORE);
-        ASSERT_TRUE(testing::pump_until([&] { return d.GetClientSize().y == height; }));
-        EXPECT_FALSE(d.history_pane().IsShown());
-    });
+            // "更多..." twice gives the client height back.
+            const int height = d.GetClientSize().y;
+            click_button(d, ID_SEARCH_MORE);
+            ASSERT_TRUE(testing::pump_until([&] { return d.GetClientSize().y == height + SEARCH_HISTORY_PANE_HEIGHT; }));
+            EXPECT_TRUE(d.history_pane().IsShown());
+            const SEARCH_PARAMETER_LIST& history = d.history_pane().lists().list(SEARCH_TARGET_HISTORY);
+            ASSERT_EQ(history.size(), 3u);  // the search, then each of its two replacements
+            EXPECT_EQ(history[0].replacement, u"报告");
+            EXPECT_EQ(d.history_pane().parameter_grid().model().row_count(), 3u);
+            const std::filesystem::path pane = testing::save_screenshot(d, "search_and_replace_history");
+            EXPECT_FALSE(pane.empty());
+            click_button(d, ID_SEARCH_MORE);
+            ASSERT_TRUE(testing::pump_until([&] { return d.GetClientSize().y == height; }));
+            EXPECT_FALSE(d.history_pane().IsShown());
+        });
+    }  // the dialog is gone, as when an entry point returns
     EXPECT_EQ(record, -1);
     // Closing wrote the replacements; the bold run of the second unit now wraps the new text.
     EXPECT_EQ(file.records[0].target, "猫 报告 坐着。");
@@ -221,7 +223,7 @@ TEST_F(SearchAndReplaceDialogTest, HitsAreReviewedAndWrittenWithTheirStyleCodesO
     EXPECT_EQ(file.records[2].target, "无。");
     EXPECT_EQ(provider.changed_records(), (std::vector<std::uint64_t>{0, 1}));
     // The process keeps the history and the option boxes for the next dialog.
-    EXPECT_EQ(search_history().lists[SEARCH_TARGET_HISTORY].size(), 2u);
+    EXPECT_EQ(search_history().lists[SEARCH_TARGET_HISTORY].size(), 3u);
     EXPECT_EQ(default_search_options(), SEARCH_WHOLE_WORD);
 }
 
@@ -256,7 +258,7 @@ TEST_F(SearchAndReplaceDialogTest, PatternsThatCannotBeSearchedAreSaid) {
 TEST_F(SearchAndReplaceDialogTest, RegularExpressionReplacementSwapsTheGroups) {
     CAlignFile pairs;
     pairs.pairs.push_back({0, 0, 0, "John Smith", "约翰", ""});
-    pairs.pairs.push_back({0, 0, 0, "Ann Lee and Bo Wu", "安", ""});
+    pairs.pairs.push_back({0, 0, 0, "Ann Lee, Bo Wu", "安", ""});
     CSearchAndReplaceAlignFileProvider provider(pairs);
     CSearchAndReplaceDlg dialog(frame, *project, provider, nullptr);
     CSearchAndReplaceView& view = dialog.result_view();
@@ -287,7 +289,8 @@ TEST_F(SearchAndReplaceDialogTest, RegularExpressionReplacementSwapsTheGroups) {
         EXPECT_EQ(previews, (std::vector<std::u16string>{u"Smith John", u"Lee Ann", u"Wu Bo"}));
     });
     EXPECT_EQ(pairs.pairs[0].source, "Smith John");
-    EXPECT_EQ(pairs.pairs[1].source, "Lee Ann and Wu Bo");
+    EXPECT_EQ(pairs.pairs[1].source, "Lee Ann, Wu Bo");
+    EXPECT_TRUE(provider.commit());
     EXPECT_TRUE(pairs.modified);
 }
 

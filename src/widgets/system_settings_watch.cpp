@@ -1,4 +1,4 @@
-#include "projectview/system_settings_watch.h"
+#include "widgets/system_settings_watch.h"
 
 #include <gtk/gtk.h>
 #include <wx/toplevel.h>
