@@ -4,7 +4,7 @@
 #include <wx/listbox.h>
 #include <wx/settings.h>
 
-#include "editor/section_limits.h"
+#include "grid/section_limits.h"
 #include "grid/wx_text.h"
 #include "projectview/panel_layout.h"
 #include "textcore/utf8.h"
