@@ -375,6 +375,10 @@ void CMainFrame::create_view() {
         if (kind == RECORDS_INSERTED) qa_dialog_->on_record_inserted(row);
         if (kind == RECORDS_REMOVED) qa_dialog_->on_record_removed(row);
     };
+    // A deleted document takes the quality-check results of it along.
+    view_->on_file_removing = [this](const CBaseFile& removed) {
+        if (qa_dialog_) qa_dialog_->forget_results_within(removed);
+    };
     client_->Layout();
 }
 
@@ -512,7 +516,8 @@ void CMainFrame::on_quality_check() {
     if (!qa_dialog_) {
         qa_dialog_ = new CQADialog(this, *project_);
         qa_dialog_->on_goto_record = [this](std::size_t record) {
-            if (view_) view_->select_record(static_cast<int>(record));
+            const CDataFile* checked = qa_dialog_->checked_file();
+            if (view_ && checked) view_->select_record(*checked, static_cast<int>(record));
         };
     }
     qa_dialog_->show_results(file, std::move(results));

@@ -31,6 +31,14 @@ std::list<CTreeViewData>::iterator node_position(CTreeViewData& parent, const CT
                         [&](const CTreeViewData& entry) { return &entry == &node; });
 }
 
+const CTreeViewData* node_of_file(const std::list<CTreeViewData>& nodes, const CBaseFile& file) {
+    for (const CTreeViewData& node : nodes) {
+        if (node.file == &file) return &node;
+        if (const CTreeViewData* found = node_of_file(node.children, file)) return found;
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 CProjectWindow::CProjectWindow(CProjectFile& project)
@@ -98,6 +106,12 @@ void CProjectWindow::select_node(const CTreeViewData& node) {
     tree_->SelectItem(node.item);
 }
 
+bool CProjectWindow::select_file(const CBaseFile& file) {
+    const CTreeViewData* node = node_of_file(top_items_, file);
+    if (node) select_node(*node);
+    return node != nullptr;
+}
+
 CTreeViewData* CProjectWindow::add_document(CFolder& folder, CTreeViewData& parent, std::unique_ptr<CBaseFile> file) {
     CBaseFile* added = file.get();
     if (!folder.add_child(std::move(file))) return nullptr;
@@ -124,6 +138,7 @@ void CProjectWindow::remove_node(CTreeViewData& node) {
     else if (std::next(entry) != parent->children.end()) next_selected = &*std::next(entry);
     // The work area leaves the item before its object goes, so it never shows a deleted document.
     select_node(*next_selected);
+    if (on_file_removing) on_file_removing(*node.file);
 
     tree_rebuilding_ = true;
     tree_->Delete(node.item);

@@ -62,6 +62,8 @@ protected:
     // before it, else the one after it, else the parent.
     void remove_node(CTreeViewData& node);
     void select_node(const CTreeViewData& node);
+    // Selects the tree item of the file; false when the file has none.
+    bool select_file(const CBaseFile& file);
     bool is_top_item(const CTreeViewData& node) const { return node.parent == nullptr && node.file == nullptr; }
     // The owner of message boxes and dialogs.
     wxWindow* owner() const;

@@ -133,7 +133,7 @@ void CTranslationProjectView::find_and_replace() {
         change_selected_document([&](CDataFile& file) {
             return CSearchAndReplaceDlg::run_for_data_file(owner(), project(), file, &record);
         });
-        if (record >= 0) select_record(record);
+        if (record >= 0 && work_panel_) work_panel_->select_record(record);
         return;
     case TREE_SELECTION::project_dictionary:
         if (CSearchAndReplaceDlg::run_for_dictionary(owner(), project(), project().dictionary, &record))
@@ -335,8 +335,10 @@ std::string CTranslationProjectView::find(std::uint32_t options, std::u16string_
     return work_panel_->find(options, pattern, expression);
 }
 
-void CTranslationProjectView::select_record(int record) {
-    if (work_panel_ && selected_data_file()) work_panel_->select_record(record);
+void CTranslationProjectView::select_record(const CDataFile& file, int record) {
+    if (!work_panel_) return;
+    if (selected_data_file() != &file) select_file(file);
+    if (selected_data_file() == &file) work_panel_->select_record(record);
 }
 
 void CTranslationProjectView::stop_background_work() {

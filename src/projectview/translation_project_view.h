@@ -34,7 +34,7 @@ public:
     std::string find(std::uint32_t options, std::u16string_view pattern,
                      const std::optional<TEXT_REGEX>& expression) override;
     void stop_background_work() override;
-    void select_record(int record) override;
+    void select_record(const CDataFile& file, int record) override;
     void apply_changes(unsigned flags) override;
 
     // The state the availability of commands depends on, for the selected item.

@@ -64,9 +64,10 @@ public:
     virtual void attach() {}
     // The file of the selected project-tree item, or none.
     virtual CBaseFile* get_selected_file() { return nullptr; }
-    // Makes the record of the shown document the current unit (the quality-check window's
-    // double-click); nothing when no document is shown.
-    virtual void select_record(int /*record*/) {}
+    // Shows the document in the work area, selecting its tree item, and makes the record its
+    // current unit (the quality-check window's double-click); nothing when the document is no
+    // longer in the project.
+    virtual void select_record(const CDataFile& /*file*/, int /*record*/) {}
 
     // Runs the change on the selected document. The open edit is ended first and nothing runs
     // when it is refused, so no editor still holds text from before the change that it could
@@ -95,6 +96,8 @@ public:
     std::function<void(CDataFile&, std::uint64_t row, std::uint32_t kind)> on_records_changed;
     std::function<void(CBaseFile*)> on_tree_selection_changed;
     std::function<void(int mode)> on_style_code_mode;
+    // A document or folder is about to leave the project; its object still exists.
+    std::function<void(const CBaseFile&)> on_file_removing;
 
 protected:
     // The records of the selected document changed in place: the work area shows them again.

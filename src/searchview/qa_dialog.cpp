@@ -3,6 +3,7 @@
 #include <wx/sizer.h>
 
 #include "grid/wx_text.h"
+#include "project/data_file.h"
 #include "search/qa_task.h"
 #include "searchview/qa_check_tree_view.h"
 #include "searchview/qa_panel.h"
@@ -14,6 +15,14 @@ namespace qelt {
 namespace {
 
 constexpr const char* QA_CAPTION = "质量检查";
+
+// True when the node is the other one or lies in a folder below it.
+bool lies_within(const CBaseFile& node, const CBaseFile& other) {
+    for (const CBaseFile* up = &node; up != nullptr; up = up->parent) {
+        if (up == &other) return true;
+    }
+    return false;
+}
 
 }  // namespace
 
@@ -63,6 +72,13 @@ void CQADialog::show_results(const CDataFile& file, std::vector<CQAProblemCollec
 }
 
 const CDataFile* CQADialog::checked_file() const { return view_->panel().sentence_list().file(); }
+
+void CQADialog::forget_results_within(const CBaseFile& removed) {
+    const CDataFile* file = checked_file();
+    if (file == nullptr || !lies_within(*file, removed)) return;
+    view_->panel().sentence_list().clear_results();
+    Hide();
+}
 
 void CQADialog::on_record_inserted(std::size_t index) { view_->panel().sentence_list().on_record_inserted(index); }
 

@@ -13,6 +13,7 @@
 
 namespace qelt {
 
+class CBaseFile;
 class CCheckTreeView;
 class CDataFile;
 class CDictionaryDatabase;
@@ -39,6 +40,9 @@ public:
 
     // Shows the results of a run over the file (they replace the last ones), and the window.
     void show_results(const CDataFile& file, std::vector<CQAProblemCollection> results);
+    // The document or folder is leaving the project: when the results are of a document within
+    // it, they go and the window hides.
+    void forget_results_within(const CBaseFile& removed);
     // A unit was inserted into or removed from the file the results are of.
     void on_record_inserted(std::size_t index);
     void on_record_removed(std::size_t index);

@@ -78,6 +78,12 @@ void CQASentenceList::set_filter(QA_OPTION_BITS options) {
     refresh_rows();
 }
 
+void CQASentenceList::clear_results() {
+    file_ = nullptr;
+    results_.clear();
+    set_filter(0);
+}
+
 void CQASentenceList::on_record_inserted(std::size_t index) {
     if (shift_after_inserted_record(results_, index)) invalidate_body();
 }

@@ -26,6 +26,8 @@ public:
     void set_results(const CDataFile& file, std::vector<CQAProblemCollection> results, QA_OPTION_BITS options);
     // Lists the units with a problem the word lists; the first becomes current and its problems show.
     void set_filter(QA_OPTION_BITS options);
+    // Drops the results and the file they are of: the list stays empty until the next run.
+    void clear_results();
     // The unit numbers follow an insertion or removal in the file.
     void on_record_inserted(std::size_t index);
     void on_record_removed(std::size_t index);

@@ -5,11 +5,11 @@
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/checkbox.h>
-#include <wx/msgdlg.h>
 #include <wx/choice.h>
 #include <wx/frame.h>
 #include <wx/image.h>
 #include <wx/menu.h>
+#include <wx/msgdlg.h>
 #include <wx/radiobut.h>
 #include <wx/textctrl.h>
 #include <wx/stc/stc.h>
@@ -52,7 +52,12 @@
 #include "project/lookup_test_support.h"
 #include "project/tmx_import.h"
 #include "projectview/translation_project_view.h"
+#include "search/content_provider.h"
 #include "search/row_search.h"
+#include "searchview/search_and_replace_dlg.h"
+#include "searchview/search_and_replace_view.h"
+#include "searchview/search_sentence_list.h"
+#include "searchview/get_replace_info_dlg.h"
 #include "searchview/qa_dialog.h"
 #include "searchview/qa_panel.h"
 #include "searchview/qa_sentence_list.h"
@@ -275,9 +280,10 @@ TEST_F(ProjectWindowCommandsTest, CommandsWithoutAWindowShowDisabled) {
         {ID_ACCOUNT_INFO, false, false},        {ID_GROUP_CONNECT, false, false},
         {ID_GROUP_DISCONNECT, false, false},    {ID_GROUP_DICTIONARIES, false, false},
         {ID_GROUP_MEMORIES, false, false},      {ID_GROUP_MEMBERS, false, false},
-        {ID_GROUP_TOGGLE, false, false},        {ID_FIND_REPLACE, true, false},
-        {ID_WORD_FREQUENCY, false, false},      {ID_EDIT_SOURCE, false, false},
+        {ID_GROUP_TOGGLE, false, false},        {ID_WORD_FREQUENCY, false, false},
+        {ID_EDIT_SOURCE, false, false},
         // What exists, by its own rules: a language-model review is for proofreading projects only.
+        {ID_FIND_REPLACE, true, false},
         {ID_LLM_BATCH_TRANSLATE, true, false},  {ID_LLM_BATCH_REVIEW, false, false},
         {ID_PRETRANSLATE, true, false},         {ID_REFERENCE_TRANSLATION, true, false},
         {ID_MEMORY_SEARCH, true, false},
@@ -468,6 +474,174 @@ TEST_F(ProjectWindowCommandsTest, QualityCheckListsTheProblemsAndMovesTheEditor)
     choose_menu(*frame, ID_QUALITY_CHECK);
     EXPECT_EQ(frame->qa_dialog(), dialog);
     EXPECT_TRUE(dialog->IsShown());
+}
+
+// The quality-check window stays with the document it checked: a double-click shows that document
+// again when another one is shown, a split and a merge in the editor move the numbers after them,
+// and deleting the folder that holds the document takes the results along.
+TEST_F(ProjectWindowCommandsTest, QualityCheckWindowStaysWithTheDocumentItChecked) {
+    std::unique_ptr<CProjectFile> project = new_project_file(PROJECT_TRANSLATION, 2, 1);
+    // Units 0, 2 and 3 have a changed number.
+    std::unique_ptr<CDataFile> checked = new_text_data_file(
+        nullptr, {{"", "第13章。", "Chapter 12."}, {"", "好的谢谢。", "Fine thanks."}, {"", "第4页。", "Page 3."},
+                  {"", "第6步。", "Step 5."}});
+    checked->name = u"b.txt";
+    CDataFile& file = *checked;
+    auto folder = std::make_unique<CFolder>(u"章节");
+    CFolder& chapters = *folder;
+    folder->add_child(std::move(checked));
+    project->root.add_child(std::move(folder));
+    std::unique_ptr<CDataFile> other = new_text_data_file(nullptr, {{"", "好。", "Good."}});
+    other->name = u"a.txt";
+    project->root.add_child(std::move(other));
+    project->clear_all_modified();
+    CMainFrame* frame = show(new CMainFrame(std::move(project)));
+    frame->SetSize(1200, 800);
+    CTranslationProjectView& view = view_of(*frame);
+    CTreeViewData& root = view.top_items().front();
+    CTreeViewData& folder_node = root.children.front();
+    view.tree()->SelectItem(folder_node.children.front().item);
+    testing::pump_events();
+
+    choose_menu(*frame, ID_QUALITY_CHECK);
+    CQADialog* dialog = frame->qa_dialog();
+    ASSERT_NE(dialog, nullptr);
+    CQASentenceList& list = dialog->view().panel().sentence_list();
+    const auto listed = [&list] {
+        std::vector<std::size_t> records;
+        for (int row = 0; row < static_cast<int>(list.row_count()); ++row)
+            records.push_back(list.collection_at(row)->record_index);
+        return records;
+    };
+    ASSERT_EQ(listed(), (std::vector<std::size_t>{0, 2, 3}));
+
+    // The other document is shown; a double-click on "Page 3." brings the checked one back there.
+    view.tree()->SelectItem(root.children.back().item);
+    testing::pump_events();
+    ASSERT_EQ(view.get_selected_file(), root.children.back().file);
+    list.model().set_current_row(1, false, true, true);
+    grid::GRID_RECT cell;
+    ASSERT_TRUE(list.model().get_cell_rect(cell, 1, 1));
+    testing::send_mouse(list.body(), wxEVT_LEFT_DCLICK, cell.left + 4, cell.top + 3);
+    testing::pump_events();
+    EXPECT_EQ(view.get_selected_file(), &file);
+    CSentenceEditorView* editor = sentence_editor(*frame);
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->current_record_index(), 2);
+
+    // Alt+Enter inside "Fine thanks." makes two units of it, and the numbers after it rise; Delete at
+    // the end of the first half joins them again.
+    editor->select_and_edit(1);
+    editor->split_at_caret(5);
+    ASSERT_EQ(file.records.size(), 5u);
+    EXPECT_EQ(listed(), (std::vector<std::size_t>{0, 3, 4}));
+    editor->select_and_edit(1);
+    editor->merge_at_caret(static_cast<int>(file.records[1].source.size()));
+    ASSERT_EQ(file.records.size(), 4u);
+    EXPECT_EQ(listed(), (std::vector<std::size_t>{0, 2, 3}));
+
+    // Deleting the folder: its document goes, and with it the window's results.
+    view.tree()->SelectItem(folder_node.item);
+    testing::pump_events();
+    // The edits above stored their pairs in the document's memory: they move to the project's.
+    dialogs.answer(wxID_YES);
+    dialogs.answer(wxID_NO);
+    view.delete_folder(chapters);
+    EXPECT_EQ(dialogs.asked, (std::vector<std::string>{"项目文件|确认删除所选的文件夹?", "删除文件|同时删除关联的记忆库记录?"}));
+    EXPECT_EQ(project_root_size(*frame), 1u);
+    EXPECT_FALSE(dialog->IsShown());
+    EXPECT_EQ(dialog->checked_file(), nullptr);
+    EXPECT_EQ(list.row_count(), 0u);
+    testing::pump_events();
+}
+
+// "查找和替换" over a translated Word document: both patterns, the second hit unticked, "替换译文"
+// with "新词语", "更多..." twice, Esc. The document holds the replacements with the bold run
+// around the new word, its memory holds the new pairs, and LibreOffice reads them in the export.
+TEST_F(ProjectWindowCommandsTest, SearchAndReplaceChangesAWordDocumentDownToItsExport) {
+    CMainFrame* frame = show(new CMainFrame(new_project_file(PROJECT_TRANSLATION, 2, 1)));
+    frame->SetSize(1200, 800);
+    dialogs.answer(wxID_OK, kDocument);
+    dialogs.answer(wxID_OK);  // "导入选项" with nothing ticked
+    choose_menu(*frame, ID_IMPORT_FILE);
+    ASSERT_EQ(project_root_size(*frame), 1u);
+    auto& file = static_cast<CDataFile&>(*frame->project()->root.children[0]);
+    ASSERT_GE(file.records.size(), 3u);
+    ASSERT_EQ(view_of(*frame).get_selected_file(), &file);
+    for (std::size_t row = 0; row < file.records.size(); ++row)
+        file.records[row].target = "第" + std::to_string(row) + "句 旧词";
+    // "第0句 " is 8 bytes: the bold run is "旧词".
+    file.records[0].target_tags = {TAG_BOLD | TAG_VALID_BIT | 8, TAG_BOLD | TAG_VALID_BIT | TAG_CLOSING_BIT | 14};
+    const std::string source = file.records[0].source;
+    ASSERT_FALSE(source.empty());
+
+    const auto review = [&](CSearchAndReplaceDlg& dialog) {
+        CSearchAndReplaceView& view = dialog.result_view();
+        // Both patterns: the first unit's source and the old word.
+        testing::find_control<wxTextCtrl>(dialog, ID_SEARCH_SOURCE_PATTERN)->ChangeValue(wxString::FromUTF8(source));
+        testing::find_control<wxTextCtrl>(dialog, ID_SEARCH_TARGET_PATTERN)->ChangeValue(wxString::FromUTF8("旧词"));
+        testing::find_control<wxCheckBox>(dialog, ID_SEARCH_WHOLE_WORD)->SetValue(false);
+        testing::click_button(dialog, ID_SEARCH_RUN);
+        ASSERT_FALSE(view.results().hits().empty());
+        EXPECT_EQ(view.results().hits()[0].record_index, 0u);
+        // The target pattern alone finds every unit; the second is unticked.
+        testing::find_control<wxTextCtrl>(dialog, ID_SEARCH_SOURCE_PATTERN)->ChangeValue("");
+        testing::click_button(dialog, ID_SEARCH_RUN);
+        ASSERT_EQ(view.results().hits().size(), file.records.size());
+        CSearchSentenceList& grid = view.hit_grid();
+        const wxRect box = grid.check_box_rect(1);
+        ASSERT_FALSE(box.IsEmpty());
+        testing::send_mouse(grid.body(), wxEVT_LEFT_DOWN, box.x + box.width / 2, box.y + box.height / 2);
+        testing::send_mouse(grid.body(), wxEVT_LEFT_UP, box.x + box.width / 2, box.y + box.height / 2);
+        testing::pump_events();
+        ASSERT_EQ(view.results().hits()[1].flags, 0u);
+
+        dialogs.press(wxID_OK, [](wxDialog& box) {
+            testing::find_control<wxTextCtrl>(box, ID_REPLACEMENT_TEXT)->ChangeValue(wxString::FromUTF8("新词语"));
+        });
+        testing::click_button(dialog, ID_SEARCH_REPLACE);
+        const int height = dialog.GetClientSize().y;
+        testing::click_button(dialog, ID_SEARCH_MORE);
+        EXPECT_TRUE(testing::pump_until([&] { return dialog.GetClientSize().y > height; }));
+        testing::click_button(dialog, ID_SEARCH_MORE);
+        EXPECT_TRUE(testing::pump_until([&] { return dialog.GetClientSize().y == height; }));
+        testing::press_escape(dialog);
+    };
+    dialogs.then([&](wxDialog& shown) {
+        auto& dialog = dynamic_cast<CSearchAndReplaceDlg&>(shown);
+        dialog.CallAfter([&] {
+            review(dialog);
+            if (dialog.IsModal()) dialog.close_dialog();  // a failed step above
+        });
+        return wxID_NONE;
+    });
+    choose_menu(*frame, ID_FIND_REPLACE);
+    EXPECT_TRUE(dialogs.all_answered());
+
+    for (std::size_t row = 0; row < file.records.size(); ++row) {
+        SCOPED_TRACE(row);
+        EXPECT_EQ(file.records[row].target, "第" + std::to_string(row) + (row == 1 ? "句 旧词" : "句 新词语"));
+    }
+    EXPECT_EQ(file.records[0].target_tags,
+              (std::vector<TAG_CODE>{TAG_BOLD | TAG_VALID_BIT | 8, TAG_BOLD | TAG_VALID_BIT | TAG_CLOSING_BIT | 17}));
+    CSearchAndReplaceTranslationMemoryProvider memory(file.memory);
+    std::vector<std::string> stored;
+    for (std::uint64_t i = 0; i < memory.size(); ++i) stored.push_back(memory.get_target_text(i));
+    EXPECT_NE(std::find(stored.begin(), stored.end(), "第0句 新词语"), stored.end());
+    EXPECT_EQ(std::find(stored.begin(), stored.end(), "第1句 旧词"), stored.end());  // unchanged: not handed over
+    frame->update_on_idle();
+    EXPECT_TRUE(frame->view()->is_modified(false));
+
+    testing::TempDir work;
+    const std::filesystem::path exported = work / "translated.docx";
+    dialogs.press(wxID_OK, [](wxDialog& dialog) { dynamic_cast<wxRadioButton&>(*dialog.FindWindow(1003)).SetValue(true); });
+    dialogs.answer(wxID_OK, exported);
+    choose_menu(*frame, ID_EXPORT_FILE);
+    ASSERT_TRUE(std::filesystem::exists(exported));
+    const std::string text = testing::text_seen_by_libreoffice(work, exported);
+    EXPECT_NE(text.find("第0句 新词语"), std::string::npos);
+    EXPECT_NE(text.find("第1句 旧词"), std::string::npos);
+    EXPECT_NE(text.find("第2句 新词语"), std::string::npos);
 }
 
 // The command converts the shown document's translations, tags kept on their characters. What

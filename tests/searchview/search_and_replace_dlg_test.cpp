@@ -11,12 +11,14 @@
 #include <wx/menu.h>
 #include <wx/textctrl.h>
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "base/tick_source.h"
 #include "grid/grid_resources.h"
 #include "project/align_file.h"
 #include "project/data_file.h"
@@ -30,8 +32,11 @@
 #include "searchview/search_settings_view.h"
 #include "testing/controls.h"
 #include "testing/dialog_script.h"
+#include "testing/gate.h"
 #include "testing/ui.h"
+#include "testing/window_steps.h"
 #include "widgets/folder_tab_ctrl.h"
+#include "widgets/progress_dialog.h"
 
 namespace qelt {
 namespace {
@@ -75,6 +80,43 @@ int replacement_pixels(const std::filesystem::path& png) {
         }
     }
     return count;
+}
+
+// Translations of a long content, the reading of one of which waits at a gate.
+class CHeldContent final : public CSearchAndReplaceContentProvider {
+public:
+    CHeldContent(std::vector<std::string> targets, std::uint64_t held_at)
+        : targets_(std::move(targets)), held_at_(held_at) {}
+
+    std::uint64_t size() const override { return targets_.size(); }
+    bool set_source_text(std::uint64_t, const std::string&) override { return false; }
+    bool set_target_text(std::uint64_t index, const std::string& text) override {
+        targets_[index] = text;
+        return true;
+    }
+    std::string get_source_text(std::uint64_t) const override { return {}; }
+    std::string get_target_text(std::uint64_t index) const override {
+        if (index == held_at_) {
+            reached = true;
+            gate.wait();
+        }
+        return targets_[index];
+    }
+
+    mutable std::atomic<bool> reached = false;
+    mutable testing::CGate gate;
+
+private:
+    std::vector<std::string> targets_;
+    std::uint64_t held_at_;
+};
+
+// The progress window of the running task, when there is one.
+widgets::CProgressDialog* progress_window() {
+    for (wxWindow* window : wxTopLevelWindows) {
+        if (auto* progress = dynamic_cast<widgets::CProgressDialog*>(window)) return progress;
+    }
+    return nullptr;
 }
 
 class SearchAndReplaceDialogTest : public ::testing::Test {
@@ -225,6 +267,47 @@ TEST_F(SearchAndReplaceDialogTest, HitsAreReviewedAndWrittenWithTheirStyleCodesO
     // The process keeps the history and the option boxes for the next dialog.
     EXPECT_EQ(search_history().lists[SEARCH_TARGET_HISTORY].size(), 3u);
     EXPECT_EQ(default_search_options(), SEARCH_WHOLE_WORD);
+}
+
+// A search held in mid-content: the progress window shows once 300 ms have passed, the hit grid
+// stays empty meanwhile, and a confirmed cancel lists the hits found up to then.
+TEST_F(SearchAndReplaceDialogTest, CancelledSearchListsTheHitsFoundUpToThen) {
+    CManualTickSource clock(1000);
+    set_tick_source(&clock);
+    CHeldContent content(std::vector<std::string>(8, "一只 cat。"), 3);
+    CSearchAndReplaceDlg dialog(frame, *project, content, nullptr);
+    CSearchAndReplaceView& view = dialog.result_view();
+    testing::CWhen when;
+    bool shown_before_the_delay = true;
+    std::size_t rows_while_held = 1;
+    when.then([&] { return content.reached.load(); },
+              [&] {
+                  testing::pump_events();
+                  shown_before_the_delay = progress_window() != nullptr && progress_window()->IsShown();
+              });
+    when.then(
+        [&] {
+            clock.advance(widgets::progress_show_delay_ms);
+            return progress_window() != nullptr && progress_window()->IsShown();
+        },
+        [&] {
+            rows_while_held = view.hit_grid().hit_count();
+            dialogs.answer(wxID_YES);
+            click_button(*progress_window(), wxID_CANCEL);
+            content.gate.open();
+        });
+    run(dialog, [&](CSearchAndReplaceDlg& d) {
+        set_text(d, ID_SEARCH_TARGET_PATTERN, "cat");
+        click_button(d, ID_SEARCH_RUN);
+        EXPECT_EQ(dialogs.asked.back(), "提示|确认中断当前操作？");
+        // The held unit was read to its end; the search stopped before the next.
+        EXPECT_EQ(view.results().hits().size(), 4u);
+        EXPECT_EQ(view.hit_grid().hit_count(), 4u);
+        EXPECT_EQ(d.GetTitle().utf8_string(), "查找和替换(共4个记录)");
+    });
+    set_tick_source(nullptr);
+    EXPECT_FALSE(shown_before_the_delay);
+    EXPECT_EQ(rows_while_held, 0u);
 }
 
 TEST_F(SearchAndReplaceDialogTest, PatternsThatCannotBeSearchedAreSaid) {

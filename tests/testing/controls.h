@@ -1,6 +1,6 @@
 #pragma once
 // Clicks on a dialog's controls as the toolkit delivers them: the control's value changes first,
-// then its command event goes to its handlers.
+// then its command event goes to its handlers; keys the dialog itself handles.
 
 #include <gtest/gtest.h>
 #include <wx/checkbox.h>
@@ -41,6 +41,14 @@ inline void click_button(wxWindow& dialog, int id) {
     wxCommandEvent event(wxEVT_BUTTON, id);
     event.SetEventObject(button);
     button->GetEventHandler()->ProcessEvent(event);
+}
+
+// Escape as a dialog sees it before any of its controls.
+inline void press_escape(wxWindow& dialog) {
+    wxKeyEvent key(wxEVT_CHAR_HOOK);
+    key.m_keyCode = WXK_ESCAPE;
+    key.SetEventObject(&dialog);
+    dialog.GetEventHandler()->ProcessEvent(key);
 }
 
 }  // namespace qelt::testing

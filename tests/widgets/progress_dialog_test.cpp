@@ -1,7 +1,9 @@
 #include "widgets/progress_dialog.h"
 
 #include "base/tick_source.h"
+#include "testing/controls.h"
 #include "testing/dialog_script.h"
+#include "testing/gate.h"
 #include "testing/ui.h"
 #include "testing/window_steps.h"
 
@@ -12,9 +14,7 @@
 #include <wx/timer.h>
 
 #include <atomic>
-#include <condition_variable>
 #include <functional>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -22,37 +22,13 @@ namespace qelt::widgets {
 namespace {
 
 using namespace std::chrono_literals;
-
-// Holds a task until the test lets it go.
-class CGate {
-public:
-    void open() {
-        const std::lock_guard guard(lock_);
-        open_ = true;
-        changed_.notify_all();
-    }
-    void wait() {
-        std::unique_lock guard(lock_);
-        changed_.wait(guard, [this] { return open_; });
-    }
-
-private:
-    std::mutex lock_;
-    std::condition_variable changed_;
-    bool open_ = false;
-};
+using testing::CGate;
+using testing::press_escape;
 
 void click(wxWindow& button) {
     wxCommandEvent event(wxEVT_BUTTON, button.GetId());
     event.SetEventObject(&button);
     button.GetEventHandler()->ProcessEvent(event);
-}
-
-void press_escape(wxDialog& dialog) {
-    wxKeyEvent key(wxEVT_CHAR_HOOK);
-    key.m_keyCode = WXK_ESCAPE;
-    key.SetEventObject(&dialog);
-    dialog.GetEventHandler()->ProcessEvent(key);
 }
 
 wxWindow& cancel_button(wxDialog& dialog) { return *dialog.FindWindow(wxID_CANCEL); }
