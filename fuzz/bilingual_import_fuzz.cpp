@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string text(reinterpret_cast<const char*>(data), size);
     const qelt::TextFileReader reader = [&text](std::string& out, const std::filesystem::path&) {
         out = text;
-        return true;
+        return std::string();
     };
     qelt::BILINGUAL_DIRECTION direction;
     direction.source_language = 2;

@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const qelt::TextFileReader reader = [&text](std::string& out, const std::filesystem::path&) {
         out = text;
-        return true;
+        return std::string();
     };
     qelt::BILINGUAL_DIRECTION direction;
     direction.choose_direction = [] { return qelt::DIRECTION_CHOICE::target_first; };

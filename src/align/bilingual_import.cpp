@@ -101,7 +101,7 @@ std::string read_pairs_or_records(const CProjectFile& project, const std::filesy
         return append_read(pairs, [&](std::vector<TEXT_PAIR>& read) {
             std::string error;
             // One-sided lines stay: aligning them is what an alignment project is for.
-            if (!read_bilingual_text_file(read, path, read_text_file, readers.csv_direction, true, error))
+            if (!read_bilingual_text_file(read, path, load_text_file, readers.csv_direction, true, error))
                 cancelled = error.empty();
             return error;
         });
@@ -144,9 +144,9 @@ int import_bilingual_file(const CProjectFile& project, const std::filesystem::pa
     if (!lowered_extension(path, extension)) return IMPORT_NOTHING;
     if (extension == "txt") {
         pairs.emplace_back();
-        if (!read_text_file(pairs.back().first, path)) {
+        if (const std::string error = load_text_file(pairs.back().first, path); !error.empty()) {
             pairs.pop_back();
-            show_error(kCannotOpenFile, kImportCaption);
+            show_error(error, kImportCaption);
             return IMPORT_NOTHING;
         }
         return IMPORT_TEXT_READ;

@@ -98,8 +98,8 @@ std::string lower_case_extension(const std::filesystem::path& path) {
 bool read_separated_text_pairs(const CProjectFile& project, const DICTIONARY_TRANSFER_UI& ui,
                                const std::filesystem::path& path, std::string_view caption, std::string& text,
                                std::vector<std::pair<std::string_view, std::string_view>>& pairs) {
-    if (!read_text_file(text, path)) {
-        show_error(ui, kCannotOpenFile, caption);
+    if (const std::string error = load_text_file(text, path); !error.empty()) {
+        show_error(ui, error, caption);
         return false;
     }
     std::vector<std::string_view> lines;
@@ -126,7 +126,6 @@ bool read_separated_text_pairs(const CProjectFile& project, const DICTIONARY_TRA
 std::string CLegacyDicFile::parse(std::string_view image) {
     words.clear();
     entries.clear();
-    if (image.data() == nullptr) return std::string(kCannotOpenFile);
     std::size_t position = 0;
     CImageReader reader(image.data(), image.size(), position);
     std::uint32_t version = 0;
@@ -160,11 +159,12 @@ bool read_legacy_dic_file(const DICTIONARY_TRANSFER_UI& ui, const CProjectFile& 
                           const std::filesystem::path& path, std::vector<DICTIONARY_IMPORT_ITEM>& records) {
     records.clear();
     const platform::CMappedFile file(path, platform::FILE_HOLD::copied);
-    const std::string_view image = file.data() == nullptr
-                                       ? std::string_view()
-                                       : std::string_view(reinterpret_cast<const char*>(file.data()), file.size());
+    if (!file.is_open()) {
+        show_error(ui, file.error(), kImportFileCaption);
+        return false;
+    }
     CLegacyDicFile dic;
-    if (const std::string error = dic.parse(image); !error.empty()) {
+    if (const std::string error = dic.parse(file.text()); !error.empty()) {
         show_error(ui, error, kImportFileCaption);
         return false;
     }
@@ -224,7 +224,7 @@ bool import_xlsx_dictionary(CProjectFile& project, const DICTIONARY_TRANSFER_UI&
 bool import_csv_dictionary(CProjectFile& project, const DICTIONARY_TRANSFER_UI& ui, const std::filesystem::path& path) {
     std::vector<TEXT_PAIR> pairs;
     std::string error;
-    if (!read_bilingual_text_file(pairs, path, read_text_file, bilingual_direction(project, ui), false, error)) {
+    if (!read_bilingual_text_file(pairs, path, load_text_file, bilingual_direction(project, ui), false, error)) {
         show_read_error(ui, error);
         return false;
     }

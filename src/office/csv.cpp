@@ -56,7 +56,7 @@ std::string read_bilingual_lines(std::vector<TEXT_PAIR>& pairs, std::vector<std:
                                  const std::filesystem::path& path, const TextFileReader& read_file,
                                  bool keep_one_sided) {
     std::string text;
-    if (!read_file(text, path)) return std::string(kCannotOpenFile);
+    if (std::string error = read_file(text, path); !error.empty()) return error;
     std::vector<std::string_view> records;
     split_csv_lines(records, text, true);
     for (const std::string_view record : records) {
@@ -210,7 +210,7 @@ std::string read_csv_records(std::vector<std::vector<std::string>>& records, con
                              const TextFileReader& read_file) {
     records.clear();
     std::string text;
-    if (!read_file(text, path)) return std::string(kCannotOpenFile);
+    if (std::string error = read_file(text, path); !error.empty()) return error;
     std::vector<std::string_view> lines;
     split_csv_lines(lines, text, true);
     std::vector<std::string> fields;
@@ -225,7 +225,7 @@ std::string read_csv_triples(std::vector<IMPORT_UNIT>& units, const std::filesys
                              const TextFileReader& read_file) {
     units.clear();
     std::string text;
-    if (!read_file(text, path)) return std::string(kCannotOpenFile);
+    if (std::string error = read_file(text, path); !error.empty()) return error;
     std::vector<std::string_view> lines;
     split_csv_lines(lines, text, true);
     for (const std::string_view line : lines) {

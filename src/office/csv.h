@@ -48,8 +48,9 @@ std::size_t split_csv_record(std::vector<std::string>& fields, std::string_view 
 // empty after trimming are left out. Returns the number of records.
 std::size_t split_csv_lines(std::vector<std::string_view>& records, std::string_view text, bool drop_empty);
 
-// Reads a whole text file into UTF-8; false when it cannot be read.
-using TextFileReader = std::function<bool(std::string& out, const std::filesystem::path& path)>;
+// Reads a whole text file into UTF-8; returns why it cannot be read (missing, a folder, empty,
+// unreadable, naming the file), empty on success.
+using TextFileReader = std::function<std::string(std::string& out, const std::filesystem::path& path)>;
 
 // The user's answer when the columns of a bilingual file cannot be recognised.
 enum class DIRECTION_CHOICE { cancel, source_first, target_first };

@@ -14,7 +14,6 @@ namespace qelt {
 
 namespace {
 
-constexpr const char* OPEN_ERROR = "无法打开文件。";
 constexpr const char* DICTIONARY_ERROR = "不正确的词典文件。";
 constexpr const char* MEMORY_ERROR = "不正确的记忆库文件。";
 constexpr const char* LEGACY_ERROR = "不正确的QTM文件。";
@@ -78,7 +77,7 @@ std::u16string join_legacy_words(const LEGACY_WORDS& words, const std::vector<st
 std::string read_whole_legacy_image(const platform::CMappedFile& file, LEGACY_WORDS& source_words,
                                     LEGACY_WORDS& target_words, std::vector<LEGACY_TM_RECORD>& records) {
     if (!file.is_open())
-        return OPEN_ERROR;
+        return file.error();
     return read_legacy_tm_image(file.text(), source_words, target_words, records);
 }
 
@@ -87,7 +86,7 @@ template <typename Database>
 std::string read_own_file(const CProjectFile& project, const platform::CMappedFile& file, const char* unreadable,
                           Database& database, DIRECTION& direction) {
     if (!file.is_open())
-        return OPEN_ERROR;
+        return file.error();
     std::size_t position = 0;
     if (!database.load_image(image_of(file), file.size(), position))
         return unreadable;

@@ -143,8 +143,6 @@ std::string load_text_file(std::string& out, const std::filesystem::path& path) 
     return {};
 }
 
-bool read_text_file(std::string& out, const std::filesystem::path& path) { return load_text_file(out, path).empty(); }
-
 bool multibyte_to_utf8(std::string& out, std::string_view bytes, const char* charset) {
     return convert_to_utf8(out, bytes, charset, 1);
 }

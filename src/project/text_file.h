@@ -22,8 +22,6 @@ std::string decode_text_bytes(std::string_view bytes);
 // unreadable, a folder, empty, cut short while it was read). The bytes are copied, not mapped: a
 // file that another program cuts short meanwhile is a failure, never a crash.
 std::string load_text_file(std::string& out, const std::filesystem::path& path);
-// load_text_file reduced to whether it worked.
-bool read_text_file(std::string& out, const std::filesystem::path& path);
 
 // Converts text in the given character set to UTF-8; undecodable bytes become U+FFFD. False, with
 // `out` empty, when the character set is unknown.

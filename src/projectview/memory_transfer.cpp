@@ -82,7 +82,7 @@ bool import_tm_from_qtm(CProjectFile& project, const MEMORY_TRANSFER_UI& ui, con
 bool import_tm_from_csv(CProjectFile& project, const MEMORY_TRANSFER_UI& ui, const std::filesystem::path& path) {
     std::vector<TEXT_PAIR> pairs;
     std::string error;
-    if (!read_bilingual_text_file(pairs, path, read_text_file, bilingual_direction(project, ui.files), false, error)) {
+    if (!read_bilingual_text_file(pairs, path, load_text_file, bilingual_direction(project, ui.files), false, error)) {
         show_read_error(ui.files, error);
         return false;
     }

@@ -527,7 +527,7 @@ void CTranslationProjectView::import_bilingual_file(CFolder& folder) {
     direction.choose_direction = [this] { return ask_direction(owner()); };
     std::vector<IMPORT_UNIT> rows;
     std::string error;
-    if (!read_bilingual_units(rows, path, read_text_file, direction, error)) {
+    if (!read_bilingual_units(rows, path, load_text_file, direction, error)) {
         if (!error.empty()) show_error(owner(), error, kImportFileCaption);
         return;
     }

@@ -154,7 +154,7 @@ TEST(ImportBilingualFile, DispatchesByTheExtensionWhateverItsCase) {
     const Case cases[] = {
         {"DATA.TXT", IMPORT_TEXT_READ, {}, 1},
         {"noextension", IMPORT_NOTHING, {}, 0},
-        {"missing.txt", IMPORT_NOTHING, {"导入文件: 无法打开文件。"}, 0},
+        {"missing.txt", IMPORT_NOTHING, {"导入文件: 找不到文件“" + (dir / "missing.txt").string() + "”"}, 0},
         {"empty.csv", IMPORT_NOTHING, {"导入文件: 没有可导入的内容。"}, 0},
         {"empty.tmx", IMPORT_NOTHING, {"导入文件: 没有可导入的内容。"}, 0},
         {"other.doc", IMPORT_NOTHING, {"导入文件: 没有可导入的内容。"}, 0},

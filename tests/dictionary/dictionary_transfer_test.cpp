@@ -135,7 +135,7 @@ TEST(LegacyDicFile, DamagedImagesAreRefused) {
         EXPECT_TRUE(dic.entries.empty()) << c.name;
     }
     CLegacyDicFile dic;
-    EXPECT_EQ(dic.parse(std::string_view()), "无法打开文件。");
+    EXPECT_EQ(dic.parse(std::string_view()), "不正确的DIC文件。");
 }
 
 // Each importer's result or error, with what the dictionary holds afterwards.
@@ -143,6 +143,9 @@ TEST(DictionaryImport, EachImporterReportsWhatItAddedOrWhyNot) {
     TempDir folder;
     const DicBytes empty_translations =
         DicBytes().header().u32(1).text("big").u32(2).entry(0, {1}, "").entry(0x8000, {1}, "");
+    // A file that cannot be read says why, naming it.
+    const auto quoted = [&](const char* name) { return "“" + (folder / name).string() + "”"; };
+    std::filesystem::create_directory(folder / "folder.txt");
     struct Case {
         const char* name;
         std::filesystem::path path;
@@ -156,13 +159,16 @@ TEST(DictionaryImport, EachImporterReportsWhatItAddedOrWhyNot) {
          {error("没有可导入的内容。", "导入文件")},
          {}},
         {"dic bad magic", write_file(folder / "magic.dic", "DICX"), {error("不正确的DIC文件。", "导入文件")}, {}},
-        {"dic missing", folder / "missing.dic", {error("无法打开文件。", "导入文件")}, {}},
+        {"dic missing", folder / "missing.dic", {error("找不到文件" + quoted("missing.dic"), "导入文件")}, {}},
+        {"dic empty", write_file(folder / "empty-file.dic", ""), {error("文件为空：" + quoted("empty-file.dic"), "导入文件")}, {}},
         {"csv",
          write_file(folder / "terms.csv", " apple , 苹果 \nbanana,香蕉\nlonely,\n"),
          {added(2)},
          {"apple=苹果", "banana=香蕉"}},
-        {"csv missing", folder / "missing.csv", {error("无法打开文件。", "导入文件")}, {}},
-        {"txt missing", folder / "missing.txt", {error("无法打开文件。", "导入词典")}, {}},
+        {"csv missing", folder / "missing.csv", {error("找不到文件" + quoted("missing.csv"), "导入文件")}, {}},
+        {"csv empty", write_file(folder / "empty-file.csv", ""), {error("文件为空：" + quoted("empty-file.csv"), "导入文件")}, {}},
+        {"txt missing", folder / "missing.txt", {error("找不到文件" + quoted("missing.txt"), "导入词典")}, {}},
+        {"txt folder", folder / "folder.txt", {error("这是文件夹，不是文件：" + quoted("folder.txt"), "导入词典")}, {}},
         {"txt blank", write_file(folder / "blank.txt", " \n\t\r\n"), {error("没有可导入的内容。", "导入词典")}, {}},
         {"txt line without the separator",
          write_file(folder / "plain.txt", "apple\t苹果\nwatermelon\t西瓜\nno separator\n"),

@@ -14,6 +14,7 @@
 #include "formats/powerpoint/pptx_test_documents.h"
 #include "formats/word/docx_test_documents.h"
 #include "office/ooxml_package.h"
+#include "office/xml_document.h"
 #include "testing/named_pipe.h"
 #include "testing/peak_memory.h"
 #include "testing/stored_zip.h"
@@ -220,6 +221,22 @@ TEST(DamagedDocuments, DamageAnywhereRefusesTheWholeDocument) {
                 EXPECT_EQ(error, variant.error);
         }
     }
+}
+
+// Nesting too deep to parse is damage too, and the refusal names the part: a workbook whose
+// strings cannot be read has no text to offer, but it is not "nothing to translate".
+TEST(DamagedDocuments, AStringsPartNestedTooDeepIsNamed) {
+    std::string nested;
+    for (int level = 0; level < kMaxXmlDepth + 2; ++level) nested += "<si>";
+    for (int level = 0; level < kMaxXmlDepth + 2; ++level) nested += "</si>";
+    const std::string sound = testing::read_file_bytes(testing::test_data_dir() / "office/libreoffice.xlsx");
+    const std::string deep = with_entries(
+        sound, {testing::deflated_entry("xl/sharedStrings.xml", "<sst xmlns=\"http://schemas.openxmlformats.org/"
+                                                                 "spreadsheetml/2006/main\">" + nested + "</sst>")});
+    testing::TempDir folder;
+    std::string error;
+    testing::open_xlsx(folder, deep, error);
+    EXPECT_EQ(error, damaged_part_message("xl/sharedStrings.xml"));
 }
 
 TEST(DamagedDocuments, FilesThatAreNoDocumentsSayWhat) {

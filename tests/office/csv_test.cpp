@@ -124,15 +124,18 @@ TEST(SplitCsvLines, LineEndsAndEmptyRecords) {
     }
 }
 
-// Serves file contents from memory, so that the readers are tested apart from file decoding.
+// Serves file contents from memory, so that the readers are tested apart from file decoding; a
+// file it does not hold gets kNoSuchFile, which the readers must pass on.
 class CsvFileTest : public ::testing::Test {
 protected:
+    static constexpr std::string_view kNoSuchFile = "找不到文件“missing.csv”";
+
     TextFileReader reader() {
         return [this](std::string& out, const std::filesystem::path& path) {
             const auto found = files_.find(path.string());
-            if (found == files_.end()) return false;
+            if (found == files_.end()) return std::string(kNoSuchFile);
             out = found->second;
-            return true;
+            return std::string();
         };
     }
 
@@ -217,7 +220,7 @@ TEST_F(CsvFileTest, ErrorsOfTheBilingualReaders) {
     std::vector<TEXT_PAIR> pairs;
     std::string error;
     EXPECT_FALSE(read_bilingual_text_file(pairs, "missing.csv", reader(), any, true, error));
-    EXPECT_EQ(error, kCannotOpenFile);
+    EXPECT_EQ(error, kNoSuchFile);
     EXPECT_FALSE(read_bilingual_text_file(pairs, "empty.csv", reader(), any, true, error));
     EXPECT_EQ(error, kNothingToImport);
     std::vector<IMPORT_UNIT> units;
@@ -232,13 +235,13 @@ TEST_F(CsvFileTest, RecordsAndTriples) {
     EXPECT_EQ(read_csv_records(records, "r.csv", reader()), "");
     EXPECT_EQ(records, (std::vector<std::vector<std::string>>{{"a", " b ", "c", "d"}, {"x\ny"}}));
     EXPECT_EQ(read_csv_records(records, "blank.csv", reader()), kNothingToImport);
-    EXPECT_EQ(read_csv_records(records, "missing.csv", reader()), kCannotOpenFile);
+    EXPECT_EQ(read_csv_records(records, "missing.csv", reader()), kNoSuchFile);
 
     std::vector<IMPORT_UNIT> units;
     EXPECT_EQ(read_csv_triples(units, "r.csv", reader()), "");
     EXPECT_EQ(units, (std::vector<IMPORT_UNIT>{{"c", " b ", "a"}, {"", "", "x\ny"}}));
     EXPECT_EQ(read_csv_triples(units, "blank.csv", reader()), kNothingToImport);
-    EXPECT_EQ(read_csv_triples(units, "missing.csv", reader()), kCannotOpenFile);
+    EXPECT_EQ(read_csv_triples(units, "missing.csv", reader()), kNoSuchFile);
 }
 
 TEST(ConfirmBilingualDirection, NoPairsIsFalse) {

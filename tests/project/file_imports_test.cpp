@@ -110,9 +110,14 @@ TEST_F(FileImportsTest, UnreadableFilesGiveTheirMessages) {
     std::vector<MEMORY_TRIPLE> triples;
     std::vector<DICTIONARY_IMPORT_ITEM> items;
     const auto missing = dir / "missing";
-    EXPECT_EQ(import_tm_file(*project, missing, triples), "无法打开文件。");
-    EXPECT_EQ(import_dictionary_file(*project, missing, items), "无法打开文件。");
-    EXPECT_EQ(import_qtm_file(*project, missing, triples), "无法打开文件。");
+    const std::string no_such_file = "找不到文件“" + missing.string() + "”";
+    EXPECT_EQ(import_tm_file(*project, missing, triples), no_such_file);
+    EXPECT_EQ(import_dictionary_file(*project, missing, items), no_such_file);
+    EXPECT_EQ(import_qtm_file(*project, missing, triples), no_such_file);
+    const std::string a_folder = "这是文件夹，不是文件：“" + dir.path().string() + "”";
+    EXPECT_EQ(import_tm_file(*project, dir.path(), triples), a_folder);
+    const auto empty = store("empty.qpd", "");
+    EXPECT_EQ(import_dictionary_file(*project, empty, items), "文件为空：“" + empty.string() + "”");
 
     const std::string memory = memory_file(ENGLISH, CHINESE);
     const std::string dictionary = dictionary_file(ENGLISH, CHINESE);

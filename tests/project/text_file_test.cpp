@@ -56,14 +56,14 @@ TEST(ReadTextFile, ReadsAndConvertsAWholeFile) {
     const auto path = dir / "terms.txt";
     testing::write_file_bytes(path, "\xFF\xFE" "a\0\t\0b\0"sv);
     std::string text = "old";
-    ASSERT_TRUE(read_text_file(text, path));
+    ASSERT_EQ(load_text_file(text, path), "");
     EXPECT_EQ(text, "a\tb");
 }
 
 TEST(ReadTextFile, FailsOnlyWhenTheFileCannotBeOpened) {
     testing::TempDir dir;
     std::string text;
-    EXPECT_FALSE(read_text_file(text, dir / "missing.txt"));
+    EXPECT_EQ(load_text_file(text, dir / "missing.txt"), "找不到文件“" + (dir / "missing.txt").string() + "”");
 }
 
 TEST(MultibyteToUtf8, ConvertsFromTheNamedCharacterSet) {

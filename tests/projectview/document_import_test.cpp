@@ -242,7 +242,7 @@ TEST(DocumentImport, BilingualUnitsThroughTheReaderOfTheExtension) {
         const TextFileReader read_text = [&](std::string& out, const std::filesystem::path&) {
             csv_text_read = true;
             out = "Source,目标\n,只有译文\n";
-            return true;
+            return std::string();
         };
         BILINGUAL_DIRECTION direction;
         direction.source_language = 1;

@@ -136,8 +136,10 @@ TEST(MemoryTransfer, ImportsOfEveryKindReportOrRefuse) {
          {error("没有可导入的内容。", "导入记忆库")}, {}},
         {"txt of blank lines", write_file(folder / "blank.txt", " \n\t\n"), true, false,
          {error("没有可导入的内容。", "导入记忆库")}, {}},
-        {"txt missing", folder / "missing.txt", true, false, {error("无法打开文件。", "导入记忆库")}, {}},
-        {"csv missing", folder / "missing.csv", true, false, {error("无法打开文件。", "导入文件")}, {}},
+        {"txt missing", folder / "missing.txt", true, false,
+         {error("找不到文件“" + (folder / "missing.txt").string() + "”", "导入记忆库")}, {}},
+        {"csv missing", folder / "missing.csv", true, false,
+         {error("找不到文件“" + (folder / "missing.csv").string() + "”", "导入文件")}, {}},
         // The readers' own messages come under their own caption.
         {"tmx without units", write_file(folder / "bad.tmx", "<html></html>"), true, false,
          {error("没有可导入的内容。", "导入文件")}, {}},
