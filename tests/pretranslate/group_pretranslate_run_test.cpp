@@ -25,10 +25,6 @@ std::string term_list_request(std::string_view sentence) {
     return "collect_term_list\n" + pair_bytes + std::string(1, '\0') + std::string(sentence);
 }
 
-std::string memory_search_request(std::string_view sentence) {
-    return "search_tm_database\n" + pair_bytes + std::string(2, '\1') + std::string(sentence);
-}
-
 class GroupPretranslateRun : public ::testing::Test {
 protected:
     GroupPretranslateRun() { testing::register_test_format_processors(); }
@@ -73,9 +69,9 @@ TEST_F(GroupPretranslateRun, UnitsAreFilledFromTheGroupTermsAndMemory) {
     std::vector<std::vector<std::string>> scripts = {
         script(term_list_request("shared term"), u32(1) + u32(7) + u32(2)),
         script("get_dict_record\n" + pair_bytes + u32(7), term_wire({7, 2, 0, 0x80, 3, "shared term", "共享术语", ""})),
-        script(memory_search_request("group one"), exact_hits({3})),
-        script(memory_search_request("group two"), exact_hits({4, 5})),
-        script(memory_search_request("nowhere"), u32(1)),
+        script(group_memory_search_request("group one"), exact_hits({3})),
+        script(group_memory_search_request("group two"), exact_hits({4, 5})),
+        script(group_memory_search_request("nowhere"), u32(1)),
         script("get_tm_record\n" + pair_bytes + u32(3), tm_wire({0x80000000u, "group one", "组一", "", 3, 1})),
         script("get_tm_record\n" + pair_bytes + u32(4) + u32(5),
                tm_wire({0x80000000u, "group two", "组二", "", 4, 1}) +
@@ -102,7 +98,7 @@ TEST_F(GroupPretranslateRun, OneFailedRequestSwitchesEachGroupSourceOff) {
     std::vector<std::vector<std::string>> scripts;
     for (const std::string& sentence : sentences) {
         scripts.push_back(script(term_list_request(sentence), "\x01"));
-        scripts.push_back(script(memory_search_request(sentence), "\x01"));
+        scripts.push_back(script(group_memory_search_request(sentence), "\x01"));
     }
     start(std::move(scripts));
     PRETRANSLATE_OPTIONS options;

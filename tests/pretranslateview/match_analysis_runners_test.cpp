@@ -168,5 +168,32 @@ TEST_F(MatchAnalysisRunnersTest, ACancelledRunShowsNothing) {
     EXPECT_EQ(script.asked, std::vector<std::string>{"提示|确认中断当前操作？"});
 }
 
+TEST_F(MatchAnalysisRunnersTest, ARunThatEndsWhileTheQuestionIsOpenStillReports) {
+    set_tick_source(&clock);
+    CDataFile& file = document(u"doc", {"hello world", "the red house"});
+    CPoolGate gate;
+    testing::CWhen when;
+    widgets::CProgressDialog* progress = nullptr;
+    // The question is answered "否" only once the analysis has returned behind it.
+    script.then([&](wxDialog&) {
+        gate.open();
+        EXPECT_TRUE(testing::pump_until(
+            [&] { return progress->state() == widgets::CProgressDialog::STATE::finished_while_asking; }));
+        return wxID_NO;
+    });
+    script.answer(wxID_OK);  // the report, closed without an export
+    when.then(
+        [&] {
+            clock.advance(widgets::progress_show_delay_ms);
+            return testing::shown_progress_dialog() != nullptr;
+        },
+        [&] {
+            progress = testing::shown_progress_dialog();
+            testing::press_cancel(*progress);
+        });
+    EXPECT_EQ(analyze_file_tm_matches(nullptr, *tree.project, file), nullptr);
+    EXPECT_EQ(script.asked, (std::vector<std::string>{"提示|确认中断当前操作？", "记忆库匹配分析|"}));
+}
+
 }  // namespace
 }  // namespace qelt

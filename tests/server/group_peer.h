@@ -103,6 +103,11 @@ inline std::string keys_wire(const std::vector<REMOTE_RECORD_KEY>& keys) {
     return out;
 }
 
+// The group memory's exact search for a sentence, as pre-translation sends it.
+inline std::string group_memory_search_request(std::string_view sentence) {
+    return "search_tm_database\n" + pair_bytes + std::string(2, '\1') + std::string(sentence);
+}
+
 // A memory search's reply: stamp 1 and a hit of version 1 for each record id.
 inline std::string exact_hits(const std::vector<std::uint32_t>& ids) {
     std::string reply = u32(1) + u32(static_cast<std::uint32_t>(ids.size()));
