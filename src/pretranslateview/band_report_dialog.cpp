@@ -48,7 +48,8 @@ CSentenceCompareResultDialog::CSentenceCompareResultDialog(wxWindow* parent, std
     // The list knows its client width only once laid out.
     fit_columns();
     CentreOnParent();
-    SetEscapeId(wxID_CANCEL);
+    // Escape presses "确定", the one button that closes without an export.
+    SetEscapeId(wxID_OK);
     widgets::confirm_on_enter(*this);
     Bind(wxEVT_BUTTON, &CSentenceCompareResultDialog::on_export, this, ID_BAND_EXPORT);
 }

@@ -138,5 +138,24 @@ TEST_F(BandReportDialogTest, NothingToExportOrACancelledNameKeepsTheReport) {
     }
 }
 
+TEST_F(BandReportDialogTest, EscapeClosesWithoutADocument) {
+    CSentenceCompareResultDialog dialog(nullptr, "记忆库匹配分析", *project, records);
+    testing::CDialogScript script;
+    script.then([](wxDialog& shown) {
+        shown.CallAfter([&shown] {
+            tick_rows(shown, {6});
+            wxKeyEvent escape(wxEVT_CHAR_HOOK);
+            escape.m_keyCode = WXK_ESCAPE;
+            escape.SetEventObject(&shown);
+            shown.GetEventHandler()->ProcessEvent(escape);
+            if (shown.IsModal()) shown.EndModal(wxID_ABORT);  // Escape did nothing
+        });
+        return wxID_NONE;
+    });
+    EXPECT_NE(dialog.ShowModal(), wxID_ABORT);
+    EXPECT_EQ(dialog.take_created_file(), nullptr);
+    EXPECT_EQ(script.asked, std::vector<std::string>{"记忆库匹配分析|"});
+}
+
 }  // namespace
 }  // namespace qelt
