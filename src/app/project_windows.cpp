@@ -1,5 +1,6 @@
 #include "app/project_windows.h"
 
+#include "alignview/align_project_view.h"
 #include "app/main_frame.h"
 #include "app/start_command.h"
 #include "dictionary/reference_dictionary_manager.h"
@@ -16,6 +17,7 @@ void install_project_windows() {
         return std::make_unique<CTranslationProjectView>(project);
     });
     set_symbol_provider([] { return program_symbols().get(); });
+    install_align_project_view();
     set_new_project_query([](std::string_view command) { return query_new_project_settings(command == CREATE_ALIGN_PROJECT); });
 }
 

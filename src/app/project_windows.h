@@ -1,6 +1,7 @@
 #pragma once
 // Installs, once at start-up, the windows that show projects: the project view of translation,
-// proofreading and revision projects and the question that asks a new project's languages.
+// proofreading and revision projects, the project view of alignment projects and the question
+// that asks a new project's languages.
 
 namespace qelt::app {
 

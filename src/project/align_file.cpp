@@ -1,6 +1,7 @@
 #include "project/align_file.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "project/image_io.h"
 #include "project/project_io.h"
@@ -64,6 +65,22 @@ std::unique_ptr<CBaseFile> CAlignFile::clone() const {
     copy->pairs = pairs;
     copy->file_value = file_value;
     return copy;
+}
+
+void CAlignFile::delete_records(std::vector<std::size_t> indices) {
+    std::sort(indices.begin(), indices.end());
+    auto next_deleted = indices.begin();
+    std::size_t kept = 0;
+    for (std::size_t index = 0; index < pairs.size(); ++index) {
+        while (next_deleted != indices.end() && *next_deleted < index)
+            ++next_deleted;
+        if (next_deleted != indices.end() && *next_deleted == index)
+            continue;
+        if (kept != index)
+            pairs[kept] = std::move(pairs[index]);
+        ++kept;
+    }
+    pairs.resize(kept);
 }
 
 std::unique_ptr<CAlignFile> new_align_file_from_text_lists(std::u16string_view name,

@@ -34,6 +34,10 @@ public:
     bool write(const CProjectFile& project, std::FILE* stream) const override;
     std::unique_ptr<CBaseFile> clone() const override;
 
+    // Removes the records at the indices (in any order; repeats and indices past the end do not
+    // count), the others keeping their order.
+    void delete_records(std::vector<std::size_t> indices);
+
     std::vector<CSentenceRecord> pairs;
     std::uint32_t file_value = 0xFFFFFFFF;  // kept with the file
     CDynamicTMDatabase memory;

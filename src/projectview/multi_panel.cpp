@@ -4,6 +4,12 @@ namespace qelt {
 
 wxDEFINE_EVENT(EVT_SUB_PANEL_RELAY, wxCommandEvent);
 
+CBlankPage::CBlankPage(wxWindow* parent) {
+    auto* window = new wxPanel(parent, wxID_ANY);
+    window->Hide();
+    set_page_window(window);
+}
+
 CMultPanelImpl::CMultPanelImpl(wxWindow* parent)
     : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxCLIP_CHILDREN) {
     Bind(wxEVT_SIZE, &CMultPanelImpl::on_size, this);

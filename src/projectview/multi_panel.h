@@ -15,6 +15,12 @@ namespace qelt {
 // the event object (integer 0), so the parent learns which of its work areas is asking.
 wxDECLARE_EVENT(EVT_SUB_PANEL_RELAY, wxCommandEvent);
 
+// A page of a work area whose view comes later: an empty window, hidden until shown.
+class CBlankPage final : public CSubPanelImpl {
+public:
+    explicit CBlankPage(wxWindow* parent);
+};
+
 class CMultPanelImpl : public wxPanel {
 public:
     explicit CMultPanelImpl(wxWindow* parent);

@@ -112,6 +112,17 @@ bool CProjectWindow::select_file(const CBaseFile& file) {
     return node != nullptr;
 }
 
+void CProjectWindow::rename_document(CTreeViewData& node) {
+    if (!node.file) return;
+    CBaseFile& file = *node.file;
+    std::u16string name = file.name;
+    if (!widgets::show_file_name_dialog(name, "修改名称") || name == file.name) return;
+    file.name = name;
+    node.name = name;
+    tree_->SetItemText(node.item, grid::to_wx(name));
+    file.modified = true;
+}
+
 CTreeViewData* CProjectWindow::add_document(CFolder& folder, CTreeViewData& parent, std::unique_ptr<CBaseFile> file) {
     CBaseFile* added = file.get();
     if (!folder.add_child(std::move(file))) return nullptr;

@@ -64,6 +64,9 @@ protected:
     void select_node(const CTreeViewData& node);
     // Selects the tree item of the file; false when the file has none.
     bool select_file(const CBaseFile& file);
+    // Asks a new name for the node's document ("修改名称"); a changed name goes to the document
+    // and its item, and marks the document modified.
+    void rename_document(CTreeViewData& node);
     bool is_top_item(const CTreeViewData& node) const { return node.parent == nullptr && node.file == nullptr; }
     // The owner of message boxes and dialogs.
     wxWindow* owner() const;

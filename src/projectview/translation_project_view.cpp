@@ -27,7 +27,6 @@
 #include <wx/clipbrd.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
-#include <wx/panel.h>
 #include <wx/utils.h>
 
 #include <mutex>
@@ -40,16 +39,6 @@ namespace {
 constexpr std::string_view DELETE_FILE_CAPTION = "删除文件";
 constexpr std::string_view DELETE_RECORDS_QUESTION = "同时删除关联的记忆库记录?";
 constexpr std::string_view DELETE_RECORDS_CONFIRMATION = "记忆库记录将被永久删除，确认继续?";
-
-// A page of the work area whose view comes later: an empty window.
-class CBlankPage final : public CSubPanelImpl {
-public:
-    explicit CBlankPage(wxWindow* parent) {
-        auto* window = new wxPanel(parent, wxID_ANY);
-        window->Hide();
-        set_page_window(window);
-    }
-};
 
 std::u16string wide(std::string_view text) { return utf8_view_to_wide(text); }
 
@@ -457,7 +446,7 @@ void CTranslationProjectView::show_file_menu(wxPoint point, CTreeViewData& node,
     case FILE_EXPORT_TERMS:
         if (end_edit()) export_terms(file);
         return;
-    case FILE_RENAME: return rename_file(node, file);
+    case FILE_RENAME: return rename_document(node);
     case FILE_MATCH_ANALYSIS:
         if (end_edit() && file.parent && node.parent)
             add_analysis_result(*file.parent, *node.parent, analyze_file_tm_matches(owner(), project(), file));
@@ -471,15 +460,6 @@ void CTranslationProjectView::add_analysis_result(CFolder& folder, CTreeViewData
                                                   std::unique_ptr<CDataFile> result) {
     if (!result) return;
     if (const CTreeViewData* added = add_document(folder, parent, std::move(result))) select_node(*added);
-}
-
-void CTranslationProjectView::rename_file(CTreeViewData& node, CDataFile& file) {
-    std::u16string name = file.name;
-    if (!widgets::show_file_name_dialog(name, "修改名称") || name == file.name) return;
-    file.name = name;
-    node.name = name;
-    tree()->SetItemText(node.item, grid::to_wx(name));
-    file.modified = true;
 }
 
 void CTranslationProjectView::delete_file(CTreeViewData& node, CDataFile& file) {

@@ -1,0 +1,259 @@
+// The alignment grid over one file of 10,000 sentence pairs made from two generated documents (one
+// region, no marks): opening the file with its first page painted (rows of wrapped text measured on
+// first sight), a repaint of the page, Page Down, a jump to a random row, a typed character that
+// adds a line to a cell, the cell-shifting keys (Insert, Delete joining two cells, Alt+Enter) and
+// deleting 5,000 selected rows, each with the rows it changed painted; and a whole-file alignment
+// through the grid. Each step is timed on its own; the counters give the median and the worst time
+// in milliseconds and the peak resident memory. Runs under xvfb-run.
+
+#include <benchmark/benchmark.h>
+#include <wx/app.h>
+#include <wx/dcmemory.h>
+#include <wx/frame.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "align/alignment_run.h"
+#include "align_wordtools_inputs.h"
+#include "alignview/align_editor.h"
+#include "alignview/sentence_align_view.h"
+#include "memory_measurement.h"
+#include "project/project_file.h"
+#include "text/language_support.h"
+
+namespace {
+
+using namespace qelt;
+
+constexpr std::size_t kSentences = 10'000;
+constexpr int body_width = 1600;
+constexpr int body_height = 900;
+
+using clock_type = std::chrono::steady_clock;
+
+double elapsed_ms(clock_type::time_point start) {
+    return std::chrono::duration<double, std::milli>(clock_type::now() - start).count();
+}
+
+void report(benchmark::State& state, std::vector<double> times) {
+    state.counters["peak_mb"] = static_cast<double>(bench::peak_resident_bytes()) / (1024.0 * 1024.0);
+    if (times.empty())
+        return;
+    std::sort(times.begin(), times.end());
+    state.counters["median_ms"] = times[times.size() / 2];
+    state.counters["worst_ms"] = times.back();
+    state.counters["samples"] = static_cast<double>(times.size());
+}
+
+struct GRID_FIXTURE {
+    GRID_FIXTURE() : project(new_project_file(PROJECT_ALIGNMENT, 2, 1)) {
+        bench::start_memory_measurement();
+        project->source_language_support = get_language_support(2);
+        project->target_language_support = get_language_support(1);
+        reload();
+        frame = new wxFrame(nullptr, wxID_ANY, "bench", wxDefaultPosition, wxSize(body_width, body_height + 40));
+        view = new CSentenceAlignView(frame, *project);
+        view->Show();
+        frame->Show();
+        for (int i = 0; i < 10; ++i)
+            wxTheApp->Yield(true);
+    }
+    ~GRID_FIXTURE() {
+        frame->Destroy();
+        wxTheApp->Yield(true);
+    }
+    // The file as the import makes it from the two documents: pair i holds sentence i of each.
+    void reload() {
+        const bench::DOCUMENT_PAIR& documents = bench::document_pair(kSentences);
+        file.pairs.clear();
+        file.pairs.resize(std::max(documents.sources.size(), documents.targets.size()));
+        for (std::size_t i = 0; i < file.pairs.size(); ++i) {
+            if (i < documents.sources.size())
+                file.pairs[i].source = documents.sources[i];
+            if (i < documents.targets.size())
+                file.pairs[i].target = documents.targets[i];
+        }
+    }
+    void open() {
+        view->set_align_file(&file);
+        view->activate();
+    }
+    void paint(const wxRect& rect) {
+        wxMemoryDC dc(canvas);
+        view->paint_rows(dc, rect);
+    }
+    void paint_page() { paint(wxRect(0, 0, body_width, body_height)); }
+    // The cell as the user left it: current, in the source column, with the editor open or not.
+    void focus(int row, bool edit) {
+        view->text_model().close_editors();
+        view->model().set_current_row(row, false, true, false);
+        view->text_model().begin_edit(row, 2, edit, false);
+    }
+
+    std::unique_ptr<CProjectFile> project;
+    CAlignFile file{u"bench"};
+    wxFrame* frame = nullptr;
+    CSentenceAlignView* view = nullptr;
+    wxBitmap canvas{body_width, body_height};
+};
+
+void BM_AlignViewOpen(benchmark::State& state) {
+    GRID_FIXTURE fixture;
+    std::vector<double> times;
+    for (auto _ : state) {
+        fixture.view->set_align_file(nullptr);
+        fixture.view->activate();
+        const auto start = clock_type::now();
+        fixture.open();
+        fixture.paint_page();
+        times.push_back(elapsed_ms(start));
+    }
+    report(state, times);
+}
+
+void BM_AlignViewRepaintPageDownAndJump(benchmark::State& state) {
+    GRID_FIXTURE fixture;
+    fixture.open();
+    std::mt19937 random(7);
+    std::vector<double> times;
+    int step = 0;
+    for (auto _ : state) {
+        const auto start = clock_type::now();
+        switch (step++ % 3) {
+        case 0: break;
+        case 1: fixture.view->text_model().on_key_down(grid::GRID_KEY::page_down, {}); break;
+        default:
+            fixture.view->select_row(static_cast<int>(random() % fixture.file.pairs.size()));
+            break;
+        }
+        fixture.paint_page();
+        times.push_back(elapsed_ms(start));
+    }
+    report(state, times);
+}
+
+void BM_AlignViewTypingAddsALine(benchmark::State& state) {
+    GRID_FIXTURE fixture;
+    fixture.open();
+    fixture.focus(5, true);
+    CSentenceAlignView::CAlignEditor& editor = fixture.view->editor();
+    editor.GotoPos(editor.GetTextLength());
+    std::vector<double> times;
+    for (auto _ : state) {
+        const int lines = editor.display_lines();
+        const auto start = clock_type::now();
+        // Words until the cell gains a line: the last one is the timed keystroke.
+        editor.AddText(" word");
+        fixture.paint(wxRect(0, 0, body_width, body_height / 3));
+        const double ms = elapsed_ms(start);
+        if (editor.display_lines() != lines)
+            times.push_back(ms);
+    }
+    report(state, times);
+}
+
+// One of the cell-shifting keys on a row of the one region of 10,000 rows.
+template <typename KEY>
+void run_cell_shift(benchmark::State& state, bool edit, KEY key) {
+    GRID_FIXTURE fixture;
+    fixture.open();
+    std::mt19937 random(11);
+    std::vector<double> times;
+    for (auto _ : state) {
+        const int row = static_cast<int>(random() % 100);
+        fixture.focus(row, edit);
+        const auto start = clock_type::now();
+        key(fixture);
+        fixture.paint_page();
+        times.push_back(elapsed_ms(start));
+        state.PauseTiming();
+        if (fixture.file.pairs.size() > kSentences + 50) {
+            fixture.reload();
+            fixture.open();
+        }
+        state.ResumeTiming();
+    }
+    report(state, times);
+}
+
+void BM_AlignViewInsert(benchmark::State& state) {
+    run_cell_shift(state, false, [](GRID_FIXTURE& fixture) { fixture.view->insert_blank_cell(); });
+}
+
+void BM_AlignViewDeleteJoin(benchmark::State& state) {
+    run_cell_shift(state, true, [](GRID_FIXTURE& fixture) {
+        CSentenceAlignView::CAlignEditor& editor = fixture.view->editor();
+        editor.GotoPos(editor.GetTextLength());
+        wxKeyEvent key(wxEVT_KEY_DOWN);
+        key.m_keyCode = WXK_DELETE;
+        editor.GetEventHandler()->ProcessEvent(key);
+    });
+}
+
+void BM_AlignViewAltEnter(benchmark::State& state) {
+    run_cell_shift(state, true, [](GRID_FIXTURE& fixture) {
+        CSentenceAlignView::CAlignEditor& editor = fixture.view->editor();
+        editor.GotoPos(editor.GetTextLength() / 2);
+        wxKeyEvent key(wxEVT_KEY_DOWN);
+        key.m_keyCode = WXK_RETURN;
+        key.m_altDown = true;
+        editor.GetEventHandler()->ProcessEvent(key);
+        wxTheApp->Yield(true);
+    });
+}
+
+void BM_AlignViewDeleteHalfTheRows(benchmark::State& state) {
+    GRID_FIXTURE fixture;
+    std::vector<double> times;
+    for (auto _ : state) {
+        state.PauseTiming();
+        fixture.reload();
+        fixture.open();
+        grid::CVectorSelectionManager& selection = *fixture.view->model().selection();
+        selection.clear();
+        for (std::size_t row = 0; row < fixture.file.pairs.size(); row += 2)
+            selection.selected.push_back(row);
+        state.ResumeTiming();
+        const auto start = clock_type::now();
+        CAlignGridRows rows = fixture.view->grid_rows();
+        rows.delete_rows(selection.selected);
+        fixture.view->reload_rows();
+        fixture.paint_page();
+        times.push_back(elapsed_ms(start));
+    }
+    report(state, times);
+}
+
+// The whole file aligned as the row menu's "全文对齐" does after its options: the time beyond the
+// aligner's own is what the grid adds.
+void BM_AlignViewAlignWholeFile(benchmark::State& state) {
+    GRID_FIXTURE fixture;
+    std::vector<double> times;
+    for (auto _ : state) {
+        state.PauseTiming();
+        fixture.reload();
+        fixture.open();
+        state.ResumeTiming();
+        const auto start = clock_type::now();
+        align_region_records(fixture.file, get_all_regions(fixture.file.pairs), nullptr, ALIGN_ALLOW_MERGE);
+        fixture.view->reload_rows();
+        fixture.paint_page();
+        times.push_back(elapsed_ms(start));
+    }
+    report(state, times);
+}
+
+}  // namespace
+
+BENCHMARK(BM_AlignViewOpen)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_AlignViewRepaintPageDownAndJump)->Unit(benchmark::kMillisecond)->Iterations(300);
+BENCHMARK(BM_AlignViewTypingAddsALine)->Unit(benchmark::kMillisecond)->Iterations(400);
+BENCHMARK(BM_AlignViewInsert)->Unit(benchmark::kMillisecond)->Iterations(40);
+BENCHMARK(BM_AlignViewDeleteJoin)->Unit(benchmark::kMillisecond)->Iterations(40);
+BENCHMARK(BM_AlignViewAltEnter)->Unit(benchmark::kMillisecond)->Iterations(40);
+BENCHMARK(BM_AlignViewDeleteHalfTheRows)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_AlignViewAlignWholeFile)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -1,0 +1,308 @@
+#include "alignview/align_project_view.h"
+
+#include <wx/menu.h>
+#include <wx/utils.h>
+
+#include <algorithm>
+
+#include "align/align_export.h"
+#include "align/bilingual_import.h"
+#include "alignview/align_option_dialogs.h"
+#include "alignview/import_bilingual_dlg.h"
+#include "alignview/window_parts.h"
+#include "grid/file_dialogs.h"
+#include "grid/wx_text.h"
+#include "project/project_file.h"
+#include "projectview/project_dialogs.h"
+#include "search/row_search.h"
+
+namespace qelt {
+
+namespace {
+
+constexpr std::string_view PROJECT_FILES = "项目文件";
+
+grid::FILE_DIALOG_REQUEST save_request(std::vector<grid::FILE_FILTER> filters, std::u16string extension,
+                                       std::string_view caption) {
+    grid::FILE_DIALOG_REQUEST request;
+    request.filters = std::move(filters);
+    request.default_extension = std::move(extension);
+    request.title = grid::from_wx(ui_text(caption));
+    return request;
+}
+
+}  // namespace
+
+CAlignProjectView::CAlignProjectView(CProjectFile& project) : CProjectWindow(project) {
+    choose_from_menu = [](wxWindow& window, wxMenu& menu, wxPoint point) {
+        const int chosen = window.GetPopupMenuSelectionFromUser(menu, point);
+        return chosen == wxID_NONE ? 0 : chosen;
+    };
+}
+
+CAlignProjectView::~CAlignProjectView() {
+    destroy_window();
+}
+
+wxWindow* CAlignProjectView::create_tabs(wxWindow* parent) {
+    std::list<CTreeViewData>& top = top_items();
+    top.clear();
+    CTreeViewData& files = top.emplace_back();
+    files.name = u"项目文件";
+    files.children = folder_nodes(project().root);
+    top.emplace_back().name = u"项目词典";
+    work_view_ = new CAlignWorkView(parent, project());
+    tree()->on_context_menu = [this](wxPoint point, CTreeViewData& node) { on_tree_context_menu(point, node); };
+    return work_view_;
+}
+
+ALIGN_TREE_SELECTION CAlignProjectView::selection_of(const CTreeViewData* node) const {
+    if (!node)
+        return ALIGN_TREE_SELECTION::none;
+    if (!node->file)
+        return node == &top_items().front() ? ALIGN_TREE_SELECTION::project_files
+                                            : ALIGN_TREE_SELECTION::project_dictionary;
+    if (node->file->kind == NODE_FOLDER)
+        return ALIGN_TREE_SELECTION::folder;
+    return node->file->kind == NODE_ALIGN_FILE ? ALIGN_TREE_SELECTION::align_file : ALIGN_TREE_SELECTION::none;
+}
+
+CAlignFile* CAlignProjectView::selected_align_file() const {
+    CTreeViewData* node = selected_item();
+    return selection_of(node) == ALIGN_TREE_SELECTION::align_file ? static_cast<CAlignFile*>(node->file) : nullptr;
+}
+
+ALIGN_COMMAND_STATE CAlignProjectView::command_state() const {
+    ALIGN_COMMAND_STATE state;
+    const CTreeViewData* node = selected_item();
+    state.selection = selection_of(node);
+    if (state.selection == ALIGN_TREE_SELECTION::folder)
+        state.folder_has_children = !static_cast<const CFolder&>(*node->file).children.empty();
+    if (state.selection == ALIGN_TREE_SELECTION::align_file)
+        state.file_has_parent = node->file->parent != nullptr;
+    return state;
+}
+
+int CAlignProjectView::is_command_enabled(int command) {
+    const std::optional<bool> enabled = align_command_enabled(command, command_state());
+    return enabled ? int{*enabled} : CProjectWindow::is_command_enabled(command);
+}
+
+// Accelerators reach here without the menu's enabling: what the menu refuses never runs.
+void CAlignProjectView::on_command(int command) {
+    const std::optional<bool> enabled = align_command_enabled(command, command_state());
+    if (!enabled) {
+        CProjectWindow::on_command(command);
+        return;
+    }
+    if (!*enabled)
+        return;
+    CTreeViewData* node = selected_item();
+    switch (command) {
+    case ALIGN_CMD_IMPORT_FILE: {
+        CFolder* folder = nullptr;
+        CTreeViewData* parent = nullptr;
+        if (import_target(folder, parent))
+            import_into_folder(*folder, parent);
+        return;
+    }
+    case ALIGN_CMD_EXPORT_FILE:
+        if (CAlignFile* file = selected_align_file())
+            export_align_file(*file);
+        else if (selection_of(node) == ALIGN_TREE_SELECTION::folder)
+            export_align_file_as_tm(static_cast<CFolder&>(*node->file));
+        else if (selection_of(node) == ALIGN_TREE_SELECTION::project_files)
+            export_align_file_as_tm(project().root);
+        return;
+    default: return;
+    }
+}
+
+bool CAlignProjectView::import_target(CFolder*& folder, CTreeViewData*& parent) {
+    CTreeViewData* node = selected_item();
+    switch (selection_of(node)) {
+    case ALIGN_TREE_SELECTION::align_file:
+        folder = node->file->parent;
+        parent = node->parent;
+        return folder && parent;
+    case ALIGN_TREE_SELECTION::folder:
+        folder = static_cast<CFolder*>(node->file);
+        parent = node;
+        return true;
+    case ALIGN_TREE_SELECTION::project_files:
+        folder = &project().root;
+        parent = node;
+        return true;
+    default: return false;
+    }
+}
+
+void CAlignProjectView::show_page(CSubPanelControl& page) {
+    work_view_->set_active_panel(&page);
+}
+
+void CAlignProjectView::open_item(CTreeViewData& item) {
+    switch (selection_of(&item)) {
+    case ALIGN_TREE_SELECTION::project_dictionary: show_page(work_view_->dictionary_page()); return;
+    case ALIGN_TREE_SELECTION::align_file: {
+        CSentenceAlignView& grid = work_view_->align_view();
+        auto* file = static_cast<CAlignFile*>(item.file);
+        if (work_view_->active_panel() == &grid) {
+            grid.end_edit();
+            grid.set_align_file(file);
+            grid.activate();
+            return;
+        }
+        grid.set_align_file(file);
+        show_page(grid);
+        return;
+    }
+    default: show_page(work_view_->statistics_page()); return;
+    }
+}
+
+bool CAlignProjectView::end_edit() {
+    CSubPanelControl* active = work_view_ ? work_view_->active_panel() : nullptr;
+    return !active || active->end_edit();
+}
+
+std::string CAlignProjectView::find(std::uint32_t options, std::u16string_view pattern,
+                                    const std::optional<TEXT_REGEX>& expression) {
+    if (!selected_align_file() || work_view_->active_panel() != &work_view_->align_view())
+        return {};
+    return work_view_->align_view().search_content(options, pattern, expression);
+}
+
+// --- import and export ---
+
+void CAlignProjectView::import_into_folder(CFolder& folder, CTreeViewData* parent) {
+    if (!parent)
+        parent = selected_item();
+    if (!parent || !end_edit())
+        return;
+    BILINGUAL_IMPORT_ANSWERS answers;
+    answers.options = remembered_text_import_options();
+    if (!run_import_dialog(owner(), project(), answers))
+        return;
+    std::unique_ptr<CAlignFile> file;
+    {
+        wxBusyCursor wait;
+        file = import_and_align(project(), answers, [this](std::string_view message, std::string_view caption) {
+            show_error(owner(), message, caption);
+        });
+    }
+    if (!file)
+        return;
+    if (const CTreeViewData* node = add_document(folder, *parent, std::move(file)))
+        select_node(*node);
+}
+
+void CAlignProjectView::export_align_file(const CAlignFile& file) {
+    if (!end_edit())
+        return;
+    grid::FILE_DIALOG_REQUEST request = save_request(
+        {{u"文本文件(*.txt)", u"*.txt"}, {u"CSV文件(*.csv)", u"*.csv"}}, u"txt", EXPORT_ALIGN_FILE_CAPTION);
+    std::filesystem::path path(file.name);
+    int filter = 0;
+    if (!grid::show_save_file_dialog(request, path, &filter))
+        return;
+    const std::optional<ALIGN_EXPORT_OPTIONS> options = ask_export_options(owner(), file_export_options());
+    if (!options || (filter != 1 && filter != 2))
+        return;
+    const EXPORT_FILTER marks{options->confirmed_only, options->skip_errors};
+    std::string error;
+    {
+        wxBusyCursor wait;
+        error = filter == 1 ? export_txt_file(path, file, marks, options->keep_order)
+                            : export_csv_file(path, file, marks, options->keep_order);
+    }
+    if (!error.empty())
+        show_error(owner(), error, EXPORT_ALIGN_FILE_CAPTION);
+}
+
+void CAlignProjectView::export_align_file_as_tm(const CFolder& folder) {
+    if (!end_edit())
+        return;
+    const std::optional<ALIGN_EXPORT_OPTIONS> options = ask_export_options(owner(), memory_export_options());
+    if (!options)
+        return;
+    std::vector<MEMORY_TRIPLE> triples;
+    if (collect_tm_pairs(folder, {options->confirmed_only, options->skip_errors}, triples) == 0) {
+        show_error(owner(), NOTHING_TO_EXPORT, EXPORT_TM_CAPTION);
+        return;
+    }
+    grid::FILE_DIALOG_REQUEST request = save_request({{u"记忆库文件(*.qpm)", u"*.qpm"}}, u"qpm", EXPORT_TM_CAPTION);
+    std::filesystem::path path;
+    int filter = 0;
+    if (!grid::show_save_file_dialog(request, path, &filter) || filter != 1)
+        return;
+    std::string error;
+    {
+        wxBusyCursor wait;
+        fold_and_sort_tm_triples(triples);
+        error = write_tm_file(project(), path, triples);
+    }
+    if (!error.empty())
+        show_error(owner(), error, EXPORT_TM_CAPTION);
+}
+
+// --- the tree's context menus ---
+
+int CAlignProjectView::run_menu(const ALIGN_MENU& items, wxPoint point) {
+    wxMenu menu;
+    append_align_menu(menu, items);
+    const int chosen = choose_from_menu(*tree(), menu, point);
+    return align_menu_offers(items, chosen) ? chosen : 0;
+}
+
+void CAlignProjectView::on_tree_context_menu(wxPoint point, CTreeViewData& node) {
+    switch (selection_of(&node)) {
+    case ALIGN_TREE_SELECTION::project_files: return show_folder_menu(point, node, project().root);
+    case ALIGN_TREE_SELECTION::folder: return show_folder_menu(point, node, static_cast<CFolder&>(*node.file));
+    case ALIGN_TREE_SELECTION::align_file:
+        if (end_edit())
+            show_file_menu(point, node, static_cast<CAlignFile&>(*node.file));
+        return;
+    default: return;  // the project dictionary's menu comes with its grid
+    }
+}
+
+void CAlignProjectView::show_file_menu(wxPoint point, CTreeViewData& node, CAlignFile& file) {
+    switch (run_menu(align_file_menu(), point)) {
+    case ALIGN_FILE_EXPORT: export_align_file(file); return;
+    case ALIGN_FILE_RENAME: rename_document(node); return;
+    case ALIGN_FILE_DELETE: delete_file(node); return;
+    default: return;
+    }
+}
+
+void CAlignProjectView::delete_file(CTreeViewData& node) {
+    if (!node.parent || !node.file || !node.file->parent)
+        return;
+    if (!confirm(owner(), "确认删除所选的文件?", PROJECT_FILES))
+        return;
+    CSentenceAlignView& grid = work_view_->align_view();
+    const bool shown = grid.align_file() == node.file;
+    remove_node(node);
+    // The selection moved on before the file went; unless it moved to another file, the grid still
+    // holds the deleted one.
+    if (shown && selected_align_file() == nullptr)
+        grid.set_align_file(nullptr);
+}
+
+void CAlignProjectView::show_folder_menu(wxPoint point, CTreeViewData& node, CFolder& folder) {
+    switch (run_menu(align_folder_menu(folder.parent != nullptr), point)) {
+    case ALIGN_FOLDER_IMPORT: import_into_folder(folder, &node); return;
+    case ALIGN_FOLDER_NEW: new_folder(folder); return;
+    case ALIGN_FOLDER_DELETE: delete_folder(folder); return;
+    case ALIGN_FOLDER_RENAME: rename_folder(folder); return;
+    case ALIGN_FOLDER_EXPORT_MEMORY: export_align_file_as_tm(folder); return;
+    default: return;
+    }
+}
+
+void install_align_project_view() {
+    register_project_view_factory(true, [](CProjectFile& project) { return std::make_unique<CAlignProjectView>(project); });
+}
+
+}  // namespace qelt

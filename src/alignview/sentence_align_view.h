@@ -1,0 +1,108 @@
+#pragma once
+// The grid in which the translator checks the sentence pairs of one alignment file: one row per
+// pair with its mark icon, number, source, target and note. Cells are edited in place; Insert,
+// Alt+Enter, Delete at the end of a cell and Alt+Up/Down shift one column's texts between rows
+// within a region; the row menu marks, deletes, re-splits and re-aligns pairs.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "align/align_commands.h"
+#include "align/align_grid_rows.h"
+#include "align/alignment_run.h"
+#include "grid/cell_renderers.h"
+#include "grid/scintilla_text_grid.h"
+#include "grid/sub_panel.h"
+#include "textcore/regex_text.h"
+
+class wxMenu;
+
+namespace qelt {
+
+class CProjectFile;
+
+class CSentenceAlignView : public grid::CScintillaTextGrid, public CSubPanelImpl {
+public:
+    class CDataInterface;
+    class CAlignEditor;
+
+    CSentenceAlignView(wxWindow* parent, CProjectFile& project);
+    ~CSentenceAlignView() override;
+
+    // Shows the file's pairs; an open editor is hidden without storing what it held.
+    void set_align_file(CAlignFile* file);
+    CAlignFile* align_file() const { return file_; }
+    CProjectFile& project() const { return project_; }
+    // The rows over the shown file's pairs; only while a file is shown.
+    CAlignGridRows grid_rows() { return CAlignGridRows(*file_, rows_.index); }
+    const std::vector<std::size_t>& row_table() const { return rows_.index; }
+
+    void activate() override;
+    bool end_edit() override;
+
+    // Insert in the body: a blank cell at the current row of the source or target column.
+    bool insert_blank_cell();
+    // Alt+Up (-1) or Alt+Down (+1) in the body: the current cell's text into the blank neighbour.
+    bool move_cell_text(int direction);
+    // The row menu at a point of the screen, and its commands.
+    void on_context_menu(wxPoint screen_point);
+    void run_row_command(int command);
+    // Asks the alignment options, checks the regions' sizes and aligns them; true when the pairs
+    // changed.
+    bool run_align_with_options(const std::vector<ALIGN_REGION>& regions);
+    // The find command: the next matching row becomes current. Empty when found or when the open
+    // edit was refused, else the message to show.
+    std::string search_content(std::uint32_t flags, std::u16string_view pattern,
+                               const std::optional<TEXT_REGEX>& expression);
+
+    // After the pairs changed underneath (search and replace): rows again, no current row.
+    void reload_rows();
+    // Makes the row current and brings it into view.
+    void select_row(int row);
+    CAlignEditor& editor() const { return *editor_; }
+
+    // Shows a menu and returns the chosen id (0 for none); tests answer it in place of the user.
+    std::function<int(wxWindow& window, wxMenu& menu, wxPoint point)> choose_from_menu;
+
+protected:
+    void handle_key(wxKeyEvent& event) override;
+
+private:
+    void create_columns();
+    void create_editor();
+    bool draw_mark_cell(wxDC& dc, int row, const wxRect& rect);
+    void on_right_down(wxMouseEvent& event);
+    bool close_editor_for_shift();
+    // What the grid shows after the cell-shifting keys: heights measured again, body repainted.
+    void after_cell_shift();
+    // After Alt+Enter: the grid then moves on to the row below, which took the second part.
+    void after_cell_split();
+    // After a command rebuilt or removed pairs: a fresh row table and no current row.
+    void after_rows_rebuilt();
+    ROW_MENU_STATE row_menu_state();
+    std::vector<std::size_t> selected_rows() const;
+    void set_mark(ALIGN_FLAGS mark);
+    void clear_marks();
+    void delete_selected_rows();
+    void split_sentences();
+    void split_current_sentence();
+    std::uint32_t current_column_id();
+
+    CProjectFile& project_;
+    CAlignFile* file_ = nullptr;
+    grid::CRecordIndexTableDataSource<CSentenceRecord> rows_;
+    grid::CVectorSelectionManager selection_;
+    std::unique_ptr<CDataInterface> data_;
+    CAlignEditor* editor_ = nullptr;
+    grid::CScintillaRenderer source_renderer_;
+    grid::CScintillaRenderer target_renderer_;
+    grid::CScintillaRenderer note_renderer_;
+    wxFont grid_font_;
+    wxFont source_font_;
+    wxFont target_font_;
+};
+
+}  // namespace qelt

@@ -1,0 +1,321 @@
+#include "alignview/sentence_align_view.h"
+
+#include <gtest/gtest.h>
+#include <wx/frame.h>
+#include <wx/menu.h>
+
+#include <string>
+#include <vector>
+
+#include "align/align_marks.h"
+#include "alignview/align_editor.h"
+#include "grid/grid_resources.h"
+#include "project/project_file.h"
+#include "search/row_search.h"
+#include "testing/dialog_script.h"
+#include "testing/ui.h"
+#include "text/language_support.h"
+
+namespace qelt {
+namespace {
+
+constexpr std::uint16_t CHINESE = 1;
+constexpr std::uint16_t ENGLISH = 2;
+constexpr int SOURCE_POSITION = 2;
+constexpr int TARGET_POSITION = 3;
+constexpr int NOTE_POSITION = 4;
+
+std::string text_of(wxStyledTextCtrl& editor) {
+    const wxCharBuffer raw = editor.GetTextRaw();
+    return std::string(raw.data(), static_cast<std::size_t>(editor.GetTextLength()));
+}
+
+// The labels of a menu as shown: "text" for an item that can be chosen, "(text)" for one that
+// cannot, "-" for a separator, a sub-menu's items indented.
+std::vector<std::string> menu_lines(const wxMenu& menu, const std::string& indent = "") {
+    std::vector<std::string> lines;
+    for (const wxMenuItem* item : menu.GetMenuItems()) {
+        if (item->IsSeparator()) {
+            lines.push_back(indent + "-");
+            continue;
+        }
+        const std::string label = item->GetItemLabel().utf8_string();
+        lines.push_back(indent + (item->IsEnabled() ? label : "(" + label + ")"));
+        if (item->IsSubMenu())
+            for (const std::string& line : menu_lines(*item->GetSubMenu(), indent + "  "))
+                lines.push_back(line);
+    }
+    return lines;
+}
+
+class SentenceAlignViewTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        grid::create_grid_resources();
+        project_ = new_project_file(PROJECT_ALIGNMENT, ENGLISH, CHINESE);
+        project_->source_language_support = get_language_support(ENGLISH);
+        project_->target_language_support = get_language_support(CHINESE);
+        frame_ = new wxFrame(nullptr, wxID_ANY, "alignment", wxDefaultPosition, wxSize(1200, 700));
+        view_ = new CSentenceAlignView(frame_, *project_);
+        view_->Show();
+        view_->choose_from_menu = [this](wxWindow&, wxMenu& menu, wxPoint) {
+            shown_menu_ = menu_lines(menu);
+            return menu_answer_;
+        };
+        frame_->Show();
+        testing::pump_events();
+    }
+    void TearDown() override {
+        frame_->Destroy();
+        testing::pump_events();
+    }
+
+    void show(std::vector<std::pair<std::string, std::string>> pairs, std::vector<std::uint32_t> flags = {}) {
+        file_.pairs.clear();
+        for (std::size_t i = 0; i < pairs.size(); ++i) {
+            CSentenceRecord record;
+            record.source = pairs[i].first;
+            record.target = pairs[i].second;
+            record.flags = i < flags.size() ? flags[i] : 0;
+            file_.pairs.push_back(record);
+        }
+        file_.modified = false;
+        view_->set_align_file(&file_);
+        view_->activate();
+        testing::pump_events();
+    }
+    std::vector<std::string> column(std::uint32_t id) {
+        std::vector<std::string> texts;
+        for (CSentenceRecord& record : file_.pairs)
+            texts.push_back(*align_cell_text(record, id));
+        return texts;
+    }
+    grid::CScintillaTextGridModel& model() { return view_->text_model(); }
+    // Makes a cell current with the keyboard on the body, as a click does.
+    void focus_cell(int row, int position) {
+        grid::GRID_RECT rect;
+        ASSERT_TRUE(model().get_cell_rect(rect, static_cast<std::size_t>(row), position));
+        testing::send_mouse(view_->body(), wxEVT_LEFT_DOWN, rect.left + 5, rect.top + 3);
+        testing::send_mouse(view_->body(), wxEVT_LEFT_UP, rect.left + 5, rect.top + 3);
+        testing::pump_events();
+        view_->body().SetFocus();
+    }
+    // Opens the editor on the current cell (F2) with the caret at a byte offset.
+    void open_editor_at(int caret) {
+        testing::send_key(view_->body(), WXK_F2);
+        testing::pump_events();
+        ASSERT_TRUE(view_->editor().IsShown());
+        view_->editor().GotoPos(caret);
+    }
+
+    std::unique_ptr<CProjectFile> project_;
+    CAlignFile file_{u"pairs"};
+    wxFrame* frame_ = nullptr;
+    CSentenceAlignView* view_ = nullptr;
+    std::vector<std::string> shown_menu_;
+    int menu_answer_ = 0;
+};
+
+using TEXTS = std::vector<std::string>;
+
+TEST_F(SentenceAlignViewTest, ShowingAFileLeavesNoCurrentRowAndNoSelection) {
+    show({});
+    EXPECT_EQ(model().row_count(), 0u);
+    EXPECT_EQ(model().current_row(), -1);
+    show({{"One.", "一。"}, {"Two.", "二。"}});
+    EXPECT_EQ(model().row_count(), 2u);
+    EXPECT_EQ(model().current_row(), -1);
+    EXPECT_TRUE(model().selection()->selected.empty());
+}
+
+TEST_F(SentenceAlignViewTest, InsertAndAltArrowsShiftTheCurrentColumn) {
+    show({{"S0", "T0"}, {"S1", "T1"}, {"S2", "T2"}, {"S3", "T3"}}, {0, 0, 0, ALIGN_CONFIRMED});
+    focus_cell(1, SOURCE_POSITION);
+    testing::send_key(view_->body(), WXK_INSERT);
+    EXPECT_EQ(column(ALIGN_COLUMN_SOURCE), (TEXTS{"S0", "", "S1", "S2", "S3"}));
+    EXPECT_EQ(column(ALIGN_COLUMN_TARGET), (TEXTS{"T0", "T1", "T2", "", "T3"}));
+    EXPECT_EQ(file_.pairs[4].flags, std::uint32_t{ALIGN_CONFIRMED});
+    EXPECT_TRUE(file_.modified);
+    EXPECT_EQ(model().row_count(), 5u);
+
+    // Alt+Up from row 2 into the blank cell above.
+    focus_cell(2, SOURCE_POSITION);
+    testing::send_key(view_->body(), WXK_UP, false, false, true);
+    EXPECT_EQ(column(ALIGN_COLUMN_SOURCE), (TEXTS{"S0", "S1", "", "S2", "S3"}));
+    EXPECT_EQ(model().current_row(), 1);
+    // Alt+Down onto a text does nothing.
+    focus_cell(3, SOURCE_POSITION);
+    testing::send_key(view_->body(), WXK_DOWN, false, false, true);
+    EXPECT_EQ(column(ALIGN_COLUMN_SOURCE), (TEXTS{"S0", "S1", "", "S2", "S3"}));
+    EXPECT_EQ(model().current_row(), 3);
+    // Insert with the note column current does nothing.
+    focus_cell(0, NOTE_POSITION);
+    testing::send_key(view_->body(), WXK_INSERT);
+    EXPECT_EQ(model().row_count(), 5u);
+}
+
+TEST_F(SentenceAlignViewTest, AltEnterSplitsTheOpenCellAndMovesDown) {
+    show({{"One. Two.", "一。"}, {"Three.", "二。"}, {"", "三。"}});
+    focus_cell(0, SOURCE_POSITION);
+    open_editor_at(5);
+    testing::send_key(view_->editor(), WXK_RETURN, false, false, true);
+    testing::pump_events();
+    EXPECT_EQ(column(ALIGN_COLUMN_SOURCE), (TEXTS{"One.", "Two.", "Three."}));
+    EXPECT_EQ(column(ALIGN_COLUMN_TARGET), (TEXTS{"一。", "二。", "三。"}));
+    EXPECT_EQ(model().current_row(), 1);
+
+    // At the end of the text the key changes nothing and never reaches the grid as Enter.
+    focus_cell(2, SOURCE_POSITION);
+    open_editor_at(6);
+    testing::send_key(view_->editor(), WXK_RETURN, false, false, true);
+    EXPECT_EQ(column(ALIGN_COLUMN_SOURCE), (TEXTS{"One.", "Two.", "Three."}));
+    EXPECT_EQ(model().current_row(), 2);
+    EXPECT_EQ(text_of(view_->editor()), "Three.");
+}
+
+TEST_F(SentenceAlignViewTest, DeleteAtTheEndJoinsTheNextCellUnlessItIsConfirmed) {
+    show({{"Hello", "你好"}, {"world.", "世界。"}, {"Next.", "下一个。"}, {"Kept.", "保留。"}},
+         {0, 0, 0, ALIGN_CONFIRMED});
+    focus_cell(0, SOURCE_POSITION);
+    open_editor_at(5);
+    testing::send_key(view_->editor(), WXK_DELETE);
+    EXPECT_EQ(text_of(view_->editor()), "Hello world.");
+    EXPECT_EQ(view_->editor().GetCurrentPos(), 5);
+    EXPECT_EQ(column(ALIGN_COLUMN_SOURCE), (TEXTS{"Hello world.", "Next.", "", "Kept."}));
+
+    focus_cell(0, TARGET_POSITION);
+    open_editor_at(6);
+    testing::send_key(view_->editor(), WXK_DELETE);
+    EXPECT_EQ(text_of(view_->editor()), "你好世界。");
+    EXPECT_EQ(column(ALIGN_COLUMN_TARGET), (TEXTS{"你好世界。", "下一个。", "", "保留。"}));
+
+    // Before a confirmed row it is a plain Delete: nothing is pulled up.
+    focus_cell(2, TARGET_POSITION);
+    open_editor_at(0);
+    testing::send_key(view_->editor(), WXK_DELETE);
+    EXPECT_EQ(column(ALIGN_COLUMN_TARGET), (TEXTS{"你好世界。", "下一个。", "", "保留。"}));
+}
+
+TEST_F(SentenceAlignViewTest, TypingIsUndoneWithCtrlZAndAnUnchangedCellKeepsTheFileUnmodified) {
+    show({{"Source text", "译文"}});
+    focus_cell(0, SOURCE_POSITION);
+    open_editor_at(11);
+    testing::type_text(view_->editor(), u" more");
+    EXPECT_EQ(text_of(view_->editor()), "Source text more");
+    testing::send_key(view_->editor(), 'Z', false, true);
+    EXPECT_EQ(text_of(view_->editor()), "Source text");
+    ASSERT_TRUE(view_->end_edit());
+    EXPECT_FALSE(file_.modified);
+
+    view_->editor().SetText(" Edited text \n");
+    view_->editor().modified = true;
+    ASSERT_TRUE(view_->end_edit());
+    EXPECT_EQ(file_.pairs[0].source, "Edited text");
+    EXPECT_TRUE(file_.modified);
+}
+
+TEST_F(SentenceAlignViewTest, RowMenuItemsFollowSelectionAndRegions) {
+    show({{"A", "a"}, {"B", "b"}, {"C", "c"}});
+    view_->on_context_menu(view_->ClientToScreen(wxPoint(50, 50)));
+    EXPECT_EQ(shown_menu_, (TEXTS{"拆分句子(&S)", "(拆分当前句子(&T))", "-", "全文对齐(&A)"}));
+
+    focus_cell(1, SOURCE_POSITION);
+    view_->on_context_menu(view_->ClientToScreen(wxPoint(50, 50)));
+    EXPECT_EQ(shown_menu_, (TEXTS{"设置标记(&M)", "  链接(&L)", "  确认(&C)", "  错误(&E)", "删除标记(&R)", "-", "删除记录(&D)",
+                                  "-", "拆分句子(&S)", "拆分当前句子(&T)", "-", "全文对齐(&A)"}));
+
+    // A marked row makes the current row's region partial.
+    file_.pairs[1].flags = ALIGN_LINKED;
+    view_->on_context_menu(view_->ClientToScreen(wxPoint(50, 50)));
+    EXPECT_NE(std::find(shown_menu_.begin(), shown_menu_.end(), "部分对齐(&P)"), shown_menu_.end());
+
+    // The menu key opens it as well.
+    shown_menu_.clear();
+    testing::send_key(view_->body(), WXK_WINDOWS_MENU);
+    EXPECT_FALSE(shown_menu_.empty());
+    shown_menu_.clear();
+    testing::send_key(view_->body(), WXK_F10, true);
+    EXPECT_FALSE(shown_menu_.empty());
+}
+
+TEST_F(SentenceAlignViewTest, MarksGoToEverySelectedRowAndOnlyChangesMarkTheFile) {
+    show({{"A", "a"}, {"B", "b"}, {"C", "c"}, {"D", "d"}}, {0, ALIGN_ERROR, 0, 0});
+    model().selection()->select_range(0, 2);
+    menu_answer_ = ROW_MARK_ERROR;
+    view_->on_context_menu(view_->ClientToScreen(wxPoint(50, 50)));
+    for (int row = 0; row < 3; ++row)
+        EXPECT_EQ(file_.pairs[row].flags, std::uint32_t{ALIGN_ERROR});
+    EXPECT_EQ(file_.pairs[3].flags, 0u);
+    EXPECT_TRUE(file_.modified);
+    file_.modified = false;
+    view_->on_context_menu(view_->ClientToScreen(wxPoint(50, 50)));
+    EXPECT_FALSE(file_.modified);
+}
+
+TEST_F(SentenceAlignViewTest, DeletingRecordsAsksFirstAndKeepsTheRestInOrder) {
+    show({{"R0", ""}, {"R1", ""}, {"R2", ""}, {"R3", ""}, {"R4", ""}, {"R5", ""}, {"R6", ""}, {"R7", ""}});
+    model().selection()->set_selected(2, true);
+    model().selection()->set_selected(5, true);
+    menu_answer_ = ROW_DELETE_RECORDS;
+    {
+        testing::CDialogScript script;
+        script.answer(wxID_NO);
+        view_->on_context_menu(view_->ClientToScreen(wxPoint(50, 50)));
+        EXPECT_EQ(script.asked, (TEXTS{"双语对齐|确认删除所选的记录?"}));
+        EXPECT_EQ(file_.pairs.size(), 8u);
+    }
+    testing::CDialogScript script;
+    script.answer(wxID_YES);
+    view_->on_context_menu(view_->ClientToScreen(wxPoint(50, 50)));
+    EXPECT_EQ(column(ALIGN_COLUMN_SOURCE), (TEXTS{"R0", "R1", "R3", "R4", "R6", "R7"}));
+    EXPECT_EQ(model().row_count(), 6u);
+    EXPECT_EQ(model().current_row(), -1);
+    EXPECT_TRUE(file_.modified);
+}
+
+TEST_F(SentenceAlignViewTest, AlignAllAsksTheOptionsAndCancelChangesNothing) {
+    show({{"One.", ""}, {"Two.", "一。"}, {"", "二。"}});
+    menu_answer_ = ROW_ALIGN_ALL;
+    {
+        testing::CDialogScript script;
+        script.answer(wxID_CANCEL);
+        view_->on_context_menu(view_->ClientToScreen(wxPoint(50, 50)));
+        EXPECT_EQ(script.asked, (TEXTS{"对齐选项|"}));
+        EXPECT_EQ(file_.pairs.size(), 3u);
+        EXPECT_FALSE(file_.modified);
+    }
+    testing::CDialogScript script;
+    script.answer(wxID_OK);
+    view_->on_context_menu(view_->ClientToScreen(wxPoint(50, 50)));
+    ASSERT_EQ(file_.pairs.size(), 2u);
+    EXPECT_EQ(file_.pairs[0].source, "One.");
+    EXPECT_EQ(file_.pairs[0].target, "一。");
+    EXPECT_EQ(model().row_count(), 2u);
+}
+
+TEST_F(SentenceAlignViewTest, SearchMovesToTheMatchingRow) {
+    show({{"apple", "苹果"}, {"pear", "梨"}, {"Apple pie", "苹果派"}});
+    EXPECT_EQ(view_->search_content(FIND_DOWN | FIND_IN_SOURCE, u"apple", std::nullopt), "");
+    EXPECT_EQ(model().current_row(), 2);
+    EXPECT_EQ(view_->search_content(FIND_DOWN | FIND_IN_SOURCE, u"plum", std::nullopt), CONTENT_NOT_FOUND);
+    EXPECT_EQ(model().current_row(), 2);
+    EXPECT_EQ(view_->search_content(FIND_DOWN | FIND_WRAP_AROUND, u"apple", std::nullopt), CONTENT_NOT_FOUND);
+}
+
+TEST_F(SentenceAlignViewTest, MarkIconsAndWrappedRowsOnScreen) {
+    show({{"A short sentence.", "短句。"},
+          {"A much longer sentence that runs on and on so that it has to wrap inside its cell at least once, "
+           "which makes the row taller than the others.",
+           "一个很长的句子，一直写下去，在单元格里至少要换一次行，所以这一行比其他行高。"},
+          {"Confirmed.", "确认。"},
+          {"Error.", "错误。"}},
+         {ALIGN_LINKED, 0, ALIGN_CONFIRMED | ALIGN_ERROR, ALIGN_ERROR});
+    frame_->SetSize(900, 500);
+    testing::pump_events();
+    EXPECT_GT(model().get_row_height(1), model().get_row_height(0));
+    const std::filesystem::path shot = testing::save_screenshot(*view_, "align_grid_marks");
+    EXPECT_FALSE(shot.empty());
+}
+
+}  // namespace
+}  // namespace qelt
