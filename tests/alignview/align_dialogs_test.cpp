@@ -17,6 +17,7 @@
 #include "grid/grid_resources.h"
 #include "project/project_file.h"
 #include "testing/dialog_script.h"
+#include "testing/glyph_check.h"
 #include "testing/temp_dir.h"
 #include "testing/ui.h"
 #include "text/language_support.h"
@@ -150,12 +151,20 @@ TEST_F(AlignDialogsTest, SegmentOptionsWithoutACurrentRowOfferOnlyTheWholeFile) 
     EXPECT_FALSE(options->align_after_split);
 }
 
-TEST_F(AlignDialogsTest, EveryButtonHasAnAccessKeyAndEscapeCancels) {
+TEST_F(AlignDialogsTest, GlyphCheckFindsCharactersNoFontDraws) {
+    const wxFont font = frame_->GetFont();
+    EXPECT_EQ(testing::missing_glyphs(font, wxString::FromUTF8("导入文件 Import")), std::u32string());
+    // A private-use character of the last plane: no font here draws it.
+    EXPECT_EQ(testing::missing_glyphs(font, wxString::FromUTF8("对\U0010FFFD齐")), std::u32string(U"\U0010FFFD"));
+}
+
+TEST_F(AlignDialogsTest, EveryButtonHasAnAccessKeyEveryLabelItsGlyphsAndEscapeCancels) {
     for (const auto& make : std::vector<std::function<wxDialog*()>>{
              [&] { return new CGetAlignOptionsDlg(frame_); },
              [&] { return new CGetExportAlignFileOptionDlg(frame_, file_export_options()); },
              [&] { return new CGetSegmentOptionDlg(frame_, {true, SEGMENT_UNCHOSEN, true}); }}) {
         wxDialog* dialog = make();
+        EXPECT_EQ(testing::labels_missing_glyphs(*dialog), TEXTS{});
         for (wxWindow* child : dialog->GetChildren()) {
             if (auto* button = dynamic_cast<wxButton*>(child)) {
                 EXPECT_NE(button->GetLabel().Find('&'), wxNOT_FOUND) << button->GetLabel().utf8_string();
@@ -234,6 +243,9 @@ TEST_F(AlignDialogsTest, BilingualEditorKeepsTheButtonInTheCornerAndTheSplitProp
     EXPECT_EQ(larger - ok->GetPosition() - ok->GetSize(), corner);
     const double share = static_cast<double>(dialog.splitter().GetSashPosition()) / dialog.splitter().GetSize().y;
     EXPECT_NEAR(share, 0.5, 0.05);
+    EXPECT_EQ(testing::labels_missing_glyphs(dialog), TEXTS{});
+    EXPECT_EQ(testing::missing_glyphs(dialog.target_editor().StyleGetFont(wxSTC_STYLE_DEFAULT), wxString::FromUTF8("译文。")),
+              std::u32string());
     testing::save_screenshot(dialog, "align_bilingual_editor");
     dialog.Hide();
 }
@@ -344,6 +356,7 @@ TEST_F(AlignDialogsTest, ImportDialogOnScreen) {
     testing::pump_events();
     EXPECT_TRUE(control<wxCheckBox>(dialog, CImportBilanguageFileDlg::ALIGN_ON_IMPORT).GetValue());
     EXPECT_FALSE(control<wxCheckBox>(dialog, CImportBilanguageFileDlg::USE_DICTIONARY).GetValue());
+    EXPECT_EQ(testing::labels_missing_glyphs(dialog), TEXTS{});
     EXPECT_FALSE(testing::save_screenshot(dialog, "align_import_dialog").empty());
     dialog.Hide();
 }

@@ -4,6 +4,8 @@
 #include <wx/frame.h>
 #include <wx/menu.h>
 
+#include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "project/project_file.h"
 #include "search/row_search.h"
 #include "testing/dialog_script.h"
+#include "testing/glyph_check.h"
 #include "testing/temp_dir.h"
 #include "testing/ui.h"
 #include "text/language_support.h"
@@ -70,6 +73,25 @@ protected:
     void select(CTreeViewData& node) {
         view_->tree()->SelectItem(node.item);
         testing::pump_events();
+    }
+    // "导入文件" with the two files chosen through the "…" buttons and the options as they stand.
+    void import_two_files(const std::filesystem::path& source, const std::filesystem::path& target) {
+        testing::CDialogScript script;
+        script.then([](wxDialog& dialog) {
+            dialog.CallAfter([&dialog] {
+                for (const int id : {1003, 1004, static_cast<int>(wxID_OK)}) {
+                    wxCommandEvent click(wxEVT_BUTTON, id);
+                    dialog.FindWindow(id)->GetEventHandler()->ProcessEvent(click);
+                }
+                if (dialog.IsModal())
+                    dialog.EndModal(wxID_ABORT);
+            });
+            return wxID_NONE;
+        });
+        script.answer(wxID_OK, source);
+        script.answer(wxID_OK, target);
+        view_->on_command(ALIGN_CMD_IMPORT_FILE);
+        EXPECT_TRUE(script.all_answered());
     }
 
     std::unique_ptr<CProjectFile> project_;
@@ -192,21 +214,7 @@ TEST_F(AlignProjectViewTest, ImportsTwoFilesAlignedAsANewSelectedFile) {
     testing::write_file_bytes(dir / "en.txt", "Open the file.\nSave all files and exit.\nQuit.\n");
     testing::write_file_bytes(dir / "zh.txt", "打开文件。\n保存所有文件并退出。\n退出。\n");
     select(file_node());
-    testing::CDialogScript script;
-    script.then([&](wxDialog& dialog) {
-        dialog.CallAfter([&dialog] {
-            for (const int id : {1003, 1004, static_cast<int>(wxID_OK)}) {
-                wxCommandEvent click(wxEVT_BUTTON, id);
-                dialog.FindWindow(id)->GetEventHandler()->ProcessEvent(click);
-            }
-            if (dialog.IsModal())
-                dialog.EndModal(wxID_ABORT);
-        });
-        return wxID_NONE;
-    });
-    script.answer(wxID_OK, dir / "en.txt");
-    script.answer(wxID_OK, dir / "zh.txt");
-    view_->on_command(ALIGN_CMD_IMPORT_FILE);
+    import_two_files(dir / "en.txt", dir / "zh.txt");
     ASSERT_EQ(folder_->children.size(), 2u);
     auto& added = static_cast<CAlignFile&>(*folder_->children.back());
     EXPECT_EQ(added.name, u"Untitled");
@@ -216,7 +224,66 @@ TEST_F(AlignProjectViewTest, ImportsTwoFilesAlignedAsANewSelectedFile) {
     EXPECT_EQ(view_->selected_item(), &folder_node().children.back());
     EXPECT_EQ(view_->work_view()->align_view().align_file(), &added);
     EXPECT_TRUE(project_->modified);
+    EXPECT_EQ(testing::labels_missing_glyphs(*frame_), TEXTS{});
     testing::save_screenshot(*frame_, "align_project_window");
+}
+
+// The catalogue's English and Chinese lines as two files, imported with "导入时对齐": the share of
+// the catalogue's own pairs that come out as pairs.
+TEST_F(AlignProjectViewTest, ImportsTheMessageCatalogueAlignedIntoItsOwnPairs) {
+    const std::filesystem::path folder = testing::test_data_dir() / "catalogue";
+    const auto lines = [](const std::filesystem::path& path) {
+        std::vector<std::string> result;
+        std::string text = testing::read_file_bytes(path);
+        std::size_t start = 0;
+        for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+            result.push_back(text.substr(start, end - start));
+        return result;
+    };
+    const std::vector<std::string> english = lines(folder / "en.txt");
+    const std::vector<std::string> chinese = lines(folder / "zh.txt");
+    ASSERT_GT(english.size(), chinese.size());
+    // Every 29th Chinese line was left out of the catalogue's pairs.
+    std::map<std::string, std::string> catalogue;
+    for (std::size_t i = 0, k = 0; i < english.size(); ++i) {
+        if ((i + 1) % 29 != 0)
+            catalogue[english[i]] = chinese.at(k++);
+    }
+    select(top(0));
+    import_two_files(folder / "en.txt", folder / "zh.txt");
+    ASSERT_EQ(project_->root.children.size(), 3u);
+    const auto& aligned = static_cast<const CAlignFile&>(*project_->root.children.back());
+    std::size_t paired = 0;
+    for (const CSentenceRecord& record : aligned.pairs) {
+        const auto found = catalogue.find(record.source);
+        paired += found != catalogue.end() && found->second == record.target;
+    }
+    const double share = static_cast<double>(paired) / static_cast<double>(catalogue.size());
+    RecordProperty("aligned_share_percent", static_cast<int>(share * 100));
+    std::printf("catalogue pairs found after alignment: %zu of %zu (%.1f %%)\n", paired, catalogue.size(), share * 100);
+    EXPECT_GT(share, 0.8);
+}
+
+// Marks and edits made in the grid survive saving and opening the project again.
+TEST_F(AlignProjectViewTest, SavedAndReopenedTheFileKeepsItsPairsAndMarks) {
+    select(file_node());
+    CSentenceAlignView& grid = view_->work_view()->align_view();
+    grid.select_row(1);
+    grid.choose_from_menu = [](wxWindow&, wxMenu&, wxPoint) { return int{ROW_MARK_LINKED}; };
+    grid.on_context_menu(grid.ClientToScreen(wxPoint(40, 40)));
+    ASSERT_EQ(file_->pairs[1].flags, std::uint32_t{ALIGN_LINKED});
+    file_->pairs[2].note = "备注";
+    testing::TempDir dir;
+    ASSERT_EQ(write_project_file(*project_, dir / "align.qap"), "");
+    std::string error;
+    const std::unique_ptr<CProjectFile> reopened = CProjectFile::load(dir / "align.qap", error);
+    ASSERT_TRUE(reopened) << error;
+    ASSERT_EQ(reopened->root.children.size(), 2u);
+    const auto& folder = static_cast<const CFolder&>(*reopened->root.children.front());
+    ASSERT_EQ(folder.children.size(), 1u);
+    const auto& file = static_cast<const CAlignFile&>(*folder.children.front());
+    EXPECT_EQ(file.name, u"pairs");
+    EXPECT_EQ(file.pairs, file_->pairs);
 }
 
 TEST(AlignProjectViewFactory, AlignmentProjectsGetTheirOwnWindow) {

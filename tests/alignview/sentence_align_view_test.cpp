@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <wx/frame.h>
 #include <wx/menu.h>
+#include <wx/settings.h>
 
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "project/project_file.h"
 #include "search/row_search.h"
 #include "testing/dialog_script.h"
+#include "testing/glyph_check.h"
 #include "testing/ui.h"
 #include "text/language_support.h"
 
@@ -313,6 +315,12 @@ TEST_F(SentenceAlignViewTest, MarkIconsAndWrappedRowsOnScreen) {
     frame_->SetSize(900, 500);
     testing::pump_events();
     EXPECT_GT(model().get_row_height(1), model().get_row_height(0));
+    // Without a font cache the cells are drawn in the interface font: it draws every character shown.
+    const wxFont font = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
+    for (const CSentenceRecord& record : file_.pairs) {
+        EXPECT_EQ(testing::missing_glyphs(font, wxString::FromUTF8(record.source + record.target)), std::u32string());
+    }
+    EXPECT_EQ(testing::labels_missing_glyphs(*view_), TEXTS{});
     const std::filesystem::path shot = testing::save_screenshot(*view_, "align_grid_marks");
     EXPECT_FALSE(shot.empty());
 }
