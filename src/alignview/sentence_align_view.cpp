@@ -19,6 +19,7 @@
 #include "projectview/project_window.h"
 #include "text/language_support.h"
 #include "textcore/utf8.h"
+#include "widgets/progress_dialog.h"
 
 namespace qelt {
 
@@ -387,8 +388,31 @@ bool CSentenceAlignView::run_align_with_options(const std::vector<ALIGN_REGION>&
         show_error(this, refusal, ALIGN_CAPTION);
         return false;
     }
+    const CDynamicDictionaryDatabase* dictionary = &project_.dictionary;
+    const std::uint32_t word = align_options_word(*options);
+    return run_pairs_task(ALIGN_CAPTION, [regions, dictionary, word](CAlignFile& copy) {
+        return align_region_records(copy, regions, dictionary, word);
+    });
+}
+
+bool CSentenceAlignView::run_pairs_task(std::string_view caption, std::function<bool(CAlignFile& copy)> change) {
+    // The grid keeps painting the pairs it has while the task builds new ones in its own copy.
+    auto copy = std::make_unique<CAlignFile>(file_->name);
+    copy->pairs = file_->pairs;
+    bool changed = false;
+    const std::function<void(CTaskProgress&)> started = task_started;
     wxBusyCursor wait;
-    return align_region_records(*file_, regions, &project_.dictionary, align_options_word(*options));
+    const int result = widgets::run_with_progress(this, utf8_to_wide_replacing(caption),
+                                                  [&copy, &changed, &change, started](CTaskProgress& progress) {
+                                                      if (started)
+                                                          started(progress);
+                                                      changed = change(*copy);
+                                                  });
+    if (result != wxID_OK || !changed)
+        return false;
+    file_->pairs.swap(copy->pairs);
+    file_->modified = true;
+    return true;
 }
 
 void CSentenceAlignView::split_sentences() {
@@ -402,8 +426,11 @@ void CSentenceAlignView::split_sentences() {
         regions = get_all_regions(file_->pairs);
     else if (has_row)
         regions.push_back(get_region_at(file_->pairs, static_cast<std::size_t>(row)));
-    wxBusyCursor wait;
-    if (resegment_regions(*file_, project_, regions, options->align_after_split) || !has_row)
+    const bool align = options->align_after_split;
+    const bool changed = run_pairs_task("拆分句子", [this, regions, align](CAlignFile& copy) {
+        return resegment_regions(copy, project_, regions, align);
+    });
+    if (changed || !has_row)
         after_rows_rebuilt();
 }
 
@@ -412,8 +439,10 @@ void CSentenceAlignView::split_current_sentence() {
     if (row < 0 || static_cast<std::size_t>(row) >= rows_.get_count())
         return;
     const std::size_t first = static_cast<std::size_t>(row);
-    wxBusyCursor wait;
-    if (!resegment_regions(*file_, project_, {{first, first + 1}}, true))
+    const bool changed = run_pairs_task("拆分句子", [this, first](CAlignFile& copy) {
+        return resegment_regions(copy, project_, {{first, first + 1}}, true);
+    });
+    if (!changed)
         return;
     after_rows_rebuilt();
     select_row(row);

@@ -13,6 +13,7 @@
 #include "align/align_commands.h"
 #include "align/align_grid_rows.h"
 #include "align/alignment_run.h"
+#include "base/task_runner.h"
 #include "grid/cell_renderers.h"
 #include "grid/scintilla_text_grid.h"
 #include "grid/sub_panel.h"
@@ -66,6 +67,9 @@ public:
 
     // Shows a menu and returns the chosen id (0 for none); tests answer it in place of the user.
     std::function<int(wxWindow& window, wxMenu& menu, wxPoint point)> choose_from_menu;
+    // Called on the thread of an alignment or re-splitting task before it works; tests hold the
+    // task there.
+    std::function<void(CTaskProgress& progress)> task_started;
 
 protected:
     void handle_key(wxKeyEvent& event) override;
@@ -87,6 +91,9 @@ private:
     void set_mark(ALIGN_FLAGS mark);
     void clear_marks();
     void delete_selected_rows();
+    // Runs the change on a copy of the pairs as a task under the progress window; the copy takes
+    // the pairs' place when the task ran to its end and changed it. True when the pairs changed.
+    bool run_pairs_task(std::string_view caption, std::function<bool(CAlignFile& copy)> change);
     void split_sentences();
     void split_current_sentence();
     std::uint32_t current_column_id();

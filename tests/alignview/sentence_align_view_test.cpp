@@ -5,11 +5,17 @@
 #include <wx/menu.h>
 #include <wx/settings.h>
 
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <wx/timer.h>
 
 #include "align/align_marks.h"
 #include "alignview/align_editor.h"
+#include "base/tick_source.h"
 #include "grid/grid_resources.h"
 #include "project/project_file.h"
 #include "search/row_search.h"
@@ -17,6 +23,7 @@
 #include "testing/glyph_check.h"
 #include "testing/ui.h"
 #include "text/language_support.h"
+#include "widgets/progress_dialog.h"
 
 namespace qelt {
 namespace {
@@ -48,6 +55,29 @@ std::vector<std::string> menu_lines(const wxMenu& menu, const std::string& inden
                 lines.push_back(line);
     }
     return lines;
+}
+
+// Runs a step on the window thread every few milliseconds (inside a progress window's own loop too)
+// until it says it is done.
+class CPoll final : public wxTimer {
+public:
+    explicit CPoll(std::function<bool()> step) : step_(std::move(step)) { Start(5); }
+    void Notify() override {
+        if (step_())
+            Stop();
+    }
+
+private:
+    std::function<bool()> step_;
+};
+
+widgets::CProgressDialog* shown_progress_window() {
+    for (wxWindow* window : wxTopLevelWindows) {
+        auto* progress = dynamic_cast<widgets::CProgressDialog*>(window);
+        if (progress && progress->IsShown())
+            return progress;
+    }
+    return nullptr;
 }
 
 class SentenceAlignViewTest : public ::testing::Test {
@@ -293,6 +323,50 @@ TEST_F(SentenceAlignViewTest, AlignAllAsksTheOptionsAndCancelChangesNothing) {
     EXPECT_EQ(file_.pairs[0].source, "One.");
     EXPECT_EQ(file_.pairs[0].target, "一。");
     EXPECT_EQ(model().row_count(), 2u);
+}
+
+TEST_F(SentenceAlignViewTest, AlignmentHeldAtAGateShowsProgressRepaintsAndCancelsToTheOldPairs) {
+    CManualTickSource clock(1000);
+    set_tick_source(&clock);
+    show({{"One.", ""}, {"Two.", "一。"}, {"", "二。"}});
+    const std::vector<CSentenceRecord> before = file_.pairs;
+    std::atomic<bool> entered = false;
+    view_->task_started = [&entered](CTaskProgress& progress) {
+        entered = true;
+        while (!progress.stop_requested())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    bool progress_shown = false;
+    bool painted_meanwhile = false;
+    CPoll poll([&] {
+        if (!entered)
+            return false;
+        widgets::CProgressDialog* progress = shown_progress_window();
+        if (!progress) {
+            clock.advance(widgets::progress_show_delay_ms);
+            return false;
+        }
+        progress_shown = progress->GetTitle().utf8_string() == "双语对齐";
+        // The grid still shows the pairs it had, and paints them.
+        view_->Refresh();
+        view_->Update();
+        painted_meanwhile = model().row_count() == 3 && !testing::save_screenshot(*view_, "align_grid_during_run").empty();
+        wxCommandEvent cancel(wxEVT_BUTTON, wxID_CANCEL);
+        progress->FindWindow(wxID_CANCEL)->GetEventHandler()->ProcessEvent(cancel);
+        return true;
+    });
+    testing::CDialogScript script;
+    script.answer(wxID_OK);
+    script.answer(wxID_YES);
+    menu_answer_ = ROW_ALIGN_ALL;
+    view_->on_context_menu(view_->ClientToScreen(wxPoint(50, 50)));
+    set_tick_source(nullptr);
+    EXPECT_TRUE(progress_shown);
+    EXPECT_TRUE(painted_meanwhile);
+    EXPECT_EQ(script.asked, (TEXTS{"对齐选项|", "提示|确认中断当前操作？"}));
+    EXPECT_EQ(file_.pairs, before);
+    EXPECT_FALSE(file_.modified);
+    EXPECT_EQ(model().row_count(), 3u);
 }
 
 TEST_F(SentenceAlignViewTest, SearchMovesToTheMatchingRow) {
