@@ -15,6 +15,8 @@
 #include "project/project_file.h"
 #include "projectview/project_dialogs.h"
 #include "search/row_search.h"
+#include "textcore/utf8.h"
+#include "widgets/progress_dialog.h"
 
 namespace qelt {
 
@@ -184,14 +186,21 @@ void CAlignProjectView::import_into_folder(CFolder& folder, CTreeViewData* paren
     answers.options = remembered_text_import_options();
     if (!run_import_dialog(owner(), project(), answers))
         return;
+    // Splitting and aligning the texts is a task; its messages wait for the window thread.
     std::unique_ptr<CAlignFile> file;
+    std::vector<std::pair<std::string, std::string>> messages;
+    int result = wxID_CANCEL;
     {
         wxBusyCursor wait;
-        file = import_and_align(project(), answers, [this](std::string_view message, std::string_view caption) {
-            show_error(owner(), message, caption);
+        result = widgets::run_with_progress(owner(), u"导入文件", [&](CTaskProgress&) {
+            file = import_and_align(project(), answers, [&messages](std::string_view message, std::string_view caption) {
+                messages.emplace_back(message, caption);
+            });
         });
     }
-    if (!file)
+    for (const auto& [message, caption] : messages)
+        show_error(owner(), message, caption);
+    if (result != wxID_OK || !file)
         return;
     if (const CTreeViewData* node = add_document(folder, *parent, std::move(file)))
         select_node(*node);
@@ -239,8 +248,10 @@ void CAlignProjectView::export_align_file_as_tm(const CFolder& folder) {
     std::string error;
     {
         wxBusyCursor wait;
-        fold_and_sort_tm_triples(triples);
-        error = write_tm_file(project(), path, triples);
+        widgets::run_with_progress(owner(), utf8_to_wide_replacing(EXPORT_TM_CAPTION), [&](CTaskProgress&) {
+            fold_and_sort_tm_triples(triples);
+            error = write_tm_file(project(), path, triples);
+        });
     }
     if (!error.empty())
         show_error(owner(), error, EXPORT_TM_CAPTION);
