@@ -77,17 +77,7 @@ protected:
     // "导入文件" with the two files chosen through the "…" buttons and the options as they stand.
     void import_two_files(const std::filesystem::path& source, const std::filesystem::path& target) {
         testing::CDialogScript script;
-        script.then([](wxDialog& dialog) {
-            dialog.CallAfter([&dialog] {
-                for (const int id : {1003, 1004, static_cast<int>(wxID_OK)}) {
-                    wxCommandEvent click(wxEVT_BUTTON, id);
-                    dialog.FindWindow(id)->GetEventHandler()->ProcessEvent(click);
-                }
-                if (dialog.IsModal())
-                    dialog.EndModal(wxID_ABORT);
-            });
-            return wxID_NONE;
-        });
+        script.press_in_turn({1003, 1004, wxID_OK});
         script.answer(wxID_OK, source);
         script.answer(wxID_OK, target);
         view_->on_command(ALIGN_CMD_IMPORT_FILE);

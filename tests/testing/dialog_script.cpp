@@ -31,6 +31,21 @@ void CDialogScript::press(int button_id, std::function<void(wxDialog&)> before) 
     });
 }
 
+void CDialogScript::press_in_turn(std::vector<int> button_ids) {
+    then([button_ids = std::move(button_ids)](wxDialog& dialog) {
+        dialog.CallAfter([&dialog, button_ids] {
+            for (const int id : button_ids) {
+                wxWindow* button = dialog.FindWindow(id);
+                wxCommandEvent click(wxEVT_BUTTON, id);
+                click.SetEventObject(button ? button : &dialog);
+                (button ? button : &dialog)->GetEventHandler()->ProcessEvent(click);
+            }
+            if (dialog.IsModal()) dialog.EndModal(wxID_ABORT);
+        });
+        return wxID_NONE;
+    });
+}
+
 int CDialogScript::Enter(wxDialog* dialog) {
     std::string text = dialog->GetTitle().utf8_string() + "|";
     // The desktop's file chooser keeps its caption as the dialog's message.

@@ -29,6 +29,10 @@ public:
     // Lets the next dialog run, then clicks the button with the id inside its modal loop. A
     // dialog that stays open after the click is counted in stayed_open and cancelled.
     void press(int button_id, std::function<void(wxDialog&)> before = {});
+    // Lets the next dialog run and clicks the buttons with the ids in turn inside its modal loop (the
+    // dialogs those clicks open take the following steps). A dialog still open after the last click
+    // ends with wxID_ABORT, so a test fails instead of waiting.
+    void press_in_turn(std::vector<int> button_ids);
 
     // "caption|message" of every dialog asked, in order (file and other dialogs as "caption|").
     std::vector<std::string> asked;
