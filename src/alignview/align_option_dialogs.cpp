@@ -6,6 +6,7 @@
 #include <wx/statline.h>
 
 #include "alignview/window_parts.h"
+#include "grid/wx_text.h"
 
 namespace qelt {
 
@@ -27,10 +28,10 @@ wxSizerFlags cell_flags(const wxDialog& dialog) {
 
 }  // namespace
 
-CGetAlignOptionsDlg::CGetAlignOptionsDlg(wxWindow* parent) : wxDialog(parent, wxID_ANY, ui_text("对齐选项")) {
+CGetAlignOptionsDlg::CGetAlignOptionsDlg(wxWindow* parent) : wxDialog(parent, wxID_ANY, grid::utf8_to_wx("对齐选项")) {
     SetName("QELT_AlignOptionsDialog");
-    use_dictionary_ = new wxCheckBox(this, 1001, ui_text("使用词典辅助对齐(&D)"));
-    allow_merge_ = new wxCheckBox(this, 1002, ui_text("对齐时可合并句子(&M)"));
+    use_dictionary_ = new wxCheckBox(this, 1001, grid::utf8_to_wx("使用词典辅助对齐(&D)"));
+    allow_merge_ = new wxCheckBox(this, 1002, grid::utf8_to_wx("对齐时可合并句子(&M)"));
     auto* options = new wxBoxSizer(wxVERTICAL);
     options->Add(use_dictionary_, cell_flags(*this));
     options->Add(allow_merge_, cell_flags(*this));
@@ -42,11 +43,11 @@ ALIGN_RUN_OPTIONS CGetAlignOptionsDlg::options() const {
 }
 
 CGetExportAlignFileOptionDlg::CGetExportAlignFileOptionDlg(wxWindow* parent, const ALIGN_EXPORT_OPTIONS& options)
-    : wxDialog(parent, wxID_ANY, ui_text("导出选项")), initial_(options) {
+    : wxDialog(parent, wxID_ANY, grid::utf8_to_wx("导出选项")), initial_(options) {
     SetName("QELT_ExportAlignOptionsDialog");
-    confirmed_only_ = new wxCheckBox(this, 1001, ui_text("仅导出确认的记录(&F)"));
-    keep_order_ = new wxCheckBox(this, 1003, ui_text("按原始顺序导出(&K)"));
-    skip_errors_ = new wxCheckBox(this, 1002, ui_text("不导出错误的记录(&S)"));
+    confirmed_only_ = new wxCheckBox(this, 1001, grid::utf8_to_wx("仅导出确认的记录(&F)"));
+    keep_order_ = new wxCheckBox(this, 1003, grid::utf8_to_wx("按原始顺序导出(&K)"));
+    skip_errors_ = new wxCheckBox(this, 1002, grid::utf8_to_wx("不导出错误的记录(&S)"));
     confirmed_only_->SetValue(options.confirmed_only);
     skip_errors_->SetValue(options.skip_errors);
     keep_order_->SetValue(options.keep_order);
@@ -68,12 +69,12 @@ ALIGN_EXPORT_OPTIONS CGetExportAlignFileOptionDlg::options() const {
 }
 
 CGetSegmentOptionDlg::CGetSegmentOptionDlg(wxWindow* parent, const SEGMENT_OPTIONS& options)
-    : wxDialog(parent, wxID_ANY, ui_text("拆分句子")), initial_(options) {
+    : wxDialog(parent, wxID_ANY, grid::utf8_to_wx("拆分句子")), initial_(options) {
     SetName("QELT_SegmentOptionsDialog");
-    region_ = new wxRadioButton(this, 1001, ui_text("拆分区域内的句子(&R)"), wxDefaultPosition, wxDefaultSize,
+    region_ = new wxRadioButton(this, 1001, grid::utf8_to_wx("拆分区域内的句子(&R)"), wxDefaultPosition, wxDefaultSize,
                                 wxRB_GROUP);
-    all_ = new wxRadioButton(this, 1002, ui_text("拆分所有句子(&L)"));
-    align_after_split_ = new wxCheckBox(this, 1003, ui_text("拆分时进行对齐(&A)"));
+    all_ = new wxRadioButton(this, 1002, grid::utf8_to_wx("拆分所有句子(&L)"));
+    align_after_split_ = new wxCheckBox(this, 1003, grid::utf8_to_wx("拆分时进行对齐(&A)"));
     if (options.region_available) {
         region_->SetValue(true);
     } else {

@@ -29,7 +29,7 @@ grid::FILE_DIALOG_REQUEST save_request(std::vector<grid::FILE_FILTER> filters, s
     grid::FILE_DIALOG_REQUEST request;
     request.filters = std::move(filters);
     request.default_extension = std::move(extension);
-    request.title = grid::from_wx(ui_text(caption));
+    request.title = grid::from_wx(grid::utf8_to_wx(caption));
     return request;
 }
 

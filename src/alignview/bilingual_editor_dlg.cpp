@@ -9,6 +9,7 @@
 
 #include "align/align_dialog_rules.h"
 #include "alignview/window_parts.h"
+#include "grid/wx_text.h"
 #include "projectview/project_window.h"
 
 namespace qelt {
@@ -43,7 +44,7 @@ void set_up_editor(wxStyledTextCtrl& editor, const std::string& text) {
 }  // namespace
 
 CBilanguageEditorDlg::CBilanguageEditorDlg(wxWindow* parent, std::string& source, std::string& target)
-    : wxDialog(parent, wxID_ANY, ui_text("双语编辑"), wxDefaultPosition, wxDefaultSize,
+    : wxDialog(parent, wxID_ANY, grid::utf8_to_wx("双语编辑"), wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
       source_(source),
       target_(target) {
@@ -78,7 +79,7 @@ wxWindow* CBilanguageEditorDlg::make_pane(wxWindow* parent, std::string_view tit
     editor = new wxStyledTextCtrl(pane, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxBORDER_THEME);
     set_up_editor(*editor, text);
     auto* column = new wxBoxSizer(wxVERTICAL);
-    column->Add(new wxStaticText(pane, wxID_ANY, ui_text(title)), wxSizerFlags().Border(wxALL, FromDIP(3)));
+    column->Add(new wxStaticText(pane, wxID_ANY, grid::utf8_to_wx(title)), wxSizerFlags().Border(wxALL, FromDIP(3)));
     column->Add(editor, wxSizerFlags(1).Expand());
     pane->SetSizer(column);
     return pane;

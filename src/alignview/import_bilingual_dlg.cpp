@@ -38,7 +38,7 @@ grid::FILE_DIALOG_REQUEST open_request(std::vector<grid::FILE_FILTER> filters, s
     grid::FILE_DIALOG_REQUEST request;
     request.filters = std::move(filters);
     request.default_extension = std::move(extension);
-    request.title = grid::from_wx(ui_text(title));
+    request.title = grid::from_wx(grid::utf8_to_wx(title));
     return request;
 }
 
@@ -46,30 +46,31 @@ grid::FILE_DIALOG_REQUEST open_request(std::vector<grid::FILE_FILTER> filters, s
 
 CImportBilanguageFileDlg::CImportBilanguageFileDlg(wxWindow* parent, const CProjectFile& project,
                                                    BILINGUAL_IMPORT_ANSWERS& answers)
-    : wxDialog(parent, wxID_ANY, ui_text(IMPORT_FILE_CAPTION)), project_(project), answers_(answers) {
+    : wxDialog(parent, wxID_ANY, grid::utf8_to_wx(IMPORT_FILE_CAPTION)), project_(project), answers_(answers) {
     SetName("QELT_ImportBilingualDialog");
-    auto* files_box = new wxStaticBoxSizer(wxVERTICAL, this, ui_text("导入文件"));
+    auto* files_box = new wxStaticBoxSizer(wxVERTICAL, this, grid::utf8_to_wx("导入文件"));
     wxWindow* files = files_box->GetStaticBox();
     auto* paths = new wxFlexGridSizer(3, FromDIP(wxSize(6, 6)));
     paths->AddGrowableCol(1);
     const auto path_row = [&](std::string_view label, int id, int button_id, std::string_view button_text,
                               wxStaticText*& path_label, wxButton*& button) {
-        paths->Add(new wxStaticText(files, wxID_ANY, ui_text(label)), wxSizerFlags().CentreVertical());
+        paths->Add(new wxStaticText(files, wxID_ANY, grid::utf8_to_wx(label)), wxSizerFlags().CentreVertical());
         path_label = new wxStaticText(files, id, wxString(), wxDefaultPosition, FromDIP(wxSize(460, -1)),
                                       wxBORDER_SUNKEN | wxST_NO_AUTORESIZE | wxST_ELLIPSIZE_END);
         paths->Add(path_label, wxSizerFlags().Expand().CentreVertical());
-        button = new wxButton(files, button_id, ui_text(button_text), wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
+        button = new wxButton(files, button_id, grid::utf8_to_wx(button_text), wxDefaultPosition, wxDefaultSize,
+            wxBU_EXACTFIT);
         paths->Add(button);
     };
     path_row("原文(&S):", SOURCE_PATH, BROWSE_SOURCE, "…", source_label_, browse_source_);
     path_row("译文(&T):", TARGET_PATH, BROWSE_TARGET, "…", target_label_, browse_target_);
     files_box->Add(paths, wxSizerFlags().Expand().Border(wxALL, FromDIP(6)));
 
-    auto* options_box = new wxStaticBoxSizer(wxVERTICAL, this, ui_text("选项"));
+    auto* options_box = new wxStaticBoxSizer(wxVERTICAL, this, grid::utf8_to_wx("选项"));
     wxWindow* options = options_box->GetStaticBox();
     const TEXT_IMPORT_OPTIONS& start = answers.options;
     const auto check = [&](int id, std::string_view text, bool ticked) {
-        auto* box = new wxCheckBox(options, id, ui_text(text));
+        auto* box = new wxCheckBox(options, id, grid::utf8_to_wx(text));
         box->SetValue(ticked);
         return box;
     };
@@ -87,9 +88,10 @@ CImportBilanguageFileDlg::CImportBilanguageFileDlg(wxWindow* parent, const CProj
     options_box->Add(option_grid, wxSizerFlags().Border(wxALL, FromDIP(8)));
 
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-    buttons->Add(new wxButton(this, IMPORT_BILINGUAL, ui_text("导入双语(&B)")));
-    buttons->Add(new wxButton(this, FROM_EDITOR, ui_text("从编辑器导入(&E)")), wxSizerFlags().Border(wxLEFT, FromDIP(6)));
-    buttons->Add(new wxButton(this, FROM_CLIPBOARD, ui_text("从剪贴板导入(&P)")),
+    buttons->Add(new wxButton(this, IMPORT_BILINGUAL, grid::utf8_to_wx("导入双语(&B)")));
+    buttons->Add(new wxButton(this, FROM_EDITOR, grid::utf8_to_wx("从编辑器导入(&E)")),
+                 wxSizerFlags().Border(wxLEFT, FromDIP(6)));
+    buttons->Add(new wxButton(this, FROM_CLIPBOARD, grid::utf8_to_wx("从剪贴板导入(&P)")),
                  wxSizerFlags().Border(wxLEFT, FromDIP(6)));
     buttons->AddStretchSpacer();
     buttons->Add(align_dialog_buttons(*this, false));

@@ -7,10 +7,6 @@
 
 namespace qelt {
 
-wxString ui_text(std::string_view text) {
-    return grid::utf8_to_wx(text);
-}
-
 void append_align_menu(wxMenu& menu, const ALIGN_MENU& items) {
     for (const ALIGN_MENU_ITEM& item : items) {
         if (item.is_separator()) {
@@ -18,20 +14,20 @@ void append_align_menu(wxMenu& menu, const ALIGN_MENU& items) {
         } else if (!item.children.empty()) {
             auto* sub = new wxMenu;
             append_align_menu(*sub, item.children);
-            menu.AppendSubMenu(sub, ui_text(menu_label(item)));
+            menu.AppendSubMenu(sub, grid::utf8_to_wx(menu_label(item)));
         } else {
-            menu.Append(item.id, ui_text(menu_label(item)))->Enable(item.enabled);
+            menu.Append(item.id, grid::utf8_to_wx(menu_label(item)))->Enable(item.enabled);
         }
     }
 }
 
 wxStdDialogButtonSizer* align_dialog_buttons(wxDialog& dialog, bool with_cancel) {
     auto* buttons = new wxStdDialogButtonSizer;
-    auto* ok = new wxButton(&dialog, wxID_OK, ui_text("确定(&O)"));
+    auto* ok = new wxButton(&dialog, wxID_OK, grid::utf8_to_wx("确定(&O)"));
     ok->SetDefault();
     buttons->AddButton(ok);
     if (with_cancel) {
-        buttons->AddButton(new wxButton(&dialog, wxID_CANCEL, ui_text("取消(&C)")));
+        buttons->AddButton(new wxButton(&dialog, wxID_CANCEL, grid::utf8_to_wx("取消(&C)")));
     } else {
         // Without a cancel button the toolkit would take Escape for "确定"; it closes instead.
         dialog.Bind(wxEVT_CHAR_HOOK, [&dialog](wxKeyEvent& event) {

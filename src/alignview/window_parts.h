@@ -1,9 +1,6 @@
 #pragma once
-// Pieces the alignment window's menus and dialogs share: texts in the toolkit's form, pop-up menus
-// from their item lists, and the "确定" and "取消" buttons with their access keys, "确定" the
-// default so that Enter confirms.
-
-#include <string_view>
+// Pieces the alignment window's menus and dialogs share: pop-up menus from their item lists, and
+// the "确定" and "取消" buttons with their access keys, "确定" the default so that Enter confirms.
 
 #include <wx/dialog.h>
 #include <wx/sizer.h>
@@ -14,7 +11,6 @@ class wxMenu;
 
 namespace qelt {
 
-wxString ui_text(std::string_view text);
 // Appends the items with their access keys; an item that cannot be chosen is greyed (GTK menus
 // have no item that refuses without greying).
 void append_align_menu(wxMenu& menu, const ALIGN_MENU& items);
