@@ -73,8 +73,8 @@ struct ALIGN_COMMAND_STATE {
     ALIGN_TREE_SELECTION selection = ALIGN_TREE_SELECTION::none;
     bool folder_has_children = false;  // a selected folder holds something
     bool file_has_parent = false;      // a selected document still lies in a folder
-    // Windows that come with other parts of the program; until then their commands stay off.
-    bool find_replace_ready = false;
+    // The word tools' windows come with another part of the program; until then their commands
+    // stay off.
     bool word_tools_ready = false;
 };
 

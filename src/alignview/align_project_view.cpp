@@ -15,6 +15,7 @@
 #include "project/project_file.h"
 #include "projectview/project_dialogs.h"
 #include "search/row_search.h"
+#include "searchview/search_and_replace_dlg.h"
 #include "textcore/utf8.h"
 #include "widgets/progress_dialog.h"
 
@@ -116,7 +117,40 @@ void CAlignProjectView::on_command(int command) {
         else if (selection_of(node) == ALIGN_TREE_SELECTION::project_files)
             export_align_file_as_tm(project().root);
         return;
+    case ALIGN_CMD_FIND_REPLACE: find_and_replace(); return;
     default: return;
+    }
+}
+
+void CAlignProjectView::find_and_replace() {
+    if (!end_edit())
+        return;
+    CTreeViewData* node = selected_item();
+    CSentenceAlignView& grid = work_view_->align_view();
+    int record = -1;
+    switch (selection_of(node)) {
+    case ALIGN_TREE_SELECTION::align_file: {
+        auto& file = static_cast<CAlignFile&>(*node->file);
+        const bool changed = CSearchAndReplaceDlg::run_for_align_file(owner(), project(), file, &record);
+        if (grid.align_file() != &file)
+            return;
+        if (changed)
+            grid.reload_rows();
+        if (record >= 0)
+            grid.select_row(record);
+        return;
+    }
+    case ALIGN_TREE_SELECTION::folder:
+    case ALIGN_TREE_SELECTION::project_files:
+        CSearchAndReplaceDlg::run_for_project_files(owner(), project(), node->file ? *node->file : project().root);
+        // The shown file may be one of those changed.
+        if (grid.align_file())
+            grid.reload_rows();
+        return;
+    case ALIGN_TREE_SELECTION::project_dictionary:
+        CSearchAndReplaceDlg::run_for_dictionary(owner(), project(), project().dictionary, &record);
+        return;
+    case ALIGN_TREE_SELECTION::none: return;
     }
 }
 

@@ -37,6 +37,9 @@ public:
     void export_align_file(const CAlignFile& file);
     // Every pair under the folder as a memory file.
     void export_align_file_as_tm(const CFolder& folder);
+    // "查找和替换" over the selected file, folder, the project's files or the project dictionary; a
+    // hit chosen in the shown file becomes the grid's current row.
+    void find_and_replace();
     void on_tree_context_menu(wxPoint point, CTreeViewData& node);
 
     // Shows a menu and returns the chosen id (0 for none); tests answer it in place of the user.

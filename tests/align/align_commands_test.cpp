@@ -90,7 +90,7 @@ TEST(AlignProjectCommands, AvailabilityByTheSelectedItem) {
         int command;
         std::optional<bool> enabled;
     };
-    const ALIGN_COMMAND_STATE ready = {S::none, false, false, true, true};
+    const ALIGN_COMMAND_STATE ready = {S::none, false, false, true};
     const auto with = [&](S selection, bool children = false, bool parent = false) {
         ALIGN_COMMAND_STATE state = ready;
         state.selection = selection;
@@ -99,7 +99,6 @@ TEST(AlignProjectCommands, AvailabilityByTheSelectedItem) {
         return state;
     };
     ALIGN_COMMAND_STATE pending = with(S::folder, true);
-    pending.find_replace_ready = false;
     pending.word_tools_ready = false;
     const Case cases[] = {
         {"nothing selected: the project window decides", with(S::none), ALIGN_CMD_IMPORT_FILE, std::nullopt},
@@ -117,7 +116,6 @@ TEST(AlignProjectCommands, AvailabilityByTheSelectedItem) {
         {"find and replace anywhere", with(S::project_dictionary), ALIGN_CMD_FIND_REPLACE, true},
         {"word frequency of a file", with(S::align_file), ALIGN_CMD_WORD_FREQUENCY, true},
         {"no phrase extraction of the dictionary", with(S::project_dictionary), ALIGN_CMD_PHRASE_EXTRACTION, false},
-        {"find and replace before its window exists", pending, ALIGN_CMD_FIND_REPLACE, false},
         {"word tools before their windows exist", pending, ALIGN_CMD_WORD_FREQUENCY, false},
     };
     for (const Case& c : cases) {

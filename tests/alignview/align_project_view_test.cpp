@@ -14,6 +14,10 @@
 #include "project/file_imports.h"
 #include "project/project_file.h"
 #include "search/row_search.h"
+#include "searchview/get_replace_info_dlg.h"
+#include "searchview/search_and_replace_dlg.h"
+#include "searchview/search_and_replace_view.h"
+#include "testing/controls.h"
 #include "testing/dialog_script.h"
 #include "testing/glyph_check.h"
 #include "testing/temp_dir.h"
@@ -137,6 +141,39 @@ TEST_F(AlignProjectViewTest, FindSearchesTheShownFileOnlyAndReportsWhatItMissed)
     EXPECT_EQ(view_->find(FIND_DOWN | FIND_IN_SOURCE, u"apple", std::nullopt), "");
     EXPECT_EQ(view_->work_view()->align_view().text_model().current_row(), 1);
     EXPECT_EQ(view_->find(FIND_DOWN | FIND_IN_SOURCE, u"pear", std::nullopt), CONTENT_NOT_FOUND);
+}
+
+// The target of the second pair is replaced through the dialog; the grid shows the file's rows
+// again, with no current row, and the file is modified.
+TEST_F(AlignProjectViewTest, SearchAndReplaceChangesTheShownFile) {
+    select(file_node());
+    CSentenceAlignView& grid = view_->work_view()->align_view();
+    grid.select_row(2);
+    EXPECT_EQ(view_->is_command_enabled(ALIGN_CMD_FIND_REPLACE), 1);
+    testing::CDialogScript script;
+    std::size_t hits = 0;
+    script.then([&](wxDialog& shown) {
+        auto& dialog = dynamic_cast<CSearchAndReplaceDlg&>(shown);
+        dialog.CallAfter([&] {
+            testing::find_control<wxTextCtrl>(dialog, ID_SEARCH_TARGET_PATTERN)->ChangeValue(wxString::FromUTF8("苹果"));
+            testing::click_button(dialog, ID_SEARCH_RUN);
+            hits = dialog.result_view().results().hits().size();
+            script.press(wxID_OK, [](wxDialog& box) {
+                testing::find_control<wxTextCtrl>(box, ID_REPLACEMENT_TEXT)->ChangeValue(wxString::FromUTF8("青苹果"));
+            });
+            testing::click_button(dialog, ID_SEARCH_REPLACE);
+            dialog.close_dialog();
+        });
+        return wxID_NONE;
+    });
+    view_->on_command(ALIGN_CMD_FIND_REPLACE);
+    EXPECT_TRUE(script.all_answered());
+    EXPECT_EQ(hits, 1u);
+    EXPECT_EQ(file_->pairs[1].target, "青苹果");
+    EXPECT_EQ(file_->pairs[0].target, "斑马。");
+    EXPECT_TRUE(file_->modified);
+    EXPECT_EQ(grid.text_model().current_row(), -1);
+    EXPECT_EQ(grid.text_model().row_count(), 3u);
 }
 
 TEST_F(AlignProjectViewTest, DeletingTheOnlyFileOfAFolderSelectsTheFolder) {
