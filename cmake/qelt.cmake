@@ -7,6 +7,10 @@ set(QELT_STRICT_WARNINGS ${QELT_WARNINGS} -Werror)
 # lines): full debug information of their sources was a third of their compile time and most of
 # what the linker moved. The program's own libraries keep full debug information.
 set(QELT_TEST_COMPILE_OPTIONS ${QELT_WARNINGS} -g1)
+# Headers compiled once and reused (named in angle brackets, so the generated header reads the
+# same in every checkout and the compiler cache serves other clones).
+set(QELT_TEST_PRECOMPILED_HEADERS <gtest/gtest.h> <gmock/gmock.h>)
+set(QELT_WX_PRECOMPILED_HEADERS <wx/wx.h> <wx/dcbuffer.h> <wx/filedlg.h> <wx/imaglist.h>)
 
 # qelt_glob_sources(<variable> [FOLDERS subfolders...]): every .cpp of the calling folder and of the
 # named subfolders (a folder split by document kind keeps one library).
@@ -37,7 +41,7 @@ function(qelt_library name)
 endfunction()
 
 # qelt_test(<name> [SOURCES files...] [GLOB [FOLDERS subfolders...]] [DEPS targets...] [LABELS labels...] [RESOURCE_LOCK name]
-#           [ENVIRONMENT NAME=value...] [TEST_PREFIX prefix])
+#           [ENVIRONMENT NAME=value...] [TEST_PREFIX prefix] [OWN_COMPILE_FLAGS])
 # With the label "ui" the binary is a window test: it starts the toolkit and runs under Xvfb.
 # Binaries that drive one outside program (LibreOffice) name it as their RESOURCE_LOCK, so that
 # ctest never runs two of them at once.
@@ -45,7 +49,7 @@ endfunction()
 # so building never needs a display. Tests find their fixtures through testing::test_data_dir(). A binary that
 # runs cases another binary also has names them with TEST_PREFIX, so that no two tests share a name.
 function(qelt_test name)
-  cmake_parse_arguments(ARG "GLOB" "RESOURCE_LOCK;TEST_PREFIX" "SOURCES;DEPS;LABELS;ENVIRONMENT;FOLDERS" ${ARGN})
+  cmake_parse_arguments(ARG "GLOB;OWN_COMPILE_FLAGS" "RESOURCE_LOCK;TEST_PREFIX" "SOURCES;DEPS;LABELS;ENVIRONMENT;FOLDERS" ${ARGN})
   set(sources ${ARG_SOURCES})
   if(ARG_GLOB)
     qelt_glob_sources(globbed FOLDERS ${ARG_FOLDERS})
@@ -58,11 +62,18 @@ function(qelt_test name)
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} qelt_testing GTest::gtest GTest::gmock)
   # Tests load the language files beside the program; building a test alone builds them too.
   add_dependencies(${target} qelt_language_data)
-  # Window tests get a main() that starts the toolkit first; the others the plain one.
+  # Window tests get a main() that starts the toolkit first; the others the plain one. Each kind
+  # reuses the precompiled headers of its test library, unless the binary compiles with flags of
+  # its own that those headers were not made with (the compiler would refuse them).
   if("ui" IN_LIST ARG_LABELS)
     target_link_libraries(${target} PRIVATE qelt_testing_ui)
+    set(headers_from qelt_testing_ui)
   else()
     target_link_libraries(${target} PRIVATE GTest::gtest_main)
+    set(headers_from qelt_testing)
+  endif()
+  if(NOT ARG_OWN_COMPILE_FLAGS)
+    target_precompile_headers(${target} REUSE_FROM ${headers_from})
   endif()
   set(properties "")
   if(ARG_LABELS)
@@ -105,7 +116,7 @@ endfunction()
 # in DEPS stay uninstrumented. Its cases are named "sanitized.<suite>.<case>".
 function(qelt_sanitized_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
-  qelt_test(${name} SOURCES ${ARG_SOURCES} DEPS ${ARG_DEPS} TEST_PREFIX "sanitized."
+  qelt_test(${name} SOURCES ${ARG_SOURCES} DEPS ${ARG_DEPS} TEST_PREFIX "sanitized." OWN_COMPILE_FLAGS
     ENVIRONMENT UBSAN_OPTIONS=print_stacktrace=1)
   target_compile_options(qelt_${name}_tests PRIVATE
     -fsanitize=address,undefined,float-cast-overflow -fno-sanitize-recover=all -fno-omit-frame-pointer)
@@ -132,7 +143,7 @@ endfunction()
 
 # qelt_precompile_wx_headers(<target>): window targets compile the toolkit's headers once.
 function(qelt_precompile_wx_headers target)
-  target_precompile_headers(${target} PRIVATE "${PROJECT_SOURCE_DIR}/src/grid/wx_pch.h")
+  target_precompile_headers(${target} PRIVATE ${QELT_WX_PRECOMPILED_HEADERS})
 endfunction()
 
 # qelt_check_layers(<folders...>): the folders of src/ from the bottom up. Fails the configuration,
