@@ -78,8 +78,12 @@ struct MADE_VIEW {
         view->load_url(url);
         return wait_for([&] { return !loading_states.empty() && !loading_states.back() && view->current_url() == url; });
     }
+    // The document may still be the one before: a navigation that finishes late reports the end
+    // of loading for the page just asked for. The click waits until the link is there.
     void click(const std::string& id) {
-        run_script(browser(), "document.getElementById('" + id + "').click(); 'clicked'");
+        const std::string link = "document.getElementById('" + id + "')";
+        ASSERT_TRUE(wait_for([&] { return run_script(browser(), link + " ? 'there' : 'missing'") == "there"; }));
+        run_script(browser(), link + ".click(); 'clicked'");
     }
     static bool has(const std::vector<std::string>& urls, const std::string& url) {
         return std::find(urls.begin(), urls.end(), url) != urls.end();
