@@ -37,10 +37,6 @@ grid::FILE_DIALOG_REQUEST save_request(std::vector<grid::FILE_FILTER> filters, s
 }  // namespace
 
 CAlignProjectView::CAlignProjectView(CProjectFile& project) : CProjectWindow(project) {
-    choose_from_menu = [](wxWindow& window, wxMenu& menu, wxPoint point) {
-        const int chosen = window.GetPopupMenuSelectionFromUser(menu, point);
-        return chosen == wxID_NONE ? 0 : chosen;
-    };
 }
 
 CAlignProjectView::~CAlignProjectView() {

@@ -9,6 +9,7 @@
 #include "align/align_commands.h"
 #include "align/align_dialog_rules.h"
 #include "alignview/align_work_view.h"
+#include "grid/popup_menu.h"
 #include "projectview/project_window.h"
 
 class wxMenu;
@@ -43,7 +44,7 @@ public:
     void on_tree_context_menu(wxPoint point, CTreeViewData& node);
 
     // Shows a menu and returns the chosen id (0 for none); tests answer it in place of the user.
-    std::function<int(wxWindow& window, wxMenu& menu, wxPoint point)> choose_from_menu;
+    grid::MENU_CHOOSER choose_from_menu = grid::choose_from_popup_menu;
 
 protected:
     wxWindow* create_tabs(wxWindow* parent) override;

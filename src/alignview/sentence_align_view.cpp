@@ -106,10 +106,6 @@ CSentenceAlignView::CSentenceAlignView(wxWindow* parent, CProjectFile& project)
     };
     body().Bind(wxEVT_RIGHT_DOWN, &CSentenceAlignView::on_right_down, this);
     Bind(wxEVT_CONTEXT_MENU, [this](wxContextMenuEvent& event) { on_context_menu(event.GetPosition()); });
-    choose_from_menu = [](wxWindow& window, wxMenu& menu, wxPoint point) {
-        const int chosen = window.GetPopupMenuSelectionFromUser(menu, point);
-        return chosen == wxID_NONE ? 0 : chosen;
-    };
 }
 
 CSentenceAlignView::~CSentenceAlignView() = default;

@@ -15,6 +15,7 @@
 #include "align/alignment_run.h"
 #include "base/task_runner.h"
 #include "grid/cell_renderers.h"
+#include "grid/popup_menu.h"
 #include "grid/scintilla_text_grid.h"
 #include "grid/sub_panel.h"
 #include "textcore/regex_text.h"
@@ -66,7 +67,7 @@ public:
     CAlignEditor& editor() const { return *editor_; }
 
     // Shows a menu and returns the chosen id (0 for none); tests answer it in place of the user.
-    std::function<int(wxWindow& window, wxMenu& menu, wxPoint point)> choose_from_menu;
+    grid::MENU_CHOOSER choose_from_menu = grid::choose_from_popup_menu;
     // Called on the thread of an alignment or re-splitting task before it works; tests hold the
     // task there.
     std::function<void(CTaskProgress& progress)> task_started;

@@ -72,10 +72,6 @@ grid::FILE_DIALOG_REQUEST file_request(std::string_view filter, std::u16string p
 }  // namespace
 
 CTranslationProjectView::CTranslationProjectView(CProjectFile& project) : CProjectWindow(project) {
-    choose_from_menu = [](wxWindow& window, wxMenu& menu, wxPoint point) {
-        const int chosen = window.GetPopupMenuSelectionFromUser(menu, point);
-        return chosen == wxID_NONE ? 0 : chosen;
-    };
 }
 
 CTranslationProjectView::~CTranslationProjectView() {

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "base/tick_source.h"
+#include "grid/popup_menu.h"
 #include "projectview/multi_panel.h"
 #include "projectview/project_commands.h"
 #include "projectview/project_window.h"
@@ -45,7 +46,7 @@ public:
     // The tree's context menu of the node at the point (tree coordinates).
     void on_tree_context_menu(wxPoint point, CTreeViewData& node);
     // Shows a menu and returns the chosen id (0 for none); tests answer it in place of the user.
-    std::function<int(wxWindow& window, wxMenu& menu, wxPoint point)> choose_from_menu;
+    grid::MENU_CHOOSER choose_from_menu = grid::choose_from_popup_menu;
 
     void import_clipboard(CFolder& folder, CTreeViewData& parent);
     void import_bilingual_file(CFolder& folder);
