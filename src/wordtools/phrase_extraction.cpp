@@ -248,7 +248,9 @@ std::uint64_t extract_phrase_candidates(const CWordFreqDataSource& source, CStri
                                         std::vector<PHRASE_CANDIDATE>& candidates, std::uint64_t min_frequency,
                                         bool target, const CTaskProgress& progress) {
     candidates.clear();
-    const TOKEN_TEXT text = tokenize_records(source, pool, target);
+    const TOKEN_TEXT text =
+        tokenize_records(source, pool, target, [&progress](std::uint64_t, std::uint64_t) { return !progress.stop_requested(); });
+    if (progress.stop_requested()) return 0;
     CSequenceSearch search(text, first_level(text, pool, min_frequency));
     std::vector<RECORD_LIST> lists(search.node_count());
     CWindowRecords first_records(text);

@@ -11,11 +11,13 @@
 
 namespace qelt {
 
-TOKEN_TEXT tokenize_records(const CWordFreqDataSource& source, CStringPool& pool, bool target) {
+TOKEN_TEXT tokenize_records(const CWordFreqDataSource& source, CStringPool& pool, bool target,
+                            const RECORD_STEP& step) {
     TOKEN_TEXT text;
     std::u32string ids;
     const std::uint64_t count = source.get_record_count();
     for (std::uint64_t i = 0; i < count; ++i) {
+        if (step && !step(i, count)) break;
         const std::string record = target ? source.get_target_text(i) : source.get_source_text(i);
         if (text_to_word_ids(record, ids, pool, true) == 0) continue;
         // Windows name their place with 32 bits.

@@ -7,6 +7,7 @@
 // Records drop out of the search once none of their windows is frequent.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -30,9 +31,14 @@ struct TOKEN_TEXT {
     std::vector<std::uint64_t> record_indices;
 };
 
+// Told after each record how many of how many records were read; returning false stops reading.
+using RECORD_STEP = std::function<bool(std::uint64_t done, std::uint64_t count)>;
+
 // The records whose text gives words, tokenised into the pool in index order (which numbers the
-// tokens in the order they first appear). `target` chooses the target texts.
-TOKEN_TEXT tokenize_records(const CWordFreqDataSource& source, CStringPool& pool, bool target);
+// tokens in the order they first appear). `target` chooses the target texts. A step that stops
+// the reading leaves the records read so far.
+TOKEN_TEXT tokenize_records(const CWordFreqDataSource& source, CStringPool& pool, bool target,
+                            const RECORD_STEP& step = {});
 
 // Whether a sequence may start with the token: not when its first character is a punctuation
 // mark or a dash, or is malformed.

@@ -166,17 +166,43 @@ void count_next_level(CSequenceSearch& search, std::uint64_t min_frequency, bool
     }
 }
 
+// Reading the records takes the first half of the bar; each round of the count then takes a
+// quarter of what is left, as the number of rounds is not known beforehand.
+constexpr std::uint64_t kReadShare = 500;
+constexpr std::uint64_t kProgressTotal = 1000;
+
+bool stopped(const CTaskProgress* progress) { return progress != nullptr && progress->stop_requested(); }
+
+TOKEN_TEXT read_records(const CWordFreqDataSource& source, CStringPool& pool, CTaskProgress* progress) {
+    if (progress == nullptr) return tokenize_records(source, pool, false);
+    progress->set_total(kProgressTotal);
+    progress->set_position(0);
+    return tokenize_records(source, pool, false, [progress](std::uint64_t done, std::uint64_t count) {
+        progress->set_position(kReadShare * done / count);
+        return !progress->stop_requested();
+    });
+}
+
+void next_round(CTaskProgress* progress) {
+    if (progress == nullptr) return;
+    const std::uint64_t position = std::max(progress->position(), kReadShare);
+    progress->set_position(position + (kProgressTotal - position) / 4);
+}
+
 std::uint64_t count_sequences(const CWordFreqDataSource& source, std::vector<WORD_FREQ_RECORD>& rows,
                               std::uint64_t min_frequency, std::uint64_t min_length, bool punctuation_first,
-                              bool collocations) {
+                              bool collocations, CTaskProgress* progress) {
     rows.clear();
     CStringPool pool;
-    const TOKEN_TEXT text = tokenize_records(source, pool, false);
+    const TOKEN_TEXT text = read_records(source, pool, progress);
+    if (stopped(progress)) return 0;
     COUNTED_SEQUENCES counted;
     CSequenceSearch search(text, first_level(text, pool, min_frequency, punctuation_first, counted));
     NEIGHBOUR_STAMPS stamps;
     if (collocations) stamps = {std::vector(pool.size(), kNoNode), std::vector(pool.size(), kNoNode)};
     while (!search.empty()) {
+        if (stopped(progress)) return 0;
+        next_round(progress);
         counted.result.resize(search.node_count(), false);
         if (search.length() >= min_length) {
             for (std::uint32_t node = search.level_begin(); node < search.node_count(); ++node) {
@@ -193,19 +219,22 @@ std::uint64_t count_sequences(const CWordFreqDataSource& source, std::vector<WOR
         if (!counted.result[node] || counted.data[node].count == 0) continue;
         rows.push_back({write_sequence(pool, search.ids(node)), {}, counted.data[node].count, 0});
     }
+    if (progress != nullptr) progress->set_position(kProgressTotal);
     return rows.size();
 }
 
 }  // namespace
 
 std::uint64_t count_word_frequency(const CWordFreqDataSource& source, std::vector<WORD_FREQ_RECORD>& rows,
-                                   std::uint64_t min_frequency, std::uint64_t min_length, bool punctuation_first) {
-    return count_sequences(source, rows, min_frequency, min_length, punctuation_first, false);
+                                   std::uint64_t min_frequency, std::uint64_t min_length, bool punctuation_first,
+                                   CTaskProgress* progress) {
+    return count_sequences(source, rows, min_frequency, min_length, punctuation_first, false, progress);
 }
 
 std::uint64_t count_collocations(const CWordFreqDataSource& source, std::vector<WORD_FREQ_RECORD>& rows,
-                                 std::uint64_t min_frequency, std::uint64_t min_length, bool punctuation_first) {
-    return count_sequences(source, rows, min_frequency, min_length, punctuation_first, true);
+                                 std::uint64_t min_frequency, std::uint64_t min_length, bool punctuation_first,
+                                 CTaskProgress* progress) {
+    return count_sequences(source, rows, min_frequency, min_length, punctuation_first, true, progress);
 }
 
 bool compare_by_frequency(const WORD_FREQ_RECORD& a, const WORD_FREQ_RECORD& b) {

@@ -10,26 +10,10 @@
 #include "text/language_support.h"
 #include "textcore/word_ids.h"
 #include "wordtools/match_worker.h"
+#include "texts_source.h"
 
 namespace qelt {
 namespace {
-
-class CTextsSource final : public CWordFreqDataSource {
-public:
-    explicit CTextsSource(std::vector<std::pair<std::string, std::string>> texts) : texts_(std::move(texts)) {}
-    std::uint64_t get_record_count() const override { return texts_.size(); }
-    std::string get_source_text(std::uint64_t i) const override { return i < texts_.size() ? texts_[i].first : ""; }
-    std::string get_target_text(std::uint64_t i) const override { return i < texts_.size() ? texts_[i].second : ""; }
-
-private:
-    std::vector<std::pair<std::string, std::string>> texts_;
-};
-
-CTextsSource sources_only(const std::vector<std::string>& texts) {
-    std::vector<std::pair<std::string, std::string>> pairs;
-    for (const std::string& text : texts) pairs.emplace_back(text, "");
-    return CTextsSource(pairs);
-}
 
 TEST(FindSentencesWithWord, LiteralWordsWithBoundariesWhereTheLanguageHasWordCharacters) {
     const CLanguageSupport& english = *get_language_support(2);

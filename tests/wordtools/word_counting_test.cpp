@@ -85,6 +85,49 @@ TEST(WordFrequency, FrequentSequencesWithoutTheirParts) {
     }
 }
 
+// Texts that ask the count to stop when one of them is read, and tell how many were read.
+class CStopAtRecordSource final : public CWordFreqDataSource {
+public:
+    CStopAtRecordSource(CTaskProgress& progress, std::uint64_t stop_at) : progress_(progress), stop_at_(stop_at) {}
+    std::uint64_t get_record_count() const override { return 10; }
+    std::string get_source_text(std::uint64_t index) const override {
+        ++reads;
+        if (index == stop_at_) progress_.request_stop();
+        return "same words again";
+    }
+    std::string get_target_text(std::uint64_t) const override { return ""; }
+    mutable std::uint64_t reads = 0;
+
+private:
+    CTaskProgress& progress_;
+    const std::uint64_t stop_at_;
+};
+
+TEST(WordFrequency, BothCountsStopAfterTheRecordOfTheStopAndGiveNoRows) {
+    for (const bool collocations : {false, true}) {
+        SCOPED_TRACE(collocations);
+        CTaskProgress progress;
+        const CStopAtRecordSource source(progress, 2);
+        std::vector<WORD_FREQ_RECORD> rows = {{"old", "", 1, 0}};
+        const std::uint64_t count = collocations ? count_collocations(source, rows, 2, 1, false, &progress)
+                                                 : count_word_frequency(source, rows, 2, 1, false, &progress);
+        EXPECT_EQ(count, 0u);
+        EXPECT_TRUE(rows.empty());
+        EXPECT_EQ(source.reads, 3u);
+        EXPECT_LT(progress.position(), 500u);
+    }
+}
+
+TEST(WordFrequency, ACountToTheEndFillsTheBar) {
+    CTaskProgress progress;
+    const CStopAtRecordSource source(progress, 99);
+    std::vector<WORD_FREQ_RECORD> rows;
+    EXPECT_EQ(count_word_frequency(source, rows, 2, 1, false, &progress), 1u);
+    EXPECT_EQ(rows, (std::vector<WORD_FREQ_RECORD>{{"same words again", "", 10, 0}}));
+    EXPECT_EQ(progress.total(), 1000u);
+    EXPECT_EQ(progress.position(), 1000u);
+}
+
 TEST(WordFrequency, CompareByFrequencyThenBytes) {
     std::vector<WORD_FREQ_RECORD> rows = {{"b", "", 2, 0}, {"甲", "", 5, 0}, {"a", "", 2, 0}, {"B", "", 2, 0}};
     std::sort(rows.begin(), rows.end(), compare_by_frequency);
