@@ -450,12 +450,14 @@ std::string CSentenceAlignView::search_content(std::uint32_t flags, std::u16stri
         return {};
     text_model().close_editors();
     std::optional<ROW_MATCH> match;
+    std::string engine_error;
     {
         wxBusyCursor wait;
-        match = search_align_rows(grid_rows(), flags, pattern, expression, model().current_row());
+        match = search_align_rows(grid_rows(), flags, pattern, expression, model().current_row(), &engine_error);
     }
+    // Rows the engine gave up on were not searched: "not found" would not be true of them.
     if (!match)
-        return CONTENT_NOT_FOUND;
+        return engine_error.empty() ? std::string(CONTENT_NOT_FOUND) : engine_error;
     select_row(match->row);
     return {};
 }

@@ -378,6 +378,18 @@ TEST_F(SentenceAlignViewTest, SearchMovesToTheMatchingRow) {
     EXPECT_EQ(view_->search_content(FIND_DOWN | FIND_WRAP_AROUND, u"apple", std::nullopt), CONTENT_NOT_FOUND);
 }
 
+// The expression engine gives up on the long second row: the third row's match lies past rows that
+// were not searched, so the find says why instead of moving there or saying "not found".
+TEST_F(SentenceAlignViewTest, SearchSaysWhenTheExpressionEngineGaveUp) {
+    show({{"x", "甲"}, {std::string(200, 'a'), "乙"}, {"aac", "丙"}});
+    std::optional<TEXT_REGEX> expression;
+    ASSERT_TRUE(compile_find_pattern(FIND_REGEX, u"(a+)+c", expression));
+    view_->select_row(0);
+    EXPECT_EQ(view_->search_content(FIND_REGEX | FIND_DOWN | FIND_IN_SOURCE, u"(a+)+c", expression),
+              REGEX_SEARCH_ERROR);
+    EXPECT_EQ(model().current_row(), 0);
+}
+
 TEST_F(SentenceAlignViewTest, MarkIconsAndWrappedRowsOnScreen) {
     show({{"A short sentence.", "短句。"},
           {"A much longer sentence that runs on and on so that it has to wrap inside its cell at least once, "
