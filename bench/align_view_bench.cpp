@@ -3,8 +3,9 @@
 // first sight), a repaint of the page, Page Down, a jump to a random row, a typed character that
 // adds a line to a cell, the cell-shifting keys (Insert, Delete joining two cells, Alt+Enter) and
 // deleting 5,000 selected rows, each with the rows it changed painted; and a whole-file alignment
-// through the grid. Each step is timed on its own; the counters give the median and the worst time
-// in milliseconds and the peak resident memory. Runs under xvfb-run.
+// through the grid's row menu beside the aligner alone. Each step is timed on its own; the counters
+// give the median and the worst time in milliseconds, the longest event handler the keys and the
+// alignment ran on the window thread, and the peak resident memory. Runs under xvfb-run.
 
 #include <benchmark/benchmark.h>
 #include <wx/app.h>
@@ -14,15 +15,22 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <random>
+#include <string>
+#include <string_view>
 #include <vector>
 
+#include "align/align_commands.h"
+#include "align/align_dialog_rules.h"
 #include "align/alignment_run.h"
 #include "align_wordtools_inputs.h"
 #include "alignview/align_editor.h"
 #include "alignview/sentence_align_view.h"
 #include "memory_measurement.h"
 #include "project/project_file.h"
+#include "testing/dialog_script.h"
+#include "testing/handler_timer.h"
 #include "text/language_support.h"
 
 namespace {
@@ -39,13 +47,18 @@ double elapsed_ms(clock_type::time_point start) {
     return std::chrono::duration<double, std::milli>(clock_type::now() - start).count();
 }
 
-void report(benchmark::State& state, std::vector<double> times) {
+double to_ms(std::chrono::nanoseconds duration) {
+    return std::chrono::duration<double, std::milli>(duration).count();
+}
+
+void report(benchmark::State& state, std::vector<double> times, std::string_view prefix = "") {
     state.counters["peak_mb"] = static_cast<double>(bench::peak_resident_bytes()) / (1024.0 * 1024.0);
     if (times.empty())
         return;
     std::sort(times.begin(), times.end());
-    state.counters["median_ms"] = times[times.size() / 2];
-    state.counters["worst_ms"] = times.back();
+    const std::string name(prefix);
+    state.counters[name + "median_ms"] = times[times.size() / 2];
+    state.counters[name + "worst_ms"] = times.back();
     state.counters["samples"] = static_cast<double>(times.size());
 }
 
@@ -156,6 +169,15 @@ void BM_AlignViewTypingAddsALine(benchmark::State& state) {
     report(state, times);
 }
 
+// A key pressed in the window, handled at once (what it posts waits for the caller).
+void press(wxWindow& window, int code, bool alt = false) {
+    wxKeyEvent key(wxEVT_KEY_DOWN);
+    key.m_keyCode = code;
+    key.m_altDown = alt;
+    key.SetEventObject(&window);
+    window.GetEventHandler()->ProcessEvent(key);
+}
+
 // One of the cell-shifting keys on a row of the one region of 10,000 rows.
 template <typename KEY>
 void run_cell_shift(benchmark::State& state, bool edit, KEY key) {
@@ -163,13 +185,17 @@ void run_cell_shift(benchmark::State& state, bool edit, KEY key) {
     fixture.open();
     std::mt19937 random(11);
     std::vector<double> times;
+    std::vector<double> longest_handlers;
     for (auto _ : state) {
         const int row = static_cast<int>(random() % 100);
         fixture.focus(row, edit);
+        std::optional<testing::CHandlerTimer> timer(std::in_place);
         const auto start = clock_type::now();
         key(fixture);
         fixture.paint_page();
         times.push_back(elapsed_ms(start));
+        longest_handlers.push_back(to_ms(timer->longest().duration));
+        timer.reset();
         state.PauseTiming();
         if (fixture.file.pairs.size() > kSentences + 50) {
             fixture.reload();
@@ -178,9 +204,13 @@ void run_cell_shift(benchmark::State& state, bool edit, KEY key) {
         state.ResumeTiming();
     }
     report(state, times);
+    // The longest handler of each step: the median step's and the worst.
+    report(state, longest_handlers, "handler_");
 }
 
 void BM_AlignViewInsert(benchmark::State& state) {
+    // Called as the body's key handler calls it: a key event made here does not reach that handler,
+    // so this step has no handler time of its own.
     run_cell_shift(state, false, [](GRID_FIXTURE& fixture) { fixture.view->insert_blank_cell(); });
 }
 
@@ -188,20 +218,16 @@ void BM_AlignViewDeleteJoin(benchmark::State& state) {
     run_cell_shift(state, true, [](GRID_FIXTURE& fixture) {
         CSentenceAlignView::CAlignEditor& editor = fixture.view->editor();
         editor.GotoPos(editor.GetTextLength());
-        wxKeyEvent key(wxEVT_KEY_DOWN);
-        key.m_keyCode = WXK_DELETE;
-        editor.GetEventHandler()->ProcessEvent(key);
+        press(editor, WXK_DELETE);
     });
 }
 
+// The posted move to the row below, its commit and the editor opened there are part of the step.
 void BM_AlignViewAltEnter(benchmark::State& state) {
     run_cell_shift(state, true, [](GRID_FIXTURE& fixture) {
         CSentenceAlignView::CAlignEditor& editor = fixture.view->editor();
         editor.GotoPos(editor.GetTextLength() / 2);
-        wxKeyEvent key(wxEVT_KEY_DOWN);
-        key.m_keyCode = WXK_RETURN;
-        key.m_altDown = true;
-        editor.GetEventHandler()->ProcessEvent(key);
+        press(editor, WXK_RETURN, true);
         wxTheApp->Yield(true);
     });
 }
@@ -228,23 +254,46 @@ void BM_AlignViewDeleteHalfTheRows(benchmark::State& state) {
     report(state, times);
 }
 
-// The whole file aligned as the row menu's "全文对齐" does after its options: the time beyond the
-// aligner's own is what the grid adds.
+// The whole file aligned from the row menu's "全文对齐" with the default options (the task under the
+// progress window, the pairs swapped in, the page painted), against the aligner alone on the same
+// pairs with the same options just before: what the window adds is the difference.
 void BM_AlignViewAlignWholeFile(benchmark::State& state) {
     GRID_FIXTURE fixture;
-    std::vector<double> times;
+    fixture.view->choose_from_menu = [](wxWindow&, wxMenu&, wxPoint) { return ROW_ALIGN_ALL; };
+    const std::uint32_t options_word = align_options_word(ALIGN_RUN_OPTIONS{});
+    std::vector<double> aligner_times;
+    std::vector<double> window_costs;
+    std::vector<double> longest_handlers;
     for (auto _ : state) {
         state.PauseTiming();
         fixture.reload();
         fixture.open();
+        CAlignFile alone(u"alone");
+        alone.pairs = fixture.file.pairs;
         state.ResumeTiming();
-        const auto start = clock_type::now();
-        align_region_records(fixture.file, get_all_regions(fixture.file.pairs), nullptr, ALIGN_ALLOW_MERGE);
-        fixture.view->reload_rows();
+        auto start = clock_type::now();
+        align_region_records(alone, get_all_regions(alone.pairs), &fixture.project->dictionary, options_word);
+        const double aligner_ms = elapsed_ms(start);
+
+        testing::CDialogScript options;
+        options.answer(wxID_OK);
+        std::optional<testing::CHandlerTimer> timer(std::in_place);
+        start = clock_type::now();
+        wxContextMenuEvent menu(wxEVT_CONTEXT_MENU, fixture.view->GetId(), fixture.view->ClientToScreen(wxPoint(5, 5)));
+        fixture.view->GetEventHandler()->ProcessEvent(menu);
         fixture.paint_page();
-        times.push_back(elapsed_ms(start));
+        const double through_grid_ms = elapsed_ms(start);
+        longest_handlers.push_back(to_ms(timer->longest().duration));
+        timer.reset();
+        if (fixture.file.pairs.size() != alone.pairs.size())
+            state.SkipWithError("the grid's alignment differs from the aligner's");
+        aligner_times.push_back(aligner_ms);
+        window_costs.push_back(through_grid_ms - aligner_ms);
     }
-    report(state, times);
+    report(state, aligner_times, "aligner_");
+    report(state, window_costs, "window_");
+    // The longest handler of each step: the median step's and the worst.
+    report(state, longest_handlers, "handler_");
 }
 
 }  // namespace
