@@ -13,16 +13,16 @@
 namespace qelt::grid {
 namespace {
 
-int screen_dpi() {
-    return wxScreenDC().GetPPI().GetHeight();
-}
-
 // a × b / c rounded half away from zero.
 int mul_div(int a, int b, int c) {
     return static_cast<int>(std::lround(static_cast<double>(a) * b / c));
 }
 
 }  // namespace
+
+int screen_dpi() {
+    return wxScreenDC().GetPPI().GetHeight();
+}
 
 int font_pixel_height(const wxFont& font) {
     return static_cast<int>(std::lround(font.GetFractionalPointSize() * screen_dpi() / 72.0));
@@ -34,6 +34,16 @@ int point_hundredths(int pixel_height, int dpi) {
 
 int rich_text_twips(int pixel_height, int dpi) {
     return std::abs(mul_div(-std::abs(pixel_height), 72, dpi)) * 20;
+}
+
+int rtf_half_points(int pixel_height, int dpi) {
+    return std::abs(mul_div(std::abs(pixel_height), 144, dpi));
+}
+
+wxFont rich_text_font(const wxFont& font) {
+    wxFont rich = font;
+    rich.SetFractionalPointSize(rich_text_twips(font_pixel_height(font), screen_dpi()) / 20.0);
+    return rich;
 }
 
 CScintillaRenderer::CScintillaRenderer()
@@ -90,8 +100,7 @@ bool CRichTextRenderer::set_font(const wxFont& font) {
     if (!font.IsOk())
         return false;
     height_twips_ = rich_text_twips(font_pixel_height(font), screen_dpi());
-    font_ = font;
-    font_.SetFractionalPointSize(height_twips_ / 20.0);
+    font_ = rich_text_font(font);
     color_ = wxSystemSettings::GetColour(wxSYS_COLOUR_BTNTEXT);
     return true;
 }

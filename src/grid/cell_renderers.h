@@ -17,6 +17,8 @@
 
 namespace qelt::grid {
 
+// The vertical resolution of the screen in dots per inch.
+int screen_dpi();
 // The character height in pixels of a font on the screen: its point size at the screen's resolution.
 int font_pixel_height(const wxFont& font);
 
@@ -26,6 +28,10 @@ int point_hundredths(int pixel_height, int dpi);
 // The character height of rich text in twips (twentieths of a point): the font's height in
 // whole points, rounded to the nearest, times twenty.
 int rich_text_twips(int pixel_height, int dpi);
+// The size a rich-text document gives a font of the given pixel height, in half points.
+int rtf_half_points(int pixel_height, int dpi);
+// The font rich text is measured and painted in: the font at its size in whole points.
+wxFont rich_text_font(const wxFont& font);
 
 class CScintillaRenderer {
 public:

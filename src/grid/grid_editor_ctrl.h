@@ -18,6 +18,9 @@ public:
 
     CGridEditorModel& editor_model() { return static_cast<CGridEditorModel&>(*model_); }
 
+    // The hooks every in-place editor hands its keys, wheel and growth to.
+    void bind_editor_hooks(INPLACE_EDITOR_HOOKS& hooks);
+
     // The caption of the box that shows a refused value.
     std::u16string caption = u"错误信息";
 
@@ -28,9 +31,6 @@ protected:
     void handle_double_click(wxMouseEvent& event) override;
     void handle_set_focus() override;
     void paint_cell(wxDC& dc, std::size_t row, int position, std::uint32_t id, const wxRect& rect) override;
-
-    // The hooks every in-place editor hands its keys, wheel and growth to.
-    void bind_editor_hooks(INPLACE_EDITOR_HOOKS& hooks);
 
 private:
     CGridInplaceEditor* make_editor(bool multi_line);

@@ -407,10 +407,14 @@ void CGridViewCtrl::draw_cell_text(wxDC& dc, std::size_t row, std::uint32_t id, 
                      rect.width);
 }
 
+std::optional<CELL_VALUE> CGridViewCtrl::special_cell_value(const CGridColumn& column, std::size_t row) {
+    if (!column.data)
+        return std::nullopt;
+    return column.data->get_value(model_->data_source(), row, column.id);
+}
+
 void CGridViewCtrl::load_special_cell(const CGridColumn& column, std::size_t row) {
-    std::optional<CELL_VALUE> value;
-    if (column.data)
-        value = column.data->get_value(model_->data_source(), row, column.id);
+    const std::optional<CELL_VALUE> value = special_cell_value(column, row);
     const std::string_view bytes = value ? value->bytes : std::string_view();
     if (column.has(COLUMN_RICH_TEXT)) {
         if (!rich_renderer_) {

@@ -72,6 +72,8 @@ protected:
     // Paints one cell: the view's painter, else the cell's text.
     virtual void paint_cell(wxDC& dc, std::size_t row, int position, std::uint32_t id, const wxRect& rect);
     void draw_cell_text(wxDC& dc, std::size_t row, std::uint32_t id, const wxRect& rect);
+    // The value a rich-text or styled-text cell is measured and painted from.
+    virtual std::optional<CELL_VALUE> special_cell_value(const CGridColumn& column, std::size_t row);
 
     std::unique_ptr<CGridModel> model_;
     CGridHeaderCtrl* header_;

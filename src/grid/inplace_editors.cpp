@@ -89,6 +89,37 @@ const std::vector<std::u16string> no_choices;
 
 }  // namespace
 
+void post_key_to_grid(wxWindow& editor, const INPLACE_EDITOR_HOOKS& hooks, const wxKeyEvent& event) {
+    if (!hooks.post_key)
+        return;
+    const GRID_KEY key = grid_key_of(event.GetKeyCode());
+    const KEY_MODIFIERS modifiers = modifiers_of(event);
+    editor.CallAfter([&hooks, key, modifiers] { hooks.post_key(key, modifiers); });
+}
+
+void bind_wheel_to_grid(wxWindow& editor, const INPLACE_EDITOR_HOOKS& hooks) {
+    editor.Bind(wxEVT_MOUSEWHEEL, [&editor, &hooks](wxMouseEvent& event) {
+        if (!hooks.post_wheel)
+            return;
+        const int delta = event.GetWheelRotation();
+        const KEY_MODIFIERS modifiers = modifiers_of(event);
+        editor.CallAfter([&hooks, delta, modifiers] { hooks.post_wheel(delta, modifiers); });
+    });
+}
+
+void drop_grid_chars(wxWindow& editor) {
+    editor.Bind(wxEVT_CHAR, [](wxKeyEvent& event) {
+        const int code = event.GetKeyCode();
+        if (code != WXK_TAB && code != WXK_RETURN && code != WXK_NUMPAD_ENTER)
+            event.Skip();
+    });
+}
+
+wxRect text_editor_rect(const GRID_RECT& cell, const CELL_METRICS& metrics) {
+    return {cell.left + metrics.margin_x - 1, cell.top + metrics.margin_y - 1,
+            std::max(1, cell.width() - metrics.margin_x - 1), std::max(1, cell.height() - metrics.margin_y + 1)};
+}
+
 CSimplePickListCtrl::CSimplePickListCtrl(wxWindow* body)
     : wxListBox(body, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, nullptr, wxLB_SINGLE | wxWANTS_CHARS) {
     SetFont(body->GetFont());
@@ -173,12 +204,7 @@ CDefaultGridInplaceEditor::CDefaultGridInplaceEditor(wxWindow* body, bool multi_
     Bind(wxEVT_KEY_DOWN, &CDefaultGridInplaceEditor::on_key_down, this);
     Bind(wxEVT_CHAR, &CDefaultGridInplaceEditor::on_char, this);
     Bind(wxEVT_TEXT, &CDefaultGridInplaceEditor::on_text, this);
-    Bind(wxEVT_MOUSEWHEEL, [this](wxMouseEvent& event) {
-        const int delta = event.GetWheelRotation();
-        const KEY_MODIFIERS modifiers{event.ShiftDown(), event.ControlDown()};
-        if (hooks.post_wheel)
-            CallAfter([this, delta, modifiers] { hooks.post_wheel(delta, modifiers); });
-    });
+    bind_wheel_to_grid(*this, hooks);
 }
 
 std::uint32_t CDefaultGridInplaceEditor::get_selected_index() const {
@@ -297,8 +323,6 @@ void CDefaultGridInplaceEditor::on_key_down(wxKeyEvent& event) {
     if (hooks.ensure_visible)
         hooks.ensure_visible(row, column);
     const int key = event.GetKeyCode();
-    const KEY_MODIFIERS modifiers{event.ShiftDown(), event.ControlDown()};
-    const GRID_KEY grid_key = grid_key_of(key);
     if (event.AltDown() && (key == WXK_UP || key == WXK_DOWN)) {
         if (has_drop_button()) {
             toggle_pick_list();
@@ -314,15 +338,14 @@ void CDefaultGridInplaceEditor::on_key_down(wxKeyEvent& event) {
     case WXK_TAB:
     case WXK_RETURN:
     case WXK_NUMPAD_ENTER:
-        if (hooks.post_key)
-            CallAfter([this, grid_key, modifiers] { hooks.post_key(grid_key, modifiers); });
+        post_key_to_grid(*this, hooks, event);
         return;
     case WXK_UP:
     case WXK_DOWN:
     case WXK_PAGEUP:
     case WXK_PAGEDOWN:
         if (!multi_line_ && hooks.post_key) {
-            CallAfter([this, grid_key, modifiers] { hooks.post_key(grid_key, modifiers); });
+            post_key_to_grid(*this, hooks, event);
             return;
         }
         break;

@@ -20,6 +20,16 @@ struct INPLACE_EDITOR_HOOKS {
     std::function<void()> text_grown;
 };
 
+// What an editor window hands to its grid: a key, posted so the grid handles it after the
+// editor's event returns; the wheel, which scrolls the grid; and the line breaks and tabs it
+// would type, which never reach its text because those keys belong to the grid.
+void post_key_to_grid(wxWindow& editor, const INPLACE_EDITOR_HOOKS& hooks, const wxKeyEvent& event);
+void bind_wheel_to_grid(wxWindow& editor, const INPLACE_EDITOR_HOOKS& hooks);
+void drop_grid_chars(wxWindow& editor);
+// Where a multi-line editor covers a cell: over the cell's text, at least one pixel in size (a
+// parked editor is a 1 x 1 cell off screen).
+wxRect text_editor_rect(const GRID_RECT& cell, const CELL_METRICS& metrics);
+
 // The drop-down list of a cell's labels, a child of the grid body.
 class CSimplePickListCtrl : public wxListBox {
 public:

@@ -20,4 +20,16 @@ void CRichTextGridCtrl::paint_cell(wxDC& dc, std::size_t row, int position, std:
     dc.DrawRectangle(rect.x, rect.y, rect.width, rect.height - 1);
 }
 
+std::optional<CELL_VALUE> CRichTextGridCtrl::special_cell_value(const CGridColumn& column, std::size_t row) {
+    const CGridInplaceEditor* editor = editor_model().open_editor();
+    if (!editor || !editor->visible || editor->binding != &column || editor->row != static_cast<int>(row) ||
+        !column.has(COLUMN_RICH_TEXT))
+        return CGridEditorCtrl::special_cell_value(column, row);
+    std::optional<std::string> rtf = editor->get_utf8_text();
+    if (!rtf)
+        return CGridEditorCtrl::special_cell_value(column, row);
+    editor_rtf_ = std::move(*rtf);
+    return CELL_VALUE{VALUE_NARROW_TEXT, editor_rtf_};
+}
+
 }  // namespace qelt::grid

@@ -1,15 +1,12 @@
 #include "grid/scintilla_inplace_editor.h"
 
 #include "grid/dc_text_measurer.h"
-#include "grid/grid_keys.h"
 #include "grid/text_layout.h"
 #include "grid/wx_text.h"
 #include "textcore/utf8.h"
 
 #include <wx/dcclient.h>
 #include <wx/settings.h>
-
-#include <algorithm>
 
 namespace qelt::grid {
 
@@ -35,19 +32,8 @@ CScintillaInplaceEditor::CScintillaInplaceEditor(wxWindow* body, const CELL_METR
         if (!on_key_down(event))
             event.Skip();
     });
-    // Line breaks and tabs typed by the user never reach the text: those keys belong to the grid.
-    Bind(wxEVT_CHAR, [](wxKeyEvent& event) {
-        const int code = event.GetKeyCode();
-        if (code != WXK_TAB && code != WXK_RETURN && code != WXK_NUMPAD_ENTER)
-            event.Skip();
-    });
-    Bind(wxEVT_MOUSEWHEEL, [this](wxMouseEvent& event) {
-        if (!hooks.post_wheel)
-            return;
-        const int delta = event.GetWheelRotation();
-        const KEY_MODIFIERS modifiers = modifiers_of(event);
-        CallAfter([this, delta, modifiers] { hooks.post_wheel(delta, modifiers); });
-    });
+    drop_grid_chars(*this);
+    bind_wheel_to_grid(*this, hooks);
 }
 
 void CScintillaInplaceEditor::bind_notifications() {
@@ -135,9 +121,7 @@ std::optional<std::string> CScintillaInplaceEditor::get_utf8_text() const {
 void CScintillaInplaceEditor::move_to_cell(const GRID_RECT& rect) {
     loading_ = true;
     cell_rect = rect;
-    // A parked editor (a 1 x 1 cell off screen) keeps a size of at least one pixel.
-    SetSize(rect.left + metrics_.margin_x - 1, rect.top + metrics_.margin_y - 1,
-            std::max(1, rect.width() - metrics_.margin_x - 1), std::max(1, rect.height() - metrics_.margin_y + 1));
+    SetSize(text_editor_rect(rect, metrics_));
     Refresh(false);
     display_lines_ = count_display_lines();
     loading_ = false;
@@ -163,11 +147,7 @@ void CScintillaInplaceEditor::update_line_count() {
 }
 
 void CScintillaInplaceEditor::post_key(wxKeyEvent& event) {
-    if (!hooks.post_key)
-        return;
-    const GRID_KEY key = grid_key_of(event.GetKeyCode());
-    const KEY_MODIFIERS modifiers = modifiers_of(event);
-    CallAfter([this, key, modifiers] { hooks.post_key(key, modifiers); });
+    post_key_to_grid(*this, hooks, event);
 }
 
 bool CScintillaInplaceEditor::on_key_down(wxKeyEvent& event) {

@@ -7,6 +7,7 @@
 #include "textcore/utf8.h"
 #include "widgets/dialog_buttons.h"
 #include "widgets/progress_dialog.h"
+#include "widgets/rich_text_inplace_editor.h"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -32,13 +33,11 @@ void limit_section(grid::CGridViewCtrl& view, std::uint32_t id, int min_width, i
     }
 }
 
-// The RTF builder writes in the face and size of the language's font; the character set is the
-// default one, since the text itself is written as UTF-8.
+// The RTF builder writes in the face and size of the language's font.
 void set_builder_font(CRtfBuilder& builder, std::uint16_t language) {
     grid::CFontCache* fonts = grid::font_cache();
     if (fonts == nullptr) return;
-    const wxFont& font = fonts->get_font(language);
-    builder.set_font(font.GetFaceName().utf8_string(), 1, static_cast<unsigned>(font.GetPointSize() * 2));
+    widgets::set_rtf_font(builder, fonts->get_font(language));
 }
 
 }  // namespace

@@ -13,18 +13,20 @@ TEST(CellRendererSizes, PointsAndTwipsFromFontHeightAndResolution) {
         int dpi;
         int hundredths;
         int twips;
+        int half_points;
     };
     const Case cases[] = {
-        {-12, 96, 900, 180},   // 9 points
-        {-15, 120, 900, 180},  // the same 9 points on a denser screen
-        {-16, 96, 1200, 240},
-        {-16, 144, 800, 160},
-        {13, 96, 975, 200},    // 9.75 points round to 10 whole points
+        {-12, 96, 900, 180, 18},   // 9 points
+        {-15, 120, 900, 180, 18},  // the same 9 points on a denser screen
+        {-16, 96, 1200, 240, 24},
+        {-16, 144, 800, 160, 16},
+        {13, 96, 975, 200, 20},    // 9.75 points: 19.5 half points round away from zero
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pixel_height);
         EXPECT_EQ(point_hundredths(c.pixel_height, c.dpi), c.hundredths);
         EXPECT_EQ(rich_text_twips(c.pixel_height, c.dpi), c.twips);
+        EXPECT_EQ(rtf_half_points(c.pixel_height, c.dpi), c.half_points);
     }
 }
 
