@@ -18,6 +18,7 @@
 #include "searchview/search_and_replace_dlg.h"
 #include "textcore/utf8.h"
 #include "widgets/progress_dialog.h"
+#include "wordtoolsview/word_freq_dialog.h"
 
 namespace qelt {
 
@@ -114,6 +115,14 @@ void CAlignProjectView::on_command(int command) {
             export_align_file_as_tm(project().root);
         return;
     case ALIGN_CMD_FIND_REPLACE: find_and_replace(); return;
+    case ALIGN_CMD_WORD_FREQUENCY:
+        if (!end_edit())
+            return;
+        if (selection_of(node) == ALIGN_TREE_SELECTION::project_files)
+            show_word_frequency(owner(), project(), project().root);
+        else
+            show_word_frequency(owner(), project(), *node->file);
+        return;
     default: return;
     }
 }

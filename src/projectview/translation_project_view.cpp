@@ -22,6 +22,7 @@
 #include "projectview/tree_menus.h"
 #include "searchview/search_and_replace_dlg.h"
 #include "textcore/utf8.h"
+#include "wordtoolsview/word_freq_dialog.h"
 
 #include <wx/choicdlg.h>
 #include <wx/clipbrd.h>
@@ -255,8 +256,31 @@ void CTranslationProjectView::on_command(int command) {
     case CMD_FIND_REPLACE:
         find_and_replace();
         return;
+    case CMD_WORD_FREQUENCY:
+        show_word_frequency_of_selection();
+        return;
     default: CProjectWindow::on_command(command);
     }
+}
+
+void CTranslationProjectView::show_word_frequency_of_selection() {
+    CTreeViewData* node = selected_item();
+    const TREE_SELECTION selection = selection_of(node);
+    if (!end_edit()) return;
+    // The window's words go into the project dictionary, which the lookups read: they stand still
+    // meanwhile and look the current unit up again afterwards.
+    stop_background_work();
+    bool changed = false;
+    switch (selection) {
+    case TREE_SELECTION::project_memory:
+        changed = show_word_frequency_for_tm(owner(), project(), project().memory);
+        break;
+    case TREE_SELECTION::project_files: changed = show_word_frequency(owner(), project(), project().root); break;
+    case TREE_SELECTION::folder:
+    case TREE_SELECTION::data_file: changed = show_word_frequency(owner(), project(), *node->file); break;
+    default: break;
+    }
+    apply_changes(changed ? 1u : 0u);
 }
 
 void CTranslationProjectView::fill_document(int command, CDataFile& file) {

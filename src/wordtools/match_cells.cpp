@@ -45,4 +45,12 @@ const std::string& build_phrase_match_cell(CRtfBuilder& builder, std::string_vie
     return out;
 }
 
+const std::string& build_plain_cell(CRtfBuilder& builder, std::u16string_view text, std::string& out) {
+    builder.reset_body();
+    append_rtf_color(builder, 0);
+    append_rtf_text(builder, text);
+    build_rtf_cell_text(builder, out);
+    return out;
+}
+
 }  // namespace qelt

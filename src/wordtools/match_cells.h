@@ -20,4 +20,7 @@ const std::string& build_word_match_cell(CRtfBuilder& builder, std::u16string_vi
 const std::string& build_phrase_match_cell(CRtfBuilder& builder, std::string_view text, std::uint64_t start,
                                            std::uint64_t length, std::string& out);
 
+// A sentence shown whole in the builder's font.
+const std::string& build_plain_cell(CRtfBuilder& builder, std::u16string_view text, std::string& out);
+
 }  // namespace qelt

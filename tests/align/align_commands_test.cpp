@@ -99,7 +99,7 @@ TEST(AlignProjectCommands, AvailabilityByTheSelectedItem) {
         return state;
     };
     ALIGN_COMMAND_STATE pending = with(S::folder, true);
-    pending.word_tools_ready = false;
+    pending.phrase_extraction_ready = false;
     const Case cases[] = {
         {"nothing selected: the project window decides", with(S::none), ALIGN_CMD_IMPORT_FILE, std::nullopt},
         {"another command: the project window decides", with(S::folder), 32796, std::nullopt},
@@ -116,7 +116,8 @@ TEST(AlignProjectCommands, AvailabilityByTheSelectedItem) {
         {"find and replace anywhere", with(S::project_dictionary), ALIGN_CMD_FIND_REPLACE, true},
         {"word frequency of a file", with(S::align_file), ALIGN_CMD_WORD_FREQUENCY, true},
         {"no phrase extraction of the dictionary", with(S::project_dictionary), ALIGN_CMD_PHRASE_EXTRACTION, false},
-        {"word tools before their windows exist", pending, ALIGN_CMD_WORD_FREQUENCY, false},
+        {"phrase extraction before its window exists", pending, ALIGN_CMD_PHRASE_EXTRACTION, false},
+        {"word frequency of a folder", pending, ALIGN_CMD_WORD_FREQUENCY, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

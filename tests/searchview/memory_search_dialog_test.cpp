@@ -6,6 +6,7 @@
 #include "project/tm_database.h"
 #include "search/memory_records.h"
 #include "testing/dialog_script.h"
+#include "testing/progress_window.h"
 #include "testing/ui.h"
 #include "testing/window_steps.h"
 #include "textcore/utf8.h"
@@ -193,18 +194,12 @@ TEST_F(MemorySearchDialogTest, AHeldSearchShowsProgressAndCancelKeepsTheHitsFoun
     when.then(
         [&] {
             clock.advance(widgets::progress_show_delay_ms);
-            for (wxWindow* window : wxTopLevelWindows)
-                if (dynamic_cast<widgets::CProgressDialog*>(window) != nullptr && window->IsShown()) return true;
-            return false;
+            return testing::shown_progress_dialog() != nullptr;
         },
         [&] {
             progress_shown = true;
-            for (wxWindow* window : wxTopLevelWindows) {
-                auto* progress = dynamic_cast<widgets::CProgressDialog*>(window);
-                if (progress == nullptr || !progress->IsShown()) continue;
-                script.answer(wxID_YES);
-                click(*progress->FindWindow(wxID_CANCEL));
-            }
+            script.answer(wxID_YES);
+            testing::cancel_shown_progress();
             memories.unlock();
         });
     dialog.ShowModal();

@@ -63,5 +63,14 @@ TEST(MatchCells, PhraseMatchIsBoldAndASpanAtTheEndIsNotClosed) {
     }
 }
 
+TEST(MatchCells, PlainCellShowsTheWholeTextEscaped) {
+    CRtfBuilder builder;
+    std::string cell;
+    build_plain_cell(builder, u"猫 {x}\n", cell);
+    EXPECT_EQ(builder.body, "\\cf0 \\u29483G \\{x\\}\\par ");
+    std::string whole;
+    EXPECT_EQ(cell, build_rtf_cell_text(builder, whole));
+}
+
 }  // namespace
 }  // namespace qelt

@@ -1,0 +1,461 @@
+#include "wordtoolsview/word_freq_dialog.h"
+
+#include "base/tick_source.h"
+#include "dictionary/project_dictionary.h"
+#include "project/project_file.h"
+#include "project/tm_database.h"
+#include "testing/dialog_script.h"
+#include "testing/gate.h"
+#include "testing/glyph_check.h"
+#include "testing/progress_window.h"
+#include "testing/temp_dir.h"
+#include "testing/ui.h"
+#include "testing/window_steps.h"
+#include "grid/wx_text.h"
+#include "textcore/utf8.h"
+#include "widgets/progress_dialog.h"
+#include "wordtools/word_list.h"
+#include "wordtoolsview/hot_word_dialog.h"
+#include "wordtoolsview/word_list_view.h"
+#include "wordtoolsview/word_match_view.h"
+
+#include <gtest/gtest.h>
+#include <wx/checkbox.h>
+#include <wx/clipbrd.h>
+#include <wx/dataview.h>
+#include <wx/textctrl.h>
+
+#include <algorithm>
+#include <cctype>
+#include <string>
+#include <vector>
+
+namespace qelt {
+namespace {
+
+using TEXTS = std::vector<std::string>;
+using PAIRS = std::vector<std::pair<std::string, std::string>>;
+
+void click(wxWindow& button) {
+    wxCommandEvent event(wxEVT_BUTTON, button.GetId());
+    event.SetEventObject(&button);
+    button.GetEventHandler()->ProcessEvent(event);
+}
+
+// A key as the dialog first sees it, before the focused window.
+void send_dialog_key(wxDialog& dialog, wxWindow& focus, int key) {
+    wxKeyEvent event(wxEVT_CHAR_HOOK);
+    event.m_keyCode = key;
+    event.SetEventObject(&focus);
+    dialog.GetEventHandler()->ProcessEvent(event);
+}
+
+wxTextCtrl& edit(wxDialog& dialog, int id) { return dynamic_cast<wxTextCtrl&>(*dialog.FindWindow(id)); }
+
+TEXTS words(const CWordListView& list) {
+    TEXTS out;
+    for (const std::size_t row : list.rows()) out.push_back(list.records()[row].word);
+    return out;
+}
+
+// The catalogue's lines as pairs: every 29th Chinese line was left out of the catalogue's pairs.
+PAIRS catalogue_pairs() {
+    const auto lines = [](const char* name) {
+        TEXTS result;
+        const std::string text = testing::read_file_bytes(testing::test_data_dir() / "catalogue" / name);
+        std::size_t start = 0;
+        for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+            result.push_back(text.substr(start, end - start));
+        return result;
+    };
+    const TEXTS english = lines("en.txt");
+    const TEXTS chinese = lines("zh.txt");
+    PAIRS pairs;
+    for (std::size_t i = 0, k = 0; i < english.size() && k < chinese.size(); ++i) {
+        if ((i + 1) % 29 != 0) pairs.emplace_back(english[i], chinese[k++]);
+    }
+    return pairs;
+}
+
+// An English-to-Chinese project whose memory holds the pairs; the window runs over the memory and
+// `inside` acts in its loop, which it must end.
+class WordFreqDialogTest : public ::testing::Test {
+protected:
+    ~WordFreqDialogTest() override { set_tick_source(nullptr); }
+
+    void fill_memory(const PAIRS& pairs) {
+        std::vector<CDynamicTMDatabase::TEXT_PAIR> views(pairs.begin(), pairs.end());
+        project->memory.add_pairs(std::move(views));
+    }
+
+    bool run(std::function<void(CWordFreqDialog&)> inside) {
+        script.then([inside = std::move(inside)](wxDialog& shown) {
+            shown.CallAfter([inside, &shown] { inside(dynamic_cast<CWordFreqDialog&>(shown)); });
+            return wxID_NONE;
+        });
+        return show_word_frequency_for_tm(nullptr, *project, project->memory);
+    }
+
+    // "提取词语" with the parameters typed into its dialog.
+    void extract(CWordFreqDialog& dialog, const char* frequency = "3", const char* length = "2") {
+        script.press(wxID_OK, [=](wxDialog& parameters) {
+            edit(parameters, ID_COUNT_MIN_FREQUENCY).ChangeValue(frequency);
+            edit(parameters, ID_COUNT_MIN_LENGTH).ChangeValue(length);
+        });
+        click(*dialog.FindWindow(ID_WORD_FREQ_EXTRACT));
+    }
+
+    // "加入词语" with a typed word.
+    void add_word(CWordFreqDialog& dialog, const char* word, bool ignore_case = false, bool inflected = true) {
+        script.press(wxID_OK, [=](wxDialog& shown) {
+            edit(shown, ID_ADD_WORD_TEXT).ChangeValue(wxString::FromUTF8(word));
+            dynamic_cast<wxCheckBox&>(*shown.FindWindow(ID_ADD_WORD_IGNORE_CASE)).SetValue(ignore_case);
+            dynamic_cast<wxCheckBox&>(*shown.FindWindow(ID_ADD_WORD_INFLECTED)).SetValue(inflected);
+        });
+        click(*dialog.FindWindow(ID_WORD_FREQ_ADD_WORD));
+    }
+
+    // Makes the row current the way a click does and waits until its sentences are shown.
+    void select_row(CWordListView& list, int row) {
+        list.model().set_current_row(row, false, true, true);
+        const std::string word = list.records()[list.rows()[row]].word;
+        ASSERT_TRUE(testing::pump_until([&] { return list.shown_request().word == word; }));
+        testing::pump_events();
+    }
+
+    // Types a translation into the current row's translation cell and confirms it with Enter.
+    void type_translation(CWordListView& list, std::u16string_view text) {
+        grid::GRID_RECT rect;
+        const int row = list.model().current_row();
+        ASSERT_TRUE(list.model().get_cell_rect(rect, static_cast<std::size_t>(row), 2));
+        testing::send_mouse(list.body(), wxEVT_LEFT_DOWN, rect.left + 5, rect.top + 3);
+        testing::send_mouse(list.body(), wxEVT_LEFT_UP, rect.left + 5, rect.top + 3);
+        testing::pump_events();
+        testing::send_key(list.body(), WXK_F2);
+        auto* editor = dynamic_cast<wxTextCtrl*>(list.editor_model().open_editor());
+        ASSERT_NE(editor, nullptr);
+        // GTK's entry takes no synthetic key presses: the text goes in as typing would leave it.
+        editor->SelectAll();
+        editor->WriteText(grid::to_wx(text));
+        testing::send_key(*editor, WXK_RETURN);
+    }
+
+    std::unique_ptr<CProjectFile> project = new_project_file(PROJECT_TRANSLATION, 2, 1);
+    testing::CDialogScript script;
+};
+
+TEST_F(WordFreqDialogTest, NothingToCountOpensNoWindow) {
+    CFolder empty_folder(u"empty");
+    EXPECT_FALSE(show_word_frequency(nullptr, *project, empty_folder));
+    EXPECT_FALSE(show_word_frequency_for_tm(nullptr, *project, project->memory));
+    EXPECT_EQ(script.asked, (TEXTS{"词频统计|没有可用的数据。", "词频统计|没有可用的数据。"}));
+}
+
+// The catalogue in the memory: a count, a word's sentences with the word in bold, a typed
+// translation and a term mark, which reach the dictionary when the window closes.
+TEST_F(WordFreqDialogTest, CountsTheCatalogueAndKeepsTranslationsAndTermsWhenClosing) {
+    fill_memory(catalogue_pairs());
+    const bool changed = run([&](CWordFreqDialog& dialog) {
+        EXPECT_EQ(dialog.GetTitle().utf8_string(), "词频统计");
+        EXPECT_FALSE(dialog.FindWindow(ID_WORD_FREQ_HOT_WORDS)->IsEnabled());
+        EXPECT_FALSE(dialog.FindWindow(ID_WORD_FREQ_CLEAR)->IsEnabled());
+        extract(dialog);
+        CWordListView& list = dialog.list();
+        ASSERT_GT(list.records().size(), 10u);
+        EXPECT_TRUE(dialog.FindWindow(ID_WORD_FREQ_HOT_WORDS)->IsEnabled());
+        EXPECT_TRUE(dialog.FindWindow(ID_WORD_FREQ_CLEAR)->IsEnabled());
+        EXPECT_EQ(list.model().current_row(), 0);
+
+        ASSERT_TRUE(list.sort_by(WORD_COLUMN_FREQUENCY));
+        // The most frequent words of letters only, after the first row.
+        const auto letters = [](const std::string& word) {
+            return std::all_of(word.begin(), word.end(),
+                               [](char c) { return c == ' ' || std::isalpha(static_cast<unsigned char>(c)); });
+        };
+        std::size_t row = 1;
+        while (row + 1 < list.rows().size() && !letters(list.records()[list.rows()[row]].word)) ++row;
+        ASSERT_LT(row + 1, list.rows().size());
+        const WORD_FREQ_RECORD top = list.records()[list.rows()[row]];
+        select_row(list, static_cast<int>(row));
+        const std::vector<CSourceMatchSegmentInfo>& matches = dialog.matches().matches();
+        ASSERT_EQ(matches.size(), top.frequency) << top.word;
+        // Every sentence holds the word at its match, which the cell shows in bold.
+        const CDynamicTMDatabaseWordFreqDataSource texts(project->memory);
+        for (const CSourceMatchSegmentInfo& match : matches) {
+            const std::u16string sentence = utf8_to_wide_replacing(texts.get_source_text(match.row));
+            EXPECT_EQ(wide_to_utf8(sentence.substr(match.offset, match.length)), top.word);
+        }
+        const std::optional<grid::CELL_VALUE> cell =
+            dialog.matches().model().find_column(MATCH_COLUMN_SOURCE)->data->get_value(
+                dialog.matches().model().data_source(), 0, MATCH_COLUMN_SOURCE);
+        ASSERT_TRUE(cell.has_value());
+        EXPECT_NE(std::string(cell->bytes).find("\\b " + top.word), std::string::npos);
+
+        type_translation(list, u"  顶部 ");
+        EXPECT_EQ(list.records()[list.rows()[row]].translation, "顶部");
+        select_row(list, static_cast<int>(row) + 1);
+        type_translation(list, u"第二");
+        // Enter moved on to the next row.
+        list.model().set_current_row(static_cast<int>(row) + 1, false, true, true);
+        testing::send_key(list.body(), WXK_F5);
+        EXPECT_EQ(list.records()[list.rows()[row + 1]].flags, WORD_TERM_MARK);
+        testing::send_key(list.body(), WXK_F5, false, true);
+        EXPECT_EQ(list.records()[list.rows()[row + 1]].flags, WORD_TERM_MARK)
+            << "Ctrl+F5 leaves the mark";
+        EXPECT_TRUE(project->dictionary.entries.empty()) << "nothing reaches the dictionary before closing";
+        testing::pump_events();
+        testing::save_screenshot(dialog, "word_frequency");
+        EXPECT_EQ(testing::labels_missing_glyphs(dialog), TEXTS{});
+        send_dialog_key(dialog, list.body(), WXK_ESCAPE);
+    });
+    EXPECT_TRUE(changed);
+    EXPECT_EQ(project->dictionary.entries.size(), 2u);
+    EXPECT_TRUE(project->modified);
+}
+
+TEST_F(WordFreqDialogTest, HeaderClicksSortAndTheNumberColumnStaysInPlace) {
+    fill_memory({{"beta beta alpha", "乙"}, {"alpha gamma beta", "甲"}, {"gamma beta", "丙"}});
+    run([&](CWordFreqDialog& dialog) {
+        extract(dialog, "2", "1");
+        CWordListView& list = dialog.list();
+        struct Case {
+            std::uint32_t column;
+            bool sorts;
+            TEXTS expected;
+        };
+        const Case cases[] = {
+            {WORD_COLUMN_WORD, true, {"alpha", "beta", "gamma"}},
+            {WORD_COLUMN_FREQUENCY, true, {"beta", "alpha", "gamma"}},
+            {WORD_COLUMN_NUMBER, false, {"beta", "alpha", "gamma"}},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.column);
+            list.model().set_current_row(2, false, true, true);
+            EXPECT_EQ(list.sort_by(c.column), c.sorts);
+            EXPECT_EQ(words(list), c.expected);
+            if (c.sorts) EXPECT_EQ(list.model().current_row(), 0);
+        }
+        EXPECT_EQ(list.model().get_cell_display_text(*list.model().find_column(WORD_COLUMN_NUMBER), 0),
+                  std::optional<std::u16string>(u"1"));
+        dialog.save_translations();
+    });
+}
+
+TEST_F(WordFreqDialogTest, AddedWordIsTheLastRowEvenInASortedList) {
+    fill_memory({{"beta beta alpha", "乙"}, {"alpha gamma beta", "甲"}, {"Alpha", "甲"}});
+    run([&](CWordFreqDialog& dialog) {
+        extract(dialog, "2", "1");
+        CWordListView& list = dialog.list();
+        list.sort_by(WORD_COLUMN_WORD);
+        add_word(dialog, "  zeta  ");
+        add_word(dialog, "alpha", true, false);
+        ASSERT_EQ(list.rows().size(), 4u);
+        EXPECT_EQ(list.records()[list.rows()[2]], (WORD_FREQ_RECORD{"zeta", "", 0, WORD_INFLECTED_FORMS}));
+        EXPECT_EQ(list.records()[list.rows()[3]], (WORD_FREQ_RECORD{"alpha", "", 3, WORD_IGNORE_CASE}));
+        EXPECT_EQ(list.model().current_row(), 3);
+        dialog.save_translations();
+    });
+}
+
+TEST_F(WordFreqDialogTest, ParameterDialogsRefuseWrongFieldsAndStayOpen) {
+    struct Case {
+        const char* frequency;
+        const char* length;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"1", "2", "提取词语|不正确的词频。"},
+        {"100001", "2", "提取词语|不正确的词频。"},
+        {"", "2", "提取词语|不正确的词频。"},
+        {"3", "0", "提取词语|不正确的词语长度。"},
+        {"3", "1001", "提取词语|不正确的词语长度。"},
+    };
+    fill_memory({{"one two", "一二"}});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        const int stayed = script.stayed_open;
+        run([&](CWordFreqDialog& dialog) {
+            script.then([&](wxDialog& parameters) {
+                parameters.CallAfter([&] {
+                    edit(parameters, ID_COUNT_MIN_FREQUENCY).ChangeValue(c.frequency);
+                    edit(parameters, ID_COUNT_MIN_LENGTH).ChangeValue(c.length);
+                    click(*parameters.FindWindow(wxID_OK));
+                    EXPECT_TRUE(parameters.IsShown());
+                    parameters.EndModal(wxID_CANCEL);
+                });
+                return wxID_NONE;
+            });
+            script.answer(wxID_OK);
+            click(*dialog.FindWindow(ID_WORD_FREQ_EXTRACT));
+            EXPECT_TRUE(dialog.list().records().empty());
+            dialog.save_translations();
+        });
+        EXPECT_EQ(script.stayed_open, stayed);
+        EXPECT_EQ(script.asked.back(), c.message);
+    }
+    run([&](CWordFreqDialog& dialog) {
+        script.then([&](wxDialog& shown) {
+            shown.CallAfter([&] {
+                edit(shown, ID_ADD_WORD_TEXT).ChangeValue("  \t ");
+                click(*shown.FindWindow(wxID_OK));
+                EXPECT_TRUE(shown.IsShown());
+                shown.EndModal(wxID_CANCEL);
+            });
+            return wxID_NONE;
+        });
+        script.answer(wxID_OK);
+        click(*dialog.FindWindow(ID_WORD_FREQ_ADD_WORD));
+        EXPECT_TRUE(dialog.list().records().empty());
+        dialog.save_translations();
+    });
+    EXPECT_EQ(script.asked.back(), "加入词语|词语未输入。");
+}
+
+TEST_F(WordFreqDialogTest, ClearAsksAndOnlyYesEmptiesBothGrids) {
+    fill_memory({{"beta beta alpha", "乙"}, {"alpha beta", "甲"}});
+    run([&](CWordFreqDialog& dialog) {
+        extract(dialog, "2", "1");
+        CWordListView& list = dialog.list();
+        select_row(list, 0);
+        ASSERT_FALSE(dialog.matches().matches().empty());
+        for (const int answer : {wxID_NO, wxID_CANCEL}) {
+            script.answer(answer);
+            click(*dialog.FindWindow(ID_WORD_FREQ_CLEAR));
+            EXPECT_EQ(list.records().size(), 2u);
+        }
+        script.answer(wxID_YES);
+        click(*dialog.FindWindow(ID_WORD_FREQ_CLEAR));
+        EXPECT_TRUE(list.records().empty());
+        EXPECT_TRUE(dialog.matches().matches().empty());
+        EXPECT_FALSE(dialog.FindWindow(ID_WORD_FREQ_CLEAR)->IsEnabled());
+        EXPECT_FALSE(dialog.FindWindow(ID_WORD_FREQ_HOT_WORDS)->IsEnabled());
+        dialog.save_translations();
+    });
+    EXPECT_EQ(std::count(script.asked.begin(), script.asked.end(), "词频统计|清除所有记录?"), 3);
+}
+
+TEST_F(WordFreqDialogTest, ExportAndImportThroughTheListMenu) {
+    testing::TempDir dir;
+    fill_memory({{"Report the report", "报告"}, {"a report, reports", "报告"}, {"paper", "纸"}});
+    run([&](CWordFreqDialog& dialog) {
+        CWordListView& list = dialog.list();
+        TEXTS shown_menu;
+        int answer = 0;
+        list.choose_from_menu = [&](wxWindow&, wxMenu& menu, wxPoint) {
+            shown_menu.clear();
+            for (const wxMenuItem* item : menu.GetMenuItems())
+                if (!item->IsSeparator())
+                    shown_menu.push_back(item->GetItemLabelText().utf8_string() + (item->IsEnabled() ? "" : " -"));
+            return answer;
+        };
+        testing::send_key(list.body(), WXK_F10, true);
+        EXPECT_EQ(shown_menu, (TEXTS{"导入词表", "导出词表 -"}));
+
+        testing::write_file_bytes(dir / "in.csv", "report,\" 报告 \",99\n,空,1\npaper\n");
+        answer = ID_IMPORT_WORD_LIST;
+        script.answer(wxID_OK, dir / "in.csv");
+        testing::send_key(list.body(), WXK_WINDOWS_MENU);
+        ASSERT_EQ(list.records().size(), 2u);
+        EXPECT_EQ(list.records()[0], (WORD_FREQ_RECORD{"report", "报告", 4, WORD_IGNORE_CASE | WORD_INFLECTED_FORMS}));
+        EXPECT_EQ(list.records()[1], (WORD_FREQ_RECORD{"paper", "", 1, WORD_IGNORE_CASE | WORD_INFLECTED_FORMS}));
+        EXPECT_TRUE(dialog.FindWindow(ID_WORD_FREQ_CLEAR)->IsEnabled());
+
+        list.sort_by(WORD_COLUMN_WORD);
+        answer = ID_EXPORT_WORD_LIST;
+        script.answer(wxID_OK, dir / "out.csv");
+        list.on_context_menu(wxDefaultPosition);
+        EXPECT_EQ(testing::read_file_bytes(dir / "out.csv"), "\xEF\xBB\xBFpaper,,1\nreport,报告,4\n");
+
+        testing::write_file_bytes(dir / "blank.csv", ",x\n \n");
+        answer = ID_IMPORT_WORD_LIST;
+        script.answer(wxID_OK, dir / "blank.csv");
+        list.on_context_menu(wxDefaultPosition);
+        EXPECT_EQ(list.records().size(), 2u) << "a file without words changes nothing";
+        dialog.save_translations();
+    });
+    EXPECT_EQ(script.asked.back(), "导入词表|没有可导入的内容。");
+}
+
+// The count waits at a gate: the progress window shows after 300 ms of the test's clock while the
+// window goes on painting, and cancelling keeps the list of the count before.
+TEST_F(WordFreqDialogTest, AHeldCountShowsProgressAndCancelKeepsTheOldList) {
+    CManualTickSource clock{1000};
+    set_tick_source(&clock);
+    fill_memory({{"beta beta alpha", "乙"}, {"alpha beta", "甲"}});
+    testing::CWhen when;
+    testing::CGate gate;
+    bool progress_shown = false;
+    run([&](CWordFreqDialog& dialog) {
+        extract(dialog, "2", "1");
+        const TEXTS before = words(dialog.list());
+        ASSERT_EQ(before.size(), 2u);
+        dialog.task_started = [&](CTaskProgress&) { gate.wait(); };
+        when.then(
+            [&] {
+                clock.advance(widgets::progress_show_delay_ms);
+                return testing::shown_progress_dialog() != nullptr;
+            },
+            [&] {
+                progress_shown = true;
+                // The window goes on painting while the count waits.
+                dialog.list().Refresh();
+                dialog.list().Update();
+                script.answer(wxID_YES);
+                testing::cancel_shown_progress();
+                gate.open();
+            });
+        extract(dialog, "2", "1");
+        EXPECT_TRUE(progress_shown);
+        EXPECT_EQ(words(dialog.list()), before);
+        dialog.save_translations();
+    });
+}
+
+TEST_F(WordFreqDialogTest, HotWordsOfTheTranslationsGiveTheWordItsTranslation) {
+    PAIRS pairs;
+    for (const char* other : {"甲", "乙", "丙", "丁"}) pairs.emplace_back(std::string("the report ") + other, std::string("报告 ") + other);
+    pairs.emplace_back("report only", "");
+    fill_memory(pairs);
+    run([&](CWordFreqDialog& dialog) {
+        add_word(dialog, "report");
+        CWordListView& list = dialog.list();
+        ASSERT_TRUE(testing::pump_until([&] { return list.shown_request().word == "report"; }));
+        testing::pump_events();
+        script.then([&](wxDialog& shown) {
+            shown.CallAfter([&] {
+                auto& hot = dynamic_cast<CHotWordListDialog&>(shown);
+                ASSERT_GE(hot.list().GetItemCount(), 1);
+                EXPECT_EQ(hot.list().GetTextValue(0, 1).utf8_string(), "报告");
+                EXPECT_EQ(hot.list().GetTextValue(0, 0).utf8_string(), "4");
+                hot.list().SelectRow(0);
+                click(*hot.FindWindow(ID_HOT_WORD_COPY));
+                EXPECT_TRUE(hot.IsShown()) << "copying leaves the dialog open";
+                testing::pump_events();
+                testing::save_screenshot(hot, "hot_words");
+                EXPECT_EQ(testing::labels_missing_glyphs(hot), TEXTS{});
+                hot.choose_row(0);
+            });
+            return wxID_NONE;
+        });
+        click(*dialog.FindWindow(ID_WORD_FREQ_HOT_WORDS));
+        EXPECT_EQ(list.records()[0].translation, "报告");
+        wxTextDataObject copied;
+        {
+            wxClipboardLocker locker;
+            ASSERT_FALSE(!locker);
+            ASSERT_TRUE(wxTheClipboard->GetData(copied));
+        }
+        EXPECT_EQ(copied.GetText().utf8_string(), "报告");
+
+        add_word(dialog, "absent");
+        ASSERT_TRUE(testing::pump_until([&] { return list.shown_request().word == "absent"; }));
+        testing::pump_events();
+        script.answer(wxID_OK);
+        click(*dialog.FindWindow(ID_WORD_FREQ_HOT_WORDS));
+        dialog.save_translations();
+    });
+    EXPECT_EQ(script.asked.back(), "热点词汇|没有足够的译文进行热点词汇统计。");
+}
+
+}  // namespace
+}  // namespace qelt
