@@ -26,15 +26,6 @@ namespace {
 
 constexpr std::string_view PROJECT_FILES = "项目文件";
 
-grid::FILE_DIALOG_REQUEST save_request(std::vector<grid::FILE_FILTER> filters, std::u16string extension,
-                                       std::string_view caption) {
-    grid::FILE_DIALOG_REQUEST request;
-    request.filters = std::move(filters);
-    request.default_extension = std::move(extension);
-    request.title = grid::from_wx(grid::utf8_to_wx(caption));
-    return request;
-}
-
 }  // namespace
 
 CAlignProjectView::CAlignProjectView(CProjectFile& project) : CProjectWindow(project) {
@@ -45,12 +36,7 @@ CAlignProjectView::~CAlignProjectView() {
 }
 
 wxWindow* CAlignProjectView::create_tabs(wxWindow* parent) {
-    std::list<CTreeViewData>& top = top_items();
-    top.clear();
-    CTreeViewData& files = top.emplace_back();
-    files.name = u"项目文件";
-    files.children = folder_nodes(project().root);
-    top.emplace_back().name = u"项目词典";
+    list_files_and_dictionary();
     work_view_ = new CAlignWorkView(parent, project());
     tree()->on_context_menu = [this](wxPoint point, CTreeViewData& node) { on_tree_context_menu(point, node); };
     return work_view_;
@@ -248,7 +234,7 @@ void CAlignProjectView::import_into_folder(CFolder& folder, CTreeViewData* paren
 void CAlignProjectView::export_align_file(const CAlignFile& file) {
     if (!end_edit())
         return;
-    grid::FILE_DIALOG_REQUEST request = save_request(
+    grid::FILE_DIALOG_REQUEST request = grid::file_request(
         {{u"文本文件(*.txt)", u"*.txt"}, {u"CSV文件(*.csv)", u"*.csv"}}, u"txt", EXPORT_ALIGN_FILE_CAPTION);
     std::filesystem::path path(file.name);
     int filter = 0;
@@ -279,7 +265,7 @@ void CAlignProjectView::export_align_file_as_tm(const CFolder& folder) {
         show_error(owner(), NOTHING_TO_EXPORT, EXPORT_TM_CAPTION);
         return;
     }
-    grid::FILE_DIALOG_REQUEST request = save_request({{u"记忆库文件(*.qpm)", u"*.qpm"}}, u"qpm", EXPORT_TM_CAPTION);
+    grid::FILE_DIALOG_REQUEST request = grid::file_request({{u"记忆库文件(*.qpm)", u"*.qpm"}}, u"qpm", EXPORT_TM_CAPTION);
     std::filesystem::path path;
     int filter = 0;
     if (!grid::show_save_file_dialog(request, path, &filter) || filter != 1)

@@ -33,15 +33,6 @@ std::optional<std::string> clipboard_text() {
     return text;
 }
 
-grid::FILE_DIALOG_REQUEST open_request(std::vector<grid::FILE_FILTER> filters, std::u16string extension,
-                                       std::string_view title) {
-    grid::FILE_DIALOG_REQUEST request;
-    request.filters = std::move(filters);
-    request.default_extension = std::move(extension);
-    request.title = grid::from_wx(grid::utf8_to_wx(title));
-    return request;
-}
-
 }  // namespace
 
 CImportBilanguageFileDlg::CImportBilanguageFileDlg(wxWindow* parent, const CProjectFile& project,
@@ -114,7 +105,7 @@ CImportBilanguageFileDlg::CImportBilanguageFileDlg(wxWindow* parent, const CProj
 void CImportBilanguageFileDlg::browse(bool source) {
     std::filesystem::path& path = source ? source_path_ : target_path_;
     const grid::FILE_DIALOG_REQUEST request =
-        open_request({{u"文本文件(*.txt)", u"*.TXT"}}, u"TXT", source ? "导入原文" : "导入译文");
+        grid::file_request({{u"文本文件(*.txt)", u"*.TXT"}}, u"TXT", source ? "导入原文" : "导入译文");
     std::filesystem::path chosen = path;
     if (!grid::show_open_file_dialog(request, chosen))
         return;
@@ -177,7 +168,7 @@ void CImportBilanguageFileDlg::split_and_review(std::string_view text) {
 }
 
 void CImportBilanguageFileDlg::import_bilingual() {
-    const grid::FILE_DIALOG_REQUEST request = open_request(
+    const grid::FILE_DIALOG_REQUEST request = grid::file_request(
         {{u"所有文件(*.tmx;*.qpm;*.qtm;*.txt;*.csv)", u"*.TMX;*.QPM;*.QTM;*.TXT;*.CSV"},
          {u"TMX文件(*.tmx)", u"*.TMX"},
          {u"记忆库文件(*.qpm;*.qtm)", u"*.QPM;*.QTM"},

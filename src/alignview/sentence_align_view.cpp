@@ -2,7 +2,6 @@
 
 #include <wx/dc.h>
 #include <wx/menu.h>
-#include <wx/settings.h>
 #include <wx/utils.h>
 
 #include <algorithm>
@@ -12,12 +11,10 @@
 #include "alignview/align_editor.h"
 #include "alignview/align_option_dialogs.h"
 #include "alignview/window_parts.h"
-#include "grid/font_cache.h"
 #include "grid/grid_resources.h"
 #include "grid/section_limits.h"
 #include "project/project_file.h"
 #include "projectview/project_window.h"
-#include "text/language_support.h"
 #include "textcore/utf8.h"
 #include "widgets/progress_dialog.h"
 
@@ -34,16 +31,6 @@ constexpr std::uint32_t TEXT_COLUMN_FLAGS = grid::COLUMN_STYLED_TEXT | grid::COL
 constexpr int LINKED_ICON = 0;
 constexpr int CONFIRMED_ICON = 1;
 constexpr int ERROR_ICON = 2;
-
-const wxFont& language_font(std::uint16_t language) {
-    static const wxFont fallback = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
-    grid::CFontCache* cache = grid::font_cache();
-    return cache ? cache->get_font(language) : fallback;
-}
-
-int wrap_for(const CLanguageSupport* support) {
-    return !support || support->uses_spaces_between_words() ? grid::WRAP_WORD : grid::WRAP_CHAR;
-}
 
 // Confirmed wins over error, error over linked.
 int mark_icon(std::uint32_t flags) {
@@ -88,17 +75,15 @@ private:
 };
 
 CSentenceAlignView::CSentenceAlignView(wxWindow* parent, CProjectFile& project)
-    : grid::CScintillaTextGrid(parent), project_(project), data_(std::make_unique<CDataInterface>(*this)) {
+    : grid::CScintillaTextGrid(parent), project_(project),
+      data_(std::make_unique<CDataInterface>(*this)),
+      text_style_(project, {ALIGN_COLUMN_SOURCE, ALIGN_COLUMN_TARGET, ALIGN_COLUMN_NOTE}) {
     Hide();
     set_page_window(this);
     caption = u"双语对齐";
     model().set_data_source(&rows_);
     model().set_selection(&selection_);
-    grid::CFontCache* cache = grid::font_cache();
-    grid_font_ = cache ? cache->default_font() : wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
-    source_font_ = language_font(project.source_language);
-    target_font_ = language_font(project.target_language);
-    set_font(grid_font_);
+    set_font(text_style_.grid_font());
     create_columns();
     create_editor();
     draw_cell = [this](wxDC& dc, int row, int, std::uint32_t id, const wxRect& rect) {
@@ -136,22 +121,7 @@ void CSentenceAlignView::create_columns() {
 }
 
 void CSentenceAlignView::create_editor() {
-    source_renderer_.set_font(source_font_);
-    target_renderer_.set_font(target_font_);
-    note_renderer_.set_font(grid_font_);
-    get_renderer = [this](std::uint32_t id) -> grid::CScintillaRenderer* {
-        if (id == ALIGN_COLUMN_SOURCE)
-            return &source_renderer_;
-        return id == ALIGN_COLUMN_TARGET ? &target_renderer_ : &note_renderer_;
-    };
-    wrap_mode = [this](std::uint32_t id) {
-        if (id == ALIGN_COLUMN_SOURCE)
-            return wrap_for(project_.source_language_support);
-        return id == ALIGN_COLUMN_TARGET ? wrap_for(project_.target_language_support) : int{grid::WRAP_WORD};
-    };
-    const int height = std::max({source_renderer_.get_line_height(), target_renderer_.get_line_height(),
-                                 note_renderer_.get_line_height()});
-    model().set_metrics_height(height);
+    text_style_.attach(*this);
 
     editor_ = new CAlignEditor(*this, &body(), model().metrics());
     grid::CScintillaTextGrid::bind_editor(*editor_);
@@ -164,12 +134,9 @@ void CSentenceAlignView::create_editor() {
     };
     // The editor takes the font and the wrapping of the column it opens on; the grid loads the text.
     text.load_own_cell = [this](grid::CGridInplaceEditor&, const CGridColumn& binding, int) {
-        const wxFont& font = binding.id == ALIGN_COLUMN_SOURCE   ? source_font_
-                             : binding.id == ALIGN_COLUMN_TARGET ? target_font_
-                                                                 : grid_font_;
-        editor_->set_font(font);
+        editor_->set_font(text_style_.font_of(binding.id));
         editor_->StyleClearAll();
-        editor_->SetWrapMode(wrap_mode(binding.id));
+        editor_->SetWrapMode(text_style_.wrap_of(binding.id));
         return false;
     };
 }

@@ -14,7 +14,7 @@
 #include "align/align_grid_rows.h"
 #include "align/alignment_run.h"
 #include "base/task_runner.h"
-#include "grid/cell_renderers.h"
+#include "editor/bilingual_text_style.h"
 #include "grid/popup_menu.h"
 #include "grid/scintilla_text_grid.h"
 #include "grid/sub_panel.h"
@@ -105,12 +105,7 @@ private:
     grid::CVectorSelectionManager selection_;
     std::unique_ptr<CDataInterface> data_;
     CAlignEditor* editor_ = nullptr;
-    grid::CScintillaRenderer source_renderer_;
-    grid::CScintillaRenderer target_renderer_;
-    grid::CScintillaRenderer note_renderer_;
-    wxFont grid_font_;
-    wxFont source_font_;
-    wxFont target_font_;
+    CBilingualTextStyle text_style_;
 };
 
 }  // namespace qelt

@@ -2,12 +2,10 @@
 
 #include "editor/sentence_editors.h"
 #include "editor/tag_keys.h"
-#include "grid/font_cache.h"
 #include "grid/grid_resources.h"
 #include "grid/section_limits.h"
 #include "project/data_file.h"
 #include "project/project_file.h"
-#include "text/language_support.h"
 #include "textcore/utf8.h"
 
 #include <wx/dc.h>
@@ -60,16 +58,6 @@ std::string_view trim_blanks(std::string_view text) {
     while (!text.empty() && is_trim_blank(text.back()))
         text.remove_suffix(1);
     return text;
-}
-
-const wxFont& language_font(std::uint16_t language) {
-    grid::CFontCache* cache = grid::font_cache();
-    static const wxFont fallback = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
-    return cache ? cache->get_font(language) : fallback;
-}
-
-int wrap_for(const CLanguageSupport* support) {
-    return !support || support->uses_spaces_between_words() ? grid::WRAP_WORD : grid::WRAP_CHAR;
 }
 
 bool is_untranslated(const CTranslationRecord& record) {
@@ -181,7 +169,9 @@ private:
 };
 
 CSentenceEditorView::CSentenceEditorView(wxWindow* parent, CProjectFile& project)
-    : grid::CScintillaTextGrid(parent), project_(project), data_(std::make_unique<CDataInterface>(*this)) {
+    : grid::CScintillaTextGrid(parent), project_(project),
+      data_(std::make_unique<CDataInterface>(*this)),
+      text_style_(project, {SENTENCE_COLUMN_SOURCE, SENTENCE_COLUMN_TARGET, SENTENCE_COLUMN_NOTE}) {
     Hide();
     set_page_window(this);
     caption = u"翻译项目";
@@ -189,11 +179,7 @@ CSentenceEditorView::CSentenceEditorView(wxWindow* parent, CProjectFile& project
     band_columns = 2;
     text_model().row_mode = true;
     model().set_data_source(&rows_);
-    grid::CFontCache* cache = grid::font_cache();
-    grid_font_ = cache ? cache->default_font() : wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
-    source_font_ = language_font(project.source_language);
-    target_font_ = language_font(project.target_language);
-    set_font(grid_font_);
+    set_font(text_style_.grid_font());
     create_columns();
     create_editors();
     apply_editor_styles();
@@ -248,9 +234,9 @@ void CSentenceEditorView::create_editors() {
     source_editor_ = new CSourceEditor(*this, body);
     target_editor_ = new CTargetEditor(*this, body);
     note_editor_ = new CSentenceEditor(*this, body);
-    source_editor_->set_font(source_font_);
-    target_editor_->set_font(target_font_);
-    note_editor_->set_font(grid_font_);
+    source_editor_->set_font(text_style_.source_font());
+    target_editor_->set_font(text_style_.target_font());
+    note_editor_->set_font(text_style_.grid_font());
     bind_editor(*source_editor_, SOURCE_POSITION);
     bind_editor(*target_editor_, TARGET_POSITION);
     bind_editor(*note_editor_, NOTE_POSITION);
@@ -278,23 +264,7 @@ void CSentenceEditorView::create_editors() {
     };
     target_editor_->AutoCompSetIgnoreCase(true);
 
-    source_renderer_.set_font(source_font_);
-    target_renderer_.set_font(target_font_);
-    note_renderer_.set_font(grid_font_);
-    get_renderer = [this](std::uint32_t id) -> grid::CScintillaRenderer* {
-        if (id == SENTENCE_COLUMN_SOURCE)
-            return &source_renderer_;
-        return id == SENTENCE_COLUMN_TARGET ? &target_renderer_ : &note_renderer_;
-    };
-    wrap_mode = [this](std::uint32_t id) {
-        if (id == SENTENCE_COLUMN_SOURCE)
-            return wrap_for(project_.source_language_support);
-        return id == SENTENCE_COLUMN_TARGET ? wrap_for(project_.target_language_support) : int{grid::WRAP_WORD};
-    };
-    // Cell margins and the smallest row follow the tallest of the three fonts.
-    const int height = std::max({source_renderer_.get_line_height(), target_renderer_.get_line_height(),
-                                 note_renderer_.get_line_height()});
-    model().set_metrics_height(height);
+    text_style_.attach(*this);
     for (CSentenceEditor* editor : all_editors())
         editor->set_metrics(model().metrics());
 
@@ -350,8 +320,8 @@ void CSentenceEditorView::apply_editor_styles() {
     target_editor_->IndicatorSetForeground(REVISION_DELETED_INDICATOR, DELETED_COLOR);
     target_editor_->AutoCompSetSeparator('\t');
     target_editor_->AutoCompSetCancelAtStart(false);
-    source_editor_->SetWrapMode(wrap_for(project_.source_language_support));
-    target_editor_->SetWrapMode(wrap_for(project_.target_language_support));
+    source_editor_->SetWrapMode(text_style_.wrap_of(SENTENCE_COLUMN_SOURCE));
+    target_editor_->SetWrapMode(text_style_.wrap_of(SENTENCE_COLUMN_TARGET));
 }
 
 bool CSentenceEditorView::build_display_text(std::size_t record, std::string& text, std::vector<TAG_SPAN>& spans,

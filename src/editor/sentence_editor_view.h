@@ -4,11 +4,11 @@
 // source-style editors (the read-only source with its tags, the translation, the note), and
 // leaving the row stores what was typed through the commit of the sentence editor core.
 
+#include "editor/bilingual_text_style.h"
 #include "editor/sentence_commit.h"
 #include "editor/sentence_editor_page.h"
 #include "editor/tag_display.h"
 #include "editor/tag_keys.h"
-#include "grid/cell_renderers.h"
 #include "grid/scintilla_text_grid.h"
 
 #include <wx/timer.h>
@@ -145,12 +145,7 @@ private:
     CSourceEditor* source_editor_ = nullptr;
     CTargetEditor* target_editor_ = nullptr;
     CSentenceEditor* note_editor_ = nullptr;
-    grid::CScintillaRenderer source_renderer_;
-    grid::CScintillaRenderer target_renderer_;
-    grid::CScintillaRenderer note_renderer_;
-    wxFont source_font_;
-    wxFont target_font_;
-    wxFont grid_font_;
+    CBilingualTextStyle text_style_;
     int tag_level_ = TAG_LEVEL_FORMATTING;
     std::vector<TAG_SPAN> source_tags_;
     const CTranslationRecord* reported_record_ = nullptr;

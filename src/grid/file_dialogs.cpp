@@ -190,6 +190,14 @@ wxString make_wildcard(const std::vector<FILE_FILTER>& filters) {
     return wildcard;
 }
 
+FILE_DIALOG_REQUEST file_request(std::vector<FILE_FILTER> filters, std::u16string extension, std::string_view title) {
+    FILE_DIALOG_REQUEST request;
+    request.filters = std::move(filters);
+    request.default_extension = std::move(extension);
+    request.title = from_wx(utf8_to_wx(title));
+    return request;
+}
+
 FILE_DIALOG_SETUP make_file_dialog_setup(FILE_DIALOG_KIND kind, const FILE_DIALOG_REQUEST& request,
                                          const std::filesystem::path& path) {
     FILE_DIALOG_SETUP setup;

@@ -28,6 +28,9 @@ struct FILE_DIALOG_REQUEST {
     std::filesystem::path initial_folder;  // empty: none
 };
 
+// A request whose caption is UTF-8, as the program's captions are written.
+FILE_DIALOG_REQUEST file_request(std::vector<FILE_FILTER> filters, std::u16string extension, std::string_view title);
+
 enum class FILE_DIALOG_KIND { open, save, open_several };
 
 // The arguments of the toolkit's file dialog.

@@ -46,6 +46,15 @@ CProjectWindow::CProjectWindow(CProjectFile& project)
 
 CProjectWindow::~CProjectWindow() = default;
 
+std::list<CTreeViewData>& CProjectWindow::list_files_and_dictionary() {
+    top_items_.clear();
+    CTreeViewData& files = top_items_.emplace_back();
+    files.name = u"项目文件";
+    files.children = folder_nodes(project().root);
+    top_items_.emplace_back().name = u"项目词典";
+    return top_items_;
+}
+
 wxWindow* CProjectWindow::create_window(wxWindow* parent) {
     auto* splitter = new CSplitterWindowImpl(parent, CSplitterWindowImpl::BAR::vertical, PROJECT_TREE_LAYOUT);
     splitter_ = splitter;

@@ -48,6 +48,9 @@ public:
 protected:
     // Builds the top items and the work area as a child of the splitter; returns the work area.
     virtual wxWindow* create_tabs(wxWindow* parent) = 0;
+    // Starts the top items anew with the project's files and the project dictionary, the two that
+    // every kind of project lists first; a kind adds its own items after them.
+    std::list<CTreeViewData>& list_files_and_dictionary();
     // Shows the item in the work area.
     virtual void open_item(CTreeViewData& item) = 0;
     // Asked before a folder is deleted; false keeps it.

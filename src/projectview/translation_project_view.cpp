@@ -61,15 +61,6 @@ void collect_files_with_records(const CFolder& folder, std::vector<CDataFile*>& 
     }
 }
 
-grid::FILE_DIALOG_REQUEST file_request(std::string_view filter, std::u16string pattern, std::u16string extension,
-                                       std::string_view caption) {
-    grid::FILE_DIALOG_REQUEST request;
-    request.filters.push_back({wide(filter), std::move(pattern)});
-    request.default_extension = std::move(extension);
-    request.title = wide(caption);
-    return request;
-}
-
 }  // namespace
 
 CTranslationProjectView::CTranslationProjectView(CProjectFile& project) : CProjectWindow(project) {
@@ -80,13 +71,7 @@ CTranslationProjectView::~CTranslationProjectView() {
 }
 
 wxWindow* CTranslationProjectView::create_tabs(wxWindow* parent) {
-    std::list<CTreeViewData>& top = top_items();
-    top.clear();
-    CTreeViewData& files = top.emplace_back();
-    files.name = u"项目文件";
-    files.children = folder_nodes(project().root);
-    top.emplace_back().name = u"项目词典";
-    top.emplace_back().name = u"项目记忆库";
+    list_files_and_dictionary().emplace_back().name = u"项目记忆库";
 
     work_view_ = new CMultPanelImpl(parent);
     work_view_->SetName("QELT_WorkView");
@@ -518,7 +503,7 @@ void CTranslationProjectView::import_bilingual_file(CFolder& folder) {
     CTreeViewData* parent = selected_item();
     if (!parent || !end_edit()) return;
     std::filesystem::path path;
-    if (!grid::show_open_file_dialog(file_request(IMPORT_BILINGUAL_FILTER, u"*.csv;*.xlsx", u"csv", IMPORT_BILINGUAL_CAPTION),
+    if (!grid::show_open_file_dialog(grid::file_request({{wide(IMPORT_BILINGUAL_FILTER), u"*.csv;*.xlsx"}}, u"csv", IMPORT_BILINGUAL_CAPTION),
                                      path))
         return;
     BILINGUAL_DIRECTION direction;
@@ -556,7 +541,7 @@ void CTranslationProjectView::export_file(CDataFile& file) {
 
 void CTranslationProjectView::export_bilingual_file(CDataFile& file) {
     std::filesystem::path path;
-    if (!grid::show_save_file_dialog(file_request(EXPORT_BILINGUAL_FILTER, u"*.csv", u"csv", EXPORT_BILINGUAL_CAPTION),
+    if (!grid::show_save_file_dialog(grid::file_request({{wide(EXPORT_BILINGUAL_FILTER), u"*.csv"}}, u"csv", EXPORT_BILINGUAL_CAPTION),
                                      path))
         return;
     const std::string error = write_bilingual_csv(path, file.records);
@@ -581,7 +566,7 @@ namespace {
 
 std::optional<std::filesystem::path> choose_terms_file() {
     std::filesystem::path path;
-    if (!grid::show_save_file_dialog(file_request("CSV文件(*.csv)", u"*.csv", u"csv", PROJECT_TERMS_CAPTION), path))
+    if (!grid::show_save_file_dialog(grid::file_request({{u"CSV文件(*.csv)", u"*.csv"}}, u"csv", PROJECT_TERMS_CAPTION), path))
         return std::nullopt;
     return path;
 }

@@ -134,6 +134,35 @@ protected:
     CSentenceEditorView* view_ = nullptr;
 };
 
+// A language written without spaces between words breaks its lines between characters; cells
+// and editors of the same column must agree, or the open row would jump when it is edited.
+TEST_F(SentenceEditorViewTest, ColumnsWrapByTheirLanguageInCellsAndEditors) {
+    struct Case {
+        std::uint16_t source;
+        std::uint16_t target;
+        int source_wrap;
+        int target_wrap;
+    };
+    const Case cases[] = {
+        {ENGLISH, CHINESE, grid::WRAP_WORD, grid::WRAP_CHAR},
+        {CHINESE, ENGLISH, grid::WRAP_CHAR, grid::WRAP_WORD},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.source << " -> " << c.target);
+        make(PROJECT_TRANSLATION, c.source, c.target);
+        open_word();
+        EXPECT_EQ(view_->wrap_mode(SENTENCE_COLUMN_SOURCE), c.source_wrap);
+        EXPECT_EQ(view_->wrap_mode(SENTENCE_COLUMN_TARGET), c.target_wrap);
+        EXPECT_EQ(view_->wrap_mode(SENTENCE_COLUMN_NOTE), grid::WRAP_WORD);
+        EXPECT_EQ(view_->source_editor().GetWrapMode(), c.source_wrap);
+        EXPECT_EQ(view_->target_editor().GetWrapMode(), c.target_wrap);
+        const std::uint32_t columns[] = {SENTENCE_COLUMN_SOURCE, SENTENCE_COLUMN_TARGET, SENTENCE_COLUMN_NOTE};
+        for (const std::uint32_t column : columns)
+            EXPECT_NE(view_->get_renderer(column), nullptr) << column;
+        EXPECT_NE(view_->get_renderer(SENTENCE_COLUMN_SOURCE), view_->get_renderer(SENTENCE_COLUMN_TARGET));
+    }
+}
+
 TEST_F(SentenceEditorViewTest, EmptyDocumentHasNoCurrentRowAndIgnoresKeys) {
     CDataFile empty;
     show(empty);
