@@ -177,6 +177,21 @@ std::string plain_failure_reason(const std::exception& failure) {
     return "网络错误";
 }
 
+constexpr auto stop_poll = std::chrono::milliseconds(50);
+
+// Runs the request to its end, or until `stop` is raised; false when it was stopped.
+bool run_unless_stopped(asio::io_context& io_context, const std::atomic<bool>* stop) {
+    if (stop == nullptr) {
+        io_context.run();
+        return true;
+    }
+    while (!io_context.stopped()) {
+        if (stop->load()) return false;
+        io_context.run_for(stop_poll);
+    }
+    return true;
+}
+
 bool is_host_byte(char c) {
     return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '.' || c == '_';
 }
@@ -241,7 +256,7 @@ std::string http_request(const HTTP_ENDPOINT& endpoint, std::string_view method,
                        }
                    });
     try {
-        io_context.run();
+        if (!run_unless_stopped(io_context, options.stop)) return "网络请求已取消";
     } catch (const std::exception& e) {
         error = std::string("网络请求失败：") + plain_failure_reason(e);
     }

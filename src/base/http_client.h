@@ -6,6 +6,7 @@
 // Through an HTTP proxy, plain requests go to the proxy with the absolute address; HTTPS opens a
 // tunnel with CONNECT first and fails unless the proxy answers 200.
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -30,6 +31,9 @@ struct HTTP_CLIENT_OPTIONS {
     std::chrono::milliseconds deadline{0};  // of each step; 0: none
     std::filesystem::path ca_file;          // trusted beside the system store; empty: none
     std::string proxy;                      // "host[:port]" (port 8080 when none); empty: direct
+    // Raised by another thread, it ends the request within a twentieth of a second with
+    // "网络请求已取消", so that a program closing does not wait out a slow server's deadline.
+    const std::atomic<bool>* stop = nullptr;
 };
 
 struct HTTP_REPLY {

@@ -265,8 +265,8 @@ void CMTEngineManager::stop_workers() {
             if (slot->worker.joinable()) workers.push_back(std::move(slot->worker));
     }
     changed_.notify_all();
-    // A busy script fails at its next look at its limits; one inside an HTTP call ends when the
-    // call's time limit passes. Its slot and engine must outlive it, so the wait has no limit of
+    // A busy script fails at its next look at its limits; one inside an HTTP call sees the same
+    // flag and ends the call. Its slot and engine must outlive it, so the wait has no limit of
     // its own.
     for (std::thread& worker : workers) worker.join();
 }

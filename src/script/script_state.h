@@ -91,6 +91,8 @@ public:
     // its time were up: how an owner that is shutting down stops a busy script. The flag must
     // outlive the state or be unset first.
     void set_interrupt(const std::atomic<bool>* flag) { interrupt_ = flag; }
+    // The same flag, for work that waits outside the interpreter (a network call) to watch.
+    const std::atomic<bool>* interrupt() const { return interrupt_; }
     lua_State* native() const { return state_; }
 
     // While one lives, the call's clock stands still: the HTTP functions block on the network,

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 namespace qelt {
 namespace {
 
@@ -89,6 +92,24 @@ TEST(HttpClientTest, SlowServerRunsIntoTheDeadline) {
     reply.status = 7;
     EXPECT_EQ(http_get(local(peer.port(1), "/qelt_version.txt"), {100ms, {}, {}}, reply),
               "网络请求失败（127.0.0.1:" + std::to_string(peer.port(1)) + "）：连接超时");
+    EXPECT_EQ(reply.status, 7u);
+}
+
+TEST(HttpClientTest, RaisedStopFlagEndsTheRequestLongBeforeItsDeadline) {
+    CPeerProcess peer("qelt_account_server", {"--http-delay-ms", "60000"}, 2);
+    std::atomic<bool> stop = false;
+    HTTP_REPLY reply;
+    reply.status = 7;
+    std::string error;
+    std::thread caller([&] {
+        error = http_get(local(peer.port(1), "/qelt_version.txt"), {1h, {}, {}, &stop}, reply);
+    });
+    // The server has the request and holds its reply for a minute: only the flag can end it now.
+    const bool request_arrived = peer.wait_for_lines("http", 1, 10s);
+    stop = true;
+    caller.join();
+    ASSERT_TRUE(request_arrived);
+    EXPECT_EQ(error, "网络请求已取消");
     EXPECT_EQ(reply.status, 7u);
 }
 

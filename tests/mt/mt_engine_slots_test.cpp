@@ -356,7 +356,8 @@ TEST_F(MtEngineSlotsTest, AnOnlineEngineTranslatesThroughItsService) {
 
 TEST_F(MtEngineSlotsTest, ShutdownEndsAWorkerInsideASlowScriptCall) {
     qelt::testing::CPeerProcess service("qelt_online_service_peer", {"--case", "/slow=silent"}, 2);
-    script::set_script_http_options({300ms, {}, {}});
+    // The service never answers and the call may wait an hour: only closing can end it.
+    script::set_script_http_options({std::chrono::hours(1), {}, {}});
     const std::string url = "127.0.0.1:" + std::to_string(service.port(0)) + "/slow";
     start(R"({"path": "/m"})", [&](std::string_view, std::string& script) {
         script = "function translate(t) return http_get('" + url + "') end";

@@ -12,7 +12,7 @@ namespace {
 
 std::mutex options_lock;
 HTTP_CLIENT_OPTIONS& shared_options() {
-    static HTTP_CLIENT_OPTIONS options{std::chrono::seconds(5), {}, {}};
+    static HTTP_CLIENT_OPTIONS options{std::chrono::seconds(5), {}, {}, nullptr};
     return options;
 }
 
@@ -31,6 +31,7 @@ void request(CScriptState& state, std::span<const std::string_view> args, std::v
     endpoint.path = slash == std::string_view::npos ? "/" : std::string(url.substr(slash));
     HTTP_CLIENT_OPTIONS options = script_http_options();
     options.proxy = std::string(args[1]);
+    options.stop = state.interrupt();
 
     HTTP_REPLY reply;
     std::string error;
