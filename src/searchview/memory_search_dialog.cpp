@@ -70,8 +70,10 @@ CTMSearchSentenceList::CTMSearchSentenceList(wxWindow* parent, const CProjectFil
                   CHeaderSection(u"备注", COLUMN_NOTE, 50, grid::SECTION_FILL)});
     limit_section(*this, COLUMN_NUMBER, 50, 80);
     const auto proxy = [this] { return std::make_unique<grid::CDataAcessInterfaceProxy>(&data_); };
-    // The text columns show their cells read-only: the memories are not edited here.
-    constexpr std::uint32_t rich = grid::COLUMN_ACTIVE | grid::COLUMN_RICH_TEXT | grid::COLUMN_AUTO_HEIGHT;
+    // The text columns open in the rich-text editor so that a translator can select and copy
+    // from a hit; the memories are not edited here, so what is typed there is dropped.
+    constexpr std::uint32_t rich = grid::COLUMN_EDITING | grid::COLUMN_RICH_TEXT | grid::COLUMN_AUTO_HEIGHT;
+    widgets::use_rich_text_editor(*this);
     set_columns({grid::CGridColumn(COLUMN_NUMBER, grid::COLUMN_ALIGN_CENTER | grid::COLUMN_ACTIVE, proxy()),
                  grid::CGridColumn(COLUMN_SOURCE, rich, proxy()), grid::CGridColumn(COLUMN_TARGET, rich, proxy()),
                  grid::CGridColumn(COLUMN_NOTE, grid::COLUMN_ACTIVE | grid::COLUMN_AUTO_HEIGHT, proxy())});

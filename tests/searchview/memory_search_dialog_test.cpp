@@ -11,6 +11,7 @@
 #include "testing/window_steps.h"
 #include "textcore/utf8.h"
 #include "widgets/progress_dialog.h"
+#include "widgets/rich_text_inplace_editor.h"
 
 #include <gtest/gtest.h>
 #include <wx/checkbox.h>
@@ -88,6 +89,33 @@ TEST_F(MemorySearchDialogTest, ListsEachPairOnceWithTheMatchedWords) {
     });
     dialog.ShowModal();
     EXPECT_EQ(script.asked, std::vector<std::string>{"记忆库搜索|"});
+}
+
+// The hits open in the rich-text editor for copying, with the matched words bold; what is typed
+// there never reaches the hit (nor the memory it came from).
+TEST_F(MemorySearchDialogTest, AHitOpensInTheRichEditorAndTypingThereIsDropped) {
+    CTMSearchDlg dialog(nullptr, *project);
+    search("cat", "", false, [](CTMSearchDlg& shown) {
+        testing::pump_events();
+        CTMSearchSentenceList& list = shown.list();
+        grid::GRID_RECT rect;
+        ASSERT_TRUE(list.model().get_cell_rect(rect, 0, 1));
+        testing::send_mouse(list.body(), wxEVT_LEFT_DOWN, rect.left + 10, rect.top + 5);
+        testing::send_mouse(list.body(), wxEVT_LEFT_UP, rect.left + 10, rect.top + 5);
+        testing::pump_events();
+        testing::send_key(list.body(), WXK_F2);
+        auto* editor = dynamic_cast<widgets::CRichTextInplaceEditor*>(list.editor_model().open_editor());
+        ASSERT_NE(editor, nullptr);
+        EXPECT_EQ(editor->styled_text().text, u"the cat sat");
+        EXPECT_EQ(editor->styled_text().runs,
+                  (std::vector<grid::STYLED_RUN>{{0, 4, false, {}}, {4, 7, true, {}}, {7, 11, false, {}}}));
+        editor->SetInsertionPointEnd();
+        testing::send_char(*editor, u'x');
+        testing::send_key(*editor, WXK_RETURN);
+        testing::pump_events();
+        EXPECT_EQ(sources(shown)[0], "the cat sat");
+    });
+    dialog.ShowModal();
 }
 
 TEST_F(MemorySearchDialogTest, ExpressionsThatCannotBeSearchedSayWhy) {
