@@ -3,6 +3,7 @@
 #include "project/data_file.h"
 #include "project/project_file.h"
 #include "testing/dialog_script.h"
+#include "testing/glyph_check.h"
 #include "testing/ui.h"
 #include "widgets/name_dialog.h"
 
@@ -76,6 +77,7 @@ TEST_F(BandReportDialogTest, RowsColumnsAndWidthsOfTheReport) {
     script.press(wxID_OK, [](wxDialog& shown) {
         tick_rows(shown, {0});
         testing::save_screenshot(shown, "band_report");
+        EXPECT_EQ(testing::labels_missing_glyphs(shown), std::vector<std::string>{});
     });
     EXPECT_EQ(dialog.ShowModal(), wxID_OK);
     EXPECT_EQ(dialog.take_created_file(), nullptr);

@@ -1,6 +1,7 @@
 #include "pretranslateview/pretranslate_settings_dialog.h"
 
 #include "testing/dialog_script.h"
+#include "testing/glyph_check.h"
 #include "testing/ui.h"
 
 #include <gtest/gtest.h>
@@ -73,6 +74,7 @@ TEST(PretranslateSettingsDialog, ShowsTheOptionsAndTheEnginesOfThePair) {
     testing::CDialogScript script;
     script.press(wxID_OK, [](wxDialog& shown) {
         testing::save_screenshot(shown, "pretranslate_settings");
+        EXPECT_EQ(testing::labels_missing_glyphs(shown), std::vector<std::string>{});
         click_box(shown, ID_PRETRANSLATE_MT);
         click_box(shown, ID_PRETRANSLATE_TERM_REPLACEMENT);
         engine_list(shown).SetSelection(1);

@@ -5,6 +5,7 @@
 #include "project/project_file.h"
 #include "project/test_format_processor.h"
 #include "testing/dialog_script.h"
+#include "testing/glyph_check.h"
 #include "testing/ui.h"
 
 #include <gtest/gtest.h>
@@ -71,6 +72,7 @@ TEST_F(ReferenceTranslateDialogTest, TreeOfTheProjectWithTheRootSelectedAndTheOp
 
     script.press(wxID_OK, [](wxDialog& shown) {
         testing::save_screenshot(shown, "reference_translate_options");
+        EXPECT_EQ(testing::labels_missing_glyphs(shown), std::vector<std::string>{});
         box(shown, ID_REFERENCE_CONFIRMED_ONLY).SetValue(true);
     });
     EXPECT_EQ(dialog.ShowModal(), wxID_OK);

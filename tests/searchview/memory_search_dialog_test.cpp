@@ -6,6 +6,7 @@
 #include "project/tm_database.h"
 #include "search/memory_records.h"
 #include "testing/dialog_script.h"
+#include "testing/glyph_check.h"
 #include "testing/progress_window.h"
 #include "testing/ui.h"
 #include "testing/window_steps.h"
@@ -86,6 +87,10 @@ TEST_F(MemorySearchDialogTest, ListsEachPairOnceWithTheMatchedWords) {
         EXPECT_EQ(shown.hits()[0].target_spans, (std::vector<MATCH_SPAN>{{0, 1}}));
         testing::pump_events();
         testing::save_screenshot(shown, "memory_search");
+        EXPECT_EQ(testing::labels_missing_glyphs(shown), std::vector<std::string>{});
+        for (const TM_SEARCH_MATCH_INFO& hit : shown.hits())
+            EXPECT_EQ(testing::missing_glyphs(shown.list().GetFont(), wxString::FromUTF8(wide_to_utf8(hit.target))),
+                      std::u32string());
     });
     dialog.ShowModal();
     EXPECT_EQ(script.asked, std::vector<std::string>{"记忆库搜索|"});

@@ -20,6 +20,7 @@
 #include "searchview/qa_panel.h"
 #include "searchview/qa_sentence_list.h"
 #include "testing/dialog_script.h"
+#include "testing/glyph_check.h"
 #include "testing/ui.h"
 
 namespace qelt {
@@ -133,6 +134,7 @@ TEST_F(QADialogTest, RunListsTheUnitsWithProblemsAndTheTreeFiltersThem) {
     click_box(view.check_tree(), "一句多译");
     EXPECT_EQ(listed_records(list), (std::vector<std::size_t>{0, 4, 5}));
     const std::filesystem::path shot = testing::save_screenshot(*dialog, "qa_window");
+    EXPECT_EQ(testing::labels_missing_glyphs(*dialog), std::vector<std::string>{});
     EXPECT_FALSE(shot.empty());
 
     // A merge of units 1 and 2 in the document: the numbers after it go one lower.

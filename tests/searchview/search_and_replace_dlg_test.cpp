@@ -33,6 +33,7 @@
 #include "testing/controls.h"
 #include "testing/dialog_script.h"
 #include "testing/gate.h"
+#include "testing/glyph_check.h"
 #include "testing/ui.h"
 #include "testing/window_steps.h"
 #include "widgets/folder_tab_ctrl.h"
@@ -221,6 +222,7 @@ TEST_F(SearchAndReplaceDialogTest, HitsAreReviewedAndWrittenWithTheirStyleCodesO
             EXPECT_EQ(file.records[0].target, "猫 cat 坐着。");  // nothing written before the close
             testing::pump_events();
             const std::filesystem::path shot = testing::save_screenshot(d, "search_and_replace_preview");
+            EXPECT_EQ(testing::labels_missing_glyphs(d), std::vector<std::string>{});
             ASSERT_FALSE(shot.empty());
             EXPECT_GT(replacement_pixels(shot), 10);
 
@@ -250,6 +252,7 @@ TEST_F(SearchAndReplaceDialogTest, HitsAreReviewedAndWrittenWithTheirStyleCodesO
             EXPECT_EQ(history[0].replacement, u"报告");
             EXPECT_EQ(d.history_pane().parameter_grid().model().row_count(), 3u);
             const std::filesystem::path pane = testing::save_screenshot(d, "search_and_replace_history");
+            EXPECT_EQ(testing::labels_missing_glyphs(d), std::vector<std::string>{});
             EXPECT_FALSE(pane.empty());
             click_button(d, ID_SEARCH_MORE);
             ASSERT_TRUE(testing::pump_until([&] { return d.GetClientSize().y == height; }));
