@@ -5,23 +5,18 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <array>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "memory_search_project.h"
 #include "project/data_file.h"
 #include "project/dictionary_database.h"
 #include "project/project_file.h"
-#include "project/tm_database.h"
 #include "search/memory_search.h"
 #include "search/qa_task.h"
 #include "search/search_engine.h"
 #include "search_qa_units.h"
-#include "synthetic_corpus.h"
 #include "testing/coded_units_processor.h"
 
 namespace qelt {
@@ -116,33 +111,10 @@ void BM_CommitReplacements(benchmark::State& state) {
 }
 BENCHMARK(BM_CommitReplacements)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The 1,000,000 pairs in the project memory (editable: records on the heap one by one) and, in a
-// second project, as a reference memory (".qpm": one image read in place).
-CProjectFile& memory_project(bool reference) {
-    static const auto projects = [] {
-        std::array<std::unique_ptr<CProjectFile>, 2> made{new_project_file(PROJECT_TRANSLATION, 2, 1),
-                                                          new_project_file(PROJECT_TRANSLATION, 2, 1)};
-        const bench::Corpus& data = bench::corpus();
-        std::vector<CDynamicTMDatabase::TEXT_PAIR> items;
-        for (std::size_t i = 0; i < data.sources.size(); ++i) items.emplace_back(data.sources[i], data.targets[i]);
-        made[0]->memory.add_pairs(std::move(items));
-        CDynamicTMDatabase exported;
-        made[0]->memory.export_to(exported);
-        const std::filesystem::path file = std::filesystem::temp_directory_path() / "qelt_search_bench.qpm";
-        std::FILE* stream = std::fopen(file.c_str(), "wb");
-        if (stream == nullptr || !exported.write(stream) || std::fclose(stream) != 0) std::abort();
-        made[1]->memories.push_back({u"bench.qpm", u"", std::make_unique<CTranslationMemoryDatabase>(file)});
-        std::filesystem::remove(file);
-        return made;
-    }();
-    return *projects[reference ? 1 : 0];
-}
-
 // Two words of ranks 40 and 700 (in about 10 % and 1 % of the sources), anywhere in the source.
 void BM_MemorySearchTwoWords(benchmark::State& state) {
-    CProjectFile& project = memory_project(state.range(0) != 0);
-    const std::string words = bench::make_word(40) + " " + bench::make_word(700);
-    const std::u16string query(words.begin(), words.end());
+    CProjectFile& project = bench::memory_search_project(state.range(0) != 0);
+    const std::u16string query = bench::two_word_memory_query();
     CTMSearch search(project);
     for (auto _ : state) search.run_search(query, u"", false);
     state.counters["hits"] = static_cast<double>(search.hits().size());
