@@ -5,6 +5,7 @@
 #include <memory>
 #include <utility>
 
+#include "base/settings_store.h"
 #include "base/task_runner.h"
 #include "editor/machine_translation_panel.h"
 #include "editor/memory_fill.h"
@@ -24,6 +25,7 @@
 #include "project/data_file.h"
 #include "project/project_file.h"
 #include "project/tm_search_task_manager.h"
+#include "textcore/spacing.h"
 
 namespace qelt {
 
@@ -199,6 +201,24 @@ void bind_machine_translation(CSentenceEditorView& view, CWorkPanelLookups& look
     };
 }
 
+void bind_selection_hand_over(CSentenceEditorView& view, CTermPanel& terms, CTabbedAuxLeftPanel& left,
+                              CTabbedAuxRightPanel& right) {
+    view.selection_changed = [&terms](const std::string& text, int editor) {
+        const std::string_view trimmed = trim_spaces(text);
+        if (!trimmed.empty()) terms.editor().set_text(trimmed, editor);
+    };
+    view.selection_settled = [&left, &right](const std::string& text) {
+        std::string trimmed(trim_spaces(text));
+        const bool translate = program_setting("translation_selection", true);
+        if (trimmed.empty()) {
+            left.machine_translation().view().set_selected_text({});
+            return;
+        }
+        if (translate) left.machine_translation().view().set_selected_text(trimmed);
+        right.search_phrase(std::move(trimmed));
+    };
+}
+
 void bind_sentence_editor_lookups(CSentenceEditorView& view, CWorkPanelLookups& lookups,
                                   CTranslationMemoryView& matches, CTermPanel& terms) {
     // The editors' own handlers, which the dictionary help chains in front of.
@@ -206,6 +226,8 @@ void bind_sentence_editor_lookups(CSentenceEditorView& view, CWorkPanelLookups& 
                              target_change = view.target_editor().on_text_changed] {
         view.current_record_changed = {};
         view.record_changed = {};
+        view.selection_changed = {};
+        view.selection_settled = {};
         view.apply_best_match = {};
         view.fill_from_memory = {};
         lookups.editor.end_unit_work = {};

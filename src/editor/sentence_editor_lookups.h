@@ -13,6 +13,7 @@ namespace qelt {
 
 class CSentenceEditorView;
 class CTabbedAuxLeftPanel;
+class CTabbedAuxRightPanel;
 class CTaskRunner;
 class CTermPanel;
 class CTranslationMemoryView;
@@ -33,6 +34,13 @@ void replace_target_text(CSentenceEditorView& view, std::string_view text);
 // page is shown), and copies, adds and moves through the editor. Copy and add only where the
 // project's translations may change.
 void bind_machine_translation(CSentenceEditorView& view, CWorkPanelLookups& lookups, CTabbedAuxLeftPanel& side);
+
+// Where the editor's selections go: a selection in the source or the target fills the term
+// bar's word or translation field at once; a source selection that has settled is searched as a
+// phrase and, with the setting "translation_selection" (on unless "0"), machine-translated; an
+// emptied one sends the whole sentence to machine translation again.
+void bind_selection_hand_over(CSentenceEditorView& view, CTermPanel& terms, CTabbedAuxLeftPanel& left,
+                              CTabbedAuxRightPanel& right);
 
 // Binds the editor, the lookups and the views of one work panel. The lookups take the binding
 // back as they go, which must be before the windows do.

@@ -5,6 +5,7 @@
 #include "editor/empty_pane.h"
 #include "editor/machine_translation_panel.h"
 #include "editor/memory_match_view.h"
+#include "editor/phrase_search_view.h"
 #include "grid/font_cache.h"
 #include "mt/mt_engine_manager.h"
 #include "widgets/folder_tab_ctrl.h"
@@ -126,11 +127,28 @@ CTabbedAuxLeftPanel::CTabbedAuxLeftPanel(wxWindow* parent, CProjectFile& project
     });
 }
 
-CTabbedAuxRightPanel::CTabbedAuxRightPanel(wxWindow* parent) : CTabbedAuxPanelImpl(parent, aux_right_tabs()) {
-    create_pages([this](int tab) -> wxWindow* {
+CTabbedAuxRightPanel::CTabbedAuxRightPanel(wxWindow* parent, CProjectFile& project)
+    : CTabbedAuxPanelImpl(parent, aux_right_tabs()) {
+    create_pages([this, &project](int tab) -> wxWindow* {
         if (tab == MEMORY_TAB) return memory_view_ = new CTranslationMemoryView(this);
+        if (tab == PHRASE_TAB) return phrase_view_ = new CTranslationMemorySearchView(this, project);
         return make_empty_pane(this);
     });
+    strip().Bind(EVT_FOLDER_TAB_CHANGED, [this](wxBookCtrlEvent& event) {
+        event.Skip();
+        if (selected_tab() != PHRASE_TAB || pending_phrase_.empty()) return;
+        phrase_view_->search(pending_phrase_);
+        pending_phrase_.clear();
+    });
+}
+
+void CTabbedAuxRightPanel::search_phrase(std::string text) {
+    if (selected_tab() != PHRASE_TAB) {
+        pending_phrase_ = std::move(text);
+        return;
+    }
+    pending_phrase_.clear();
+    phrase_view_->search(text);
 }
 
 }  // namespace qelt

@@ -4,6 +4,7 @@
 // machine-translation and language-model pages, the right one memory matches, phrase search,
 // dictionary and AI assistant; the tab they open on comes from the window-layout table.
 
+#include <string>
 #include <vector>
 
 #include <wx/bookctrl.h>
@@ -17,6 +18,7 @@ namespace qelt {
 class CFolderTabCtrl;
 class CMachineTranslationPanel;
 class CProjectFile;
+class CTranslationMemorySearchView;
 class CTranslationMemoryView;
 
 class CTabbedAuxPanelImpl : public wxPanel, public CLayoutKeeper {
@@ -74,17 +76,25 @@ private:
     CMachineTranslationPanel* machine_translation_ = nullptr;
 };
 
-// The memory-match, phrase-search, dictionary and AI-assistant pages; the last three are empty
+// The memory-match, phrase-search, dictionary and AI-assistant pages; the last two are empty
 // until their views come.
 class CTabbedAuxRightPanel : public CTabbedAuxPanelImpl {
 public:
     static constexpr int MEMORY_TAB = 0;
+    static constexpr int PHRASE_TAB = 1;
 
-    explicit CTabbedAuxRightPanel(wxWindow* parent);
+    CTabbedAuxRightPanel(wxWindow* parent, CProjectFile& project);
     CTranslationMemoryView& memory_view() const { return *memory_view_; }
+    CTranslationMemorySearchView& phrase_view() const { return *phrase_view_; }
+    // The phrase search looks the text up at once when its tab is shown; otherwise the text waits
+    // and the last one waiting is looked up when the tab is selected.
+    void search_phrase(std::string text);
+    const std::string& pending_phrase() const { return pending_phrase_; }
 
 private:
     CTranslationMemoryView* memory_view_ = nullptr;
+    CTranslationMemorySearchView* phrase_view_ = nullptr;
+    std::string pending_phrase_;
 };
 
 }  // namespace qelt

@@ -3,6 +3,7 @@
 #include "editor/document_preview.h"
 #include "editor/empty_pane.h"
 #include "editor/machine_translation_panel.h"
+#include "editor/phrase_search_view.h"
 #include "editor/sentence_editor_lookups.h"
 #include "editor/sentence_editor_page.h"
 #include "editor/sentence_editor_view.h"
@@ -17,7 +18,7 @@ namespace qelt {
 CTranslationAuxPanel::CTranslationAuxPanel(wxWindow* parent, CProjectFile& project)
     : CSplitterWindowImpl(parent, BAR::vertical, AUX_PANEL_LAYOUT),
       left_(new CTabbedAuxLeftPanel(this, project)),
-      right_(new CTabbedAuxRightPanel(this)) {
+      right_(new CTabbedAuxRightPanel(this, project)) {
     set_panes(left_, right_);
 }
 
@@ -83,11 +84,15 @@ void CTranslationWorkPanel::create_window(wxWindow* parent) {
     CTranslationMemoryView& matches = lower_area_->aux_panel().right_panel().memory_view();
     CTermPanel& terms = main_panel_->term_panel();
     lookups_ = std::make_unique<CWorkPanelLookups>(project_, matches, terms);
+    CTranslationMemorySearchView& phrases = lower_area_->aux_panel().right_panel().phrase_view();
+    lookups_->group_phrases_ready = [&phrases](std::uint32_t id) { phrases.on_group_phrases_ready(id); };
     if (auto* view = dynamic_cast<CSentenceEditorView*>(editor())) {
         bind_sentence_editor_lookups(*view, *lookups_, matches, terms);
         // A merged or split unit is looked up again once it is current; what runs now is dropped.
         view->structure_changing = [this](int, std::optional<std::size_t>) { stop_lookup(); };
         bind_machine_translation(*view, *lookups_, lower_area_->aux_panel().left_panel());
+        bind_selection_hand_over(*view, terms, lower_area_->aux_panel().left_panel(),
+                                 lower_area_->aux_panel().right_panel());
         bind_document_preview(*view, main_panel_->translation_view().preview_panel());
         view->file_changed = [this](CDataFile* file, int row, int event) {
             if (file == nullptr || (event != FILE_CHANGE_SPLIT && event != FILE_CHANGE_MERGED)) return;

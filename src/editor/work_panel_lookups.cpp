@@ -77,7 +77,15 @@ CWorkPanelLookups::~CWorkPanelLookups() {
 
 void CWorkPanelLookups::post(unsigned message, std::any payload) {
     // Queued on this handler: if it goes away first, the queued calls go with it.
-    CallAfter([this, message, payload = std::move(payload)] { lookup_->handle_message(message, payload); });
+    CallAfter([this, message, payload = std::move(payload)] {
+        // The phrase search numbers its requests apart from the unit's lookups.
+        if (message == WM_GROUP_TM_PHRASES_READY) {
+            const auto* id = std::any_cast<std::uint32_t>(&payload);
+            if (id != nullptr && group_phrases_ready) group_phrases_ready(*id);
+            return;
+        }
+        lookup_->handle_message(message, payload);
+    });
 }
 
 void CWorkPanelLookups::set_data_file(CDataFile* file) {

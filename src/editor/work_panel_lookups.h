@@ -74,6 +74,8 @@ public:
     LOOKUP_EDITOR editor;
     // The text may go to machine translation and the language models.
     std::function<void(const std::string& text)> machine_translation;
+    // The group memory has phrase hits for the request id of the phrase search.
+    std::function<void(std::uint32_t id)> group_phrases_ready;
 
     // The term parse of the current unit once its terms are known, else null; `id` gets the number
     // of the request it belongs to.

@@ -209,6 +209,11 @@ void CGridEditorModel::hide_editors() {
     }
 }
 
+void CGridEditorModel::close_editor() {
+    hide_editors();
+    open_editor_ = nullptr;
+}
+
 void CGridEditorModel::reposition_editors() {
     for (CGridInplaceEditor* editor : editors_) {
         if (!editor->visible)

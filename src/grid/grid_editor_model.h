@@ -86,6 +86,8 @@ public:
     virtual bool end_edit();
     virtual bool commit_editor(const CGridColumn& binding, int row, CGridInplaceEditor& editor);
     void hide_editors();
+    // Hides the editors and leaves no open one, so that what was typed is never committed.
+    void close_editor();
     void reposition_editors() override;
 
     int get_first_editable_column();

@@ -288,6 +288,27 @@ bool CDynamicTMDatabase::delete_record(std::uint32_t key) {
     return true;
 }
 
+std::size_t CDynamicTMDatabase::delete_records(std::vector<std::size_t> indexes) {
+    std::sort(indexes.begin(), indexes.end());
+    indexes.erase(std::unique(indexes.begin(), indexes.end()), indexes.end());
+    indexes.erase(std::lower_bound(indexes.begin(), indexes.end(), records.size()), indexes.end());
+    if (indexes.empty()) return 0;
+    // Each kept record moves once, to the first free place before it.
+    std::size_t kept = indexes.front();
+    auto next_deleted = indexes.begin();
+    for (std::size_t i = indexes.front(); i < records.size(); ++i) {
+        if (next_deleted != indexes.end() && *next_deleted == i) {
+            ++next_deleted;
+            continue;
+        }
+        records[kept++] = std::move(records[i]);
+    }
+    records.resize(kept);
+    modified = true;
+    search_index.reset();
+    return indexes.size();
+}
+
 bool CDynamicTMDatabase::replace_records(const RECORD_EDITS& edits) {
     CSentenceEncoder encoder(source_words, target_words, true);
     std::vector<WORD_CODE> source_codes;

@@ -55,6 +55,9 @@ public:
     // removes the key's record. True when the memory changed.
     bool add_record(std::uint32_t key, std::string_view source, std::string_view target, std::string_view note);
     bool delete_record(std::uint32_t key);
+    // Deletes the records at the indexes (out-of-range and repeated ones are skipped) in one pass
+    // that keeps the order of the others; returns how many went.
+    std::size_t delete_records(std::vector<std::size_t> indexes);
     // Re-encodes or removes records by index (empty texts remove); the modified flag is left alone.
     bool replace_records(const RECORD_EDITS& edits);
 

@@ -77,6 +77,10 @@ wxWindow* CTranslationProjectView::create_tabs(wxWindow* parent) {
     work_view_->SetName("QELT_WorkView");
     blank_page_ = std::make_unique<CBlankPage>(work_view_);
     work_view_->add_panel(blank_page_.get());
+    auto* memory_view = new CProjectTranslationMemoryView(work_view_, project());
+    memory_view->Hide();
+    memory_view_ = memory_view;
+    work_view_->add_panel(memory_view);
     work_panel_ = create_work_panel(project());
     if (work_panel_) {
         work_panel_->create_window(work_view_);
@@ -225,7 +229,7 @@ void CTranslationProjectView::on_command(int command) {
         if (work_panel_) work_panel_->toggle_word_pickup();
         return;
     case CMD_IMPORT_MEMORY:
-        import_project_tm(project(), make_memory_transfer_ui(owner()));
+        if (import_project_tm(project(), make_memory_transfer_ui(owner()))) memory_replaced();
         return;
     case CMD_EXPORT_MEMORY:
         if (!project().memory.records.empty()) export_project_tm(project(), make_memory_transfer_ui(owner()));
@@ -296,6 +300,11 @@ void CTranslationProjectView::show_page(CSubPanelControl* page) {
 
 void CTranslationProjectView::open_item(CTreeViewData& item) {
     CDataFile* file = selection_of(&item) == TREE_SELECTION::data_file ? static_cast<CDataFile*>(item.file) : nullptr;
+    if (selection_of(&item) == TREE_SELECTION::project_memory && memory_view_) {
+        memory_view_->reset_rows();
+        show_page(memory_view_.get());
+        return;
+    }
     if (!file || !work_panel_) {
         show_page(blank_page_.get());
         return;
@@ -325,6 +334,8 @@ bool CTranslationProjectView::end_edit() {
 
 std::string CTranslationProjectView::find(std::uint32_t options, std::u16string_view pattern,
                                           const std::optional<TEXT_REGEX>& expression) {
+    if (memory_view_ && work_view_->active_panel() == memory_view_.get())
+        return memory_view_->search_content(options, pattern, expression);
     if (!selected_data_file() || !work_panel_ || work_view_->active_panel() != work_panel_.get()) return {};
     return work_panel_->find(options, pattern, expression);
 }
@@ -410,7 +421,9 @@ void CTranslationProjectView::on_tree_context_menu(wxPoint point, CTreeViewData&
 
 void CTranslationProjectView::show_memory_menu(wxPoint point) {
     switch (run_menu(memory_menu(!project().memory.records.empty()), point)) {
-    case MEMORY_IMPORT: import_project_tm(project(), make_memory_transfer_ui(owner())); return;
+    case MEMORY_IMPORT:
+        if (import_project_tm(project(), make_memory_transfer_ui(owner()))) memory_replaced();
+        return;
     case MEMORY_EXPORT: export_project_tm(project(), make_memory_transfer_ui(owner())); return;
     case MEMORY_CLEAR: return clear_project_memory();
     default: return;
@@ -424,6 +437,11 @@ void CTranslationProjectView::clear_project_memory() {
         project().memory.clear();
     }
     project().modified = true;
+    memory_replaced();
+}
+
+void CTranslationProjectView::memory_replaced() {
+    if (memory_view_) memory_view_->reset_rows();
 }
 
 void CTranslationProjectView::show_folder_menu(wxPoint point, CTreeViewData& node, CFolder& folder) {

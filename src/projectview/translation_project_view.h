@@ -10,6 +10,7 @@
 #include "base/tick_source.h"
 #include "grid/popup_menu.h"
 #include "projectview/multi_panel.h"
+#include "projectview/project_memory_view.h"
 #include "projectview/project_commands.h"
 #include "projectview/project_window.h"
 #include "projectview/tree_menus.h"
@@ -31,7 +32,7 @@ public:
     void on_command(int command) override;
     std::u16string get_status_text() override;
     bool end_edit() override;
-    // Only a document is searched until the project dictionary and memory pages have their grids.
+    // Searches the shown document or the project memory page; other pages find nothing.
     std::string find(std::uint32_t options, std::u16string_view pattern,
                      const std::optional<TEXT_REGEX>& expression) override;
     void stop_background_work() override;
@@ -42,6 +43,8 @@ public:
     COMMAND_STATE command_state();
     CMultPanelImpl* work_view() const { return work_view_; }
     CWorkPanelControl* work_panel() const { return work_panel_.get(); }
+    // Null before the window exists and after it went.
+    CProjectTranslationMemoryView* memory_view() const { return memory_view_.get(); }
 
     // The tree's context menu of the node at the point (tree coordinates).
     void on_tree_context_menu(wxPoint point, CTreeViewData& node);
@@ -82,6 +85,8 @@ private:
     void show_file_menu(wxPoint point, CTreeViewData& node, CDataFile& file);
     void show_memory_menu(wxPoint point);
     void clear_project_memory();
+    // After an import or a clear of the memory: its page shows the records anew.
+    void memory_replaced();
     // "查找和替换" over the selected document, folder, dictionary or memory.
     void find_and_replace();
     // "词频统计" over the selected document, folder, the project's documents or the project memory.
@@ -94,6 +99,7 @@ private:
     // Pages whose views come later (statistics, the project dictionary and memory grids) show empty.
     std::unique_ptr<CSubPanelControl> blank_page_;
     std::unique_ptr<CWorkPanelControl> work_panel_;
+    wxWeakRef<CProjectTranslationMemoryView> memory_view_;
     bool clipboard_question_out_ = false;
     bool clipboard_has_text_ = false;
     std::optional<TICK> clipboard_answered_at_;

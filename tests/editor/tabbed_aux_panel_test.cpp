@@ -73,7 +73,7 @@ TEST_F(TabbedAuxPanelTest, StripAppearsAtTheBottomWithTheFirstTab) {
 // A new interface font or screen resolution makes the strip as high as its new font needs and its
 // tabs as wide as their texts, with the pages above it.
 TEST_F(TabbedAuxPanelTest, StripFollowsTheDesktopFontAndResolution) {
-    auto* panel = new CTabbedAuxRightPanel(frame);
+    auto* panel = new CTabbedAuxRightPanel(frame, *project);
     frame->SendSizeEvent();
     testing::pump_events();
     const CFolderTabCtrl& strip = panel->strip();
@@ -106,7 +106,7 @@ TEST_F(TabbedAuxPanelTest, StripFollowsTheDesktopFontAndResolution) {
 }
 
 TEST_F(TabbedAuxPanelTest, ClickingATabShowsItsPageAlone) {
-    auto* panel = new CTabbedAuxRightPanel(frame);
+    auto* panel = new CTabbedAuxRightPanel(frame, *project);
     frame->SendSizeEvent();
     testing::pump_events();
     CFolderTabCtrl& strip = panel->strip();
@@ -183,7 +183,7 @@ TEST_F(TabbedAuxPanelTest, AVetoedChangeKeepsTheShownPage) {
 }
 
 TEST_F(TabbedAuxPanelTest, TheTabUnderTheMouseIsHot) {
-    auto* panel = new CTabbedAuxRightPanel(frame);
+    auto* panel = new CTabbedAuxRightPanel(frame, *project);
     frame->SendSizeEvent();
     testing::pump_events();
     CFolderTabCtrl& strip = panel->strip();

@@ -254,6 +254,22 @@ TEST_F(EditorFixture, RefusalKeepsEditorAndTextAndDropsTheKey) {
     EXPECT_EQ(view_data.writes, 1);
 }
 
+// A page that goes away drops a refused or unfinished value; the grid can be edited again after.
+TEST_F(EditorFixture, ClosedEditorCommitsNothing) {
+    click(4, 2);
+    model.on_char(U'坏');
+    multi->type(u"坏");
+    EXPECT_FALSE(model.end_edit());
+    model.close_editor();
+    EXPECT_EQ(model.open_editor(), nullptr);
+    EXPECT_FALSE(multi->shown);
+    EXPECT_TRUE(model.end_edit());
+    EXPECT_EQ(view_data.writes, 0);
+    model.on_key_down(GRID_KEY::f2, {});
+    ASSERT_EQ(open(), multi);
+    EXPECT_EQ(multi->text, source.rows[4].c);
+}
+
 TEST_F(EditorFixture, UnchangedEditorWritesNothing) {
     click(1, 1);
     model.on_key_down(GRID_KEY::f2, {});

@@ -1,0 +1,156 @@
+#include "projectview/memory_view_rows.h"
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <shared_mutex>
+#include <utility>
+
+#include "project/project_file.h"
+#include "project/word_codes.h"
+#include "textcore/spacing.h"
+
+namespace qelt {
+
+namespace {
+
+// Decoding runs in chunks so that a stop is seen soon and the progress moves evenly.
+constexpr std::size_t decode_chunk = 4096;
+
+std::string record_text(const CDynamicTMDatabase& memory, const CDynamicTMDatabase::CSentenceRecord& record,
+                        std::uint32_t column) {
+    std::string text;
+    if (column == MEMORY_COLUMN_SOURCE) join_word_ids(memory.source_words, text, record.source);
+    else if (column == MEMORY_COLUMN_TARGET) join_word_ids(memory.target_words, text, record.target);
+    else if (column == MEMORY_COLUMN_NOTE) text = record.note;
+    return text;
+}
+
+// The source or target typed into a cell, as the record would hold it; empty when it gives no word.
+std::vector<WORD_CODE> encode_cell(CDynamicVocabulyTable& words, std::string_view text) {
+    std::string folded(text);
+    normalize_for_matching(folded);
+    std::vector<WORD_CODE_PAIR> scratch;
+    std::vector<WORD_CODE> codes;
+    encode_words(words, scratch, codes, folded);
+    return codes;
+}
+
+}  // namespace
+
+std::string memory_cell_text(const CDynamicTMDatabase& memory, std::size_t record, std::uint32_t column) {
+    if (record >= memory.records.size()) return {};
+    return record_text(memory, memory.records[record], column);
+}
+
+std::string edit_memory_cell(CProjectFile& project, std::size_t record, std::uint32_t column, std::string_view text,
+                             bool& changed) {
+    changed = false;
+    text = trim_spaces(text);
+    const bool is_source = column == MEMORY_COLUMN_SOURCE;
+    if ((is_source || column == MEMORY_COLUMN_TARGET) && text.empty())
+        return is_source ? MEMORY_SOURCE_EMPTY : MEMORY_TARGET_EMPTY;
+    const std::unique_lock lock(project.memories_mutex);
+    CDynamicTMDatabase& memory = project.memory;
+    if (record >= memory.records.size()) return {};
+    CDynamicTMDatabase::CSentenceRecord& stored = memory.records[record];
+    if (column == MEMORY_COLUMN_NOTE) {
+        if (stored.note == text) return {};
+        stored.note = text;
+    } else if (is_source || column == MEMORY_COLUMN_TARGET) {
+        std::vector<WORD_CODE> codes = encode_cell(is_source ? memory.source_words : memory.target_words, text);
+        if (codes.empty()) return is_source ? MEMORY_SOURCE_EMPTY : MEMORY_TARGET_EMPTY;
+        std::vector<WORD_CODE>& side = is_source ? stored.source : stored.target;
+        if (side == codes) return {};
+        side = std::move(codes);
+        // The lookups' index was built over the old codes.
+        memory.search_index.reset();
+    } else {
+        return {};
+    }
+    changed = true;
+    memory.modified = true;
+    return {};
+}
+
+std::vector<std::size_t> remove_index_rows(std::vector<std::size_t>& index, std::vector<std::size_t> rows) {
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    rows.erase(std::lower_bound(rows.begin(), rows.end(), index.size()), rows.end());
+    std::vector<std::size_t> deleted;
+    deleted.reserve(rows.size());
+    for (const std::size_t row : rows) deleted.push_back(index[row]);
+    std::sort(deleted.begin(), deleted.end());
+    std::size_t kept = 0;
+    auto next_row = rows.begin();
+    for (std::size_t row = 0; row < index.size(); ++row) {
+        if (next_row != rows.end() && *next_row == row) {
+            ++next_row;
+            continue;
+        }
+        const std::size_t value = index[row];
+        const auto below = static_cast<std::size_t>(std::lower_bound(deleted.begin(), deleted.end(), value) - deleted.begin());
+        index[kept++] = value - below;
+    }
+    index.resize(kept);
+    return deleted;
+}
+
+std::size_t delete_memory_rows(CProjectFile& project, std::vector<std::size_t>& index, std::vector<std::size_t> rows) {
+    const std::unique_lock lock(project.memories_mutex);
+    std::vector<std::size_t> deleted = remove_index_rows(index, std::move(rows));
+    return project.memory.delete_records(std::move(deleted));
+}
+
+std::optional<std::vector<std::size_t>> sorted_memory_rows(CProjectFile& project, const std::vector<std::size_t>& index,
+                                                           std::uint32_t column, CTaskProgress& progress,
+                                                           CWorkerPool& pool) {
+    const std::shared_lock lock(project.memories_mutex);
+    const CDynamicTMDatabase& memory = project.memory;
+    const std::size_t count = index.size();
+    progress.set_total(count);
+    // One decoded text per row, made by the helpers chunk by chunk.
+    std::vector<std::string> texts(count);
+    const std::size_t chunks = (count + decode_chunk - 1) / decode_chunk;
+    std::atomic<std::uint64_t> decoded = 0;
+    pool.run_parallel(chunks, pool.thread_count(), [&](std::size_t chunk) {
+        if (progress.stop_requested()) return;
+        const std::size_t end = std::min(count, (chunk + 1) * decode_chunk);
+        for (std::size_t row = chunk * decode_chunk; row < end; ++row)
+            texts[row] = memory_cell_text(memory, index[row], column);
+        progress.set_position(decoded += end - chunk * decode_chunk);
+    });
+    if (progress.stop_requested()) return std::nullopt;
+    std::vector<std::size_t> order(count);
+    for (std::size_t row = 0; row < count; ++row) order[row] = row;
+    const auto target_codes = [&](std::size_t row) -> const std::vector<WORD_CODE>& {
+        return memory.records[index[row]].target;
+    };
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        if (const int by_text = texts[a].compare(texts[b]); by_text != 0) return by_text < 0;
+        return target_codes(a) < target_codes(b);
+    });
+    std::vector<std::size_t> sorted(count);
+    for (std::size_t row = 0; row < count; ++row) sorted[row] = index[order[row]];
+    return sorted;
+}
+
+std::optional<ROW_MATCH> find_memory_row(CProjectFile& project, const std::vector<std::size_t>& index,
+                                         std::uint32_t flags, std::u16string_view pattern,
+                                         const std::optional<TEXT_REGEX>& expression, int from, std::string& error) {
+    const std::shared_lock lock(project.memories_mutex);
+    const CDynamicTMDatabase& memory = project.memory;
+    const ROW_TEXT row_text = [&](std::string& text, std::uint32_t field, int row) {
+        if (row < 0 || static_cast<std::size_t>(row) >= index.size()) return false;
+        std::uint32_t column = 0;
+        if ((field & FIND_IN_SOURCE) != 0) column = MEMORY_COLUMN_SOURCE;
+        else if ((field & FIND_IN_TARGET) != 0) column = MEMORY_COLUMN_TARGET;
+        else if ((field & FIND_IN_NOTE) != 0) column = MEMORY_COLUMN_NOTE;
+        if (column == 0) return false;
+        text = memory_cell_text(memory, index[static_cast<std::size_t>(row)], column);
+        return true;
+    };
+    return search_rows(flags, pattern, expression, from, static_cast<int>(index.size()), row_text, &error);
+}
+
+}  // namespace qelt

@@ -1,0 +1,236 @@
+// The "项目记忆库" page under the real toolkit: edits, sorting and find as tasks, deleting and
+// clearing after a question, and the page's keys and menu.
+#include "projectview/project_memory_view.h"
+
+#include <gtest/gtest.h>
+#include <wx/frame.h>
+#include <wx/menu.h>
+#include <wx/textctrl.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/tick_source.h"
+#include "grid/grid_editor_model.h"
+#include "project/project_file.h"
+#include "projectview/memory_view_rows.h"
+#include "testing/dialog_script.h"
+#include "testing/gate.h"
+#include "testing/progress_window.h"
+#include "testing/ui.h"
+#include "testing/window_steps.h"
+#include "textcore/utf8.h"
+
+namespace qelt {
+namespace {
+
+class ProjectMemoryViewTest : public ::testing::Test {
+protected:
+    ProjectMemoryViewTest() {
+        std::uint32_t key = 1;
+        for (const auto& [source, target] : std::vector<std::pair<std::string, std::string>>{
+                 {"delta river", "三角洲河流"}, {"alpha bridge", "甲桥"}, {"echo road", "回声路"},
+                 {"charlie tower", "丙塔"}, {"bravo gate", "乙门"}, {"foxtrot hill", "狐步山"}})
+            project->memory.add_record(key++, source, target, "");
+        project->clear_all_modified();
+        frame->SetClientSize(900, 400);
+        frame->Show();
+        view = new CProjectTranslationMemoryView(frame, *project);
+        view->SetSize(frame->GetClientSize());
+        view->choose_from_menu = [this](wxWindow&, wxMenu& menu, wxPoint) {
+            std::vector<std::string> items;
+            for (const wxMenuItem* item : menu.GetMenuItems())
+                items.push_back(item->IsSeparator() ? "-" : item->GetItemLabelText().utf8_string() + (item->IsEnabled() ? "" : " (off)"));
+            menus.push_back(items);
+            const int answer = menu_answers.empty() ? 0 : menu_answers.front();
+            if (!menu_answers.empty()) menu_answers.erase(menu_answers.begin());
+            return answer;
+        };
+        testing::pump_events();
+    }
+    ~ProjectMemoryViewTest() override {
+        set_tick_source(nullptr);
+        frame->Destroy();
+        testing::pump_events();
+    }
+
+    std::string shown(std::size_t row, std::uint32_t column) {
+        return memory_cell_text(project->memory, view->record_of_row(row), column);
+    }
+    // Clicks the cell, then F2 opens it, as the keyboard alone does.
+    wxTextCtrl* open_with_f2(int row, std::uint32_t column) {
+        grid::GRID_RECT rect;
+        if (!view->model().get_cell_rect(rect, static_cast<std::size_t>(row), position_of(column))) return nullptr;
+        testing::send_mouse(view->body(), wxEVT_LEFT_DOWN, rect.left + 5, rect.top + 3);
+        testing::send_mouse(view->body(), wxEVT_LEFT_UP, rect.left + 5, rect.top + 3);
+        testing::pump_events();
+        if (view->editor_model().open_editor() == nullptr) testing::send_key(view->body(), WXK_F2);
+        return dynamic_cast<wxTextCtrl*>(view->editor_model().open_editor());
+    }
+    std::vector<std::string> shown_sources() {
+        std::vector<std::string> sources;
+        for (std::size_t row = 0; row < view->row_count(); ++row) sources.push_back(shown(row, MEMORY_COLUMN_SOURCE));
+        return sources;
+    }
+    int position_of(std::uint32_t column) {
+        return view->model().get_column_index(view->model().find_column(column));
+    }
+    // Opens the cell, types the text over it and commits; the refusal box is answered by the script.
+    bool type_into(int row, std::uint32_t column, std::u16string_view text) {
+        auto* editor = open_with_f2(row, column);
+        if (editor == nullptr) return false;
+        // GTK's entry takes no synthetic key presses: the text goes in as typing would leave it.
+        editor->SelectAll();
+        editor->WriteText(wxString(reinterpret_cast<const char*>(wide_to_utf8(text).c_str()), wxConvUTF8));
+        return view->end_edit();
+    }
+    void select_rows(std::vector<std::size_t> rows) {
+        auto* selection = view->model().selection();
+        selection->clear();
+        for (const std::size_t row : rows) selection->set_selected(row, true);
+    }
+
+    std::unique_ptr<CProjectFile> project = new_project_file(PROJECT_TRANSLATION, 2, 1);
+    wxFrame* frame = new wxFrame(nullptr, wxID_ANY, "项目记忆库");
+    CProjectTranslationMemoryView* view = nullptr;
+    std::vector<std::vector<std::string>> menus;
+    std::vector<int> menu_answers;
+};
+
+TEST_F(ProjectMemoryViewTest, ShowsEveryRecordWithItsNumber) {
+    ASSERT_EQ(view->row_count(), 6u);
+    grid::CGridColumn* number = view->model().find_column(MEMORY_COLUMN_NUMBER);
+    EXPECT_EQ(number->get_cell_text(view->model().data_source(), 5, true), u"6");
+    grid::CGridColumn* target = view->model().find_column(MEMORY_COLUMN_TARGET);
+    EXPECT_EQ(target->get_cell_text(view->model().data_source(), 0, true), u"三角洲河流");
+    EXPECT_EQ(view->model().current_row(), 0);
+    testing::save_screenshot(*frame, "project_memory_view");
+}
+
+TEST_F(ProjectMemoryViewTest, EditsAreStoredTrimmedOrRefused) {
+    testing::CDialogScript dialogs;
+    EXPECT_TRUE(type_into(1, MEMORY_COLUMN_SOURCE, u"  alpha   bridges  "));
+    EXPECT_EQ(shown(1, MEMORY_COLUMN_SOURCE), "alpha bridges");
+    EXPECT_TRUE(project->memory.modified);
+    EXPECT_TRUE(project->modified);
+
+    dialogs.answer(wxID_OK);
+    EXPECT_FALSE(type_into(2, MEMORY_COLUMN_SOURCE, u"   "));
+    EXPECT_EQ(dialogs.asked, (std::vector<std::string>{"项目记忆库|原文为空。"}));
+    EXPECT_EQ(shown(2, MEMORY_COLUMN_SOURCE), "echo road");
+    // The refused editor stays open; leaving the page drops what was typed.
+    ASSERT_NE(view->editor_model().open_editor(), nullptr);
+    view->deactivate();
+    EXPECT_EQ(view->editor_model().open_editor(), nullptr);
+    EXPECT_TRUE(view->end_edit());
+    EXPECT_EQ(shown(2, MEMORY_COLUMN_SOURCE), "echo road");
+}
+
+TEST_F(ProjectMemoryViewTest, EscapeLeavesTheCellWithoutKeepingTheEdit) {
+    auto* editor = open_with_f2(4, MEMORY_COLUMN_TARGET);
+    ASSERT_NE(editor, nullptr);
+    editor->SelectAll();
+    editor->WriteText(wxString::FromUTF8("不要"));
+    testing::send_key(*editor, WXK_ESCAPE);
+    EXPECT_TRUE(view->end_edit());
+    EXPECT_EQ(shown(4, MEMORY_COLUMN_TARGET), "乙门");
+    EXPECT_FALSE(project->memory.modified);
+}
+
+TEST_F(ProjectMemoryViewTest, DeletingSelectedRowsAfterASortKeepsEveryOtherRowOnItsRecord) {
+    ASSERT_TRUE(view->sort_by(MEMORY_COLUMN_SOURCE));
+    EXPECT_EQ(shown_sources(), (std::vector<std::string>{"alpha bridge", "bravo gate", "charlie tower", "delta river",
+                                                         "echo road", "foxtrot hill"}));
+    std::vector<std::pair<std::string, std::string>> before;
+    for (std::size_t row = 0; row < view->row_count(); ++row)
+        before.emplace_back(shown(row, MEMORY_COLUMN_SOURCE), shown(row, MEMORY_COLUMN_TARGET));
+
+    select_rows({1, 4});
+    for (const int answer : {wxID_NO, wxID_CANCEL, wxID_YES}) {
+        SCOPED_TRACE(answer);
+        testing::CDialogScript dialogs;
+        dialogs.answer(answer);
+        view->delete_selected_records();
+        EXPECT_EQ(dialogs.asked, (std::vector<std::string>{"项目记忆库|确认删除所选的记录?"}));
+        EXPECT_EQ(view->row_count(), answer == wxID_YES ? 4u : 6u);
+    }
+    before.erase(before.begin() + 4);
+    before.erase(before.begin() + 1);
+    for (std::size_t row = 0; row < view->row_count(); ++row) {
+        EXPECT_EQ(shown(row, MEMORY_COLUMN_SOURCE), before[row].first);
+        EXPECT_EQ(shown(row, MEMORY_COLUMN_TARGET), before[row].second);
+    }
+    EXPECT_EQ(project->memory.records.size(), 4u);
+    EXPECT_TRUE(project->modified);
+    EXPECT_EQ(view->model().current_row(), -1);
+    EXPECT_TRUE(view->model().selection()->selected.empty());
+}
+
+TEST_F(ProjectMemoryViewTest, SortingByTargetTwiceGivesOneOrder) {
+    ASSERT_TRUE(view->sort_by(MEMORY_COLUMN_TARGET));
+    const std::vector<std::string> once = shown_sources();
+    ASSERT_TRUE(view->sort_by(MEMORY_COLUMN_TARGET));
+    EXPECT_EQ(shown_sources(), once);
+    // The number and note titles sort nothing.
+    EXPECT_FALSE(view->sort_by(MEMORY_COLUMN_NOTE));
+}
+
+// A sort that takes long shows the progress window; cancelling keeps the rows as they were.
+TEST_F(ProjectMemoryViewTest, LongSortShowsProgressAndCancelKeepsTheOrder) {
+    CManualTickSource clock{1000};
+    set_tick_source(&clock);
+    testing::CGate held;
+    view->task_started = [&](CTaskProgress&) { held.wait(); };
+    testing::CWhen when;
+    testing::CDialogScript dialogs;
+    dialogs.answer(wxID_YES);  // "interrupt?"
+    bool shown_progress = false;
+    when.then(
+        [&] {
+            clock.advance(widgets::progress_show_delay_ms);
+            return testing::shown_progress_dialog() != nullptr;
+        },
+        [&] {
+            shown_progress = true;
+            testing::cancel_shown_progress();
+            held.open();
+        });
+    const std::vector<std::string> before = shown_sources();
+    EXPECT_FALSE(view->sort_by(MEMORY_COLUMN_SOURCE));
+    EXPECT_TRUE(shown_progress);
+    EXPECT_EQ(shown_sources(), before);
+}
+
+TEST_F(ProjectMemoryViewTest, FindOpensTheFoundRowOrSaysNothingWasFound) {
+    EXPECT_EQ(view->search_content(FIND_DOWN | FIND_WRAP_AROUND | FIND_IN_SOURCE, u"nowhere", std::nullopt),
+              "找不到指定的内容。");
+    EXPECT_EQ(view->search_content(FIND_DOWN | FIND_WRAP_AROUND | FIND_IN_TARGET, u"丙塔", std::nullopt), "");
+    EXPECT_EQ(view->model().current_row(), 3);
+    grid::CGridInplaceEditor* editor = view->editor_model().open_editor();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->row, 3);
+}
+
+TEST_F(ProjectMemoryViewTest, RowMenuDeletesOrClearsAfterAskingAndNeverShowsOnAnEmptyMemory) {
+    select_rows({0});
+    menu_answers = {CProjectTranslationMemoryView::ID_CLEAR_MEMORY, CProjectTranslationMemoryView::ID_CLEAR_MEMORY};
+    // The keyboard opens the menu as the right button does.
+    for (const int answer : {wxID_NO, wxID_YES}) {
+        testing::CDialogScript dialogs;
+        dialogs.answer(answer);
+        testing::send_key(view->body(), WXK_F10, true);
+        EXPECT_EQ(dialogs.asked, (std::vector<std::string>{"项目记忆库|清除项目记忆库中的所有记录?"}));
+    }
+    ASSERT_EQ(menus.size(), 2u);
+    EXPECT_EQ(menus[1], (std::vector<std::string>{"删除记录", "-", "清除记忆库"}));
+    EXPECT_EQ(project->memory.records.size(), 0u);
+    EXPECT_EQ(view->row_count(), 0u);
+    EXPECT_EQ(view->model().current_row(), -1);
+    testing::send_key(view->body(), WXK_WINDOWS_MENU);
+    view->show_row_menu(wxDefaultPosition);
+    EXPECT_EQ(menus.size(), 2u);
+}
+
+}  // namespace
+}  // namespace qelt
