@@ -26,6 +26,7 @@ namespace qelt {
 namespace {
 
 using bench::BenchProject;
+using bench::bench_document;
 using bench::bench_project;
 
 constexpr std::size_t kThreads = 2;
@@ -65,22 +66,6 @@ void BM_SimilarityAnalysis(benchmark::State& state) {
     report(state, bench.file->records.size());
 }
 BENCHMARK(BM_SimilarityAnalysis)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-
-// A document of `count` units from corpus sentences: stored sources (exact matches), or the
-// query sentences with one word changed (the similar pass runs for each).
-CDataFile& bench_document(BenchProject& bench, bool exact, std::size_t count) {
-    auto file = std::make_unique<CDataFile>(exact ? u"exact" : u"similar");
-    const bench::Corpus& data = bench::corpus();
-    for (std::size_t i = 0; i < count; ++i) {
-        CTranslationRecord record;
-        record.id = static_cast<std::uint32_t>(i + 1);
-        record.source = exact ? data.sources[(i * 97) % 1'000'000] : bench.file->records[i].source;
-        file->records.push_back(std::move(record));
-    }
-    CDataFile& added = *file;
-    bench.project->root.add_child(std::move(file));
-    return added;
-}
 
 // Argument: 1 units settled by exact matches, 0 units that need the similar pass.
 void BM_Pretranslate(benchmark::State& state) {

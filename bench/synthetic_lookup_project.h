@@ -65,4 +65,20 @@ inline BenchProject& bench_project(std::size_t pairs) {
     return bench;
 }
 
+// A document of `count` units from corpus sentences: stored sources (exact matches), or the
+// query sentences with one word changed (the similar pass runs for each).
+inline CDataFile& bench_document(BenchProject& bench, bool exact, std::size_t count) {
+    auto file = std::make_unique<CDataFile>(exact ? u"exact" : u"similar");
+    const Corpus& data = corpus();
+    for (std::size_t i = 0; i < count; ++i) {
+        CTranslationRecord record;
+        record.id = static_cast<std::uint32_t>(i + 1);
+        record.source = exact ? data.sources[(i * 97) % 1'000'000] : bench.file->records[i].source;
+        file->records.push_back(std::move(record));
+    }
+    CDataFile& added = *file;
+    bench.project->root.add_child(std::move(file));
+    return added;
+}
+
 }  // namespace qelt::bench
