@@ -2,6 +2,7 @@
 
 #include "base/settings_store.h"
 #include "base/tick_source.h"
+#include "formats/word/docx_format_processor.h"
 #include "mt/mt_engine_manager.h"
 #include "pretranslate/pretranslate_origins.h"
 #include "pretranslateview/pretranslate_settings_dialog.h"
@@ -10,7 +11,11 @@
 #include "project/lookup_test_support.h"
 #include "project/project_term_matcher.h"
 #include "project/test_format_processor.h"
+#include "project/tmx_import.h"
+#include "server/account_peer.h"
+#include "server/account_client.h"
 #include "testing/dialog_script.h"
+#include "testing/temp_dir.h"
 #include "testing/test_home.h"
 #include "testing/test_translation_engine.h"
 #include "testing/ui.h"
@@ -19,8 +24,11 @@
 
 #include <gtest/gtest.h>
 #include <wx/checkbox.h>
+#include <wx/choice.h>
 #include <wx/gauge.h>
 
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -99,6 +107,64 @@ TEST_F(PretranslationRunnerTest, EveryUnitRecordsItsOrigin) {
                                                        "MT:Local|T(unknown words here)"}));
     EXPECT_TRUE(file.modified);
     EXPECT_EQ(script.asked, std::vector<std::string>{"预翻译|"});
+}
+
+// A Word document saved by an office program and a memory read from a TMX file: the exact pair
+// fills its unit as "TM"; "Bottom left" is only a fuzzy match of "Bottom left corner", which the
+// editor offers but pre-translation does not write, and the other units have no pair at all.
+TEST_F(PretranslationRunnerTest, AWordDocumentTakesTheMatchesOfAnImportedTmxMemory) {
+    auto processor = std::make_unique<CDocxFormatProcessor>(get_language_support(2));
+    std::uint32_t open_options = 0;
+    ASSERT_EQ(processor->open_file(testing::test_data_dir() / "office/word/corpus/mammoth-tables.docx", open_options),
+              "");
+    auto imported = std::make_unique<CDataFile>(u"mammoth-tables.docx");
+    processor->get_segments(imported->records);
+    imported->set_processor(std::move(processor));
+    CDataFile& file = *imported;
+    tree.own->parent->add_child(std::move(imported));
+
+    std::vector<TEXT_PAIR> pairs;
+    std::string error;
+    const auto keep_offered = [](const std::vector<std::u16string>&, int&, int&) { return true; };
+    ASSERT_TRUE(import_tmx_file(*tree.project, testing::test_data_dir() / "project/tmx/road_memory.tmx", keep_offered,
+                                pairs, error))
+        << error;
+    ASSERT_EQ(pairs.size(), 3u);
+    std::uint32_t key = 100;
+    for (const auto& [source, target] : pairs) tree.project->memory.add_record(key++, source, target, "");
+
+    script.answer(wxID_OK);
+    EXPECT_TRUE(run_pretranslation(nullptr, *tree.project, file, nullptr));
+    std::map<std::string, std::string> filled;
+    const std::vector<std::string> found = origins(file);
+    for (std::size_t i = 0; i < file.records.size(); ++i)
+        if (!file.records[i].target.empty()) filled[file.records[i].source] = found[i];
+    EXPECT_EQ(filled, (std::map<std::string, std::string>{{"Bottom right", "TM|右下"}}));
+    EXPECT_TRUE(file.modified);
+}
+
+// The options dialog offers the engines that the account server's choice script names for the
+// project's pair and that can run: for English to Chinese the script names "Alpha" and "Beta",
+// and "Alpha" stays out while its keys are empty.
+TEST_F(PretranslationRunnerTest, TheEnginesOfThePairComeFromTheAccountServer) {
+    auto peer = server::start_account_peer(
+        {"--framed-file", "get_online_translation=" + (testing::test_data_dir() / "mt" / "choice.lua").string()});
+    settings.set_value("account", server::peer_account);
+    settings.set_value("password", server::peer_password);
+    server::CQELTClientManager client(settings, nullptr, server::ACCOUNT_CLIENT_OPTIONS{server::short_timeouts()});
+    ASSERT_TRUE(client.connect_account_server({"127.0.0.1", peer->port()}, nullptr));
+    mt::CMTEngineManager served(settings, nullptr, {});
+    mt::load_mt_engines(served, [&](std::string& script) { return client.get_online_translation_settings(script); });
+    mt::install_mt_engine_manager(&served);
+
+    std::vector<std::string> offered;
+    script.press(wxID_CANCEL, [&](wxDialog& shown) {
+        auto& engines = dynamic_cast<wxChoice&>(*shown.FindWindow(ID_PRETRANSLATE_ENGINE));
+        for (unsigned i = 0; i < engines.GetCount(); ++i) offered.push_back(engines.GetString(i).utf8_string());
+    });
+    EXPECT_FALSE(run_pretranslation(nullptr, *tree.project, document(), &panel));
+    mt::install_mt_engine_manager(manager.get());
+    EXPECT_EQ(offered, (std::vector<std::string>{"Beta"}));
 }
 
 TEST_F(PretranslationRunnerTest, NothingRunsWhenCancelledOrNothingIsLeftToTranslate) {
