@@ -33,8 +33,8 @@ std::optional<bool> align_command_enabled(int command, const ALIGN_COMMAND_STATE
     case ALIGN_CMD_IMPORT_FILE: return folder || project_files || (file && state.file_has_parent);
     case ALIGN_CMD_EXPORT_FILE: return file || (folder && state.folder_has_children) || project_files;
     case ALIGN_CMD_FIND_REPLACE: return true;
-    case ALIGN_CMD_WORD_FREQUENCY: return file || folder || project_files;
-    case ALIGN_CMD_PHRASE_EXTRACTION: return state.phrase_extraction_ready && (file || folder || project_files);
+    case ALIGN_CMD_WORD_FREQUENCY:
+    case ALIGN_CMD_PHRASE_EXTRACTION: return file || folder || project_files;
     default: return std::nullopt;
     }
 }

@@ -73,9 +73,6 @@ struct ALIGN_COMMAND_STATE {
     ALIGN_TREE_SELECTION selection = ALIGN_TREE_SELECTION::none;
     bool folder_has_children = false;  // a selected folder holds something
     bool file_has_parent = false;      // a selected document still lies in a folder
-    // The phrase extraction window comes with another part of the program; until then its
-    // command stays off.
-    bool phrase_extraction_ready = false;
 };
 
 // Whether the window allows one of its commands for the selection; nothing for a command it does

@@ -18,6 +18,7 @@
 #include "searchview/search_and_replace_dlg.h"
 #include "textcore/utf8.h"
 #include "widgets/progress_dialog.h"
+#include "wordtoolsview/phrase_dialog.h"
 #include "wordtoolsview/word_freq_dialog.h"
 
 namespace qelt {
@@ -102,13 +103,17 @@ void CAlignProjectView::on_command(int command) {
         return;
     case ALIGN_CMD_FIND_REPLACE: find_and_replace(); return;
     case ALIGN_CMD_WORD_FREQUENCY:
+    case ALIGN_CMD_PHRASE_EXTRACTION: {
         if (!end_edit())
             return;
-        if (selection_of(node) == ALIGN_TREE_SELECTION::project_files)
-            show_word_frequency(owner(), project(), project().root);
+        const CBaseFile& item =
+            selection_of(node) == ALIGN_TREE_SELECTION::project_files ? project().root : *node->file;
+        if (command == ALIGN_CMD_PHRASE_EXTRACTION)
+            extract_phrases(owner(), project(), item);
         else
-            show_word_frequency(owner(), project(), *node->file);
+            show_word_frequency(owner(), project(), item);
         return;
+    }
     default: return;
     }
 }

@@ -106,8 +106,8 @@ bool command_ends_edit_first(int command) {
 }
 
 bool command_is_pending(int command) {
-    // Their work (phrase extraction and source patching) comes with the subsystems that carry it out.
-    static constexpr std::array ids = {CMD_PHRASE_EXTRACTION, CMD_EDIT_SOURCE};
+    // Source patching comes with the subsystem that carries it out.
+    static constexpr std::array ids = {CMD_EDIT_SOURCE};
     return std::find(ids.begin(), ids.end(), command) != ids.end();
 }
 

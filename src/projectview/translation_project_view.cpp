@@ -22,6 +22,7 @@
 #include "projectview/tree_menus.h"
 #include "searchview/search_and_replace_dlg.h"
 #include "textcore/utf8.h"
+#include "wordtoolsview/phrase_dialog.h"
 #include "wordtoolsview/word_freq_dialog.h"
 
 #include <wx/choicdlg.h>
@@ -246,27 +247,33 @@ void CTranslationProjectView::on_command(int command) {
         find_and_replace();
         return;
     case CMD_WORD_FREQUENCY:
-        show_word_frequency_of_selection();
+    case CMD_PHRASE_EXTRACTION:
+        run_word_tool_on_selection(command);
         return;
     default: CProjectWindow::on_command(command);
     }
 }
 
-void CTranslationProjectView::show_word_frequency_of_selection() {
+void CTranslationProjectView::run_word_tool_on_selection(int command) {
     CTreeViewData* node = selected_item();
     const TREE_SELECTION selection = selection_of(node);
     if (!end_edit()) return;
     // The window's words go into the project dictionary, which the lookups read: they stand still
     // meanwhile and look the current unit up again afterwards.
     stop_background_work();
+    const bool phrases = command == CMD_PHRASE_EXTRACTION;
+    const auto on_item = [&](const CBaseFile& item) {
+        return phrases ? extract_phrases(owner(), project(), item) : show_word_frequency(owner(), project(), item);
+    };
     bool changed = false;
     switch (selection) {
     case TREE_SELECTION::project_memory:
-        changed = show_word_frequency_for_tm(owner(), project(), project().memory);
+        changed = phrases ? extract_phrases_for_tm(owner(), project(), project().memory)
+                          : show_word_frequency_for_tm(owner(), project(), project().memory);
         break;
-    case TREE_SELECTION::project_files: changed = show_word_frequency(owner(), project(), project().root); break;
+    case TREE_SELECTION::project_files: changed = on_item(project().root); break;
     case TREE_SELECTION::folder:
-    case TREE_SELECTION::data_file: changed = show_word_frequency(owner(), project(), *node->file); break;
+    case TREE_SELECTION::data_file: changed = on_item(*node->file); break;
     default: break;
     }
     apply_changes(changed ? 1u : 0u);

@@ -89,8 +89,9 @@ private:
     void memory_replaced();
     // "查找和替换" over the selected document, folder, dictionary or memory.
     void find_and_replace();
-    // "词频统计" over the selected document, folder, the project's documents or the project memory.
-    void show_word_frequency_of_selection();
+    // "词频统计" or "短语提取" over the selected document, folder, the project's documents or the
+    // project memory.
+    void run_word_tool_on_selection(int command);
     // The document an analysis's report exported goes into the analysed folder, selected.
     void add_analysis_result(CFolder& folder, CTreeViewData& parent, std::unique_ptr<CDataFile> result);
     void delete_file(CTreeViewData& node, CDataFile& file);

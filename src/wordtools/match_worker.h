@@ -56,10 +56,12 @@ public:
         wake_.notify_all();
     }
 
-    // Stops a running search and waits until the worker no longer reads anything; for callers that
-    // are about to change what the matcher reads.
+    // Stops a running search, drops a request not yet taken up, and waits until the worker no longer
+    // reads anything; for callers that are about to change what the matcher reads and ask again
+    // afterwards. A request left waiting would start a search in the middle of the change.
     void stop_and_wait_idle() {
         std::unique_lock<std::mutex> lock(mutex_);
+        work_ = false;
         changed_ = true;
         wake_.notify_all();
         wake_.wait(lock, [this] { return idle_; });

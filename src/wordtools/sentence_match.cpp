@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "project/project_file.h"
 #include "text/language_support.h"
 #include "textcore/regex_text.h"
 #include "textcore/tokenizer.h"
@@ -109,6 +110,11 @@ bool find_phrase(std::string_view text, const CStringPool& pool, std::u32string_
 }
 
 }  // namespace
+
+const CLanguageSupport& source_language_support(const CProjectFile& project) {
+    if (project.source_language_support != nullptr) return *project.source_language_support;
+    return *get_language_support(project.source_language);
+}
 
 std::uint64_t find_sentences_with_word(const CWordFreqDataSource& source, const CLanguageSupport& language,
                                        const WORD_FREQ_RECORD& request, std::vector<CSourceMatchSegmentInfo>& results,

@@ -13,8 +13,13 @@
 namespace qelt {
 
 class CLanguageSupport;
+class CProjectFile;
 
 using CHANGE_POLL = std::function<bool()>;
+
+// The language a project's words are sought in: the project's own support, else the shared one of
+// its source language.
+const CLanguageSupport& source_language_support(const CProjectFile& project);
 
 // Every match of the record's word in the source texts, in UTF-16 units, several per sentence in
 // text order. White space between the words matches any run of spaces; with WORD_IGNORE_CASE letters

@@ -13,6 +13,7 @@
 #include "wordtoolsview/hot_word_dialog.h"
 #include "wordtoolsview/word_list_view.h"
 #include "wordtoolsview/word_match_view.h"
+#include "wordtoolsview/word_tool_view.h"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -31,33 +32,6 @@ wxString ui(std::string_view text) { return grid::utf8_to_wx(text); }
 
 std::string text_of(const wxTextCtrl& edit) { return edit.GetValue().utf8_string(); }
 
-void refuse(wxWindow& dialog, wxWindow& field, std::string_view message, std::string_view caption) {
-    wxMessageBox(ui(message), ui(caption), wxOK | wxICON_ERROR, &dialog);
-    field.SetFocus();
-}
-
-wxBoxSizer* labelled(wxWindow* parent, const char* label, wxWindow* field) {
-    auto* row = new wxBoxSizer(wxHORIZONTAL);
-    row->Add(new wxStaticText(parent, wxID_ANY, ui(label)), wxSizerFlags().CentreVertical());
-    row->Add(field, wxSizerFlags(1).CentreVertical().Border(wxLEFT, parent->FromDIP(4)));
-    return row;
-}
-
-wxSizer* finish_layout(wxDialog& dialog, wxSizer* fields) {
-    auto* layout = new wxBoxSizer(wxVERTICAL);
-    layout->Add(fields, wxSizerFlags(1).Expand().Border(wxALL, dialog.FromDIP(10)));
-    layout->Add(widgets::ok_cancel_buttons(dialog, true, true), wxSizerFlags().Expand().Border(wxALL, dialog.FromDIP(8)));
-    dialog.SetSizerAndFit(layout);
-    dialog.CentreOnParent();
-    widgets::confirm_on_enter(dialog);
-    return layout;
-}
-
-const CLanguageSupport& source_language(const CProjectFile& project) {
-    if (project.source_language_support != nullptr) return *project.source_language_support;
-    return *get_language_support(project.source_language);
-}
-
 bool run_word_frequency(wxWindow* parent, CProjectFile& project, const CWordFreqDataSource& source) {
     CWordFreqDialog dialog(parent, project, source);
     dialog.ShowModal();
@@ -75,11 +49,11 @@ CGetWordFreqParmDlg::CGetWordFreqParmDlg(wxWindow* parent)
     punctuation_first_ =
         new wxCheckBox(this, ID_COUNT_PUNCTUATION_FIRST, widgets::with_access_key(ui("词首允许为标点符号"), 'P'));
     auto* fields = new wxBoxSizer(wxVERTICAL);
-    fields->Add(labelled(this, "最少出现频率(&F):", frequency_), wxSizerFlags().Expand());
-    fields->Add(labelled(this, "最少词语长度(&L):", length_), wxSizerFlags().Expand().Border(wxTOP, FromDIP(6)));
+    fields->Add(labelled_field(this, "最少出现频率(&F):", frequency_), wxSizerFlags().Expand());
+    fields->Add(labelled_field(this, "最少词语长度(&L):", length_), wxSizerFlags().Expand().Border(wxTOP, FromDIP(6)));
     fields->Add(collocations_, wxSizerFlags().Border(wxTOP, FromDIP(6)));
     fields->Add(punctuation_first_, wxSizerFlags().Border(wxTOP, FromDIP(6)));
-    finish_layout(*this, fields);
+    finish_parameter_dialog(*this, fields);
     Bind(wxEVT_BUTTON, &CGetWordFreqParmDlg::on_ok, this, wxID_OK);
 }
 
@@ -91,7 +65,7 @@ void CGetWordFreqParmDlg::on_ok(wxCommandEvent&) {
         EndModal(wxID_OK);
         return;
     }
-    refuse(*this, message == BAD_FREQUENCY ? *frequency_ : *length_, message, EXTRACT_WORDS_CAPTION);
+    refuse_field(*this, message == BAD_FREQUENCY ? *frequency_ : *length_, message, EXTRACT_WORDS_CAPTION);
 }
 
 CGetSearchWordDlg::CGetSearchWordDlg(wxWindow* parent) : wxDialog(parent, wxID_ANY, ui(ADD_WORD_CAPTION)) {
@@ -104,9 +78,9 @@ CGetSearchWordDlg::CGetSearchWordDlg(wxWindow* parent) : wxDialog(parent, wxID_A
     options->AddSpacer(FromDIP(16));
     options->Add(inflected_);
     auto* fields = new wxBoxSizer(wxVERTICAL);
-    fields->Add(labelled(this, "词语(&W):", word_), wxSizerFlags().Expand());
+    fields->Add(labelled_field(this, "词语(&W):", word_), wxSizerFlags().Expand());
     fields->Add(options, wxSizerFlags().Border(wxTOP, FromDIP(6)));
-    finish_layout(*this, fields);
+    finish_parameter_dialog(*this, fields);
     Bind(wxEVT_BUTTON, &CGetSearchWordDlg::on_ok, this, wxID_OK);
 }
 
@@ -114,7 +88,7 @@ void CGetSearchWordDlg::on_ok(wxCommandEvent&) {
     std::optional<WORD_FREQ_RECORD> record =
         make_added_word(text_of(*word_), ignore_case_->GetValue(), inflected_->GetValue());
     if (!record) {
-        refuse(*this, *word_, NO_WORD_TYPED, ADD_WORD_CAPTION);
+        refuse_field(*this, *word_, NO_WORD_TYPED, ADD_WORD_CAPTION);
         return;
     }
     record_ = std::move(*record);
@@ -125,34 +99,15 @@ CWordFreqDialog::CWordFreqDialog(wxWindow* parent, CProjectFile& project, const 
     : wxDialog(parent, wxID_ANY, ui(WORD_FREQUENCY_CAPTION), wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER | wxCLIP_CHILDREN),
       project_(project), source_(source) {
-    splitter_ = new wxSplitterWindow(this, ID_WORD_FREQ_VIEW, wxDefaultPosition, wxDefaultSize,
-                                     wxSP_LIVE_UPDATE | wxSP_3DSASH | wxCLIP_CHILDREN);
-    matches_ = new CWordMatchView(splitter_, project, source);
-    list_ = new CWordListView(splitter_, project, source, *matches_);
+    wxSplitterWindow* splitter = make_word_tool_splitter(this, ID_WORD_FREQ_VIEW);
+    matches_ = new CWordMatchView(splitter, project, source);
+    list_ = new CWordListView(splitter, project, source, *matches_);
     list_->list_changed = [this] { update_buttons(); };
-    // The two grids keep their shares of the height as the window is resized.
-    splitter_->SetSashGravity(0.5);
-    splitter_->SetMinimumPaneSize(0);
-    splitter_->SplitHorizontally(matches_, list_);
-
     clear_ = new wxButton(this, ID_WORD_FREQ_CLEAR, widgets::with_access_key(ui("清除"), 'C'));
     hot_words_ = new wxButton(this, ID_WORD_FREQ_HOT_WORDS, widgets::with_access_key(ui("热点词汇"), 'H'));
     auto* add = new wxButton(this, ID_WORD_FREQ_ADD_WORD, widgets::with_access_key(ui("加入词语"), 'A'));
     auto* extract = new wxButton(this, ID_WORD_FREQ_EXTRACT, widgets::with_access_key(ui("提取词语"), 'E'));
-    const int gap = FromDIP(8);
-    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-    buttons->Add(clear_);
-    buttons->AddStretchSpacer();
-    for (wxButton* button : {hot_words_, add, extract}) buttons->Add(button, wxSizerFlags().Border(wxLEFT, gap));
-    auto* layout = new wxBoxSizer(wxVERTICAL);
-    layout->Add(splitter_, wxSizerFlags(1).Expand().Border(wxALL, 2));
-    layout->Add(buttons, wxSizerFlags().Expand().Border(wxALL, gap));
-    SetSizer(layout);
-    SetSize(FromDIP(wxSize(900, 560)));
-    // The opening size is the smallest.
-    SetMinSize(GetSize());
-    splitter_->SetSashPosition(splitter_->GetClientSize().y / 2);
-    CentreOnParent();
+    lay_out_word_tool_window(*this, *splitter, matches_, list_, clear_, {hot_words_, add, extract}, wxSize(900, 560));
     update_buttons();
 
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { clear_records(); }, ID_WORD_FREQ_CLEAR);
@@ -160,22 +115,7 @@ CWordFreqDialog::CWordFreqDialog(wxWindow* parent, CProjectFile& project, const 
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { add_word(); }, ID_WORD_FREQ_ADD_WORD);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { extract_words(); }, ID_WORD_FREQ_EXTRACT);
     Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { save_translations(); });
-    Bind(wxEVT_CHAR_HOOK, &CWordFreqDialog::on_key, this);
-}
-
-bool CWordFreqDialog::list_is_editing() const {
-    const grid::CGridInplaceEditor* editor = list_->editor_model().open_editor();
-    return editor != nullptr && editor->visible;
-}
-
-void CWordFreqDialog::on_key(wxKeyEvent& event) {
-    // Escape closes the window (there is no "取消" button), except while a translation is being
-    // typed: there it gives up the typing.
-    if (event.GetKeyCode() == WXK_ESCAPE && !event.HasAnyModifiers() && !list_is_editing()) {
-        save_translations();
-        return;
-    }
-    event.Skip();
+    close_on_escape(*this, *list_, [this] { save_translations(); });
 }
 
 void CWordFreqDialog::update_buttons() {
@@ -216,7 +156,8 @@ void CWordFreqDialog::add_word() {
     std::vector<CSourceMatchSegmentInfo> found;
     {
         wxBusyCursor wait;
-        record.frequency = find_sentences_with_word(source_, source_language(project_), record, found, [] { return false; });
+        record.frequency =
+            find_sentences_with_word(source_, source_language_support(project_), record, found, [] { return false; });
     }
     list_->append_record(std::move(record));
     update_buttons();
@@ -252,7 +193,7 @@ void CWordFreqDialog::on_hot_words() {
 }
 
 void CWordFreqDialog::save_translations() {
-    if (list_is_editing()) list_->editor_model().end_edit();
+    if (list_is_editing(*list_)) list_->editor_model().end_edit();
     if (save_word_translations(project_.dictionary, list_->records())) {
         dictionary_changed_ = true;
         project_.modified = true;

@@ -14,7 +14,6 @@
 
 class wxButton;
 class wxCheckBox;
-class wxSplitterWindow;
 class wxTextCtrl;
 
 namespace qelt {
@@ -92,12 +91,8 @@ public:
     std::function<void(CTaskProgress& progress)> task_started;
 
 private:
-    void on_key(wxKeyEvent& event);
-    bool list_is_editing() const;
-
     CProjectFile& project_;
     const CWordFreqDataSource& source_;
-    wxSplitterWindow* splitter_;
     CWordMatchView* matches_;
     CWordListView* list_;
     wxButton* clear_;

@@ -26,11 +26,6 @@ wxString ui(std::string_view text) { return grid::utf8_to_wx(text); }
 
 std::u16string decimal(std::uint64_t value) { return utf8_to_wide_replacing(std::to_string(value)); }
 
-const CLanguageSupport& source_language(const CProjectFile& project) {
-    if (project.source_language_support != nullptr) return *project.source_language_support;
-    return *get_language_support(project.source_language);
-}
-
 grid::FILE_DIALOG_REQUEST csv_request(std::string_view title) {
     return {{{u"CSV文件(*.csv)", u"*.csv"}}, u"csv", utf8_to_wide_replacing(title), {}};
 }
@@ -67,49 +62,26 @@ public:
 CWordListView::CWordListView(wxWindow* parent, const CProjectFile& project, const CWordFreqDataSource& source,
                              CWordMatchView& matches)
     : grid::CGridEditorCtrl(parent), project_(project), source_(source), matches_(matches),
-      data_(std::make_unique<CDataInterface>()) {
+      data_(std::make_unique<CDataInterface>()), fonts_(project),
+      worker_(*this,
+              [&source, &language = source_language_support(project)](
+                  const WORD_FREQ_RECORD& request, std::vector<CSourceMatchSegmentInfo>& results,
+                  const std::function<bool()>& changed) {
+                  return find_sentences_with_word(source, language, request, results, changed);
+              },
+              [this] { on_matches_ready(); }) {
     rows_.records = &records_;
     create_columns();
     model().set_data_source(&rows_);
-    if (grid::CFontCache* fonts = grid::font_cache()) {
-        interface_font_ = fonts->default_font();
-        source_font_ = fonts->get_font(project.source_language);
-        target_font_ = fonts->get_font(project.target_language);
-        // The bold twins are made here: the cache gives a language without a face of its own the
-        // regular default font as its bold one, and a term's row must still stand out.
-        interface_bold_font_ = interface_font_.Bold();
-        source_bold_font_ = source_font_.Bold();
-        target_bold_font_ = target_font_.Bold();
-        set_font(interface_font_);
-    }
-    draw_cell = [this](wxDC& dc, int row, int, std::uint32_t id, const wxRect& rect) {
+    if (grid::font_cache() != nullptr) set_font(fonts_.get(CWordToolFonts::interface_text, false));
+    const auto paint = [this](wxDC& dc, int row, std::uint32_t id, const wxRect& rect) {
         return paint_word_cell(dc, row, id, rect);
     };
-    header().on_section_click = [this](grid::CHeaderSection* section) { sort_by(section->id); };
-    model().hooks.current_row_changed = [this](int row) {
-        if (row >= 0) request_matches(row);
-    };
+    hook_up_list(*this, paint, [this](std::uint32_t id) { sort_by(id); }, [this](int row) { request_matches(row); });
     Bind(wxEVT_CONTEXT_MENU, [this](wxContextMenuEvent& event) { on_context_menu(event.GetPosition()); });
     body().Bind(wxEVT_RIGHT_UP, [this](wxMouseEvent& event) {
         on_context_menu(body().ClientToScreen(event.GetPosition()));
     });
-    // The worker reaches the window through the sink, which goes before the window does.
-    sink_ = std::make_shared<widgets::CWindowMessageSink>(*this, [this](unsigned message, const std::any&) {
-        if (message == WM_MATCHES_READY) on_matches_ready();
-    });
-    const CLanguageSupport& language = source_language(project);
-    worker_ = std::make_unique<MATCH_WORKER>(
-        [&source, &language](const WORD_FREQ_RECORD& request, std::vector<CSourceMatchSegmentInfo>& results,
-                             const std::function<bool()>& changed) {
-            return find_sentences_with_word(source, language, request, results, changed);
-        },
-        sink_);
-}
-
-CWordListView::~CWordListView() {
-    sink_->detach();
-    // Joins the worker: a running search gives up within its next rows.
-    worker_.reset();
 }
 
 void CWordListView::create_columns() {
@@ -129,45 +101,21 @@ void CWordListView::create_columns() {
                  grid::CGridColumn(WORD_COLUMN_FREQUENCY, grid::COLUMN_ACTIVE | grid::COLUMN_ALIGN_RIGHT, proxy())});
 }
 
-const wxFont& CWordListView::font_for(std::uint32_t id, bool bold) const {
-    if (id == WORD_COLUMN_WORD) return bold ? source_bold_font_ : source_font_;
-    if (id == WORD_COLUMN_TRANSLATION) return bold ? target_bold_font_ : target_font_;
-    return bold ? interface_bold_font_ : interface_font_;
-}
-
 // Each cell in its language's face, bold on a term's row; one line, aligned as its column.
 bool CWordListView::paint_word_cell(wxDC& dc, int row, std::uint32_t id, const wxRect& rect) {
     const auto* record = static_cast<const WORD_FREQ_RECORD*>(rows_.get_record(static_cast<std::size_t>(row)));
     if (record == nullptr) return false;
-    const std::optional<std::u16string> text = data_->get_text(rows_, static_cast<std::size_t>(row), id, true);
-    if (!text) return true;
-    const wxFont& font = font_for(id, (record->flags & WORD_TERM_MARK) != 0);
-    if (font.IsOk()) dc.SetFont(font);
-    const wxString shown = grid::to_wx(*text);
-    const wxSize size = dc.GetTextExtent(shown);
-    const int margin = model().metrics().margin_x;
-    int x = rect.x + margin;
-    if (id == WORD_COLUMN_FREQUENCY) x = rect.GetRight() - margin - size.x;
-    else if (id == WORD_COLUMN_NUMBER) x = rect.x + (rect.width - size.x) / 2;
-    const wxDCClipper clip(dc, rect);
-    dc.DrawText(shown, x, rect.y + (rect.height - size.y) / 2);
+    const bool bold = (record->flags & WORD_TERM_MARK) != 0;
+    paint_line_cell(dc, *this, id, data_->get_text(rows_, static_cast<std::size_t>(row), id, true),
+                    fonts_.column(id, WORD_COLUMN_WORD, WORD_COLUMN_TRANSLATION, bold), rect);
     return true;
-}
-
-void CWordListView::show_from_top() {
-    model().reset_row_heights();
-    model().set_top_row(0);
-    // Row 0 becomes current anew, so that its sentences are asked for even when it was current.
-    model().set_current_row(-1, false, true, false);
-    model().set_current_row(rows_.index.empty() ? -1 : 0, false, true, false);
-    refresh_rows();
 }
 
 void CWordListView::replace_records(std::vector<WORD_FREQ_RECORD> records) {
     editor_model().hide_editors();
     records_ = std::move(records);
     rows_.reset_index();
-    show_from_top();
+    show_rows_from_top(*this);
 }
 
 void CWordListView::append_record(WORD_FREQ_RECORD record) {
@@ -200,7 +148,7 @@ void CWordListView::on_matches_ready() { matches_.set_matches(worker_->published
 bool CWordListView::sort_by(std::uint32_t column_id) {
     if (rows_.index.empty() || !editor_model().end_edit()) return false;
     if (!sort_word_rows(rows_.index, records_, static_cast<int>(column_id))) return false;
-    show_from_top();
+    show_rows_from_top(*this);
     return true;
 }
 
@@ -264,7 +212,7 @@ void CWordListView::import_word_list() {
     }
     std::vector<WORD_FREQ_RECORD> imported;
     bool done = false;
-    const CLanguageSupport& language = source_language(project_);
+    const CLanguageSupport& language = source_language_support(project_);
     widgets::run_with_progress(this, utf8_to_wide_replacing(IMPORT_WORD_LIST_CAPTION), [&](CTaskProgress& progress) {
         if (task_started) task_started(progress);
         done = import_word_rows(rows, source_, language, imported, progress);

@@ -15,27 +15,21 @@
 #include "base/task_runner.h"
 #include "grid/grid_editor_ctrl.h"
 #include "grid/popup_menu.h"
-#include "wordtools/match_worker.h"
 #include "wordtools/word_freq_source.h"
+#include "wordtoolsview/word_tool_view.h"
 
 namespace qelt {
 
 class CProjectFile;
 class CWordMatchView;
-namespace widgets {
-class CWindowMessageSink;
-}
 
 inline constexpr int ID_IMPORT_WORD_LIST = 1001;
 inline constexpr int ID_EXPORT_WORD_LIST = 1002;
 
 class CWordListView final : public grid::CGridEditorCtrl {
 public:
-    using MATCH_WORKER = CMatchWorker<WORD_FREQ_RECORD, CSourceMatchSegmentInfo>;
-
     CWordListView(wxWindow* parent, const CProjectFile& project, const CWordFreqDataSource& source,
                   CWordMatchView& matches);
-    ~CWordListView() override;
 
     const std::vector<WORD_FREQ_RECORD>& records() const { return records_; }
     const std::vector<std::size_t>& rows() const { return rows_.index; }
@@ -77,8 +71,6 @@ private:
 
     void create_columns();
     bool paint_word_cell(wxDC& dc, int row, std::uint32_t id, const wxRect& rect);
-    const wxFont& font_for(std::uint32_t id, bool bold) const;
-    void show_from_top();
     void on_matches_ready();
 
     const CProjectFile& project_;
@@ -87,14 +79,8 @@ private:
     std::vector<WORD_FREQ_RECORD> records_;
     grid::CRecordIndexTableDataSource<WORD_FREQ_RECORD> rows_;
     std::unique_ptr<CDataInterface> data_;
-    wxFont interface_font_;
-    wxFont interface_bold_font_;
-    wxFont source_font_;
-    wxFont source_bold_font_;
-    wxFont target_font_;
-    wxFont target_bold_font_;
-    std::shared_ptr<widgets::CWindowMessageSink> sink_;
-    std::unique_ptr<MATCH_WORKER> worker_;
+    CWordToolFonts fonts_;
+    CListMatchWorker<WORD_FREQ_RECORD, CSourceMatchSegmentInfo> worker_;
 };
 
 }  // namespace qelt

@@ -90,7 +90,7 @@ TEST(AlignProjectCommands, AvailabilityByTheSelectedItem) {
         int command;
         std::optional<bool> enabled;
     };
-    const ALIGN_COMMAND_STATE ready = {S::none, false, false, true};
+    const ALIGN_COMMAND_STATE ready = {S::none, false, false};
     const auto with = [&](S selection, bool children = false, bool parent = false) {
         ALIGN_COMMAND_STATE state = ready;
         state.selection = selection;
@@ -98,8 +98,6 @@ TEST(AlignProjectCommands, AvailabilityByTheSelectedItem) {
         state.file_has_parent = parent;
         return state;
     };
-    ALIGN_COMMAND_STATE pending = with(S::folder, true);
-    pending.phrase_extraction_ready = false;
     const Case cases[] = {
         {"nothing selected: the project window decides", with(S::none), ALIGN_CMD_IMPORT_FILE, std::nullopt},
         {"another command: the project window decides", with(S::folder), 32796, std::nullopt},
@@ -116,8 +114,9 @@ TEST(AlignProjectCommands, AvailabilityByTheSelectedItem) {
         {"find and replace anywhere", with(S::project_dictionary), ALIGN_CMD_FIND_REPLACE, true},
         {"word frequency of a file", with(S::align_file), ALIGN_CMD_WORD_FREQUENCY, true},
         {"no phrase extraction of the dictionary", with(S::project_dictionary), ALIGN_CMD_PHRASE_EXTRACTION, false},
-        {"phrase extraction before its window exists", pending, ALIGN_CMD_PHRASE_EXTRACTION, false},
-        {"word frequency of a folder", pending, ALIGN_CMD_WORD_FREQUENCY, true},
+        {"phrase extraction of a folder", with(S::folder, true), ALIGN_CMD_PHRASE_EXTRACTION, true},
+        {"phrase extraction of the project files", with(S::project_files), ALIGN_CMD_PHRASE_EXTRACTION, true},
+        {"word frequency of a folder", with(S::folder, true), ALIGN_CMD_WORD_FREQUENCY, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

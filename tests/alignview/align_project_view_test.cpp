@@ -125,7 +125,8 @@ TEST_F(AlignProjectViewTest, CommandsFollowTheSelectedItem) {
         {"export of the project files", [&]() -> CTreeViewData& { return top(0); }, ALIGN_CMD_EXPORT_FILE, 1},
         {"import next to a file", [&]() -> CTreeViewData& { return file_node(); }, ALIGN_CMD_IMPORT_FILE, 1},
         {"no import into the dictionary", [&]() -> CTreeViewData& { return top(1); }, ALIGN_CMD_IMPORT_FILE, 0},
-        {"phrase extraction waits for its window", [&]() -> CTreeViewData& { return file_node(); }, ALIGN_CMD_PHRASE_EXTRACTION, 0},
+        {"phrase extraction of a file", [&]() -> CTreeViewData& { return file_node(); }, ALIGN_CMD_PHRASE_EXTRACTION, 1},
+        {"no phrase extraction of the dictionary", [&]() -> CTreeViewData& { return top(1); }, ALIGN_CMD_PHRASE_EXTRACTION, 0},
         {"word frequency of a file", [&]() -> CTreeViewData& { return file_node(); }, ALIGN_CMD_WORD_FREQUENCY, 1},
         {"no word frequency of the dictionary", [&]() -> CTreeViewData& { return top(1); }, ALIGN_CMD_WORD_FREQUENCY, 0},
     };

@@ -137,7 +137,7 @@ TEST(CommandStates, ViewDecidesItsCommandsAndSaveFollowsTheModifiedTest) {
     EXPECT_FALSE(states.at(ID_EXPORT_FILE).enabled);
     EXPECT_FALSE(states.at(ID_PRETRANSLATE).enabled);
     EXPECT_TRUE(states.at(ID_FILE_SAVE).enabled);
-    EXPECT_EQ(asked.size(), 15u);
+    EXPECT_EQ(asked.size(), 16u);
 
     asked.clear();
     states = states_of({.has_view = false, .modified = true}, view);
@@ -194,8 +194,7 @@ TEST(CommandStates, UnbuiltCommandsShowDisabledWhateverTheRulesSay) {
     std::map<int, COMMAND_STATE> states;
     for (const COMMAND_STATE& state : list) EXPECT_TRUE(states.emplace(state.id, state).second) << state.id;
 
-    const int unbuilt[] = {ID_PHRASE_EXTRACTION,
-                           ID_REGEX_DICTIONARY,   ID_ABBREVIATION_TABLE,
+    const int unbuilt[] = {ID_REGEX_DICTIONARY,   ID_ABBREVIATION_TABLE,
                            ID_ACCOUNT_SETTINGS, ID_RELOGIN,          ID_ACCOUNT_INFO,
                            ID_GROUP_CONNECT,      ID_GROUP_DISCONNECT, ID_GROUP_DICTIONARIES, ID_GROUP_MEMORIES,
                            ID_GROUP_MEMBERS,      ID_GROUP_TOGGLE};

@@ -274,7 +274,6 @@ TEST_F(ProjectWindowCommandsTest, CommandsWithoutAWindowShowDisabled) {
     };
     const Case cases[] = {
         // Windows and work that do not exist yet.
-        {ID_PHRASE_EXTRACTION, false, false},
         {ID_REGEX_DICTIONARY, false, false},    {ID_ABBREVIATION_TABLE, false, false},
         {ID_ACCOUNT_SETTINGS, false, false},    {ID_RELOGIN, false, false},
         {ID_ACCOUNT_INFO, false, false},        {ID_GROUP_CONNECT, false, false},
@@ -287,6 +286,7 @@ TEST_F(ProjectWindowCommandsTest, CommandsWithoutAWindowShowDisabled) {
         {ID_LLM_BATCH_TRANSLATE, true, false},  {ID_LLM_BATCH_REVIEW, false, false},
         {ID_PRETRANSLATE, true, false},         {ID_REFERENCE_TRANSLATION, true, false},
         {ID_MEMORY_SEARCH, true, false},        {ID_WORD_FREQUENCY, true, false},
+        {ID_PHRASE_EXTRACTION, true, false},
         {ID_IMPORT_FILE, true, false},          {ID_EXPORT_FILE, true, false},
         {ID_EXPORT_CLIPBOARD, true, false},     {ID_IMPORT_DICTIONARY, true, false},
         {ID_EXPORT_DICTIONARY, false, false},   {ID_IMPORT_MEMORY, true, false},

@@ -224,17 +224,7 @@ TEST_F(MemorySearchDialogTest, AHeldSearchShowsProgressAndCancelKeepsTheHitsFoun
         EXPECT_TRUE(progress_shown);
         EXPECT_EQ(sources(shown), std::vector<std::string>{"the cat sat"});
     });
-    when.then(
-        [&] {
-            clock.advance(widgets::progress_show_delay_ms);
-            return testing::shown_progress_dialog() != nullptr;
-        },
-        [&] {
-            progress_shown = true;
-            script.answer(wxID_YES);
-            testing::cancel_shown_progress();
-            memories.unlock();
-        });
+    testing::interrupt_when_progress_shows(when, clock, script, [&] { memories.unlock(); }, progress_shown);
     dialog.ShowModal();
     EXPECT_EQ(script.asked, (std::vector<std::string>{"记忆库搜索|", "提示|确认中断当前操作？"}));
 }

@@ -218,5 +218,30 @@ TEST(MatchWorker, PoolWritersWaitUntilNoSearchReadsThem) {
     EXPECT_EQ(worker.published_results().size(), 50000u);
 }
 
+// A request placed just before an edit stops the worker may still be waiting to be taken up; it
+// must not start its search while the edit changes what the matcher reads.
+TEST(MatchWorker, NoSearchStartsAfterStopAndWaitIdleReturned) {
+    const CTextsSource texts = many_rows(10);
+    std::atomic<bool> editing = false;
+    std::atomic<int> searches_during_edits = 0;
+    {
+        WORD_WORKER worker(
+            [&](const WORD_FREQ_RECORD& request, std::vector<CSourceMatchSegmentInfo>& results,
+                const std::function<bool()>& changed) {
+                if (editing) ++searches_during_edits;
+                return find_sentences_with_word(texts, *get_language_support(2), request, results, changed);
+            },
+            nullptr, std::chrono::milliseconds(0));
+        for (int edit = 0; edit < 300; ++edit) {
+            editing = false;
+            worker.request({"hay", "", 0, 0});
+            worker.stop_and_wait_idle();
+            editing = true;
+            std::this_thread::yield();
+        }
+    }
+    EXPECT_EQ(searches_during_edits.load(), 0);
+}
+
 }  // namespace
 }  // namespace qelt

@@ -18,6 +18,7 @@
 #include "wordtoolsview/hot_word_dialog.h"
 #include "wordtoolsview/word_list_view.h"
 #include "wordtoolsview/word_match_view.h"
+#include "word_tool_steps.h"
 
 #include <gtest/gtest.h>
 #include <wx/checkbox.h>
@@ -34,47 +35,16 @@ namespace qelt {
 namespace {
 
 using TEXTS = std::vector<std::string>;
-using PAIRS = std::vector<std::pair<std::string, std::string>>;
-
-void click(wxWindow& button) {
-    wxCommandEvent event(wxEVT_BUTTON, button.GetId());
-    event.SetEventObject(&button);
-    button.GetEventHandler()->ProcessEvent(event);
-}
-
-// A key as the dialog first sees it, before the focused window.
-void send_dialog_key(wxDialog& dialog, wxWindow& focus, int key) {
-    wxKeyEvent event(wxEVT_CHAR_HOOK);
-    event.m_keyCode = key;
-    event.SetEventObject(&focus);
-    dialog.GetEventHandler()->ProcessEvent(event);
-}
-
-wxTextCtrl& edit(wxDialog& dialog, int id) { return dynamic_cast<wxTextCtrl&>(*dialog.FindWindow(id)); }
+using testing::catalogue_pairs;
+using testing::click;
+using testing::edit;
+using testing::PAIRS;
+using testing::send_dialog_key;
 
 TEXTS words(const CWordListView& list) {
     TEXTS out;
     for (const std::size_t row : list.rows()) out.push_back(list.records()[row].word);
     return out;
-}
-
-// The catalogue's lines as pairs: every 29th Chinese line was left out of the catalogue's pairs.
-PAIRS catalogue_pairs() {
-    const auto lines = [](const char* name) {
-        TEXTS result;
-        const std::string text = testing::read_file_bytes(testing::test_data_dir() / "catalogue" / name);
-        std::size_t start = 0;
-        for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
-            result.push_back(text.substr(start, end - start));
-        return result;
-    };
-    const TEXTS english = lines("en.txt");
-    const TEXTS chinese = lines("zh.txt");
-    PAIRS pairs;
-    for (std::size_t i = 0, k = 0; i < english.size() && k < chinese.size(); ++i) {
-        if ((i + 1) % 29 != 0) pairs.emplace_back(english[i], chinese[k++]);
-    }
-    return pairs;
 }
 
 // An English-to-Chinese project whose memory holds the pairs; the window runs over the memory and
@@ -83,10 +53,7 @@ class WordFreqDialogTest : public ::testing::Test {
 protected:
     ~WordFreqDialogTest() override { set_tick_source(nullptr); }
 
-    void fill_memory(const PAIRS& pairs) {
-        std::vector<CDynamicTMDatabase::TEXT_PAIR> views(pairs.begin(), pairs.end());
-        project->memory.add_pairs(std::move(views));
-    }
+    void fill_memory(const PAIRS& pairs) { testing::fill_memory(project->memory, pairs); }
 
     bool run(std::function<void(CWordFreqDialog&)> inside) {
         script.then([inside = std::move(inside)](wxDialog& shown) {
@@ -121,23 +88,6 @@ protected:
         const std::string word = list.records()[list.rows()[row]].word;
         ASSERT_TRUE(testing::pump_until([&] { return list.shown_request().word == word; }));
         testing::pump_events();
-    }
-
-    // Types a translation into the current row's translation cell and confirms it with Enter.
-    void type_translation(CWordListView& list, std::u16string_view text) {
-        grid::GRID_RECT rect;
-        const int row = list.model().current_row();
-        ASSERT_TRUE(list.model().get_cell_rect(rect, static_cast<std::size_t>(row), 2));
-        testing::send_mouse(list.body(), wxEVT_LEFT_DOWN, rect.left + 5, rect.top + 3);
-        testing::send_mouse(list.body(), wxEVT_LEFT_UP, rect.left + 5, rect.top + 3);
-        testing::pump_events();
-        testing::send_key(list.body(), WXK_F2);
-        auto* editor = dynamic_cast<wxTextCtrl*>(list.editor_model().open_editor());
-        ASSERT_NE(editor, nullptr);
-        // GTK's entry takes no synthetic key presses: the text goes in as typing would leave it.
-        editor->SelectAll();
-        editor->WriteText(grid::to_wx(text));
-        testing::send_key(*editor, WXK_RETURN);
     }
 
     std::unique_ptr<CProjectFile> project = new_project_file(PROJECT_TRANSLATION, 2, 1);
@@ -191,10 +141,10 @@ TEST_F(WordFreqDialogTest, CountsTheCatalogueAndKeepsTranslationsAndTermsWhenClo
         ASSERT_TRUE(cell.has_value());
         EXPECT_NE(std::string(cell->bytes).find("\\b " + top.word), std::string::npos);
 
-        type_translation(list, u"  顶部 ");
+        testing::type_into_cell(list, 2, u"  顶部 ");
         EXPECT_EQ(list.records()[list.rows()[row]].translation, "顶部");
         select_row(list, static_cast<int>(row) + 1);
-        type_translation(list, u"第二");
+        testing::type_into_cell(list, 2, u"第二");
         // Enter moved on to the next row.
         list.model().set_current_row(static_cast<int>(row) + 1, false, true, true);
         testing::send_key(list.body(), WXK_F5);
@@ -203,10 +153,7 @@ TEST_F(WordFreqDialogTest, CountsTheCatalogueAndKeepsTranslationsAndTermsWhenClo
         EXPECT_EQ(list.records()[list.rows()[row + 1]].flags, WORD_TERM_MARK)
             << "Ctrl+F5 leaves the mark";
         EXPECT_TRUE(project->dictionary.entries.empty()) << "nothing reaches the dictionary before closing";
-        testing::pump_events();
-        testing::save_screenshot(dialog, "word_frequency");
-        EXPECT_EQ(testing::labels_missing_glyphs(dialog), TEXTS{});
-        send_dialog_key(dialog, list.body(), WXK_ESCAPE);
+        testing::picture_and_escape(dialog, list.body(), "word_frequency");
     });
     EXPECT_TRUE(changed);
     EXPECT_EQ(project->dictionary.entries.size(), 2u);
@@ -233,7 +180,9 @@ TEST_F(WordFreqDialogTest, HeaderClicksSortAndTheNumberColumnStaysInPlace) {
             list.model().set_current_row(2, false, true, true);
             EXPECT_EQ(list.sort_by(c.column), c.sorts);
             EXPECT_EQ(words(list), c.expected);
-            if (c.sorts) EXPECT_EQ(list.model().current_row(), 0);
+            if (c.sorts) {
+                EXPECT_EQ(list.model().current_row(), 0);
+            }
         }
         EXPECT_EQ(list.model().get_cell_display_text(*list.model().find_column(WORD_COLUMN_NUMBER), 0),
                   std::optional<std::u16string>(u"1"));
@@ -390,20 +339,13 @@ TEST_F(WordFreqDialogTest, AHeldCountShowsProgressAndCancelKeepsTheOldList) {
         const TEXTS before = words(dialog.list());
         ASSERT_EQ(before.size(), 2u);
         dialog.task_started = [&](CTaskProgress&) { gate.wait(); };
-        when.then(
-            [&] {
-                clock.advance(widgets::progress_show_delay_ms);
-                return testing::shown_progress_dialog() != nullptr;
-            },
-            [&] {
-                progress_shown = true;
-                // The window goes on painting while the count waits.
-                dialog.list().Refresh();
-                dialog.list().Update();
-                script.answer(wxID_YES);
-                testing::cancel_shown_progress();
-                gate.open();
-            });
+        const auto release = [&] {
+            // The window goes on painting while the count waits.
+            dialog.list().Refresh();
+            dialog.list().Update();
+            gate.open();
+        };
+        testing::interrupt_when_progress_shows(when, clock, script, release, progress_shown);
         extract(dialog, "2", "1");
         EXPECT_TRUE(progress_shown);
         EXPECT_EQ(words(dialog.list()), before);
