@@ -123,15 +123,16 @@ TERM_EDITOR_LAYOUT term_editor_layout(int width, int label_width, int button_tex
         edit_right = label_width + 62;
     TERM_EDITOR_LAYOUT layout;
     layout.word_edit = wxRect(edit_left, h / 2, edit_right - edit_left, h);
-    layout.translation_edit = wxRect(edit_left, h + h / 2 + h / 2, edit_right - edit_left, h);
-    const int button_top = layout.translation_edit.y + h + b / 8 + h / 4;
+    // A gap of an eighth of a button between the fields keeps them apart however small the font.
+    layout.translation_edit = wxRect(edit_left, h + h / 2 + b / 8 + h / 2, edit_right - edit_left, h);
+    const int button_top = layout.translation_edit.y + h + h / 4;
     const int extra = std::clamp((width - 18) / 2 - button_text_width, 8, 50);
     const int button_width = button_text_width + extra;
     layout.term_button = wxRect(8, button_top, button_width, b);
     const int word_button_left = std::max(width - 10 - button_width, 8 + button_width + 8);
     layout.word_button = wxRect(word_button_left, button_top, button_width, b);
     layout.word_label = wxPoint(8, h / 2 + label_offset);
-    layout.translation_label = wxPoint(8, label_offset + 2 * h);
+    layout.translation_label = wxPoint(8, layout.translation_edit.y + label_offset);
     return layout;
 }
 

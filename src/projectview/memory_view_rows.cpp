@@ -8,6 +8,7 @@
 
 #include "project/project_file.h"
 #include "project/word_codes.h"
+#include "projectview/row_index.h"
 #include "textcore/spacing.h"
 
 namespace qelt {
@@ -73,29 +74,6 @@ std::string edit_memory_cell(CProjectFile& project, std::size_t record, std::uin
     return {};
 }
 
-std::vector<std::size_t> remove_index_rows(std::vector<std::size_t>& index, std::vector<std::size_t> rows) {
-    std::sort(rows.begin(), rows.end());
-    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
-    rows.erase(std::lower_bound(rows.begin(), rows.end(), index.size()), rows.end());
-    std::vector<std::size_t> deleted;
-    deleted.reserve(rows.size());
-    for (const std::size_t row : rows) deleted.push_back(index[row]);
-    std::sort(deleted.begin(), deleted.end());
-    std::size_t kept = 0;
-    auto next_row = rows.begin();
-    for (std::size_t row = 0; row < index.size(); ++row) {
-        if (next_row != rows.end() && *next_row == row) {
-            ++next_row;
-            continue;
-        }
-        const std::size_t value = index[row];
-        const auto below = static_cast<std::size_t>(std::lower_bound(deleted.begin(), deleted.end(), value) - deleted.begin());
-        index[kept++] = value - below;
-    }
-    index.resize(kept);
-    return deleted;
-}
-
 std::size_t delete_memory_rows(CProjectFile& project, std::vector<std::size_t>& index, std::vector<std::size_t> rows) {
     const std::unique_lock lock(project.memories_mutex);
     std::vector<std::size_t> deleted = remove_index_rows(index, std::move(rows));
@@ -140,17 +118,11 @@ std::optional<ROW_MATCH> find_memory_row(CProjectFile& project, const std::vecto
                                          const std::optional<TEXT_REGEX>& expression, int from, std::string& error) {
     const std::shared_lock lock(project.memories_mutex);
     const CDynamicTMDatabase& memory = project.memory;
-    const ROW_TEXT row_text = [&](std::string& text, std::uint32_t field, int row) {
-        if (row < 0 || static_cast<std::size_t>(row) >= index.size()) return false;
-        std::uint32_t column = 0;
-        if ((field & FIND_IN_SOURCE) != 0) column = MEMORY_COLUMN_SOURCE;
-        else if ((field & FIND_IN_TARGET) != 0) column = MEMORY_COLUMN_TARGET;
-        else if ((field & FIND_IN_NOTE) != 0) column = MEMORY_COLUMN_NOTE;
-        if (column == 0) return false;
-        text = memory_cell_text(memory, index[static_cast<std::size_t>(row)], column);
-        return true;
+    const ENTRY_TEXT entry_text = [&memory](std::size_t record, std::uint32_t column) {
+        return memory_cell_text(memory, record, column);
     };
-    return search_rows(flags, pattern, expression, from, static_cast<int>(index.size()), row_text, &error);
+    return find_index_row(index, {MEMORY_COLUMN_SOURCE, MEMORY_COLUMN_TARGET, MEMORY_COLUMN_NOTE}, flags, pattern,
+                          expression, from, entry_text, error);
 }
 
 }  // namespace qelt

@@ -46,10 +46,6 @@ std::string edit_memory_cell(CProjectFile& project, std::size_t record, std::uin
 // deleted records before it. Returns the number of records deleted.
 std::size_t delete_memory_rows(CProjectFile& project, std::vector<std::size_t>& index, std::vector<std::size_t> rows);
 
-// Takes the rows out of the index and lowers every remaining index by the number of deleted
-// indexes below it; returns the deleted indexes, ascending.
-std::vector<std::size_t> remove_index_rows(std::vector<std::size_t>& index, std::vector<std::size_t> rows);
-
 // The index sorted by the column's decoded text (bytewise), ties by the target codes. Each text
 // is decoded once, in parallel on the pool; the memory is read under its shared lock. None when
 // the task was asked to stop before the order was known.

@@ -16,55 +16,25 @@
 
 namespace qelt {
 
-namespace {
-
-std::optional<std::u16string> non_empty(const std::string& text) {
-    if (text.empty()) return std::nullopt;
-    return utf8_to_wide_replacing(text);
+std::string CProjectTranslationMemoryView::cell_text(std::size_t row, std::uint32_t column) {
+    return memory_cell_text(project_.memory, rows_.index[row], column);
 }
 
-bool is_menu_key(const wxKeyEvent& event) {
-    const int code = event.GetKeyCode();
-    return (code == WXK_WINDOWS_MENU && !event.HasAnyModifiers()) ||
-           (code == WXK_F10 && event.GetModifiers() == wxMOD_SHIFT);
-}
-
-}  // namespace
-
-std::optional<std::u16string> CProjectTranslationMemoryView::CDataInterface::get_text(const grid::CGridDataSource&,
-                                                                                      std::size_t row,
-                                                                                      std::uint32_t column_id, bool) {
-    if (row >= view_.rows_.index.size()) return std::nullopt;
-    if (column_id == MEMORY_COLUMN_NUMBER) return utf8_to_wide_replacing(std::to_string(row + 1));
-    return non_empty(memory_cell_text(view_.project_.memory, view_.rows_.index[row], column_id));
-}
-
-std::optional<std::u16string> CProjectTranslationMemoryView::CDataInterface::set_text(const grid::CGridDataSource&,
-                                                                                      std::size_t row,
-                                                                                      std::uint32_t column_id,
-                                                                                      std::u16string_view text,
-                                                                                      bool& changed) {
-    changed = false;
-    if (row >= view_.rows_.index.size() || column_id == MEMORY_COLUMN_NUMBER) return std::nullopt;
-    const std::string refusal =
-        edit_memory_cell(view_.project_, view_.rows_.index[row], column_id, wide_to_utf8_replacing(text), changed);
-    if (changed) view_.project_.modified = true;
-    if (refusal.empty()) return std::nullopt;
-    return utf8_to_wide_replacing(refusal);
+std::string CProjectTranslationMemoryView::store_cell(std::size_t row, std::uint32_t column, std::string_view text,
+                                                      bool& changed) {
+    std::string refusal = edit_memory_cell(project_, rows_.index[row], column, text, changed);
+    if (changed) project_.modified = true;
+    return refusal;
 }
 
 CProjectTranslationMemoryView::CProjectTranslationMemoryView(wxWindow* parent, CProjectFile& project)
-    : grid::CGridEditorCtrl(parent), project_(project) {
+    : CPageGridCtrl(parent), project_(project) {
     create_columns();
     rows_.records = &project.memory.records;
     model().set_data_source(&rows_);
-    model().set_selection(&selection_);
     if (grid::CFontCache* fonts = grid::font_cache()) set_font(fonts->default_font());
     caption = utf8_view_to_wide(PROJECT_MEMORY_CAPTION);
     header().on_section_click = [this](grid::CHeaderSection* section) { sort_by(section->id); };
-    Bind(wxEVT_CONTEXT_MENU, [this](wxContextMenuEvent& event) { show_row_menu(event.GetPosition()); });
-    body().Bind(wxEVT_RIGHT_UP, &CProjectTranslationMemoryView::on_right_up, this);
-    set_page_window(this);
     reset_rows();
 }
 
@@ -77,7 +47,7 @@ void CProjectTranslationMemoryView::create_columns() {
     set_section_limits(*this, MEMORY_COLUMN_NUMBER, 50, 50, 300);
     set_section_limits(*this, MEMORY_COLUMN_SOURCE, 500, 50, 2500);
     set_section_limits(*this, MEMORY_COLUMN_TARGET, 500, 50, 2500);
-    const auto proxy = [this] { return std::make_unique<grid::CDataAcessInterfaceProxy>(&data_); };
+    const auto proxy = [this] { return cell_access(); };
     constexpr std::uint32_t text = grid::COLUMN_EDITING | grid::COLUMN_AUTO_HEIGHT;
     set_columns({grid::CGridColumn(MEMORY_COLUMN_NUMBER, grid::COLUMN_ALIGN_CENTER | grid::COLUMN_ACTIVE, proxy()),
                  grid::CGridColumn(MEMORY_COLUMN_SOURCE, text, proxy()),
@@ -88,21 +58,7 @@ void CProjectTranslationMemoryView::create_columns() {
 void CProjectTranslationMemoryView::reset_rows() {
     editor_model().close_editor();
     rows_.reset_index();
-    refresh(REFRESH_FROM_TOP);
-}
-
-void CProjectTranslationMemoryView::refresh(int kind) {
-    grid::CGridModel& grid = model();
-    const int rows = static_cast<int>(rows_.index.size());
-    if (kind == REFRESH_FROM_TOP) {
-        grid.set_top_row(0);
-        grid.set_current_row(rows == 0 ? -1 : 0, false, false, false);
-    } else if (kind == REFRESH_KEEP_TOP) {
-        grid.set_top_row(std::min<std::size_t>(grid.top_row(), rows == 0 ? 0 : static_cast<std::size_t>(rows - 1)));
-        grid.set_current_row(-1, false, false, false);
-    }
-    if (kind != REFRESH_REPAINT) selection_.clear();
-    refresh_rows();
+    refresh(true);
 }
 
 bool CProjectTranslationMemoryView::run_task(const CTaskRunner::TASK& task) {
@@ -124,7 +80,7 @@ bool CProjectTranslationMemoryView::sort_by(std::uint32_t column) {
     if (!finished || !sorted) return false;
     editor_model().close_editor();
     rows_.index = std::move(*sorted);
-    refresh(REFRESH_FROM_TOP);
+    refresh(true);
     return true;
 }
 
@@ -154,7 +110,7 @@ void CProjectTranslationMemoryView::delete_selected_records() {
     editor_model().close_editor();
     delete_memory_rows(project_, rows_.index, selection_.selected);
     project_.modified = true;
-    refresh(REFRESH_KEEP_TOP);
+    refresh(false);
 }
 
 void CProjectTranslationMemoryView::clear_memory() {
@@ -167,18 +123,7 @@ void CProjectTranslationMemoryView::clear_memory() {
     }
     project_.modified = true;
     rows_.index.clear();
-    refresh(REFRESH_FROM_TOP);
-}
-
-// A right click first commits the open edit, then takes the row under the mouse into the
-// selection as a plain click would, and opens the menu there.
-void CProjectTranslationMemoryView::on_right_up(wxMouseEvent& event) {
-    if (!end_edit()) return;
-    body().SetFocus();
-    const int row = model().row_from_point({event.GetX(), event.GetY()});
-    if (row >= 0 && !selection_.is_selected(static_cast<std::size_t>(row)))
-        editor_model().on_click_cell({event.GetX(), event.GetY()}, {});
-    show_row_menu(body().ClientToScreen(event.GetPosition()));
+    refresh(true);
 }
 
 void CProjectTranslationMemoryView::show_row_menu(wxPoint point) {
@@ -190,16 +135,7 @@ void CProjectTranslationMemoryView::show_row_menu(wxPoint point) {
     }
     menu.Append(ID_CLEAR_MEMORY, wxString::FromUTF8("清除记忆库"));
     menu.Enable(ID_CLEAR_MEMORY, !rows_.index.empty());
-    // The keyboard gives no point: the menu opens below the current row.
-    if (point == wxDefaultPosition) {
-        grid::GRID_RECT rect;
-        const int row = model().current_row();
-        const wxPoint at = row >= 0 && model().get_row_rect(rect, static_cast<std::size_t>(row))
-                               ? wxPoint(rect.left + 20, rect.bottom)
-                               : wxPoint(20, 20);
-        point = body().ClientToScreen(at);
-    }
-    switch (choose_from_menu(*this, menu, ScreenToClient(point))) {
+    switch (run_row_menu(menu, point)) {
     case ID_DELETE_RECORDS: return delete_selected_records();
     case ID_CLEAR_MEMORY:
         if (!rows_.index.empty()) clear_memory();
@@ -207,20 +143,5 @@ void CProjectTranslationMemoryView::show_row_menu(wxPoint point) {
     default: return;
     }
 }
-
-void CProjectTranslationMemoryView::handle_key(wxKeyEvent& event) {
-    if (is_menu_key(event) && !editor_model().open_editor()) {
-        show_row_menu(wxDefaultPosition);
-        return;
-    }
-    grid::CGridEditorCtrl::handle_key(event);
-}
-
-void CProjectTranslationMemoryView::activate() { model().set_current_row(-1, false, false, true); }
-
-// Leaving the page drops what was typed but not committed.
-void CProjectTranslationMemoryView::deactivate() { editor_model().close_editor(); }
-
-bool CProjectTranslationMemoryView::end_edit() { return editor_model().end_edit(); }
 
 }  // namespace qelt

@@ -15,6 +15,8 @@
 #include "projectview/export_option_dialog.h"
 #include "projectview/import_option_dialog.h"
 #include "projectview/project_dialog_rules.h"
+#include "dictionary/dictionary_transfer.h"
+#include "projectview/dictionary_view_rows.h"
 #include "projectview/project_dialogs.h"
 #include "widgets/name_dialog.h"
 #include "widgets/select_file_dialog.h"
@@ -78,6 +80,11 @@ wxWindow* CTranslationProjectView::create_tabs(wxWindow* parent) {
     work_view_->SetName("QELT_WorkView");
     blank_page_ = std::make_unique<CBlankPage>(work_view_);
     work_view_->add_panel(blank_page_.get());
+    auto* dictionary_view = new CProjectDictionaryView(work_view_, project());
+    dictionary_view->Hide();
+    dictionary_view->dictionary_changed = [this] { apply_changes(CHANGED_TERM_BASES); };
+    dictionary_view_ = dictionary_view;
+    work_view_->add_panel(dictionary_view);
     auto* memory_view = new CProjectTranslationMemoryView(work_view_, project());
     memory_view->Hide();
     memory_view_ = memory_view;
@@ -229,6 +236,7 @@ void CTranslationProjectView::on_command(int command) {
     case CMD_WORD_PICKUP:
         if (work_panel_) work_panel_->toggle_word_pickup();
         return;
+    case CMD_IMPORT_DICTIONARY: return import_dictionary();
     case CMD_IMPORT_MEMORY:
         if (import_project_tm(project(), make_memory_transfer_ui(owner()))) memory_replaced();
         return;
@@ -307,6 +315,11 @@ void CTranslationProjectView::show_page(CSubPanelControl* page) {
 
 void CTranslationProjectView::open_item(CTreeViewData& item) {
     CDataFile* file = selection_of(&item) == TREE_SELECTION::data_file ? static_cast<CDataFile*>(item.file) : nullptr;
+    if (selection_of(&item) == TREE_SELECTION::project_dictionary && dictionary_view_) {
+        dictionary_view_->reset_rows();
+        show_page(dictionary_view_.get());
+        return;
+    }
     if (selection_of(&item) == TREE_SELECTION::project_memory && memory_view_) {
         memory_view_->reset_rows();
         show_page(memory_view_.get());
@@ -343,6 +356,8 @@ std::string CTranslationProjectView::find(std::uint32_t options, std::u16string_
                                           const std::optional<TEXT_REGEX>& expression) {
     if (memory_view_ && work_view_->active_panel() == memory_view_.get())
         return memory_view_->search_content(options, pattern, expression);
+    if (dictionary_view_ && work_view_->active_panel() == dictionary_view_.get())
+        return dictionary_view_->search_content(options, pattern, expression);
     if (!selected_data_file() || !work_panel_ || work_view_->active_panel() != work_panel_.get()) return {};
     return work_panel_->find(options, pattern, expression);
 }
@@ -422,8 +437,52 @@ void CTranslationProjectView::on_tree_context_menu(wxPoint point, CTreeViewData&
     case TREE_SELECTION::data_file:
         if (end_edit()) show_file_menu(point, node, static_cast<CDataFile&>(*node.file));
         return;
-    default: return;  // the project dictionary's menu comes with its grid
+    case TREE_SELECTION::project_dictionary: return show_dictionary_menu(point);
+    default: return;
     }
+}
+
+void CTranslationProjectView::show_dictionary_menu(wxPoint point) {
+    switch (run_menu(dictionary_menu(!project().dictionary.entries.empty()), point)) {
+    case DICTIONARY_IMPORT: return import_dictionary();
+    case DICTIONARY_EXPORT: export_project_dictionary(project(), make_dictionary_transfer_ui(owner())); return;
+    case DICTIONARY_CLEAR: return clear_project_dictionary();
+    case DICTIONARY_ALL_TERMS: return mark_all_entries(true);
+    case DICTIONARY_ALL_WORDS: return mark_all_entries(false);
+    default: return;
+    }
+}
+
+// The lookups read the dictionary on their threads: they stand still while it changes.
+void CTranslationProjectView::import_dictionary() {
+    if (dictionary_view_) dictionary_view_->deactivate();
+    stop_background_work();
+    if (import_project_dictionary(project(), make_dictionary_transfer_ui(owner()))) dictionary_replaced();
+}
+
+void CTranslationProjectView::clear_project_dictionary() {
+    if (ask(owner(), "清除项目词典中的所有记录?", "清除词典") != wxID_YES) return;
+    if (dictionary_view_) dictionary_view_->deactivate();
+    stop_background_work();
+    clear_dictionary(project().dictionary);
+    project().modified = true;
+    dictionary_replaced();
+}
+
+void CTranslationProjectView::mark_all_entries(bool term) {
+    const char* question = term ? "确认将所有记录设置为术语?" : "确认将所有记录设置为词语?";
+    if (ask(owner(), question, PROJECT_DICTIONARY_CAPTION) != wxID_YES) return;
+    stop_background_work();
+    if (!project().dictionary.set_all_terms(term)) return;
+    project().modified = true;
+    // The entries keep their places: the page keeps its order.
+    if (dictionary_view_) dictionary_view_->refresh(true);
+    apply_changes(CHANGED_TERM_BASES);
+}
+
+void CTranslationProjectView::dictionary_replaced() {
+    if (dictionary_view_) dictionary_view_->reset_rows();
+    apply_changes(CHANGED_TERM_BASES);
 }
 
 void CTranslationProjectView::show_memory_menu(wxPoint point) {

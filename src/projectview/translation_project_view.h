@@ -10,6 +10,7 @@
 #include "base/tick_source.h"
 #include "grid/popup_menu.h"
 #include "projectview/multi_panel.h"
+#include "projectview/project_dictionary_view.h"
 #include "projectview/project_memory_view.h"
 #include "projectview/project_commands.h"
 #include "projectview/project_window.h"
@@ -45,6 +46,7 @@ public:
     CWorkPanelControl* work_panel() const { return work_panel_.get(); }
     // Null before the window exists and after it went.
     CProjectTranslationMemoryView* memory_view() const { return memory_view_.get(); }
+    CProjectDictionaryView* dictionary_view() const { return dictionary_view_.get(); }
 
     // The tree's context menu of the node at the point (tree coordinates).
     void on_tree_context_menu(wxPoint point, CTreeViewData& node);
@@ -87,6 +89,14 @@ private:
     void clear_project_memory();
     // After an import or a clear of the memory: its page shows the records anew.
     void memory_replaced();
+    void show_dictionary_menu(wxPoint point);
+    // Imports into the project dictionary; its page shows the entries anew.
+    void import_dictionary();
+    void clear_project_dictionary();
+    void mark_all_entries(bool term);
+    // The dictionary changed under the lookups: its page shows the entries anew and the current
+    // unit is looked up again.
+    void dictionary_replaced();
     // "查找和替换" over the selected document, folder, dictionary or memory.
     void find_and_replace();
     // "词频统计" or "短语提取" over the selected document, folder, the project's documents or the
@@ -101,6 +111,7 @@ private:
     std::unique_ptr<CSubPanelControl> blank_page_;
     std::unique_ptr<CWorkPanelControl> work_panel_;
     wxWeakRef<CProjectTranslationMemoryView> memory_view_;
+    wxWeakRef<CProjectDictionaryView> dictionary_view_;
     bool clipboard_question_out_ = false;
     bool clipboard_has_text_ = false;
     std::optional<TICK> clipboard_answered_at_;

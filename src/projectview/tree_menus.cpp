@@ -28,6 +28,16 @@ TREE_MENU memory_menu(bool memory_has_records) {
             {MEMORY_CLEAR, "清除记忆库", memory_has_records}};
 }
 
+TREE_MENU dictionary_menu(bool dictionary_has_entries) {
+    return {{DICTIONARY_IMPORT, "导入词典"},
+            {DICTIONARY_EXPORT, "导出词典", dictionary_has_entries},
+            SEPARATOR,
+            {DICTIONARY_ALL_TERMS, "设为术语", dictionary_has_entries},
+            {DICTIONARY_ALL_WORDS, "设为词语", dictionary_has_entries},
+            SEPARATOR,
+            {DICTIONARY_CLEAR, "清除词典", dictionary_has_entries}};
+}
+
 TREE_MENU folder_menu(PROJECT_KIND kind, bool has_parent, bool empty) {
     // Review projects keep their document set: whatever adds, removes or renames is blocked.
     const bool open = !is_review_project(kind);

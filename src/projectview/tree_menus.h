@@ -22,6 +22,14 @@ using TREE_MENU = std::vector<TREE_MENU_ITEM>;
 
 enum MEMORY_MENU_ID : int { MEMORY_IMPORT = 1001, MEMORY_EXPORT = 1002, MEMORY_CLEAR = 1003 };
 
+enum DICTIONARY_MENU_ID : int {
+    DICTIONARY_IMPORT = 1001,
+    DICTIONARY_EXPORT = 1002,
+    DICTIONARY_CLEAR = 1003,
+    DICTIONARY_ALL_TERMS = 1010,
+    DICTIONARY_ALL_WORDS = 1011,
+};
+
 enum FOLDER_MENU_ID : int {
     FOLDER_IMPORT_FILES = 1001,
     FOLDER_IMPORT_BILINGUAL = 1002,
@@ -51,6 +59,8 @@ enum FILE_MENU_ID : int {
 
 // The menu of "项目记忆库".
 TREE_MENU memory_menu(bool memory_has_records);
+// The menu of "项目词典".
+TREE_MENU dictionary_menu(bool dictionary_has_entries);
 // The menu of a folder; the root folder ("项目文件") has no parent and can be neither deleted nor
 // renamed.
 TREE_MENU folder_menu(PROJECT_KIND kind, bool has_parent, bool empty);

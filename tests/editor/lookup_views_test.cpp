@@ -269,11 +269,12 @@ TEST(TermEditorLayout, FieldsAndButtonsFollowTheWidth) {
         SCOPED_TRACE(c.width);
         const TERM_EDITOR_LAYOUT layout = term_editor_layout(c.width, 30, 60, 20, 24, 3);
         EXPECT_EQ(layout.word_edit, c.word_edit);
-        EXPECT_EQ(layout.translation_edit, wxRect(c.word_edit.x, 40, c.word_edit.width, 20));
+        // An eighth of the button height (3) between the fields.
+        EXPECT_EQ(layout.translation_edit, wxRect(c.word_edit.x, 43, c.word_edit.width, 20));
         EXPECT_EQ(layout.term_button, c.term_button);
         EXPECT_EQ(layout.word_button, c.word_button);
         EXPECT_EQ(layout.word_label, wxPoint(8, 13));
-        EXPECT_EQ(layout.translation_label, wxPoint(8, 43));
+        EXPECT_EQ(layout.translation_label, wxPoint(8, 46));
     }
 }
 

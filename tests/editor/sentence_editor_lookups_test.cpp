@@ -11,6 +11,7 @@
 #include <string>
 
 #include "editor/memory_match_view.h"
+#include "editor/phrase_search_view.h"
 #include "editor/selection_tooltip.h"
 #include "editor/sentence_editor_view.h"
 #include "editor/sentence_editors.h"
@@ -236,6 +237,8 @@ TEST_F(SentenceEditorLookupsTest, LookupsThatGoTakeBackEveryCallbackAndRowThatRe
         {"term activation", static_cast<bool>(terms_->list().activation_callback)},
         {"term definition", static_cast<bool>(terms_->editor().add_callback)},
         {"source dwell", static_cast<bool>(view_->source_editor().on_dwell)},
+        {"selection", static_cast<bool>(view_->selection_changed)},
+        {"settled selection", static_cast<bool>(view_->selection_settled)},
         {"target completion", static_cast<bool>(view_->target_editor().on_autocompletion)},
     };
     for (const auto& [name, is_bound] : bound)
@@ -254,6 +257,39 @@ TEST_F(SentenceEditorLookupsTest, LookupsThatGoTakeBackEveryCallbackAndRowThatRe
     view_->select_and_edit(0);
     testing::pump_events();
     EXPECT_EQ(matches_->row_count(), 0u);
+}
+
+// A selection fills the term bar at once; once it rests it is searched as a phrase, when the
+// phrase tab is shown, else when that tab is next selected, once.
+TEST_F(SentenceEditorLookupsTest, SelectionsFillTheTermBarAndSearchThePhraseOnceItsTabIsShown) {
+    auto* left = new CTabbedAuxLeftPanel(frame_, *project_);
+    auto* right = new CTabbedAuxRightPanel(frame_, *project_);
+    right->SetSize(800, 200);
+    bind_selection_hand_over(*view_, *terms_, *left, *right);
+    view_->select_and_edit(2);
+    testing::pump_events();
+    CTermEditView& bar = terms_->editor();
+    view_->source_editor().SetSelection(4, 14);
+    testing::pump_events();
+    EXPECT_EQ(bar.word_field().GetValue().utf8_string(), "old bridge");
+    // The same selection again leaves the field, and so its caret, alone.
+    bar.word_field().SetInsertionPoint(3);
+    view_->source_editor().SetSelection(4, 4);
+    view_->source_editor().SetSelection(4, 14);
+    testing::pump_events();
+    EXPECT_EQ(bar.word_field().GetInsertionPoint(), 3);
+
+    ASSERT_TRUE(testing::pump_until([&] { return right->pending_phrase() == "old bridge"; }));
+    EXPECT_EQ(right->phrase_view().row_count(), 0u);
+    right->select_tab(CTabbedAuxRightPanel::PHRASE_TAB);
+    EXPECT_EQ(right->pending_phrase(), "");
+    ASSERT_TRUE(testing::pump_until([&] { return right->phrase_view().row_count() == 1; }));
+    EXPECT_EQ(right->phrase_view().hit_at(0)->target, "旧桥横跨河流。");
+
+    view_->target_editor().SetFocus();
+    view_->target_editor().set_editor_text("旧桥", 0);
+    view_->target_editor().SetSelection(0, view_->target_editor().GetLength());
+    EXPECT_TRUE(testing::pump_until([&] { return bar.translation_field().GetValue().utf8_string() == "旧桥"; }));
 }
 
 TEST_F(SentenceEditorLookupsTest, TheTargetCompletesWordsFromTheTranslationsOfTheUnitsEntries) {

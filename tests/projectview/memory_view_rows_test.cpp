@@ -33,28 +33,6 @@ std::vector<std::size_t> identity(std::size_t count) {
     return index;
 }
 
-TEST(MemoryViewRows, DeletedRowsLeaveEveryOtherRowOnItsRecord) {
-    struct Case {
-        const char* name;
-        std::vector<std::size_t> index;
-        std::vector<std::size_t> rows;
-        std::vector<std::size_t> left;
-        std::vector<std::size_t> deleted;
-    };
-    const Case cases[] = {
-        {"one row", {0, 1, 2, 3}, {1}, {0, 1, 2}, {1}},
-        {"two rows of a sorted index", {3, 0, 4, 1, 2}, {1, 3}, {1, 2, 0}, {0, 1}},
-        {"rows given twice and out of range", {2, 0, 1}, {2, 2, 9}, {1, 0}, {1}},
-        {"every row", {1, 0}, {0, 1}, {}, {0, 1}},
-    };
-    for (const Case& test : cases) {
-        SCOPED_TRACE(test.name);
-        std::vector<std::size_t> index = test.index;
-        EXPECT_EQ(remove_index_rows(index, test.rows), test.deleted);
-        EXPECT_EQ(index, test.left);
-    }
-}
-
 TEST(MemoryViewRows, DeletingRecordsKeepsTheOrderOfTheOthers) {
     const auto project = project_with({{"a one", "一"}, {"b two", "二"}, {"c three", "三"}, {"d four", "四"}, {"e five", "五"}});
     std::vector<std::size_t> index = {4, 2, 0, 3, 1};  // sorted some other way

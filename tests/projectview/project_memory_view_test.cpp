@@ -15,6 +15,7 @@
 #include "grid/grid_editor_model.h"
 #include "project/project_file.h"
 #include "projectview/memory_view_rows.h"
+#include "projectview/page_grid_steps.h"
 #include "testing/dialog_script.h"
 #include "testing/gate.h"
 #include "testing/progress_window.h"
@@ -38,15 +39,7 @@ protected:
         frame->Show();
         view = new CProjectTranslationMemoryView(frame, *project);
         view->SetSize(frame->GetClientSize());
-        view->choose_from_menu = [this](wxWindow&, wxMenu& menu, wxPoint) {
-            std::vector<std::string> items;
-            for (const wxMenuItem* item : menu.GetMenuItems())
-                items.push_back(item->IsSeparator() ? "-" : item->GetItemLabelText().utf8_string() + (item->IsEnabled() ? "" : " (off)"));
-            menus.push_back(items);
-            const int answer = menu_answers.empty() ? 0 : menu_answers.front();
-            if (!menu_answers.empty()) menu_answers.erase(menu_answers.begin());
-            return answer;
-        };
+        menu = std::make_unique<testing::CRowMenuScript>(*view);
         testing::pump_events();
     }
     ~ProjectMemoryViewTest() override {
@@ -58,44 +51,16 @@ protected:
     std::string shown(std::size_t row, std::uint32_t column) {
         return memory_cell_text(project->memory, view->record_of_row(row), column);
     }
-    // Clicks the cell, then F2 opens it, as the keyboard alone does.
-    wxTextCtrl* open_with_f2(int row, std::uint32_t column) {
-        grid::GRID_RECT rect;
-        if (!view->model().get_cell_rect(rect, static_cast<std::size_t>(row), position_of(column))) return nullptr;
-        testing::send_mouse(view->body(), wxEVT_LEFT_DOWN, rect.left + 5, rect.top + 3);
-        testing::send_mouse(view->body(), wxEVT_LEFT_UP, rect.left + 5, rect.top + 3);
-        testing::pump_events();
-        if (view->editor_model().open_editor() == nullptr) testing::send_key(view->body(), WXK_F2);
-        return dynamic_cast<wxTextCtrl*>(view->editor_model().open_editor());
-    }
     std::vector<std::string> shown_sources() {
         std::vector<std::string> sources;
         for (std::size_t row = 0; row < view->row_count(); ++row) sources.push_back(shown(row, MEMORY_COLUMN_SOURCE));
         return sources;
     }
-    int position_of(std::uint32_t column) {
-        return view->model().get_column_index(view->model().find_column(column));
-    }
-    // Opens the cell, types the text over it and commits; the refusal box is answered by the script.
-    bool type_into(int row, std::uint32_t column, std::u16string_view text) {
-        auto* editor = open_with_f2(row, column);
-        if (editor == nullptr) return false;
-        // GTK's entry takes no synthetic key presses: the text goes in as typing would leave it.
-        editor->SelectAll();
-        editor->WriteText(wxString(reinterpret_cast<const char*>(wide_to_utf8(text).c_str()), wxConvUTF8));
-        return view->end_edit();
-    }
-    void select_rows(std::vector<std::size_t> rows) {
-        auto* selection = view->model().selection();
-        selection->clear();
-        for (const std::size_t row : rows) selection->set_selected(row, true);
-    }
 
     std::unique_ptr<CProjectFile> project = new_project_file(PROJECT_TRANSLATION, 2, 1);
     wxFrame* frame = new wxFrame(nullptr, wxID_ANY, "项目记忆库");
     CProjectTranslationMemoryView* view = nullptr;
-    std::vector<std::vector<std::string>> menus;
-    std::vector<int> menu_answers;
+    std::unique_ptr<testing::CRowMenuScript> menu;
 };
 
 TEST_F(ProjectMemoryViewTest, ShowsEveryRecordWithItsNumber) {
@@ -110,13 +75,13 @@ TEST_F(ProjectMemoryViewTest, ShowsEveryRecordWithItsNumber) {
 
 TEST_F(ProjectMemoryViewTest, EditsAreStoredTrimmedOrRefused) {
     testing::CDialogScript dialogs;
-    EXPECT_TRUE(type_into(1, MEMORY_COLUMN_SOURCE, u"  alpha   bridges  "));
+    EXPECT_TRUE(testing::type_into_cell(*view, 1, MEMORY_COLUMN_SOURCE, "  alpha   bridges  "));
     EXPECT_EQ(shown(1, MEMORY_COLUMN_SOURCE), "alpha bridges");
     EXPECT_TRUE(project->memory.modified);
     EXPECT_TRUE(project->modified);
 
     dialogs.answer(wxID_OK);
-    EXPECT_FALSE(type_into(2, MEMORY_COLUMN_SOURCE, u"   "));
+    EXPECT_FALSE(testing::type_into_cell(*view, 2, MEMORY_COLUMN_SOURCE, "   "));
     EXPECT_EQ(dialogs.asked, (std::vector<std::string>{"项目记忆库|原文为空。"}));
     EXPECT_EQ(shown(2, MEMORY_COLUMN_SOURCE), "echo road");
     // The refused editor stays open; leaving the page drops what was typed.
@@ -128,7 +93,7 @@ TEST_F(ProjectMemoryViewTest, EditsAreStoredTrimmedOrRefused) {
 }
 
 TEST_F(ProjectMemoryViewTest, EscapeLeavesTheCellWithoutKeepingTheEdit) {
-    auto* editor = open_with_f2(4, MEMORY_COLUMN_TARGET);
+    auto* editor = testing::open_cell_with_f2(*view, 4, MEMORY_COLUMN_TARGET);
     ASSERT_NE(editor, nullptr);
     editor->SelectAll();
     editor->WriteText(wxString::FromUTF8("不要"));
@@ -146,7 +111,7 @@ TEST_F(ProjectMemoryViewTest, DeletingSelectedRowsAfterASortKeepsEveryOtherRowOn
     for (std::size_t row = 0; row < view->row_count(); ++row)
         before.emplace_back(shown(row, MEMORY_COLUMN_SOURCE), shown(row, MEMORY_COLUMN_TARGET));
 
-    select_rows({1, 4});
+    testing::select_rows(*view, {1, 4});
     for (const int answer : {wxID_NO, wxID_CANCEL, wxID_YES}) {
         SCOPED_TRACE(answer);
         testing::CDialogScript dialogs;
@@ -213,8 +178,8 @@ TEST_F(ProjectMemoryViewTest, FindOpensTheFoundRowOrSaysNothingWasFound) {
 }
 
 TEST_F(ProjectMemoryViewTest, RowMenuDeletesOrClearsAfterAskingAndNeverShowsOnAnEmptyMemory) {
-    select_rows({0});
-    menu_answers = {CProjectTranslationMemoryView::ID_CLEAR_MEMORY, CProjectTranslationMemoryView::ID_CLEAR_MEMORY};
+    testing::select_rows(*view, {0});
+    menu->answers = {CProjectTranslationMemoryView::ID_CLEAR_MEMORY, CProjectTranslationMemoryView::ID_CLEAR_MEMORY};
     // The keyboard opens the menu as the right button does.
     for (const int answer : {wxID_NO, wxID_YES}) {
         testing::CDialogScript dialogs;
@@ -222,14 +187,14 @@ TEST_F(ProjectMemoryViewTest, RowMenuDeletesOrClearsAfterAskingAndNeverShowsOnAn
         testing::send_key(view->body(), WXK_F10, true);
         EXPECT_EQ(dialogs.asked, (std::vector<std::string>{"项目记忆库|清除项目记忆库中的所有记录?"}));
     }
-    ASSERT_EQ(menus.size(), 2u);
-    EXPECT_EQ(menus[1], (std::vector<std::string>{"删除记录", "-", "清除记忆库"}));
+    ASSERT_EQ(menu->menus.size(), 2u);
+    EXPECT_EQ(menu->menus[1], (std::vector<std::string>{"删除记录", "-", "清除记忆库"}));
     EXPECT_EQ(project->memory.records.size(), 0u);
     EXPECT_EQ(view->row_count(), 0u);
     EXPECT_EQ(view->model().current_row(), -1);
     testing::send_key(view->body(), WXK_WINDOWS_MENU);
     view->show_row_menu(wxDefaultPosition);
-    EXPECT_EQ(menus.size(), 2u);
+    EXPECT_EQ(menu->menus.size(), 2u);
 }
 
 }  // namespace

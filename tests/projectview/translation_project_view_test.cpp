@@ -336,6 +336,42 @@ TEST_F(TranslationProjectViewTest, DictionaryIsImportedFromTextAndExportedAgain)
     EXPECT_EQ(testing::read_file_bytes(folder / "out.txt"), "\xEF\xBB\xBF" "apple\tpomme\r\npear\tpoire\r\n");
 }
 
+// The dictionary item's menu marks every entry and clears the dictionary after a question; its
+// page shows the entries anew.
+TEST_F(TranslationProjectViewTest, DictionaryItemMarksAndClearsEveryEntry) {
+    open_view();
+    project->dictionary.add_word("apple", "苹果", false, 0, false);
+    project->dictionary.add_word("pear", "梨", false, 0, false);
+    select(node({u"项目词典"}));
+    CProjectDictionaryView* page = view->dictionary_view();
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(view->work_view()->active_panel(), page);
+    EXPECT_EQ(page->row_count(), 2u);
+
+    const wxPoint item = label_point(node({u"项目词典"}));
+    menu_answers = {DICTIONARY_ALL_TERMS, DICTIONARY_ALL_TERMS, DICTIONARY_CLEAR};
+    {
+        testing::CDialogScript dialogs;
+        dialogs.answer(wxID_NO);
+        dialogs.answer(wxID_YES);
+        right_click(item);
+        right_click(item);
+        EXPECT_EQ(dialogs.asked, (std::vector<std::string>{"项目词典|确认将所有记录设置为术语?",
+                                                           "项目词典|确认将所有记录设置为术语?"}));
+    }
+    for (const auto& entry : project->dictionary.entries) EXPECT_NE(entry.flags & DICTIONARY_TERM_FLAG, 0);
+    EXPECT_TRUE(view->is_modified(false));
+    EXPECT_EQ(menus[0], (std::vector<std::string>{"导入词典", "导出词典", "-", "设为术语", "设为词语", "-", "清除词典"}));
+    {
+        testing::CDialogScript dialogs;
+        dialogs.answer(wxID_YES);
+        right_click(item);
+        EXPECT_EQ(dialogs.asked, (std::vector<std::string>{"清除词典|清除项目词典中的所有记录?"}));
+    }
+    EXPECT_TRUE(project->dictionary.entries.empty());
+    EXPECT_EQ(page->row_count(), 0u);
+}
+
 // The memory commands through the window's real dialogs: "导入记忆库..." is there whatever the tree
 // shows (here 项目文件, as right after opening), export and clearing also from the tree menu of
 // 项目记忆库 once the memory holds records.
@@ -356,6 +392,8 @@ TEST_F(TranslationProjectViewTest, ProjectMemoryIsImportedExportedAndCleared) {
                   (std::vector<std::string>{"导入记忆库|", "选择方向|", "导入记忆库|新增了2个记录到项目记忆库中。"}));
     }
     EXPECT_EQ(project->memory.records.size(), 2u);
+    // The memory's page shows the imported records.
+    EXPECT_EQ(view->memory_view()->row_count(), 2u);
     EXPECT_TRUE(view->is_modified(false));
     EXPECT_EQ(view->is_command_enabled(CMD_EXPORT_MEMORY), 1);
 
@@ -380,6 +418,7 @@ TEST_F(TranslationProjectViewTest, ProjectMemoryIsImportedExportedAndCleared) {
         right_click(memory_item);
         EXPECT_EQ(dialogs.asked, (std::vector<std::string>{"项目记忆库|确认清除记忆库?"}));
         EXPECT_EQ(project->memory.records.size(), answer == wxID_YES ? 0u : 2u);
+        EXPECT_EQ(view->memory_view()->row_count(), project->memory.records.size());
         EXPECT_EQ(view->is_modified(false), answer == wxID_YES);
     }
     EXPECT_EQ(view->is_command_enabled(CMD_EXPORT_MEMORY), 0);
@@ -636,6 +675,9 @@ TEST_F(TranslationProjectViewTest, MenusOfTheTopItemsFoldersAndDocuments) {
           "(清除指定译文)", "(接受所有建议译文)", "-", "记忆库匹配分析", "-", "(删除文件)"}},
         // An empty memory can take records but has none to export or clear.
         {PROJECT_TRANSLATION, {u"项目记忆库"}, {"导入记忆库", "(导出记忆库)", "-", "(清除记忆库)"}},
+        {PROJECT_TRANSLATION,
+         {u"项目词典"},
+         {"导入词典", "(导出词典)", "-", "(设为术语)", "(设为词语)", "-", "(清除词典)"}},
     };
     for (const Case& c : cases) {
         project->kind = c.kind;
