@@ -8,20 +8,27 @@
 #include <wx/dataview.h>
 #include <wx/frame.h>
 
+#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "base/tick_source.h"
 #include "grid/grid_resources.h"
 #include "project/data_file.h"
+#include "project/dictionary_database.h"
 #include "project/project_file.h"
 #include "searchview/qa_check_tree_view.h"
 #include "searchview/qa_panel.h"
 #include "searchview/qa_sentence_list.h"
 #include "testing/dialog_script.h"
+#include "testing/gate.h"
 #include "testing/glyph_check.h"
+#include "testing/progress_window.h"
 #include "testing/ui.h"
+#include "testing/window_steps.h"
+#include "widgets/progress_dialog.h"
 
 namespace qelt {
 namespace {
@@ -157,6 +164,72 @@ TEST_F(QADialogTest, RunListsTheUnitsWithProblemsAndTheTreeFiltersThem) {
     run_qa_task(frame, again, *project, *file, {});
     dialog->show_results(*file, std::move(again));
     EXPECT_TRUE(dialog->IsShown());
+}
+
+// A term base whose look-up of one word waits at a gate: the check of the unit holding it stays
+// in work until the test opens the gate.
+class CHeldTermBase final : public CDynamicDictionaryDatabase {
+public:
+    explicit CHeldTermBase(std::string held) : held_(std::move(held)) {
+        std::vector<DICTIONARY_IMPORT_ITEM> items = {{0x8000, 0, "unrelated term", "无关术语", ""}};
+        add_records(items);
+    }
+    std::uint32_t get_word_id(const std::string& word) const override {
+        if (word == held_) {
+            reached = true;
+            gate.wait();
+        }
+        return CDynamicDictionaryDatabase::get_word_id(word);
+    }
+
+    mutable std::atomic<bool> reached = false;
+    mutable testing::CGate gate;
+
+private:
+    std::string held_;
+};
+
+// A run held in mid-document: no progress window before 300 ms, then the window; a confirmed
+// cancel ends the run after the held unit, with the problems found up to then.
+TEST_F(QADialogTest, ACancelledRunKeepsTheProblemsFoundUpToThen) {
+    CManualTickSource clock(1000);
+    set_tick_source(&clock);
+    CDataFile file(u"held.docx");
+    const char* units[][2] = {{"One.", "一。"},          {"Two.", ""},     {"Three.", "三。"}, {"Four.", "四。"},
+                              {"The held unit.", "停住的句子。"}, {"Six.", "六。"}, {"Seven.", ""},  {"Eight.", "八。"}};
+    for (const auto& [source, target] : units) {
+        CTranslationRecord record;
+        record.source = source;
+        record.target = target;
+        file.records.push_back(record);
+    }
+    CHeldTermBase terms("held");
+    testing::CWhen when;
+    bool shown_before_the_delay = true;
+    when.then([&] { return terms.reached.load(); },
+              [&] {
+                  testing::pump_events();
+                  shown_before_the_delay = testing::shown_progress_dialog() != nullptr;
+              });
+    when.then(
+        [&] {
+            clock.advance(widgets::progress_show_delay_ms);
+            return testing::shown_progress_dialog() != nullptr;
+        },
+        [&] {
+            dialogs.answer(wxID_YES);
+            testing::cancel_shown_progress();
+            terms.gate.open();
+        });
+    std::vector<CQAProblemCollection> results;
+    const bool completed = run_qa_task(frame, results, *project, file, {&terms});
+    set_tick_source(nullptr);
+    EXPECT_FALSE(shown_before_the_delay);
+    EXPECT_FALSE(completed);
+    EXPECT_EQ(dialogs.asked, std::vector<std::string>{"提示|确认中断当前操作？"});
+    std::vector<std::size_t> found;
+    for (const CQAProblemCollection& c : results) found.push_back(c.record_index);
+    EXPECT_EQ(found, std::vector<std::size_t>{1});  // "Seven." was never checked
 }
 
 TEST(CheckBoxImages, EightPicturesOfTheAskedSize) {
