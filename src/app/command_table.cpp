@@ -12,9 +12,8 @@ using enum COMMAND_TARGET;
 
 constexpr std::uint8_t VIEW = NEEDS_VIEW;
 constexpr std::uint8_t VIEW_MODAL = NEEDS_VIEW | HIDES_TOOL_WINDOWS;
-// Phrase extraction, the settings dialogs, the memory search,
-// the regular-expression dictionary, the abbreviation table, the account dialogs and the group
-// commands come with later parts of the program; until then their items show disabled.
+// The account dialogs and the group commands come with later parts of the program; until then
+// their items show disabled.
 constexpr std::uint8_t VIEW_UNBUILT = NEEDS_VIEW | NOT_BUILT;
 
 constexpr COMMAND_ROUTE ROUTES[] = {
@@ -48,8 +47,8 @@ constexpr COMMAND_ROUTE ROUTES[] = {
     {ID_FIND_REPLACE, view, VIEW},
     {ID_WORD_FREQUENCY, view, VIEW_MODAL},
     {ID_PHRASE_EXTRACTION, view, VIEW_MODAL},
-    {ID_REGEX_DICTIONARY, frame, VIEW_UNBUILT},
-    {ID_ABBREVIATION_TABLE, frame, VIEW_UNBUILT},
+    {ID_REGEX_DICTIONARY, frame, VIEW},
+    {ID_ABBREVIATION_TABLE, frame, VIEW},
     {ID_PRETRANSLATE, view, VIEW_MODAL},
     {ID_REFERENCE_TRANSLATION, view, VIEW_MODAL},
     {ID_QUALITY_CHECK, frame, VIEW},
@@ -158,6 +157,8 @@ void compute_command_states(const FRAME_SNAPSHOT& frame, const VIEW_ENABLED& vie
     for (int id : VIEW_DECIDED) set(id, frame.has_view && view_enabled && view_enabled(id) != 0);
     set(ID_WORD_PICKUP, true);
     set(ID_PROJECT_SETTINGS, frame.has_view);
+    set(ID_REGEX_DICTIONARY, frame.has_view);
+    set(ID_ABBREVIATION_TABLE, frame.has_view);
     set(ID_RELOGIN, !frame.account_connected);
 
     const bool project_tools = frame.has_view && frame.kind != PROJECT_ALIGNMENT;

@@ -27,6 +27,9 @@
 #include "grid/file_dialogs.h"
 #include "grid/font_cache.h"
 #include "dictionary/reference_dictionary_manager.h"
+#include "dictionaryview/abbreviation_dialog.h"
+#include "dictionaryview/regex_dictionary_dialog.h"
+#include "projectview/project_dialogs.h"
 #include "llm/llm_engine_manager.h"
 #include "mt/mt_engine_manager.h"
 #include "platform/file_association.h"
@@ -454,6 +457,10 @@ void CMainFrame::run_frame_command(int id) {
         case ID_RESET_LAYOUT: return reset_layout();
         case ID_SOFTWARE_SETTINGS: return open_software_settings();
         case ID_PROJECT_SETTINGS: return open_project_settings();
+        case ID_REGEX_DICTIONARY: return open_regex_dictionary();
+        case ID_ABBREVIATION_TABLE:
+            if (view_) show_abbreviation_table_dialog(this);
+            return;
         case ID_MEMORY_SEARCH:
             if (view_) show_memory_search(this, view_->project());
             return;
@@ -579,6 +586,19 @@ void CMainFrame::open_project_settings() {
                                          return client->get_cooperative_server_list(names);
                                      }});
     view_->apply_changes(changes);
+}
+
+// The rules change under the view's term lookups, which therefore stop first and start again
+// with the rules as they are after the dialog.
+void CMainFrame::open_regex_dictionary() {
+    if (!view_) return;
+    view_->stop_background_work();
+    show_regex_dictionary_dialog([](std::string_view caption) -> std::optional<std::pair<std::uint16_t, std::uint16_t>> {
+        const auto pair = show_project_settings_dialog(caption);
+        if (!pair) return std::nullopt;
+        return std::pair{pair->source, pair->target};
+    });
+    view_->apply_changes(CHANGED_TERM_BASES);
 }
 
 // Open windows keep their layout; windows made afterwards start with the default one.

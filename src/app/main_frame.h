@@ -125,6 +125,7 @@ private:
     void reset_layout();
     void open_software_settings();
     void open_project_settings();
+    void open_regex_dictionary();
     void toggle_symbol_bar();
     void toggle_tool_bar();
     void toggle_status_bar();

@@ -291,6 +291,12 @@ std::size_t CDynamicDictionaryDatabase::insert_entry(const DYNAMIC_DICTIONARY_RE
     return static_cast<std::size_t>(inserted - entries.begin());
 }
 
+bool CDynamicDictionaryDatabase::remove_word(std::size_t index) {
+    if (index >= entries.size()) return false;
+    entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(index));
+    return true;
+}
+
 bool CProjectFile::add_term(std::string_view source, std::string_view translation, bool share,
                             std::uint16_t part_of_speech) {
     if (source.empty() || translation.empty()) return false;

@@ -37,6 +37,9 @@ std::string_view entry_data(std::span<const std::uint8_t> text, const STARDICT_E
 
 bool CStarDictDictionary::open() {
     if (load_state_.load() != not_loaded) return load_state_.load() == loaded;
+    // Panels of two windows may open the same archive on their workers at once.
+    const std::lock_guard guard(open_lock_);
+    if (load_state_.load() != not_loaded) return load_state_.load() == loaded;
     if (!archive_.load_archive(location())) {
         load_state_ = load_failed;
         return false;

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 
 namespace qelt {
 
@@ -37,8 +38,9 @@ private:
 
     CStarDict_Bz2Format archive_;
     const CLanguageSupport* language_support_ = nullptr;
-    // Set once by open() on the window thread before any page of the dictionary is requested.
+    // Set once by open(), on a lookup's worker, before any page of the dictionary is requested.
     std::atomic<int> load_state_ = not_loaded;
+    std::mutex open_lock_;
 };
 
 std::shared_ptr<CStarDictDictionary> make_stardict_dictionary(const REFERENCE_DICTIONARY_INFO& info);

@@ -164,6 +164,9 @@ public:
     void copy_compacted(CDynamicDictionaryDatabase& target) const;
     void sort_entries();
     std::size_t insert_entry(const DYNAMIC_DICTIONARY_RECORD& record);
+    // Removes the entry at the index, the later ones moving up; false for an index past the end.
+    // The caller marks the dictionary modified.
+    bool remove_word(std::size_t index);
 };
 
 // A referenced ".qpd" file, held in memory (a copy) for as long as the reference lives.

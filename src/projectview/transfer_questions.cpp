@@ -1,6 +1,6 @@
 #include "projectview/transfer_questions.h"
 
-#include "dictionary/get_spliter_dlg.h"
+#include "dictionaryview/get_spliter_dlg.h"
 #include "grid/file_dialogs.h"
 #include "grid/wx_text.h"
 #include "projectview/project_dialogs.h"

@@ -274,7 +274,6 @@ TEST_F(ProjectWindowCommandsTest, CommandsWithoutAWindowShowDisabled) {
     };
     const Case cases[] = {
         // Windows and work that do not exist yet.
-        {ID_REGEX_DICTIONARY, false, false},    {ID_ABBREVIATION_TABLE, false, false},
         {ID_ACCOUNT_SETTINGS, false, false},    {ID_RELOGIN, false, false},
         {ID_ACCOUNT_INFO, false, false},        {ID_GROUP_CONNECT, false, false},
         {ID_GROUP_DISCONNECT, false, false},    {ID_GROUP_DICTIONARIES, false, false},
@@ -294,7 +293,8 @@ TEST_F(ProjectWindowCommandsTest, CommandsWithoutAWindowShowDisabled) {
         {ID_EXPORT_REVISION, false, false},     {ID_EXPORT_TRANSLATION, false, false},
         {ID_FILE_SAVE, false, false},           {ID_WIDTH_CONVERSION, true, false},
         {ID_EDIT_FIND, true, false},            {ID_FIND_NEXT, true, false},
-        {ID_QUALITY_CHECK, true, false},
+        {ID_QUALITY_CHECK, true, false},        {ID_REGEX_DICTIONARY, true, false},
+        {ID_ABBREVIATION_TABLE, true, false},
         {ID_SAVE_LAYOUT, true, false},          {ID_WORD_PICKUP, true, true},
         {ID_PROJECT_SETTINGS, true, false},     {ID_SOFTWARE_SETTINGS, true, true},
         {ID_AI_SETTINGS, true, true},

@@ -271,5 +271,20 @@ TEST(InsertEntry, GoesAfterEveryEntryThatDoesNotOrderAfterIt) {
     EXPECT_EQ(dictionary.entries[1].translation, dictionary.entries[1].translation_value.data());
 }
 
+TEST(ProjectDictionary, RemoveWordMovesTheLaterEntriesUp) {
+    CDynamicDictionaryDatabase dictionary;
+    for (const char* word : {"apple", "pear", "plum"}) ASSERT_TRUE(dictionary.add_word(word, "果", false, 0, false));
+    dictionary.modified = false;
+    EXPECT_FALSE(dictionary.remove_word(3));
+    ASSERT_TRUE(dictionary.remove_word(1));
+    ASSERT_EQ(dictionary.entries.size(), 2U);
+    std::string first;
+    std::string second;
+    dictionary.source_text(first, dictionary.entries[0]);
+    dictionary.source_text(second, dictionary.entries[1]);
+    EXPECT_EQ(first + " " + second, "apple plum");
+    EXPECT_FALSE(dictionary.modified) << "its caller marks the change";
+}
+
 }  // namespace
 }  // namespace qelt

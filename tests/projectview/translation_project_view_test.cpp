@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "dictionary/get_spliter_dlg.h"
+#include "dictionaryview/get_spliter_dlg.h"
 #include "formats/word/docx_format_processor.h"
 #include "formats/text/txt_format_processor.h"
 #include "grid/grid_resources.h"

@@ -54,6 +54,14 @@ void send_char(wxWindow& target, wxChar code) {
     pump_events();
 }
 
+void send_char_hook(wxWindow& target, int key_code) {
+    wxKeyEvent event(wxEVT_CHAR_HOOK);
+    event.m_keyCode = key_code;
+    event.SetEventObject(&target);
+    target.GetEventHandler()->ProcessEvent(event);
+    pump_events();
+}
+
 void type_text(wxWindow& target, std::u16string_view text) {
     for (const char16_t c : text) {
         wxKeyEvent press(wxEVT_KEY_DOWN);

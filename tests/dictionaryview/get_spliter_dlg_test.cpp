@@ -1,6 +1,6 @@
 // The separator question of the text import under the real toolkit: the proposal it shows, the
 // Tab key typed into the separator, the refusal of an empty separator, and the answers it gives.
-#include "dictionary/get_spliter_dlg.h"
+#include "dictionaryview/get_spliter_dlg.h"
 
 #include <gtest/gtest.h>
 #include <wx/checkbox.h>

@@ -1,4 +1,4 @@
-#include "dictionary/get_spliter_dlg.h"
+#include "dictionaryview/get_spliter_dlg.h"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
