@@ -16,6 +16,7 @@
 #include "projectview/import_option_dialog.h"
 #include "projectview/project_dialog_rules.h"
 #include "dictionary/dictionary_transfer.h"
+#include "dictionaryview/word_dialog.h"
 #include "projectview/dictionary_view_rows.h"
 #include "projectview/project_dialogs.h"
 #include "widgets/name_dialog.h"
@@ -83,6 +84,9 @@ wxWindow* CTranslationProjectView::create_tabs(wxWindow* parent) {
     auto* dictionary_view = new CProjectDictionaryView(work_view_, project());
     dictionary_view->Hide();
     dictionary_view->dictionary_changed = [this] { apply_changes(CHANGED_TERM_BASES); };
+    dictionary_view->edit_new_word = [this](DYNAMIC_DICTIONARY_RECORD& entry) {
+        return edit_record(project().dictionary, entry, "增加词语");
+    };
     dictionary_view_ = dictionary_view;
     work_view_->add_panel(dictionary_view);
     auto* memory_view = new CProjectTranslationMemoryView(work_view_, project());
