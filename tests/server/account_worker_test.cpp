@@ -18,14 +18,15 @@ using qelt::testing::CPeerProcess;
 class AccountWorkerTest : public ::testing::Test {
 protected:
     // Signs in as alice, through the stored account or (without one) through the user.
-    void start(std::vector<std::string> switches, bool stored = true, std::chrono::milliseconds idle = 20000ms) {
+    void start(std::vector<std::string> switches, bool stored = true, std::chrono::milliseconds idle = 20000ms,
+               ACCOUNT_TIMEOUTS timeouts = short_timeouts()) {
         peer_ = start_account_peer(std::move(switches));
         if (stored) {
             settings_.set_value("account", peer_account);
             settings_.set_value("password", peer_password);
         }
         client_ = std::make_unique<CQELTClientManager>(settings_, windows_,
-                                                       ACCOUNT_CLIENT_OPTIONS{short_timeouts(), idle});
+                                                       ACCOUNT_CLIENT_OPTIONS{timeouts, idle});
         ASSERT_TRUE(client_->connect_account_server({"127.0.0.1", peer_->port()}, [](const LOGIN_FUNCTION& login) {
             return login(peer_account, peer_password).empty();
         }));
@@ -120,7 +121,9 @@ TEST_F(AccountWorkerTest, LossWithoutAStoredAccountIsReported) {
 }
 
 TEST_F(AccountWorkerTest, StopLetsTheRunningRequestEndAndReleasesTheQueued) {
-    start({"--delay-ms", "150"});
+    // The running request must get its late answer however busy the machine is: the client waits
+    // the ordinary time, not the short one of the other cases.
+    start({"--delay-ms", "150"}, true, 20000ms, ACCOUNT_TIMEOUTS{});
     auto answers = std::make_shared<platform::CMessageQueue>();
     client_->post_request(engine_request("first"), answers, 1);
     client_->post_request({ACCOUNT_COMMAND::server_list, "", "", 0}, answers, 2);
