@@ -19,32 +19,18 @@
 #include "search/memory_search.h"
 #include "searchview/memory_search_dialog.h"
 #include "testing/handler_timer.h"
+#include "window_bench_timing.h"
 
 namespace {
 
 using namespace qelt;
-using clock_type = std::chrono::steady_clock;
-
-double elapsed_ms(clock_type::time_point start) {
-    return std::chrono::duration<double, std::milli>(clock_type::now() - start).count();
-}
-
-void report(benchmark::State& state, std::vector<double> times, std::chrono::nanoseconds longest_handler) {
-    if (times.empty())
-        return;
-    std::sort(times.begin(), times.end());
-    state.counters["median_ms"] = times[times.size() / 2];
-    state.counters["worst_ms"] = times.back();
-    state.counters["longest_handler_ms"] = std::chrono::duration<double, std::milli>(longest_handler).count();
-}
+using bench::clock_type;
+using bench::elapsed_ms;
+using bench::report;
+using bench::settle;
 
 std::u16string query_of(const benchmark::State& state) {
     return state.range(1) != 0 ? bench::one_word_memory_query() : bench::two_word_memory_query();
-}
-
-void settle() {
-    for (int i = 0; i < 5; ++i)
-        wxTheApp->Yield(true);
 }
 
 // The dialog shown without its own loop, the query typed into the source expression.

@@ -140,6 +140,8 @@ void CTranslationWorkPanel::activate() {
 
 void CTranslationWorkPanel::deactivate() {
     stop_lookup();
+    // The phrase search goes on reading the memories otherwise, while another page may change them.
+    if (const CTranslationAuxPanelEx* lower = lower_area()) lower->aux_panel().right_panel().phrase_view().cancel();
     if (CSentenceEditorPage* page = editor()) page->deactivate();
 }
 

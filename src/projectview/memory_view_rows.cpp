@@ -37,6 +37,26 @@ std::vector<WORD_CODE> encode_cell(CDynamicVocabulyTable& words, std::string_vie
     return codes;
 }
 
+// Sorts in slices on the pool's threads, then merges the slices pairwise, each level's merges in
+// parallel too.
+template <typename Before>
+void sort_on_pool(std::vector<std::size_t>& items, const Before& before, CWorkerPool& pool) {
+    const std::size_t slices = std::min<std::size_t>(pool.thread_count() + 1, std::max<std::size_t>(items.size() / 4096, 1));
+    std::vector<std::size_t> bounds(slices + 1);
+    for (std::size_t i = 0; i <= slices; ++i) bounds[i] = items.size() * i / slices;
+    const auto at = [&](std::size_t bound) { return items.begin() + static_cast<std::ptrdiff_t>(bounds[bound]); };
+    pool.run_parallel(slices, pool.thread_count(), [&](std::size_t slice) { std::sort(at(slice), at(slice + 1), before); });
+    for (std::size_t width = 1; width < slices; width *= 2) {
+        const std::size_t merges = (slices + 2 * width - 1) / (2 * width);
+        pool.run_parallel(merges, pool.thread_count(), [&](std::size_t merge) {
+            const std::size_t first = merge * 2 * width;
+            const std::size_t middle = std::min(first + width, slices);
+            const std::size_t last = std::min(first + 2 * width, slices);
+            if (middle < last) std::inplace_merge(at(first), at(middle), at(last), before);
+        });
+    }
+}
+
 }  // namespace
 
 std::string memory_cell_text(const CDynamicTMDatabase& memory, std::size_t record, std::uint32_t column) {
@@ -104,10 +124,11 @@ std::optional<std::vector<std::size_t>> sorted_memory_rows(CProjectFile& project
     const auto target_codes = [&](std::size_t row) -> const std::vector<WORD_CODE>& {
         return memory.records[index[row]].target;
     };
-    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    const auto before = [&](std::size_t a, std::size_t b) {
         if (const int by_text = texts[a].compare(texts[b]); by_text != 0) return by_text < 0;
         return target_codes(a) < target_codes(b);
-    });
+    };
+    sort_on_pool(order, before, pool);
     std::vector<std::size_t> sorted(count);
     for (std::size_t row = 0; row < count; ++row) sorted[row] = index[order[row]];
     return sorted;

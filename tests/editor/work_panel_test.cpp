@@ -10,6 +10,7 @@
 
 #include "editor/document_preview.h"
 #include "editor/memory_match_view.h"
+#include "editor/phrase_search_view.h"
 #include "editor/sentence_editor_page.h"
 #include "editor/tabbed_aux_panel.h"
 #include "editor/term_panel.h"
@@ -229,8 +230,12 @@ TEST_F(WorkPanelTest, SubPanelOperationsReachTheSentenceEditor) {
     EXPECT_FALSE(host.set_active_panel(&other));
     EXPECT_TRUE(panel->get_window()->IsShown());
     editor->refuse = false;
+    CTranslationMemorySearchView& phrases = panel->lower_area()->aux_panel().right_panel().phrase_view();
+    EXPECT_NE(phrases.search("bridge"), 0u);
     EXPECT_TRUE(host.set_active_panel(&other));
     EXPECT_FALSE(panel->get_window()->IsShown());
+    // The phrase search stops with the page.
+    EXPECT_EQ(phrases.requests().current_id(), 0u);
     EXPECT_EQ(log, (std::vector<std::string>{"editor.activate", "editor.set_data_file", "editor.reload_rows",
                                              "editor.end_edit", "editor.end_edit", "editor.deactivate"}));
 }
