@@ -100,6 +100,15 @@ std::size_t delete_memory_rows(CProjectFile& project, std::vector<std::size_t>& 
     return project.memory.delete_records(std::move(deleted));
 }
 
+void clear_project_memory(CProjectFile& project) {
+    {
+        const std::unique_lock lock(project.memories_mutex);
+        project.memory.clear();
+        project.memory.modified = true;
+    }
+    project.modified = true;
+}
+
 std::optional<std::vector<std::size_t>> sorted_memory_rows(CProjectFile& project, const std::vector<std::size_t>& index,
                                                            std::uint32_t column, CTaskProgress& progress,
                                                            CWorkerPool& pool) {

@@ -46,6 +46,10 @@ std::string edit_memory_cell(CProjectFile& project, std::size_t record, std::uin
 // deleted records before it. Returns the number of records deleted.
 std::size_t delete_memory_rows(CProjectFile& project, std::vector<std::size_t>& index, std::vector<std::size_t> rows);
 
+// Empties the project memory (both vocabularies and every record) under the memories' lock and
+// marks it and the project modified.
+void clear_project_memory(CProjectFile& project);
+
 // The index sorted by the column's decoded text (bytewise), ties by the target codes. Each text
 // is decoded once, in parallel on the pool; the memory is read under its shared lock. None when
 // the task was asked to stop before the order was known.

@@ -116,12 +116,7 @@ void CProjectTranslationMemoryView::delete_selected_records() {
 void CProjectTranslationMemoryView::clear_memory() {
     if (ask(this, "清除项目记忆库中的所有记录?", PROJECT_MEMORY_CAPTION) != wxID_YES) return;
     editor_model().close_editor();
-    {
-        const std::unique_lock lock(project_.memories_mutex);
-        project_.memory.clear();
-        project_.memory.modified = true;
-    }
-    project_.modified = true;
+    qelt::clear_project_memory(project_);
     rows_.index.clear();
     refresh(true);
 }

@@ -18,6 +18,7 @@
 #include "dictionary/dictionary_transfer.h"
 #include "dictionaryview/word_dialog.h"
 #include "projectview/dictionary_view_rows.h"
+#include "projectview/memory_view_rows.h"
 #include "projectview/project_dialogs.h"
 #include "widgets/name_dialog.h"
 #include "widgets/select_file_dialog.h"
@@ -502,11 +503,7 @@ void CTranslationProjectView::show_memory_menu(wxPoint point) {
 
 void CTranslationProjectView::clear_project_memory() {
     if (!confirm(owner(), "确认清除记忆库?", "项目记忆库")) return;
-    {
-        const std::unique_lock lock(project().memories_mutex);
-        project().memory.clear();
-    }
-    project().modified = true;
+    qelt::clear_project_memory(project());
     memory_replaced();
 }
 

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "project/phrase_search.h"
 #include "project/project_file.h"
 #include "project/word_codes.h"
 
@@ -111,6 +114,40 @@ TEST(MemoryViewRows, FindWalksTheRowsInTheirShownOrder) {
     EXPECT_FALSE(find_memory_row(*project, index, FIND_DOWN | FIND_WRAP_AROUND | FIND_IN_NOTE, u"bridge", std::nullopt,
                                  0, error));
     EXPECT_TRUE(error.empty());
+}
+
+// The phrase search reads the project memory on its thread (as the lookups do) while the page
+// edits, deletes and clears it: each change takes the memories' lock, so the search sees the
+// memory before or after it, never halfway.
+TEST(MemoryViewRows, ChangesWhileAPhraseSearchRunsReadWholeRecords) {
+    PAIRS pairs;
+    for (int i = 0; i < 400; ++i) pairs.emplace_back("the old bridge number " + std::to_string(i), "旧桥" + std::to_string(i));
+    const auto project = project_with(pairs);
+    std::atomic<bool> done = false;
+    std::atomic<int> hits = 0;
+    std::atomic<int> searches = 0;
+    std::thread searcher([&] {
+        CTMPhraseSearchEngine engine(nullptr);
+        engine.callback = [&](std::uint32_t, const CSentencePhraseRecord& hit) {
+            if (hit.source.find("bridge") != std::string::npos) ++hits;
+        };
+        while (!done) {
+            engine.search(*project, "old bridge", 1);
+            ++searches;
+        }
+    });
+    while (searches == 0) std::this_thread::yield();
+    bool changed = false;
+    for (std::size_t i = 0; i < 100; ++i)
+        EXPECT_EQ(edit_memory_cell(*project, i, MEMORY_COLUMN_SOURCE, "a new old bridge " + std::to_string(i), changed), "");
+    std::vector<std::size_t> index = identity(project->memory.records.size());
+    EXPECT_EQ(delete_memory_rows(*project, index, {1, 5, 9, 200}), 4u);
+    clear_project_memory(*project);
+    done = true;
+    searcher.join();
+    EXPECT_GT(hits.load(), 0);
+    EXPECT_TRUE(project->memory.records.empty());
+    EXPECT_TRUE(project->modified);
 }
 
 }  // namespace
