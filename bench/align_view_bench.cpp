@@ -28,6 +28,7 @@
 #include "alignview/align_editor.h"
 #include "alignview/sentence_align_view.h"
 #include "memory_measurement.h"
+#include "step_times.h"
 #include "project/project_file.h"
 #include "testing/dialog_script.h"
 #include "testing/handler_timer.h"
@@ -41,26 +42,10 @@ constexpr std::size_t kSentences = 10'000;
 constexpr int body_width = 1600;
 constexpr int body_height = 900;
 
-using clock_type = std::chrono::steady_clock;
-
-double elapsed_ms(clock_type::time_point start) {
-    return std::chrono::duration<double, std::milli>(clock_type::now() - start).count();
-}
-
-double to_ms(std::chrono::nanoseconds duration) {
-    return std::chrono::duration<double, std::milli>(duration).count();
-}
-
-void report(benchmark::State& state, std::vector<double> times, std::string_view prefix = "") {
-    state.counters["peak_mb"] = static_cast<double>(bench::peak_resident_bytes()) / (1024.0 * 1024.0);
-    if (times.empty())
-        return;
-    std::sort(times.begin(), times.end());
-    const std::string name(prefix);
-    state.counters[name + "median_ms"] = times[times.size() / 2];
-    state.counters[name + "worst_ms"] = times.back();
-    state.counters["samples"] = static_cast<double>(times.size());
-}
+using clock_type = bench::step_clock;
+using bench::elapsed_ms;
+using bench::report;
+using bench::to_ms;
 
 struct GRID_FIXTURE {
     GRID_FIXTURE() : project(new_project_file(PROJECT_ALIGNMENT, 2, 1)) {

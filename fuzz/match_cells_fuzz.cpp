@@ -32,6 +32,13 @@ void check_read_back(const std::string& rtf, const std::u16string& text, std::si
     }
 }
 
+// The position moved past the low half of a surrogate pair it would split.
+std::size_t character_boundary(std::u16string_view text, std::size_t position) {
+    const bool splits = position > 0 && position < text.size() && text[position - 1] >= 0xD800 &&
+                        text[position - 1] < 0xDC00 && text[position] >= 0xDC00 && text[position] < 0xE000;
+    return splits ? position + 1 : position;
+}
+
 std::uint64_t read_number(std::string_view& input) {
     std::uint64_t value = 0;
     for (int i = 0; i < 2 && !input.empty(); ++i) {
@@ -59,12 +66,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check_read_back(rtf, text, start, end);
 
     // A phrase pair's span: bytes of the text, starting and ending between characters as the
-    // matcher's spans do; a span of no length leaves the whole text regular.
+    // matcher's spans do (never inside a surrogate pair); a span of no length leaves the whole
+    // text regular.
     const std::string bytes = qelt::wide_to_utf8_replacing(text);
-    const std::size_t byte_start = qelt::wide_to_utf8_replacing(text.substr(0, start)).size();
-    const std::size_t byte_length = qelt::wide_to_utf8_replacing(text.substr(start, end - start)).size();
+    const std::size_t phrase_start = character_boundary(text, start);
+    const std::size_t phrase_end = std::max(phrase_start, character_boundary(text, end));
+    const std::size_t byte_start = qelt::wide_to_utf8_replacing(text.substr(0, phrase_start)).size();
+    const std::size_t byte_length =
+        qelt::wide_to_utf8_replacing(text.substr(phrase_start, phrase_end - phrase_start)).size();
     qelt::build_phrase_match_cell(builder, bytes, byte_start, byte_length, rtf);
     const bool spans = byte_length > 0;
-    check_read_back(rtf, qelt::utf8_to_wide_replacing(bytes), spans ? start : 0, spans ? end : 0);
+    check_read_back(rtf, qelt::utf8_to_wide_replacing(bytes), spans ? phrase_start : 0, spans ? phrase_end : 0);
     return 0;
 }

@@ -1,8 +1,8 @@
 #include "searchview/search_sentence_list.h"
 
 #include <wx/dc.h>
-#include <wx/renderer.h>
 
+#include "grid/check_box_image.h"
 #include "grid/font_cache.h"
 #include "grid/section_limits.h"
 #include "grid/wx_text.h"
@@ -105,8 +105,7 @@ bool CSearchSentenceList::paint_hit_cell(wxDC& dc, int row, std::uint32_t id, co
 }
 
 void CSearchSentenceList::paint_check_box(wxDC& dc, const CMatchSegmentInfo& hit, const wxRect& rect) {
-    const int flags = (hit.flags & HIT_TICKED) != 0 ? static_cast<int>(wxCONTROL_CHECKED) : 0;
-    wxRendererNative::Get().DrawCheckBox(&body(), dc, wxRect(rect).Deflate(check_inset_), flags);
+    grid::draw_cell_check_box(body(), dc, wxRect(rect).Deflate(check_inset_), (hit.flags & HIT_TICKED) != 0);
 }
 
 void CSearchSentenceList::paint_text(wxDC& dc, const CMatchSegmentInfo& hit, bool source, const wxRect& rect) {

@@ -44,13 +44,12 @@ public:
     CMatchWorker(const CMatchWorker&) = delete;
     CMatchWorker& operator=(const CMatchWorker&) = delete;
 
-    // Asks for the matches of a request; a search for an older request gives up first (waited for
-    // at most 20 seconds, after which the request is placed anyway).
+    // Asks for the matches of a request. It never waits for the worker: a search for an older
+    // request gives up at its next poll and its results are dropped, and the worker then takes up
+    // the newest request, so the window thread is not held for the rows between two polls.
     void request(const Request& request) {
-        std::unique_lock<std::mutex> lock(mutex_);
+        std::lock_guard<std::mutex> lock(mutex_);
         changed_ = true;
-        wake_.notify_all();
-        wake_.wait_for(lock, std::chrono::seconds(20), [this] { return idle_; });
         request_ = request;
         work_ = true;
         wake_.notify_all();

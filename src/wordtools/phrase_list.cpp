@@ -27,7 +27,14 @@ int compare_phrase_rows(const CExtractPhraseResult& a, const CExtractPhraseResul
 bool sort_phrase_rows(std::vector<CExtractPhraseResult*>& rows, int column) {
     if (column != PHRASE_COLUMN_CHECK && column != PHRASE_COLUMN_PHRASE && column != PHRASE_COLUMN_TRANSLATION)
         return false;
-    std::sort(rows.begin(), rows.end(), [column](const CExtractPhraseResult* a, const CExtractPhraseResult* b) {
+    const auto key = [column](const CExtractPhraseResult* row) {
+        if (column == PHRASE_COLUMN_TRANSLATION) return text_prefix_key(row->target_text);
+        if (column == PHRASE_COLUMN_PHRASE) return text_prefix_key(row->source_text);
+        // Checked rows first; the phrase's prefix gives up its last bit to the check.
+        const std::uint64_t unchecked = (row->flags & PHRASE_CHECKED) != 0 ? 0 : std::uint64_t{1} << 63;
+        return unchecked | text_prefix_key(row->source_text) >> 1;
+    };
+    sort_rows_by_key(rows, key, [column](const CExtractPhraseResult* a, const CExtractPhraseResult* b) {
         return compare_phrase_rows(*a, *b, column) < 0;
     });
     return true;

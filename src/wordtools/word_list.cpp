@@ -1,6 +1,7 @@
 #include "wordtools/word_list.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cctype>
 #include <climits>
 #include <numeric>
@@ -39,14 +40,19 @@ int compare_for_column(const WORD_FREQ_RECORD& a, const WORD_FREQ_RECORD& b, int
 }  // namespace
 
 int compare_text_bytes(std::string_view a, std::string_view b) {
+    // memcmp compares bytes as unsigned values.
     const std::size_t length = std::min(a.size(), b.size());
-    for (std::size_t i = 0; i < length; ++i) {
-        const auto x = static_cast<unsigned char>(a[i]);
-        const auto y = static_cast<unsigned char>(b[i]);
-        if (x != y) return x < y ? -1 : 1;
-    }
+    const int order = length == 0 ? 0 : std::memcmp(a.data(), b.data(), length);
+    if (order != 0) return order < 0 ? -1 : 1;
     if (a.size() == b.size()) return 0;
     return a.size() < b.size() ? -1 : 1;
+}
+
+std::uint64_t text_prefix_key(std::string_view text) {
+    std::uint64_t key = 0;
+    for (std::size_t i = 0; i < 8; ++i)
+        key = key << 8 | (i < text.size() ? static_cast<unsigned char>(text[i]) : 0u);
+    return key;
 }
 
 int parse_dialog_number(std::string_view text) {
@@ -99,7 +105,14 @@ bool set_word_translation(WORD_FREQ_RECORD& record, std::string_view typed) {
 bool sort_word_rows(std::vector<std::uint64_t>& rows, const std::vector<WORD_FREQ_RECORD>& records, int column) {
     if (column != WORD_COLUMN_WORD && column != WORD_COLUMN_TRANSLATION && column != WORD_COLUMN_FREQUENCY)
         return false;
-    std::sort(rows.begin(), rows.end(), [&records, column](std::uint64_t a, std::uint64_t b) {
+    const auto key = [&records, column](std::uint64_t row) {
+        const WORD_FREQ_RECORD& record = records[row];
+        if (column == WORD_COLUMN_WORD) return text_prefix_key(record.word);
+        // Translations and frequencies run from the largest down.
+        if (column == WORD_COLUMN_TRANSLATION) return ~text_prefix_key(record.translation);
+        return ~record.frequency;
+    };
+    sort_rows_by_key(rows, key, [&records, column](std::uint64_t a, std::uint64_t b) {
         return compare_for_column(records[a], records[b], column) < 0;
     });
     return true;

@@ -1,5 +1,6 @@
 #include "wordtoolsview/phrase_list_view.h"
 
+#include "grid/check_box_image.h"
 #include "grid/font_cache.h"
 #include "grid/section_limits.h"
 #include "grid/wx_text.h"
@@ -10,7 +11,6 @@
 #include "wordtoolsview/phrase_match_view.h"
 
 #include <wx/dc.h>
-#include <wx/renderer.h>
 
 namespace qelt {
 // The number, the phrase and the translation as texts; a corrected text goes through the view,
@@ -94,8 +94,7 @@ bool CExtractPhraseListView::paint_phrase_cell(wxDC& dc, int row, std::uint32_t 
     const CExtractPhraseResult* record = record_at(row);
     if (record == nullptr) return false;
     if (id == PHRASE_COLUMN_CHECK) {
-        const int flags = (record->flags & PHRASE_CHECKED) != 0 ? static_cast<int>(wxCONTROL_CHECKED) : 0;
-        wxRendererNative::Get().DrawCheckBox(&body(), dc, wxRect(rect).Deflate(check_inset_), flags);
+        grid::draw_cell_check_box(body(), dc, wxRect(rect).Deflate(check_inset_), (record->flags & PHRASE_CHECKED) != 0);
         return true;
     }
     const bool bold = (record->flags & PHRASE_TERM_MARK) != 0;

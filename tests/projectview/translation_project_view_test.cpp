@@ -252,6 +252,35 @@ TEST_F(TranslationProjectViewTest, DocumentsOpenInTheWorkPanelWithTheRecordCount
     EXPECT_EQ(view->get_status_text(), u"");
 }
 
+// 词频统计 and 短语提取 run on the selected item: the project memory (empty here), the project files,
+// a folder or a document, whose units have no translations to pair.
+TEST_F(TranslationProjectViewTest, WordToolsRunOnTheSelectedItem) {
+    add_documents();
+    open_view();
+    struct Case {
+        std::initializer_list<std::u16string_view> selected;
+        int command;
+        std::vector<std::string> asked;
+    };
+    const Case cases[] = {
+        {{u"项目记忆库"}, CMD_WORD_FREQUENCY, {"词频统计|没有可用的数据。"}},
+        {{u"项目记忆库"}, CMD_PHRASE_EXTRACTION, {"短语提取|", "短语提取|没有合适的条件的短语。"}},
+        {{u"项目文件", u"d.txt"}, CMD_WORD_FREQUENCY, {"词频统计|"}},
+        {{u"项目文件", u"A"}, CMD_PHRASE_EXTRACTION, {"短语提取|", "短语提取|没有合适的条件的短语。"}},
+        {{u"项目文件"}, CMD_PHRASE_EXTRACTION, {"短语提取|", "短语提取|没有合适的条件的短语。"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.asked.back());
+        select(node(c.selected));
+        testing::CDialogScript dialogs;
+        // The minimum frequency as it opens; the word-frequency window closed at once.
+        dialogs.answer(c.command == CMD_PHRASE_EXTRACTION ? wxID_OK : wxID_CANCEL);
+        view->on_command(c.command);
+        EXPECT_EQ(dialogs.asked, c.asked);
+    }
+    EXPECT_TRUE(project->dictionary.entries.empty());
+}
+
 TEST_F(TranslationProjectViewTest, RefusedEditKeepsThePageButTheSelectionMoves) {
     add_documents();
     open_view();

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "project/dictionary_database.h"
@@ -54,6 +56,42 @@ TEST(PhraseList, HeaderClicksSortInOneFixedDirection) {
     std::vector<CExtractPhraseResult*> rows = {&results[3], &results[0]};
     EXPECT_FALSE(sort_phrase_rows(rows, PHRASE_COLUMN_NUMBER));
     EXPECT_EQ(rows[0], &results[3]);
+}
+
+// Phrases and translations alike in their first eight bytes or more are told apart by their whole
+// text; checked rows come first whatever their text.
+TEST(PhraseList, LongSharedBeginningsSortByTheirWholeBytes) {
+    using namespace std::string_literals;
+    const std::string texts[] = {"internationalisation", "internationalization", "internat", "internat\0x"s,
+                                 "internat\xff", "", "in"};
+    std::vector<CExtractPhraseResult> results;
+    for (std::size_t i = 0; i < std::size(texts); ++i) {
+        for (std::size_t j = 0; j < std::size(texts); j += 2) {
+            CExtractPhraseResult& result = results.emplace_back();
+            result.source_text = texts[i];
+            result.target_text = texts[j];
+            result.flags = (i + j) % 3 == 0 ? PHRASE_CHECKED : 0;
+        }
+    }
+    const auto reference = [](int column) {
+        return [column](const CExtractPhraseResult* a, const CExtractPhraseResult* b) {
+            const bool a_unchecked = (a->flags & PHRASE_CHECKED) == 0 && column == PHRASE_COLUMN_CHECK;
+            const bool b_unchecked = (b->flags & PHRASE_CHECKED) == 0 && column == PHRASE_COLUMN_CHECK;
+            if (column == PHRASE_COLUMN_TRANSLATION)
+                return std::tie(a->target_text, a->source_text) < std::tie(b->target_text, b->source_text);
+            return std::tie(a_unchecked, a->source_text, a->target_text) <
+                   std::tie(b_unchecked, b->source_text, b->target_text);
+        };
+    };
+    for (const int column : {PHRASE_COLUMN_CHECK, PHRASE_COLUMN_PHRASE, PHRASE_COLUMN_TRANSLATION}) {
+        SCOPED_TRACE(column);
+        std::vector<CExtractPhraseResult*> rows;
+        for (CExtractPhraseResult& result : results) rows.push_back(&result);
+        std::vector<CExtractPhraseResult*> expected = rows;
+        std::sort(expected.begin(), expected.end(), reference(column));
+        ASSERT_TRUE(sort_phrase_rows(rows, column));
+        EXPECT_EQ(shown(rows), shown(expected));
+    }
 }
 
 TEST(PhraseList, AnEditRetokenisesIntoThePoolAndClearsOnlyTheTermMark) {

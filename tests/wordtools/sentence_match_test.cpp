@@ -10,6 +10,7 @@
 #include "text/language_support.h"
 #include "textcore/word_ids.h"
 #include "wordtools/match_worker.h"
+#include "testing/gate.h"
 #include "texts_source.h"
 
 namespace qelt {
@@ -241,6 +242,96 @@ TEST(MatchWorker, NoSearchStartsAfterStopAndWaitIdleReturned) {
         }
     }
     EXPECT_EQ(searches_during_edits.load(), 0);
+}
+
+// Texts whose first read waits at a gate, after saying that a search has reached it.
+class CHeldTexts final : public CWordFreqDataSource {
+public:
+    explicit CHeldTexts(const CWordFreqDataSource& texts) : texts_(texts) {}
+    std::uint64_t get_record_count() const override { return texts_.get_record_count(); }
+    std::string get_source_text(std::uint64_t index) const override {
+        if (!passed_.exchange(true)) {
+            reached.open();
+            gate.wait();
+        }
+        return texts_.get_source_text(index);
+    }
+    std::string get_target_text(std::uint64_t index) const override { return texts_.get_target_text(index); }
+
+    mutable testing::CGate reached;
+    mutable testing::CGate gate;
+
+private:
+    const CWordFreqDataSource& texts_;
+    mutable std::atomic<bool> passed_ = false;
+};
+
+// A correction of the phrase list and the closing of its window, each while a search is held at a
+// gate: the correction writes the pools only after the search has let go of them, and closing
+// returns only once the search has ended (run under ThreadSanitizer as well).
+TEST(MatchWorker, PoolWritesAndClosingWaitForASearchHeldAtAGate) {
+    for (const bool closing : {false, true}) {
+        SCOPED_TRACE(closing ? "closing" : "correcting");
+        PHRASE_POOLS pools;
+        const CExtractPhraseResult phrase = pools.phrase("new york", "纽约");
+        std::vector<std::pair<std::string, std::string>> rows(10000, {"in new york", "在 纽约"});
+        const CTextsSource texts(rows);
+        CHeldTexts held(texts);
+        auto worker = std::make_unique<CMatchWorker<CExtractPhraseResult, CSentenceMatchSegmentInfo>>(
+            [&](const CExtractPhraseResult& request, std::vector<CSentenceMatchSegmentInfo>& results,
+                const std::function<bool()>& changed) {
+                return find_sentences_with_phrase(held, pools.source_words, pools.target_words, request, results,
+                                                  changed);
+            },
+            nullptr, std::chrono::milliseconds(0));
+        worker->request(phrase);
+        held.reached.wait();
+        std::atomic<bool> released = false;
+        std::atomic<bool> done_before_release = false;
+        std::thread window([&] {
+            if (closing) {
+                worker.reset();
+            } else {
+                worker->stop_and_wait_idle();
+                pools.source_words.get_word_id("corrected", true);
+            }
+            done_before_release = !released;
+        });
+        released = true;
+        held.gate.open();
+        window.join();
+        EXPECT_FALSE(done_before_release);
+    }
+}
+
+// The window asks for another row while a search is held at a gate: the request returns at once
+// (the window thread is never held by a search), and only the new row's results are published.
+TEST(MatchWorker, ANewRequestDoesNotWaitForTheSearchItReplaces) {
+    PHRASE_POOLS pools;
+    const CExtractPhraseResult first = pools.phrase("new york", "纽约");
+    const CExtractPhraseResult second = pools.phrase("in", "在");
+    std::vector<std::pair<std::string, std::string>> rows(10000, {"in new york", "在 纽约"});
+    const CTextsSource texts(rows);
+    CHeldTexts held(texts);
+    auto queue = std::make_shared<platform::CMessageQueue>();
+    CMatchWorker<CExtractPhraseResult, CSentenceMatchSegmentInfo> worker(
+        [&](const CExtractPhraseResult& request, std::vector<CSentenceMatchSegmentInfo>& results,
+            const std::function<bool()>& changed) {
+            return find_sentences_with_phrase(held, pools.source_words, pools.target_words, request, results,
+                                              changed);
+        },
+        queue, std::chrono::milliseconds(0));
+    worker.request(first);
+    held.reached.wait();
+    const auto asked = std::chrono::steady_clock::now();
+    worker.request(second);
+    // The search it replaces is still held; a request that waited for it would only come back
+    // after its own time limit of many seconds.
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(5));
+    held.gate.open();
+    ASSERT_TRUE(queue->take(std::chrono::seconds(60)).has_value());
+    EXPECT_EQ(worker.shown_request().source_ids, second.source_ids);
+    EXPECT_EQ(worker.published_results().size(), 10000u);
 }
 
 }  // namespace

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "project/dictionary_database.h"
@@ -122,6 +124,40 @@ TEST(WordListRows, EachColumnSortsOneWayWithItsTies) {
     EXPECT_FALSE(sort_word_rows(rows, records, WORD_COLUMN_NUMBER));
     EXPECT_EQ(rows, (std::vector<std::uint64_t>{3, 1, 0, 2, 6, 5, 4}));
     EXPECT_TRUE(rows_in_record_order(0).empty());
+}
+
+// Words and translations alike in their first eight bytes or more (with zero and high bytes) are
+// told apart by their whole text, as a sort that compares the texts alone would.
+TEST(WordListRows, LongSharedBeginningsSortByTheirWholeBytes) {
+    using namespace std::string_literals;
+    const std::string texts[] = {"internationalisation", "internationalization", "internat", "internat\0x"s,
+                                 "internat\xff", "", "internat\0"s, "in"};
+    std::vector<WORD_FREQ_RECORD> records;
+    for (std::size_t i = 0; i < std::size(texts); ++i)
+        for (std::size_t j = 0; j < std::size(texts); j += 3) records.push_back({texts[i], texts[j], (i * j) % 4, 0});
+    // The orders as chains of whole-text comparisons, the first that tells two rows apart deciding.
+    const auto chain = [](int column) {
+        return [column](const WORD_FREQ_RECORD& a, const WORD_FREQ_RECORD& b) {
+            if (column == WORD_COLUMN_WORD)
+                return std::make_tuple(a.word, ~a.frequency, b.translation) <
+                       std::make_tuple(b.word, ~b.frequency, a.translation);
+            if (column == WORD_COLUMN_TRANSLATION)
+                return std::make_tuple(b.translation, ~a.frequency, a.word) <
+                       std::make_tuple(a.translation, ~b.frequency, b.word);
+            return std::make_tuple(~a.frequency, a.word, b.translation) <
+                   std::make_tuple(~b.frequency, b.word, a.translation);
+        };
+    };
+    for (const int column : {WORD_COLUMN_WORD, WORD_COLUMN_TRANSLATION, WORD_COLUMN_FREQUENCY}) {
+        SCOPED_TRACE(column);
+        std::vector<WORD_FREQ_RECORD> expected = records;
+        std::sort(expected.begin(), expected.end(), chain(column));
+        std::vector<std::uint64_t> rows = rows_in_record_order(records.size());
+        ASSERT_TRUE(sort_word_rows(rows, records, column));
+        std::vector<WORD_FREQ_RECORD> sorted;
+        for (const std::uint64_t row : rows) sorted.push_back(records[row]);
+        EXPECT_EQ(sorted, expected);
+    }
 }
 
 TEST(WordListClosing, PairsReachTheDictionaryByTheTermRules) {

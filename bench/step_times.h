@@ -1,0 +1,38 @@
+#pragma once
+// The times of a window benchmark's steps: each step timed on its own, reported as the median
+// and the worst in milliseconds, with the peak resident memory.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "memory_measurement.h"
+
+namespace qelt::bench {
+
+using step_clock = std::chrono::steady_clock;
+
+inline double elapsed_ms(step_clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(step_clock::now() - start).count();
+}
+
+inline double to_ms(std::chrono::nanoseconds duration) {
+    return std::chrono::duration<double, std::milli>(duration).count();
+}
+
+inline void report(benchmark::State& state, std::vector<double> times, std::string_view prefix = "") {
+    state.counters["peak_mb"] = static_cast<double>(peak_resident_bytes()) / (1024.0 * 1024.0);
+    if (times.empty())
+        return;
+    std::sort(times.begin(), times.end());
+    const std::string name(prefix);
+    state.counters[name + "median_ms"] = times[times.size() / 2];
+    state.counters[name + "worst_ms"] = times.back();
+    state.counters["samples"] = static_cast<double>(times.size());
+}
+
+}  // namespace qelt::bench
