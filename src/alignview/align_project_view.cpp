@@ -189,6 +189,11 @@ void CAlignProjectView::open_item(CTreeViewData& item) {
         show_page(grid);
         return;
     }
+    case ALIGN_TREE_SELECTION::folder:
+    case ALIGN_TREE_SELECTION::project_files:
+        work_view_->statistics_page().show_statistics(item.file ? static_cast<CFolder*>(item.file) : nullptr);
+        show_page(work_view_->statistics_page());
+        return;
     default: show_page(work_view_->statistics_page()); return;
     }
 }

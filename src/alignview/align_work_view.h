@@ -6,12 +6,13 @@
 
 #include "alignview/sentence_align_view.h"
 #include "projectview/multi_panel.h"
+#include "projectview/statistic_view.h"
 
 namespace qelt {
 
 // The page objects outlive the host, whose clean-up destroys their windows.
 struct CAlignWorkPages {
-    std::unique_ptr<CSubPanelControl> statistics;
+    std::unique_ptr<CStatisticView> statistics;
     std::unique_ptr<CSubPanelControl> dictionary;
 };
 
@@ -19,8 +20,8 @@ class CAlignWorkView final : private CAlignWorkPages, public CMultPanelImpl {
 public:
     CAlignWorkView(wxWindow* parent, CProjectFile& project);
 
-    // Pages whose views come with other parts of the program show empty until then.
-    CSubPanelControl& statistics_page() const { return *statistics; }
+    CStatisticView& statistics_page() const { return *statistics; }
+    // The dictionary's page comes with its grid; it shows empty until then.
     CSubPanelControl& dictionary_page() const { return *dictionary; }
     CSentenceAlignView& align_view() const { return *align_view_; }
 

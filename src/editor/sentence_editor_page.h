@@ -28,6 +28,8 @@ public:
     // The shown records changed in place: the rows are measured and painted again and the current
     // row's editors reloaded, its current cell kept. What the editors held is dropped, not stored.
     virtual void reload_rows() = 0;
+    // The source of the record at the row changed outside the editors (see CWorkPanelControl).
+    virtual void source_patched(std::size_t /*row*/) {}
 };
 
 // Makes the page's window, hidden, as a child of parent, which owns it; the page object lives as

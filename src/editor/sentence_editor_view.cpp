@@ -412,6 +412,17 @@ void CSentenceEditorView::reload_rows() {
         refresh(grid::REFRESH_EDITING);
 }
 
+void CSentenceEditorView::source_patched(std::size_t row) {
+    const int unit = static_cast<int>(row);
+    if (!file_ || row >= file_->records.size()) return;
+    if (current_record_index() == unit) {
+        repaint_state_cell(unit);
+        reload_source_editor();
+    }
+    if (current_record_changed) current_record_changed(&file_->records[row], unit);
+    if (file_changed) file_changed(file_, unit, FILE_CHANGE_TRANSLATION);
+}
+
 void CSentenceEditorView::activate() {
     grid::CGridModel& grid = model();
     reset_row_index();

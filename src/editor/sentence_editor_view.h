@@ -63,6 +63,7 @@ public:
     std::size_t shown_rows() const override;
     void set_tag_level(int level) override;
     void reload_rows() override;
+    void source_patched(std::size_t row) override;
     void activate() override;
     void deactivate() override;
     bool end_edit() override;

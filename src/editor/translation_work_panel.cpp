@@ -192,6 +192,10 @@ void CTranslationWorkPanel::select_record(int record) {
     if (auto* view = dynamic_cast<CSentenceEditorView*>(editor())) view->select_and_edit(record);
 }
 
+void CTranslationWorkPanel::source_patched(std::size_t row) {
+    if (CSentenceEditorPage* page = editor()) page->source_patched(row);
+}
+
 const CProjectTermMatcher* CTranslationWorkPanel::term_matcher() const {
     return lookups_ ? lookups_->sources().term_matcher() : nullptr;
 }

@@ -69,6 +69,7 @@ public:
     // Changed engine settings: the machine-translation panel lists the engines again.
     void on_notice(int command) override;
     void select_record(int record) override;
+    void source_patched(std::size_t row) override;
     const CProjectTermMatcher* term_matcher() const override;
 
     // Null before create_window and after the window was destroyed.

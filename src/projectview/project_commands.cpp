@@ -79,10 +79,6 @@ int command_availability(int command, const COMMAND_STATE& state) {
     }
 }
 
-int shown_availability(int command, const COMMAND_STATE& state) {
-    return command_is_pending(command) ? 0 : command_availability(command, state);
-}
-
 bool command_runs_unconditionally(int command) {
     static constexpr std::array ids = {CMD_NOTICE_EDITOR_SETTINGS, CMD_NOTICE_MT_ENGINES, CMD_NOTICE_DICTIONARIES,
                                        CMD_NOTICE_ASSISTANT_COMMANDS, CMD_NOTICE_LLM_ENGINES, CMD_NOTICE_ASSISTANT,
@@ -95,19 +91,13 @@ bool command_may_run(int command, const COMMAND_STATE& state) {
     // The pick-up answer is a check state: unchecked still lets the toggle run.
     if (command == CMD_WORD_PICKUP) return state.selection != none;
     if (command >= CMD_STYLE_CODES_BASIC && command <= CMD_STYLE_CODES_ALL) return true;
-    return shown_availability(command, state) != 0;
+    return command_availability(command, state) != 0;
 }
 
 bool command_ends_edit_first(int command) {
     static constexpr std::array ids = {CMD_EXPORT_FILE,           CMD_FIND_REPLACE, CMD_PRETRANSLATE,
                                        CMD_REFERENCE_TRANSLATION, CMD_EDIT_SOURCE,  CMD_LLM_BATCH_TRANSLATE,
                                        CMD_LLM_BATCH_REVIEW};
-    return std::find(ids.begin(), ids.end(), command) != ids.end();
-}
-
-bool command_is_pending(int command) {
-    // Source patching comes with the subsystem that carries it out.
-    static constexpr std::array ids = {CMD_EDIT_SOURCE};
     return std::find(ids.begin(), ids.end(), command) != ids.end();
 }
 

@@ -59,8 +59,6 @@ struct COMMAND_STATE {
 
 // Non-zero when the command is available for the state (for word pick-up, its check state).
 int command_availability(int command, const COMMAND_STATE& state);
-// What the menus show: the availability, and 0 for commands whose work is not built yet.
-int shown_availability(int command, const COMMAND_STATE& state);
 
 // Commands that act whatever is selected: the notices of changed settings and the term keys.
 bool command_runs_unconditionally(int command);
@@ -71,8 +69,5 @@ bool command_may_run(int command, const COMMAND_STATE& state);
 
 // Commands that end the open edit first and do nothing when the editor refuses.
 bool command_ends_edit_first(int command);
-
-// Commands whose work comes with later subsystems.
-bool command_is_pending(int command);
 
 }  // namespace qelt

@@ -44,7 +44,9 @@ const CTreeViewData* node_of_file(const std::list<CTreeViewData>& nodes, const C
 CProjectWindow::CProjectWindow(CProjectFile& project)
     : CView(project), tree_percent_(stored_splitter_percent(PROJECT_TREE_LAYOUT)) {}
 
-CProjectWindow::~CProjectWindow() = default;
+CProjectWindow::~CProjectWindow() {
+    COpenProjects::instance().remove(project());
+}
 
 std::list<CTreeViewData>& CProjectWindow::list_files_and_dictionary() {
     top_items_.clear();
@@ -65,6 +67,7 @@ wxWindow* CProjectWindow::create_window(wxWindow* parent) {
     tree_->on_alt_arrow = [this](int key) { return move_tree_item(key); };
     for (CTreeViewData& item : top_items_) set_parent_links(item);
     tree_->fill(top_items_);
+    attach_tree_drag_and_drop();
     return splitter;
 }
 
@@ -90,7 +93,7 @@ void CProjectWindow::on_selection_changed(wxTreeEvent& event) {
 int CProjectWindow::is_command_enabled(int command) {
     COMMAND_STATE state{project().kind, TREE_SELECTION::none};
     state.dictionary_has_terms = !project().dictionary.entries.empty();
-    return shown_availability(command, state);
+    return command_availability(command, state);
 }
 
 void CProjectWindow::on_command(int command) {

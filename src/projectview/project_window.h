@@ -3,14 +3,19 @@
 // of the project kind on the right, the tree's top items and the item shown, the display mode of
 // style codes, and the tree's own commands (folders, reordering, importing documents).
 
+#include <cstdint>
 #include <list>
 #include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
 
 #include <wx/weakref.h>
 
 #include "grid/message_boxes.h"
 #include "projectview/project_tree.h"
 #include "projectview/splitter_window.h"
+#include "projectview/tree_drag_rules.h"
 #include "projectview/view.h"
 
 namespace qelt {
@@ -45,6 +50,24 @@ public:
     // "导入文件" into the folder, the new items under the parent (the selected item when null).
     void import_files(CFolder& folder, CTreeViewData* parent);
 
+    // Dragging documents between folders and project windows. The block a drag of the node would
+    // carry; none for what never drags (folders, top items, review projects).
+    std::optional<std::string> drag_block_of(const CTreeViewData& node) const;
+    // The tree's begin-drag notification at a point of the tree: drags the document hit there.
+    void begin_tree_drag(wxPoint point);
+    // A drag enters the tree carrying the block: true when it is accepted (kept until the next
+    // drag enters).
+    bool accept_drag_data(std::string_view bytes);
+    // What a drop at the point of the tree would do.
+    DROP_EFFECT query_drop_effect(wxPoint point, DROP_KEYS keys) const;
+    // Moves or copies the accepted drag's document into the folder at the point.
+    void drop_item(wxPoint point, DROP_KEYS keys);
+    // The node whose folder takes a drop on the item: a folder itself, a document's folder,
+    // "项目文件"; none for the other top items.
+    CTreeViewData* get_drop_folder(CTreeViewData& item) const;
+    // Whether the address is one of this tree's nodes; the address is compared, never followed.
+    bool has_node(std::uint64_t address) const;
+
 protected:
     // Builds the top items and the work area as a child of the splitter; returns the work area.
     virtual wxWindow* create_tabs(wxWindow* parent) = 0;
@@ -77,7 +100,20 @@ protected:
     void destroy_window();
 
 private:
+    // The drag now over the tree, as accepted when it entered.
+    struct DRAG_STATE {
+        bool accepted = false;
+        bool same_project = false;
+        TREE_DRAG_DATA data;
+    };
+
     void on_selection_changed(wxTreeEvent& event);
+    // The tree takes part in drags from its creation on; the window joins the open projects.
+    void attach_tree_drag_and_drop();
+    // The drop's folder node at a point of the tree, with the folder it stands for.
+    CTreeViewData* drop_folder_at(wxPoint point, CFolder*& folder) const;
+    void move_document(CTreeViewData& node, CTreeViewData& folder_node, CFolder& folder);
+    void copy_document(const CTreeViewData& node, CTreeViewData& folder_node, CFolder& folder);
     void set_code_mode(int mode);
 
     int tree_percent_;
@@ -87,6 +123,7 @@ private:
     int code_mode_ = 1;
     wxWeakRef<CSplitterWindowImpl> splitter_;
     CProjectTreeView* tree_ = nullptr;
+    DRAG_STATE drag_state_;
 };
 
 }  // namespace qelt

@@ -5,11 +5,13 @@
 #include "pretranslateview/pretranslation_runner.h"
 #include "pretranslateview/reference_translate_dialog.h"
 #include "grid/file_dialogs.h"
+#include "grid/font_cache.h"
 #include "grid/wx_text.h"
 #include "office/csv.h"
 #include "project/data_file.h"
 #include "project/project_term_export.h"
 #include "project/text_file.h"
+#include "projectview/clear_translation_dialog.h"
 #include "projectview/document_export.h"
 #include "projectview/document_import.h"
 #include "projectview/export_option_dialog.h"
@@ -19,7 +21,9 @@
 #include "dictionaryview/word_dialog.h"
 #include "projectview/dictionary_view_rows.h"
 #include "projectview/memory_view_rows.h"
+#include "projectview/patch_text_dialog.h"
 #include "projectview/project_dialogs.h"
+#include "projectview/source_patch.h"
 #include "widgets/name_dialog.h"
 #include "widgets/select_file_dialog.h"
 #include "projectview/transfer_questions.h"
@@ -94,6 +98,8 @@ wxWindow* CTranslationProjectView::create_tabs(wxWindow* parent) {
     memory_view->Hide();
     memory_view_ = memory_view;
     work_view_->add_panel(memory_view);
+    statistic_view_ = std::make_unique<CStatisticView>(work_view_, project());
+    work_view_->add_panel(statistic_view_.get());
     work_panel_ = create_work_panel(project());
     if (work_panel_) {
         work_panel_->create_window(work_view_);
@@ -187,12 +193,13 @@ COMMAND_STATE CTranslationProjectView::command_state() {
     state.memory_has_records = !project().memory.records.empty();
     state.file_exports_clipboard = file && file->processor && file->processor->supports_clipboard();
     state.word_pickup = work_panel_ && work_panel_->word_pickup();
+    state.unit_patchable = patchable_row().has_value();
     return state;
 }
 
 int CTranslationProjectView::is_command_enabled(int command) {
     if (!selected_item()) return CProjectWindow::is_command_enabled(command);
-    return shown_availability(command, command_state());
+    return command_availability(command, command_state());
 }
 
 bool CTranslationProjectView::import_target(CFolder*& folder, CTreeViewData*& parent) const {
@@ -259,6 +266,9 @@ void CTranslationProjectView::on_command(int command) {
     case CMD_FIND_REPLACE:
         find_and_replace();
         return;
+    case CMD_EDIT_SOURCE:
+        patch_source();
+        return;
     case CMD_WORD_FREQUENCY:
     case CMD_PHRASE_EXTRACTION:
         run_word_tool_on_selection(command);
@@ -319,17 +329,23 @@ void CTranslationProjectView::show_page(CSubPanelControl* page) {
 }
 
 void CTranslationProjectView::open_item(CTreeViewData& item) {
-    CDataFile* file = selection_of(&item) == TREE_SELECTION::data_file ? static_cast<CDataFile*>(item.file) : nullptr;
-    if (selection_of(&item) == TREE_SELECTION::project_dictionary && dictionary_view_) {
+    const TREE_SELECTION selection = selection_of(&item);
+    if (selection == TREE_SELECTION::project_dictionary && dictionary_view_) {
         dictionary_view_->reset_rows();
         show_page(dictionary_view_.get());
         return;
     }
-    if (selection_of(&item) == TREE_SELECTION::project_memory && memory_view_) {
+    if (selection == TREE_SELECTION::project_memory && memory_view_) {
         memory_view_->reset_rows();
         show_page(memory_view_.get());
         return;
     }
+    if (selection == TREE_SELECTION::folder || selection == TREE_SELECTION::project_files) {
+        statistic_view_->show_statistics(selection == TREE_SELECTION::folder ? static_cast<CFolder*>(item.file) : nullptr);
+        show_page(statistic_view_.get());
+        return;
+    }
+    CDataFile* file = selection == TREE_SELECTION::data_file ? static_cast<CDataFile*>(item.file) : nullptr;
     if (!file || !work_panel_) {
         show_page(blank_page_.get());
         return;
@@ -537,6 +553,9 @@ void CTranslationProjectView::show_file_menu(wxPoint point, CTreeViewData& node,
         if (end_edit()) export_terms(file);
         return;
     case FILE_RENAME: return rename_document(node);
+    case FILE_CLEAR_TRANSLATION:
+        if (end_edit()) clear_translation(file);
+        return;
     case FILE_MATCH_ANALYSIS:
         if (end_edit() && file.parent && node.parent)
             add_analysis_result(*file.parent, *node.parent, analyze_file_tm_matches(owner(), project(), file));
@@ -567,6 +586,41 @@ void CTranslationProjectView::delete_file(CTreeViewData& node, CDataFile& file) 
         }
     }
     remove_node(node);
+}
+
+// --- clearing and correcting ---
+
+void CTranslationProjectView::clear_translation(CDataFile& file) {
+    CClearTranslationDlg dialog(owner());
+    if (dialog.ShowModal() != wxID_OK) return;
+    if (clear_translations(file, dialog.mode(), dialog.note_text(), project().memories_mutex) == 0) return;
+    file.modified = true;
+    if (selected_data_file() == &file) reload_document_rows();
+}
+
+std::optional<std::size_t> CTranslationProjectView::patchable_row() const {
+    const CDataFile* file = selected_data_file();
+    if (!file || !work_panel_ || work_view_->active_panel() != work_panel_.get()) return std::nullopt;
+    const std::optional<std::size_t> row = work_panel_->current_row();
+    if (!row || *row >= file->records.size() || !unit_patchable(file->records[*row])) return std::nullopt;
+    return row;
+}
+
+void CTranslationProjectView::patch_source() {
+    CDataFile* file = selected_data_file();
+    const std::optional<std::size_t> row = patchable_row();
+    if (!file || !row) return;
+    const int unit = static_cast<int>(*row);
+    CTranslationRecord& record = file->records[*row];
+    const bool patched = (record.flags & RECORD_SOURCE_PATCHED) != 0;
+    const wxFont font = grid::font_cache() ? grid::font_cache()->get_font(project().source_language)
+                                           : *wxNORMAL_FONT;
+    CGetPatchTextDialog dialog(owner(), record.source, font, patched);
+    if (dialog.ShowModal() != wxID_OK || !dialog.accepted()) return;
+    if (dialog.mode() == PATCH_MODE::restore) restore_source_text(record, document_text_of(*file, unit));
+    else patch_source_text(record, dialog.text());
+    store_patched_record(project(), *file, unit);
+    work_panel_->source_patched(*row);
 }
 
 // --- import ---

@@ -14,6 +14,7 @@
 #include "projectview/project_memory_view.h"
 #include "projectview/project_commands.h"
 #include "projectview/project_window.h"
+#include "projectview/statistic_view.h"
 #include "projectview/tree_menus.h"
 #include "projectview/work_panel.h"
 
@@ -47,6 +48,7 @@ public:
     // Null before the window exists and after it went.
     CProjectTranslationMemoryView* memory_view() const { return memory_view_.get(); }
     CProjectDictionaryView* dictionary_view() const { return dictionary_view_.get(); }
+    CStatisticView* statistic_view() const { return statistic_view_.get(); }
 
     // The tree's context menu of the node at the point (tree coordinates).
     void on_tree_context_menu(wxPoint point, CTreeViewData& node);
@@ -60,6 +62,10 @@ public:
     void export_to_clipboard(CDataFile& file);
     void export_untranslated(CTreeViewData& node, CDataFile& file);
     void export_terms(const CDataFile& file);
+    // "清除指定译文": clears the translations of the document chosen by their notes.
+    void clear_translation(CDataFile& file);
+    // "修改原文": corrects the current unit's source, or brings back the document's text.
+    void patch_source();
     // The project terms of the folder's documents the user ticks.
     void export_folder_terms(const CFolder& folder);
 
@@ -74,6 +80,8 @@ private:
     TREE_SELECTION selection_of(const CTreeViewData* node) const;
     bool clipboard_offers_text();
     CDataFile* selected_data_file() const;
+    // The shown document's current unit, when its source can be corrected.
+    std::optional<std::size_t> patchable_row() const;
     // Batch translation or revision of the document by a language model.
     void run_llm_batch(int command, CDataFile& file);
     // Pre-translation or reference translation of the document, then its rows shown again.
@@ -107,8 +115,9 @@ private:
     void delete_file(CTreeViewData& node, CDataFile& file);
 
     CMultPanelImpl* work_view_ = nullptr;
-    // Pages whose views come later (statistics, the project dictionary and memory grids) show empty.
+    // Shown for what has no page (no work panel installed).
     std::unique_ptr<CSubPanelControl> blank_page_;
+    std::unique_ptr<CStatisticView> statistic_view_;
     std::unique_ptr<CWorkPanelControl> work_panel_;
     wxWeakRef<CProjectTranslationMemoryView> memory_view_;
     wxWeakRef<CProjectDictionaryView> dictionary_view_;

@@ -45,6 +45,9 @@ public:
     virtual void reload_rows() {}
     // Makes the record of the shown document the current unit, its translation open.
     virtual void select_record(int /*record*/) {}
+    // The source of the shown document's record changed outside the editor: its row is drawn and
+    // measured again, the source editor shows the new text, and the owners hear of the change.
+    virtual void source_patched(std::size_t /*row*/) {}
 
     // A unit of the shown document was split (kind 2: a record inserted after the row) or merged
     // with the next (kind 3: the record after the row removed).

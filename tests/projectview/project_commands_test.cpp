@@ -131,17 +131,14 @@ TEST(ProjectCommands, AnAcceleratorCannotRunWhatTheMenuRefuses) {
     EXPECT_FALSE(command_may_run(CMD_EXPORT_FILE, nothing));
 }
 
-TEST(ProjectCommands, CommandsOfLaterSubsystemsAreShownUnavailable) {
+TEST(ProjectCommands, CommandsAreAvailableWhereTheirConditionsHold) {
     const COMMAND_STATE document = everything_holds(PROJECT_TRANSLATION, data_file);
-    EXPECT_NE(command_availability(CMD_EDIT_SOURCE, document), 0);
-    EXPECT_EQ(shown_availability(CMD_EDIT_SOURCE, document), 0);
-    EXPECT_FALSE(command_may_run(CMD_EDIT_SOURCE, document));
-    for (const int command : {CMD_IMPORT_FILE, CMD_EXPORT_FILE, CMD_IMPORT_CLIPBOARD, CMD_EXPORT_CLIPBOARD,
+    for (const int command : {CMD_EDIT_SOURCE, CMD_IMPORT_FILE, CMD_EXPORT_FILE, CMD_IMPORT_CLIPBOARD, CMD_EXPORT_CLIPBOARD,
                               CMD_IMPORT_DICTIONARY, CMD_EXPORT_DICTIONARY, CMD_IMPORT_MEMORY, CMD_EXPORT_MEMORY,
                               CMD_LLM_BATCH_TRANSLATE, CMD_PRETRANSLATE, CMD_REFERENCE_TRANSLATION, CMD_FIND_REPLACE,
                               CMD_WORD_FREQUENCY, CMD_PHRASE_EXTRACTION})
-        EXPECT_NE(shown_availability(command, document), 0) << command;
-    EXPECT_NE(shown_availability(CMD_LLM_BATCH_REVIEW, everything_holds(PROJECT_PROOFREADING, data_file)), 0);
+        EXPECT_NE(command_availability(command, document), 0) << command;
+    EXPECT_NE(command_availability(CMD_LLM_BATCH_REVIEW, everything_holds(PROJECT_PROOFREADING, data_file)), 0);
 }
 
 TEST(ProjectCommands, CommandsThatEndTheEditFirst) {

@@ -11,6 +11,7 @@
 #include <wx/panel.h>
 #include <wx/textctrl.h>
 #include <wx/sizer.h>
+#include <wx/stc/stc.h>
 
 #include <algorithm>
 #include <string>
@@ -23,12 +24,15 @@
 #include "grid/wx_text.h"
 #include "project/data_file.h"
 #include "project/project_term_matcher.h"
+#include "projectview/clear_translation_dialog.h"
 #include "projectview/export_option_dialog.h"
+#include "projectview/patch_text_dialog.h"
 #include "widgets/select_file_dialog.h"
 #include "projectview/tree_menus.h"
 #include "testing/dialog_script.h"
 #include "testing/temp_dir.h"
 #include "testing/ui.h"
+#include "view_frame.h"
 
 namespace qelt {
 namespace {
@@ -50,6 +54,7 @@ public:
     void set_tag_level(int level) override { log_.push_back("level " + std::to_string(level)); }
     void on_notice(int command) override { log_.push_back("notice " + std::to_string(command)); }
     void reload_rows() override { log_.push_back("reload_rows"); }
+    void source_patched(std::size_t row) override { log_.push_back("source_patched " + std::to_string(row)); }
 
     void activate() override { log_.push_back("activate"); }
     void deactivate() override { log_.push_back("deactivate"); }
@@ -131,14 +136,8 @@ protected:
     }
 
     void open_view() {
-        frame = new wxFrame(nullptr, wxID_ANY, "project", wxDefaultPosition, wxSize(900, 600));
         view = std::make_unique<CTranslationProjectView>(*project);
-        auto* sizer = new wxBoxSizer(wxVERTICAL);
-        sizer->Add(view->create_window(frame), 1, wxEXPAND);
-        frame->SetSizer(sizer);
-        frame->Show();
-        frame->Layout();
-        testing::pump_events();
+        frame = testing::show_in_frame(*view, wxSize(900, 600));
         view->choose_from_menu = [this](wxWindow&, wxMenu& menu, wxPoint) {
             menus.push_back(menu_lines(menu));
             if (menu_answers.empty()) return 0;
@@ -647,6 +646,74 @@ TEST_F(TranslationProjectViewTest, ChangeOfTheSelectedDocumentEndsTheEditFirstAn
     }
 }
 
+// "清除指定译文" from the document's menu: the translations chosen by their notes go, and the
+// shown rows follow.
+TEST_F(TranslationProjectViewTest, ClearingTranslationsFromTheDocumentMenu) {
+    add_documents();
+    open_view();
+    CDataFile& d = static_cast<CDataFile&>(*project->root.children[1]);
+    d.records[0].target = "机器译文";
+    d.records[0].note = "MT";
+    d.records[1].target = "人工译文";
+    d.records[1].note = "mt";
+    select(node({u"项目文件", u"d.txt"}));
+    log.clear();
+    for (const bool confirmed : {false, true}) {
+        SCOPED_TRACE(confirmed);
+        testing::CDialogScript dialogs;
+        dialogs.then([&](wxDialog& dialog) {
+            dialog.CallAfter([&dialog] {
+                static_cast<wxTextCtrl*>(dialog.FindWindow(ID_CLEAR_NOTE))->SetValue("MT");
+                wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
+                dialog.GetEventHandler()->ProcessEvent(ok);
+                if (dialog.IsModal()) dialog.EndModal(wxID_CANCEL);
+            });
+            return wxID_NONE;
+        });
+        dialogs.answer(confirmed ? wxID_YES : wxID_CANCEL);
+        menu_answers = {FILE_CLEAR_TRANSLATION};
+        right_click(label_point(node({u"项目文件", u"d.txt"})));
+        EXPECT_EQ(d.records[0].target, confirmed ? "" : "机器译文");
+        EXPECT_EQ(d.records[1].target, "人工译文");
+        EXPECT_EQ(d.modified, confirmed);
+    }
+    EXPECT_EQ(log, (std::vector<std::string>{"end_edit", "end_edit", "end_edit", "end_edit", "reload_rows"}));
+}
+
+// "修改原文" on the current unit: the corrected source, its mark, and the editor told.
+TEST_F(TranslationProjectViewTest, CorrectingTheSourceOfTheCurrentUnit) {
+    add_documents();
+    open_view();
+    CDataFile& d = static_cast<CDataFile&>(*project->root.children[1]);
+    select(node({u"项目文件", u"d.txt"}));
+    EXPECT_EQ(view->is_command_enabled(CMD_EDIT_SOURCE), 0);  // no current unit
+    panel->row = 1;
+    EXPECT_NE(view->is_command_enabled(CMD_EDIT_SOURCE), 0);
+    log.clear();
+    {
+        testing::CDialogScript dialogs;
+        dialogs.then([](wxDialog& dialog) {
+            dialog.CallAfter([&dialog] {
+                auto& patch = static_cast<CGetPatchTextDialog&>(dialog);
+                patch.editor()->SetText("corrected 2");
+                wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
+                dialog.GetEventHandler()->ProcessEvent(ok);
+            });
+            return wxID_NONE;
+        });
+        view->on_command(CMD_EDIT_SOURCE);
+        EXPECT_EQ(dialogs.asked, (std::vector<std::string>{"修改原文|"}));
+    }
+    EXPECT_EQ(d.records[1].source, "corrected 2");
+    EXPECT_NE(d.records[1].flags & RECORD_SOURCE_PATCHED, 0u);
+    EXPECT_TRUE(d.modified);
+    EXPECT_EQ(log, (std::vector<std::string>{"end_edit", "source_patched 1"}));
+
+    // A locked or blank unit cannot be corrected.
+    d.records[1].source = " ";
+    EXPECT_EQ(view->is_command_enabled(CMD_EDIT_SOURCE), 0);
+}
+
 TEST_F(TranslationProjectViewTest, NoticesAndStyleCodesReachThePanel) {
     open_view();
     int mode_shown = -1;
@@ -697,7 +764,7 @@ TEST_F(TranslationProjectViewTest, MenusOfTheTopItemsFoldersAndDocuments) {
         {PROJECT_TRANSLATION,
          {u"项目文件", u"d.txt"},
          {"导出文件", "导出双语文件", "-", "(导出记忆库)", "导出未翻译句子", "导出项目术语", "-", "修改名称", "-",
-          "(清除指定译文)", "-", "记忆库匹配分析", "-", "删除文件"}},
+          "清除指定译文", "-", "记忆库匹配分析", "-", "删除文件"}},
         {PROJECT_REVISION,
          {u"项目文件", u"d.txt"},
          {"导出文件", "导出双语文件", "-", "(导出记忆库)", "导出未翻译句子", "导出项目术语", "-", "(修改名称)", "-",

@@ -1,0 +1,69 @@
+#include "projectview/statistic_view.h"
+
+#include "project/project_file.h"
+#include "projectview/folder_statistics.h"
+
+#include <wx/panel.h>
+#include <wx/settings.h>
+
+namespace qelt {
+
+namespace {
+
+constexpr std::string_view TABLE_CONTENT_QUERY = "Message:GetTableContent";
+constexpr std::string_view TEMPLATE_PREFIX = "client://qelt/template/";
+
+}  // namespace
+
+CStatisticView::CStatisticView(wxWindow* parent, CProjectFile& project)
+    : panel_(new wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxCLIP_CHILDREN)),
+      project_(project) {
+    panel_->SetName("QELT_StatisticView");
+    panel_->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW));
+    panel_->Hide();
+    panel_->Bind(wxEVT_SIZE, [this](wxSizeEvent&) { lay_out(); });
+    set_page_window(panel_);
+}
+
+// The view goes before its window, so no query reaches a view that is gone.
+CStatisticView::~CStatisticView() {
+    if (web_view_) web_view_->query_hook = nullptr;
+    web_view_.reset();
+}
+
+void CStatisticView::show_statistics(const CFolder* folder) {
+    const CFolder& shown = folder ? *folder : project_.root;
+    const std::u16string label = folder ? folder->name : u"项目文件";
+    table_content_ = statistics_table_html(collect_folder_statistics(shown), label, project_.kind);
+    const std::string_view url = statistics_page_url(project_.kind);
+    if (!url.empty()) load_page(std::string(url));
+}
+
+void CStatisticView::load_page(const std::string& url) {
+    if (!web_view_) {
+        web_view_ = browser::make_web_view(panel_, true, {std::string(TEMPLATE_PREFIX)});
+        if (!web_view_) return;
+        web_view_->query_hook = [this](const std::string& frame_url, const browser::PAGE_MESSAGE& query,
+                                       const std::shared_ptr<browser::CQueryCallback>& callback) {
+            return on_query(frame_url, query, callback);
+        };
+        lay_out();
+    }
+    web_view_->load_url(url);
+}
+
+// The rows go only to the statistics page of this project's kind: another page shown in the view
+// (a link followed from it) gets nothing.
+bool CStatisticView::on_query(const std::string& frame_url, const browser::PAGE_MESSAGE& query,
+                              const std::shared_ptr<browser::CQueryCallback>& callback) const {
+    const std::string_view page = statistics_page_url(project_.kind);
+    if (query.request != TABLE_CONTENT_QUERY || page.empty() || frame_url != page) return false;
+    callback->success(table_content_);
+    return true;
+}
+
+void CStatisticView::lay_out() {
+    if (web_view_ && web_view_->window()) web_view_->window()->SetSize(panel_->GetClientSize());
+}
+
+}  // namespace qelt
