@@ -279,8 +279,9 @@ TEST_F(ProjectWindowCommandsTest, CommandsWithoutAWindowShowDisabled) {
         {ID_GROUP_DISCONNECT, false, false},    {ID_GROUP_DICTIONARIES, false, false},
         {ID_GROUP_MEMORIES, false, false},      {ID_GROUP_MEMBERS, false, false},
         {ID_GROUP_TOGGLE, false, false},
-        {ID_EDIT_SOURCE, false, false},
-        // What exists, by its own rules: a language-model review is for proofreading projects only.
+        // What exists, by its own rules: a language-model review is for proofreading projects only;
+        // the shown document's current unit can have its source corrected.
+        {ID_EDIT_SOURCE, true, false},
         {ID_FIND_REPLACE, true, false},
         {ID_LLM_BATCH_TRANSLATE, true, false},  {ID_LLM_BATCH_REVIEW, false, false},
         {ID_PRETRANSLATE, true, false},         {ID_REFERENCE_TRANSLATION, true, false},
