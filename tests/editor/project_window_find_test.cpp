@@ -114,11 +114,17 @@ TEST_F(ProjectWindowFindTest, FindOnTheTopItemsAndFoldersSearchesNothing) {
     ASSERT_NE(view, nullptr);
     view->select_and_edit(2);
     testing::pump_events();
-    for (CTreeViewData* item : {&top(0), &folder(), &top(1), &top(2)}) {
-        SCOPED_TRACE(view_->tree()->GetItemText(item->item).utf8_string());
-        select(*item);
-        EXPECT_EQ(view_->find(FIND_DOWN | FIND_WRAP_AROUND | FIND_IN_SOURCE, u"bank", std::nullopt), "");
-        EXPECT_EQ(view_->selected_item(), item);
+    // The project dictionary's and memory's pages search their own entries, which hold no "bank".
+    struct Case {
+        CTreeViewData* item;
+        const char* message;
+    };
+    for (const Case& c : {Case{&top(0), ""}, Case{&folder(), ""}, Case{&top(1), "找不到指定的内容。"},
+                          Case{&top(2), "找不到指定的内容。"}}) {
+        SCOPED_TRACE(view_->tree()->GetItemText(c.item->item).utf8_string());
+        select(*c.item);
+        EXPECT_EQ(view_->find(FIND_DOWN | FIND_WRAP_AROUND | FIND_IN_SOURCE, u"bank", std::nullopt), c.message);
+        EXPECT_EQ(view_->selected_item(), c.item);
     }
     // The document, shown again, is still on the unit it was left on.
     select(document());
