@@ -353,6 +353,34 @@ TEST_F(WordFreqDialogTest, AHeldCountShowsProgressAndCancelKeepsTheOldList) {
     });
 }
 
+// The sentences of a row arrive while a count runs under the progress window: both carry message
+// 2025, each to its own window, so the sentences reach the grid above and the count still ends
+// with its new list.
+TEST_F(WordFreqDialogTest, SentencesArrivingDuringACountReachTheGridAndTheCountEnds) {
+    fill_memory({{"beta beta alpha", "乙"}, {"alpha beta gamma", "甲"}, {"gamma beta", "丙"}});
+    testing::CWhen when;
+    testing::CGate gate;
+    run([&](CWordFreqDialog& dialog) {
+        extract(dialog, "2", "1");
+        CWordListView& list = dialog.list();
+        const TEXTS counted = words(list);
+        const auto gamma = std::find(counted.begin(), counted.end(), "gamma");
+        ASSERT_NE(gamma, counted.end());
+        dialog.task_started = [&](CTaskProgress&) { gate.wait(); };
+        list.model().set_current_row(static_cast<int>(gamma - counted.begin()), false, true, true);
+        bool arrived_while_counting = false;
+        when.then([&] { return list.shown_request().word == "gamma" && dialog.matches().matches().size() == 2; },
+                  [&] {
+                      arrived_while_counting = true;
+                      gate.open();
+                  });
+        extract(dialog, "3", "1");
+        EXPECT_TRUE(arrived_while_counting);
+        EXPECT_EQ(words(list), (TEXTS{"beta"}));
+        dialog.save_translations();
+    });
+}
+
 TEST_F(WordFreqDialogTest, HotWordsOfTheTranslationsGiveTheWordItsTranslation) {
     PAIRS pairs;
     for (const char* other : {"甲", "乙", "丙", "丁"}) pairs.emplace_back(std::string("the report ") + other, std::string("报告 ") + other);
