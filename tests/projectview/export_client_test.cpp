@@ -12,6 +12,7 @@
 #include "grid/grid_resources.h"
 #include "project/data_file.h"
 #include "projectview/document_import.h"
+#include "projectview/source_patch.h"
 #include "projectview/translation_project_view.h"
 #include "testing/dialog_script.h"
 #include "testing/libreoffice.h"
@@ -78,6 +79,40 @@ TEST(ExportCommands, WordDocumentsExportedFromTheCommandReadBackInLibreOffice) {
     view.reset();
     frame->Destroy();
     testing::pump_events();
+}
+
+// A corrected source changes what the translator sees, never the document: a corrected translated
+// unit exports its translation, and a unit corrected twice and restored exports the document's text.
+TEST(ExportCommands, CorrectedAndRestoredSourcesExportAsTheDocumentHasThem) {
+    register_format_processor_factory(FILE_FORMAT_DOCX, new_docx_format_processor);
+    testing::TempDir work;
+    auto project = new_project_file(PROJECT_TRANSLATION, 2, 1);
+    std::vector<std::unique_ptr<CDataFile>> files =
+        import_documents(testing::test_data_dir() / "office/word/corpus", {"mammoth-tables.docx"}, IMPORT_KIND::word, 0,
+                         nullptr, [](std::string_view message) { ADD_FAILURE() << message; });
+    ASSERT_EQ(files.size(), 1u);
+    CDataFile& file = *files[0];
+    ASSERT_GE(file.records.size(), 2u);
+    const std::string document_text = file.records[1].source.substr(0, file.records[1].source.find('{'));
+    ASSERT_GE(document_text.size(), 4u);
+
+    file.records[0].target = "已改原文的译文";
+    patch_source_text(file.records[0], "Corrected first source");
+    store_patched_record(*project, file, 0);
+    patch_source_text(file.records[1], "First correction");
+    patch_source_text(file.records[1], "Second correction");
+    restore_source_text(file.records[1], document_text_of(file, 1));
+    store_patched_record(*project, file, 1);
+    EXPECT_EQ(file.records[1].flags & RECORD_SOURCE_PATCHED, 0u);
+
+    const std::filesystem::path path = work / "patched.docx";
+    ASSERT_EQ(file.processor->export_file(path, EXPORT_OPTIONS{1, 0, {}, {}}), "");
+    const std::string text = testing::text_seen_by_libreoffice(work, path);
+    ASSERT_FALSE(text.empty());
+    EXPECT_NE(text.find("已改原文的译文"), std::string::npos);
+    EXPECT_NE(text.find(document_text), std::string::npos) << document_text;
+    for (const char* correction : {"Corrected first source", "First correction", "Second correction"})
+        EXPECT_EQ(text.find(correction), std::string::npos) << correction;
 }
 
 }  // namespace
