@@ -58,6 +58,8 @@ public:
     // Calls the page function registered under `name` with (name, [arguments]). Nothing tells
     // whether the page has one.
     void send_message(std::string_view name, const std::vector<BRIDGE_VALUE>& arguments);
+    // Runs a script in the shown page; the view stays open until it has finished.
+    void run_script(const std::string& script);
 
 private:
     void on_new_window(wxWebViewEvent& event);
@@ -68,7 +70,6 @@ private:
     void on_browser_destroyed(wxWindowDestroyEvent& event);
     void bind_events(bool bind);
     void report_loading_state(bool is_loading);
-    void run_script(const std::string& script);
     // Loads a new window's target in the view, from the event loop.
     void load_popup_target(const std::string& url);
     void detach();

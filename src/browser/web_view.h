@@ -39,6 +39,8 @@ public:
     // Loads a URL the program chose (the program's own pages, "about:blank"): not filtered.
     virtual void load_url(const std::string& url) = 0;
     virtual std::string current_url() const = 0;
+    // Runs a script in the shown page; its result is not kept.
+    virtual void run_script(const std::string& script) = 0;
     // Calls the page function registered under `name` with (name, [arguments]); nothing without
     // the bridge.
     virtual void send_message(std::string_view name, const std::vector<BRIDGE_VALUE>& arguments) = 0;

@@ -27,6 +27,7 @@ public:
         const wxWebView* view = client_.browser();
         return view == nullptr ? std::string() : view->GetCurrentURL().utf8_string();
     }
+    void run_script(const std::string& script) override { client_.run_script(script); }
     void send_message(std::string_view name, const std::vector<BRIDGE_VALUE>& arguments) override {
         if (bridge_) client_.send_message(name, arguments);
     }

@@ -84,7 +84,7 @@ public:
 
     const std::string& url_prefix() const { return url_prefix_; }
     int current_index() const { return current_index_; }
-    std::size_t dictionary_count() const { return dictionaries_.size(); }
+    const REFERENCE_DICTIONARY_LIST& dictionaries() const { return dictionaries_; }
     const std::string& lookup_text() const { return lookup_text_; }
     std::uint32_t latest_serial() const;
     std::uint32_t shown_serial() const;

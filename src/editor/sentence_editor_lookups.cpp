@@ -215,6 +215,7 @@ void bind_selection_hand_over(CSentenceEditorView& view, CTermPanel& terms, CTab
             return;
         }
         if (translate) left.machine_translation().view().set_selected_text(trimmed);
+        right.look_up_in_dictionary(trimmed);
         right.search_phrase(std::move(trimmed));
     };
 }

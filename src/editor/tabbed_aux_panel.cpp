@@ -1,11 +1,13 @@
 #include "editor/tabbed_aux_panel.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "editor/empty_pane.h"
 #include "editor/machine_translation_panel.h"
 #include "editor/memory_match_view.h"
 #include "editor/phrase_search_view.h"
+#include "editor/reference_dictionary_panel.h"
 #include "grid/font_cache.h"
 #include "mt/mt_engine_manager.h"
 #include "widgets/folder_tab_ctrl.h"
@@ -132,14 +134,22 @@ CTabbedAuxRightPanel::CTabbedAuxRightPanel(wxWindow* parent, CProjectFile& proje
     create_pages([this, &project](int tab) -> wxWindow* {
         if (tab == MEMORY_TAB) return memory_view_ = new CTranslationMemoryView(this);
         if (tab == PHRASE_TAB) return phrase_view_ = new CTranslationMemorySearchView(this, project);
+        if (tab == DICTIONARY_TAB) return dictionary_panel_ = new CReferenceDictionaryPanel(this, project);
         return make_empty_pane(this);
     });
     strip().Bind(EVT_FOLDER_TAB_CHANGED, [this](wxBookCtrlEvent& event) {
         event.Skip();
-        if (selected_tab() != PHRASE_TAB || pending_phrase_.empty()) return;
+        hand_over_pending_texts();
+    });
+}
+
+void CTabbedAuxRightPanel::hand_over_pending_texts() {
+    if (selected_tab() == PHRASE_TAB && !pending_phrase_.empty()) {
         phrase_view_->search(pending_phrase_);
         pending_phrase_.clear();
-    });
+    }
+    if (selected_tab() == DICTIONARY_TAB && !pending_dictionary_text_.empty())
+        dictionary_panel_->view().set_lookup_text(std::exchange(pending_dictionary_text_, {}));
 }
 
 void CTabbedAuxRightPanel::search_phrase(std::string text) {
@@ -149,6 +159,15 @@ void CTabbedAuxRightPanel::search_phrase(std::string text) {
     }
     pending_phrase_.clear();
     phrase_view_->search(text);
+}
+
+void CTabbedAuxRightPanel::look_up_in_dictionary(std::string text) {
+    if (selected_tab() != DICTIONARY_TAB) {
+        pending_dictionary_text_ = std::move(text);
+        return;
+    }
+    pending_dictionary_text_.clear();
+    dictionary_panel_->view().set_lookup_text(std::move(text));
 }
 
 }  // namespace qelt

@@ -18,6 +18,7 @@ namespace qelt {
 class CFolderTabCtrl;
 class CMachineTranslationPanel;
 class CProjectFile;
+class CReferenceDictionaryPanel;
 class CTranslationMemorySearchView;
 class CTranslationMemoryView;
 
@@ -76,12 +77,13 @@ private:
     CMachineTranslationPanel* machine_translation_ = nullptr;
 };
 
-// The memory-match, phrase-search, dictionary and AI-assistant pages; the last two are empty
-// until their views come.
+// The memory-match, phrase-search, dictionary and AI-assistant pages; the last one is empty
+// until its view comes.
 class CTabbedAuxRightPanel : public CTabbedAuxPanelImpl {
 public:
     static constexpr int MEMORY_TAB = 0;
     static constexpr int PHRASE_TAB = 1;
+    static constexpr int DICTIONARY_TAB = 2;
 
     CTabbedAuxRightPanel(wxWindow* parent, CProjectFile& project);
     CTranslationMemoryView& memory_view() const { return *memory_view_; }
@@ -90,11 +92,19 @@ public:
     // and the last one waiting is looked up when the tab is selected.
     void search_phrase(std::string text);
     const std::string& pending_phrase() const { return pending_phrase_; }
+    // The same for the reference dictionaries.
+    void look_up_in_dictionary(std::string text);
+    const std::string& pending_dictionary_text() const { return pending_dictionary_text_; }
+    CReferenceDictionaryPanel& dictionary_panel() const { return *dictionary_panel_; }
 
 private:
+    void hand_over_pending_texts();
+
     CTranslationMemoryView* memory_view_ = nullptr;
     CTranslationMemorySearchView* phrase_view_ = nullptr;
+    CReferenceDictionaryPanel* dictionary_panel_ = nullptr;
     std::string pending_phrase_;
+    std::string pending_dictionary_text_;
 };
 
 }  // namespace qelt

@@ -4,6 +4,7 @@
 #include "editor/empty_pane.h"
 #include "editor/machine_translation_panel.h"
 #include "editor/phrase_search_view.h"
+#include "editor/reference_dictionary_panel.h"
 #include "editor/sentence_editor_lookups.h"
 #include "editor/sentence_editor_page.h"
 #include "editor/sentence_editor_view.h"
@@ -184,8 +185,10 @@ void CTranslationWorkPanel::reload_rows() {
 
 void CTranslationWorkPanel::on_notice(int command) {
     const CTranslationAuxPanelEx* lower = lower_area();
-    if (command == CMD_NOTICE_MT_ENGINES && lower)
-        lower->aux_panel().left_panel().machine_translation().view().reload_engines();
+    if (!lower) return;
+    if (command == CMD_NOTICE_MT_ENGINES) lower->aux_panel().left_panel().machine_translation().view().reload_engines();
+    if (command == CMD_NOTICE_DICTIONARIES)
+        lower->aux_panel().right_panel().dictionary_panel().view().refresh_dictionaries();
 }
 
 void CTranslationWorkPanel::select_record(int record) {

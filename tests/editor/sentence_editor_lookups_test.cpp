@@ -12,6 +12,7 @@
 
 #include "editor/memory_match_view.h"
 #include "editor/phrase_search_view.h"
+#include "editor/reference_dictionary_panel.h"
 #include "editor/selection_tooltip.h"
 #include "editor/sentence_editor_view.h"
 #include "editor/sentence_editors.h"
@@ -260,7 +261,7 @@ TEST_F(SentenceEditorLookupsTest, LookupsThatGoTakeBackEveryCallbackAndRowThatRe
 }
 
 // A selection fills the term bar at once; once it rests it is searched as a phrase, when the
-// phrase tab is shown, else when that tab is next selected, once.
+// phrase tab is shown, else when that tab is next selected, once; the dictionary tab likewise.
 TEST_F(SentenceEditorLookupsTest, SelectionsFillTheTermBarAndSearchThePhraseOnceItsTabIsShown) {
     auto* left = new CTabbedAuxLeftPanel(frame_, *project_);
     auto* right = new CTabbedAuxRightPanel(frame_, *project_);
@@ -285,6 +286,11 @@ TEST_F(SentenceEditorLookupsTest, SelectionsFillTheTermBarAndSearchThePhraseOnce
     EXPECT_EQ(right->pending_phrase(), "");
     ASSERT_TRUE(testing::pump_until([&] { return right->phrase_view().row_count() == 1; }));
     EXPECT_EQ(right->phrase_view().hit_at(0)->target, "旧桥横跨河流。");
+    // The dictionary tab takes the same text when it is shown.
+    EXPECT_EQ(right->pending_dictionary_text(), "old bridge");
+    right->select_tab(CTabbedAuxRightPanel::DICTIONARY_TAB);
+    EXPECT_EQ(right->pending_dictionary_text(), "");
+    EXPECT_EQ(right->dictionary_panel().view().lookup().lookup_text(), "old bridge");
 
     view_->target_editor().SetFocus();
     view_->target_editor().set_editor_text("旧桥", 0);

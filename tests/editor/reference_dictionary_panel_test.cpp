@@ -1,0 +1,127 @@
+// The dictionary tab in the real web engine: a Chinese StarDict archive looked up for a selected
+// word through the view's own path, the address check of the view, and two panels with two paths.
+#include "editor/reference_dictionary_panel.h"
+
+#include <gtest/gtest.h>
+#include <wx/frame.h>
+#include <wx/listbox.h>
+#include <wx/sizer.h>
+#include <wx/webview.h>
+
+#include "browser/scheme_resource_table.h"
+#include "dictionary/reference_dictionary_manager.h"
+#include "dictionary/stardict_fixture.h"
+#include "project/project_file.h"
+#include "testing/temp_dir.h"
+#include "testing/test_home.h"
+#include "testing/ui.h"
+#include "web_test_support.h"
+
+namespace qelt {
+namespace {
+
+using browser::testing::run_script;
+using browser::testing::wait_for;
+
+constexpr std::uint16_t chinese = 1;
+constexpr std::uint16_t english = 2;
+
+// A frame holding one dictionary panel of a Chinese-to-English project.
+struct DICTIONARY_WINDOW {
+    wxFrame* frame = nullptr;
+    CReferenceDictionaryPanel* panel = nullptr;
+
+    explicit DICTIONARY_WINDOW(const CProjectFile& project) {
+        frame = new wxFrame(nullptr, wxID_ANY, "dictionary", wxDefaultPosition, wxSize(900, 500));
+        panel = new CReferenceDictionaryPanel(frame, project);
+        auto* sizer = new wxBoxSizer(wxVERTICAL);
+        sizer->Add(panel, 1, wxEXPAND);
+        frame->SetSizer(sizer);
+        frame->Show();
+        testing::pump_events();
+    }
+    ~DICTIONARY_WINDOW() { close(); }
+    void close() {
+        if (frame == nullptr) return;
+        frame->Destroy();
+        frame = nullptr;
+        wait_for([] { return false; }, std::chrono::milliseconds(50));
+    }
+    CReferenceDictionaryView& view() const { return panel->view(); }
+    wxWebView* browser() const {
+        browser::CWebView* web_view = view().content().web_view();
+        return web_view == nullptr ? nullptr : static_cast<wxWebView*>(web_view->window());
+    }
+    std::string page_text() const {
+        return browser() == nullptr ? std::string() : run_script(*browser(), "document.body ? document.body.innerText : ''");
+    }
+};
+
+class ReferenceDictionaryPanelTest : public ::testing::Test {
+protected:
+    ReferenceDictionaryPanelTest() {
+        const std::filesystem::path archive = folder / "fruits.tar.bz2";
+        testing::write_file_bytes(archive, testing::bzip2_compress(testing::make_tar(testing::make_stardict_members(
+                                               {"m", {{"苹果", "一种常见的水果"}, {"香蕉", "黄色的水果"}}, {}}))));
+        reference_dictionary_manager().set_reference_dictionaries(
+            chinese, {{REFERENCE_DICTIONARY_STARDICT, chinese, 0, u"水果词典", archive.string()}}, false);
+        project.source_language = chinese;
+        project.target_language = english;
+    }
+    ~ReferenceDictionaryPanelTest() override { reference_dictionary_manager().set_reference_dictionaries(chinese, {}, false); }
+
+    testing::TestHome home;
+    testing::TempDir folder;
+    CProjectFile project;
+};
+
+TEST_F(ReferenceDictionaryPanelTest, ASelectedWordShowsItsEntryFromTheViewsOwnPath) {
+    DICTIONARY_WINDOW window(project);
+    ASSERT_EQ(window.view().list().GetCount(), 1U);
+    EXPECT_EQ(window.view().list().GetString(0).utf8_string(), "水果词典");
+    EXPECT_EQ(window.view().list().GetSelection(), 0);
+
+    window.view().set_lookup_text("苹果");
+    ASSERT_TRUE(wait_for([&] { return window.page_text().find("一种常见的水果") != std::string::npos; }));
+    const std::string own_path = "client://qelt/" + window.view().content().url_prefix() + "index/";
+    EXPECT_EQ(window.view().content().shown_url().rfind(own_path, 0), 0U) << window.view().content().shown_url();
+    EXPECT_TRUE(browser::testing::wait_for_paint(*window.browser()));
+    browser::testing::save_screen_shot(*window.frame, "reference_dictionary_panel");
+
+    window.view().set_lookup_text("香蕉");
+    EXPECT_TRUE(wait_for([&] { return window.page_text().find("黄色的水果") != std::string::npos; }));
+}
+
+TEST_F(ReferenceDictionaryPanelTest, AddressesOutsideTheWebAndTheViewsPathLoadNothing) {
+    DICTIONARY_WINDOW window(project);
+    CDictionaryContentView& content = window.view().content();
+    for (const char* url : {"file:///etc/passwd", "javascript:alert(1)", "client://qelt/preview/1/page.html"})
+        content.navigate(url);
+    EXPECT_EQ(content.web_view(), nullptr) << "no view was even made";
+    window.view().set_lookup_text("苹果");
+    ASSERT_TRUE(wait_for([&] { return window.page_text().find("一种常见的水果") != std::string::npos; }));
+    const std::string shown = content.shown_url();
+    content.navigate("file:///etc/passwd");
+    wait_for([] { return false; }, std::chrono::milliseconds(300));
+    EXPECT_EQ(content.shown_url(), shown);
+}
+
+TEST_F(ReferenceDictionaryPanelTest, TwoPanelsServeTheirOwnPathsAndClosingOneKeepsTheOther) {
+    DICTIONARY_WINDOW first(project);
+    DICTIONARY_WINDOW second(project);
+    ASSERT_NE(first.view().content().url_prefix(), second.view().content().url_prefix());
+    first.view().set_lookup_text("苹果");
+    second.view().set_lookup_text("香蕉");
+    ASSERT_TRUE(wait_for([&] { return second.page_text().find("黄色的水果") != std::string::npos; }));
+    const std::string second_page = second.view().content().url_prefix() + "index/%e9%a6%99%e8%95%89";
+    const std::string first_page = first.view().content().url_prefix() + "index/%e8%8b%b9%e6%9e%9c";
+    first.close();
+    std::vector<std::uint8_t> bytes;
+    EXPECT_TRUE(browser::scheme_resource_table().find(bytes, first_page).empty()) << "the closed panel's path is gone";
+    bytes.clear();
+    EXPECT_FALSE(browser::scheme_resource_table().find(bytes, second_page).empty());
+    EXPECT_NE(std::string(bytes.begin(), bytes.end()).find("黄色的水果"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace qelt
