@@ -137,6 +137,32 @@ TEST_F(AlignProjectViewTest, CommandsFollowTheSelectedItem) {
     }
 }
 
+// 词频统计 and 短语提取 run on the selected file, folder or the project files; three pairs hold no
+// phrase as frequent as the extraction's ten.
+TEST_F(AlignProjectViewTest, WordToolsRunOnTheSelectedItem) {
+    struct Case {
+        std::function<CTreeViewData&()> node;
+        int command;
+        std::vector<std::string> asked;
+    };
+    const Case cases[] = {
+        {[&]() -> CTreeViewData& { return file_node(); }, ALIGN_CMD_WORD_FREQUENCY, {"词频统计|"}},
+        {[&]() -> CTreeViewData& { return file_node(); }, ALIGN_CMD_PHRASE_EXTRACTION,
+         {"短语提取|", "短语提取|没有合适的条件的短语。"}},
+        {[&]() -> CTreeViewData& { return top(0); }, ALIGN_CMD_PHRASE_EXTRACTION,
+         {"短语提取|", "短语提取|没有合适的条件的短语。"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        select(c.node());
+        testing::CDialogScript script;
+        // The word-frequency window closed at once; the minimum frequency as it opens.
+        script.answer(c.command == ALIGN_CMD_PHRASE_EXTRACTION ? wxID_OK : wxID_CANCEL);
+        view_->on_command(c.command);
+        EXPECT_EQ(script.asked, c.asked);
+    }
+}
+
 TEST_F(AlignProjectViewTest, FindSearchesTheShownFileOnlyAndReportsWhatItMissed) {
     select(folder_node());
     EXPECT_EQ(view_->find(FIND_DOWN | FIND_IN_SOURCE, u"apple", std::nullopt), "");
