@@ -195,6 +195,29 @@ TEST_F(TranslationEditDialogsTest, RestoreAsksFirst) {
     EXPECT_EQ(patch.dialog.mode(), PATCH_MODE::restore);
 }
 
+// Escape closes either dialog as Cancel, also from the patch dialog's editor.
+TEST_F(TranslationEditDialogsTest, EscapeClosesBothDialogs) {
+    const auto press_escape = [](wxWindow& target) {
+        wxKeyEvent escape(wxEVT_CHAR_HOOK);
+        escape.m_keyCode = WXK_ESCAPE;
+        escape.SetEventObject(&target);
+        target.GetEventHandler()->ProcessEvent(escape);
+    };
+    {
+        testing::CDialogScript script;
+        CClearTranslationDlg dialog(frame);
+        script.then(inside([&](wxDialog& shown) { press_escape(*shown.FindWindow(ID_CLEAR_NOTE)); }));
+        EXPECT_EQ(dialog.ShowModal(), wxID_CANCEL);
+    }
+    {
+        testing::CDialogScript script;
+        PATCH_CASE patch(frame, true);
+        script.then(inside([&](wxDialog&) { press_escape(patch.editor()); }));
+        EXPECT_EQ(patch.dialog.ShowModal(), wxID_CANCEL);
+        EXPECT_FALSE(patch.dialog.accepted());
+    }
+}
+
 TEST_F(TranslationEditDialogsTest, EditorFontFollowsTheFont) {
     wxStyledTextCtrl editor(frame, wxID_ANY);
     wxFont font(wxFontInfo(15).FaceName("Noto Sans CJK SC").Bold());
