@@ -55,7 +55,8 @@ std::string completion_list(const std::vector<COMPLETION_CANDIDATE>& candidates,
     return list;
 }
 
-std::vector<std::u16string> popup_translations(const std::vector<const DICTIONARY_ENTRY*>& entries) {
+std::vector<std::u16string> popup_translations(const std::vector<const DICTIONARY_ENTRY*>& entries,
+                                               std::vector<const DICTIONARY_ENTRY*>* shown) {
     std::vector<std::u16string> translations;
     std::set<std::u16string> listed;
     for (const DICTIONARY_ENTRY* entry : entries) {
@@ -67,6 +68,7 @@ std::vector<std::u16string> popup_translations(const std::vector<const DICTIONAR
         if (text.empty() || !listed.insert(text).second)
             continue;
         translations.push_back(std::move(text));
+        if (shown != nullptr) shown->push_back(entry);
     }
     return translations;
 }

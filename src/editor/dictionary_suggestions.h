@@ -33,6 +33,8 @@ std::string completion_list(const std::vector<COMPLETION_CANDIDATE>& candidates,
 
 // The translations of the entries as the popup lists them: each once (the first kept, in order),
 // at most POPUP_TRANSLATION_LIMIT; empty ones left out.
-std::vector<std::u16string> popup_translations(const std::vector<const DICTIONARY_ENTRY*>& entries);
+// `shown`, when given, receives the entry each translation came from.
+std::vector<std::u16string> popup_translations(const std::vector<const DICTIONARY_ENTRY*>& entries,
+                                               std::vector<const DICTIONARY_ENTRY*>* shown = nullptr);
 
 }  // namespace qelt

@@ -28,11 +28,32 @@ CSelectionToolTip::CSelectionToolTip(wxWindow* parent) : wxPopupWindow(parent, w
     title_font_ = GetFont().Bold();
     timer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { on_tick(); });
     Bind(wxEVT_PAINT, &CSelectionToolTip::on_paint, this);
+    Bind(wxEVT_MOTION, &CSelectionToolTip::on_motion, this);
+    Bind(wxEVT_RIGHT_DOWN, [this](wxMouseEvent& event) {
+        const int line = line_at(event.GetPosition());
+        if (line >= 0 && on_right_click) on_right_click(line);
+    });
+}
+
+int CSelectionToolTip::line_at(const wxPoint& point) const {
+    if (!title_.empty() && point.y >= MARGIN && point.y < MARGIN + line_height_ * 5 / 4) return 0;
+    for (std::size_t i = 0; i < item_positions_.size(); ++i)
+        if (point.y >= item_positions_[i].y && point.y < item_positions_[i].y + line_height_)
+            return static_cast<int>(i) + 1;
+    return -1;
+}
+
+void CSelectionToolTip::on_motion(wxMouseEvent& event) {
+    const int line = line_at(event.GetPosition());
+    if (line == hot_line_) return;
+    hot_line_ = line;
+    Refresh();
 }
 
 void CSelectionToolTip::clear_items() {
     items_.clear();
     item_positions_.clear();
+    hot_line_ = -1;
 }
 
 std::size_t CSelectionToolTip::add_item(std::u16string_view text) {
@@ -106,14 +127,17 @@ void CSelectionToolTip::on_paint(wxPaintEvent&) {
     wxPaintDC dc(this);
     dc.SetBackground(wxBrush(GetBackgroundColour()));
     dc.Clear();
-    dc.SetTextForeground(GetForegroundColour());
+    const wxColour hot = wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHT);
+    dc.SetTextForeground(hot_line_ == 0 ? hot : GetForegroundColour());
     if (!title_.empty()) {
         dc.SetFont(title_font_);
         dc.DrawText(grid::to_wx(title_), MARGIN, MARGIN);
     }
     dc.SetFont(GetFont());
-    for (std::size_t i = 0; i < items_.size() && i < item_positions_.size(); ++i)
+    for (std::size_t i = 0; i < items_.size() && i < item_positions_.size(); ++i) {
+        dc.SetTextForeground(static_cast<int>(i) + 1 == hot_line_ ? hot : GetForegroundColour());
         dc.DrawText(grid::to_wx(items_[i]), item_positions_[i]);
+    }
 }
 
 }  // namespace qelt

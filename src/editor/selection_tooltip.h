@@ -4,6 +4,7 @@
 // the focus, and once the mouse has left it goes away after a few double-click times.
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,11 +32,19 @@ public:
     // The mouse has gone: the window hides after five more ticks unless it is shown again.
     void hide_soon();
 
+    // The line at a point of the window: 0 the title, n the nth item, -1 none.
+    int line_at(const wxPoint& point) const;
+    // The line under the mouse, painted in the highlight colour; -1 none.
+    int hot_line() const { return hot_line_; }
+    // A right click on a line.
+    std::function<void(int line)> on_right_click;
+
     const std::u16string& title() const { return title_; }
     const std::vector<std::u16string>& items() const { return items_; }
 
 private:
     void on_paint(wxPaintEvent& event);
+    void on_motion(wxMouseEvent& event);
     void on_tick();
 
     std::u16string title_;
@@ -44,6 +53,7 @@ private:
     wxSize content_;
     int line_height_ = 0;
     int countdown_ = 0;
+    int hot_line_ = -1;
     wxTimer timer_;
     wxFont title_font_;
 };

@@ -3,11 +3,13 @@
 #include <wx/utils.h>
 
 #include "base/settings_store.h"
+#include "dictionaryview/word_dialog.h"
 #include "editor/dictionary_suggestions.h"
 #include "editor/selection_tooltip.h"
 #include "editor/sentence_editor_view.h"
 #include "editor/sentence_editors.h"
 #include "editor/source_terms.h"
+#include "editor/word_definition.h"
 #include "editor/work_panel_lookups.h"
 #include "project/data_file.h"
 #include "textcore/spacing.h"
@@ -22,7 +24,9 @@ constexpr int TERM_STYLE = 1;
 }  // namespace
 
 CSourceEditorTerms::CSourceEditorTerms(CSentenceEditorView& view, CWorkPanelLookups& lookups)
-    : view_(view), lookups_(lookups), tooltip_(new CSelectionToolTip(&view)) {}
+    : view_(view), lookups_(lookups), tooltip_(new CSelectionToolTip(&view)) {
+    tooltip_->on_right_click = [this](int line) { define_term(line); };
+}
 
 void CSourceEditorTerms::mark_terms(const CProjectTermMatcher& terms) {
     auto& editor = view_.source_editor();
@@ -103,7 +107,7 @@ void CSourceEditorTerms::hover_at(const wxPoint& mouse) {
     if (content->items.empty())
         empty_popup();
     else
-        show(content->title, content->items, anchor);
+        show(content->title, content->items, content->entries, anchor);
 }
 
 void CSourceEditorTerms::hover_selection(int position, const wxPoint& anchor) {
@@ -111,9 +115,10 @@ void CSourceEditorTerms::hover_selection(int position, const wxPoint& anchor) {
     const bool inside = position >= editor.GetSelectionStart() && position < editor.GetSelectionEnd();
     if (inside && (selection_ != shown_selection_ || !tooltip_->IsShown())) {
         shown_selection_ = selection_;
-        const std::vector<std::u16string> items = popup_translations(lookups_.lookup_word(selection_));
+        std::vector<const DICTIONARY_ENTRY*> entries;
+        const std::vector<std::u16string> items = popup_translations(lookups_.lookup_word(selection_), &entries);
         if (!items.empty()) {
-            show(utf8_view_to_wide(selection_), items, anchor);
+            show(utf8_view_to_wide(selection_), items, std::move(entries), anchor);
             return;
         }
     }
@@ -122,7 +127,8 @@ void CSourceEditorTerms::hover_selection(int position, const wxPoint& anchor) {
 }
 
 void CSourceEditorTerms::show(std::u16string_view title, const std::vector<std::u16string>& items,
-                              const wxPoint& anchor) {
+                              std::vector<const DICTIONARY_ENTRY*> entries, const wxPoint& anchor) {
+    shown_entries_ = std::move(entries);
     tooltip_->clear_items();
     for (const std::u16string& item : items)
         tooltip_->add_item(item);
@@ -135,6 +141,30 @@ void CSourceEditorTerms::empty_popup() {
     tooltip_->clear_items();
     tooltip_->layout();
     tooltip_->hide();
+}
+
+void CSourceEditorTerms::define_term(int line) {
+    const std::size_t item = static_cast<std::size_t>(line - 1);
+    const bool entry_line = line > 0 && item < tooltip_->items().size();
+    const DICTIONARY_ENTRY* entry = entry_line && item < shown_entries_.size() ? shown_entries_[item] : nullptr;
+    const CDynamicDictionaryDatabase& dictionary = lookups_.project_dictionary();
+    const std::optional<std::size_t> index = project_entry_index(dictionary, entry);
+    WORD_INFO info;
+    info.word = std::string(trim_spaces(wide_to_utf8_replacing(tooltip_->title())));
+    if (entry_line) info.translation = wide_to_utf8_replacing(tooltip_->items()[item]);
+    if (index) {
+        // The entry's own word and part of speech, which the popup's title may not spell alike.
+        dictionary.source_text(info.word, dictionary.entries[*index]);
+        info.translation = dictionary.entries[*index].translation_value;
+        info.part_of_speech = dictionary.entries[*index].part_of_speech;
+    }
+    tooltip_->hide();
+    const int result = show_word_info_dialog(info, "词语定义", index ? WORD_DIALOG_KNOWN_WORD : WORD_DIALOG_NEW_WORD);
+    if (result == 0) return;
+    lookups_.change_dictionary([index, result, definition = WORD_DEFINITION{info.word, info.translation, info.part_of_speech}](
+                                   CDynamicDictionaryDatabase& edited) {
+        return apply_word_definition(edited, index, result, definition);
+    });
 }
 
 }  // namespace qelt

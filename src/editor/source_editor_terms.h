@@ -31,11 +31,15 @@ public:
     void on_selection_update();
 
     CSelectionToolTip& tooltip() const { return *tooltip_; }
+    // A right click on a line of the popup: the word dialog over the title (a new word) or over
+    // the line's entry when it is one of the project dictionary's, then the change it asks for.
+    void define_term(int line);
 
 private:
     void hover_at(const wxPoint& mouse);
     void hover_selection(int position, const wxPoint& anchor);
-    void show(std::u16string_view title, const std::vector<std::u16string>& items, const wxPoint& anchor);
+    void show(std::u16string_view title, const std::vector<std::u16string>& items,
+              std::vector<const DICTIONARY_ENTRY*> entries, const wxPoint& anchor);
     void empty_popup();
 
     CSentenceEditorView& view_;
@@ -44,6 +48,8 @@ private:
     std::optional<TERM_SPAN> shown_span_;
     std::string selection_;
     std::string shown_selection_;
+    // The entry of each line the popup shows.
+    std::vector<const DICTIONARY_ENTRY*> shown_entries_;
 };
 
 }  // namespace qelt

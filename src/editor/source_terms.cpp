@@ -107,7 +107,7 @@ std::optional<HOVER_CONTENT> hover_content(const CProjectTermMatcher& terms, std
         std::vector<const DICTIONARY_ENTRY*> found;
         for (const TERM_MATCH& match : *entries)
             found.push_back(match.entry);
-        content.items = popup_translations(found);
+        content.items = popup_translations(found, &content.entries);
         content.title = utf8_view_to_wide(span_text(terms, text, content.span));
         if (content.title.empty())
             content.title = u"...";
@@ -117,8 +117,10 @@ std::optional<HOVER_CONTENT> hover_content(const CProjectTermMatcher& terms, std
         return std::nullopt;
     content.span = {*token, *token};
     content.title = utf8_view_to_wide(span_text(terms, text, content.span));
-    if (!content.title.empty())
+    if (!content.title.empty()) {
         content.items.push_back(content.title);
+        content.entries.push_back(nullptr);
+    }
     return content;
 }
 

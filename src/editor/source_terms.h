@@ -37,6 +37,8 @@ struct HOVER_CONTENT {
     // The distinct translations of the span's entries (at most the popup's limit); empty when the
     // entries give none, and then nothing is shown.
     std::vector<std::u16string> items;
+    // The dictionary entry of each item; null for an item that is the token itself.
+    std::vector<const DICTIONARY_ENTRY*> entries;
 };
 // The parsed span covering the token at the offset (a span of the chosen cover first, else the
 // longest match) with its entries' translations; where no span covers a number, address or code

@@ -129,14 +129,22 @@ bool CWorkPanelLookups::add_term(std::string_view word, std::string_view transla
                                  std::uint16_t part_of_speech) {
     if (word.empty() || translation.empty())
         return false;
-    lookup_->stop_lookup([this, word = std::string(word), translation = std::string(translation), is_term,
-                          part_of_speech] {
-        if (project_.dictionary.add_word(word, translation, is_term, part_of_speech, false))
-            project_.modified = true;
-        on_current_unit_changed(current_record_, current_row_);
+    change_dictionary([word = std::string(word), translation = std::string(translation), is_term,
+                       part_of_speech](CDynamicDictionaryDatabase& dictionary) {
+        return dictionary.add_word(word, translation, is_term, part_of_speech, false);
     });
     return true;
 }
+
+void CWorkPanelLookups::change_dictionary(std::function<bool(CDynamicDictionaryDatabase& dictionary)> change) {
+    lookup_->stop_lookup([this, change = std::move(change)] {
+        if (change(project_.dictionary))
+            project_.modified = true;
+        on_current_unit_changed(current_record_, current_row_);
+    });
+}
+
+const CDynamicDictionaryDatabase& CWorkPanelLookups::project_dictionary() const { return project_.dictionary; }
 
 const CProjectTermMatcher* CWorkPanelLookups::ready_terms(std::uint32_t* id) const {
     if (!lookup_->terms_ready())

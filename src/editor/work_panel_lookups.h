@@ -70,6 +70,10 @@ public:
     // Adds the pair to the project dictionary (a term or a plain word) once the lookups, which
     // read it, stand still, then looks the current unit up again; false for an empty side.
     bool add_term(std::string_view word, std::string_view translation, bool is_term, std::uint16_t part_of_speech);
+    // Changes the project dictionary once the lookups have stopped, marks the project modified
+    // when the change says so, and looks the current unit up again.
+    void change_dictionary(std::function<bool(CDynamicDictionaryDatabase& dictionary)> change);
+    const CDynamicDictionaryDatabase& project_dictionary() const;
 
     LOOKUP_EDITOR editor;
     // The text may go to machine translation and the language models.

@@ -4,12 +4,14 @@
 #include <wx/app.h>
 #include <wx/frame.h>
 #include <wx/sizer.h>
+#include <wx/textctrl.h>
 
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
 
+#include "dictionaryview/word_dialog.h"
 #include "editor/memory_match_view.h"
 #include "editor/phrase_search_view.h"
 #include "editor/reference_dictionary_panel.h"
@@ -26,6 +28,7 @@
 #include "projectview/work_panel.h"
 #include "text/language_support.h"
 #include "testing/program_settings.h"
+#include "testing/dialog_script.h"
 #include "testing/ui.h"
 
 namespace qelt {
@@ -258,6 +261,49 @@ TEST_F(SentenceEditorLookupsTest, LookupsThatGoTakeBackEveryCallbackAndRowThatRe
     view_->select_and_edit(0);
     testing::pump_events();
     EXPECT_EQ(matches_->row_count(), 0u);
+}
+
+// A right click on a line of the popup opens the word dialog: on the project dictionary's entry
+// it changes the translation, keeping the term mark; on the title it adds a new pair.
+TEST_F(SentenceEditorLookupsTest, ARightClickInThePopupDefinesTheWord) {
+    view_->select_and_edit(1);
+    auto& source = view_->source_editor();
+    ASSERT_TRUE(testing::pump_until([&] { return source.GetStyleAt(3) == 1; }));
+    CSelectionToolTip* tooltip = tooltip_of(*view_);
+    ASSERT_NE(tooltip, nullptr);
+    const auto right_click_line = [&](int line) {
+        dwell_at(source, 4);
+        ASSERT_TRUE(tooltip->IsShown());
+        for (int y = 0; y < tooltip->GetClientSize().y; ++y) {
+            if (tooltip->line_at({6, y}) != line) continue;
+            testing::send_mouse(*tooltip, wxEVT_RIGHT_DOWN, 6, y);
+            testing::pump_events();
+            return;
+        }
+        ADD_FAILURE() << "no line " << line;
+    };
+
+    testing::CDialogScript boxes;
+    boxes.press(ID_WORD_CHANGE, [](wxDialog& dialog) {
+        EXPECT_TRUE(dialog.FindWindow(ID_WORD_DELETE)->IsEnabled());
+        auto& translation = dynamic_cast<wxTextCtrl&>(*dialog.FindWindow(ID_TRANSLATION_FIELD));
+        EXPECT_EQ(translation.GetValue().utf8_string(), "银行 (金融) [n.]");
+        translation.ChangeValue(wxString::FromUTF8("银行 [n.]"));
+    });
+    right_click_line(1);
+    ASSERT_TRUE(testing::pump_until([&] { return project_->dictionary.entries.size() == 1 &&
+                                                  project_->dictionary.entries[0].translation_value == "银行 [n.]"; }));
+    EXPECT_NE(project_->dictionary.entries[0].flags & DICTIONARY_TERM_FLAG, 0);
+
+    boxes.press(ID_WORD_ADD, [](wxDialog& dialog) {
+        EXPECT_FALSE(dialog.FindWindow(ID_WORD_DELETE)->IsEnabled());
+        dynamic_cast<wxTextCtrl&>(*dialog.FindWindow(ID_TRANSLATION_FIELD)).ChangeValue(wxString::FromUTF8("河岸"));
+    });
+    ASSERT_TRUE(testing::pump_until([&] { return lookups_->ready_terms() != nullptr; }));
+    right_click_line(0);
+    EXPECT_TRUE(testing::pump_until([&] { return project_->dictionary.entries.size() == 2; }));
+    EXPECT_EQ(boxes.asked, std::vector<std::string>(2, "词语定义|"));
+    EXPECT_TRUE(project_->modified);
 }
 
 // A selection fills the term bar at once; once it rests it is searched as a phrase, when the
