@@ -9,9 +9,11 @@
 #include <wx/webview.h>
 
 #include "browser/scheme_resource_table.h"
+#include "dictionary/online_dictionary.h"
 #include "dictionary/reference_dictionary_manager.h"
 #include "dictionary/stardict_fixture.h"
 #include "project/project_file.h"
+#include "testing/peer_process.h"
 #include "testing/temp_dir.h"
 #include "testing/test_home.h"
 #include "testing/ui.h"
@@ -121,6 +123,52 @@ TEST_F(ReferenceDictionaryPanelTest, TwoPanelsServeTheirOwnPathsAndClosingOneKee
     bytes.clear();
     EXPECT_FALSE(browser::scheme_resource_table().find(bytes, second_page).empty());
     EXPECT_NE(std::string(bytes.begin(), bytes.end()).find("黄色的水果"), std::string::npos);
+}
+
+// The online dictionaries one script lists, as the account server's script would give them.
+class CScriptDictionaries final : public IOnlineDictionarySource {
+public:
+    explicit CScriptDictionaries(COnlineDictionaryScript& script) : script_(script) {}
+    REFERENCE_DICTIONARY_LIST load_online_dictionaries(std::uint16_t) override { return script_.dictionaries(); }
+
+private:
+    COnlineDictionaryScript& script_;
+};
+
+// A Japanese-to-Chinese project whose one dictionary is a web site: its page comes from the
+// test's HTTP peer and the script's after-load script runs once in it.
+TEST(ReferenceDictionaryOnlineTest, TheSitesPageShowsAndItsScriptRunsOnce) {
+    constexpr std::uint16_t japanese = 3;
+    const std::string page = "<html><body><p>在线词典的页面</p></body></html>";
+    testing::CPeerProcess site("qelt_online_service_peer",
+                               {"--case", "/word=HTTP/1.1 200 OK\\r\\nContent-Type: text/html; charset=utf-8\\r\\n"
+                                          "Content-Length: " + std::to_string(page.size()) + "\\r\\n\\r\\n" + page},
+                               2);
+    const std::string address = "http://127.0.0.1:" + std::to_string(site.port(0)) + "/word";
+    COnlineDictionaryScript script;
+    ASSERT_TRUE(script.run(japanese,
+                           "function get_dict_list() return '[{\"网站\":{\"address\":\"" + address +
+                               "\",\"target\":1}}]' end\n"
+                               "function get_request(address, word, language) return address .. '?q=' .. word, "
+                               "\"document.body.dataset.ran = String(Number(document.body.dataset.ran || 0) + 1)\" end\n"));
+    testing::TestHome home;
+    reference_dictionary_manager().set_online_source(std::make_shared<CScriptDictionaries>(script));
+    reference_dictionary_manager().prepare_reference_dictionaries(japanese);
+    CProjectFile project;
+    project.source_language = japanese;
+    project.target_language = chinese;
+    {
+        DICTIONARY_WINDOW window(project);
+        ASSERT_EQ(window.view().list().GetCount(), 1U);
+        window.view().set_lookup_text("abc");
+        ASSERT_TRUE(wait_for([&] { return window.page_text().find("在线词典的页面") != std::string::npos; }));
+        ASSERT_TRUE(wait_for([&] { return run_script(*window.browser(), "document.body.dataset.ran || ''") == "1"; }));
+        wait_for([] { return false; }, std::chrono::milliseconds(300));
+        EXPECT_EQ(run_script(*window.browser(), "document.body.dataset.ran"), "1");
+        EXPECT_EQ(window.view().content().shown_url(), address + "?q=abc");
+    }
+    reference_dictionary_manager().set_online_source(nullptr);
+    reference_dictionary_manager().set_reference_dictionaries(japanese, {}, false);
 }
 
 }  // namespace
