@@ -149,6 +149,7 @@ protected:
     testing::CGate old_search_entered;
     testing::CGate old_search_released;
     testing::CGate old_search_finished;
+    testing::CGate bridge_search_finished;
     std::unique_ptr<CPhraseSearchRequests> requests = std::make_unique<CPhraseSearchRequests>(
         *project, queue, [this](CTMPhraseSearchEngine&, const std::string& phrase, std::uint32_t id) {
             searched.push_back(phrase);
@@ -160,6 +161,7 @@ protected:
             }
             requests->on_phrase_match(id, hit_of(phrase + " late", 0, 1));
             if (phrase == "old") old_search_finished.open();
+            if (phrase == "bridge") bridge_search_finished.open();
         });
 };
 
@@ -169,10 +171,11 @@ TEST_F(PhraseSearchRequestsTest, BlankPhraseStartsNothing) {
     const std::uint32_t first = requests->search("  bridge ");
     EXPECT_NE(first, 0u);
     EXPECT_EQ(requests->phrase(), "bridge");
+    // Hits that come while the window has not yet taken the earlier ones share their message.
+    bridge_search_finished.wait();
     ASSERT_TRUE(take_until([&] { return took("bridge late"); }));
     EXPECT_EQ(searched, std::vector<std::string>{"bridge"});
-    // Hits that come together share one message.
-    EXPECT_LT(messages, 3);
+    EXPECT_EQ(messages, 1);
     EXPECT_EQ(requests->search(""), 0u);
     EXPECT_TRUE(requests->take_hits().empty());
 }
