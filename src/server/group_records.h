@@ -83,6 +83,14 @@ struct REMOTE_TM_RECORD {
     bool operator==(const REMOTE_TM_RECORD&) const = default;
 };
 
+// One memory record in the download and upload blocks; id and version stay 0 there.
+using TM_TRANSFER_RECORD = REMOTE_TM_RECORD;
+
+inline constexpr std::uint16_t term_transfer_confirmed = 0x8000;
+inline constexpr std::uint16_t term_transfer_kind = 0x0FFF;
+inline constexpr std::uint32_t memory_transfer_confirmed = 0x80000000u;
+inline constexpr std::uint32_t memory_transfer_member = 0x7FFFFFFFu;
+
 // Record readers; strings are u16 length and bytes. False when the record does not read whole
 // (or, for terms, a string is longer than 4096 bytes); the reader has then moved on.
 bool read_remote_term_record(BINARY_READER& reader, REMOTE_TERM_RECORD& record);

@@ -1,0 +1,179 @@
+#include "server/group_transfer.h"
+
+#include "server/project_group_client.h"
+
+#include "base/binary_io.h"
+#include "office/csv.h"
+#include "platform/file_descriptor.h"
+
+#include <algorithm>
+#include <sstream>
+
+namespace qelt::server {
+
+namespace {
+
+struct CSV_LINE {
+    std::string_view source;
+    std::string_view target;
+    std::string_view note;
+    unsigned kind = 0;
+    bool confirmed = false;
+    std::uint32_t member = 0;
+};
+
+void write_csv_line(std::ostream& out, const CSV_LINE& line, const MEMBER_NAME& name_of) {
+    for (const std::string_view text : {line.source, line.target, line.note}) {
+        write_csv_field(out, text);
+        out << ',';
+    }
+    out << line.kind << ',' << (line.confirmed ? '1' : '0') << ',';
+    if (const std::optional<std::string> name = name_of(line.member)) write_csv_field(out, *name);
+    out << "\r\n";
+}
+
+CSV_LINE line_of(const TERM_TRANSFER_RECORD& record) {
+    return {record.source, record.target, record.note, static_cast<unsigned>(record.flags & term_transfer_kind),
+            (record.flags & term_transfer_confirmed) != 0, record.creator};
+}
+
+CSV_LINE line_of(const TM_TRANSFER_RECORD& record) {
+    return {record.source, record.target, record.note, 0, (record.flags & memory_transfer_confirmed) != 0,
+            record.flags & memory_transfer_member};
+}
+
+template <typename Record>
+void append_lines(std::string& out, const std::vector<Record>& records, const MEMBER_NAME& name_of) {
+    std::ostringstream lines(std::ios::binary);
+    for (const Record& record : records) write_csv_line(lines, line_of(record), name_of);
+    out += lines.str();
+}
+
+void append_short_text(std::string& out, std::string_view text) {
+    append_u16(out, static_cast<std::uint16_t>(text.size()));
+    out += text;
+}
+
+void append_texts(std::string& out, const auto& record) {
+    append_short_text(out, record.source);
+    append_short_text(out, record.target);
+    append_short_text(out, record.note);
+}
+
+template <typename Record>
+std::string upload_in_chunks(const std::vector<Record>& records, std::size_t chunk_size, const SEND_CHUNK& send,
+                             CTaskProgress& progress) {
+    progress.set_total(records.size());
+    std::size_t done = 0;
+    while (done < records.size() && !progress.stop_requested()) {
+        const std::size_t count = std::min(chunk_size, records.size() - done);
+        if (std::string error = send(upload_chunk(records, done, count)); !error.empty()) return error;
+        done += count;
+        progress.set_position(done);
+    }
+    return {};
+}
+
+}  // namespace
+
+void append_csv_lines(std::string& out, const std::vector<TERM_TRANSFER_RECORD>& records, const MEMBER_NAME& name_of) {
+    append_lines(out, records, name_of);
+}
+
+void append_csv_lines(std::string& out, const std::vector<TM_TRANSFER_RECORD>& records, const MEMBER_NAME& name_of) {
+    append_lines(out, records, name_of);
+}
+
+std::string upload_chunk(const std::vector<TERM_TRANSFER_RECORD>& records, std::size_t first, std::size_t count) {
+    std::string chunk;
+    append_u16(chunk, static_cast<std::uint16_t>(count));
+    for (std::size_t i = first; i < first + count; ++i) {
+        append_u16(chunk, records[i].flags);
+        append_u32(chunk, records[i].creator);
+        append_texts(chunk, records[i]);
+    }
+    return chunk;
+}
+
+std::string upload_chunk(const std::vector<TM_TRANSFER_RECORD>& records, std::size_t first, std::size_t count) {
+    std::string chunk;
+    append_u16(chunk, static_cast<std::uint16_t>(count));
+    for (std::size_t i = first; i < first + count; ++i) {
+        append_u32(chunk, records[i].flags);
+        append_texts(chunk, records[i]);
+    }
+    return chunk;
+}
+
+std::string upload_records(const std::vector<TERM_TRANSFER_RECORD>& records, const SEND_CHUNK& send,
+                           CTaskProgress& progress) {
+    return upload_in_chunks(records, term_upload_chunk, send, progress);
+}
+
+std::string upload_records(const std::vector<TM_TRANSFER_RECORD>& records, const SEND_CHUNK& send,
+                           CTaskProgress& progress) {
+    return upload_in_chunks(records, memory_upload_chunk, send, progress);
+}
+
+namespace {
+
+MEMBER_NAME member_names(CProjectGroupClient& client) {
+    return [&client](std::uint32_t user_id) -> std::optional<std::string> {
+        const auto user = user_id == 0 ? nullptr : client.get_user_info(user_id);
+        if (!user) return std::nullopt;
+        return user->name;
+    };
+}
+
+}  // namespace
+
+// The term server numbers its blocks: the reply gives the block index back and the next block is
+// the one after it.
+FETCH_BLOCK term_block_fetcher(CProjectGroupClient& client, std::uint32_t member_filter, std::uint8_t state_filter) {
+    return [&client, member_filter, state_filter, block = std::uint32_t{0}](std::string& lines,
+                                                                           std::size_t& count) mutable {
+        std::vector<TERM_TRANSFER_RECORD> records;
+        std::string error = client.download_term(records, member_filter, state_filter, block, term_download_block);
+        if (!error.empty()) return error;
+        ++block;
+        append_csv_lines(lines, records, member_names(client));
+        count = records.size();
+        return std::string();
+    };
+}
+
+// The memory server counts records: its reply already names where the next block starts, so
+// moving one further would skip a record at every block.
+FETCH_BLOCK memory_block_fetcher(CProjectGroupClient& client, std::uint32_t member_filter, std::uint8_t state_filter) {
+    return [&client, member_filter, state_filter, position = std::uint32_t{0}](std::string& lines,
+                                                                              std::size_t& count) mutable {
+        std::vector<TM_TRANSFER_RECORD> records;
+        std::string error =
+            client.download_tm_records(records, member_filter, state_filter, position, memory_download_block);
+        if (!error.empty()) return error;
+        append_csv_lines(lines, records, member_names(client));
+        count = records.size();
+        return std::string();
+    };
+}
+
+std::string download_to_csv(const std::filesystem::path& file, const FETCH_BLOCK& fetch, const DOWNLOAD_TEXTS& texts,
+                            CTaskProgress& progress) {
+    std::string text(csv_byte_order_mark);
+    std::string failure;
+    std::uint64_t done = 0;
+    while (!progress.stop_requested()) {
+        std::size_t count = 0;
+        failure = fetch(text, count);
+        if (!failure.empty() || count == 0) break;
+        done += count;
+        progress.set_position(std::min(done, progress.total() == 0 ? done : progress.total()));
+    }
+    bool created = false;
+    const std::string written = platform::write_file_atomically(file, text, 0666, &created);
+    if (!failure.empty()) return failure;
+    if (written.empty()) return {};
+    return std::string(created ? texts.save_failed : texts.create_failed) + "\n" + written;
+}
+
+}  // namespace qelt::server
