@@ -241,12 +241,10 @@ void CSentenceEditorView::create_editors() {
     bind_editor(*target_editor_, TARGET_POSITION);
     bind_editor(*note_editor_, NOTE_POSITION);
     source_editor_->on_update_ui = [this](grid::CScintillaInplaceEditor*, wxStyledTextEvent&) {
-        on_source_selection(source_editor_->get_untagged_text(source_editor_->GetSelectionStart(),
-                                                              source_editor_->GetSelectionEnd()));
+        on_source_selection(source_editor_->get_selected_untagged_text());
     };
     target_editor_->on_update_ui = [this](grid::CScintillaInplaceEditor*, wxStyledTextEvent&) {
-        const std::string text =
-            target_editor_->get_untagged_text(target_editor_->GetSelectionStart(), target_editor_->GetSelectionEnd());
+        const std::string text = target_editor_->get_selected_untagged_text();
         if (!text.empty() && selection_changed)
             selection_changed(text, 1);
     };

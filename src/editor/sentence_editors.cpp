@@ -123,6 +123,10 @@ std::string CSentenceEditorView::CSentenceEditor::get_untagged_text(int start, i
     return text;
 }
 
+std::string CSentenceEditorView::CSentenceEditor::get_selected_untagged_text() const {
+    return get_untagged_text(GetSelectionStart(), GetSelectionEnd());
+}
+
 bool CSentenceEditorView::CSentenceEditor::caret_on_first_line() {
     const wxPoint caret = PointFromPosition(GetCurrentPos());
     return PositionFromPoint(wxPoint(0, caret.y)) == 0;

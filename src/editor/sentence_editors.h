@@ -35,6 +35,8 @@ public:
     STYLED_TEXT get_styled_cells(int start = 0, int end = -1) const;
     // The text without tag text.
     std::string get_untagged_text(int start = 0, int end = -1) const;
+    // The selected text without tag text.
+    std::string get_selected_untagged_text() const;
 
 protected:
     bool on_key_down(wxKeyEvent& event) override;

@@ -60,7 +60,7 @@ std::u16string term_row_text(const std::vector<TERM_LIST_ITEM>& items, std::size
     return row % 2 == 0 ? items[index].term : items[index].translation;
 }
 
-void add_term_list_variable(const std::vector<TERM_LIST_ITEM>& items, std::map<std::string, std::string>& variables) {
+void add_term_list_variable(const std::vector<TERM_LIST_ITEM>& items, TEMPLATE_VARIABLES& variables) {
     if (items.empty())
         return;
     std::string lines;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "project/language_variables.h"
 #include "project/project_term_matcher.h"
 
 namespace qelt {
@@ -33,6 +34,6 @@ std::u16string term_number_text(const std::vector<TERM_LIST_ITEM>& items, std::s
 std::u16string term_row_text(const std::vector<TERM_LIST_ITEM>& items, std::size_t row);
 
 // Sets "TermList" to "term(translation)" lines of the items; nothing without items.
-void add_term_list_variable(const std::vector<TERM_LIST_ITEM>& items, std::map<std::string, std::string>& variables);
+void add_term_list_variable(const std::vector<TERM_LIST_ITEM>& items, TEMPLATE_VARIABLES& variables);
 
 }  // namespace qelt

@@ -75,10 +75,6 @@ void CTermListView::set_terms(std::vector<TERM_LIST_ITEM> items) {
     refresh_rows();
 }
 
-void CTermListView::add_term_list_variable(std::map<std::string, std::string>& variables) const {
-    qelt::add_term_list_variable(items_, variables);
-}
-
 void CTermListView::hide_note_tip() {
     if (shown_note_ < 0)
         return;

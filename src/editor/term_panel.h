@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,8 +27,6 @@ public:
     // Lists the terms of the current unit's parse, scrolled to the top with row 0 current.
     void set_terms(std::vector<TERM_LIST_ITEM> items);
     const std::vector<TERM_LIST_ITEM>& items() const { return items_; }
-    // Sets "TermList" for the prompts of the language models; nothing without terms.
-    void add_term_list_variable(std::map<std::string, std::string>& variables) const;
     // The note shown as the tool tip of the term under the mouse; -1 when none.
     int shown_note() const { return shown_note_; }
     void hide_note_tip();

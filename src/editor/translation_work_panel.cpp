@@ -8,8 +8,10 @@
 #include "editor/sentence_editor_lookups.h"
 #include "editor/sentence_editor_page.h"
 #include "editor/sentence_editor_view.h"
+#include "editor/sentence_editors.h"
 #include "editor/sentence_search.h"
 #include "editor/tabbed_aux_panel.h"
+#include "editor/term_panel.h"
 #include "editor/work_panel_lookups.h"
 #include "projectview/project_commands.h"
 #include "textcore/utf8.h"
@@ -197,6 +199,23 @@ void CTranslationWorkPanel::select_record(int record) {
 
 void CTranslationWorkPanel::source_patched(std::size_t row) {
     if (CSentenceEditorPage* page = editor()) page->source_patched(row);
+}
+
+void CTranslationWorkPanel::fill_prompt_variables(TEMPLATE_VARIABLES& variables) const {
+    PROMPT_SENTENCE sentence;
+    std::string source_selection;
+    std::string target_selection;
+    const auto* view = dynamic_cast<const CSentenceEditorView*>(editor());
+    if (const int row = view ? view->current_record_index() : -1; row >= 0) {
+        sentence.record = &view->data_file()->records[static_cast<std::size_t>(row)];
+        source_selection = view->source_editor().get_selected_untagged_text();
+        target_selection = view->target_editor().get_selected_untagged_text();
+        sentence.source_selection = source_selection;
+        sentence.target_selection = target_selection;
+    }
+    const CTranslationMainPanel* panel = main_panel();
+    const std::vector<TERM_LIST_ITEM> no_terms;
+    qelt::fill_prompt_variables(project_, sentence, panel ? panel->term_panel().list().items() : no_terms, variables);
 }
 
 const CProjectTermMatcher* CTranslationWorkPanel::term_matcher() const {

@@ -3,6 +3,7 @@
 // sentence editor above a lower area that holds the tabbed side panels and, in proofreading and
 // revision projects, the extra panel. The project window shows it as one of its pages.
 
+#include "editor/prompt_variables.h"
 #include "editor/translation_view.h"
 #include "grid/sub_panel.h"
 #include "project/project_file.h"
@@ -71,6 +72,10 @@ public:
     void select_record(int record) override;
     void source_patched(std::size_t row) override;
     const CProjectTermMatcher* term_matcher() const override;
+
+    // The prompt variables of the current unit, its selections and its terms (the languages
+    // alone without a shown unit).
+    void fill_prompt_variables(TEMPLATE_VARIABLES& variables) const;
 
     // Null before create_window and after the window was destroyed.
     CSplitterWindowImpl* window() const { return window_.get(); }

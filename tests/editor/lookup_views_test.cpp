@@ -197,9 +197,9 @@ TEST_F(LookupViewsTest, TermListNumbersTermsAndInsertsTheFocusedRow) {
     testing::send_mouse(list.body(), wxEVT_MOTION, 10, (rect.top + rect.bottom) / 2);
     EXPECT_EQ(list.shown_note(), -1);
 
-    std::map<std::string, std::string> variables;
+    TEMPLATE_VARIABLES variables;
     list.set_terms({});
-    list.add_term_list_variable(variables);
+    add_term_list_variable(list.items(), variables);
     EXPECT_TRUE(variables.empty());
 }
 

@@ -82,10 +82,10 @@ TEST(TermListItems, WhatIsListedAndHowItIsMarked) {
         EXPECT_EQ(term_row_text(items, row), rows[row].text);
     }
 
-    std::map<std::string, std::string> variables;
+    TEMPLATE_VARIABLES variables;
     add_term_list_variable(items, variables);
     EXPECT_EQ(variables["TermList"], "bank(银行)\nbank(河岸)\nloan(贷款)\nrate(利率)\nfee(费用)");
-    std::map<std::string, std::string> untouched{{"TermList", "old"}};
+    TEMPLATE_VARIABLES untouched{{"TermList", "old"}};
     add_term_list_variable({}, untouched);
     EXPECT_EQ(untouched["TermList"], "old");
 }
