@@ -39,6 +39,16 @@ bool capitalize_first_letter(std::string& text) {
     return true;
 }
 
+void remember_committed_translations(CProjectFile& project, CDataFile& file, const std::vector<int>& rows) {
+    project.update_file_memories({{&file, rows}});
+    for (const int row : rows) {
+        if (row < 0 || static_cast<std::size_t>(row) >= file.records.size())
+            continue;
+        const CTranslationRecord& record = file.records[static_cast<std::size_t>(row)];
+        project.add_group_tm_record(record.source, record.target);
+    }
+}
+
 CTranslationRecord* CSentenceCommit::record_of(int row) {
     if (row < 0 || static_cast<std::size_t>(row) >= file_.records.size())
         return nullptr;

@@ -87,6 +87,10 @@ bool capitalize_first_letter(std::string& text);
 // could not be read. The note column uses only the text.
 using EDITED_CELL = std::optional<TARGET_CONTENT>;
 
+// After translations of the rows were stored: the file's memory takes their pairs, and so does the
+// group memory when the project is bound to a group.
+void remember_committed_translations(CProjectFile& project, CDataFile& file, const std::vector<int>& rows);
+
 class CSentenceCommit {
 public:
     CSentenceCommit(CDataFile& file, const CProjectFile& project, CSentenceCommitObserver& observer)

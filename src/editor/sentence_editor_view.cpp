@@ -6,6 +6,7 @@
 #include "grid/section_limits.h"
 #include "project/data_file.h"
 #include "project/project_file.h"
+#include "textcore/spacing.h"
 #include "textcore/utf8.h"
 
 #include <wx/dc.h>
@@ -48,18 +49,6 @@ const wxColour DELETED_COLOR(255, 0, 0);
 constexpr int HINT_TIMER_MS = 100;
 constexpr int HINT_SETTLE_MS = 500;
 
-bool is_trim_blank(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
-
-std::string_view trim_blanks(std::string_view text) {
-    while (!text.empty() && is_trim_blank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && is_trim_blank(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
-
 bool is_untranslated(const CTranslationRecord& record) {
     return record.target.empty() && record.target_tags.empty() && (record.flags & RECORD_TARGET_IS_SOURCE) == 0;
 }
@@ -81,7 +70,7 @@ int sentence_state_icon(const CProjectFile& project, const CDataFile& file, int 
                     return STATE_ICON_REVISION_CHANGED;
                 const std::string& current =
                     (record.flags & RECORD_TARGET_IS_SOURCE) != 0 ? record.source : record.target;
-                return trim_blanks(current) == trim_blanks(recorded) ? STATE_ICON_REVISION_KEPT
+                return trim_spaces(current) == trim_spaces(recorded) ? STATE_ICON_REVISION_KEPT
                                                                      : STATE_ICON_REVISION_CHANGED;
             }
         }

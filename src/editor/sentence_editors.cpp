@@ -55,14 +55,12 @@ void CSentenceEditorView::CSentenceEditor::select_all() {
 void CSentenceEditorView::CSentenceEditor::set_editor_text(const std::string& text, int caret) {
     if (on_autocompletion && AutoCompActive())
         AutoCompCancel();
-    SetUndoCollection(false);
+    BeginUndoAction();
     ClearAll();
     AddTextRaw(text.data(), static_cast<int>(text.size()));
+    EndUndoAction();
     GotoPos(caret < 0 ? GetTextLength() : caret);
     ChooseCaretX();
-    EmptyUndoBuffer();
-    SetUndoCollection(true);
-    SetSavePoint();
     modified = true;
 }
 

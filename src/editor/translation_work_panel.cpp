@@ -10,6 +10,7 @@
 #include "editor/sentence_editor_view.h"
 #include "editor/sentence_editors.h"
 #include "editor/sentence_search.h"
+#include "editor/suggestion_acceptance.h"
 #include "editor/tabbed_aux_panel.h"
 #include "editor/term_panel.h"
 #include "editor/work_panel_lookups.h"
@@ -183,6 +184,14 @@ void CTranslationWorkPanel::set_tag_level(int level) {
 
 void CTranslationWorkPanel::reload_rows() {
     if (CSentenceEditorPage* page = editor()) page->reload_rows();
+}
+
+bool CTranslationWorkPanel::accept_all_suggestions(CDataFile& file) {
+    CCommittedRows committed;
+    if (!qelt::accept_all_suggestions(file, project_, committed)) return false;
+    remember_committed_translations(project_, file, committed.rows);
+    if (&file == data_file_) reload_rows();
+    return true;
 }
 
 void CTranslationWorkPanel::on_notice(int command) {

@@ -67,6 +67,7 @@ public:
     std::size_t shown_rows() const override;
     void set_tag_level(int level) override;
     void reload_rows() override;
+    bool accept_all_suggestions(CDataFile& file) override;
     // Changed engine settings: the machine-translation panel lists the engines again.
     void on_notice(int command) override;
     void select_record(int record) override;

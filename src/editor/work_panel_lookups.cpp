@@ -4,6 +4,7 @@
 
 #include "base/settings_store.h"
 #include "editor/memory_match_view.h"
+#include "editor/sentence_commit.h"
 #include "editor/term_panel.h"
 #include "project/data_file.h"
 #include "project/project_file.h"
@@ -110,11 +111,7 @@ void CWorkPanelLookups::on_current_unit_changed(const CTranslationRecord* record
 void CWorkPanelLookups::on_unit_changed(int row, int kind) {
     if (kind != 2 || file_ == nullptr)
         return;
-    project_.update_file_memories({{file_, {row}}});
-    if (row >= 0 && static_cast<std::size_t>(row) < file_->records.size()) {
-        const CTranslationRecord& record = file_->records[static_cast<std::size_t>(row)];
-        project_.add_group_tm_record(record.source, record.target);
-    }
+    remember_committed_translations(project_, *file_, {row});
 }
 
 void CWorkPanelLookups::stop(std::function<void()> then) { lookup_->stop_lookup(std::move(then)); }

@@ -7,22 +7,13 @@
 #include "office/csv.h"
 #include "platform/file_descriptor.h"
 #include "project/data_file.h"
+#include "project/review_notes.h"
 
 namespace qelt {
 
 bool is_translated(const CTranslationRecord& record) {
     return !record.target.empty() || !record.target_tags.empty() || (record.flags & RECORD_TARGET_IS_SOURCE) != 0;
 }
-
-namespace {
-
-std::string_view exported_target(const CTranslationRecord& record) {
-    if (!record.target.empty()) return record.target;
-    if (record.target_tags.empty() && (record.flags & RECORD_TARGET_IS_SOURCE) != 0) return record.source;
-    return {};
-}
-
-}  // namespace
 
 EXPORT_CHOICES export_choices(FILE_FORMAT_ID format) {
     switch (format) {
@@ -39,7 +30,7 @@ std::string bilingual_csv_image(const std::vector<CTranslationRecord>& records) 
     for (const CTranslationRecord& record : records) {
         write_csv_field(out, record.source);
         out << ',';
-        write_csv_field(out, exported_target(record));
+        write_csv_field(out, effective_target(record));
         if (!record.note.empty()) {
             out << ',';
             write_csv_field(out, record.note);

@@ -10,6 +10,7 @@
 #include "office/csv.h"
 #include "project/data_file.h"
 #include "project/project_term_export.h"
+#include "project/review_file.h"
 #include "project/text_file.h"
 #include "projectview/clear_translation_dialog.h"
 #include "projectview/document_export.h"
@@ -556,6 +557,9 @@ void CTranslationProjectView::show_file_menu(wxPoint point, CTreeViewData& node,
     case FILE_CLEAR_TRANSLATION:
         if (end_edit()) clear_translation(file);
         return;
+    case FILE_EXPORT_REVIEW: return export_review(file);
+    case FILE_IMPORT_REVIEW: return import_review(file);
+    case FILE_ACCEPT_SUGGESTIONS: return accept_suggestions(file);
     case FILE_MATCH_ANALYSIS:
         if (end_edit() && file.parent && node.parent)
             add_analysis_result(*file.parent, *node.parent, analyze_file_tm_matches(owner(), project(), file));
@@ -596,6 +600,46 @@ void CTranslationProjectView::clear_translation(CDataFile& file) {
     if (clear_translations(file, dialog.mode(), dialog.note_text(), project().memories_mutex) == 0) return;
     file.modified = true;
     if (selected_data_file() == &file) reload_document_rows();
+}
+
+// --- review files and suggestions ---
+
+namespace {
+
+constexpr std::string_view REVIEW_FILE_FILTER = "csv文件(*.csv)";
+constexpr std::string_view EXPORT_REVIEW_CAPTION = "导出审核文件";
+constexpr std::string_view IMPORT_REVIEW_CAPTION = "导入审核文件";
+
+grid::FILE_DIALOG_REQUEST review_file_request(std::string_view caption) {
+    return grid::file_request({{wide(REVIEW_FILE_FILTER), u"*.csv"}}, u"csv", caption);
+}
+
+}  // namespace
+
+// The open comment and suggestion are stored first, so the file carries what is on screen.
+void CTranslationProjectView::export_review(CDataFile& file) {
+    if (!file.revisions || !end_edit()) return;
+    std::filesystem::path path;
+    if (!grid::show_save_file_dialog(review_file_request(EXPORT_REVIEW_CAPTION), path)) return;
+    const std::string error = export_review_file(file, path);
+    if (!error.empty()) show_error(owner(), error, EXPORT_REVIEW_CAPTION);
+}
+
+// The open edits are stored first: left open, they would be stored over the imported notes later.
+void CTranslationProjectView::import_review(CDataFile& file) {
+    if (!file.revisions || !end_edit()) return;
+    std::filesystem::path path;
+    if (!grid::show_open_file_dialog(review_file_request(IMPORT_REVIEW_CAPTION), path)) return;
+    bool changed = false;
+    const std::string error = import_review_file(&file, path, changed);
+    if (!error.empty()) show_error(owner(), error, IMPORT_REVIEW_CAPTION);
+    if (changed && selected_data_file() == &file) reload_document_rows();
+}
+
+void CTranslationProjectView::accept_suggestions(CDataFile& file) {
+    if (!file.revisions || !work_panel_) return;
+    if (!confirm(owner(), "确认接受所有建议译文?", "修订项目") || !end_edit()) return;
+    work_panel_->accept_all_suggestions(file);
 }
 
 std::optional<std::size_t> CTranslationProjectView::patchable_row() const {

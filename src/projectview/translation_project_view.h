@@ -64,6 +64,11 @@ public:
     void export_terms(const CDataFile& file);
     // "清除指定译文": clears the translations of the document chosen by their notes.
     void clear_translation(CDataFile& file);
+    // The review file of a proofreading project's document: "导出审核文件" and "导入审核文件".
+    void export_review(CDataFile& file);
+    void import_review(CDataFile& file);
+    // "接受所有建议译文" of a revision project's document, after a question.
+    void accept_suggestions(CDataFile& file);
     // "修改原文": corrects the current unit's source, or brings back the document's text.
     void patch_source();
     // The project terms of the folder's documents the user ticks.

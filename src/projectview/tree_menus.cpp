@@ -9,10 +9,10 @@ namespace {
 
 constexpr TREE_MENU_ITEM SEPARATOR{0, {}};
 
-// Items whose work comes with the alignment export and review commands: shown, but they cannot be
-// chosen until those exist.
+// Items whose work comes with the alignment export: shown, but they cannot be chosen until it
+// exists.
 constexpr int FOLDER_PENDING[] = {FOLDER_EXPORT_MEMORY};
-constexpr int FILE_PENDING[] = {FILE_EXPORT_MEMORY, FILE_EXPORT_REVIEW, FILE_IMPORT_REVIEW, FILE_ACCEPT_SUGGESTIONS};
+constexpr int FILE_PENDING[] = {FILE_EXPORT_MEMORY};
 
 TREE_MENU with_pending_disabled(TREE_MENU menu, std::span<const int> pending) {
     for (TREE_MENU_ITEM& item : menu)

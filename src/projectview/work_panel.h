@@ -43,6 +43,10 @@ public:
     // The shown document's records changed in place: the sentence editor shows them again, its
     // current row and cell kept.
     virtual void reload_rows() {}
+    // Stores every suggestion of the document's review notes as its record's translation, the way
+    // the translator's own acceptance of each is stored, and shows the rows again when the document
+    // is the shown one; true when any record changed.
+    virtual bool accept_all_suggestions(CDataFile& /*file*/) { return false; }
     // Makes the record of the shown document the current unit, its translation open.
     virtual void select_record(int /*record*/) {}
     // The source of the shown document's record changed outside the editor: its row is drawn and

@@ -344,6 +344,23 @@ TEST_F(SentenceEditorLookupsTest, SelectionsFillTheTermBarAndSearchThePhraseOnce
     EXPECT_TRUE(testing::pump_until([&] { return bar.translation_field().GetValue().utf8_string() == "旧桥"; }));
 }
 
+// A match without codes replaces the translation as one undo step: undo brings back what was typed.
+TEST_F(SentenceEditorLookupsTest, APlainMatchIsUndoneInOneStep) {
+    view_->select_and_edit(2);
+    ASSERT_TRUE(testing::pump_until([&] { return matches_->row_count() >= 1; }));
+    auto& target = view_->target_editor();
+    target.SetFocus();
+    testing::type_text(target, u"草稿");
+    testing::send_key(target, WXK_F6);
+    EXPECT_EQ(text_of(target), "旧桥横跨河流。");
+    EXPECT_TRUE(target.modified);
+    ASSERT_TRUE(target.CanUndo());
+    target.Undo();
+    EXPECT_EQ(text_of(target), "草稿");
+    target.Redo();
+    EXPECT_EQ(text_of(target), "旧桥横跨河流。");
+}
+
 TEST_F(SentenceEditorLookupsTest, TheTargetCompletesWordsFromTheTranslationsOfTheUnitsEntries) {
     ASSERT_TRUE(lookups_->add_term("nothing", "Abc (note)", true, 0));
     ASSERT_TRUE(lookups_->add_term("translated", "abd [n.]", true, 0));
@@ -482,6 +499,42 @@ TEST(WorkPanelLookupsWiringTest, TheWorkPanelLooksUpTheUnitItsEditorMovesTo) {
     // The lookups go before the windows they fill.
     EXPECT_TRUE(shown.panel->destroy());
     EXPECT_EQ(work.lookups(), nullptr);
+}
+
+// Accepting every suggestion of the shown document stores them as commits, which the file's memory
+// keeps, and shows the rows again with the open row's editor on its new translation.
+TEST(WorkPanelLookupsWiringTest, AcceptingAllSuggestionsReloadsTheShownRows) {
+    auto project = english_to_chinese_project();
+    project->kind = PROJECT_REVISION;
+    const auto file = testing::make_tagged_file({{"The bank opens at nine.", {}, 0},
+                                                 {"The old bridge crosses the river.", {}, 1},
+                                                 {"Nothing here.", {}, 2}});
+    file->records[0].target = "银行九点开。";
+    file->records[2].flags = RECORD_LOCKED;
+    file->revisions = std::make_unique<REVISION_MAP>();
+    (*file->revisions)[0] = {"", "银行九点开门。", {}};
+    (*file->revisions)[1] = {"", "旧桥横跨河流。", {}};
+    (*file->revisions)[2] = {"", "这里没有。", {}};
+    CShownWorkPanel shown(*project, *file);
+    CSentenceEditorView* view = shown.view();
+    ASSERT_NE(view, nullptr);
+    view->select_and_edit(0);
+    testing::pump_events();
+    ASSERT_EQ(text_of(view->target_editor()), "银行九点开。");
+
+    ASSERT_TRUE(shown.panel->accept_all_suggestions(*file));
+    EXPECT_EQ(file->records[0].target, "银行九点开门。");
+    EXPECT_EQ(file->records[1].target, "旧桥横跨河流。");
+    EXPECT_EQ(file->records[2].target, "");
+    EXPECT_TRUE(file->modified);
+    EXPECT_EQ(file->memory.records.size(), 2u);
+    EXPECT_EQ(view->current_record_index(), 0);
+    EXPECT_EQ(text_of(view->target_editor()), "银行九点开门。");
+    // Leaving the row stores nothing older over it.
+    view->select_and_edit(1);
+    EXPECT_EQ(file->records[0].target, "银行九点开门。");
+    // Nothing left to accept.
+    EXPECT_FALSE(shown.panel->accept_all_suggestions(*file));
 }
 
 // The project view stops the panel's background work before the shown document changes or is

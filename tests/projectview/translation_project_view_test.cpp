@@ -24,6 +24,7 @@
 #include "grid/wx_text.h"
 #include "project/data_file.h"
 #include "project/project_term_matcher.h"
+#include "project/review_file.h"
 #include "projectview/clear_translation_dialog.h"
 #include "projectview/export_option_dialog.h"
 #include "projectview/patch_text_dialog.h"
@@ -55,6 +56,10 @@ public:
     void on_notice(int command) override { log_.push_back("notice " + std::to_string(command)); }
     void reload_rows() override { log_.push_back("reload_rows"); }
     void source_patched(std::size_t row) override { log_.push_back("source_patched " + std::to_string(row)); }
+    bool accept_all_suggestions(CDataFile& file) override {
+        log_.push_back("accept_all " + std::string(file.name.begin(), file.name.end()));
+        return true;
+    }
 
     void activate() override { log_.push_back("activate"); }
     void deactivate() override { log_.push_back("deactivate"); }
@@ -680,6 +685,93 @@ TEST_F(TranslationProjectViewTest, ClearingTranslationsFromTheDocumentMenu) {
     EXPECT_EQ(log, (std::vector<std::string>{"end_edit", "end_edit", "end_edit", "end_edit", "reload_rows"}));
 }
 
+// The review file of a proofreading project's document goes out through the save dialog and
+// comes back through the open dialog; the rows follow when the document is shown.
+TEST_F(TranslationProjectViewTest, ReviewFileIsExportedAndImportedFromTheDocumentMenu) {
+    project->kind = PROJECT_PROOFREADING;
+    add_documents();
+    CDataFile& d = static_cast<CDataFile&>(*project->root.children[1]);
+    d.revisions = std::make_unique<REVISION_MAP>();
+    (*d.revisions)[1] = {"意见", "建议", {}};
+    d.records[0].flags |= RECORD_LOCKED;
+    open_view();
+    select(node({u"项目文件", u"d.txt"}));
+    testing::TempDir folder;
+    const auto path = folder / "review.csv";
+    log.clear();
+    {
+        testing::CDialogScript dialogs;
+        dialogs.answer(wxID_OK, path);
+        menu_answers = {FILE_EXPORT_REVIEW};
+        right_click(label_point(node({u"项目文件", u"d.txt"})));
+        EXPECT_EQ(dialogs.asked, (std::vector<std::string>{"导出审核文件|"}));
+    }
+    EXPECT_EQ(testing::read_file_bytes(path), review_file_bytes(d));
+
+    d.revisions->clear();
+    d.records[0].flags = 0;
+    d.modified = false;
+    {
+        testing::CDialogScript dialogs;
+        dialogs.answer(wxID_OK, path);
+        menu_answers = {FILE_IMPORT_REVIEW};
+        right_click(label_point(node({u"项目文件", u"d.txt"})));
+        EXPECT_EQ(dialogs.asked, (std::vector<std::string>{"导入审核文件|"}));
+    }
+    EXPECT_EQ(d.revisions->at(1), (REVISION_ENTRY{"意见", "建议", {}}));
+    EXPECT_EQ(d.records[0].flags, RECORD_LOCKED);
+    EXPECT_TRUE(d.modified);
+    // Each right click ends the edit, and so does each command before it reads or writes.
+    EXPECT_EQ(log, (std::vector<std::string>{"end_edit", "end_edit", "end_edit", "end_edit", "reload_rows"}));
+
+    // A file the reader refuses is named in an error box; nothing changes.
+    testing::write_file_bytes(path, "\n");
+    log.clear();
+    {
+        testing::CDialogScript dialogs;
+        dialogs.answer(wxID_OK, path);
+        dialogs.answer(wxID_OK);
+        menu_answers = {FILE_IMPORT_REVIEW};
+        right_click(label_point(node({u"项目文件", u"d.txt"})));
+        EXPECT_EQ(dialogs.asked, (std::vector<std::string>{"导入审核文件|", "导入审核文件|没有可导入的内容。"}));
+    }
+    EXPECT_EQ(log, (std::vector<std::string>{"end_edit", "end_edit"}));
+
+    // A document without a review store offers the items but they do nothing.
+    CDataFile& a = static_cast<CDataFile&>(*static_cast<CFolder&>(*project->root.children[0]).children[0]);
+    ASSERT_FALSE(a.revisions);
+    for (const int item : {FILE_EXPORT_REVIEW, FILE_IMPORT_REVIEW}) {
+        testing::CDialogScript dialogs;
+        menu_answers = {item};
+        right_click(label_point(node({u"项目文件", u"A", u"a.txt"})));
+        EXPECT_TRUE(dialogs.asked.empty());
+    }
+}
+
+// "接受所有建议译文" asks first; only Yes ends the open edit (again after the right click's) and
+// hands the document to the work panel.
+TEST_F(TranslationProjectViewTest, AcceptingAllSuggestionsAsksFirst) {
+    project->kind = PROJECT_REVISION;
+    add_documents();
+    CDataFile& d = static_cast<CDataFile&>(*project->root.children[1]);
+    d.revisions = std::make_unique<REVISION_MAP>();
+    open_view();
+    select(node({u"项目文件", u"d.txt"}));
+    for (const int answer : {wxID_NO, wxID_CANCEL, wxID_YES}) {
+        SCOPED_TRACE(answer);
+        log.clear();
+        testing::CDialogScript dialogs;
+        dialogs.answer(answer);
+        menu_answers = {FILE_ACCEPT_SUGGESTIONS};
+        right_click(label_point(node({u"项目文件", u"d.txt"})));
+        EXPECT_EQ(dialogs.asked, (std::vector<std::string>{"修订项目|确认接受所有建议译文?"}));
+        const std::vector<std::string> expected =
+            answer == wxID_YES ? std::vector<std::string>{"end_edit", "end_edit", "accept_all d.txt"}
+                               : std::vector<std::string>{"end_edit"};
+        EXPECT_EQ(log, expected);
+    }
+}
+
 // "修改原文" on the current unit: the corrected source, its mark, and the editor told.
 TEST_F(TranslationProjectViewTest, CorrectingTheSourceOfTheCurrentUnit) {
     add_documents();
@@ -768,7 +860,11 @@ TEST_F(TranslationProjectViewTest, MenusOfTheTopItemsFoldersAndDocuments) {
         {PROJECT_REVISION,
          {u"项目文件", u"d.txt"},
          {"导出文件", "导出双语文件", "-", "(导出记忆库)", "导出未翻译句子", "导出项目术语", "-", "(修改名称)", "-",
-          "(清除指定译文)", "(接受所有建议译文)", "-", "记忆库匹配分析", "-", "(删除文件)"}},
+          "(清除指定译文)", "接受所有建议译文", "-", "记忆库匹配分析", "-", "(删除文件)"}},
+        {PROJECT_PROOFREADING,
+         {u"项目文件", u"d.txt"},
+         {"导出文件", "导出双语文件", "-", "(导出记忆库)", "导出未翻译句子", "导出项目术语", "-", "导出审核文件",
+          "导入审核文件", "-", "(修改名称)", "-", "(清除指定译文)", "-", "记忆库匹配分析", "-", "(删除文件)"}},
         // An empty memory can take records but has none to export or clear.
         {PROJECT_TRANSLATION, {u"项目记忆库"}, {"导入记忆库", "(导出记忆库)", "-", "(清除记忆库)"}},
         {PROJECT_TRANSLATION,
