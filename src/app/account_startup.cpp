@@ -5,6 +5,7 @@
 #include <any>
 
 #include "app/main_window_list.h"
+#include "assistant/ai_assistant_manager.h"
 #include "base/settings_store.h"
 #include "base/user_data_folder.h"
 #include "dictionary/online_dictionary.h"
@@ -50,6 +51,7 @@ bool CAccountStartup::sign_in(CSettingsStore& settings, const server::ASK_USER_F
     start_online_dictionaries();
     start_machine_translation(settings);
     start_language_models(settings);
+    start_ai_assistants();
     return true;
 }
 
@@ -94,7 +96,12 @@ void CAccountStartup::start_language_models(const CSettingsStore& settings) {
         std::move(options));
 }
 
+void CAccountStartup::start_ai_assistants() {
+    load_ai_assistants(*client_, {kept_user_data_folder(), get_program_folder()});
+}
+
 void CAccountStartup::stop() {
+    shutdown_ai_assistants();
     // Language-model workers may still be inside a request.
     llm::shutdown_llm_engines();
     // Engine workers may still be fetching scripts through the account client.

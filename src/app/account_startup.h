@@ -2,7 +2,8 @@
 // The account steps of the start-up: where the account server is (from the configuration host)
 // and the sign-in, before any main window opens; the account client then serves the process until
 // the shutdown stops its worker. The machine-translation engines, which the account server
-// describes, are set up right after the sign-in and stopped first.
+// describes, are set up right after the sign-in and stopped first; so are the language models and
+// the AI assistant.
 
 #include <memory>
 
@@ -36,6 +37,8 @@ private:
     void start_machine_translation(CSettingsStore& settings);
     // The language-model engines the account server describes, when it describes any.
     void start_language_models(const CSettingsStore& settings);
+    // The AI assistant's pages and the user's commands, when the account server defines assistants.
+    void start_ai_assistants();
 
     std::unique_ptr<server::CQELTClientManager> client_;
     std::unique_ptr<mt::CMTEngineManager> engines_;

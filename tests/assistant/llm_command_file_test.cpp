@@ -1,5 +1,6 @@
 #include "assistant/llm_command_file.h"
 
+#include "testing/hex_bytes.h"
 #include "testing/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -10,20 +11,10 @@
 namespace qelt {
 namespace {
 
+using testing::from_hex;
 using testing::read_file_bytes;
 using testing::TempDir;
 using testing::write_file_bytes;
-
-// Hex digits in pairs; spaces only for reading.
-std::string from_hex(std::string_view hex) {
-    std::string digits;
-    for (const char c : hex)
-        if (c != ' ') digits.push_back(c);
-    std::string bytes;
-    for (std::size_t i = 0; i + 1 < digits.size(); i += 2)
-        bytes.push_back(static_cast<char>(std::stoi(digits.substr(i, 2), nullptr, 16)));
-    return bytes;
-}
 
 llm::LLM_COMMAND small_command() {
     llm::LLM_COMMAND command;
