@@ -5,6 +5,7 @@
 // leaving the row stores what was typed through the commit of the sentence editor core.
 
 #include "editor/bilingual_text_style.h"
+#include "editor/review_comparison.h"
 #include "editor/sentence_commit.h"
 #include "editor/sentence_editor_page.h"
 #include "editor/tag_display.h"
@@ -43,9 +44,6 @@ enum GO_TO_UNIT : int { GO_NEXT = 1, GO_PREVIOUS = -1, GO_NEXT_EMPTY = 2, GO_PRE
                         GO_NEXT_REVIEWED = 3, GO_PREVIOUS_REVIEWED = -3 };
 // The row a go_to_unit command moves to from the current row; nothing when none qualifies.
 std::optional<int> go_to_unit_row(const CProjectFile& project, const CDataFile& file, int current, int command);
-
-// Marks of the revision comparison: indicator number → (start, end) positions in an editor's text.
-using DIFF_MARKS = std::map<int, std::vector<std::pair<int, int>>>;
 
 class CSentenceEditorView : public grid::CScintillaTextGrid, public CSentenceEditorPage {
 public:
