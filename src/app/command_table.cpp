@@ -12,8 +12,7 @@ using enum COMMAND_TARGET;
 
 constexpr std::uint8_t VIEW = NEEDS_VIEW;
 constexpr std::uint8_t VIEW_MODAL = NEEDS_VIEW | HIDES_TOOL_WINDOWS;
-// The account dialogs and the group commands come with later parts of the program; until then
-// their items show disabled.
+// The group commands come with a later part of the program; until then their items show disabled.
 constexpr std::uint8_t VIEW_UNBUILT = NEEDS_VIEW | NOT_BUILT;
 
 constexpr COMMAND_ROUTE ROUTES[] = {
@@ -55,9 +54,9 @@ constexpr COMMAND_ROUTE ROUTES[] = {
     {ID_WIDTH_CONVERSION, frame, VIEW},
     {ID_MEMORY_SEARCH, frame, NEEDS_VIEW},
     {ID_SOFTWARE_SETTINGS, frame, 0},
-    {ID_ACCOUNT_SETTINGS, frame, NOT_BUILT},
-    {ID_RELOGIN, frame, NOT_BUILT},
-    {ID_ACCOUNT_INFO, frame, NOT_BUILT},
+    {ID_ACCOUNT_SETTINGS, frame, 0},
+    {ID_RELOGIN, frame, 0},
+    {ID_ACCOUNT_INFO, frame, 0},
     {ID_GROUP_CONNECT, frame, VIEW_UNBUILT},
     {ID_GROUP_DISCONNECT, frame, VIEW_UNBUILT},
     {ID_GROUP_DICTIONARIES, frame, VIEW_UNBUILT},

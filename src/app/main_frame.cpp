@@ -38,6 +38,7 @@
 #include "projectview/layout_keeper.h"
 #include "projectview/panel_layout.h"
 #include "searchview/memory_search_dialog.h"
+#include "serverview/account_dialogs.h"
 #include "searchview/qa_dialog.h"
 #include "settingsview/ai_settings.h"
 #include "settingsview/project_settings.h"
@@ -464,6 +465,9 @@ void CMainFrame::run_frame_command(int id) {
         case ID_MEMORY_SEARCH:
             if (view_) show_memory_search(this, view_->project());
             return;
+        case ID_ACCOUNT_SETTINGS:
+        case ID_RELOGIN:
+        case ID_ACCOUNT_INFO: return run_account_command(id);
         case ID_AI_SETTINGS:
             show_ai_settings(this, {llm::get_llm_engine_manager(), [](int notice) { broadcast_to_main_windows(notice); }});
             return;
@@ -573,6 +577,18 @@ void CMainFrame::open_software_settings() {
                                   .dictionaries = &reference_dictionary_manager(),
                                   .running_font_scale = fonts ? fonts->scale() : 1.0f,
                                   .notify_main_windows = [](int notice) { broadcast_to_main_windows(notice); }});
+}
+
+void CMainFrame::run_account_command(int id) {
+    CSettingsStore* settings = program_settings();
+    server::CQELTClientManager* client = server::account_client();
+    if (!settings) return;
+    if (id == ID_ACCOUNT_INFO) return serverview::show_account_info(this, *settings);
+    if (!client) return;
+    if (id == ID_RELOGIN) return serverview::relogin(*client, *settings);
+    serverview::show_account_settings(this, *settings, [client](std::string_view old_password, std::string_view new_password) {
+        return client->change_user_password(old_password, new_password);
+    });
 }
 
 // The view's lookups stop first, so that a reference the sheet removes is not freed under one.

@@ -124,6 +124,8 @@ private:
     void save_layout();
     void reset_layout();
     void open_software_settings();
+    // The account settings, "重新登录" and the account information.
+    void run_account_command(int id);
     void open_project_settings();
     void open_regex_dictionary();
     void toggle_symbol_bar();

@@ -11,6 +11,7 @@
 #include "grid/font_cache.h"
 #include "grid/grid_resources.h"
 #include "preview/preview_resources.h"
+#include "serverview/account_dialogs.h"
 
 namespace qelt::app {
 
@@ -34,8 +35,7 @@ bool CProgramSession::start(std::string_view command_line) {
     application_ = std::make_unique<CApplication>();
     application_->set_start_page(web_pages().start_page);
     browser::install_web_view_factory(web_pages().make_web_view);
-    // Until the sign-in dialog exists, the user is "asked" by one more try of the stored account.
-    if (!account_.sign_in(startup_.settings(), server::ask_with_stored_account(startup_.settings()))) return false;
+    if (!account_.sign_in(startup_.settings(), serverview::sign_in_dialog(startup_.settings(), true))) return false;
     load_shared_data(startup_.settings());
     if (instance_.is_owner_of_mark()) application_->serve_later_starts(instance_);
     return application_->start_first_window(command_line);

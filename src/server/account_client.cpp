@@ -337,10 +337,4 @@ CQELTClientManager* account_client() { return installed_client.load(); }
 
 void install_account_client(CQELTClientManager* client) { installed_client.store(client); }
 
-ASK_USER_FUNCTION ask_with_stored_account(const CSettingsStore& settings) {
-    return [&settings](const LOGIN_FUNCTION& login) {
-        return login(stored_value(settings, "account"), stored_value(settings, "password")).empty();
-    };
-}
-
 }  // namespace qelt::server

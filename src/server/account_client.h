@@ -57,7 +57,7 @@ struct ACCOUNT_CLIENT_OPTIONS {
 // One sign-in attempt: account name and password in, an error text out (empty when signed in).
 using LOGIN_FUNCTION = std::function<std::string(std::string_view account, std::string_view password)>;
 // Asks the user for an account, trying each through `login`, until one signs in (true) or the
-// user gives up (false). The sign-in dialog is one; ask_with_stored_account() stands in for it.
+// user gives up (false). The sign-in dialog is one.
 using ASK_USER_FUNCTION = std::function<bool(const LOGIN_FUNCTION& login)>;
 
 // A request queued for the worker. It lives as long as the caller or the queue needs it.
@@ -154,8 +154,5 @@ private:
 // definitions; installed by the start-up list once it has signed in, null before and after.
 CQELTClientManager* account_client();
 void install_account_client(CQELTClientManager* client);
-
-// The "ask the user" step until the sign-in dialog exists: one more attempt with the stored account.
-ASK_USER_FUNCTION ask_with_stored_account(const CSettingsStore& settings);
 
 }  // namespace qelt::server

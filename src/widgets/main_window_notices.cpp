@@ -16,14 +16,14 @@ void install_main_window_notices(std::shared_ptr<platform::IMessageSink> windows
     windows_sink = std::move(windows);
 }
 
-void notify_main_windows(unsigned notice) {
+void notify_main_windows(unsigned notice, int value) {
     std::shared_ptr<platform::IMessageSink> windows;
     {
         const std::lock_guard guard(windows_lock);
         windows = windows_sink;
     }
     if (windows)
-        windows->post(notice, 0);
+        windows->post(notice, value);
 }
 
 }  // namespace qelt::widgets

@@ -10,7 +10,8 @@
 namespace qelt::widgets {
 
 void install_main_window_notices(std::shared_ptr<platform::IMessageSink> windows);
-// Any thread; never waits for the windows.
-void notify_main_windows(unsigned notice);
+// Any thread; never waits for the windows. The value goes with the notice (the connection state
+// of 3035).
+void notify_main_windows(unsigned notice, int value = 0);
 
 }  // namespace qelt::widgets

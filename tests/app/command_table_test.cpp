@@ -194,9 +194,8 @@ TEST(CommandStates, UnbuiltCommandsShowDisabledWhateverTheRulesSay) {
     std::map<int, COMMAND_STATE> states;
     for (const COMMAND_STATE& state : list) EXPECT_TRUE(states.emplace(state.id, state).second) << state.id;
 
-    const int unbuilt[] = {ID_ACCOUNT_SETTINGS, ID_RELOGIN,          ID_ACCOUNT_INFO,
-                           ID_GROUP_CONNECT,      ID_GROUP_DISCONNECT, ID_GROUP_DICTIONARIES, ID_GROUP_MEMORIES,
-                           ID_GROUP_MEMBERS,      ID_GROUP_TOGGLE};
+    const int unbuilt[] = {ID_GROUP_CONNECT,  ID_GROUP_DISCONNECT, ID_GROUP_DICTIONARIES,
+                           ID_GROUP_MEMORIES, ID_GROUP_MEMBERS,    ID_GROUP_TOGGLE};
     for (int id : unbuilt) {
         SCOPED_TRACE(id);
         ASSERT_TRUE(states.contains(id));
@@ -205,10 +204,11 @@ TEST(CommandStates, UnbuiltCommandsShowDisabledWhateverTheRulesSay) {
     }
     // The group button keeps the check mark of the attached group.
     EXPECT_EQ(states.at(ID_GROUP_TOGGLE).check, CHECK_MARK::on);
-    for (int id : {ID_PROJECT_SETTINGS, ID_SOFTWARE_SETTINGS, ID_AI_SETTINGS, ID_REGEX_DICTIONARY, ID_ABBREVIATION_TABLE})
+    for (int id : {ID_PROJECT_SETTINGS, ID_SOFTWARE_SETTINGS, ID_AI_SETTINGS, ID_REGEX_DICTIONARY, ID_ABBREVIATION_TABLE,
+                   ID_ACCOUNT_SETTINGS, ID_RELOGIN, ID_ACCOUNT_INFO})
         EXPECT_FALSE(find_command_route(id)->flags & NOT_BUILT) << id;
     for (int id : {ID_WIDTH_CONVERSION, ID_SAVE_LAYOUT, ID_IMPORT_FILE, ID_EDIT_SOURCE, ID_FILE_SAVE, ID_WORD_PICKUP,
-                   ID_PROJECT_SETTINGS, ID_MEMORY_SEARCH, ID_EDIT_FIND, ID_FIND_NEXT, ID_QUALITY_CHECK})
+                   ID_PROJECT_SETTINGS, ID_MEMORY_SEARCH, ID_EDIT_FIND, ID_FIND_NEXT, ID_QUALITY_CHECK, ID_RELOGIN})
         EXPECT_TRUE(states.at(id).enabled) << id;
 }
 

@@ -425,12 +425,14 @@ TEST_F(MainFrameTest, NoticesReachEveryWindowOnce) {
     testing::pump_events();
     EXPECT_EQ(std::ranges::count(dialogs.asked, std::string("OrvaneCAT|OrvaneCAT的连接已断开，请重新连接。")), 2);
     EXPECT_FALSE(first->account_connected());
-    // Re-login stays disabled: its sign-in dialog does not exist yet.
+    // Re-login is offered while the connection is lost, and no longer once it is back.
     first->update_on_idle();
-    EXPECT_FALSE(is_enabled(first, ID_RELOGIN));
+    EXPECT_TRUE(is_enabled(first, ID_RELOGIN));
     broadcast_to_main_windows(WM_SERVER_CONNECTION_CHANGED, 1);
     testing::pump_events();
     EXPECT_TRUE(second->account_connected());
+    first->update_on_idle();
+    EXPECT_FALSE(is_enabled(first, ID_RELOGIN));
 }
 
 TEST_F(MainFrameTest, RecentListReachesTheOtherWindows) {

@@ -274,8 +274,7 @@ TEST_F(ProjectWindowCommandsTest, CommandsWithoutAWindowShowDisabled) {
     };
     const Case cases[] = {
         // Windows and work that do not exist yet.
-        {ID_ACCOUNT_SETTINGS, false, false},    {ID_RELOGIN, false, false},
-        {ID_ACCOUNT_INFO, false, false},        {ID_GROUP_CONNECT, false, false},
+        {ID_GROUP_CONNECT, false, false},
         {ID_GROUP_DISCONNECT, false, false},    {ID_GROUP_DICTIONARIES, false, false},
         {ID_GROUP_MEMORIES, false, false},      {ID_GROUP_MEMBERS, false, false},
         {ID_GROUP_TOGGLE, false, false},
@@ -298,6 +297,9 @@ TEST_F(ProjectWindowCommandsTest, CommandsWithoutAWindowShowDisabled) {
         {ID_ABBREVIATION_TABLE, true, false},
         {ID_SAVE_LAYOUT, true, false},          {ID_WORD_PICKUP, true, true},
         {ID_PROJECT_SETTINGS, true, false},     {ID_SOFTWARE_SETTINGS, true, true},
+        // The account dialogs; "重新登录" only while the account server is not connected.
+        {ID_ACCOUNT_SETTINGS, true, true},      {ID_ACCOUNT_INFO, true, true},
+        {ID_RELOGIN, false, false},
         {ID_AI_SETTINGS, true, true},
         {ID_FILE_NEW, true, true},              {ID_NEW_TRANSLATION_PROJECT, true, true},
         {ID_NEW_ALIGN_PROJECT, true, true},     {ID_FILE_OPEN, true, true},

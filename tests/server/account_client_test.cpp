@@ -162,7 +162,11 @@ TEST_F(AccountClientTest, PasswordNeverReachesAFileOrTheWireInTheClear) {
                                                std::vector<std::string>{"--account", "carol:" + password}, 2);
         store_account("carol", password, auto_login);
         auto client = make_client();
-        EXPECT_TRUE(client->connect_account_server(address(), ask_with_stored_account(settings_)));
+        // Without the automatic sign-in, the user types the same account.
+        const ASK_USER_FUNCTION type_stored = [&password](const LOGIN_FUNCTION& login) {
+            return login("carol", password).empty();
+        };
+        EXPECT_TRUE(client->connect_account_server(address(), type_stored));
         EXPECT_TRUE(settings_.save());
         for (const auto& line : peer_->lines()) EXPECT_EQ(line.find("Pw-"), std::string::npos) << line;
         for (const auto& entry : std::filesystem::recursive_directory_iterator(home_.path())) {
