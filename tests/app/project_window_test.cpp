@@ -20,9 +20,11 @@
 #include <wx/uiaction.h>
 #include <wx/webview.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -747,6 +749,55 @@ void refer_to_memory_from_tmx(CProjectFile& project, const std::filesystem::path
     CDynamicTMDatabase memory;
     memory.add_pairs(std::vector<CDynamicTMDatabase::TEXT_PAIR>(pairs.begin(), pairs.end()));
     project.memories.push_back({utf8_view_to_wide(file.string()), u"", testing::open_as_memory_file(memory, file)});
+}
+
+// "预翻译..." from the menu over a Word document made by python-docx, the options confirmed as
+// they open: the project dictionary's term, the referenced memory's exact pairs and its table-cell
+// pair with other numbers fill their units, and the editor shows the filled rows at once.
+TEST_F(ProjectWindowCommandsTest, PretranslationFromTheMenuFillsAWordDocument) {
+    testing::TempDir work;
+    CMainFrame* frame = show(new CMainFrame(new_project_file(PROJECT_TRANSLATION, 2, 1)));
+    frame->SetSize(1200, 800);
+    CProjectFile& project = *frame->project();
+    refer_to_memory_from_tmx(project, testing::test_data_dir() / "project/tmx/sections_memory.tmx",
+                             work / "sections.qpm");
+    std::vector<DICTIONARY_IMPORT_ITEM> terms = {{DICTIONARY_TERM_FLAG, 0, "First bullet", "第一项", ""}};
+    project.dictionary.add_records(terms);
+    dialogs.answer(wxID_OK, testing::test_data_dir() / "office/word/pydocx-sections.docx");
+    dialogs.answer(wxID_OK);  // "导入选项" with nothing ticked
+    choose_menu(*frame, ID_IMPORT_FILE);
+    ASSERT_EQ(project_root_size(*frame), 1u);
+    auto& file = static_cast<CDataFile&>(*project.root.children[0]);
+    CTranslationProjectView& view = view_of(*frame);
+    view.tree()->SelectItem(view.top_items().front().children.front().item);
+    testing::pump_events();
+    CSentenceEditorView* editor = sentence_editor(*frame);
+    ASSERT_NE(editor, nullptr);
+
+    dialogs.answer(wxID_OK);  // the options as they open
+    choose_menu(*frame, ID_PRETRANSLATE);
+    EXPECT_EQ(dialogs.asked.back(), "预翻译|");
+    const std::map<std::string, std::string> expected = {
+        {"First bullet", "TERM|第一项"},
+        {"Second bullet", "TM|第二项"},
+        {"Cell 1.1", "TM|单元格 1.1"},
+        {"Cell 2.3", "TM*|单元格 2.3"},
+        {"First step", "|"},  // no engine, no pair
+    };
+    for (const auto& [source, origin] : expected) {
+        SCOPED_TRACE(source);
+        const auto record = std::find_if(file.records.begin(), file.records.end(),
+                                         [&](const CTranslationRecord& unit) { return unit.source == source; });
+        ASSERT_NE(record, file.records.end());
+        EXPECT_EQ(record->note + "|" + record->target, origin);
+        const int row = static_cast<int>(record - file.records.begin());
+        editor->select_and_edit(row);
+        testing::pump_events();
+        EXPECT_EQ(editor->current_record_index(), row);
+        EXPECT_EQ(editor->target_editor().get_untagged_text(), record->target);
+    }
+    frame->update_on_idle();
+    EXPECT_TRUE(frame->view()->is_modified(false));
 }
 
 // The match shown in the row of the "记忆库" tab; null when there is none.

@@ -21,12 +21,14 @@
 #include "testing/ui.h"
 #include "testing/window_steps.h"
 #include "text/language_support.h"
+#include "textcore/utf8.h"
 
 #include <gtest/gtest.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/gauge.h>
 
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -42,6 +44,11 @@ constexpr std::uint16_t TERM = 0x8000;
 // The choice script of one engine, the local one, whose model path is set.
 constexpr const char* local_engine_choice =
     "function get_engine_list(v) return '[{\"local\": {\"name\": \"Local\", \"param\": [{\"path\": \"/m\"}]}}]' end\n"
+    "function get_engine() return '$$' end";
+// The same engine allowed a hundred requests a second, for documents with many units to send.
+constexpr const char* fast_local_engine_choice =
+    "function get_engine_list(v) return '[{\"local\": {\"name\": \"Local\", \"param\": [{\"path\": \"/m\"}, "
+    "{\"QPS\": 100}]}}]' end\n"
     "function get_engine() return '$$' end";
 
 void tick_box(wxDialog& dialog, int id) {
@@ -109,37 +116,75 @@ TEST_F(PretranslationRunnerTest, EveryUnitRecordsItsOrigin) {
     EXPECT_EQ(script.asked, std::vector<std::string>{"预翻译|"});
 }
 
-// A Word document saved by an office program and a memory read from a TMX file: the exact pair
-// fills its unit as "TM"; "Bottom left" is only a fuzzy match of "Bottom left corner", which the
-// editor offers but pre-translation does not write, and the other units have no pair at all.
-TEST_F(PretranslationRunnerTest, AWordDocumentTakesTheMatchesOfAnImportedTmxMemory) {
+// A Word document saved by an office program, added to the project's folder.
+CDataFile& add_word_document(testing::LOOKUP_PROJECT& tree, std::string_view name) {
     auto processor = std::make_unique<CDocxFormatProcessor>(get_language_support(2));
     std::uint32_t open_options = 0;
-    ASSERT_EQ(processor->open_file(testing::test_data_dir() / "office/word/corpus/mammoth-tables.docx", open_options),
-              "");
-    auto imported = std::make_unique<CDataFile>(u"mammoth-tables.docx");
+    const std::string error = processor->open_file(testing::test_data_dir() / "office/word" / name, open_options);
+    EXPECT_EQ(error, "");
+    auto imported = std::make_unique<CDataFile>(utf8_to_wide_replacing(std::filesystem::path(name).filename().string()));
     processor->get_segments(imported->records);
     imported->set_processor(std::move(processor));
     CDataFile& file = *imported;
     tree.own->parent->add_child(std::move(imported));
+    return file;
+}
 
+// The pairs of a TMX file under tests/data/project/tmx/ put into the project's memory.
+void add_tmx_memory(testing::LOOKUP_PROJECT& tree, std::string_view name) {
     std::vector<TEXT_PAIR> pairs;
     std::string error;
     const auto keep_offered = [](const std::vector<std::u16string>&, int&, int&) { return true; };
-    ASSERT_TRUE(import_tmx_file(*tree.project, testing::test_data_dir() / "project/tmx/road_memory.tmx", keep_offered,
-                                pairs, error))
+    ASSERT_TRUE(import_tmx_file(*tree.project, testing::test_data_dir() / "project/tmx" / name, keep_offered, pairs,
+                                error))
         << error;
-    ASSERT_EQ(pairs.size(), 3u);
     std::uint32_t key = 100;
     for (const auto& [source, target] : pairs) tree.project->memory.add_record(key++, source, target, "");
+}
 
-    script.answer(wxID_OK);
-    EXPECT_TRUE(run_pretranslation(nullptr, *tree.project, file, nullptr));
+// The origin of each unit that was filled, by its source.
+std::map<std::string, std::string> filled_origins(const CDataFile& file) {
     std::map<std::string, std::string> filled;
     const std::vector<std::string> found = origins(file);
     for (std::size_t i = 0; i < file.records.size(); ++i)
         if (!file.records[i].target.empty()) filled[file.records[i].source] = found[i];
-    EXPECT_EQ(filled, (std::map<std::string, std::string>{{"Bottom right", "TM|右下"}}));
+    return filled;
+}
+
+// The exact pair of a memory read from a TMX file fills its unit as "TM"; "Bottom left" is only a
+// fuzzy match of "Bottom left corner", which the editor offers but pre-translation does not write,
+// and the other units have no pair at all.
+TEST_F(PretranslationRunnerTest, AWordDocumentTakesTheMatchesOfAnImportedTmxMemory) {
+    CDataFile& file = add_word_document(tree, "corpus/mammoth-tables.docx");
+    add_tmx_memory(tree, "road_memory.tmx");
+    script.answer(wxID_OK);
+    EXPECT_TRUE(run_pretranslation(nullptr, *tree.project, file, nullptr));
+    EXPECT_EQ(filled_origins(file), (std::map<std::string, std::string>{{"Bottom right", "TM|右下"}}));
+    EXPECT_TRUE(file.modified);
+}
+
+// One run over a Word document fills each unit from the first source that has it: a term that is
+// the whole unit, an exact memory pair, a memory pair whose numbers differ, and the engine.
+TEST_F(PretranslationRunnerTest, AWordDocumentIsFilledFromEverySourceInOneRun) {
+    CDataFile& file = add_word_document(tree, "pydocx-sections.docx");
+    add_tmx_memory(tree, "sections_memory.tmx");
+    std::vector<DICTIONARY_IMPORT_ITEM> items = {{TERM, 0, "First bullet", "第一项", ""}};
+    terms.add_records(items);
+    manager->load_engine_list(fast_local_engine_choice);
+    confirm_with_machine_translation();
+    EXPECT_TRUE(run_pretranslation(nullptr, *tree.project, file, &panel));
+    const std::map<std::string, std::string> filled = filled_origins(file);
+    EXPECT_EQ(filled.size(), file.records.size()) << "every unit has a translation";
+    const std::map<std::string, std::string> expected = {
+        {"First bullet", "TERM|第一项"},
+        {"Second bullet", "TM|第二项"},
+        {"Cell 1.1", "TM|单元格 1.1"},
+        {"Cell 1.2", "TM*|单元格 1.2"},
+        {"Cell 3.3", "TM*|单元格 3.3"},
+        {"First step", "MT:Local|T(First step)"},
+        {"Text before the page break.", "MT:Local|T(Text before the page break.)"},
+    };
+    for (const auto& [source, origin] : expected) EXPECT_EQ(filled.at(source), origin) << source;
     EXPECT_TRUE(file.modified);
 }
 
