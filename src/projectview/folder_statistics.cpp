@@ -1,5 +1,6 @@
 #include "projectview/folder_statistics.h"
 
+#include "base/task_runner.h"
 #include "project/align_file.h"
 #include "project/data_file.h"
 #include "project/html_text.h"
@@ -113,30 +114,51 @@ void STATISTIC_RECORD::add(const STATISTIC_RECORD& other) {
     translated_source_characters += other.translated_source_characters;
 }
 
-STATISTIC_RECORD count_data_file_statistics(const CDataFile& file) {
-    STATISTIC_RECORD row;
-    row.name = file.name;
-    CTextCounter counter;
-    for (const CTranslationRecord& record : file.records) {
+namespace {
+
+STATISTIC_DOCUMENT copy_data_file(const CDataFile& file) {
+    STATISTIC_DOCUMENT document;
+    document.texts.reserve(file.records.size());
+    for (const CTranslationRecord& record : file.records)
+        document.texts.push_back({record.source, record.target, (record.flags & RECORD_TARGET_IS_SOURCE) != 0});
+    return document;
+}
+
+STATISTIC_DOCUMENT copy_align_file(const CAlignFile& file) {
+    STATISTIC_DOCUMENT document;
+    document.alignment = true;
+    document.texts.reserve(file.pairs.size());
+    for (const CSentenceRecord& pair : file.pairs) document.texts.push_back({pair.source, pair.target, false});
+    return document;
+}
+
+void copy_documents_below(const CFolder& folder, std::vector<STATISTIC_DOCUMENT>& documents) {
+    for (const std::unique_ptr<CBaseFile>& child : folder.children) {
+        switch (child->kind) {
+        case NODE_DATA_FILE: documents.push_back(copy_data_file(static_cast<const CDataFile&>(*child))); break;
+        case NODE_ALIGN_FILE: documents.push_back(copy_align_file(static_cast<const CAlignFile&>(*child))); break;
+        case NODE_FOLDER: copy_documents_below(static_cast<const CFolder&>(*child), documents); break;
+        }
+    }
+}
+
+void count_translation_units(STATISTIC_RECORD& row, const STATISTIC_DOCUMENT& document, CTextCounter& counter) {
+    for (const STATISTIC_TEXT& unit : document.texts) {
         TEXT_COUNTS source;
-        if (!record.source.empty()) {
-            source = counter.count(record.source);
+        if (!unit.source.empty()) {
+            source = counter.count(unit.source);
             add_source(row, source);
         }
-        if (record.target.empty() && !(record.flags & RECORD_TARGET_IS_SOURCE)) continue;
-        add_target(row, record.target.empty() ? source : counter.count(record.target));
+        if (unit.target.empty() && !unit.target_is_source) continue;
+        add_target(row, unit.target.empty() ? source : counter.count(unit.target));
         ++row.target_sentences;
         row.translated_source_characters += source.characters;
     }
-    row.source_sentences += file.records.size();
-    return row;
+    row.source_sentences += document.texts.size();
 }
 
-STATISTIC_RECORD count_align_file_statistics(const CAlignFile& file) {
-    STATISTIC_RECORD row;
-    row.name = file.name;
-    CTextCounter counter;
-    for (const CSentenceRecord& pair : file.pairs) {
+void count_alignment_pairs(STATISTIC_RECORD& row, const STATISTIC_DOCUMENT& document, CTextCounter& counter) {
+    for (const STATISTIC_TEXT& pair : document.texts) {
         if (!pair.source.empty()) {
             add_source(row, counter.count(pair.source));
             ++row.source_sentences;
@@ -146,21 +168,45 @@ STATISTIC_RECORD count_align_file_statistics(const CAlignFile& file) {
         add_target(row, counter.count(pair.target));
         ++row.target_sentences;
     }
-    return row;
 }
 
-std::vector<STATISTIC_RECORD> collect_folder_statistics(const CFolder& folder) {
-    std::vector<STATISTIC_RECORD> rows;
+}  // namespace
+
+std::vector<STATISTIC_ROW_TEXTS> copy_folder_texts(const CFolder& folder) {
+    std::vector<STATISTIC_ROW_TEXTS> rows;
     for (const std::unique_ptr<CBaseFile>& child : folder.children) {
+        STATISTIC_ROW_TEXTS& row = rows.emplace_back();
+        row.name = child->name;
         switch (child->kind) {
-        case NODE_DATA_FILE: rows.push_back(count_data_file_statistics(static_cast<const CDataFile&>(*child))); break;
-        case NODE_ALIGN_FILE: rows.push_back(count_align_file_statistics(static_cast<const CAlignFile&>(*child))); break;
-        case NODE_FOLDER:
-            rows.push_back(sum_of(collect_folder_statistics(static_cast<const CFolder&>(*child)), child->name));
-            break;
+        case NODE_DATA_FILE: row.documents.push_back(copy_data_file(static_cast<const CDataFile&>(*child))); break;
+        case NODE_ALIGN_FILE: row.documents.push_back(copy_align_file(static_cast<const CAlignFile&>(*child))); break;
+        case NODE_FOLDER: copy_documents_below(static_cast<const CFolder&>(*child), row.documents); break;
         }
     }
     return rows;
+}
+
+std::vector<STATISTIC_RECORD> count_folder_texts(const std::vector<STATISTIC_ROW_TEXTS>& rows, CTaskProgress* progress) {
+    if (progress != nullptr) progress->set_total(rows.size());
+    std::vector<STATISTIC_RECORD> counted;
+    CTextCounter counter;
+    for (const STATISTIC_ROW_TEXTS& texts : rows) {
+        if (progress != nullptr && progress->stop_requested()) break;
+        STATISTIC_RECORD& row = counted.emplace_back();
+        row.name = texts.name;
+        for (const STATISTIC_DOCUMENT& document : texts.documents) {
+            if (document.alignment)
+                count_alignment_pairs(row, document, counter);
+            else
+                count_translation_units(row, document, counter);
+        }
+        if (progress != nullptr) progress->set_position(counted.size());
+    }
+    return counted;
+}
+
+std::vector<STATISTIC_RECORD> collect_folder_statistics(const CFolder& folder) {
+    return count_folder_texts(copy_folder_texts(folder));
 }
 
 std::string statistics_table_html(const std::vector<STATISTIC_RECORD>& rows, std::u16string_view label,

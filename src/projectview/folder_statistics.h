@@ -12,8 +12,8 @@
 
 namespace qelt {
 
-class CAlignFile;
-class CDataFile;
+
+class CTaskProgress;
 
 // One row of the table: a document, or a sub-folder with the sums of everything below it.
 struct STATISTIC_RECORD {
@@ -34,9 +34,28 @@ struct STATISTIC_RECORD {
     bool operator==(const STATISTIC_RECORD&) const = default;
 };
 
-// A unit counts as translated when its target is not empty or its source stands as translation.
-STATISTIC_RECORD count_data_file_statistics(const CDataFile& file);
-STATISTIC_RECORD count_align_file_statistics(const CAlignFile& file);
+// The texts the counting reads, copied on the window thread so that a task can count them while
+// the documents change. A unit counts as translated when its target is not empty or its source
+// stands as translation; an alignment pair when it has both texts.
+struct STATISTIC_TEXT {
+    std::string source;
+    std::string target;
+    bool target_is_source = false;
+};
+struct STATISTIC_DOCUMENT {
+    bool alignment = false;
+    std::vector<STATISTIC_TEXT> texts;
+};
+// A row's name and the documents it sums: one for a document, every one below it for a folder.
+struct STATISTIC_ROW_TEXTS {
+    std::u16string name;
+    std::vector<STATISTIC_DOCUMENT> documents;
+};
+std::vector<STATISTIC_ROW_TEXTS> copy_folder_texts(const CFolder& folder);
+
+// One row per copied row; a stop request ends the counting early with the rows counted so far.
+std::vector<STATISTIC_RECORD> count_folder_texts(const std::vector<STATISTIC_ROW_TEXTS>& rows,
+                                                 CTaskProgress* progress = nullptr);
 // One row per document and sub-folder of the folder, in child order.
 std::vector<STATISTIC_RECORD> collect_folder_statistics(const CFolder& folder);
 

@@ -1,7 +1,9 @@
 #include "projectview/statistic_view.h"
 
 #include "project/project_file.h"
-#include "projectview/folder_statistics.h"
+#include "widgets/window_message_sink.h"
+
+#include <any>
 
 #include <wx/panel.h>
 #include <wx/settings.h>
@@ -23,18 +25,45 @@ CStatisticView::CStatisticView(wxWindow* parent, CProjectFile& project)
     panel_->Hide();
     panel_->Bind(wxEVT_SIZE, [this](wxSizeEvent&) { lay_out(); });
     set_page_window(panel_);
+    sink_ = std::make_shared<widgets::CWindowMessageSink>(*panel_, [this](unsigned message, const std::any& payload) {
+        if (message != WM_PROGRESS_DONE) return;
+        if (const auto* runner = std::any_cast<const CTaskRunner*>(&payload)) on_count_done(*runner);
+    });
 }
 
-// The view goes before its window, so no query reaches a view that is gone.
+// The view goes before its window, so no query reaches a view that is gone; a count still running
+// is stopped and its answer dropped.
 CStatisticView::~CStatisticView() {
+    sink_->detach();
+    counting_.reset();
     if (web_view_) web_view_->query_hook = nullptr;
     web_view_.reset();
 }
 
 void CStatisticView::show_statistics(const CFolder* folder) {
-    const CFolder& shown = folder ? *folder : project_.root;
-    const std::u16string label = folder ? folder->name : u"项目文件";
-    table_content_ = statistics_table_html(collect_folder_statistics(shown), label, project_.kind);
+    // The earlier count is stopped and joined here; its done message finds no runner of its own.
+    counting_.reset();
+    auto count = std::make_unique<COUNT>();
+    count->label = folder ? folder->name : u"项目文件";
+    count->texts = copy_folder_texts(folder ? *folder : project_.root);
+    COUNT& started = *count;
+    counting_ = std::move(count);
+    const bool running = started.runner.start(
+        [&started](CTaskProgress& progress) { started.rows = count_folder_texts(started.texts, &progress); }, sink_);
+    if (!running) {
+        // No thread to spare: counting here is better than no figures at all.
+        started.rows = count_folder_texts(started.texts);
+        on_count_done(&started.runner);
+    }
+}
+
+void CStatisticView::on_count_done(const CTaskRunner* runner) {
+    // A stopped count's message may name the address a newer runner took over; only a runner
+    // that has returned has really finished.
+    if (!counting_ || runner != &counting_->runner || !counting_->runner.finished()) return;
+    counting_->runner.join();
+    table_content_ = statistics_table_html(counting_->rows, counting_->label, project_.kind);
+    counting_.reset();
     const std::string_view url = statistics_page_url(project_.kind);
     if (!url.empty()) load_page(std::string(url));
 }

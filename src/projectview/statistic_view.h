@@ -1,16 +1,24 @@
 #pragma once
 // The statistics page of the work area: the counts of a folder's documents as a table in a web
-// page. The page asks for its rows once loaded; the view answers only its own two pages.
+// page. The texts are copied at once and counted by a task, since a large project takes longer
+// than a window may wait; the page loads when the count is done and asks for its rows, which the
+// view answers only to its own two pages.
 
 #include <memory>
 #include <string>
 
+#include "base/task_runner.h"
 #include "browser/web_view.h"
 #include "grid/sub_panel.h"
+#include "projectview/folder_statistics.h"
 
 class wxPanel;
 
 namespace qelt {
+
+namespace widgets {
+class CWindowMessageSink;
+}
 
 class CFolder;
 class CProjectFile;
@@ -21,15 +29,26 @@ public:
     CStatisticView(wxWindow* parent, CProjectFile& project);
     ~CStatisticView() override;
 
-    // Counts the folder's documents (the project's root as "项目文件" when null) and loads the page
-    // of the project kind; review projects show no page.
+    // Starts counting the folder's documents (the project's root as "项目文件" when null), in place
+    // of a count still running, and loads the page of the project kind when it is done; review
+    // projects show no page.
     void show_statistics(const CFolder* folder);
 
+    // The rows of the last count that finished.
     const std::string& table_content() const { return table_content_; }
+    bool counting() const { return counting_ != nullptr; }
     // Null until the first page was loaded.
     browser::CWebView* web_view() const { return web_view_.get(); }
 
 private:
+    // The count of one request: the copied texts, then the rows the task made of them.
+    struct COUNT {
+        std::u16string label;
+        std::vector<STATISTIC_ROW_TEXTS> texts;
+        std::vector<STATISTIC_RECORD> rows;
+        CTaskRunner runner;
+    };
+    void on_count_done(const CTaskRunner* runner);
     void load_page(const std::string& url);
     bool on_query(const std::string& frame_url, const browser::PAGE_MESSAGE& query,
                   const std::shared_ptr<browser::CQueryCallback>& callback) const;
@@ -38,6 +57,8 @@ private:
     wxPanel* panel_;
     CProjectFile& project_;
     std::string table_content_;
+    std::shared_ptr<widgets::CWindowMessageSink> sink_;
+    std::unique_ptr<COUNT> counting_;
     std::unique_ptr<browser::CWebView> web_view_;
 };
 

@@ -1,5 +1,6 @@
 #include "projectview/folder_statistics.h"
 
+#include "base/task_runner.h"
 #include "project/align_file.h"
 #include "project/data_file.h"
 
@@ -46,6 +47,15 @@ STATISTIC_RECORD without_name(STATISTIC_RECORD row) {
     return row;
 }
 
+// The one row of a folder that holds only the document.
+STATISTIC_RECORD count_alone(std::unique_ptr<CBaseFile> document) {
+    CFolder folder;
+    folder.add_child(std::move(document));
+    const std::vector<STATISTIC_RECORD> rows = collect_folder_statistics(folder);
+    EXPECT_EQ(rows.size(), 1u);
+    return rows.empty() ? STATISTIC_RECORD() : rows.front();
+}
+
 TEST(FolderStatistics, CountsTranslationUnitsByTheirState) {
     struct Case {
         const char* what;
@@ -64,14 +74,13 @@ TEST(FolderStatistics, CountsTranslationUnitsByTheirState) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const auto file = data_file(u"a", {c.record});
-        EXPECT_EQ(without_name(count_data_file_statistics(*file)), c.expected);
+        EXPECT_EQ(without_name(count_alone(data_file(u"a", {c.record}))), c.expected);
     }
 }
 
 TEST(FolderStatistics, AlignFilesCountPairsThatHaveBothTexts) {
-    const auto file = align_file(u"pairs", {{"one two", "一二"}, {"three", ""}, {"", "四"}, {"", ""}});
-    const STATISTIC_RECORD row = count_align_file_statistics(*file);
+    const STATISTIC_RECORD row =
+        count_alone(align_file(u"pairs", {{"one two", "一二"}, {"three", ""}, {"", "四"}, {"", ""}}));
     EXPECT_EQ(row.name, u"pairs");
     EXPECT_EQ(without_name(row), counts(11, 3, 0, 2, 3, 3, 3, 2, 1));
 }
@@ -154,6 +163,27 @@ TEST(FolderStatistics, RowsOfAnAlignmentFolderArePinned) {
               "<td class='split'>2</td><td>2</td><td>1</td><td class='last'>1</td></tr>"
               "<tr class='total'><td style='text-align: left;' class='split'>sum</td><td>3</td><td class='split'>2</td>"
               "<td>11</td><td class='split'>2</td><td>2</td><td>1</td><td class='last'>1</td></tr>");
+}
+
+// The count reads the copy: documents changed after it was taken do not change the rows, and a
+// stop request ends the count with the rows counted before it.
+TEST(FolderStatistics, CountingReadsTheCopyAndStopsWhenAsked) {
+    CFolder folder;
+    folder.add_child(data_file(u"a", {unit("one two", "")}));
+    folder.add_child(data_file(u"b", {unit("three", "")}));
+    const std::vector<STATISTIC_ROW_TEXTS> texts = copy_folder_texts(folder);
+    static_cast<CDataFile&>(*folder.children[0]).records.clear();
+
+    CTaskProgress progress;
+    const std::vector<STATISTIC_RECORD> rows = count_folder_texts(texts, &progress);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].source_words, 2u);
+    EXPECT_EQ(progress.position(), 2u);
+    EXPECT_EQ(progress.total(), 2u);
+
+    CTaskProgress stopped;
+    stopped.request_stop();
+    EXPECT_TRUE(count_folder_texts(texts, &stopped).empty());
 }
 
 TEST(FolderStatistics, PageFollowsTheProjectKind) {

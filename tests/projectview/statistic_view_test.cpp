@@ -72,6 +72,11 @@ struct STATISTIC_WINDOW {
         frame->Destroy();
         wait_for([] { return false; }, std::chrono::milliseconds(50));
     }
+    // Shows the folder's figures once the count made them.
+    bool counted(const CFolder* folder) const {
+        view->show_statistics(folder);
+        return testing::pump_until([&] { return !view->counting(); });
+    }
     bool rows_shown() const {
         return wait_for([&] { return shows_table(*view); }, std::chrono::seconds(20));
     }
@@ -79,7 +84,7 @@ struct STATISTIC_WINDOW {
 
 TEST(StatisticView, TranslationProjectShowsItsRowsUnderTheChineseHeaders) {
     STATISTIC_WINDOW window(PROJECT_TRANSLATION);
-    window.view->show_statistics(nullptr);
+    ASSERT_TRUE(window.counted(nullptr));
     ASSERT_NE(window.view->web_view(), nullptr);
     EXPECT_EQ(window.view->web_view()->current_url(), "client://qelt/template/statistics_data_file.html");
     ASSERT_TRUE(window.rows_shown());
@@ -95,14 +100,14 @@ TEST(StatisticView, TranslationProjectShowsItsRowsUnderTheChineseHeaders) {
     EXPECT_GT(browser::testing::colour_count(shot), 2u);
 
     // A folder shows its own rows, named after it in the totals.
-    window.view->show_statistics(&static_cast<CFolder&>(*window.project->root.children[1]));
+    ASSERT_TRUE(window.counted(&static_cast<CFolder&>(*window.project->root.children[1])));
     ASSERT_TRUE(window.rows_shown());
     EXPECT_EQ(run_script(page, "document.querySelector('tr.total td').textContent"), "资料");
 }
 
 TEST(StatisticView, AlignmentProjectShowsThePairColumns) {
     STATISTIC_WINDOW window(PROJECT_ALIGNMENT);
-    window.view->show_statistics(nullptr);
+    ASSERT_TRUE(window.counted(nullptr));
     ASSERT_NE(window.view->web_view(), nullptr);
     EXPECT_EQ(window.view->web_view()->current_url(), "client://qelt/template/statistics_align_file.html");
     ASSERT_TRUE(window.rows_shown());
@@ -115,10 +120,29 @@ TEST(StatisticView, ReviewProjectsLoadNoPage) {
     for (const PROJECT_KIND kind : {PROJECT_PROOFREADING, PROJECT_REVISION}) {
         SCOPED_TRACE(kind);
         STATISTIC_WINDOW window(kind);
-        window.view->show_statistics(nullptr);
+        ASSERT_TRUE(window.counted(nullptr));
         EXPECT_EQ(window.view->web_view(), nullptr);
         EXPECT_FALSE(window.view->table_content().empty());
     }
+}
+
+// A folder chosen while the project is still being counted: only the folder's count is shown, the
+// project's is dropped. A view closed while counting takes its count along.
+TEST(StatisticView, ANewChoiceReplacesACountStillRunning) {
+    STATISTIC_WINDOW window(PROJECT_TRANSLATION);
+    window.view->show_statistics(nullptr);
+    window.view->show_statistics(&static_cast<CFolder&>(*window.project->root.children[1]));
+    EXPECT_TRUE(window.view->counting());
+    ASSERT_TRUE(testing::pump_until([&] { return !window.view->counting(); }));
+    const std::string& rows = window.view->table_content();
+    EXPECT_NE(rows.find("资料"), std::string::npos) << rows;
+    EXPECT_EQ(rows.find("报告"), std::string::npos) << rows;
+    ASSERT_TRUE(window.rows_shown());
+
+    auto closing = std::make_unique<CStatisticView>(window.frame, *window.project);
+    closing->show_statistics(nullptr);
+    closing.reset();
+    testing::pump_events();
 }
 
 // The rows are answered to the statistics page only: another page in the view asks in vain.
