@@ -80,66 +80,10 @@ std::uint16_t parse_min_source_length(std::u16string_view text) {
 }
 
 CLLMCommandList::CLLMCommandList(std::vector<llm::LLM_COMMAND> commands, std::string_view initial)
-    : commands_(std::move(commands)) {
+    : CNamedCommandList(std::move(commands), llm_command_limit) {
     const auto found = std::find_if(commands_.begin(), commands_.end(),
                                     [&](const llm::LLM_COMMAND& command) { return command.name == initial; });
     select(found == commands_.end() ? 0 : static_cast<int>(found - commands_.begin()));
-}
-
-llm::LLM_COMMAND* CLLMCommandList::current_command() {
-    return current_ >= 0 ? &commands_[static_cast<std::size_t>(current_)] : nullptr;
-}
-
-bool CLLMCommandList::name_taken(std::string_view name, int except) const {
-    for (std::size_t i = 0; i < commands_.size(); ++i) {
-        if (static_cast<int>(i) != except && commands_[i].name == name)
-            return true;
-    }
-    return false;
-}
-
-std::u16string CLLMCommandList::check_new_name(std::u16string& name) const {
-    name = std::u16string(trim_spaces_w(name));
-    if (name.empty())
-        return utf8_to_wide_replacing(LLM_NAME_EMPTY);
-    return name_taken(wide_to_utf8_replacing(name), -1) ? utf8_to_wide_replacing(LLM_NAME_TAKEN) : std::u16string();
-}
-
-std::u16string CLLMCommandList::check_rename(std::u16string& name) const {
-    name = std::u16string(trim_spaces_w(name));
-    if (name.empty())
-        return utf8_to_wide_replacing(LLM_NAME_EMPTY);
-    return name_taken(wide_to_utf8_replacing(name), current_) ? utf8_to_wide_replacing(LLM_NAME_TAKEN)
-                                                             : std::u16string();
-}
-
-bool CLLMCommandList::add(llm::LLM_COMMAND command) {
-    if (!can_add())
-        return false;
-    commands_.push_back(std::move(command));
-    current_ = static_cast<int>(commands_.size()) - 1;
-    return true;
-}
-
-void CLLMCommandList::remove_current() {
-    if (current_ < 0)
-        return;
-    commands_.erase(commands_.begin() + current_);
-    select(std::min(current_, static_cast<int>(commands_.size()) - 1));
-}
-
-void CLLMCommandList::rename_current(std::string name) {
-    if (llm::LLM_COMMAND* command = current_command())
-        command->name = std::move(name);
-}
-
-bool CLLMCommandList::move_current(int step) {
-    if (step < 0 ? !can_move_up() : !can_move_down())
-        return false;
-    const int other = current_ + (step < 0 ? -1 : 1);
-    std::swap(commands_[static_cast<std::size_t>(current_)], commands_[static_cast<std::size_t>(other)]);
-    current_ = other;
-    return true;
 }
 
 std::vector<llm::LLM_COMMAND> CLLMCommandList::commands_to_save() const {

@@ -3,6 +3,7 @@
 // one shown, and what the dialog's controls hold for it. The list reaches the engine manager only
 // when the dialog closes.
 
+#include "assistant/named_command_list.h"
 #include "llm/llm_commands.h"
 
 #include <cstddef>
@@ -17,9 +18,6 @@ namespace qelt {
 // lists of 1 to 99).
 inline constexpr std::size_t llm_command_limit = 99;
 inline constexpr std::uint16_t llm_min_source_length_limit = 10000;
-
-inline constexpr const char* LLM_NAME_EMPTY = "名称为空。";
-inline constexpr const char* LLM_NAME_TAKEN = "已存在同名的记录。";
 
 enum class TARGET_CONDITION { none, untranslated, translated };
 
@@ -49,44 +47,13 @@ void store_command_form(const LLM_COMMAND_FORM& form, llm::LLM_COMMAND& command)
 // there is none.
 std::uint16_t parse_min_source_length(std::u16string_view text);
 
-class CLLMCommandList {
+class CLLMCommandList : public CNamedCommandList<llm::LLM_COMMAND> {
 public:
     // Shows the command named `initial`, else the first one.
     CLLMCommandList(std::vector<llm::LLM_COMMAND> commands, std::string_view initial);
 
-    const std::vector<llm::LLM_COMMAND>& commands() const { return commands_; }
-    // The command shown, -1 for none.
-    int current() const { return current_; }
-    llm::LLM_COMMAND* current_command();
-    // Shows the command at the index; none when it is outside the list.
-    void select(int index) { current_ = index >= 0 && index < static_cast<int>(commands_.size()) ? index : -1; }
-
-    bool can_add() const { return commands_.size() < llm_command_limit; }
-    bool can_move_up() const { return current_ > 0; }
-    bool can_move_down() const { return current_ >= 0 && current_ + 1 < static_cast<int>(commands_.size()); }
-
-    // The checks of a name asked from the user: the name is trimmed in place; the refusal, or
-    // empty to accept it. A new name may match no command; a new name for the current command
-    // may match only that one.
-    std::u16string check_new_name(std::u16string& name) const;
-    std::u16string check_rename(std::u16string& name) const;
-
-    // Appends the command and shows it; false (nothing added) at the limit.
-    bool add(llm::LLM_COMMAND command);
-    // Deletes the current command; the one after it is shown, else the one before it.
-    void remove_current();
-    void rename_current(std::string name);
-    // Swaps the current command with its neighbour (-1 up, 1 down) and keeps showing it.
-    bool move_current(int step);
-
     // What the dialog hands back: the commands that have a chat prompt, in order.
     std::vector<llm::LLM_COMMAND> commands_to_save() const;
-
-private:
-    bool name_taken(std::string_view name, int except) const;
-
-    std::vector<llm::LLM_COMMAND> commands_;
-    int current_ = -1;
 };
 
 }  // namespace qelt

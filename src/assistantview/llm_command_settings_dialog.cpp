@@ -1,6 +1,7 @@
 #include "assistantview/llm_command_settings_dialog.h"
 
 #include "assistant/llm_command_file.h"
+#include "assistantview/command_list_controls.h"
 #include "grid/file_dialogs.h"
 #include "grid/wx_text.h"
 #include "llm/llm_engine_manager.h"
@@ -11,7 +12,6 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/listbox.h>
-#include <wx/menu.h>
 #include <wx/msgdlg.h>
 #include <wx/radiobut.h>
 #include <wx/sizer.h>
@@ -32,11 +32,7 @@ constexpr const char* NO_CHAT_PROMPT = "对话提示语没有内容。";
 constexpr int LLM_PANEL_CHANGED_NOTICE = 3032;
 
 grid::FILE_DIALOG_REQUEST command_file_request(const char* title) {
-    grid::FILE_DIALOG_REQUEST request;
-    request.filters = {{u"大语言模型指令(*.llmi)", u"*.llmi"}};
-    request.default_extension = u"llmi";
-    request.title = utf8_to_wide_replacing(title);
-    return request;
+    return qelt::command_file_request(u"大语言模型指令", u"llmi", title);
 }
 
 wxTextCtrl* prompt_box(wxWindow* parent, int id, int height) {
@@ -247,8 +243,7 @@ void CLLMCommandSettings::on_new(wxCommandEvent&) {
 void CLLMCommandSettings::on_delete(wxCommandEvent&) {
     if (list_.current() < 0)
         return;
-    if (wxMessageBox(ui("确认删除当前记录?"), ui("删除记录"), wxYES_NO | wxCANCEL | wxCANCEL_DEFAULT | wxICON_WARNING,
-                     this) != wxYES)
+    if (!confirm_command_deletion(this))
         return;
     list_.remove_current();
     const int next = list_.current();
@@ -328,13 +323,8 @@ void CLLMCommandSettings::on_context_menu(wxContextMenuEvent& event) {
     if (list_.commands().size() < 2)
         return;
     store_record();
-    wxMenu menu;
-    menu.Append(ID_MOVE_UP, ui("上移"))->Enable(list_.can_move_up());
-    menu.Append(ID_MOVE_DOWN, ui("下移"))->Enable(list_.can_move_down());
-    const wxPoint at = event.GetPosition() == wxDefaultPosition ? wxDefaultPosition : names_->ScreenToClient(event.GetPosition());
-    const int chosen = names_->GetPopupMenuSelectionFromUser(menu, at);
-    if (chosen == ID_MOVE_UP || chosen == ID_MOVE_DOWN)
-        move_command(chosen == ID_MOVE_UP ? -1 : 1);
+    if (const int step = ask_move_step(*names_, event, list_.can_move_up(), list_.can_move_down()); step != 0)
+        move_command(step);
 }
 
 void CLLMCommandSettings::on_close_button(wxCommandEvent& event) { close_with(event.GetId()); }

@@ -41,8 +41,6 @@ inline constexpr int ID_RENAME_COMMAND = 20016;
 // The toolkit takes window ids below 32767 only.
 inline constexpr int ID_IMPORT_COMMAND = 20017;
 inline constexpr int ID_EXPORT_COMMAND = 20018;
-inline constexpr int ID_MOVE_UP = 1001;
-inline constexpr int ID_MOVE_DOWN = 1002;
 
 class CLLMCommandSettings final : public wxDialog {
 public:

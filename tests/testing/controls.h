@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <wx/checkbox.h>
 #include <wx/event.h>
+#include <wx/listbox.h>
 #include <wx/radiobut.h>
 #include <wx/window.h>
 
@@ -41,6 +42,17 @@ inline void click_button(wxWindow& dialog, int id) {
     wxCommandEvent event(wxEVT_BUTTON, id);
     event.SetEventObject(button);
     button->GetEventHandler()->ProcessEvent(event);
+}
+
+// Selects the row of the list box, as a click on it does.
+inline void select_list_row(wxWindow& dialog, int id, int row) {
+    auto* list = find_control<wxListBox>(dialog, id);
+    ASSERT_NE(list, nullptr);
+    list->SetSelection(row);
+    wxCommandEvent event(wxEVT_LISTBOX, id);
+    event.SetEventObject(list);
+    event.SetInt(row);
+    list->GetEventHandler()->ProcessEvent(event);
 }
 
 // Escape as a dialog sees it before any of its controls.
