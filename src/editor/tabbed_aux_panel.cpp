@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "editor/ai_assistant_panel.h"
 #include "editor/empty_pane.h"
 #include "editor/machine_translation_panel.h"
 #include "editor/memory_match_view.h"
@@ -83,12 +84,13 @@ void CTabbedAuxPanelImpl::lay_out() {
     const int pages_height = std::max(client.y - tab_area_height_, 0);
     strip_->SetSize(0, pages_height, client.x, tab_area_height_);
     wxWindow* shown = active_page();
+    // Hidden pages take the size too: a page's splitter keeps its share only at a real size, and
+    // "保存布局" reads the pages that were never shown as well.
     for (wxWindow* page : pages_) {
+        page->SetSize(0, 0, client.x, pages_height);
         if (page != shown) page->Hide();
     }
-    if (!shown) return;
-    shown->SetSize(0, 0, client.x, pages_height);
-    shown->Show();
+    if (shown) shown->Show();
 }
 
 void CTabbedAuxPanelImpl::on_size(wxSizeEvent& event) {
@@ -135,6 +137,7 @@ CTabbedAuxRightPanel::CTabbedAuxRightPanel(wxWindow* parent, CProjectFile& proje
         if (tab == MEMORY_TAB) return memory_view_ = new CTranslationMemoryView(this);
         if (tab == PHRASE_TAB) return phrase_view_ = new CTranslationMemorySearchView(this, project);
         if (tab == DICTIONARY_TAB) return dictionary_panel_ = new CReferenceDictionaryPanel(this, project);
+        if (tab == ASSISTANT_TAB) return assistant_panel_ = new CAIAssistantPanel(this);
         return make_empty_pane(this);
     });
     strip().Bind(EVT_FOLDER_TAB_CHANGED, [this](wxBookCtrlEvent& event) {

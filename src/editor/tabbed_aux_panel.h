@@ -15,6 +15,7 @@
 
 namespace qelt {
 
+class CAIAssistantPanel;
 class CFolderTabCtrl;
 class CMachineTranslationPanel;
 class CProjectFile;
@@ -77,13 +78,13 @@ private:
     CMachineTranslationPanel* machine_translation_ = nullptr;
 };
 
-// The memory-match, phrase-search, dictionary and AI-assistant pages; the last one is empty
-// until its view comes.
+// The memory-match, phrase-search, dictionary and AI-assistant pages.
 class CTabbedAuxRightPanel : public CTabbedAuxPanelImpl {
 public:
     static constexpr int MEMORY_TAB = 0;
     static constexpr int PHRASE_TAB = 1;
     static constexpr int DICTIONARY_TAB = 2;
+    static constexpr int ASSISTANT_TAB = 3;
 
     CTabbedAuxRightPanel(wxWindow* parent, CProjectFile& project);
     CTranslationMemoryView& memory_view() const { return *memory_view_; }
@@ -96,6 +97,7 @@ public:
     void look_up_in_dictionary(std::string text);
     const std::string& pending_dictionary_text() const { return pending_dictionary_text_; }
     CReferenceDictionaryPanel& dictionary_panel() const { return *dictionary_panel_; }
+    CAIAssistantPanel& assistant_panel() const { return *assistant_panel_; }
 
 private:
     void hand_over_pending_texts();
@@ -103,6 +105,7 @@ private:
     CTranslationMemoryView* memory_view_ = nullptr;
     CTranslationMemorySearchView* phrase_view_ = nullptr;
     CReferenceDictionaryPanel* dictionary_panel_ = nullptr;
+    CAIAssistantPanel* assistant_panel_ = nullptr;
     std::string pending_phrase_;
     std::string pending_dictionary_text_;
 };

@@ -1,5 +1,6 @@
 #include "editor/translation_work_panel.h"
 
+#include "editor/ai_assistant_panel.h"
 #include "editor/document_preview.h"
 #include "editor/empty_pane.h"
 #include "editor/machine_translation_panel.h"
@@ -89,6 +90,9 @@ void CTranslationWorkPanel::create_window(wxWindow* parent) {
     CTermPanel& terms = main_panel_->term_panel();
     lookups_ = std::make_unique<CWorkPanelLookups>(project_, matches, terms);
     CTranslationMemorySearchView& phrases = lower_area_->aux_panel().right_panel().phrase_view();
+    lower_area_->aux_panel().right_panel().assistant_panel().variable_provider = [this](TEMPLATE_VARIABLES& variables) {
+        fill_prompt_variables(variables);
+    };
     lookups_->group_phrases_ready = [&phrases](std::uint32_t id) { phrases.on_group_phrases_ready(id); };
     if (auto* view = dynamic_cast<CSentenceEditorView*>(editor())) {
         bind_sentence_editor_lookups(*view, *lookups_, matches, terms);
@@ -200,6 +204,8 @@ void CTranslationWorkPanel::on_notice(int command) {
     if (command == CMD_NOTICE_MT_ENGINES) lower->aux_panel().left_panel().machine_translation().view().reload_engines();
     if (command == CMD_NOTICE_DICTIONARIES)
         lower->aux_panel().right_panel().dictionary_panel().view().refresh_dictionaries();
+    if (command == CMD_NOTICE_ASSISTANT_LIST) lower->aux_panel().right_panel().assistant_panel().view().reload_assistants();
+    if (command == CMD_NOTICE_ASSISTANT_BUTTONS) lower->aux_panel().right_panel().assistant_panel().update_command_buttons();
 }
 
 void CTranslationWorkPanel::select_record(int record) {

@@ -81,7 +81,7 @@ int command_availability(int command, const COMMAND_STATE& state) {
 
 bool command_runs_unconditionally(int command) {
     static constexpr std::array ids = {CMD_NOTICE_EDITOR_SETTINGS, CMD_NOTICE_MT_ENGINES, CMD_NOTICE_DICTIONARIES,
-                                       CMD_NOTICE_ASSISTANT_COMMANDS, CMD_NOTICE_LLM_ENGINES, CMD_NOTICE_ASSISTANT,
+                                       CMD_NOTICE_ASSISTANT_LIST, CMD_NOTICE_LLM_ENGINES, CMD_NOTICE_ASSISTANT_BUTTONS,
                                        CMD_NOTICE_LLM_PANEL, CMD_ADD_TERM, CMD_ADD_DEFINED_TERM};
     return std::find(ids.begin(), ids.end(), command) != ids.end();
 }
