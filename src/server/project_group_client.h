@@ -70,6 +70,9 @@ inline constexpr std::string_view memory_cache_missing_text = "无法获记忆�
 inline constexpr std::string_view memory_download_failed_text = "无法下载记忆库。";
 inline constexpr std::string_view memory_upload_failed_text = "上传记忆库出错。";
 
+// What the group server answers a change the user's role does not allow.
+inline constexpr std::string_view group_refusal_reply = "403";
+
 // Longest text a term search carries.
 inline constexpr std::size_t max_search_text = 65536;
 // Most ids the background fetch of terms puts into one request, and any fetch of memory records.
@@ -285,6 +288,8 @@ private:
     std::string fetch_in_batches(ACCESS access, const std::vector<REMOTE_RECORD_KEY>& keys, std::string_view line,
                                  std::size_t batch, std::string_view failure,
                                  const std::function<void(std::string_view reply)>& store, std::stop_token stop);
+    // A change the server may refuse for the user's role ("403"); any other reply in time is success.
+    std::string refusable_request(std::string_view line, std::string_view fields, std::string_view failure);
     // Sent without waiting for an answer, while attached.
     std::string send_unanswered(std::string_view line, std::string_view fields, std::string_view failure);
     std::string update_cache_from(ACCESS access, CRemoteTMDatabase& cache, std::vector<REMOTE_RECORD_KEY> keys,

@@ -25,13 +25,11 @@ std::shared_ptr<CRemoteTMDatabase> CProjectGroupClient::memory_cache() const {
 std::string CProjectGroupClient::add_ref_tm_database(const std::vector<std::string>& names) {
     std::string fields;
     write_string_list(fields, names);
-    std::string reply;
-    return group_round_trip(ACCESS::attach_first, "add_ref_tm_database\n", fields, reply, memory_setting_failed_text);
+    return refusable_request("add_ref_tm_database\n", fields, memory_setting_failed_text);
 }
 
 std::string CProjectGroupClient::remove_ref_tm_database(std::string_view name) {
-    std::string reply;
-    return group_round_trip(ACCESS::attach_first, "remove_ref_tm_database\n", name, reply, memory_setting_failed_text);
+    return refusable_request("remove_ref_tm_database\n", name, memory_setting_failed_text);
 }
 
 std::string CProjectGroupClient::get_common_tm_database_list(std::vector<std::string>& names) {
@@ -69,15 +67,11 @@ std::string CProjectGroupClient::confirm_tm_record(const std::vector<REMOTE_RECO
 }
 
 std::string CProjectGroupClient::remove_tm_record(const std::vector<REMOTE_RECORD_KEY>& keys) {
-    std::string reply;
-    return group_round_trip(ACCESS::attach_first, "remove_tm_record\n", key_list_fields(keys), reply,
-                            memory_remove_failed_text);
+    return refusable_request("remove_tm_record\n", key_list_fields(keys), memory_remove_failed_text);
 }
 
 std::string CProjectGroupClient::clear_tm_record(std::uint32_t member_filter, std::uint8_t state_filter) {
-    std::string reply;
-    return group_round_trip(ACCESS::attach_first, "clear_tm_record\n", filter_fields(member_filter, state_filter),
-                            reply, memory_clear_failed_text);
+    return refusable_request("clear_tm_record\n", filter_fields(member_filter, state_filter), memory_clear_failed_text);
 }
 
 std::string CProjectGroupClient::get_tm_statistic(std::uint32_t& count, std::uint32_t member_filter,

@@ -46,6 +46,12 @@ std::string CProjectGroupClient::checked_request(ACCESS access, std::string_view
     return accept(reply) ? std::string() : std::string(failure);
 }
 
+std::string CProjectGroupClient::refusable_request(std::string_view line, std::string_view fields,
+                                                   std::string_view failure) {
+    return checked_request(ACCESS::attach_first, line, fields, failure,
+                           [](std::string_view reply) { return reply != group_refusal_reply; });
+}
+
 std::string CProjectGroupClient::record_list(std::string_view verb, std::int32_t filter_word,
                                              std::uint32_t member_filter, std::uint32_t limit,
                                              std::vector<REMOTE_RECORD_KEY>& keys, std::string_view failure) {
@@ -113,15 +119,11 @@ std::string CProjectGroupClient::confirm_term(const std::vector<REMOTE_RECORD_KE
 }
 
 std::string CProjectGroupClient::remove_dict_record(const std::vector<REMOTE_RECORD_KEY>& keys) {
-    std::string reply;
-    return group_round_trip(ACCESS::attach_first, "remove_dict_record\n", key_list_fields(keys), reply,
-                            term_remove_failed_text);
+    return refusable_request("remove_dict_record\n", key_list_fields(keys), term_remove_failed_text);
 }
 
 std::string CProjectGroupClient::clear_dict_record(std::uint32_t member_filter, std::uint8_t state_filter) {
-    std::string reply;
-    return group_round_trip(ACCESS::attach_first, "clear_dict_record\n", filter_fields(member_filter, state_filter),
-                            reply, term_clear_failed_text);
+    return refusable_request("clear_dict_record\n", filter_fields(member_filter, state_filter), term_clear_failed_text);
 }
 
 std::string CProjectGroupClient::get_dict_record_list(std::vector<REMOTE_RECORD_KEY>& keys,
@@ -262,14 +264,11 @@ std::string CProjectGroupClient::get_ref_tm_database_list(std::vector<std::strin
 std::string CProjectGroupClient::add_ref_dict(const std::vector<std::string>& names) {
     std::string fields;
     write_string_list(fields, names);
-    std::string reply;
-    return group_round_trip(ACCESS::attach_first, "add_ref_dict\n", fields, reply, group_dictionary_setting_failed_text);
+    return refusable_request("add_ref_dict\n", fields, group_dictionary_setting_failed_text);
 }
 
 std::string CProjectGroupClient::remove_ref_dict(std::string_view name) {
-    std::string reply;
-    return group_round_trip(ACCESS::attach_first, "remove_ref_dict\n", name, reply,
-                            group_dictionary_setting_failed_text);
+    return refusable_request("remove_ref_dict\n", name, group_dictionary_setting_failed_text);
 }
 
 }  // namespace qelt::server

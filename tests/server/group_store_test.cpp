@@ -14,7 +14,7 @@ namespace {
 class GroupStoreTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        peer_ = start_group_peer({"--store", "--group", "9:组", "--common", "通用"});
+        peer_ = start_group_peer({"--member", "alice:42:1", "--store", "--group", "9:组", "--common", "通用"});
         directory_.address = peer_address(*peer_);
         registry_ = std::make_unique<CCorperativeServerRegistry>(directory_.directory(), short_group_timing());
         client_ = std::make_unique<CProjectGroupClient>(*registry_, [] {
@@ -143,7 +143,7 @@ TEST_F(GroupStoreTest, GroupsMembersUsersAndReferenceListsFollowTheirChanges) {
     EXPECT_EQ(client_->set_group_comment(9, "第一 组"), "");
     std::vector<CGroupInfo> groups;
     ASSERT_EQ(client_->get_group_list(groups), "");
-    EXPECT_EQ(groups, (std::vector<CGroupInfo>{{9, GROUP_TRANSLATOR, "组", "第一 组"}}));
+    EXPECT_EQ(groups, (std::vector<CGroupInfo>{{9, GROUP_ADMINISTRATOR, "组", "第一 组"}}));
 
     EXPECT_EQ(client_->add_group_member(9, {7, 8}), "");
     EXPECT_EQ(client_->set_member_info(9, 7, GROUP_REVIEWER, "审"), "");
@@ -152,7 +152,7 @@ TEST_F(GroupStoreTest, GroupsMembersUsersAndReferenceListsFollowTheirChanges) {
     EXPECT_EQ(client_->remove_group_member(9, 8), "无法删除项目组成员。");
     std::vector<CGroupMemberInfo> members;
     ASSERT_EQ(client_->get_group_members(members), "");
-    EXPECT_EQ(members, (std::vector<CGroupMemberInfo>{{7, GROUP_REVIEWER, "审", 0}, {42, GROUP_TRANSLATOR, "", 0}}));
+    EXPECT_EQ(members, (std::vector<CGroupMemberInfo>{{7, GROUP_REVIEWER, "审", 0}, {42, GROUP_ADMINISTRATOR, "", 0}}));
 
     std::vector<std::uint32_t> users;
     ASSERT_EQ(client_->get_user_list(9, users), "");

@@ -170,7 +170,7 @@ TEST(GroupUploadTest, ChunksHoldTheRecordsInTheServersLayout) {
 class GroupTransferStoreTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        peer_ = start_group_peer({"--store", "--group", "9:组"});
+        peer_ = start_group_peer({"--member", "alice:42:3", "--store", "--group", "9:组"});
         directory_.address = peer_address(*peer_);
         registry_ = std::make_unique<CCorperativeServerRegistry>(directory_.directory(), short_group_timing());
         client_ = std::make_unique<CProjectGroupClient>(*registry_, [] {

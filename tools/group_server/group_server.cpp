@@ -32,7 +32,7 @@ using asio::ip::tcp;
 struct CGroupServer::STATE {
     STATE(asio::io_context& io, GROUP_SERVER_OPTIONS o)
         : acceptor(io, tcp::endpoint(asio::ip::make_address("127.0.0.1"), o.port)), options(std::move(o)) {
-        if (options.store) store = std::make_unique<CGroupStore>(options.members, options.groups, options.common);
+        if (options.store) store = std::make_unique<CGroupStore>(options.members, options.roles, options.groups, options.common);
     }
     tcp::acceptor acceptor;
     GROUP_SERVER_OPTIONS options;

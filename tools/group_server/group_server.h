@@ -35,6 +35,7 @@ struct GROUP_SERVER_OPTIONS {
     std::map<std::string, std::deque<std::string>> scripts;
     bool store = false;
     std::map<std::uint32_t, std::string> groups;  // of the store: id -> name
+    std::map<std::uint32_t, std::uint16_t> roles; // of the store: user id -> role in every group (4 when absent)
     std::vector<std::string> common;              // of the store: common term bases and memories
 
     // Misbehaviour.

@@ -236,6 +236,82 @@ std::vector<const Record*> block_of(const std::map<std::uint32_t, Record>& recor
     return block;
 }
 
+// What each role may do; the same rules the windows follow, so a refusal here is a request the
+// windows would not have offered.
+constexpr std::uint16_t administrator = 1;
+constexpr std::uint16_t leader = 2;
+constexpr std::uint16_t reviewer = 3;
+constexpr std::uint16_t translator = 4;
+const std::string refusal = "403";
+
+bool leads(std::uint16_t role) { return role == administrator || role == leader; }
+bool confirms(std::uint16_t role) { return leads(role) || role == reviewer; }
+
+std::uint16_t role_of(const CGroupStore::GROUP& group, std::uint32_t user_id) {
+    const auto member = group.members.find(user_id);
+    return member == group.members.end() ? 0 : member->second.role;
+}
+
+// Administrators manage the members who are not administrators.
+bool manages_member(std::uint16_t role, const CGroupStore::GROUP& group, std::uint32_t member) {
+    return role == administrator && role_of(group, member) != administrator;
+}
+
+// Leaders delete any entry, reviewers their own, translators their own unconfirmed ones.
+template <typename Record>
+bool may_remove(std::uint16_t role, std::uint32_t user_id, const Record& record) {
+    if (leads(role)) return true;
+    if (creator_of(record) != user_id) return false;
+    return role == reviewer || !is_confirmed(record);
+}
+
+bool may_clear(std::uint16_t role, std::uint32_t user_id, const FILTER& filter) {
+    if (leads(role)) return true;
+    if (filter.member != user_id) return false;
+    return role == reviewer || filter.state == 1;
+}
+
+// The owner changes an unconfirmed entry's texts, those who confirm a confirmed one's; anybody
+// changes a note.
+template <typename Record>
+bool may_change_texts(std::uint16_t role, std::uint32_t user_id, const Record& record) {
+    return is_confirmed(record) ? confirms(role) : creator_of(record) == user_id;
+}
+
+template <typename Record>
+bool may_remove_all(std::uint16_t role, std::uint32_t user_id, const std::map<std::uint32_t, Record>& records,
+                    BINARY_READER& reader) {
+    std::uint32_t count = 0;
+    reader.read_u32(count);
+    for (std::uint32_t id = 0, version = 0; count > 0 && reader.read_u32(id) && reader.read_u32(version); --count) {
+        const auto found = records.find(id);
+        if (found != records.end() && !may_remove(role, user_id, found->second)) return false;
+    }
+    return true;
+}
+
+// Uploads credited to another member or marked confirmed need a role that confirms.
+bool uploads_only_own_unconfirmed(std::uint32_t user_id, BINARY_READER& reader, bool terms) {
+    std::uint16_t count = 0;
+    reader.read_u16(count);
+    for (; count > 0; --count) {
+        bool own_unconfirmed = false;
+        if (terms) {
+            std::uint16_t flags = 0;
+            std::uint32_t creator = 0;
+            if (!reader.read_u16(flags) || !reader.read_u32(creator)) return true;
+            own_unconfirmed = (flags & transfer_confirmed) == 0 && creator == user_id;
+        } else {
+            std::uint32_t flags = 0;
+            if (!reader.read_u32(flags)) return true;
+            own_unconfirmed = flags == user_id;
+        }
+        if (!own_unconfirmed) return false;
+        for (int text = 0; text < 3; ++text) read_short_text(reader);
+    }
+    return true;
+}
+
 void append_record_body(std::string& out, const MEMORY_RECORD& record) {
     append_u32(out, record.flags);
     append_short_text(out, record.source);
@@ -245,13 +321,16 @@ void append_record_body(std::string& out, const MEMORY_RECORD& record) {
 
 }  // namespace
 
-CGroupStore::CGroupStore(std::map<std::string, std::uint32_t> users, std::map<std::uint32_t, std::string> groups,
-                         std::vector<std::string> common)
+CGroupStore::CGroupStore(std::map<std::string, std::uint32_t> users, const std::map<std::uint32_t, std::uint16_t>& roles,
+                         std::map<std::uint32_t, std::string> groups, std::vector<std::string> common)
     : users_(std::move(users)), common_(std::move(common)) {
     for (auto& [id, name] : groups) {
         GROUP& group = groups_[id];
         group.name = std::move(name);
-        for (const auto& [account, user] : users_) group.members[user] = {};
+        for (const auto& [account, user] : users_) {
+            const auto role = roles.find(user);
+            group.members[user].role = role == roles.end() ? translator : role->second;
+        }
     }
 }
 
@@ -261,10 +340,11 @@ std::string CGroupStore::answer(std::uint32_t user_id, std::uint32_t context, st
     const std::string_view verb = body.substr(0, line_end);
     std::string_view fields = body.substr(line_end + 1);
     if (verb == "get_user_info") return user_records(fields);
-    if (verb == "add_group_member" || verb == "set_member_info") return answer_members(verb, fields);
+    if (verb == "add_group_member" || verb == "set_member_info") return answer_members(user_id, verb, fields);
     const auto group = groups_.find(context);
     // Every group request carries the language pair first.
     if (group == groups_.end() || fields.size() < 4) return {};
+    if (!permits(user_id, group->second, verb.substr(0, verb.find(' ')), fields.substr(4))) return refusal;
     return answer_group(user_id, group->second, verb, fields.substr(4));
 }
 
@@ -319,8 +399,12 @@ std::string CGroupStore::answer_line(std::uint32_t user_id, std::string_view lin
         }
         return reply;
     }
-    if (verb == "remove_group_member") return group->second.members.erase(number_of(second)) != 0 ? "200" : "";
-    if (verb == "set_group_comment") {
+    const std::uint16_t role = role_of(group->second, user_id);
+    if (verb == "remove_group_member") {
+        if (!manages_member(role, group->second, number_of(second))) return refusal;
+        return group->second.members.erase(number_of(second)) != 0 ? "200" : "";
+    }
+    if (verb == "set_group_comment" && leads(role)) {
         // The comment is the rest of the line, blanks included.
         const std::size_t comment = line.find(' ', verb.size() + 1);
         group->second.note = comment == std::string_view::npos ? std::string() : std::string(line.substr(comment + 1));
@@ -328,13 +412,41 @@ std::string CGroupStore::answer_line(std::uint32_t user_id, std::string_view lin
     return {};
 }
 
-std::string CGroupStore::answer_members(std::string_view verb, std::string_view fields) {
+bool CGroupStore::permits(std::uint32_t user_id, const GROUP& group, std::string_view verb,
+                          std::string_view fields) const {
+    const std::uint16_t role = role_of(group, user_id);
+    BINARY_READER reader(fields);
+    if (verb == "confirm_term" || verb == "confirm_tm_record") return confirms(role);
+    if (verb == "remove_dict_record") return may_remove_all(role, user_id, group.terms, reader);
+    if (verb == "remove_tm_record") return may_remove_all(role, user_id, group.memory, reader);
+    if (verb == "clear_dict_record" || verb == "clear_tm_record") return may_clear(role, user_id, read_filter(reader));
+    if (verb == "upload_term" || verb == "upload_tm_record")
+        return confirms(role) || uploads_only_own_unconfirmed(user_id, reader, verb == "upload_term");
+    if (verb.starts_with("add_ref_") || verb.starts_with("remove_ref_")) return leads(role);
+    std::uint32_t id = 0;
+    if (verb == "update_term" && reader.read_u32(id) && group.terms.contains(id)) {
+        const TERM& term = group.terms.at(id);
+        std::uint16_t part_of_speech = 0;
+        reader.read_u16(part_of_speech);
+        return sized_text(reader) == term.target || may_change_texts(role, user_id, term);
+    }
+    if (verb == "update_tm_record" && reader.read_u32(id) && group.memory.contains(id)) {
+        const MEMORY_RECORD& record = group.memory.at(id);
+        const std::string source = sized_text(reader);
+        const std::string target = sized_text(reader);
+        return (source == record.source && target == record.target) || may_change_texts(role, user_id, record);
+    }
+    return true;
+}
+
+std::string CGroupStore::answer_members(std::uint32_t user_id, std::string_view verb, std::string_view fields) {
     BINARY_READER reader(fields);
     std::uint32_t group_id = 0;
     reader.read_u32(group_id);
     const auto group = groups_.find(group_id);
     if (group == groups_.end()) return {};
     auto& members = group->second.members;
+    if (role_of(group->second, user_id) != administrator) return refusal;
     if (verb == "add_group_member") {
         std::uint32_t count = 0;
         reader.read_u32(count);
@@ -345,7 +457,11 @@ std::string CGroupStore::answer_members(std::string_view verb, std::string_view 
     reader.read_u32(user);
     const auto member = members.find(user);
     if (member == members.end()) return {};
-    reader.read_u16(member->second.role);
+    std::uint16_t role = 0;
+    reader.read_u16(role);
+    // Nobody is made an administrator, and administrators are not changed.
+    if (member->second.role == administrator || role == administrator || role > translator) return refusal;
+    member->second.role = role;
     member->second.note = sized_text(reader);
     return "200";
 }

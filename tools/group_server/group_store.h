@@ -13,10 +13,12 @@ namespace qelt::peers {
 
 class CGroupStore {
 public:
-    // Every user (account -> user id) starts as a translator of every group (id -> name); the
-    // common term bases and memories that groups may refer to are `common`.
-    CGroupStore(std::map<std::string, std::uint32_t> users, std::map<std::uint32_t, std::string> groups,
-                std::vector<std::string> common);
+    // Every user (account -> user id) is a member of every group (id -> name), in the role
+    // `roles` gives (a translator when it gives none); the common term bases and memories that
+    // groups may refer to are `common`. Requests the user's role does not allow get "403" and
+    // change nothing.
+    CGroupStore(std::map<std::string, std::uint32_t> users, const std::map<std::uint32_t, std::uint16_t>& roles,
+                std::map<std::uint32_t, std::string> groups, std::vector<std::string> common);
 
     // The reply body to a request that `user_id` sent in `context` (the attached group, 0 for
     // none); empty for what the store does not know.
@@ -62,7 +64,9 @@ public:
 
 private:
     std::string answer_line(std::uint32_t user_id, std::string_view line);
-    std::string answer_members(std::string_view verb, std::string_view fields);
+    std::string answer_members(std::uint32_t user_id, std::string_view verb, std::string_view fields);
+    // Whether the user's role in the group allows the term-base, memory or reference-list request.
+    bool permits(std::uint32_t user_id, const GROUP& group, std::string_view verb, std::string_view fields) const;
     std::string answer_names(GROUP& group, std::string_view verb, std::string_view fields);
     std::string answer_group(std::uint32_t user_id, GROUP& group, std::string_view verb, std::string_view fields);
     std::string answer_terms(std::uint32_t user_id, GROUP& group, std::string_view verb, std::string_view fields);

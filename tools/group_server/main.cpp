@@ -4,7 +4,9 @@
 // Switches (byte values accept \n, \r, \t, \\ and \xHH):
 //   --port N                  a fixed port instead of a free one
 //   --token TEXT              the server token the handshake key comes from
-//   --member NAME:ID          an account that may attach, with its user id (repeatable)
+//   --member NAME:ID[:ROLE]   an account that may attach, with its user id and its role in every
+//                             group of the store: 1 administrator, 2 group leader, 3 reviewer,
+//                             4 translator (the default) (repeatable)
 //   --signed-out NAME         an account told it is not signed in (repeatable)
 //   --server-word N           the first word of the accepting reply
 //   --script REQUEST=REPLY    a request body and its reply body (repeatable: the replies of one
@@ -53,8 +55,11 @@ int main(int argc, char** argv) {
             if (name == "--port") options.port = static_cast<std::uint16_t>(number());
             else if (name == "--token") options.token = value();
             else if (name == "--member") {
-                const auto [account, id] = split_pair(value(), ':');
-                options.members[account] = static_cast<std::uint32_t>(std::stoul(id));
+                const auto [account, rest] = split_pair(value(), ':');
+                const auto colon = rest.find(':');
+                const auto id = static_cast<std::uint32_t>(std::stoul(rest.substr(0, colon)));
+                options.members[account] = id;
+                if (colon != std::string::npos) options.roles[id] = static_cast<std::uint16_t>(std::stoul(rest.substr(colon + 1)));
             } else if (name == "--signed-out") options.signed_out.insert(value());
             else if (name == "--server-word") options.server_word = static_cast<std::uint32_t>(number());
             else if (name == "--script") {
