@@ -22,6 +22,7 @@
 #include "app/main_window_list.h"
 #include "app/startup_objects.h"
 #include "app/window_requests.h"
+#include "assistant/ai_assistant_manager.h"
 #include "base/settings_store.h"
 #include "base/user_data_folder.h"
 #include "grid/file_dialogs.h"
@@ -469,7 +470,8 @@ void CMainFrame::run_frame_command(int id) {
         case ID_RELOGIN:
         case ID_ACCOUNT_INFO: return run_account_command(id);
         case ID_AI_SETTINGS:
-            show_ai_settings(this, {llm::get_llm_engine_manager(), [](int notice) { broadcast_to_main_windows(notice); }});
+            show_ai_settings(this, {llm::get_llm_engine_manager(), [](int notice) { broadcast_to_main_windows(notice); },
+                                   get_ai_assistant_manager()});
             return;
         default: return;  // the dialogs of the other parts of the program hook in here
     }

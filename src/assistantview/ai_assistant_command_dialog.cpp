@@ -2,6 +2,7 @@
 
 #include "assistant/ai_assistant_manager.h"
 #include "assistantview/command_list_controls.h"
+#include "widgets/move_menu.h"
 #include "grid/file_dialogs.h"
 #include "grid/wx_text.h"
 #include "textcore/spacing.h"
@@ -232,7 +233,7 @@ void CAIAssistantCommandSettings::move_command(int step) {
 void CAIAssistantCommandSettings::on_context_menu(wxContextMenuEvent& event) {
     if (list_.commands().size() < 2) return;
     commit_content();
-    if (const int step = ask_move_step(*names_, event, list_.can_move_up(), list_.can_move_down()); step != 0)
+    if (const int step = widgets::ask_move_step(*names_, event, list_.can_move_up(), list_.can_move_down()); step != 0)
         move_command(step);
 }
 

@@ -2,6 +2,7 @@
 
 #include "assistant/llm_command_file.h"
 #include "assistantview/command_list_controls.h"
+#include "widgets/move_menu.h"
 #include "grid/file_dialogs.h"
 #include "grid/wx_text.h"
 #include "llm/llm_engine_manager.h"
@@ -323,7 +324,7 @@ void CLLMCommandSettings::on_context_menu(wxContextMenuEvent& event) {
     if (list_.commands().size() < 2)
         return;
     store_record();
-    if (const int step = ask_move_step(*names_, event, list_.can_move_up(), list_.can_move_down()); step != 0)
+    if (const int step = widgets::ask_move_step(*names_, event, list_.can_move_up(), list_.can_move_down()); step != 0)
         move_command(step);
 }
 

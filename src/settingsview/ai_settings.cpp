@@ -62,24 +62,10 @@ void CLanguageModelPage::commit() {
         stored = manager_->save_engine_settings(enabled, &save_error);
 }
 
-CAssistantPage::CAssistantPage(wxWindow* parent) : CSettingsPage(parent, u"AI助手") {}
-
-void CAssistantPage::build() {
-    const int m = menu_bar_height(*this);
-    list_ = new wxListCtrl(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLC_REPORT | wxLC_SINGLE_SEL);
-    list_->EnableCheckBoxes();
-    list_->AppendColumn(ui_text("类型"), wxLIST_FORMAT_CENTRE, FromDIP(90));
-    list_->AppendColumn(ui_text("名称"), wxLIST_FORMAT_LEFT, FromDIP(90));
-    list_->AppendColumn(ui_text("备注"), wxLIST_FORMAT_LEFT, FromDIP(260));
-    auto* layout = new wxBoxSizer(wxVERTICAL);
-    layout->Add(list_, wxSizerFlags(1).Expand().Border(wxALL, m));
-    SetSizer(layout);
-}
-
 CAISettingsSheet::CAISettingsSheet(wxWindow* owner, const AI_SETTINGS_CONTEXT& context)
     : CSettingsSheet(owner, u"AI设置") {
     models_ = new CLanguageModelPage(book(), context.engines);
-    assistants_ = new CAssistantPage(book());
+    assistants_ = new CAssistantPage(book(), context.assistants);
     add_page(models_);
     add_page(assistants_);
 }
@@ -95,7 +81,11 @@ int show_ai_settings(wxWindow* owner, const AI_SETTINGS_CONTEXT& context,
         show_save_error(owner, page.save_error, "AI设置");
     if (page.stored && context.notify_main_windows)
         context.notify_main_windows(WM_LLM_ENGINES_CHANGED);
-    return 0;
+    if (!sheet.assistant_page()->stored)
+        return 0;
+    if (context.notify_main_windows)
+        context.notify_main_windows(WM_ASSISTANT_LIST_CHANGED);
+    return 2;
 }
 
 }  // namespace qelt

@@ -3,6 +3,7 @@
 // their parameters, and the AI assistants. Changes are handed to the engine manager when the sheet
 // closes however it closes.
 
+#include "settingsview/assistant_settings_page.h"
 #include "settingsview/engine_list_page.h"
 #include "settingsview/parameter_edits.h"
 #include "settingsview/settings_sheet.h"
@@ -11,7 +12,6 @@
 #include <string>
 #include <vector>
 
-class wxListCtrl;
 
 namespace qelt {
 
@@ -21,11 +21,15 @@ class CLLMEngineManager;
 }  // namespace llm
 
 inline constexpr int WM_LLM_ENGINES_CHANGED = 3031;
+// The assistants' order or visibility changed (the windows reload their assistant lists).
+inline constexpr int WM_ASSISTANT_LIST_CHANGED = 3033;
 
 struct AI_SETTINGS_CONTEXT {
     // The engines; none leaves the engine list empty and stores nothing.
     llm::CLLMEngineManager* engines = nullptr;
     std::function<void(int notice)> notify_main_windows;
+    // The AI assistant's registry; none leaves the assistant list empty and stores nothing.
+    CAIAssistantManager* assistants = nullptr;
 };
 
 // An engine's parameters as the grid shows them (its choices included), and back.
@@ -52,19 +56,6 @@ private:
     std::vector<llm::CLLMEngineInfo*> engines_;
 };
 
-// The assistants of the AI assistant; the program has none yet, so the list stays empty.
-class CAssistantPage final : public CSettingsPage {
-public:
-    explicit CAssistantPage(wxWindow* parent);
-    wxListCtrl* assistants() const { return list_; }
-
-protected:
-    void build() override;
-
-private:
-    wxListCtrl* list_ = nullptr;
-};
-
 class CAISettingsSheet final : public CSettingsSheet {
 public:
     CAISettingsSheet(wxWindow* owner, const AI_SETTINGS_CONTEXT& context);
@@ -76,7 +67,8 @@ private:
     CAssistantPage* assistants_;
 };
 
-// Runs the sheet; 2 when the assistants' stored configuration changed, else 0.
+// Runs the sheet; 2 when the assistants' stored configuration changed (every main window is then
+// told), else 0.
 int show_ai_settings(wxWindow* owner, const AI_SETTINGS_CONTEXT& context,
                      const std::function<void(CAISettingsSheet&)>& prepare = {});
 

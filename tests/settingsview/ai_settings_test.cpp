@@ -1,5 +1,7 @@
 #include "settingsview/ai_settings.h"
 
+#include "assistant/ai_assistant_manager.h"
+
 #include "llm/llm_engine_manager.h"
 #include "settingsview/parameter_list_view.h"
 #include "testing/dialog_script.h"
@@ -123,10 +125,110 @@ TEST_F(AISettingsTest, AssistantPageIsEmptyWithoutAssistants) {
         sheet.GetBookCtrl()->SetSelection(1);
         testing::pump_events();
         rows = sheet.assistant_page()->assistants()->GetItemCount();
-        testing::save_screenshot(sheet, "ai_settings_assistants");
     });
     EXPECT_EQ(show_ai_settings(owner, {manager.get(), {}}), 0);
     EXPECT_EQ(rows, 0);
+}
+
+// The assistants of a registry over the test's folders: a question model shown, a translation
+// model hidden, and one of a kind the page does not name.
+class AISettingsAssistantTest : public AISettingsTest {
+protected:
+    AISettingsAssistantTest() {
+        EXPECT_TRUE(build_ai_assistant_manager(
+            R"([{"code":"a","name":"问答","url":"https://a.example/","type":1,"note":"说明"},
+                {"code":"b","name":"翻译","url":"https://b.example/","type":2},
+                {"code":"c","name":"其他","url":"https://c.example/","type":7}])",
+            {home.path() / "user", home.path() / "program"}));
+        get_ai_assistant_manager()->save_assistant_config({{"a", true}, {"b", false}, {"c", true}});
+    }
+    ~AISettingsAssistantTest() override { shutdown_ai_assistants(); }
+
+    int run_assistants(const std::function<void(CAssistantPage&)>& act, int button = wxID_OK) {
+        dialogs.press(button, [act](wxDialog& dialog) {
+            auto& sheet = dynamic_cast<CAISettingsSheet&>(dialog);
+            sheet.GetBookCtrl()->SetSelection(1);
+            testing::pump_events();
+            act(*sheet.assistant_page());
+        });
+        return show_ai_settings(owner, {manager.get(), [this](int notice) { notices.push_back(notice); }, get_ai_assistant_manager()});
+    }
+    static std::vector<std::string> codes() {
+        std::vector<std::string> shown;
+        for (const CAIAssistantInfo& info : get_ai_assistant_manager()->get_assistants())
+            shown.push_back(info.code + (info.disabled ? "-" : ""));
+        return shown;
+    }
+    static void select(CAssistantPage& page, long row) {
+        page.assistants()->SetItemState(row, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    }
+    static void press_alt(CAssistantPage& page, int key) {
+        wxKeyEvent event(wxEVT_CHAR_HOOK);
+        event.m_keyCode = key;
+        event.m_altDown = true;
+        event.SetEventObject(&page);
+        page.GetEventHandler()->ProcessEvent(event);
+    }
+};
+
+TEST_F(AISettingsAssistantTest, RowsShowKindNameNoteAndTickAndAnUnchangedPageStoresNothing) {
+    std::vector<std::vector<std::string>> rows;
+    std::vector<bool> ticks;
+    EXPECT_EQ(run_assistants([&](CAssistantPage& page) {
+                  wxListCtrl& list = *page.assistants();
+                  for (long row = 0; row < list.GetItemCount(); ++row) {
+                      rows.push_back({list.GetItemText(row, 0).utf8_string(), list.GetItemText(row, 1).utf8_string(),
+                                      list.GetItemText(row, 2).utf8_string()});
+                      ticks.push_back(list.IsItemChecked(row));
+                  }
+                  testing::save_screenshot(*page.GetParent()->GetParent(), "ai_settings_assistants");
+              }),
+              0);
+    EXPECT_EQ(rows, (std::vector<std::vector<std::string>>{{"问答模型", "问答", "说明"}, {"翻译模型", "翻译", ""}, {"", "其他", ""}}));
+    EXPECT_EQ(ticks, (std::vector<bool>{true, false, true}));
+    EXPECT_TRUE(notices.empty());
+}
+
+TEST_F(AISettingsAssistantTest, MovesAndTicksAreStoredEvenOnCancelAndTellEveryWindow) {
+    EXPECT_EQ(run_assistants(
+                  [](CAssistantPage& page) {
+                      select(page, 0);
+                      page.move_selected(-1);  // the first cannot move up
+                      page.move_selected(1);
+                      page.assistants()->CheckItem(2, false);
+                  },
+                  wxID_CANCEL),
+              2);
+    EXPECT_EQ(codes(), (std::vector<std::string>{"b-", "a", "c-"}));
+    EXPECT_EQ(notices, std::vector<int>{3033});
+}
+
+TEST_F(AISettingsAssistantTest, AltArrowsMoveTheSelectedAssistantWithItsTickAndStopAtTheEnds) {
+    run_assistants([](CAssistantPage& page) {
+        EXPECT_FALSE(page.can_move(-1, -1));
+        EXPECT_FALSE(page.can_move(-1, 1));
+        EXPECT_FALSE(page.can_move(0, -1));
+        EXPECT_TRUE(page.can_move(0, 1));
+        EXPECT_FALSE(page.can_move(2, 1));
+        select(page, 2);
+        press_alt(page, WXK_DOWN);
+        press_alt(page, WXK_UP);
+        press_alt(page, WXK_UP);
+        press_alt(page, WXK_UP);
+        EXPECT_EQ(page.assistants()->GetItemText(0, 1).utf8_string(), "其他");
+        EXPECT_TRUE(page.assistants()->IsItemChecked(0));
+        EXPECT_FALSE(page.assistants()->IsItemChecked(2));
+    });
+    EXPECT_EQ(codes(), (std::vector<std::string>{"c", "a", "b-"}));
+}
+
+TEST_F(AISettingsAssistantTest, TickingAndUntickingBackStoresNothing) {
+    EXPECT_EQ(run_assistants([](CAssistantPage& page) {
+                  page.assistants()->CheckItem(1, true);
+                  page.assistants()->CheckItem(1, false);
+              }),
+              0);
+    EXPECT_TRUE(notices.empty());
 }
 
 }  // namespace
