@@ -57,12 +57,12 @@ constexpr COMMAND_ROUTE ROUTES[] = {
     {ID_ACCOUNT_SETTINGS, frame, 0},
     {ID_RELOGIN, frame, 0},
     {ID_ACCOUNT_INFO, frame, 0},
-    {ID_GROUP_CONNECT, frame, VIEW_UNBUILT},
-    {ID_GROUP_DISCONNECT, frame, VIEW_UNBUILT},
+    {ID_GROUP_CONNECT, frame, VIEW},
+    {ID_GROUP_DISCONNECT, frame, VIEW},
     {ID_GROUP_DICTIONARIES, frame, VIEW_UNBUILT},
     {ID_GROUP_MEMORIES, frame, VIEW_UNBUILT},
     {ID_GROUP_MEMBERS, frame, VIEW_UNBUILT},
-    {ID_GROUP_TOGGLE, frame, VIEW_UNBUILT},
+    {ID_GROUP_TOGGLE, frame, VIEW},
     {ID_AI_SETTINGS, frame, 0},
     {ID_LLM_BATCH_TRANSLATE, view, VIEW},
     {ID_LLM_BATCH_REVIEW, view, VIEW},
@@ -163,12 +163,13 @@ void compute_command_states(const FRAME_SNAPSHOT& frame, const VIEW_ENABLED& vie
     const bool project_tools = frame.has_view && frame.kind != PROJECT_ALIGNMENT;
     const bool attached = project_tools && frame.group_attached;
     set(ID_WIDTH_CONVERSION, project_tools);
-    set(ID_GROUP_CONNECT, project_tools && !attached);
-    set(ID_GROUP_DISCONNECT, attached);
+    const bool group_commands = project_tools && !frame.group_busy;
+    set(ID_GROUP_CONNECT, group_commands && !attached);
+    set(ID_GROUP_DISCONNECT, group_commands && attached);
     set(ID_GROUP_DICTIONARIES, attached);
     set(ID_GROUP_MEMORIES, attached);
     set(ID_GROUP_MEMBERS, project_tools);
-    set(ID_GROUP_TOGGLE, project_tools,
+    set(ID_GROUP_TOGGLE, group_commands,
         project_tools ? (attached ? CHECK_MARK::on : CHECK_MARK::off) : CHECK_MARK::unchanged);
     set(ID_MEMORY_SEARCH, project_tools);
     set(ID_QUALITY_CHECK, project_tools);

@@ -58,6 +58,7 @@ struct FRAME_SNAPSHOT {
     bool modified = false;  // the view's modified test over view and project
     bool account_connected = true;
     bool group_attached = false;
+    bool group_busy = false;  // the project is being attached to its group
     EDIT_STATE edit;
 };
 

@@ -40,6 +40,8 @@
 #include "projectview/panel_layout.h"
 #include "searchview/memory_search_dialog.h"
 #include "serverview/account_dialogs.h"
+#include "serverview/server_request.h"
+#include "server/project_group_client.h"
 #include "searchview/qa_dialog.h"
 #include "settingsview/ai_settings.h"
 #include "settingsview/project_settings.h"
@@ -217,6 +219,9 @@ CMainFrame::CMainFrame(std::unique_ptr<CProjectFile> project, std::filesystem::p
 CMainFrame::~CMainFrame() {
     remove_main_window(this);
     view_.reset();
+    // An attachment still running uses the project's group client; it ends within the client's
+    // time limits.
+    if (group_request_ && group_request_->busy()) group_request_->latch()->wait();
 }
 
 void CMainFrame::create_menus() {
@@ -466,6 +471,9 @@ void CMainFrame::run_frame_command(int id) {
         case ID_MEMORY_SEARCH:
             if (view_) show_memory_search(this, view_->project());
             return;
+        case ID_GROUP_CONNECT:
+        case ID_GROUP_DISCONNECT:
+        case ID_GROUP_TOGGLE: return run_group_connection_command(id);
         case ID_ACCOUNT_SETTINGS:
         case ID_RELOGIN:
         case ID_ACCOUNT_INFO: return run_account_command(id);
@@ -579,6 +587,40 @@ void CMainFrame::open_software_settings() {
                                   .dictionaries = &reference_dictionary_manager(),
                                   .running_font_scale = fonts ? fonts->scale() : 1.0f,
                                   .notify_main_windows = [](int notice) { broadcast_to_main_windows(notice); }});
+}
+
+void CMainFrame::run_group_connection_command(int id) {
+    if (!view_ || project_->kind != PROJECT_TRANSLATION || !project_->group_client) return;
+    if (id == ID_GROUP_TOGGLE) id = project_->group_client->is_attached() ? ID_GROUP_DISCONNECT : ID_GROUP_CONNECT;
+    if (id == ID_GROUP_CONNECT) return connect_group();
+    disconnect_group();
+}
+
+// A new connection accepts whatever synchronisation stamp the server reports.
+void CMainFrame::connect_group() {
+    if (group_request_ && group_request_->busy()) return;
+    IProjectGroupClient& client = *project_->group_client;
+    client.disconnect(false);
+    if (auto* group_client = dynamic_cast<server::CProjectGroupClient*>(&client)) group_client->clear_attach_stamp();
+    std::string server_name, group_name;
+    {
+        const std::lock_guard guard(project_->binding_mutex);
+        server_name = project_->server_name;
+        group_name = project_->group_name;
+    }
+    if (server_name.empty()) return show_error(this, "协同翻译服务器未设置。", "连接项目组");
+    if (group_name.empty()) return show_error(this, "项目组名称未设置。", "连接项目组");
+    if (!group_request_) group_request_ = std::make_unique<serverview::CServerRequest>(*this);
+    group_request_->start([&client] { return client.ensure_attached(); }, [this](const std::string& error) {
+        if (!error.empty()) return show_error(this, error, "连接项目组");
+        if (view_) view_->apply_changes(CHANGED_TERM_BASES | CHANGED_MEMORIES);
+    });
+}
+
+void CMainFrame::disconnect_group() {
+    if (group_request_ && group_request_->busy()) return;
+    project_->group_client->disconnect(true);
+    view_->apply_changes(CHANGED_TERM_BASES | CHANGED_MEMORIES);
 }
 
 void CMainFrame::run_account_command(int id) {
@@ -860,6 +902,8 @@ void CMainFrame::update_on_idle() {
     snapshot.kind = project_ ? project_->kind : PROJECT_TRANSLATION;
     snapshot.modified = view_ && view_->is_modified(false);
     snapshot.account_connected = account_connected_;
+    snapshot.group_attached = project_ && project_->group_client && project_->group_client->is_attached();
+    snapshot.group_busy = group_request_ && group_request_->busy();
     snapshot.edit = edit_state_of(FindFocus());
     VIEW_ENABLED view_enabled;
     if (view_) view_enabled = [view = view_.get()](int id) { return view->is_command_enabled(id); };

@@ -24,6 +24,10 @@ class wxMenu;
 class wxPanel;
 class wxToolBar;
 
+namespace qelt::serverview {
+class CServerRequest;
+}
+
 namespace qelt {
 class CQADialog;
 }
@@ -126,6 +130,10 @@ private:
     void open_software_settings();
     // The account settings, "重新登录" and the account information.
     void run_account_command(int id);
+    // "连接项目组", "断开连接" and the toolbar button that does either, for translation projects.
+    void run_group_connection_command(int id);
+    void connect_group();
+    void disconnect_group();
     void open_project_settings();
     void open_regex_dictionary();
     void toggle_symbol_bar();
@@ -147,6 +155,9 @@ private:
     bool account_connected_ = true;
     bool in_idle_ = false;
     std::unique_ptr<CProjectFile> project_;
+    // Attaching the project to its group; the frame waits for it only when it goes, before the
+    // project does.
+    std::unique_ptr<serverview::CServerRequest> group_request_;
     std::unique_ptr<CView> view_;
     wxPanel* client_ = nullptr;
     wxMenu* recent_menu_ = nullptr;

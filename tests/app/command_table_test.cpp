@@ -181,6 +181,10 @@ TEST(CommandStates, GroupCommands) {
             EXPECT_EQ(states.at(id).enabled, c.attached_only) << id;
         EXPECT_EQ(states.at(ID_GROUP_TOGGLE).check, c.toggle_check);
     }
+    // While the project is being attached, nothing connects or disconnects it again.
+    const auto attaching = states_of({.has_view = true, .kind = PROJECT_TRANSLATION, .group_busy = true}, [](int) { return 0; });
+    for (int id : {ID_GROUP_CONNECT, ID_GROUP_DISCONNECT, ID_GROUP_TOGGLE}) EXPECT_FALSE(attaching.at(id).enabled) << id;
+    EXPECT_TRUE(attaching.at(ID_WIDTH_CONVERSION).enabled);
 }
 
 TEST(CommandStates, UnbuiltCommandsShowDisabledWhateverTheRulesSay) {
@@ -194,8 +198,7 @@ TEST(CommandStates, UnbuiltCommandsShowDisabledWhateverTheRulesSay) {
     std::map<int, COMMAND_STATE> states;
     for (const COMMAND_STATE& state : list) EXPECT_TRUE(states.emplace(state.id, state).second) << state.id;
 
-    const int unbuilt[] = {ID_GROUP_CONNECT,  ID_GROUP_DISCONNECT, ID_GROUP_DICTIONARIES,
-                           ID_GROUP_MEMORIES, ID_GROUP_MEMBERS,    ID_GROUP_TOGGLE};
+    const int unbuilt[] = {ID_GROUP_DICTIONARIES, ID_GROUP_MEMORIES, ID_GROUP_MEMBERS};
     for (int id : unbuilt) {
         SCOPED_TRACE(id);
         ASSERT_TRUE(states.contains(id));
@@ -204,6 +207,8 @@ TEST(CommandStates, UnbuiltCommandsShowDisabledWhateverTheRulesSay) {
     }
     // The group button keeps the check mark of the attached group.
     EXPECT_EQ(states.at(ID_GROUP_TOGGLE).check, CHECK_MARK::on);
+    EXPECT_TRUE(states.at(ID_GROUP_DISCONNECT).enabled);
+    EXPECT_FALSE(states.at(ID_GROUP_CONNECT).enabled);
     for (int id : {ID_PROJECT_SETTINGS, ID_SOFTWARE_SETTINGS, ID_AI_SETTINGS, ID_REGEX_DICTIONARY, ID_ABBREVIATION_TABLE,
                    ID_ACCOUNT_SETTINGS, ID_RELOGIN, ID_ACCOUNT_INFO})
         EXPECT_FALSE(find_command_route(id)->flags & NOT_BUILT) << id;

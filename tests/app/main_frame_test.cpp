@@ -32,6 +32,7 @@
 #include "base/window_layout.h"
 #include "grid/font_cache.h"
 #include "projectview/splitter_window.h"
+#include "server/group_peer.h"
 #include "testing/test_home.h"
 #include "testing/ui.h"
 
@@ -56,6 +57,7 @@ public:
     wxWindow* window() const override { return panel_; }
     int is_command_enabled(int command) override { return enabled.contains(command) ? 1 : 0; }
     void on_command(int command) override { commands.push_back(command); }
+    void apply_changes(unsigned flags) override { applied.push_back(flags); }
     std::u16string get_status_text() override { return status; }
     bool end_edit() override { return accept_end_edit; }
     bool save_project(bool autosave) override {
@@ -64,6 +66,7 @@ public:
     }
 
     std::vector<int> commands;
+    std::vector<unsigned> applied;
     std::vector<bool> saves;
     std::set<int> enabled;
     std::u16string status;
@@ -433,6 +436,51 @@ TEST_F(MainFrameTest, NoticesReachEveryWindowOnce) {
     EXPECT_TRUE(second->account_connected());
     first->update_on_idle();
     EXPECT_FALSE(is_enabled(first, ID_RELOGIN));
+}
+
+// The group commands attach a translation project to its group on a worker and take it off again;
+// the toolbar button follows.
+TEST_F(MainFrameTest, GroupCommandsConnectAndDisconnectTheBoundProject) {
+    const auto peer = server::start_group_peer({"--store", "--group", "9:组"});
+    server::TEST_DIRECTORY directory{server::peer_address(*peer)};
+    server::CCorperativeServerRegistry registry(directory.directory(), server::short_group_timing());
+    server::install_group_server_registry(&registry);
+    install_project_group_client_factory(server::make_project_group_client);
+    CMainFrame* frame = open_frame();
+    CProjectFile& project = frame->view()->project();
+    ASSERT_NE(project.group_client, nullptr);
+    const auto toggled = [frame] {
+        frame->update_on_idle();
+        return frame->GetToolBar()->GetToolState(window_id(ID_GROUP_TOGGLE));
+    };
+
+    frame->run_command(ID_GROUP_CONNECT);
+    project.server_name = "team";
+    frame->run_command(ID_GROUP_TOGGLE);
+    EXPECT_EQ(dialogs.asked, (std::vector<std::string>{"连接项目组|协同翻译服务器未设置。", "连接项目组|项目组名称未设置。"}));
+
+    project.group_name = "组";
+    frame->run_command(ID_GROUP_TOGGLE);
+    EXPECT_TRUE(testing::pump_until([&] { return project.group_client->is_attached(); }));
+    testing::pump_events();
+    EXPECT_TRUE(toggled());
+    EXPECT_FALSE(is_enabled(frame, ID_GROUP_CONNECT));
+    EXPECT_EQ(recording_view(frame)->applied, std::vector<unsigned>{3});
+
+    frame->run_command(ID_GROUP_TOGGLE);
+    EXPECT_FALSE(project.group_client->is_attached());
+    EXPECT_FALSE(toggled());
+    EXPECT_TRUE(is_enabled(frame, ID_GROUP_CONNECT));
+    frame->run_command(ID_GROUP_CONNECT);
+    EXPECT_TRUE(testing::pump_until([&] { return project.group_client->is_attached(); }));
+    frame->run_command(ID_GROUP_DISCONNECT);
+    EXPECT_FALSE(project.group_client->is_attached());
+    EXPECT_EQ(recording_view(frame)->applied, (std::vector<unsigned>{3, 3, 3, 3}));
+
+    frame->Destroy();
+    testing::pump_events();
+    install_project_group_client_factory(nullptr);
+    server::install_group_server_registry(nullptr);
 }
 
 TEST_F(MainFrameTest, RecentListReachesTheOtherWindows) {
