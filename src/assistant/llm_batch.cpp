@@ -3,7 +3,6 @@
 #include "assistant/prompt_template.h"
 #include "assistant/result_transform.h"
 #include "base/task_runner.h"
-#include "dictionary/regex_rules.h"
 #include "llm/llm_engine_manager.h"
 #include "project/project_file.h"
 #include "textcore/translation_notes.h"
@@ -179,10 +178,8 @@ LLM_BATCH_SETUP make_llm_batch_setup(const CProjectFile& project, LLM_BATCH_KIND
     setup.kind = kind;
     setup.engine_code = std::move(engine_code);
     setup.command = std::move(command);
-    if (skip_non_translatable) {
-        setup.non_translatable = [source = project.source_language, target = project.target_language](
-                                     std::u16string_view text) { return is_non_translatable(text, source, target); };
-    }
+    if (skip_non_translatable)
+        setup.non_translatable = project_non_translatable_test(project);
     fill_language_variables(project, setup.languages);
     setup.source_language = project.source_language_support;
     setup.term_source = term_source;

@@ -1,9 +1,17 @@
 #include "assistant/llm_command_conditions.h"
 
 #include "assistant/prompt_template.h"
+#include "dictionary/regex_rules.h"
+#include "project/project_file.h"
 #include "textcore/utf8.h"
 
 namespace qelt {
+
+NON_TRANSLATABLE_TEST project_non_translatable_test(const CProjectFile& project) {
+    return [source = project.source_language, target = project.target_language](std::u16string_view text) {
+        return is_non_translatable(text, source, target);
+    };
+}
 
 bool command_runs_on_sentence(const llm::LLM_COMMAND& command, const TEMPLATE_VARIABLES& variables,
                               const NON_TRANSLATABLE_TEST& non_translatable) {

@@ -9,6 +9,7 @@
 #include "mt/mt_engine_manager.h"
 #include "project/language_variables.h"
 #include "project/project_file.h"
+#include "projectview/panel_layout.h"
 
 namespace qelt {
 
@@ -46,8 +47,8 @@ CMachineTranslationView::CMachineTranslationView(wxWindow* parent, CProjectFile&
         state_.set_engines(std::move(engines));
     }
     const wxFont font = result_font(project_);
-    single_ = new CSingleMachineTranslationView(this, state_, font, [this] { translate(false); });
-    grid_ = new CMultipleMachineTranslationView(this, state_, font);
+    single_ = new CSingleEngineView(this, state_, font, SINGLE_MT_VIEW_LAYOUT, [this] { translate(false); });
+    grid_ = new CMultipleEngineView(this, state_, font, {u"翻译引擎", u"译文"});
     grid_->Hide();
     if (manager_ != nullptr)
         callback_id_ = manager_->register_callback(
@@ -108,7 +109,7 @@ void CMachineTranslationView::reload_engines() {
 
 bool CMachineTranslationView::get_current_translation(std::string& text) const {
     if (state_.multiple_mode()) {
-        text = state_.row_result(grid_->model().current_row());
+        text = state_.row_answer(grid_->model().current_row());
         return !text.empty();
     }
     if (state_.single_shows_error())
@@ -175,16 +176,8 @@ void CMachineTranslationPanel::lay_out() {
 }
 
 void CMachineTranslationPanel::on_char_hook(wxKeyEvent& event) {
-    const int id = engine_command_for_key(panel_tools, event.GetKeyCode(), event.AltDown(), event.ShiftDown());
-    if (id == 0 || !toolbar_->GetToolEnabled(id)) {
+    if (!toolbar_->run_key(event, panel_tools, [this](int id, bool ctrl) { on_command(id, ctrl); }))
         event.Skip();
-        return;
-    }
-    // A key works a check button as a click does.
-    const ENGINE_TOOL* tool = find_engine_tool(id);
-    if (tool->check)
-        toolbar_->ToggleTool(id, !toolbar_->is_pressed(id));
-    on_command(id, event.ControlDown());
 }
 
 void CMachineTranslationPanel::copy_current_translation() {

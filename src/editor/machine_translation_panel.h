@@ -14,7 +14,7 @@
 #include <wx/panel.h>
 
 #include "editor/engine_toolbar.h"
-#include "editor/mt_result_panes.h"
+#include "editor/engine_result_panes.h"
 #include "editor/mt_view_state.h"
 
 namespace qelt {
@@ -48,8 +48,8 @@ public:
     void set_multiple_mode(bool multiple);
 
     CMTViewState& state() { return state_; }
-    CSingleMachineTranslationView& single_pane() const { return *single_; }
-    CMultipleMachineTranslationView& grid() const { return *grid_; }
+    CSingleEngineView& single_pane() const { return *single_; }
+    CMultipleEngineView& grid() const { return *grid_; }
 
 private:
     // On an engine's worker, under the manager's lock: stores and posts, nothing more.
@@ -62,8 +62,8 @@ private:
     mt::CMTEngineManager* manager_;
     std::uint32_t callback_id_ = 0;
     CMTViewState state_;
-    CSingleMachineTranslationView* single_;
-    CMultipleMachineTranslationView* grid_;
+    CSingleEngineView* single_;
+    CMultipleEngineView* grid_;
     // A pane's results-ready call waits in the event queue; later answers ride on it.
     std::atomic<bool> single_ready_posted_ = false;
     std::atomic<bool> grid_ready_posted_ = false;

@@ -125,12 +125,32 @@ MT_SINGLE_RESULT CMTViewState::single_result() const {
     return single_;
 }
 
-std::string CMTViewState::row_result(int row) const {
+std::string CMTViewState::row_answer(int row) const {
     std::lock_guard lock(lock_);
     if (row < 0 || static_cast<std::size_t>(row) >= rows_.size())
         return {};
     const MT_RESULT_ITEM& item = rows_[static_cast<std::size_t>(row)];
     return item.error.empty() ? item.result : std::string();
+}
+
+std::vector<std::string> CMTViewState::engine_names() const {
+    std::vector<std::string> names;
+    for (const auto& [key, name] : engines_)
+        names.push_back(name);
+    return names;
+}
+
+ENGINE_ANSWER_ROW CMTViewState::chosen_answer() const {
+    std::lock_guard lock(lock_);
+    return {{}, single_.result, single_.error};
+}
+
+std::vector<ENGINE_ANSWER_ROW> CMTViewState::answer_rows() const {
+    std::lock_guard lock(lock_);
+    std::vector<ENGINE_ANSWER_ROW> shown;
+    for (const MT_RESULT_ITEM& row : rows_)
+        shown.push_back({row.display_name, row.result, row.error});
+    return shown;
 }
 
 bool CMTViewState::single_shows_error() const {

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "editor/engine_answers.h"
 #include "mt/term_placeholders.h"
 
 namespace qelt {
@@ -40,7 +41,7 @@ struct MT_REQUEST_SENDER {
     std::function<void(const std::string& engine_key, std::uint32_t request_id, const std::string& text)> post;
 };
 
-class CMTViewState {
+class CMTViewState final : public IEngineAnswers {
 public:
     using ENGINE_LIST = std::vector<std::pair<std::string, std::string>>;  // (key, display name)
 
@@ -52,7 +53,7 @@ public:
     const ENGINE_LIST& engines() const { return engines_; }
     // The single pane's choice by list index; an index outside the list chooses none. True when
     // an engine is chosen.
-    bool choose_engine(int index);
+    bool choose_engine(int index) override;
     std::string chosen_engine() const;
 
     // The current sentence; true when the view should translate (no selection is stored).
@@ -87,8 +88,13 @@ public:
     std::vector<MT_RESULT_ITEM> rows() const;
     MT_SINGLE_RESULT single_result() const;
     // The row's translation when its last answer was not a failure; empty otherwise.
-    std::string row_result(int row) const;
+    std::string row_answer(int row) const override;
     bool single_shows_error() const;
+
+    // What the result panes show.
+    std::vector<std::string> engine_names() const override;
+    ENGINE_ANSWER_ROW chosen_answer() const override;
+    std::vector<ENGINE_ANSWER_ROW> answer_rows() const override;
     std::uint32_t request_id() const { return request_id_; }
 
 private:

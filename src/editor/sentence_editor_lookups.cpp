@@ -7,6 +7,7 @@
 
 #include "base/settings_store.h"
 #include "base/task_runner.h"
+#include "editor/llm_panel.h"
 #include "editor/machine_translation_panel.h"
 #include "editor/memory_fill.h"
 #include "editor/memory_match_content.h"
@@ -201,6 +202,31 @@ void bind_machine_translation(CSentenceEditorView& view, CWorkPanelLookups& look
     };
 }
 
+void bind_language_model(CSentenceEditorView& view, CWorkPanelLookups& lookups, CTabbedAuxLeftPanel& side) {
+    CLLMPanel& panel = side.language_model();
+    CLLMPanel::HOST_CALLBACKS callbacks;
+    if (view.project().kind == PROJECT_TRANSLATION || view.project().kind == PROJECT_REVISION)
+        callbacks.apply_text = [&view](const std::string& text) { replace_target_text(view, text); };
+    callbacks.navigate = [&view](int step) { view.go_to_unit(step); };
+    panel.set_callbacks(std::move(callbacks));
+    view.current_record_changed = [&side, &panel, reported = std::move(view.current_record_changed)](
+                                      CTranslationRecord* record, int row) {
+        if (reported)
+            reported(record, row);
+        if (side.selected_tab() == CTabbedAuxLeftPanel::LANGUAGE_MODEL_TAB)
+            panel.view().clear_results();
+    };
+    // The prompt may list the unit's terms: the command runs once they are known.
+    lookups.machine_translation = [&panel, translate = std::move(lookups.machine_translation)](const std::string& text) {
+        if (translate)
+            translate(text);
+        panel.view().run_command(false, false);
+    };
+    view.get_suggestion = [&side, &panel](std::string& text) {
+        return side.selected_tab() == CTabbedAuxLeftPanel::LANGUAGE_MODEL_TAB && panel.view().get_translation(text);
+    };
+}
+
 void bind_selection_hand_over(CSentenceEditorView& view, CTermPanel& terms, CTabbedAuxLeftPanel& left,
                               CTabbedAuxRightPanel& right) {
     view.selection_changed = [&terms](const std::string& text, int editor) {
@@ -230,6 +256,7 @@ void bind_sentence_editor_lookups(CSentenceEditorView& view, CWorkPanelLookups& 
         view.selection_changed = {};
         view.selection_settled = {};
         view.apply_best_match = {};
+        view.get_suggestion = {};
         view.fill_from_memory = {};
         lookups.editor.end_unit_work = {};
         matches.activation_callback = {};

@@ -35,6 +35,12 @@ void replace_target_text(CSentenceEditorView& view, std::string_view text);
 // project's translations may change.
 void bind_machine_translation(CSentenceEditorView& view, CWorkPanelLookups& lookups, CTabbedAuxLeftPanel& side);
 
+// The language-model panel of the side panel: it runs its command on each unit once the lookups
+// know the unit's terms (the shown answers are cleared on the move while its page is shown), the
+// translation comes from it by F7 while its page is shown, "拷贝" and a double-click replace the
+// translation in translation and revision projects, and it moves the editor.
+void bind_language_model(CSentenceEditorView& view, CWorkPanelLookups& lookups, CTabbedAuxLeftPanel& side);
+
 // Where the editor's selections go: a selection in the source or the target fills the term
 // bar's word or translation field at once; a source selection that has settled is searched as a
 // phrase and, with the setting "translation_selection" (on unless "0"), machine-translated; an

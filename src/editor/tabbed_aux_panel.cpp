@@ -5,7 +5,9 @@
 
 #include "editor/ai_assistant_panel.h"
 #include "editor/empty_pane.h"
+#include "editor/llm_panel.h"
 #include "editor/machine_translation_panel.h"
+#include "llm/llm_engine_manager.h"
 #include "editor/memory_match_view.h"
 #include "editor/phrase_search_view.h"
 #include "editor/reference_dictionary_panel.h"
@@ -121,13 +123,17 @@ CTabbedAuxLeftPanel::CTabbedAuxLeftPanel(wxWindow* parent, CProjectFile& project
     create_pages([this, &project](int tab) -> wxWindow* {
         if (tab == MACHINE_TRANSLATION_TAB)
             return machine_translation_ = new CMachineTranslationPanel(this, project, mt::mt_engine_manager());
+        if (tab == LANGUAGE_MODEL_TAB)
+            return language_model_ = new CLLMPanel(this, project, llm::get_llm_engine_manager());
         return make_empty_pane(this);
     });
-    // While the page was hidden its sentence was kept but not sent.
+    // While a page was hidden its sentence was not sent.
     strip().Bind(EVT_FOLDER_TAB_CHANGED, [this](wxBookCtrlEvent& event) {
         event.Skip();
         if (selected_tab() == MACHINE_TRANSLATION_TAB)
             machine_translation_->view().translate(true);
+        if (selected_tab() == LANGUAGE_MODEL_TAB)
+            language_model_->view().run_command(false, true);
     });
 }
 

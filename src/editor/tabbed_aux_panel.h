@@ -17,6 +17,7 @@ namespace qelt {
 
 class CAIAssistantPanel;
 class CFolderTabCtrl;
+class CLLMPanel;
 class CMachineTranslationPanel;
 class CProjectFile;
 class CReferenceDictionaryPanel;
@@ -65,17 +66,20 @@ private:
     int tab_area_height_ = 0;
 };
 
-// The machine-translation and language-model pages; the language-model page is empty until its
-// panel comes. Showing the machine-translation page translates the current sentence at once.
+// The machine-translation and language-model pages. Showing either asks about the current
+// sentence at once.
 class CTabbedAuxLeftPanel : public CTabbedAuxPanelImpl {
 public:
     static constexpr int MACHINE_TRANSLATION_TAB = 0;
+    static constexpr int LANGUAGE_MODEL_TAB = 1;
 
     CTabbedAuxLeftPanel(wxWindow* parent, CProjectFile& project);
     CMachineTranslationPanel& machine_translation() const { return *machine_translation_; }
+    CLLMPanel& language_model() const { return *language_model_; }
 
 private:
     CMachineTranslationPanel* machine_translation_ = nullptr;
+    CLLMPanel* language_model_ = nullptr;
 };
 
 // The memory-match, phrase-search, dictionary and AI-assistant pages.

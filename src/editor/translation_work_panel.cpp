@@ -3,6 +3,7 @@
 #include "editor/ai_assistant_panel.h"
 #include "editor/document_preview.h"
 #include "editor/empty_pane.h"
+#include "editor/llm_panel.h"
 #include "editor/machine_translation_panel.h"
 #include "editor/phrase_search_view.h"
 #include "editor/reference_dictionary_panel.h"
@@ -94,11 +95,14 @@ void CTranslationWorkPanel::create_window(wxWindow* parent) {
         fill_prompt_variables(variables);
     };
     lookups_->group_phrases_ready = [&phrases](std::uint32_t id) { phrases.on_group_phrases_ready(id); };
+    lower_area_->aux_panel().left_panel().language_model().view().variable_provider =
+        [this](TEMPLATE_VARIABLES& variables) { fill_prompt_variables(variables); };
     if (auto* view = dynamic_cast<CSentenceEditorView*>(editor())) {
         bind_sentence_editor_lookups(*view, *lookups_, matches, terms);
         // A merged or split unit is looked up again once it is current; what runs now is dropped.
         view->structure_changing = [this](int, std::optional<std::size_t>) { stop_lookup(); };
         bind_machine_translation(*view, *lookups_, lower_area_->aux_panel().left_panel());
+        bind_language_model(*view, *lookups_, lower_area_->aux_panel().left_panel());
         bind_selection_hand_over(*view, terms, lower_area_->aux_panel().left_panel(),
                                  lower_area_->aux_panel().right_panel());
         bind_document_preview(*view, main_panel_->translation_view().preview_panel());
@@ -202,6 +206,8 @@ void CTranslationWorkPanel::on_notice(int command) {
     const CTranslationAuxPanelEx* lower = lower_area();
     if (!lower) return;
     if (command == CMD_NOTICE_MT_ENGINES) lower->aux_panel().left_panel().machine_translation().view().reload_engines();
+    if (command == CMD_NOTICE_LLM_ENGINES) lower->aux_panel().left_panel().language_model().view().refresh_engines();
+    if (command == CMD_NOTICE_LLM_PANEL) lower->aux_panel().left_panel().language_model().reload_commands();
     if (command == CMD_NOTICE_DICTIONARIES)
         lower->aux_panel().right_panel().dictionary_panel().view().refresh_dictionaries();
     if (command == CMD_NOTICE_ASSISTANT_LIST) lower->aux_panel().right_panel().assistant_panel().view().reload_assistants();

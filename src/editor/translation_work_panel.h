@@ -68,7 +68,7 @@ public:
     void set_tag_level(int level) override;
     void reload_rows() override;
     bool accept_all_suggestions(CDataFile& file) override;
-    // Changed engine settings: the machine-translation panel lists the engines again.
+    // Changed engine or command settings: the engine panels list their engines or commands again.
     void on_notice(int command) override;
     void select_record(int record) override;
     void source_patched(std::size_t row) override;

@@ -152,13 +152,13 @@ TEST_F(MTPanel, TheGridAsksEveryEngineShowsFailuresRedAndADoubleClickCopies) {
     EXPECT_TRUE(view().grid().IsShown());
     EXPECT_FALSE(view().single_pane().IsShown());
     view().set_source_sentence("Hello.");
-    CMultipleMachineTranslationView& grid = view().grid();
+    CMultipleEngineView& grid = view().grid();
     ASSERT_TRUE(pump_until([&] {
         const auto& rows = grid.shown_rows();
-        return rows.size() == 3 && !rows[0].result.empty() && !rows[1].result.empty() && !rows[2].error.empty();
+        return rows.size() == 3 && !rows[0].text.empty() && !rows[1].text.empty() && !rows[2].error.empty();
     }));
-    EXPECT_EQ(grid.shown_rows()[0].result, "T(Hello.)");
-    EXPECT_EQ(grid.shown_rows()[1].result, "在线:Hello.");
+    EXPECT_EQ(grid.shown_rows()[0].text, "T(Hello.)");
+    EXPECT_EQ(grid.shown_rows()[1].text, "在线:Hello.");
     EXPECT_FALSE(testing::save_screenshot(*frame_, "mt_grid").empty());
 
     std::string text;
@@ -186,7 +186,7 @@ TEST_F(MTPanel, ChangedEngineSettingsListTheEnginesAgain) {
     view().reload_engines();
     EXPECT_EQ(view().single_pane().engine_list().GetCount(), 1u);
     ASSERT_EQ(view().grid().shown_rows().size(), 1u);
-    EXPECT_EQ(view().grid().shown_rows()[0].engine_key, "online");
+    EXPECT_EQ(view().grid().shown_rows()[0].name, "在线引擎");
     EXPECT_EQ(view().state().chosen_engine(), "online");
 }
 

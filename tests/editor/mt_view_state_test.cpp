@@ -125,10 +125,10 @@ TEST_F(MTViewState, AGridRowShowsItsErrorUntilItsNextSuccessAndClearingKeepsErro
     EXPECT_EQ(state.take_result("local", id, std::nullopt, "你好。"), MT_PANE::multiple);
     EXPECT_EQ(state.take_result("failing", id, std::string("拒绝"), "partial"), MT_PANE::multiple);
     EXPECT_EQ(state.take_result("unknown", id, std::nullopt, "无行"), MT_PANE::none);
-    EXPECT_EQ(state.row_result(0), "你好。");
-    EXPECT_EQ(state.row_result(2), "");
-    EXPECT_EQ(state.row_result(3), "");
-    EXPECT_EQ(state.row_result(-1), "");
+    EXPECT_EQ(state.row_answer(0), "你好。");
+    EXPECT_EQ(state.row_answer(2), "");
+    EXPECT_EQ(state.row_answer(3), "");
+    EXPECT_EQ(state.row_answer(-1), "");
 
     state.set_sentence("Bye.");
     state.translate(false, true);
@@ -143,7 +143,7 @@ TEST_F(MTViewState, AGridRowShowsItsErrorUntilItsNextSuccessAndClearingKeepsErro
     rows = state.rows();
     EXPECT_EQ(rows[2].error, "");
     EXPECT_EQ(rows[2].result, "再见。");
-    EXPECT_EQ(state.row_result(2), "再见。");
+    EXPECT_EQ(state.row_answer(2), "再见。");
 }
 
 TEST_F(MTViewState, TheModeAndTermReplacementAreThoseWhenTheAnswerArrives) {
@@ -152,7 +152,7 @@ TEST_F(MTViewState, TheModeAndTermReplacementAreThoseWhenTheAnswerArrives) {
     const std::uint32_t id = posted.back().id;
     state.set_multiple_mode(true);
     EXPECT_EQ(state.take_result("online", id, std::nullopt, "你好。"), MT_PANE::multiple);
-    EXPECT_EQ(state.row_result(1), "你好。");
+    EXPECT_EQ(state.row_answer(1), "你好。");
     EXPECT_EQ(state.single_result().result, "");
 }
 

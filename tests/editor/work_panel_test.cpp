@@ -173,11 +173,12 @@ TEST_F(WorkPanelTest, TheLiveLayoutAnswersEveryKeyThePanelKeeps) {
     const Case cases[] = {
         {PROJECT_TRANSLATION,
          {{"work_panel", 80}, {"translation_panel", 85}, {"translation_view", 50}, {"aux_panel", 35},
-          {"aux_left_panel#index", 1}, {"aux_right_panel#index", 2}, {"single_mt_view", 15}, {"assistant_view", 10}}},
+          {"aux_left_panel#index", 1}, {"aux_right_panel#index", 2}, {"single_mt_view", 15}, {"assistant_view", 10},
+          {"single_llm_view", 15}}},
         {PROJECT_REVISION,
          {{"work_panel@revision", 60}, {"translation_panel", 85}, {"translation_view", 50}, {"aux_panel", 35},
           {"aux_left_panel#index", 1}, {"aux_right_panel#index", 2}, {"extra_panel", 50}, {"single_mt_view", 15},
-          {"assistant_view", 10}}},
+          {"assistant_view", 10}, {"single_llm_view", 15}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);

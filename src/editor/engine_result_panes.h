@@ -1,13 +1,13 @@
 #pragma once
-// The two panes of the machine-translation view: the single-engine pane (the engines' names
-// beside the chosen engine's translation, which the user may select or edit) and the grid with
-// one row per engine. Both show what the view's state holds; errors are drawn in red.
+// The two result panes of the engine panels: the single-engine pane (the engines' names beside
+// the chosen engine's answer, which the user may select or edit) and the grid with one row per
+// engine. Both show what the panel's state holds; errors are drawn in red.
 
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "editor/mt_view_state.h"
+#include "editor/engine_answers.h"
 #include "grid/grid_view_ctrl.h"
 #include "grid/scintilla_edit.h"
 #include "projectview/splitter_window.h"
@@ -16,15 +16,16 @@ class wxListBox;
 
 namespace qelt {
 
-class CSingleMachineTranslationView : public CSplitterWindowImpl {
+class CSingleEngineView : public CSplitterWindowImpl {
 public:
-    // `engine_chosen` runs after the user chose another engine in the list.
-    CSingleMachineTranslationView(wxWindow* parent, CMTViewState& state, const wxFont& result_font,
-                                  std::function<void()> engine_chosen);
+    // `engine_chosen` runs after the user chose another engine in the list; the bar's position is
+    // kept under the layout's key.
+    CSingleEngineView(wxWindow* parent, IEngineAnswers& answers, const wxFont& result_font, const SPLITTER_LAYOUT& layout,
+                      std::function<void()> engine_chosen);
 
     // The list from the state's engines, the first chosen.
     void fill_engine_list();
-    // The stored answer: the translation, or the error in red. The editor's undo starts over.
+    // The stored answer: the text, or the error in red. The editor's undo starts over.
     void show_result();
     // An empty editor; the stored answer stays.
     void clear_result();
@@ -32,6 +33,7 @@ public:
     bool get_selected_text(std::string& text) const;
     // The editor's whole text, as the user may have changed it.
     std::string editor_text() const;
+    bool shows_error() const { return !answers_.chosen_answer().error.empty(); }
 
     wxListBox& engine_list() const { return *list_; }
     grid::CScintillaEditImpl& result_editor() const { return *editor_; }
@@ -39,23 +41,28 @@ public:
 private:
     void on_engine_selected();
 
-    CMTViewState& state_;
+    IEngineAnswers& answers_;
     std::function<void()> engine_chosen_;
     wxListBox* list_;
     grid::CScintillaEditImpl* editor_;
 };
 
-class CMultipleMachineTranslationView : public grid::CGridViewCtrl {
+class CMultipleEngineView : public grid::CGridViewCtrl {
 public:
-    CMultipleMachineTranslationView(wxWindow* parent, CMTViewState& state, const wxFont& result_font);
+    // The header texts of the engine and answer columns.
+    struct HEADERS {
+        const char16_t* engine;
+        const char16_t* answer;
+    };
+    CMultipleEngineView(wxWindow* parent, IEngineAnswers& answers, const wxFont& result_font, HEADERS headers);
 
     // Rows from the state's engines, scrolled to the top, none focused.
     void rebuild_rows();
     // Takes the state's rows as they stand now and measures them again.
     void refresh();
-    const std::vector<MT_RESULT_ITEM>& shown_rows() const { return rows_; }
+    const std::vector<ENGINE_ANSWER_ROW>& shown_rows() const { return rows_; }
 
-    // A double-clicked row's translation; set by the panel to its copy command.
+    // A double-clicked current row's answer; set by the panel to its copy command.
     std::function<void(const std::string& text)> use_result;
 
 protected:
@@ -65,17 +72,17 @@ protected:
 private:
     class CDataInterface : public grid::CDataAcessInterface {
     public:
-        explicit CDataInterface(const std::vector<MT_RESULT_ITEM>& rows) : rows_(rows) {}
+        explicit CDataInterface(const std::vector<ENGINE_ANSWER_ROW>& rows) : rows_(rows) {}
         std::optional<std::u16string> get_text(const grid::CGridDataSource& source, std::size_t row,
                                                std::uint32_t column_id, bool for_display) override;
 
     private:
-        const std::vector<MT_RESULT_ITEM>& rows_;
+        const std::vector<ENGINE_ANSWER_ROW>& rows_;
     };
 
-    CMTViewState& state_;
+    IEngineAnswers& answers_;
     // The copy the window paints from, taken on the window thread.
-    std::vector<MT_RESULT_ITEM> rows_;
+    std::vector<ENGINE_ANSWER_ROW> rows_;
     CDataInterface data_{rows_};
     grid::CVectorDataSource<std::uint64_t> source_;
 };

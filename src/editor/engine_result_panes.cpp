@@ -1,4 +1,4 @@
-#include "editor/mt_result_panes.h"
+#include "editor/engine_result_panes.h"
 
 #include <wx/dcclient.h>
 #include <wx/listbox.h>
@@ -6,14 +6,13 @@
 
 #include "grid/section_limits.h"
 #include "grid/wx_text.h"
-#include "projectview/panel_layout.h"
 #include "textcore/utf8.h"
 
 namespace qelt {
 
 namespace {
 
-enum MT_COLUMN : std::uint32_t { COLUMN_ENGINE = 1, COLUMN_RESULT = 2 };
+enum ENGINE_COLUMN : std::uint32_t { COLUMN_ENGINE = 1, COLUMN_RESULT = 2 };
 
 constexpr int error_style = 1;
 const wxColour error_colour(255, 0, 0);
@@ -25,10 +24,9 @@ std::string editor_range(wxStyledTextCtrl& editor, int start, int end) {
 
 }  // namespace
 
-CSingleMachineTranslationView::CSingleMachineTranslationView(wxWindow* parent, CMTViewState& state,
-                                                             const wxFont& result_font,
-                                                             std::function<void()> engine_chosen)
-    : CSplitterWindowImpl(parent, BAR::vertical, SINGLE_MT_VIEW_LAYOUT), state_(state),
+CSingleEngineView::CSingleEngineView(wxWindow* parent, IEngineAnswers& answers, const wxFont& result_font,
+                                     const SPLITTER_LAYOUT& layout, std::function<void()> engine_chosen)
+    : CSplitterWindowImpl(parent, BAR::vertical, layout), answers_(answers),
       engine_chosen_(std::move(engine_chosen)),
       list_(new wxListBox(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, nullptr, wxLB_SINGLE | wxLB_NEEDED_SB)),
       editor_(new grid::CScintillaEditImpl(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxBORDER_STATIC)) {
@@ -47,47 +45,48 @@ CSingleMachineTranslationView::CSingleMachineTranslationView(wxWindow* parent, C
     fill_engine_list();
 }
 
-void CSingleMachineTranslationView::fill_engine_list() {
+void CSingleEngineView::fill_engine_list() {
     list_->SetFont(wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT));
     list_->Clear();
-    for (const auto& [key, name] : state_.engines())
+    const std::vector<std::string> names = answers_.engine_names();
+    for (const std::string& name : names)
         list_->Append(grid::utf8_to_wx(name));
-    if (state_.engines().empty()) {
-        state_.choose_engine(-1);
+    if (names.empty()) {
+        answers_.choose_engine(-1);
         return;
     }
     list_->SetSelection(0);
-    state_.choose_engine(0);
+    answers_.choose_engine(0);
 }
 
-void CSingleMachineTranslationView::on_engine_selected() {
-    if (!state_.choose_engine(list_->GetSelection()))
+void CSingleEngineView::on_engine_selected() {
+    if (!answers_.choose_engine(list_->GetSelection()))
         return;
     clear_result();
     if (engine_chosen_)
         engine_chosen_();
 }
 
-void CSingleMachineTranslationView::show_result() {
-    const MT_SINGLE_RESULT answer = state_.single_result();
+void CSingleEngineView::show_result() {
+    const ENGINE_ANSWER_ROW answer = answers_.chosen_answer();
     editor_->ClearAll();
     if (!answer.error.empty()) {
         editor_->AppendTextRaw(answer.error.data(), static_cast<int>(answer.error.size()));
         editor_->StartStyling(0);
         editor_->SetStyling(static_cast<int>(answer.error.size()), error_style);
     } else {
-        editor_->AppendTextRaw(answer.result.data(), static_cast<int>(answer.result.size()));
+        editor_->AppendTextRaw(answer.text.data(), static_cast<int>(answer.text.size()));
     }
     editor_->EmptyUndoBuffer();
 }
 
-void CSingleMachineTranslationView::clear_result() {
+void CSingleEngineView::clear_result() {
     editor_->ClearAll();
     editor_->EmptyUndoBuffer();
 }
 
-bool CSingleMachineTranslationView::get_selected_text(std::string& text) const {
-    if (state_.single_shows_error())
+bool CSingleEngineView::get_selected_text(std::string& text) const {
+    if (shows_error())
         return false;
     const int start = editor_->GetSelectionStart();
     const int end = editor_->GetSelectionEnd();
@@ -95,53 +94,54 @@ bool CSingleMachineTranslationView::get_selected_text(std::string& text) const {
     return true;
 }
 
-std::string CSingleMachineTranslationView::editor_text() const {
+std::string CSingleEngineView::editor_text() const {
     return editor_range(*editor_, 0, editor_->GetLength());
 }
 
-std::optional<std::u16string> CMultipleMachineTranslationView::CDataInterface::get_text(const grid::CGridDataSource&,
-                                                                                      std::size_t row,
-                                                                                      std::uint32_t column_id, bool) {
+std::optional<std::u16string> CMultipleEngineView::CDataInterface::get_text(const grid::CGridDataSource&,
+                                                                            std::size_t row, std::uint32_t column_id,
+                                                                            bool) {
     if (row >= rows_.size())
         return std::nullopt;
-    const MT_RESULT_ITEM& item = rows_[row];
+    const ENGINE_ANSWER_ROW& item = rows_[row];
     if (column_id == COLUMN_ENGINE)
-        return utf8_to_wide_replacing(item.display_name);
-    return utf8_to_wide_replacing(item.error.empty() ? item.result : item.error);
+        return utf8_to_wide_replacing(item.name);
+    return utf8_to_wide_replacing(item.error.empty() ? item.text : item.error);
 }
 
-CMultipleMachineTranslationView::CMultipleMachineTranslationView(wxWindow* parent, CMTViewState& state,
-                                                                 const wxFont& result_font)
-    : grid::CGridViewCtrl(parent), state_(state) {
+CMultipleEngineView::CMultipleEngineView(wxWindow* parent, IEngineAnswers& answers, const wxFont& result_font,
+                                         HEADERS headers)
+    : grid::CGridViewCtrl(parent), answers_(answers) {
     using grid::CHeaderSection;
-    add_sections({CHeaderSection(u"翻译引擎", COLUMN_ENGINE, 80), CHeaderSection(u"译文", COLUMN_RESULT, 500, grid::SECTION_FILL)});
+    add_sections({CHeaderSection(headers.engine, COLUMN_ENGINE, 80),
+                  CHeaderSection(headers.answer, COLUMN_RESULT, 500, grid::SECTION_FILL)});
     set_section_limits(*this, COLUMN_ENGINE, 80, 0, 10000);
     set_section_limits(*this, COLUMN_RESULT, 500, 0, 10000);
     set_columns({grid::CGridColumn(COLUMN_ENGINE, grid::COLUMN_ACTIVE, std::make_unique<grid::CDataAcessInterfaceProxy>(&data_)),
                  grid::CGridColumn(COLUMN_RESULT, grid::COLUMN_ACTIVE | grid::COLUMN_AUTO_HEIGHT,
                                    std::make_unique<grid::CDataAcessInterfaceProxy>(&data_))});
-    // The rows measure in one font: the target language's, in which the translations read.
+    // The rows measure in one font: the target language's, in which the answers read.
     set_font(result_font);
     model().set_data_source(&source_);
     rebuild_rows();
 }
 
-void CMultipleMachineTranslationView::rebuild_rows() {
-    rows_ = state_.rows();
+void CMultipleEngineView::rebuild_rows() {
+    rows_ = answers_.answer_rows();
     source_.rows.assign(rows_.size(), 0);
     model().set_top_row(0);
     model().set_current_row(-1, false, true, false);
     refresh_rows();
 }
 
-void CMultipleMachineTranslationView::refresh() {
-    rows_ = state_.rows();
+void CMultipleEngineView::refresh() {
+    rows_ = answers_.answer_rows();
     // An engine list rebuilt meanwhile has its own rows; the next rebuild_rows takes them.
     rows_.resize(source_.rows.size());
     refresh_rows();
 }
 
-void CMultipleMachineTranslationView::paint_cell(wxDC& dc, std::size_t row, int position, std::uint32_t id,
+void CMultipleEngineView::paint_cell(wxDC& dc, std::size_t row, int position, std::uint32_t id,
                                                 const wxRect& rect) {
     const bool failed = id == COLUMN_RESULT && row < rows_.size() && !rows_[row].error.empty();
     if (!failed) {
@@ -154,11 +154,11 @@ void CMultipleMachineTranslationView::paint_cell(wxDC& dc, std::size_t row, int 
     dc.SetTextForeground(text_colour);
 }
 
-void CMultipleMachineTranslationView::handle_double_click(wxMouseEvent& event) {
+void CMultipleEngineView::handle_double_click(wxMouseEvent& event) {
     const int row = model().row_from_point({event.GetX(), event.GetY()});
     if (row < 0 || row != model().current_row())
         return;
-    const std::string text = state_.row_result(row);
+    const std::string text = answers_.row_answer(row);
     if (!text.empty() && use_result)
         use_result(text);
 }
