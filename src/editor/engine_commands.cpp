@@ -34,6 +34,13 @@ std::string engine_tool_tip(const ENGINE_TOOL& tool) {
     return std::string(tool.tip) + " (" + key + ")";
 }
 
+int navigation_step(int id, bool ctrl) {
+    const int step = ctrl ? 2 : 1;
+    if (id == ID_ENGINE_NEXT)
+        return step;
+    return id == ID_ENGINE_PREVIOUS ? -step : 0;
+}
+
 int engine_command_for_key(std::span<const int> ids, int key_code, bool alt, bool shift) {
     if (!alt || !shift)
         return 0;

@@ -34,6 +34,9 @@ struct ENGINE_TOOL {
 const ENGINE_TOOL* find_engine_tool(int id);
 // The tooltip: the tip and the key, "启用 (Alt+Shift+E)".
 std::string engine_tool_tip(const ENGINE_TOOL& tool);
+// The sentence editor's move for 上一句 or 下一句: one unit back or on, with Ctrl to the previous
+// or next untranslated one; 0 for any other command.
+int navigation_step(int id, bool ctrl);
 // The command among `ids` that a key press stands for (Ctrl may be held too); 0 when none.
 int engine_command_for_key(std::span<const int> ids, int key_code, bool alt, bool shift);
 

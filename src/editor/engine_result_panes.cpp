@@ -163,4 +163,21 @@ void CMultipleEngineView::handle_double_click(wxMouseEvent& event) {
         use_result(text);
 }
 
+void CPaneRepaints::request(bool multiple) {
+    std::atomic<bool>& posted = multiple ? grid_posted_ : single_posted_;
+    if (posted.exchange(true))
+        return;
+    owner_.CallAfter([this, multiple] { show(multiple); });
+}
+
+void CPaneRepaints::show(bool multiple) {
+    if (multiple) {
+        grid_posted_ = false;
+        grid_.refresh();
+        return;
+    }
+    single_posted_ = false;
+    single_.show_result();
+}
+
 }  // namespace qelt

@@ -3,6 +3,7 @@
 // the chosen engine's answer, which the user may select or edit) and the grid with one row per
 // engine. Both show what the panel's state holds; errors are drawn in red.
 
+#include <atomic>
 #include <functional>
 #include <string>
 #include <vector>
@@ -85,6 +86,25 @@ private:
     std::vector<ENGINE_ANSWER_ROW> rows_;
     CDataInterface data_{rows_};
     grid::CVectorDataSource<std::uint64_t> source_;
+};
+
+// The repaints that answers arriving on the engines' workers ask of the two panes: one queued call
+// per pane at a time, later answers ride on it. Calls still queued on the owner go with it.
+class CPaneRepaints {
+public:
+    CPaneRepaints(wxEvtHandler& owner, CSingleEngineView& single, CMultipleEngineView& grid)
+        : owner_(owner), single_(single), grid_(grid) {}
+    // Any thread.
+    void request(bool multiple);
+
+private:
+    void show(bool multiple);
+
+    wxEvtHandler& owner_;
+    CSingleEngineView& single_;
+    CMultipleEngineView& grid_;
+    std::atomic<bool> single_posted_ = false;
+    std::atomic<bool> grid_posted_ = false;
 };
 
 }  // namespace qelt

@@ -126,7 +126,7 @@ void CLLMPanel::on_command(int id, bool ctrl) {
     case ID_ENGINE_PREVIOUS:
     case ID_ENGINE_NEXT:
         if (callbacks_.navigate)
-            callbacks_.navigate((id == ID_ENGINE_NEXT ? 1 : -1) * (ctrl ? 2 : 1));
+            callbacks_.navigate(navigation_step(id, ctrl));
         break;
     case ID_ENGINE_SETTINGS:
         show_settings();

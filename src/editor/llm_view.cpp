@@ -27,6 +27,7 @@ CLLMView::CLLMView(wxWindow* parent, CProjectFile& project, llm::CLLMEngineManag
     single_ = new CSingleEngineView(this, state_, font, SINGLE_LLM_VIEW_LAYOUT, [this] { run_command(false, false); });
     grid_ = new CMultipleEngineView(this, state_, font, {u"语言模型", u"内容"});
     grid_->Hide();
+    repaints_ = std::make_unique<CPaneRepaints>(*this, *single_, *grid_);
     if (manager_ != nullptr)
         callback_id_ = manager_->register_callback(
             [this](const std::string& code, std::uint32_t request_id, const char* error, const std::string& answer) {
@@ -118,22 +119,8 @@ bool CLLMView::get_translation(std::string& text) const {
 void CLLMView::on_llm_result(const std::string& code, std::uint32_t request_id, const char* error,
                              const std::string& answer) {
     const ANSWER_ROUTE route = state_.deliver(code, static_cast<std::int32_t>(request_id), error, answer);
-    std::atomic<bool>* posted = route == ANSWER_ROUTE::single     ? &single_ready_posted_
-                                : route == ANSWER_ROUTE::multiple ? &grid_ready_posted_
-                                                                  : nullptr;
-    if (posted == nullptr || posted->exchange(true))
-        return;
-    CallAfter([this, route] { show_ready(route); });
-}
-
-void CLLMView::show_ready(ANSWER_ROUTE route) {
-    if (route == ANSWER_ROUTE::single) {
-        single_ready_posted_ = false;
-        single_->show_result();
-        return;
-    }
-    grid_ready_posted_ = false;
-    grid_->refresh();
+    if (route != ANSWER_ROUTE::dropped)
+        repaints_->request(route == ANSWER_ROUTE::multiple);
 }
 
 }  // namespace qelt

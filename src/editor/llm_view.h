@@ -4,8 +4,8 @@
 // names) or by all of them in a grid. Answers arrive on the engines' workers and reach the panes
 // only on the window thread.
 
-#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -65,7 +65,6 @@ public:
 private:
     void reload_engines();
     void clear_shown_pane();
-    void show_ready(ANSWER_ROUTE route);
     void lay_out();
 
     CProjectFile& project_;
@@ -75,9 +74,7 @@ private:
     CLLMViewState state_;
     CSingleEngineView* single_;
     CMultipleEngineView* grid_;
-    // A pane's repaint waits in the event queue; later answers ride on it.
-    std::atomic<bool> single_ready_posted_ = false;
-    std::atomic<bool> grid_ready_posted_ = false;
+    std::unique_ptr<CPaneRepaints> repaints_;
 };
 
 }  // namespace qelt

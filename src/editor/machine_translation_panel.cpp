@@ -50,6 +50,7 @@ CMachineTranslationView::CMachineTranslationView(wxWindow* parent, CProjectFile&
     single_ = new CSingleEngineView(this, state_, font, SINGLE_MT_VIEW_LAYOUT, [this] { translate(false); });
     grid_ = new CMultipleEngineView(this, state_, font, {u"翻译引擎", u"译文"});
     grid_->Hide();
+    repaints_ = std::make_unique<CPaneRepaints>(*this, *single_, *grid_);
     if (manager_ != nullptr)
         callback_id_ = manager_->register_callback(
             [this](const std::string& key, std::uint32_t request_id, const std::optional<std::string>& error,
@@ -129,22 +130,8 @@ void CMachineTranslationView::set_multiple_mode(bool multiple) {
 void CMachineTranslationView::on_translation_result(const std::string& key, std::uint32_t request_id,
                                                     const std::optional<std::string>& error, const std::string& result) {
     const MT_PANE pane = state_.take_result(key, request_id, error, result);
-    std::atomic<bool>* posted = pane == MT_PANE::single     ? &single_ready_posted_
-                                : pane == MT_PANE::multiple ? &grid_ready_posted_
-                                                            : nullptr;
-    if (posted == nullptr || posted->exchange(true))
-        return;
-    CallAfter([this, pane] { show_ready(pane); });
-}
-
-void CMachineTranslationView::show_ready(MT_PANE pane) {
-    if (pane == MT_PANE::single) {
-        single_ready_posted_ = false;
-        single_->show_result();
-        return;
-    }
-    grid_ready_posted_ = false;
-    grid_->refresh();
+    if (pane != MT_PANE::none)
+        repaints_->request(pane == MT_PANE::multiple);
 }
 
 CMachineTranslationPanel::CMachineTranslationPanel(wxWindow* parent, CProjectFile& project,
@@ -217,7 +204,7 @@ void CMachineTranslationPanel::on_command(int id, bool ctrl) {
     case ID_ENGINE_PREVIOUS:
     case ID_ENGINE_NEXT:
         if (callbacks_.navigate)
-            callbacks_.navigate((id == ID_ENGINE_NEXT ? 1 : -1) * (ctrl ? 2 : 1));
+            callbacks_.navigate(navigation_step(id, ctrl));
         break;
     default:
         break;

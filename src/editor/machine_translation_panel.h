@@ -5,9 +5,9 @@
 // switches it on, chooses the pane and term replacement, copies or adds a result into the target
 // editor and moves the sentence editor.
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -55,7 +55,6 @@ private:
     // On an engine's worker, under the manager's lock: stores and posts, nothing more.
     void on_translation_result(const std::string& key, std::uint32_t request_id, const std::optional<std::string>& error,
                                const std::string& result);
-    void show_ready(MT_PANE pane);
     void lay_out();
 
     CProjectFile& project_;
@@ -64,9 +63,7 @@ private:
     CMTViewState state_;
     CSingleEngineView* single_;
     CMultipleEngineView* grid_;
-    // A pane's results-ready call waits in the event queue; later answers ride on it.
-    std::atomic<bool> single_ready_posted_ = false;
-    std::atomic<bool> grid_ready_posted_ = false;
+    std::unique_ptr<CPaneRepaints> repaints_;
 };
 
 class CMachineTranslationPanel : public wxPanel {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <utility>
 
@@ -132,6 +133,17 @@ void bind_dictionary_help(CSentenceEditorView& view, CWorkPanelLookups& lookups)
     };
 }
 
+// What a side page shows of the unit that was left goes when the editor moves while it is shown.
+void clear_page_on_move(CSentenceEditorView& view, CTabbedAuxLeftPanel& side, int tab, std::function<void()> clear) {
+    view.current_record_changed = [&side, tab, clear = std::move(clear), reported = std::move(view.current_record_changed)](
+                                      CTranslationRecord* record, int row) {
+        if (reported)
+            reported(record, row);
+        if (side.selected_tab() == tab)
+            clear();
+    };
+}
+
 }  // namespace
 
 void apply_memory_match(CSentenceEditorView& view, const CReferenceSentenceRecord& match, bool replace) {
@@ -186,13 +198,7 @@ void bind_machine_translation(CSentenceEditorView& view, CWorkPanelLookups& look
     }
     callbacks.navigate = [&view](int step) { view.go_to_unit(step); };
     panel.set_callbacks(std::move(callbacks));
-    view.current_record_changed = [&side, &panel, reported = std::move(view.current_record_changed)](
-                                      CTranslationRecord* record, int row) {
-        if (reported)
-            reported(record, row);
-        if (side.selected_tab() == CTabbedAuxLeftPanel::MACHINE_TRANSLATION_TAB)
-            panel.view().clear();
-    };
+    clear_page_on_move(view, side, CTabbedAuxLeftPanel::MACHINE_TRANSLATION_TAB, [&panel] { panel.view().clear(); });
     lookups.machine_translation = [&lookups, &panel](const std::string& text) {
         CMachineTranslationView& mt_view = panel.view();
         mt_view.state().tagged_text() = {};
@@ -209,13 +215,7 @@ void bind_language_model(CSentenceEditorView& view, CWorkPanelLookups& lookups, 
         callbacks.apply_text = [&view](const std::string& text) { replace_target_text(view, text); };
     callbacks.navigate = [&view](int step) { view.go_to_unit(step); };
     panel.set_callbacks(std::move(callbacks));
-    view.current_record_changed = [&side, &panel, reported = std::move(view.current_record_changed)](
-                                      CTranslationRecord* record, int row) {
-        if (reported)
-            reported(record, row);
-        if (side.selected_tab() == CTabbedAuxLeftPanel::LANGUAGE_MODEL_TAB)
-            panel.view().clear_results();
-    };
+    clear_page_on_move(view, side, CTabbedAuxLeftPanel::LANGUAGE_MODEL_TAB, [&panel] { panel.view().clear_results(); });
     // The prompt may list the unit's terms: the command runs once they are known.
     lookups.machine_translation = [&panel, translate = std::move(lookups.machine_translation)](const std::string& text) {
         if (translate)

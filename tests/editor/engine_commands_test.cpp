@@ -67,5 +67,19 @@ TEST(EngineCommands, AKeyStandsForACommandOnlyWithAltAndShiftAndOnlyAmongThePane
     }
 }
 
+TEST(EngineCommands, SentenceMovesGoToUntranslatedUnitsWithCtrl) {
+    struct Case {
+        int id;
+        bool ctrl;
+        int step;
+    };
+    const Case cases[] = {{ID_ENGINE_NEXT, false, 1},     {ID_ENGINE_NEXT, true, 2}, {ID_ENGINE_PREVIOUS, false, -1},
+                          {ID_ENGINE_PREVIOUS, true, -2}, {ID_ENGINE_COPY, true, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        EXPECT_EQ(navigation_step(c.id, c.ctrl), c.step);
+    }
+}
+
 }  // namespace
 }  // namespace qelt

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/settings_store.h"
+#include "editor/grid_clicks.h"
 #include "grid/font_cache.h"
 #include "llm/llm_engine_manager.h"
 #include "project/project_file.h"
@@ -188,16 +189,7 @@ TEST_F(LLMPanelTest, AllEnginesInTheGridWithErrorsKeptOverAClearAndDoubleClickAp
     // No current row: nothing to apply. A double-click makes the row current first, the second applies.
     panel_->on_command(ID_ENGINE_COPY, false);
     EXPECT_TRUE(applied_.empty());
-    const auto double_click = [&] {
-        grid::GRID_RECT rect;
-        ASSERT_TRUE(grid.model().get_row_rect(rect, 0));
-        wxMouseEvent event(wxEVT_LEFT_DCLICK);
-        event.m_x = 10;
-        event.m_y = (rect.top + rect.bottom) / 2;
-        event.SetEventObject(&grid.body());
-        grid.body().GetEventHandler()->ProcessEvent(event);
-        testing::pump_events();
-    };
+    const auto double_click = [&] { testing::double_click_row(grid, 0); };
     grid.model().set_current_row(0, false, true, true);
     double_click();
     panel_->on_command(ID_ENGINE_COPY, false);
@@ -245,17 +237,7 @@ TEST_F(LLMPanelTest, CommandsReloadKeepingTheCurrentOneAndKeysWorkTheTools) {
     EXPECT_EQ(view().state().current_command(), "别的");
 
     wxWindow& list = view().single_pane().engine_list();
-    const auto key = [&](int code, bool ctrl) {
-        wxKeyEvent event(wxEVT_CHAR_HOOK);
-        event.m_keyCode = code;
-        event.m_altDown = true;
-        event.m_shiftDown = true;
-        event.m_controlDown = ctrl;
-        event.SetEventObject(&list);
-        event.ResumePropagation(wxEVENT_PROPAGATE_MAX);
-        list.GetEventHandler()->ProcessEvent(event);
-        testing::pump_events();
-    };
+    const auto key = [&](int code, bool ctrl) { testing::send_char_hook(list, code, true, ctrl, true); };
     key('E', false);
     EXPECT_TRUE(view().state().enabled());
     key('N', true);

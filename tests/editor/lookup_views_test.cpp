@@ -7,12 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "editor/grid_clicks.h"
 #include "editor/memory_match_view.h"
 #include "editor/term_panel.h"
 #include "testing/ui.h"
 
 namespace qelt {
 namespace {
+
+using testing::double_click_row;
 
 CReferenceSentenceRecord match_of(double similarity, int origin, std::string source, std::string target,
                                   std::string note = {}) {
@@ -23,19 +26,6 @@ CReferenceSentenceRecord match_of(double similarity, int origin, std::string sou
     match.target = std::move(target);
     match.note = std::move(note);
     return match;
-}
-
-// Sends a double-click to the middle of a row of the grid's body.
-void double_click_row(grid::CGridViewCtrl& view, int row, bool ctrl) {
-    grid::GRID_RECT rect;
-    ASSERT_TRUE(view.model().get_row_rect(rect, static_cast<std::size_t>(row)));
-    wxMouseEvent event(wxEVT_LEFT_DCLICK);
-    event.m_x = 10;
-    event.m_y = (rect.top + rect.bottom) / 2;
-    event.m_controlDown = ctrl;
-    event.SetEventObject(&view.body());
-    view.body().GetEventHandler()->ProcessEvent(event);
-    testing::pump_events();
 }
 
 std::u16string cell_text(grid::CGridViewCtrl& view, std::uint32_t column, int row) {

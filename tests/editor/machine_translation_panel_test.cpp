@@ -202,17 +202,7 @@ TEST_F(MTPanel, SentenceButtonsMoveByOneOrWithCtrlToUntranslatedUnits) {
 TEST_F(MTPanel, KeysWorkTheToolsAsClicksDo) {
     open();
     wxWindow& list = view().single_pane().engine_list();
-    const auto key = [&](int code, bool ctrl) {
-        wxKeyEvent event(wxEVT_CHAR_HOOK);
-        event.m_keyCode = code;
-        event.m_altDown = true;
-        event.m_shiftDown = true;
-        event.m_controlDown = ctrl;
-        event.SetEventObject(&list);
-        event.ResumePropagation(wxEVENT_PROPAGATE_MAX);
-        list.GetEventHandler()->ProcessEvent(event);
-        testing::pump_events();
-    };
+    const auto key = [&](int code, bool ctrl) { testing::send_char_hook(list, code, true, ctrl, true); };
     key('E', false);
     EXPECT_TRUE(panel_->toolbar().is_pressed(ID_ENGINE_ENABLE));
     EXPECT_TRUE(view().state().enabled());

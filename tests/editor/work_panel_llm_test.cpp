@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "editor/grid_clicks.h"
 #include "editor/llm_panel.h"
 #include "editor/project_window_fixture.h"
 #include "editor/sentence_editors.h"
@@ -67,13 +68,7 @@ TEST_F(WorkPanelLLMTest, EachUnitIsAskedAndADoubleClickReplacesTheTranslationAsO
     target.SetText(wxString::FromUTF8("旧的"));
     target.EmptyUndoBuffer();
     grid.model().set_current_row(0, false, true, true);
-    grid::GRID_RECT rect;
-    ASSERT_TRUE(grid.model().get_row_rect(rect, 0));
-    wxMouseEvent event(wxEVT_LEFT_DCLICK);
-    event.m_x = 10;
-    event.m_y = (rect.top + rect.bottom) / 2;
-    event.SetEventObject(&grid.body());
-    grid.body().GetEventHandler()->ProcessEvent(event);
+    testing::double_click_row(grid, 0);
     EXPECT_EQ(text_of(target), "The bank opens at nine.!");
     target.Undo();
     EXPECT_EQ(text_of(target), "旧的");

@@ -54,9 +54,12 @@ void send_char(wxWindow& target, wxChar code) {
     pump_events();
 }
 
-void send_char_hook(wxWindow& target, int key_code) {
+void send_char_hook(wxWindow& target, int key_code, bool shift, bool ctrl, bool alt) {
     wxKeyEvent event(wxEVT_CHAR_HOOK);
     event.m_keyCode = key_code;
+    event.m_shiftDown = shift;
+    event.m_controlDown = ctrl;
+    event.m_altDown = alt;
     event.SetEventObject(&target);
     target.GetEventHandler()->ProcessEvent(event);
     pump_events();

@@ -22,8 +22,9 @@ bool pump_until(const std::function<bool()>& done, std::chrono::milliseconds lim
 // lets the toolkit handle what it posted.
 void send_key(wxWindow& target, int key_code, bool shift = false, bool ctrl = false, bool alt = false);
 void send_char(wxWindow& target, wxChar code);
-// A key as the window's dialog or frame sees it before the focused control does (Escape, Enter).
-void send_char_hook(wxWindow& target, int key_code);
+// A key as the window's dialog or frame sees it before the focused control does (Escape, Enter),
+// with the modifiers held.
+void send_char_hook(wxWindow& target, int key_code, bool shift = false, bool ctrl = false, bool alt = false);
 // Types the text as from a keyboard: each character comes after a key press the target does not use.
 void type_text(wxWindow& target, std::u16string_view text);
 // Handled at once; the caller pumps (a press and its release go together).
