@@ -1,3 +1,4 @@
+
 #include "dictionaryview/abbreviation_dialog.h"
 
 #include <wx/button.h>
@@ -9,6 +10,7 @@
 #include "grid/font_cache.h"
 #include "grid/wx_text.h"
 #include "text/abbreviation_table.h"
+#include "widgets/dialog_buttons.h"
 
 namespace qelt {
 namespace {
@@ -25,8 +27,8 @@ CAbbrTableEditorDialog::CAbbrTableEditorDialog(wxWindow* parent) : wxDialog(pare
     list_ = new wxListBox(this, ID_ABBREVIATION_LANGUAGES);
     text_ = new wxTextCtrl(this, ID_ABBREVIATION_TEXT, wxString(), wxDefaultPosition, wxDefaultSize,
                            wxTE_MULTILINE | wxHSCROLL | wxTE_DONTWRAP);
-    auto* ok = new wxButton(this, wxID_OK, ui("确定"));
-    auto* reset = new wxButton(this, ID_ABBREVIATION_RESET, ui("重设"));
+    auto* ok = new wxButton(this, wxID_OK, widgets::with_access_key(ui("确定"), 'O'));
+    auto* reset = new wxButton(this, ID_ABBREVIATION_RESET, widgets::with_access_key(ui("重设"), 'R'));
     if (const grid::CFontCache* fonts = grid::font_cache()) list_->SetFont(fonts->default_font());
 
     const int gap = FromDIP(8);

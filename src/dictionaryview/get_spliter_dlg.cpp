@@ -11,6 +11,7 @@
 #include <wx/toplevel.h>
 
 #include "textcore/utf8.h"
+#include "widgets/dialog_buttons.h"
 
 namespace qelt {
 namespace {
@@ -33,15 +34,15 @@ CGetSpliterDlg::CGetSpliterDlg(wxWindow* parent, const std::u16string& separator
     : wxDialog(parent, wxID_ANY, wx_text("导入文本文件")), separator_(separator), last_occurrence_(last_occurrence) {
     field_ = new wxTextCtrl(this, ID_SEPARATOR_FIELD, to_wx(separator), wxDefaultPosition, wxDefaultSize,
                             wxTE_PROCESS_TAB);
-    auto* automatic = new wxRadioButton(this, ID_POSITION_AUTOMATIC, wx_text("自动识别"), wxDefaultPosition,
+    auto* automatic = new wxRadioButton(this, ID_POSITION_AUTOMATIC, widgets::with_access_key(wx_text("自动识别"), 'U'), wxDefaultPosition,
                                         wxDefaultSize, wxRB_GROUP);
-    source_first_ = new wxRadioButton(this, ID_POSITION_SOURCE_FIRST, wx_text("原文在前"));
-    translation_first_ = new wxRadioButton(this, ID_POSITION_TRANSLATION_FIRST, wx_text("译文在前"));
+    source_first_ = new wxRadioButton(this, ID_POSITION_SOURCE_FIRST, widgets::with_access_key(wx_text("原文在前"), 'S'));
+    translation_first_ = new wxRadioButton(this, ID_POSITION_TRANSLATION_FIRST, widgets::with_access_key(wx_text("译文在前"), 'T'));
     automatic->SetValue(true);
-    last_box_ = new wxCheckBox(this, ID_LAST_OCCURRENCE, wx_text("反向匹配"));
+    last_box_ = new wxCheckBox(this, ID_LAST_OCCURRENCE, widgets::with_access_key(wx_text("反向匹配"), 'R'));
     last_box_->SetValue(last_occurrence);
-    auto* ok = new wxButton(this, wxID_OK, wx_text("确定"));
-    auto* cancel = new wxButton(this, wxID_CANCEL, wx_text("取消"));
+    auto* ok = new wxButton(this, wxID_OK, widgets::with_access_key(wx_text("确定"), 'O'));
+    auto* cancel = new wxButton(this, wxID_CANCEL, widgets::with_access_key(wx_text("取消"), 'C'));
     ok->SetDefault();
 
     const int gap = FromDIP(8);

@@ -5,6 +5,7 @@
 #include "grid/file_dialogs.h"
 #include "grid/grid_keys.h"
 #include "grid/wx_text.h"
+#include "widgets/dialog_buttons.h"
 
 #include <wx/button.h>
 #include <wx/dc.h>
@@ -164,16 +165,16 @@ CRegexDictionaryDialog::CRegexDictionaryDialog(wxWindow* parent, CRegexRuleTable
     grids->Add(rules_, wxSizerFlags(1).Expand().Border(wxLEFT, gap));
     directions_->SetMinSize(FromDIP(wxSize(200, 100)));
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-    const auto add_button = [&](int id, const char* label, int border) {
-        auto* button = new wxButton(this, id, ui(label));
+    const auto add_button = [&](int id, const char* label, char access_key, int border) {
+        auto* button = new wxButton(this, id, widgets::with_access_key(ui(label), access_key));
         buttons->Add(button, wxSizerFlags().Border(wxLEFT, border));
     };
-    add_button(ID_ADD_DIRECTION, "添加词典", 0);
+    add_button(ID_ADD_DIRECTION, "添加词典", 'A', 0);
     buttons->AddSpacer(FromDIP(160));
-    add_button(ID_IMPORT_RULES, "导入词典", 0);
-    add_button(ID_EXPORT_RULES, "导出词典", gap);
+    add_button(ID_IMPORT_RULES, "导入词典", 'I', 0);
+    add_button(ID_EXPORT_RULES, "导出词典", 'E', gap);
     buttons->AddStretchSpacer();
-    add_button(ID_CLEAR_RULES, "清除词典", 0);
+    add_button(ID_CLEAR_RULES, "清除词典", 'L', 0);
     auto* layout = new wxBoxSizer(wxVERTICAL);
     layout->Add(grids, wxSizerFlags(1).Expand().Border(wxALL, gap));
     layout->Add(buttons, wxSizerFlags().Expand().Border(wxLEFT | wxRIGHT | wxBOTTOM, gap));

@@ -14,6 +14,7 @@
 #include "textcore/case_mapping.h"
 #include "textcore/spacing.h"
 #include "textcore/utf8.h"
+#include "widgets/dialog_buttons.h"
 
 namespace qelt {
 namespace {
@@ -34,8 +35,8 @@ std::uint16_t part_of_speech_code(const std::string& abbreviation) {
     return parse_pos_abbreviation(abbreviation + ".");
 }
 
-wxButton* add_button(wxDialog& dialog, wxSizer& row, int id, const char* label) {
-    auto* button = new wxButton(&dialog, id, wxString::FromUTF8(label));
+wxButton* add_button(wxDialog& dialog, wxSizer& row, int id, const char* label, char access_key) {
+    auto* button = new wxButton(&dialog, id, widgets::with_access_key(wxString::FromUTF8(label), access_key));
     row.Add(button, wxSizerFlags().Border(wxLEFT, dialog.FromDIP(8)));
     return button;
 }
@@ -56,12 +57,12 @@ CEditWordInfoDlg::CEditWordInfoDlg(wxWindow* parent, WORD_DIALOG_MODE mode, cons
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     buttons->AddStretchSpacer();
     if (mode == WORD_DIALOG_FORM) {
-        add_button(*this, *buttons, wxID_OK, "确定")->SetDefault();
-        add_button(*this, *buttons, wxID_CANCEL, "取消");
+        add_button(*this, *buttons, wxID_OK, "确定", 'O')->SetDefault();
+        add_button(*this, *buttons, wxID_CANCEL, "取消", 'C');
     } else {
-        wxButton* remove = add_button(*this, *buttons, ID_WORD_DELETE, "删除");
-        wxButton* change = add_button(*this, *buttons, ID_WORD_CHANGE, "修改");
-        add_button(*this, *buttons, ID_WORD_ADD, "增加");
+        wxButton* remove = add_button(*this, *buttons, ID_WORD_DELETE, "删除", 'D');
+        wxButton* change = add_button(*this, *buttons, ID_WORD_CHANGE, "修改", 'M');
+        add_button(*this, *buttons, ID_WORD_ADD, "增加", 'A');
         remove->Enable(mode == WORD_DIALOG_KNOWN_WORD);
         change->Enable(mode == WORD_DIALOG_KNOWN_WORD);
         word_field_->SetEditable(false);

@@ -9,6 +9,7 @@
 
 #include "grid/wx_text.h"
 #include "text/abbreviation_table.h"
+#include "testing/controls.h"
 #include "testing/dialog_script.h"
 #include "testing/test_home.h"
 #include "testing/ui.h"
@@ -56,6 +57,11 @@ protected:
     testing::CDialogScript boxes;
     CAbbrTableEditorDialog* dialog = nullptr;
 };
+
+TEST_F(AbbreviationDialogTest, EveryButtonHasAnAccessKey) {
+    EXPECT_EQ(testing::control_labels(*dialog, {wxID_OK, ID_ABBREVIATION_RESET}),
+              (std::vector<std::string>{"确定(&O)", "重设(&R)"}));
+}
 
 TEST_F(AbbreviationDialogTest, ListsTheFiveLanguagesAndShowsTheModelList) {
     EXPECT_EQ(dialog->languages(), (std::vector<LANGUAGE_ID>{2, 3, 6, 7, 8}));

@@ -7,6 +7,7 @@
 #include <wx/radiobut.h>
 #include <wx/textctrl.h>
 
+#include "testing/controls.h"
 #include "testing/dialog_script.h"
 #include "testing/ui.h"
 
@@ -18,6 +19,14 @@ Control& control(wxWindow& dialog, int id) {
     auto* found = dynamic_cast<Control*>(dialog.FindWindow(id));
     EXPECT_NE(found, nullptr) << id;
     return *found;
+}
+
+TEST(GetSpliterDlg, EveryChoiceAndButtonHasAnAccessKey) {
+    CGetSpliterDlg dialog(nullptr, u"", false);
+    EXPECT_EQ(testing::control_labels(dialog, {ID_POSITION_AUTOMATIC, ID_POSITION_SOURCE_FIRST,
+                                               ID_POSITION_TRANSLATION_FIRST, ID_LAST_OCCURRENCE, wxID_OK, wxID_CANCEL}),
+              (std::vector<std::string>{"自动识别(&U)", "原文在前(&S)", "译文在前(&T)", "反向匹配(&R)", "确定(&O)",
+                                        "取消(&C)"}));
 }
 
 TEST(GetSpliterDlg, TabIsTypedIntoTheFieldAndShiftTabMovesOn) {

@@ -9,6 +9,7 @@
 #include "base/user_data_folder.h"
 #include "dictionary/test_rules.h"
 #include "grid/inplace_editors.h"
+#include "testing/controls.h"
 #include "testing/dialog_script.h"
 #include "testing/temp_dir.h"
 #include "testing/test_home.h"
@@ -92,6 +93,11 @@ protected:
     CRegexDictionaryDialog* dialog = nullptr;  // the toolkit deletes it
     testing::CDialogScript boxes;
 };
+
+TEST_F(RegexDictionaryDialogTest, EveryButtonHasAnAccessKey) {
+    EXPECT_EQ(testing::control_labels(open(), {ID_ADD_DIRECTION, ID_IMPORT_RULES, ID_EXPORT_RULES, ID_CLEAR_RULES}),
+              (std::vector<std::string>{"添加词典(&A)", "导入词典(&I)", "导出词典(&E)", "清除词典(&L)"}));
+}
 
 TEST_F(RegexDictionaryDialogTest, ShowsTheGeneralRulesWithBrokenPatternsInRed) {
     CRegexDictionaryDialog& shown = open();

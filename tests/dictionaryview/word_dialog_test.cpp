@@ -7,6 +7,7 @@
 #include <wx/textctrl.h>
 
 #include "project/dictionary_database.h"
+#include "testing/controls.h"
 #include "testing/dialog_script.h"
 #include "testing/ui.h"
 
@@ -103,6 +104,15 @@ TEST(WordDialog, FormChecksTheFieldsInOrder) {
         EXPECT_EQ(run.asked, std::vector<std::string>{"增加词语|" + c.message});
         EXPECT_EQ(run.focused_field, c.focused_field);
     }
+}
+
+// Every button of both button rows can be pressed from the keyboard.
+TEST(WordDialog, EveryButtonHasAnAccessKey) {
+    CEditWordInfoDlg form(nullptr, WORD_DIALOG_FORM, "词语定义", WORD_INFO{"apple", "苹果", 0});
+    EXPECT_EQ(testing::control_labels(form, {wxID_OK, wxID_CANCEL}), (std::vector<std::string>{"确定(&O)", "取消(&C)"}));
+    CEditWordInfoDlg known(nullptr, WORD_DIALOG_KNOWN_WORD, "词语定义", WORD_INFO{"apple", "苹果", 0});
+    EXPECT_EQ(testing::control_labels(known, {ID_WORD_DELETE, ID_WORD_CHANGE, ID_WORD_ADD}),
+              (std::vector<std::string>{"删除(&D)", "修改(&M)", "增加(&A)"}));
 }
 
 TEST(WordDialog, NewWordOffersOnlyAddAndEnterDoesNothing) {

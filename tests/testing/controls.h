@@ -9,6 +9,9 @@
 #include <wx/radiobut.h>
 #include <wx/window.h>
 
+#include <string>
+#include <vector>
+
 namespace qelt::testing {
 
 template <typename Control>
@@ -53,6 +56,17 @@ inline void select_list_row(wxWindow& dialog, int id, int row) {
     event.SetEventObject(list);
     event.SetInt(row);
     list->GetEventHandler()->ProcessEvent(event);
+}
+
+// The labels of the dialog's controls as the toolkit holds them, access keys included; "?" for an
+// id the dialog lacks.
+inline std::vector<std::string> control_labels(wxWindow& dialog, const std::vector<int>& ids) {
+    std::vector<std::string> labels;
+    for (const int id : ids) {
+        const wxWindow* control = dialog.FindWindow(id);
+        labels.push_back(control != nullptr ? control->GetLabel().utf8_string() : "?");
+    }
+    return labels;
 }
 
 // Escape as a dialog sees it before any of its controls.
