@@ -38,7 +38,10 @@ std::vector<std::u16string> parse_symbols(std::string_view text) {
         const std::string_view line = trim_spaces(raw);
         if (line.empty() || line.size() > max_symbol_bytes)
             continue;
-        std::u16string symbol = utf8_view_to_wide(line);
+        // Trimmed again once decoded: decoding stops at a malformed byte, which may leave blanks
+        // at the end that a saved list would lose on the next load.
+        const std::u16string decoded = utf8_view_to_wide(line);
+        std::u16string symbol(trim_spaces_w(decoded));
         if (symbol.empty() || count_code_points(symbol) > max_symbol_chars)
             continue;
         if (std::find(symbols.begin(), symbols.end(), symbol) == symbols.end())

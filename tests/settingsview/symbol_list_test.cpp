@@ -36,6 +36,7 @@ TEST(ParseSymbols, LinesBecomeSymbols) {
         {"seven four-byte characters taken", "😀😀😀😀😀😀😀", {u"😀😀😀😀😀😀😀"}},
         {"eight three-byte characters (24 bytes) taken", "㎡㎡㎡㎡㎡㎡㎡㎡", {u"㎡㎡㎡㎡㎡㎡㎡㎡"}},
         {"inner blanks kept", " a b ", {u"a b"}},
+        {"blanks before a malformed tail trimmed", "a\t\xDF\nb \xC3", {u"a", u"b"}},
         {"empty", "", {}},
     };
     for (const Case& c : cases) {
