@@ -4,6 +4,7 @@
 #include "widgets/window_message_sink.h"
 
 #include <any>
+#include <utility>
 
 #include <wx/panel.h>
 #include <wx/settings.h>
@@ -36,6 +37,7 @@ CStatisticView::CStatisticView(wxWindow* parent, CProjectFile& project)
 CStatisticView::~CStatisticView() {
     sink_->detach();
     counting_.reset();
+    waiting_query_.reset();
     if (web_view_) web_view_->query_hook = nullptr;
     web_view_.reset();
 }
@@ -55,6 +57,8 @@ void CStatisticView::show_statistics(const CFolder* folder) {
         started.rows = count_folder_texts(started.texts);
         on_count_done(&started.runner);
     }
+    const std::string_view url = statistics_page_url(project_.kind);
+    if (!url.empty()) load_page(std::string(url));
 }
 
 void CStatisticView::on_count_done(const CTaskRunner* runner) {
@@ -64,8 +68,7 @@ void CStatisticView::on_count_done(const CTaskRunner* runner) {
     counting_->runner.join();
     table_content_ = statistics_table_html(counting_->rows, counting_->label, project_.kind);
     counting_.reset();
-    const std::string_view url = statistics_page_url(project_.kind);
-    if (!url.empty()) load_page(std::string(url));
+    if (waiting_query_) std::exchange(waiting_query_, nullptr)->success(table_content_);
 }
 
 void CStatisticView::load_page(const std::string& url) {
@@ -84,10 +87,13 @@ void CStatisticView::load_page(const std::string& url) {
 // The rows go only to the statistics page of this project's kind: another page shown in the view
 // (a link followed from it) gets nothing.
 bool CStatisticView::on_query(const std::string& frame_url, const browser::PAGE_MESSAGE& query,
-                              const std::shared_ptr<browser::CQueryCallback>& callback) const {
+                              const std::shared_ptr<browser::CQueryCallback>& callback) {
     const std::string_view page = statistics_page_url(project_.kind);
     if (query.request != TABLE_CONTENT_QUERY || page.empty() || frame_url != page) return false;
-    callback->success(table_content_);
+    if (counting_)
+        waiting_query_ = callback;  // a reloaded page asks again; the older question goes unanswered
+    else
+        callback->success(table_content_);
     return true;
 }
 

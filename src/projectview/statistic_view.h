@@ -1,8 +1,8 @@
 #pragma once
 // The statistics page of the work area: the counts of a folder's documents as a table in a web
 // page. The texts are copied at once and counted by a task, since a large project takes longer
-// than a window may wait; the page loads when the count is done and asks for its rows, which the
-// view answers only to its own two pages.
+// than a window may wait. The page loads meanwhile and asks for its rows, which the view answers,
+// only to its own two pages, once the count is done.
 
 #include <memory>
 #include <string>
@@ -30,8 +30,8 @@ public:
     ~CStatisticView() override;
 
     // Starts counting the folder's documents (the project's root as "项目文件" when null), in place
-    // of a count still running, and loads the page of the project kind when it is done; review
-    // projects show no page.
+    // of a count still running, and loads the page of the project kind; review projects show no
+    // page.
     void show_statistics(const CFolder* folder);
 
     // The rows of the last count that finished.
@@ -51,7 +51,7 @@ private:
     void on_count_done(const CTaskRunner* runner);
     void load_page(const std::string& url);
     bool on_query(const std::string& frame_url, const browser::PAGE_MESSAGE& query,
-                  const std::shared_ptr<browser::CQueryCallback>& callback) const;
+                  const std::shared_ptr<browser::CQueryCallback>& callback);
     void lay_out();
 
     wxPanel* panel_;
@@ -59,6 +59,8 @@ private:
     std::string table_content_;
     std::shared_ptr<widgets::CWindowMessageSink> sink_;
     std::unique_ptr<COUNT> counting_;
+    // The page's question while the count runs, answered when it is done.
+    std::shared_ptr<browser::CQueryCallback> waiting_query_;
     std::unique_ptr<browser::CWebView> web_view_;
 };
 
