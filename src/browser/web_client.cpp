@@ -16,12 +16,19 @@ namespace {
 // The client data of the client's own scripts, told apart from those of others by its address.
 char client_script_tag;
 
+// The engine of this platform ends the whole program when a page's script opens a window; the
+// view loads the address itself instead, through the same check as a link, as it does for links
+// with a new-window target.
+constexpr const char* window_open_script =
+    "window.open = function (url) { if (url) window.location.assign(String(url)); return null; };";
+
 }  // namespace
 
 wxWebView* create_web_view(wxWindow* parent, bool bridge) {
     start_client_scheme();
     wxWebView* view = wxWebView::New(parent, wxID_ANY);
     view->EnableContextMenu(false);
+    view->AddUserScript(window_open_script, wxWEBVIEW_INJECT_AT_DOCUMENT_START);
     if (!bridge) return view;
     view->AddScriptMessageHandler(grid::utf8_to_wx(bridge_message_handler_name));
     // The engine runs user scripts in the main frame only: frames cannot send queries, and the

@@ -25,6 +25,8 @@ constexpr const char* links_page = R"html(<!DOCTYPE html>
 <a id="web" href="http://127.0.0.1:65530/">web</a>
 <a id="own_popup" target="_blank" href="client://qelt/test/second.html">own popup</a>
 <a id="other_popup" target="_blank" href="client://qelt/elsewhere/second.html">other popup</a>
+<button id="own_open" onclick="window.open('client://qelt/test/second.html')">own open</button>
+<button id="other_open" onclick="window.open('client://qelt/elsewhere/second.html', '_blank', 'width=200')">other open</button>
 </body></html>)html";
 
 constexpr const char* second_page =
@@ -122,6 +124,24 @@ TEST(MadeWebView, LinksLeaveOnlyForTheWebAndTheViewsOwnPages) {
     ASSERT_TRUE(made.open(links_url));
     made.click("own");
     EXPECT_TRUE(wait_for([&] { return made.view->current_url() == second_url && !made.loading_states.back(); }));
+}
+
+// A page's window.open goes to the view itself, through the same check as its links; the engine
+// would otherwise end the whole program making the new page.
+TEST(MadeWebView, WindowOpenLoadsAllowedAddressesInTheViewItself) {
+    CTestPages pages({{"links.html", links_page}, {"second.html", second_page}});
+    for (const bool bridge : {false, true}) {
+        SCOPED_TRACE(bridge);
+        MADE_VIEW made(bridge);
+        ASSERT_NE(made.view, nullptr);
+        ASSERT_TRUE(made.open(links_url));
+        made.asked.clear();
+        made.click("other_open");
+        ASSERT_TRUE(wait_for([&] { return MADE_VIEW::has(made.asked, "client://qelt/elsewhere/second.html"); }));
+        EXPECT_FALSE(MADE_VIEW::has(made.let_through, "client://qelt/elsewhere/second.html"));
+        made.click("own_open");
+        EXPECT_TRUE(wait_for([&] { return made.view->current_url() == second_url; }));
+    }
 }
 
 TEST(MadeWebView, NewWindowsOfAllowedTargetsLoadInTheViewAndOthersNowhere) {
