@@ -11,16 +11,6 @@
 namespace qelt {
 namespace {
 
-const wxFont& system_font() {
-    static const wxFont font = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
-    return font;
-}
-
-const wxFont& language_font(std::uint16_t language) {
-    grid::CFontCache* cache = grid::font_cache();
-    return cache ? cache->get_font(language) : system_font();
-}
-
 int wrap_for(const CLanguageSupport* support) {
     return !support || support->uses_spaces_between_words() ? grid::WRAP_WORD : grid::WRAP_CHAR;
 }
@@ -30,10 +20,9 @@ int wrap_for(const CLanguageSupport* support) {
 CBilingualTextStyle::CBilingualTextStyle(const CProjectFile& project, BILINGUAL_COLUMNS columns)
     : project_(project),
       columns_(columns),
-      source_font_(language_font(project.source_language)),
-      target_font_(language_font(project.target_language)) {
-    grid::CFontCache* cache = grid::font_cache();
-    grid_font_ = cache ? cache->default_font() : system_font();
+      grid_font_(grid::interface_font()),
+      source_font_(grid::language_font(project.source_language)),
+      target_font_(grid::language_font(project.target_language)) {
     source_renderer_.set_font(source_font_);
     target_renderer_.set_font(target_font_);
     note_renderer_.set_font(grid_font_);

@@ -30,15 +30,7 @@ CSingleEngineView::CSingleEngineView(wxWindow* parent, IEngineAnswers& answers, 
       engine_chosen_(std::move(engine_chosen)),
       list_(new wxListBox(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, nullptr, wxLB_SINGLE | wxLB_NEEDED_SB)),
       editor_(new grid::CScintillaEditImpl(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxBORDER_STATIC)) {
-    editor_->SetCodePage(wxSTC_CP_UTF8);
-    editor_->SetMarginCount(0);
-    for (int margin = 0; margin < 5; ++margin)
-        editor_->SetMarginWidth(margin, 0);
-    editor_->SetExtraAscent(2);
-    editor_->SetExtraDescent(3);
-    editor_->SetWrapMode(wxSTC_WRAP_WORD);
-    editor_->StyleSetFont(wxSTC_STYLE_DEFAULT, result_font);
-    editor_->StyleClearAll();
+    editor_->set_up_plain(result_font);
     editor_->StyleSetForeground(error_style, error_colour);
     list_->Bind(wxEVT_LISTBOX, [this](wxCommandEvent&) { on_engine_selected(); });
     set_panes(list_, editor_);

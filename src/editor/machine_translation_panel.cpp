@@ -20,9 +20,7 @@ constexpr int panel_tools[] = {ID_ENGINE_ENABLE,           ID_ENGINE_COPY,     I
 constexpr int toolbar_edge = 4;
 
 wxFont result_font(const CProjectFile& project) {
-    if (grid::CFontCache* cache = grid::font_cache())
-        return cache->get_font(project.target_language);
-    return wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
+    return grid::language_font(project.target_language);
 }
 
 MT_REQUEST_SENDER request_sender(CProjectFile& project, mt::CMTEngineManager* manager, const std::uint32_t& callback_id) {

@@ -208,11 +208,14 @@ void bind_machine_translation(CSentenceEditorView& view, CWorkPanelLookups& look
     };
 }
 
-void bind_language_model(CSentenceEditorView& view, CWorkPanelLookups& lookups, CTabbedAuxLeftPanel& side) {
+void bind_language_model(CSentenceEditorView& view, CWorkPanelLookups& lookups, CTabbedAuxLeftPanel& side,
+                         SET_REVIEW set_review) {
     CLLMPanel& panel = side.language_model();
     CLLMPanel::HOST_CALLBACKS callbacks;
     if (view.project().kind == PROJECT_TRANSLATION || view.project().kind == PROJECT_REVISION)
         callbacks.apply_text = [&view](const std::string& text) { replace_target_text(view, text); };
+    if (view.project().kind == PROJECT_PROOFREADING)
+        callbacks.apply_texts = std::move(set_review);
     callbacks.navigate = [&view](int step) { view.go_to_unit(step); };
     panel.set_callbacks(std::move(callbacks));
     clear_page_on_move(view, side, CTabbedAuxLeftPanel::LANGUAGE_MODEL_TAB, [&panel] { panel.view().clear_results(); });

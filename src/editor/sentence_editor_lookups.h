@@ -38,8 +38,12 @@ void bind_machine_translation(CSentenceEditorView& view, CWorkPanelLookups& look
 // The language-model panel of the side panel: it runs its command on each unit once the lookups
 // know the unit's terms (the shown answers are cleared on the move while its page is shown), the
 // translation comes from it by F7 while its page is shown, "拷贝" and a double-click replace the
-// translation in translation and revision projects, and it moves the editor.
-void bind_language_model(CSentenceEditorView& view, CWorkPanelLookups& lookups, CTabbedAuxLeftPanel& side);
+// translation in translation and revision projects, and it moves the editor. In proofreading
+// projects "拷贝" hands the answer and its translation to `set_review` (the review panel's comment
+// and suggestion).
+using SET_REVIEW = std::function<void(const std::string& comment, const std::string& suggestion)>;
+void bind_language_model(CSentenceEditorView& view, CWorkPanelLookups& lookups, CTabbedAuxLeftPanel& side,
+                         SET_REVIEW set_review = {});
 
 // Where the editor's selections go: a selection in the source or the target fills the term
 // bar's word or translation field at once; a source selection that has settled is searched as a

@@ -1,5 +1,6 @@
 #include "editor/sentence_editor_view.h"
 
+#include "editor/review_marks.h"
 #include "editor/sentence_editors.h"
 #include "editor/tag_keys.h"
 #include "grid/grid_resources.h"
@@ -40,11 +41,10 @@ const wxColour MARK_COLOR(0, 128, 0);
 const wxColour OTHER_MARK_COLOR(0, 128, 255);
 const wxColour FORMATTING_TAG_COLOR(128, 128, 128);
 const wxColour ELEMENT_TAG_COLOR(128, 204, 204);
-// The two indicators of the revision marks in the target editor.
-constexpr int REVISION_INSERTED_INDICATOR = 1;
-constexpr int REVISION_DELETED_INDICATOR = 2;
-const wxColour INSERTED_COLOR(0, 255, 0);
-const wxColour DELETED_COLOR(255, 0, 0);
+// The comparison's marks in the target editor: changed words boxed, words only the translation
+// has struck through.
+const wxColour CHANGED_WORD_COLOR(0, 255, 0);
+const wxColour ONE_SIDE_WORD_COLOR(255, 0, 0);
 
 constexpr int HINT_TIMER_MS = 100;
 constexpr int HINT_SETTLE_MS = 500;
@@ -301,10 +301,10 @@ void CSentenceEditorView::apply_editor_styles() {
     source_editor_->StyleSetForeground(2, MARK_COLOR);
     source_editor_->StyleSetForeground(3, OTHER_MARK_COLOR);
     source_editor_->SetMouseDwellTime(200);
-    target_editor_->IndicatorSetStyle(REVISION_INSERTED_INDICATOR, wxSTC_INDIC_STRAIGHTBOX);
-    target_editor_->IndicatorSetForeground(REVISION_INSERTED_INDICATOR, INSERTED_COLOR);
-    target_editor_->IndicatorSetStyle(REVISION_DELETED_INDICATOR, wxSTC_INDIC_STRIKE);
-    target_editor_->IndicatorSetForeground(REVISION_DELETED_INDICATOR, DELETED_COLOR);
+    target_editor_->IndicatorSetStyle(DIFF_CHANGED_INDICATOR, wxSTC_INDIC_STRAIGHTBOX);
+    target_editor_->IndicatorSetForeground(DIFF_CHANGED_INDICATOR, CHANGED_WORD_COLOR);
+    target_editor_->IndicatorSetStyle(DIFF_ONE_SIDE_INDICATOR, wxSTC_INDIC_STRIKE);
+    target_editor_->IndicatorSetForeground(DIFF_ONE_SIDE_INDICATOR, ONE_SIDE_WORD_COLOR);
     target_editor_->AutoCompSetSeparator('\t');
     target_editor_->AutoCompSetCancelAtStart(false);
     source_editor_->SetWrapMode(text_style_.wrap_of(SENTENCE_COLUMN_SOURCE));
@@ -519,28 +519,15 @@ bool CSentenceEditorView::draw_state_cell(wxDC& dc, int row, const wxRect& rect)
 }
 
 bool CSentenceEditorView::get_target_styled_text(STYLED_TEXT& cells) const {
-    if (!target_editor_)
+    if (!target_editor_ || !target_editor_->visible)
         return false;
     cells = target_editor_->get_styled_cells();
     return true;
 }
 
 void CSentenceEditorView::set_target_marks(const DIFF_MARKS& marks) {
-    if (!target_editor_)
-        return;
-    const int length = target_editor_->GetTextLength();
-    if (length == 0)
-        return;
-    for (const int indicator : {REVISION_INSERTED_INDICATOR, REVISION_DELETED_INDICATOR}) {
-        target_editor_->SetIndicatorCurrent(indicator);
-        target_editor_->IndicatorClearRange(0, length);
-    }
-    for (const auto& [indicator, ranges] : marks) {
-        target_editor_->SetIndicatorCurrent(indicator);
-        for (const auto& [start, end] : ranges)
-            if (start < length)
-                target_editor_->IndicatorFillRange(start, end - start);
-    }
+    if (target_editor_)
+        apply_diff_marks(*target_editor_, marks);
 }
 
 void CSentenceEditorView::on_source_selection(const std::string& text) {

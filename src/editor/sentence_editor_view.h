@@ -76,8 +76,8 @@ public:
     int current_record_index() const;
     std::string current_source_text() const;
     void repaint_state_cell(int row);
-    // The target editor's characters with their styles (tags keep the tag bit) for the revision
-    // comparison; false without a target editor.
+    // The open target editor's characters with their styles (tags keep the tag bit) for the
+    // revision comparison; false while no target editor is open.
     bool get_target_styled_text(STYLED_TEXT& cells) const;
     // Shows the comparison's marks in the target editor in place of the ones it had; marks that
     // start beyond the text are left out, and an empty editor shows none.

@@ -2,7 +2,7 @@
 
 #include "editor/ai_assistant_panel.h"
 #include "editor/document_preview.h"
-#include "editor/empty_pane.h"
+#include "editor/extra_panel.h"
 #include "editor/llm_panel.h"
 #include "editor/machine_translation_panel.h"
 #include "editor/phrase_search_view.h"
@@ -47,6 +47,23 @@ void bind_document_preview(CSentenceEditorView& view, CPreviewPanel& preview) {
     };
 }
 
+// The review panel follows the editor's current sentence, moves it, repaints its state cell and,
+// in revision projects, puts an accepted suggestion into its translation and compares again when
+// the translation changes.
+void bind_review_panel(CSentenceEditorView& view, CTranslationExtraPanel& extra) {
+    extra.sentence_view = &view;
+    extra.refresh_row = [&view](int row) { view.repaint_state_cell(row); };
+    extra.proofreading_panel().navigate = [&view](int step) { view.go_to_unit(step); };
+    view.current_record_changed = [&view, &extra, reported = std::move(view.current_record_changed)](
+                                      CTranslationRecord* record, int row) {
+        if (reported) reported(record, row);
+        extra.set_current_sentence(view.data_file(), record ? row : -1);
+    };
+    if (view.project().kind != PROJECT_REVISION) return;
+    extra.accept_text = [&view](const std::string& text) { replace_target_text(view, text); };
+    view.target_edited = [&extra](grid::CScintillaInplaceEditor*) { extra.on_target_changed(); };
+}
+
 // Translation projects have no extra panel, so their lower area keeps no position.
 SPLITTER_LAYOUT lower_area_layout(PROJECT_KIND kind) {
     if (is_review_project(kind)) return EXTRA_PANEL_LAYOUT;
@@ -62,8 +79,7 @@ CTranslationAuxPanelEx::CTranslationAuxPanelEx(wxWindow* parent, CProjectFile& p
         set_single_pane(aux_);
         return;
     }
-    // The proofreading and suggestion panels come with review comments; until then the pane is empty.
-    extra_ = make_empty_pane(this);
+    extra_ = new CTranslationExtraPanel(this, project);
     set_panes(extra_, aux_);
 }
 
@@ -102,10 +118,17 @@ void CTranslationWorkPanel::create_window(wxWindow* parent) {
         // A merged or split unit is looked up again once it is current; what runs now is dropped.
         view->structure_changing = [this](int, std::optional<std::size_t>) { stop_lookup(); };
         bind_machine_translation(*view, *lookups_, lower_area_->aux_panel().left_panel());
-        bind_language_model(*view, *lookups_, lower_area_->aux_panel().left_panel());
+        CTranslationExtraPanel* extra = lower_area_->extra_panel();
+        SET_REVIEW set_review;
+        if (extra)
+            set_review = [extra](const std::string& comment, const std::string& suggestion) {
+                extra->set_review(comment, suggestion);
+            };
+        bind_language_model(*view, *lookups_, lower_area_->aux_panel().left_panel(), std::move(set_review));
         bind_selection_hand_over(*view, terms, lower_area_->aux_panel().left_panel(),
                                  lower_area_->aux_panel().right_panel());
         bind_document_preview(*view, main_panel_->translation_view().preview_panel());
+        if (extra) bind_review_panel(*view, *extra);
         view->file_changed = [this](CDataFile* file, int row, int event) {
             if (file == nullptr || (event != FILE_CHANGE_SPLIT && event != FILE_CHANGE_MERGED)) return;
             if (on_records_changed)
@@ -129,6 +152,10 @@ CTranslationAuxPanelEx* CTranslationWorkPanel::lower_area() const {
     return window_ ? lower_area_ : nullptr;
 }
 
+CTranslationExtraPanel* CTranslationWorkPanel::extra_panel() const {
+    return window_ ? lower_area_->extra_panel() : nullptr;
+}
+
 CSentenceEditorPage* CTranslationWorkPanel::editor() const {
     const CTranslationMainPanel* panel = main_panel();
     return panel ? panel->translation_view().editor_panel().editor() : nullptr;
@@ -138,6 +165,7 @@ void CTranslationWorkPanel::open_data_file(CDataFile& file) {
     data_file_ = &file;
     // The lookups know the file before the editor reports its first unit.
     if (lookups_) lookups_->set_data_file(&file);
+    if (CTranslationExtraPanel* extra = extra_panel()) extra->set_data_file(&file);
     if (CSentenceEditorPage* page = editor()) page->set_data_file(&file);
     if (const CTranslationMainPanel* panel = main_panel()) {
         CPreviewPanel& preview = panel->translation_view().preview_panel();
@@ -155,6 +183,8 @@ void CTranslationWorkPanel::deactivate() {
     // The phrase search goes on reading the memories otherwise, while another page may change them.
     if (const CTranslationAuxPanelEx* lower = lower_area()) lower->aux_panel().right_panel().phrase_view().cancel();
     if (CSentenceEditorPage* page = editor()) page->deactivate();
+    // The document may go while the page is hidden; the review panel lets go of it too.
+    if (CTranslationExtraPanel* extra = extra_panel()) extra->set_data_file(nullptr);
 }
 
 void CTranslationWorkPanel::stop_lookup() {
@@ -164,10 +194,10 @@ void CTranslationWorkPanel::stop_lookup() {
 bool CTranslationWorkPanel::end_edit() {
     const CTranslationMainPanel* panel = main_panel();
     if (!panel) return true;
-    // The review comment of proofreading and revision projects is committed here too once the
-    // extra panel has its views.
     CSubPanelControl* shown = panel->translation_view().editor_panel().active_panel();
-    return !shown || shown->end_edit();
+    if (shown && !shown->end_edit()) return false;
+    CTranslationExtraPanel* extra = extra_panel();
+    return !extra || extra->commit_review();
 }
 
 std::string CTranslationWorkPanel::find(std::uint32_t options, std::u16string_view pattern,
@@ -191,7 +221,14 @@ void CTranslationWorkPanel::set_tag_level(int level) {
 }
 
 void CTranslationWorkPanel::reload_rows() {
-    if (CSentenceEditorPage* page = editor()) page->reload_rows();
+    CSentenceEditorPage* page = editor();
+    if (!page) return;
+    page->reload_rows();
+    // Notes and flags may have changed with the rows; the review panel shows them again.
+    if (CTranslationExtraPanel* extra = extra_panel()) {
+        const std::optional<std::size_t> row = page->current_row();
+        extra->set_current_sentence(data_file_, row ? static_cast<int>(*row) : -1);
+    }
 }
 
 bool CTranslationWorkPanel::accept_all_suggestions(CDataFile& file) {

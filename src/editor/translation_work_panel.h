@@ -16,6 +16,7 @@
 namespace qelt {
 
 class CDataFile;
+class CTranslationExtraPanel;
 class CWorkPanelLookups;
 class CTabbedAuxLeftPanel;
 class CTabbedAuxRightPanel;
@@ -38,11 +39,11 @@ class CTranslationAuxPanelEx : public CSplitterWindowImpl {
 public:
     CTranslationAuxPanelEx(wxWindow* parent, CProjectFile& project);
     // Null in translation projects.
-    wxWindow* extra_panel() const { return extra_; }
+    CTranslationExtraPanel* extra_panel() const { return extra_; }
     CTranslationAuxPanel& aux_panel() const { return *aux_; }
 
 private:
-    wxWindow* extra_ = nullptr;
+    CTranslationExtraPanel* extra_ = nullptr;
     CTranslationAuxPanel* aux_;
 };
 
@@ -82,6 +83,9 @@ public:
     CSplitterWindowImpl* window() const { return window_.get(); }
     CTranslationMainPanel* main_panel() const;
     CTranslationAuxPanelEx* lower_area() const;
+    // The review panel of proofreading and revision projects; null in translation projects and
+    // without a window.
+    CTranslationExtraPanel* extra_panel() const;
     // The sentence editor; null without a window or while none is installed.
     CSentenceEditorPage* editor() const;
     // Null without a window.

@@ -140,4 +140,23 @@ void destroy_font_cache() {
     g_font_cache.reset();
 }
 
+namespace {
+
+const wxFont& system_font() {
+    static const wxFont font = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
+    return font;
+}
+
+}  // namespace
+
+const wxFont& interface_font() {
+    const CFontCache* cache = font_cache();
+    return cache ? cache->default_font() : system_font();
+}
+
+const wxFont& language_font(std::uint16_t language) {
+    CFontCache* cache = font_cache();
+    return cache ? cache->get_font(language) : system_font();
+}
+
 }  // namespace qelt::grid

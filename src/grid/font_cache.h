@@ -83,4 +83,10 @@ CFontCache* font_cache();
 // Destroys the published cache at exit; fonts handed out stay valid until then.
 void destroy_font_cache();
 
+// The published cache's interface font, or the toolkit's default interface font without a cache.
+const wxFont& interface_font();
+// The published cache's font of a language (a font id), or the toolkit's default interface font
+// without a cache.
+const wxFont& language_font(std::uint16_t language);
+
 }  // namespace qelt::grid

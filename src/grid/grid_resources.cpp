@@ -141,6 +141,7 @@ struct RESOURCES {
         fill_image_list(project_tree, resources::project_tree_png());
         fill_image_list(align_icons, resources::align_editor_png());
         fill_image_list(engine_icons, resources::engine_toolbar_png());
+        fill_image_list(review_icons, resources::review_toolbar_png());
     }
     wxCursor resize{grid_cursor_image(GRID_CURSOR::resize)};
     wxCursor drag_move{grid_cursor_image(GRID_CURSOR::drag_move)};
@@ -149,6 +150,7 @@ struct RESOURCES {
     wxImageList project_tree{24, 24, false};
     wxImageList align_icons{24, 24, false};
     wxImageList engine_icons{24, 24, false};
+    wxImageList review_icons{24, 24, false};
     wxDataFormat tree_format{project_tree_data_format_name};
 };
 
@@ -206,6 +208,10 @@ wxImageList& align_editor_icons() {
 
 wxImageList& engine_toolbar_icons() {
     return shared_resources().engine_icons;
+}
+
+wxImageList& review_toolbar_icons() {
+    return shared_resources().review_icons;
 }
 
 const wxDataFormat& project_tree_data_format() {

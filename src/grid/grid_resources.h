@@ -33,6 +33,9 @@ wxImageList& align_editor_icons();
 // The nine icons of the engine panels' toolbar, 24 pixels: switch, copy, display mode, term
 // braces, up, down, settings, run again, add.
 wxImageList& engine_toolbar_icons();
+// The review panel's toolbar icons, in this order.
+enum REVIEW_ICON : int { REVIEW_ICON_PREVIOUS, REVIEW_ICON_NEXT, REVIEW_ICON_ADD_MESSAGE, REVIEW_ICON_ACCEPT, REVIEW_ICON_APPROVE };
+wxImageList& review_toolbar_icons();
 
 // The data format of dragged project-tree items.
 const wxDataFormat& project_tree_data_format();

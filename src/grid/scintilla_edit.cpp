@@ -16,6 +16,30 @@ CScintillaEditImpl::CScintillaEditImpl(wxWindow* parent, wxWindowID id, const wx
     Bind(wxEVT_STC_MODIFIED, &CScintillaEditImpl::on_modified, this);
 }
 
+void CScintillaEditImpl::set_up_plain(const wxFont& font) {
+    SetCodePage(wxSTC_CP_UTF8);
+    SetMarginCount(0);
+    for (int margin = 0; margin < 5; ++margin)
+        SetMarginWidth(margin, 0);
+    SetExtraAscent(2);
+    SetExtraDescent(3);
+    SetWrapMode(wxSTC_WRAP_WORD);
+    StyleSetFont(wxSTC_STYLE_DEFAULT, font);
+    StyleClearAll();
+    SetSavePoint();
+}
+
+void CScintillaEditImpl::load_text(std::string_view text) {
+    const bool read_only = GetReadOnly();
+    SetReadOnly(false);
+    ClearAll();
+    if (!text.empty())
+        AppendTextRaw(text.data(), static_cast<int>(text.size()));
+    EmptyUndoBuffer();
+    SetSavePoint();
+    SetReadOnly(read_only);
+}
+
 void CScintillaEditImpl::on_save_point(bool modified) {
     if (buffer_modified == modified)
         return;

@@ -8,6 +8,7 @@
 #include <wx/stc/stc.h>
 
 #include <functional>
+#include <string_view>
 
 namespace qelt::grid {
 
@@ -17,6 +18,13 @@ public:
                        const wxSize& size = wxDefaultSize, long style = 0);
 
     TEXT_CONTROL_KIND get_edit_kind() const override { return TEXT_CONTROL_KIND::scintilla; }
+
+    // The set-up of a plain text pane: UTF-8, no margins, two pixels of room above a line and three
+    // below, word wrap, the font for every style; not modified.
+    void set_up_plain(const wxFont& font);
+    // Replaces the whole text as a load rather than an edit: read-only stays as it was, the undo
+    // history starts over and the buffer is not modified.
+    void load_text(std::string_view text);
 
     // The buffer differs from its last save point, as the editor last reported it.
     bool buffer_modified = false;

@@ -2,7 +2,8 @@
 """Draws the program's own 24-pixel icon strips as PNG files (32 bits with alpha):
 project_tree.png (folder, document), align_editor.png (link, check, cross, documents with an
 arrow, tag, list with a pencil, list with a warning) and engine_toolbar.png (switch, copy, display
-mode, term braces, up, down, settings, run again, add). Run it here to make them again."""
+mode, term braces, up, down, settings, run again, add) and review_toolbar.png (previous, next, add a
+message, accept a suggestion, approve). Run it here to make them again."""
 
 import math
 import struct
@@ -180,7 +181,29 @@ def engine_toolbar():
     strip.png("engine_toolbar.png")
 
 
+def review_toolbar():
+    strip = Strip(5)
+    arrow(strip.icon(0), 3, 12)
+    arrow(strip.icon(1), 20, 11)
+    bubble = strip.icon(2)
+    bubble.rect(2, 3, 21, 15, DARK, PAPER)
+    bubble.line(6, 15, 6, 20, DARK)
+    bubble.line(6, 20, 11, 15, DARK)
+    for row in (7, 11):
+        bubble.line(5, row, 18, row, BLUE)
+    accept = strip.icon(3)
+    document(accept, 2, 2)
+    accept.line(10, 16, 14, 20, GREEN, 2)
+    accept.line(14, 20, 21, 9, GREEN, 2)
+    approve = strip.icon(4)
+    approve.arc(12, 12, 9, RED, 0, 360, 2)
+    approve.line(7, 12, 11, 16, RED, 2)
+    approve.line(11, 16, 17, 7, RED, 2)
+    strip.png("review_toolbar.png")
+
+
 if __name__ == "__main__":
     project_tree()
     align_editor()
     engine_toolbar()
+    review_toolbar()

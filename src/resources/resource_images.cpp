@@ -17,6 +17,7 @@
 QELT_EMBED(qelt_project_tree_png, QELT_RESOURCE_FOLDER "/project_tree.png")
 QELT_EMBED(qelt_align_editor_png, QELT_RESOURCE_FOLDER "/align_editor.png")
 QELT_EMBED(qelt_engine_toolbar_png, QELT_RESOURCE_FOLDER "/engine_toolbar.png")
+QELT_EMBED(qelt_review_toolbar_png, QELT_RESOURCE_FOLDER "/review_toolbar.png")
 
 namespace qelt::resources {
 
@@ -30,6 +31,10 @@ std::span<const std::uint8_t> align_editor_png() {
 
 std::span<const std::uint8_t> engine_toolbar_png() {
     return {qelt_engine_toolbar_png_begin, qelt_engine_toolbar_png_end};
+}
+
+std::span<const std::uint8_t> review_toolbar_png() {
+    return {qelt_review_toolbar_png_begin, qelt_review_toolbar_png_end};
 }
 
 }  // namespace qelt::resources

@@ -13,5 +13,7 @@ std::span<const std::uint8_t> project_tree_png();
 std::span<const std::uint8_t> align_editor_png();
 // The machine-translation and language-model panels' toolbar: a 216 x 24 strip of nine images.
 std::span<const std::uint8_t> engine_toolbar_png();
+// The review panel's toolbar: a 120 x 24 strip of five images.
+std::span<const std::uint8_t> review_toolbar_png();
 
 }  // namespace qelt::resources

@@ -178,7 +178,7 @@ TEST_F(WorkPanelTest, TheLiveLayoutAnswersEveryKeyThePanelKeeps) {
         {PROJECT_REVISION,
          {{"work_panel@revision", 60}, {"translation_panel", 85}, {"translation_view", 50}, {"aux_panel", 35},
           {"aux_left_panel#index", 1}, {"aux_right_panel#index", 2}, {"extra_panel", 50}, {"single_mt_view", 15},
-          {"assistant_view", 10}, {"single_llm_view", 15}}},
+          {"assistant_view", 10}, {"single_llm_view", 15}, {"revision_panel", 42}, {"suggestion_panel", 50}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
