@@ -4,6 +4,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -59,12 +61,17 @@ COMPARED_TEXTS texts_at_the_limit() {
 void BM_CompareAtTheLimit(benchmark::State& state) {
     const COMPARED_TEXTS texts = texts_at_the_limit();
     std::size_t marks = 0;
+    double worst_ms = 0;
     for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
         const DIFF_RESULT result = compare_with_suggestion(texts.target, texts.suggestion);
         marks = result.target.empty() ? 0 : result.target.begin()->second.size();
         benchmark::DoNotOptimize(marks);
+        worst_ms = std::max(worst_ms, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     }
     state.counters["marked_runs"] = static_cast<double>(marks);
+    // The window thread waits for one call: the slowest is what counts against a frame.
+    state.counters["worst_ms"] = worst_ms;
 }
 BENCHMARK(BM_CompareAtTheLimit)->Unit(benchmark::kMillisecond);
 

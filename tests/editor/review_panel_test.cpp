@@ -165,6 +165,21 @@ TEST_F(ReviewPanelTest, TypedCommentAndSuggestionAreStoredWhenAnotherRowIsChosen
     }
 }
 
+// Notes that change under the shown rows (an imported review file, accepted suggestions) show as
+// soon as the rows are shown again.
+TEST_F(ReviewPanelTest, ReloadedRowsShowTheirNotesAgain) {
+    open(PROJECT_PROOFREADING);
+    go_to(1);
+    (*file_->revisions)[1] = {"导入的意见", "导入的建议", {{PROOF, "导入前的消息"}}};
+    EXPECT_EQ(text_of(comment()), "");
+    panel_->reload_rows();
+    testing::pump_events();
+    EXPECT_EQ(view_->current_record_index(), 1);
+    EXPECT_EQ(text_of(comment()), "导入的意见");
+    EXPECT_EQ(text_of(suggestion()), "导入的建议");
+    EXPECT_EQ(text_of(history()), "导入前的消息");
+}
+
 TEST_F(ReviewPanelTest, RevisionProjectsOnlyReadCommentsAndSuggestions) {
     open(PROJECT_REVISION);
     (*file_->revisions)[0] = {"意见", "建议", {}};
