@@ -47,6 +47,8 @@ CTranslationExtraPanel::CTranslationExtraPanel(wxWindow* parent, CProjectFile& p
     proofreading_->add_message = [this] { add_message(); };
     proofreading_->accept = [this] { accept_or_approve(); };
     suggestion_->suggestion_view().on_text_changed = [this](int, int, int, const char*) { on_suggestion_changed(); };
+    proofreading_->comment_editor().on_save_point_changed = [this](bool modified) { on_typed(modified); };
+    suggestion_->suggestion_view().on_save_point_changed = [this](bool modified) { on_typed(modified); };
     Bind(wxEVT_TIMER, [this](wxTimerEvent&) { on_comparison_tick(); });
 }
 
@@ -74,9 +76,11 @@ void CTranslationExtraPanel::set_current_sentence(CDataFile* file, int record) {
 
 void CTranslationExtraPanel::show_review() {
     const REVISION_ENTRY* note = has_record() ? note_of(*file_, record_) : nullptr;
+    loading_ = true;
     proofreading_->comment_editor().set_text(note ? note->first_text : std::string());
     suggestion_->suggestion_view().set_text(note ? note->revised_translation : std::string());
     suggestion_->history_view().set_messages(note ? note->messages : std::vector<REVIEW_MESSAGE>{});
+    loading_ = false;
     if (note)
         schedule_update();
 }
@@ -103,6 +107,11 @@ void CTranslationExtraPanel::after_notes_changed() {
     file_->modified = true;
     if (refresh_row)
         refresh_row(record_);
+}
+
+void CTranslationExtraPanel::on_typed(bool modified) {
+    if (modified && !loading_ && has_record())
+        file_->modified = true;
 }
 
 void CTranslationExtraPanel::set_review(const std::string& comment, const std::string& suggestion) {

@@ -69,6 +69,9 @@ private:
     void schedule_update();
     void update_differences();
     void after_notes_changed();
+    // Typing in the comment or the suggestion makes the document modified at once, as typing in the
+    // translation does: saving is offered, and it stores the open edits first.
+    void on_typed(bool modified);
 
     CProjectFile& project_;
     CDataFile* file_ = nullptr;
@@ -78,6 +81,8 @@ private:
     CSuggestionComparison comparison_;
     wxTimer timer_;
     int ticks_ = 0;
+    // While show_review fills the views, their changes are not the user's.
+    bool loading_ = false;
 };
 
 }  // namespace qelt

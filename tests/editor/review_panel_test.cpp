@@ -123,9 +123,15 @@ protected:
 
 TEST_F(ReviewPanelTest, TypedCommentAndSuggestionAreStoredWhenAnotherRowIsChosen) {
     open(PROJECT_PROOFREADING);
+    go_to(1);
+    file_->modified = false;
     go_to(0);
+    // Showing a row's review changes nothing; typing makes the document modified at once, so that
+    // saving is offered.
+    EXPECT_FALSE(file_->modified);
     comment().SetFocus();
     testing::type_text(comment(), u" 译文不准确 ");
+    EXPECT_TRUE(file_->modified);
     testing::type_text(suggestion(), u"建议的译文");
     file_->modified = false;
     repainted_.clear();
@@ -172,9 +178,12 @@ TEST_F(ReviewPanelTest, ReloadedRowsShowTheirNotesAgain) {
     go_to(1);
     (*file_->revisions)[1] = {"导入的意见", "导入的建议", {{PROOF, "导入前的消息"}}};
     EXPECT_EQ(text_of(comment()), "");
+    file_->modified = false;
     panel_->reload_rows();
     testing::pump_events();
     EXPECT_EQ(view_->current_record_index(), 1);
+    // Shown, not typed: the document stays unmodified.
+    EXPECT_FALSE(file_->modified);
     EXPECT_EQ(text_of(comment()), "导入的意见");
     EXPECT_EQ(text_of(suggestion()), "导入的建议");
     EXPECT_EQ(text_of(history()), "导入前的消息");
