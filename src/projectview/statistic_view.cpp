@@ -30,6 +30,12 @@ CStatisticView::CStatisticView(wxWindow* parent, CProjectFile& project)
         if (message != WM_PROGRESS_DONE) return;
         if (const auto* runner = std::any_cast<const CTaskRunner*>(&payload)) on_count_done(*runner);
     });
+    // The work area destroys the page's window before the view: a count finishing in between must
+    // not post to it.
+    panel_->Bind(wxEVT_DESTROY, [this](wxWindowDestroyEvent& event) {
+        if (event.GetEventObject() == panel_) sink_->detach();
+        event.Skip();
+    });
 }
 
 // The view goes before its window, so no query reaches a view that is gone; a count still running
