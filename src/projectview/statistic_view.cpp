@@ -38,8 +38,7 @@ CStatisticView::CStatisticView(wxWindow* parent, CProjectFile& project)
     });
 }
 
-// The view goes before its window, so no query reaches a view that is gone; a count still running
-// is stopped and its answer dropped.
+// No query reaches a view that is gone; a count still running is stopped and its answer dropped.
 CStatisticView::~CStatisticView() {
     sink_->detach();
     counting_.reset();
@@ -61,7 +60,7 @@ void CStatisticView::show_statistics(const CFolder* folder) {
     if (!running) {
         // No thread to spare: counting here is better than no figures at all.
         started.rows = count_folder_texts(started.texts);
-        on_count_done(&started.runner);
+        show_counted_rows();
     }
     const std::string_view url = statistics_page_url(project_.kind);
     if (!url.empty()) load_page(std::string(url));
@@ -72,6 +71,10 @@ void CStatisticView::on_count_done(const CTaskRunner* runner) {
     // that has returned has really finished.
     if (!counting_ || runner != &counting_->runner || !counting_->runner.finished()) return;
     counting_->runner.join();
+    show_counted_rows();
+}
+
+void CStatisticView::show_counted_rows() {
     table_content_ = statistics_table_html(counting_->rows, counting_->label, project_.kind);
     counting_.reset();
     if (waiting_query_) std::exchange(waiting_query_, nullptr)->success(table_content_);

@@ -49,6 +49,8 @@ private:
         CTaskRunner runner;
     };
     void on_count_done(const CTaskRunner* runner);
+    // The finished count's rows become the table; a page waiting for them gets them.
+    void show_counted_rows();
     void load_page(const std::string& url);
     bool on_query(const std::string& frame_url, const browser::PAGE_MESSAGE& query,
                   const std::shared_ptr<browser::CQueryCallback>& callback);
