@@ -80,10 +80,11 @@ function(qelt_test name)
     list(APPEND properties LABELS "${ARG_LABELS}")
   endif()
   set(locks ${ARG_RESOURCE_LOCK})
-  # Window tests share one virtual display: run at once, their windows take each other's
-  # keyboard focus and the toolkit's timing stretches, so they take turns.
+  # Window tests run at once on one display take each other's keyboard focus and clipboard. Each
+  # takes one of the virtual displays that scripts/test hands ctest as resources (testing/ui_main.cpp
+  # turns the grant into DISPLAY); run without them, the tests of one display take turns there.
   if("ui" IN_LIST ARG_LABELS)
-    list(APPEND locks display)
+    list(APPEND properties RESOURCE_GROUPS "displays:1")
   endif()
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST

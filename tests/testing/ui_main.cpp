@@ -8,10 +8,43 @@
 #include <wx/image.h>
 #include <wx/init.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+
 #include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+// ctest grants a display as "id:<number>,slots:1" when scripts/test gave it virtual displays as
+// resources; the test then runs on that display instead of the one it inherited.
+void use_granted_display() {
+    const char* grant = std::getenv("CTEST_RESOURCE_GROUP_0_DISPLAYS");
+    if (grant == nullptr) return;
+    const std::string text = grant;
+    if (text.rfind("id:", 0) != 0) return;
+    const std::string number = text.substr(3, text.find(',') - 3);
+    setenv("DISPLAY", (":" + number).c_str(), 1);
+}
+
+// Window tests that share a display take turns on it; the lock goes with the process.
+void wait_for_the_display() {
+    const char* display = std::getenv("DISPLAY");
+    const std::string name = display == nullptr ? "none" : display;
+    const std::string lock_path = "/tmp/.qelt-window-tests-display" + name + ".lock";
+    const int lock = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (lock >= 0) ::flock(lock, LOCK_EX);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
+    // ctest lists the cases before it runs any: no window, no display needed.
+    if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
+    use_granted_display();
+    wait_for_the_display();
     wxApp::SetInstance(new qelt::testing::CHandlerTimingApp());
     if (!wxEntryStart(argc, argv)) {
         std::fputs("cannot start the window toolkit (no display?)\n", stderr);
