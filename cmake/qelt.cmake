@@ -40,16 +40,14 @@ function(qelt_library name)
   target_link_libraries(qelt_${name} PUBLIC ${ARG_DEPS})
 endfunction()
 
-# qelt_test(<name> [SOURCES files...] [GLOB [FOLDERS subfolders...]] [DEPS targets...] [LABELS labels...] [RESOURCE_LOCK name]
+# qelt_test(<name> [SOURCES files...] [GLOB [FOLDERS subfolders...]] [DEPS targets...] [LABELS labels...]
 #           [ENVIRONMENT NAME=value...] [TEST_PREFIX prefix] [OWN_COMPILE_FLAGS])
 # With the label "ui" the binary is a window test: it starts the toolkit and runs under Xvfb.
-# Binaries that drive one outside program (LibreOffice) name it as their RESOURCE_LOCK, so that
-# ctest never runs two of them at once.
 # One GoogleTest binary `qelt_<name>_tests` in build/bin, its cases discovered when ctest runs,
 # so building never needs a display. Tests find their fixtures through testing::test_data_dir(). A binary that
 # runs cases another binary also has names them with TEST_PREFIX, so that no two tests share a name.
 function(qelt_test name)
-  cmake_parse_arguments(ARG "GLOB;OWN_COMPILE_FLAGS" "RESOURCE_LOCK;TEST_PREFIX" "SOURCES;DEPS;LABELS;ENVIRONMENT;FOLDERS" ${ARGN})
+  cmake_parse_arguments(ARG "GLOB;OWN_COMPILE_FLAGS" "TEST_PREFIX" "SOURCES;DEPS;LABELS;ENVIRONMENT;FOLDERS" ${ARGN})
   set(sources ${ARG_SOURCES})
   if(ARG_GLOB)
     qelt_glob_sources(globbed FOLDERS ${ARG_FOLDERS})
@@ -79,7 +77,6 @@ function(qelt_test name)
   if(ARG_LABELS)
     list(APPEND properties LABELS "${ARG_LABELS}")
   endif()
-  set(locks ${ARG_RESOURCE_LOCK})
   # Window tests run at once on one display take each other's keyboard focus and clipboard. Each
   # takes one of the virtual displays that scripts/test hands ctest as resources (testing/ui_main.cpp
   # turns the grant into DISPLAY); run without them, the tests of one display take turns there.
@@ -91,20 +88,12 @@ function(qelt_test name)
     WORKING_DIRECTORY "${QELT_BIN_DIR}"
     TEST_PREFIX "${ARG_TEST_PREFIX}"
     PROPERTIES ${properties})
-  # Locks and environment are lists: gtest_discover_tests would flatten them into the property
-  # list, where a second item is read as the next property's name (a window test that also needs
-  # LibreOffice lost its display lock and its environment that way). They are set after the
-  # discovery instead, on the tests it listed.
-  set(list_properties "")
-  if(locks)
-    string(APPEND list_properties " RESOURCE_LOCK [==[${locks}]==]")
-  endif()
+  # The environment is a list: gtest_discover_tests would flatten it into the property list, where
+  # a second item is read as the next property's name. It is set after the discovery instead, on
+  # the tests it listed.
   if(ARG_ENVIRONMENT)
-    string(APPEND list_properties " ENVIRONMENT [==[${ARG_ENVIRONMENT}]==]")
-  endif()
-  if(list_properties)
-    set(file "${CMAKE_CURRENT_BINARY_DIR}/${target}_list_properties.cmake")
-    file(WRITE "${file}" "if(${target}_TESTS)\n  set_tests_properties(\${${target}_TESTS} PROPERTIES${list_properties})\nendif()\n")
+    set(file "${CMAKE_CURRENT_BINARY_DIR}/${target}_environment.cmake")
+    file(WRITE "${file}" "if(${target}_TESTS)\n  set_tests_properties(\${${target}_TESTS} PROPERTIES ENVIRONMENT [==[${ARG_ENVIRONMENT}]==])\nendif()\n")
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${file}")
   endif()
 endfunction()

@@ -12,6 +12,7 @@
 #include "project/data_file.h"
 #include "project/file_imports.h"
 #include "project/project_file.h"
+#include "testing/libreoffice.h"
 #include "testing/temp_dir.h"
 
 namespace qelt {
@@ -132,14 +133,11 @@ TEST(AlignExport, MemoryFileOfAFolderReadsBackWithoutRepeatsOrFoldedTwins) {
 
 // The CSV export as a spreadsheet program reads it: each pair in two cells of one row.
 TEST(AlignExport, CsvOpensInASpreadsheetWithEachPairInTwoCells) {
-    if (std::system("command -v soffice >/dev/null 2>&1") != 0) GTEST_SKIP() << "LibreOffice is not installed";
+    if (!testing::libreoffice_installed()) GTEST_SKIP() << "LibreOffice is not installed";
     TempDir dir;
     const auto file = file_of({record("Apple, red", "苹果\"红\""), record("Two\nlines", "两行"), record("Plain", "普通")});
     ASSERT_EQ(export_csv_file(dir / "pairs.csv", *file, {}, true), "");
-    const std::string profile = "file://" + (dir / "profile").string();
-    const std::string convert = "cd '" + dir.path().string() + "' && soffice -env:UserInstallation=" + profile +
-                                " --headless --infilter=CSV:44,34,76 --convert-to xlsx pairs.csv >log.txt 2>&1";
-    ASSERT_EQ(std::system(convert.c_str()), 0) << read_file_bytes(dir / "log.txt");
+    ASSERT_TRUE(testing::run_libreoffice(dir.path(), "--infilter=CSV:44,34,76 --convert-to xlsx pairs.csv"));
     const std::string read = "/usr/bin/python3 -c \"import openpyxl,sys;ws=openpyxl.load_workbook(sys.argv[1]).active;"
                              "print('|'.join(str(c.value) for r in ws.iter_rows() for c in r))\" '" +
                              (dir / "pairs.xlsx").string() + "' >cells.txt";

@@ -9,6 +9,7 @@
 #include "align/align_export.h"
 #include "align/alignment_run.h"
 #include "project/project_file.h"
+#include "testing/libreoffice.h"
 #include "testing/temp_dir.h"
 
 namespace qelt {
@@ -192,7 +193,7 @@ TEST(ImportBilingualFile, RealTmxAndSpreadsheetCsvFiles) {
     EXPECT_EQ(file->pairs.size(), 4u);
     EXPECT_EQ(file->pairs[2].source, "Open the File menu.");
 
-    if (std::system("command -v soffice >/dev/null 2>&1") != 0) GTEST_SKIP() << "LibreOffice is not installed";
+    if (!testing::libreoffice_installed()) GTEST_SKIP() << "LibreOffice is not installed";
     // A spreadsheet saved as CSV by LibreOffice Calc, one cell holding a line break.
     TempDir dir;
     write_file_bytes(dir / "sheet.fods",
@@ -207,11 +208,7 @@ TEST(ImportBilingualFile, RealTmxAndSpreadsheetCsvFiles) {
                      "<table:table-row><table:table-cell><text:p>Plain cell.</text:p></table:table-cell>"
                      "<table:table-cell><text:p>普通单元格。</text:p></table:table-cell></table:table-row>"
                      "</table:table></office:spreadsheet></office:body></office:document>");
-    const std::string convert = "cd '" + dir.path().string() + "' && soffice -env:UserInstallation=file://" +
-                                (dir / "profile").string() +
-                                " --headless --convert-to csv:\"Text - txt - csv (StarCalc)\":44,34,76 sheet.fods "
-                                ">log.txt 2>&1";
-    ASSERT_EQ(std::system(convert.c_str()), 0) << testing::read_file_bytes(dir / "log.txt");
+    ASSERT_TRUE(testing::run_libreoffice(dir.path(), "--convert-to csv:\"Text - txt - csv (StarCalc)\":44,34,76 sheet.fods"));
     pairs.clear();
     ASSERT_EQ(import_bilingual_file(*project, dir / "sheet.csv", pairs, records, readers(), shown.sink()),
               IMPORT_PAIRS_READ)

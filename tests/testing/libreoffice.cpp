@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <cstdlib>
 
 namespace qelt::testing {
@@ -9,17 +13,42 @@ namespace {
 
 std::string quoted(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
 
-// Runs soffice headless with the folder's own profile; its output goes to the folder's log.
-void run_soffice(const TempDir& work, const std::string& arguments) {
-    const std::string command = "soffice -env:UserInstallation=file://" + (work / "profile").string() +
-                                " --headless --norestore " + arguments + " > " + quoted(work / "soffice.log") + " 2>&1";
-    EXPECT_EQ(std::system(command.c_str()), 0) << read_file_bytes(work / "soffice.log");
-}
+// Held while soffice runs; the lock goes with the descriptor.
+class CLibreOfficeTurn {
+public:
+    CLibreOfficeTurn() : lock_(::open("/tmp/.qelt-tests-libreoffice.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666)) {
+        if (lock_ >= 0) ::flock(lock_, LOCK_EX);
+    }
+    ~CLibreOfficeTurn() {
+        if (lock_ >= 0) ::close(lock_);
+    }
+    CLibreOfficeTurn(const CLibreOfficeTurn&) = delete;
+    CLibreOfficeTurn& operator=(const CLibreOfficeTurn&) = delete;
+
+private:
+    int lock_;
+};
 
 }  // namespace
 
+bool libreoffice_installed() { return std::system("command -v soffice >/dev/null 2>&1") == 0; }
+
+bool run_libreoffice(const std::filesystem::path& folder, const std::string& arguments) {
+    const std::string command = "cd " + quoted(folder) + " && soffice -env:UserInstallation=file://" +
+                                (folder / "profile").string() + " --headless --norestore " + arguments +
+                                " > soffice.log 2>&1";
+    int status = 0;
+    {
+        CLibreOfficeTurn turn;
+        status = std::system(command.c_str());
+    }
+    if (status == 0) return true;
+    ADD_FAILURE() << "soffice " << arguments << " failed:\n" << read_file_bytes(folder / "soffice.log");
+    return false;
+}
+
 std::string text_seen_by_libreoffice(const TempDir& work, const std::filesystem::path& document) {
-    run_soffice(work, "--convert-to 'txt:Text (encoded):UTF8' --outdir " + quoted(work / "text") + " " + quoted(document));
+    run_libreoffice(work.path(), "--convert-to 'txt:Text (encoded):UTF8' --outdir " + quoted(work / "text") + " " + quoted(document));
     return read_file_bytes(work / "text" / (document.stem().string() + ".txt"));
 }
 
@@ -30,8 +59,8 @@ std::filesystem::path csv_saved_by_libreoffice(const TempDir& work, const std::f
         import_options += (column > 1 ? "/" : "") + std::to_string(column) + "/2";
     // Export: the same separators and character set, every text cell quoted.
     const std::string export_options = "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,true,false";
-    run_soffice(work, "--infilter='" + import_options + "' --convert-to '" + export_options + "'" +
-                          " --outdir " + quoted(work / "calc") + " " + quoted(csv));
+    run_libreoffice(work.path(), "--infilter='" + import_options + "' --convert-to '" + export_options + "'" +
+                                     " --outdir " + quoted(work / "calc") + " " + quoted(csv));
     return work / "calc" / (csv.stem().string() + ".csv");
 }
 

@@ -8,6 +8,15 @@
 
 namespace qelt::testing {
 
+// Whether soffice is on the PATH (tests that need it skip without it).
+bool libreoffice_installed();
+
+// Runs soffice headless in `folder` with the folder's own profile and the given arguments; its
+// output goes to the folder's "soffice.log". On failure the test fails with that output and the
+// result is false. Runs take turns across the machine: a start costs a processor for seconds and
+// half a gigabyte, and several at once beside the window tests stretch those tests' waits.
+bool run_libreoffice(const std::filesystem::path& folder, const std::string& arguments);
+
 // The document's text as LibreOffice reads it (UTF-8 plain text); the conversion's profile, text
 // and log go into the folder. A failed conversion is a test failure with LibreOffice's output.
 std::string text_seen_by_libreoffice(const TempDir& work, const std::filesystem::path& document);

@@ -22,6 +22,7 @@
 #include "office/xml_document.h"
 #include "office/xml_text.h"
 #include "office/xml_writer.h"
+#include "testing/libreoffice.h"
 #include "testing/temp_dir.h"
 
 namespace qelt {
@@ -411,10 +412,7 @@ TEST(DocxExportClient, LibreOfficeShowsEveryTranslationAndNoReplacedSource) {
     }
 
     // One run for all documents, with a profile of its own.
-    const std::string command = "soffice -env:UserInstallation=file://" + (work / "profile").string() +
-                                " --headless --norestore --convert-to fodt --outdir " + quoted(work / "converted") +
-                                converted_files + " > " + quoted(work / "soffice.log") + " 2>&1";
-    ASSERT_EQ(std::system(command.c_str()), 0) << testing::read_file_bytes(work / "soffice.log");
+    ASSERT_TRUE(testing::run_libreoffice(work.path(), "--convert-to fodt --outdir " + quoted(work / "converted") + converted_files));
 
     for (const EXPECTED_TEXT& document : expected) {
         SCOPED_TRACE(document.exported.string());

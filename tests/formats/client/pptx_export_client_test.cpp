@@ -15,6 +15,7 @@
 #include "formats/powerpoint/pptx_format_processor.h"
 #include "formats/excel/xlsx_test_workbooks.h"
 #include "office/xml_text.h"
+#include "testing/libreoffice.h"
 #include "testing/temp_dir.h"
 #include "textcore/spacing.h"
 
@@ -137,11 +138,7 @@ TEST(PptxExportClient, LibreOfficeShowsEveryTranslation) {
     ASSERT_GE(checks.size(), 8u);
 
     // One run for all presentations, with a profile of its own.
-    const std::string command = "soffice -env:UserInstallation=file://" + (work.path() / "profile").string() +
-                                " --headless --norestore --convert-to fodp --outdir " +
-                                quoted(work.path() / "converted") + files + " > " +
-                                quoted(work.path() / "soffice.log") + " 2>&1";
-    ASSERT_EQ(std::system(command.c_str()), 0) << testing::read_file_bytes(work.path() / "soffice.log");
+    ASSERT_TRUE(testing::run_libreoffice(work.path(), "--convert-to fodp --outdir " + quoted(work.path() / "converted") + files));
 
     std::size_t bold_pieces = 0;
     std::size_t italic_pieces = 0;

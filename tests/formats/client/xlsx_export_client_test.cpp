@@ -19,6 +19,7 @@
 #include "office/excel/xlsx_cells.h"
 #include "office/xml_text.h"
 #include "office/xml_writer.h"
+#include "testing/libreoffice.h"
 #include "testing/temp_dir.h"
 
 namespace qelt {
@@ -209,11 +210,7 @@ TEST(XlsxExportClient, LibreOfficeAndOpenpyxlShowEveryTranslation) {
     }
 
     // One run for all workbooks, with a profile of its own.
-    const std::string command = "soffice -env:UserInstallation=file://" + (work.path() / "profile").string() +
-                                " --headless --norestore --convert-to fods --outdir " +
-                                quoted(work.path() / "converted") + files + " > " +
-                                quoted(work.path() / "soffice.log") + " 2>&1";
-    ASSERT_EQ(std::system(command.c_str()), 0) << testing::read_file_bytes(work.path() / "soffice.log");
+    ASSERT_TRUE(testing::run_libreoffice(work.path(), "--convert-to fods --outdir " + quoted(work.path() / "converted") + files));
 
     int checked_bold = 0;
     int checked_italic = 0;
