@@ -2,10 +2,10 @@
 // Filling untranslated units from the memories (Alt+Enter in the target editor): the units from
 // the current one on are looked up with their neighbours as context, each untranslated one gets
 // its best match's translation, and the first without any match ends the walk. The lookups read
-// many units, so they run off the window's thread; the fill itself goes through the commit of an
-// edit, so the file's memory and the change reports follow as for typed text. The translator may
-// go on editing while the walk runs: the walk works from the units as they were when it started,
-// and a found translation goes in only where its unit is still untranslated at its row.
+// many units, so they run as a task under a progress window; the fill itself goes through the
+// commit of an edit, so the file's memory and the change reports follow as for typed text. The walk
+// works from the units as they were when it started, and a found translation goes in only where its
+// unit is still untranslated at its row (an exact match may fill the current unit meanwhile).
 
 #include <cstddef>
 #include <cstdint>

@@ -1,10 +1,13 @@
 #include "editor/sentence_editor_lookups.h"
 
 #include <algorithm>
-#include <atomic>
 #include <functional>
 #include <memory>
+#include <string_view>
 #include <utility>
+#include <vector>
+
+#include <wx/toplevel.h>
 
 #include "base/settings_store.h"
 #include "base/task_runner.h"
@@ -28,82 +31,69 @@
 #include "project/project_file.h"
 #include "project/tm_search_task_manager.h"
 #include "textcore/spacing.h"
+#include "widgets/progress_dialog.h"
 
 namespace qelt {
 
 namespace {
 
-// The fill of untranslated units: looked up on a task, committed on the window thread when the
-// task reports back.
-class CMemoryFill final : public platform::IMessageSink, public std::enable_shared_from_this<CMemoryFill> {
+// The caption of the window the fill from memory runs under.
+constexpr std::u16string_view MEMORY_FILL_CAPTION = u"从记忆库填充译文";
+
+// The fill of untranslated units. Once the lookups stand still the walk runs as a task under a
+// progress window, which keeps the translator from editing meanwhile; what it found is committed
+// on the window thread after it returned. An interrupted walk keeps what it found up to then: each
+// found unit is whole, as if the units had been filled one by one and the translator stopped there.
+class CMemoryFill final : public std::enable_shared_from_this<CMemoryFill> {
 public:
     CMemoryFill(CSentenceEditorView& view, CWorkPanelLookups& lookups) : view_(view), lookups_(lookups) {}
-    // Stops and joins a running task; its done message is not passed on any more.
-    ~CMemoryFill() override {
-        closing_ = true;
-        runner_.reset();
-    }
 
     void start() {
         CDataFile* file = view_.data_file();
-        if (file == nullptr || runner_ || !view_.end_edit())
+        if (file == nullptr || waiting_ || running_ || !view_.end_edit())
             return;
-        runner_ = std::make_unique<CTaskRunner>();
-        // The units are read off the window thread, with the lookups standing still; what the
-        // walk needs of the translations is taken here, since the translator may go on editing.
-        file_ = file;
-        lookups_.stop([this, file, units = memory_fill_units(*file, std::max(view_.current_record_index(), 0))] {
-            // Ended before the lookups stood still.
-            if (!runner_)
-                return;
-            runner_->start([this, file, units](CTaskProgress& progress) { find(*file, units, progress); },
-                           std::shared_ptr<platform::IMessageSink>(this, [](platform::IMessageSink*) {}));
+        waiting_ = true;
+        // The units are taken now: the lookups may take a while to stand still.
+        lookups_.stop([fill = weak_from_this(), file, units = memory_fill_units(*file, std::max(view_.current_record_index(), 0))] {
+            if (const auto alive = fill.lock())
+                alive->run(*file, units);
         });
     }
-    // Window thread: stops and joins the walk; what it found is dropped.
-    void end() { runner_.reset(); }
-    // Any thread: the task has returned. The view may drop this object (as the lookups go) before
-    // the queued call runs.
-    void post(unsigned message, std::any payload) override {
-        if (message == WM_PROGRESS_DONE && !closing_) {
-            view_.CallAfter([fill = weak_from_this(), done = std::any_cast<const CTaskRunner*>(payload)] {
-                if (const auto alive = fill.lock())
-                    alive->finish(done);
-            });
-        }
-    }
-    const CTaskRunner* runner() const { return runner_.get(); }
+    // Before the shown document changes or goes: a fill still waiting for the lookups does not
+    // start. One that runs cannot meet this, since its window holds every other window still.
+    void end() { waiting_ = false; }
 
 private:
-    void find(const CDataFile& file, const std::vector<MEMORY_FILL_UNIT>& units, CTaskProgress& progress) {
-        CTMSearchTaskManager memory(view_.project().source_language_support);
-        result_ = find_memory_fills(view_.project(), file, units, memory, progress);
+    void run(CDataFile& file, const std::vector<MEMORY_FILL_UNIT>& units) {
+        // Rows and ids belong to the document the units were taken from.
+        if (!std::exchange(waiting_, false) || view_.data_file() != &file)
+            return;
+        const auto self = shared_from_this();
+        running_ = true;
+        MEMORY_FILL_RESULT result;
+        widgets::run_with_progress(wxGetTopLevelParent(&view_), MEMORY_FILL_CAPTION, [&](CTaskProgress& progress) {
+            CTMSearchTaskManager memory(view_.project().source_language_support);
+            result = find_memory_fills(view_.project(), file, units, memory, progress);
+        });
+        running_ = false;
+        apply(file, result);
     }
 
-    // `done` is the runner that reported; one ended meanwhile, or replaced by a newer fill, is past.
-    void finish(const CTaskRunner* done) {
-        if (!runner_ || runner_.get() != done)
-            return;
-        runner_->join();
-        runner_.reset();
-        // Rows and ids belong to the document the walk ran on; another one shown now gets nothing.
-        CDataFile* file = view_.data_file();
-        if (file == nullptr || file != file_)
+    void apply(CDataFile& file, const MEMORY_FILL_RESULT& result) {
+        if (view_.data_file() != &file)
             return;
         CCommitCallbacks reports(view_.record_changed, view_.file_changed);
-        CSentenceCommit commit(*file, view_.project(), reports);
-        if (apply_memory_fills(commit, *file, result_) != 0)
+        CSentenceCommit commit(file, view_.project(), reports);
+        if (apply_memory_fills(commit, file, result) != 0)
             view_.refresh_rows();
-        if (result_.last_row >= 0)
-            view_.select_and_edit(result_.last_row);
+        if (result.last_row >= 0)
+            view_.select_and_edit(result.last_row);
     }
 
     CSentenceEditorView& view_;
     CWorkPanelLookups& lookups_;
-    std::unique_ptr<CTaskRunner> runner_;
-    const CDataFile* file_ = nullptr;
-    MEMORY_FILL_RESULT result_;
-    std::atomic<bool> closing_ = false;
+    bool waiting_ = false;
+    bool running_ = false;
 };
 
 // The terms marked in the source, its dictionary popup and the target's word completion.

@@ -42,8 +42,8 @@ struct LOOKUP_EDITOR {
     // Takes back every callback the editor's windows were given that reaches these lookups; runs
     // as the lookups go, while those windows still exist and may still send events.
     std::function<void()> unbind;
-    // Ends and joins the editor's own walk over the units (the fill from memory), dropping what
-    // it found; runs before the shown document changes or goes.
+    // Drops the editor's own walk over the units (the fill from memory) that still waits for these
+    // lookups to stand still; runs before the shown document changes or goes.
     std::function<void()> end_unit_work;
 };
 

@@ -6,10 +6,15 @@
 #include <wx/sizer.h>
 #include <wx/textctrl.h>
 
+#include <atomic>
+#include <cctype>
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "dictionaryview/word_dialog.h"
 #include "editor/memory_match_view.h"
@@ -28,8 +33,13 @@
 #include "projectview/work_panel.h"
 #include "text/language_support.h"
 #include "testing/program_settings.h"
+#include "testing/controls.h"
 #include "testing/dialog_script.h"
+#include "testing/gate.h"
 #include "testing/ui.h"
+#include "testing/window_steps.h"
+#include "widgets/progress_dialog.h"
+#include "base/tick_source.h"
 
 namespace qelt {
 namespace {
@@ -42,6 +52,51 @@ constexpr TAG_CODE closing(TAG_CODE kind) { return kind | TAG_CLOSING_BIT; }
 std::string text_of(wxStyledTextCtrl& editor) {
     const wxCharBuffer raw = editor.GetTextRaw();
     return std::string(raw.data(), static_cast<std::size_t>(editor.GetTextLength()));
+}
+
+// The English word forms, except that while armed the thread that looks up a unit holding the
+// word (the lookups' worker or the fill's task) waits at the gate until the test opens it.
+class CHeldWordForms final : public CLanguageSupport {
+public:
+    explicit CHeldWordForms(std::string word = "bank") : word_(std::move(word)) {}
+    size_t split_sentences(std::vector<size_t>& starts, std::string_view text, bool break_at_line_breaks) const override {
+        return english_.split_sentences(starts, text, break_at_line_breaks);
+    }
+    void get_word_forms(std::set<std::string>& forms, std::string_view word) const override {
+        if (armed_ && lowercase(word) == word_) {
+            reached_ = true;
+            gate_.wait();
+        }
+        english_.get_word_forms(forms, word);
+    }
+    void arm() { armed_ = true; }
+    bool reached() const { return reached_; }
+    void open() {
+        armed_ = false;
+        gate_.open();
+    }
+
+private:
+    static std::string lowercase(std::string_view word) {
+        std::string lower(word);
+        for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return lower;
+    }
+
+    const std::string word_;
+    const CLanguageSupport& english_ = *get_language_support(ENGLISH);
+    std::atomic<bool> armed_ = false;
+    mutable std::atomic<bool> reached_ = false;
+    mutable testing::CGate gate_;
+};
+
+widgets::CProgressDialog* shown_progress_dialog() {
+    for (wxWindow* window : wxTopLevelWindows) {
+        auto* dialog = dynamic_cast<widgets::CProgressDialog*>(window);
+        if (dialog != nullptr && dialog->IsShown())
+            return dialog;
+    }
+    return nullptr;
 }
 
 // A document whose first unit is translated with style codes; the second has the same source and
@@ -81,9 +136,7 @@ protected:
         frame_->SetSizer(sizer);
         frame_->Show();
         frame_->Layout();
-        lookups_ = std::make_unique<CWorkPanelLookups>(*project_, *matches_, *terms_);
-        lookups_->set_data_file(file_.get());
-        bind_sentence_editor_lookups(*view_, *lookups_, *matches_, *terms_);
+        bind_lookups();
         view_->set_data_file(file_.get());
         view_->activate();
         testing::pump_events();
@@ -93,6 +146,17 @@ protected:
         frame_->Destroy();
         testing::pump_events();
     }
+    void bind_lookups() {
+        lookups_ = std::make_unique<CWorkPanelLookups>(*project_, *matches_, *terms_);
+        lookups_->set_data_file(file_.get());
+        bind_sentence_editor_lookups(*view_, *lookups_, *matches_, *terms_);
+    }
+    // The lookups and the fill from then on find their word forms through held_.
+    void hold_word_forms() {
+        lookups_.reset();
+        project_->source_language_support = &held_;
+        bind_lookups();
+    }
 
     std::unique_ptr<CProjectFile> project_;
     std::unique_ptr<CDataFile> file_;
@@ -101,6 +165,7 @@ protected:
     CTranslationMemoryView* matches_ = nullptr;
     CTermPanel* terms_ = nullptr;
     std::unique_ptr<CWorkPanelLookups> lookups_;
+    CHeldWordForms held_;
 };
 
 TEST_F(SentenceEditorLookupsTest, AMatchGoesIntoTheTargetWithItsCodesAndATermAtTheCaret) {
@@ -408,25 +473,69 @@ TEST_F(SentenceEditorLookupsTest, FillFromMemoryCommitsUntilTheFirstMissWhichBec
     EXPECT_GE(file_->memory.records.size(), 3u);
 }
 
-// The translator opens another document before the fill has come back: the rows it found are the
-// first document's, and the document shown now must not get them (its units have the same ids).
-TEST_F(SentenceEditorLookupsTest, AFillThatComesBackAfterADocumentSwitchWritesNothing) {
+// Interrupting the fill under its window keeps the units found up to then: the walk held while it
+// looks up the first unit, the translator confirms the interruption, and that unit is filled and
+// current while the next one, which the memory would fill, stays empty.
+TEST_F(SentenceEditorLookupsTest, AnInterruptedFillKeepsTheUnitsFoundBeforeTheStop) {
+    view_->select_and_edit(1);
+    ASSERT_TRUE(testing::pump_until([&] { return lookups_->sources().memory_search_finished(); }));
+    // Only the fill, which asks the project's language, holds; the lookups stand still meanwhile.
+    project_->source_language_support = &held_;
+    held_.arm();
+    CManualTickSource clock(1000);
+    set_tick_source(&clock);
+    const std::shared_ptr<void> steady_again(nullptr, [](void*) { set_tick_source(nullptr); });
+    testing::CDialogScript script;
+    script.answer(wxID_YES);
+    testing::CWhen when;
+    std::string caption;
+    // Past the delay the window shows; its 取消 asks, and the walk goes on to the end of its unit.
+    when.then(
+        [&] {
+            clock.advance(widgets::progress_show_delay_ms);
+            return held_.reached() && shown_progress_dialog() != nullptr;
+        },
+        [&] {
+            widgets::CProgressDialog& dialog = *shown_progress_dialog();
+            caption = dialog.GetTitle().utf8_string();
+            testing::click_button(dialog, wxID_CANCEL);
+            EXPECT_EQ(dialog.state(), widgets::CProgressDialog::STATE::stopping);
+            held_.open();
+        });
+    // The walk starts once the lookups stand still, maybe only after this call.
+    view_->fill_from_memory();
+    ASSERT_TRUE(testing::pump_until([&] { return !caption.empty() && shown_progress_dialog() == nullptr; }));
+    EXPECT_EQ(caption, "从记忆库填充译文");
+    EXPECT_EQ(script.asked, (std::vector<std::string>{"提示|确认中断当前操作？"}));
+    EXPECT_EQ(file_->records[1].target, "银行每天早上九点开门。");
+    EXPECT_EQ(file_->records[2].target, "");
+    EXPECT_EQ(view_->current_record_index(), 1);
+}
+
+// The translator opens another document while the fill still waits for the lookups of the unit to
+// stand still: the units it took are the first document's, and neither document gets anything
+// (the units of both have the same ids).
+TEST_F(SentenceEditorLookupsTest, AFillWaitingForTheLookupsStartsNothingAfterADocumentSwitch) {
     const auto other = testing::make_tagged_file({{"Bank opens at nine every morning.", {}, 0},
                                                   {"Bank opens at nine every morning.", {}, 0},
                                                   {"The old bridge crossed the river.", {}, 1},
                                                   {"Nothing here was ever translated before.", {}, 2}});
     other->records[0].target = "已有译文";
+    hold_word_forms();
+    held_.arm();
     view_->select_and_edit(1);
-    testing::pump_events();
+    ASSERT_TRUE(testing::pump_until([&] { return held_.reached(); }));
     view_->fill_from_memory();
-    // As the project view switches documents on the same page, before anything was handled.
+    // As the project view switches documents on the same page, before the lookups stood still.
     view_->end_edit();
     view_->deactivate();
     lookups_->set_data_file(other.get());
     view_->set_data_file(other.get());
     view_->activate();
-    const auto settle = std::chrono::steady_clock::now() + std::chrono::seconds(1);
-    testing::pump_until([&] { return std::chrono::steady_clock::now() > settle; });
+    held_.open();
+    ASSERT_TRUE(testing::pump_until([&] { return lookups_->sources().memory_search_finished(); }));
+    testing::pump_events();
+    EXPECT_EQ(shown_progress_dialog(), nullptr);
     for (std::size_t row = 1; row < 4; ++row) {
         EXPECT_EQ(other->records[row].target, "") << row;
         EXPECT_EQ(file_->records[row].target, "") << row;
@@ -538,10 +647,12 @@ TEST(WorkPanelLookupsWiringTest, AcceptingAllSuggestionsReloadsTheShownRows) {
 }
 
 // The project view stops the panel's background work before the shown document changes or is
-// deleted: a fill from memory still walking then ends at once, joined, and what it found is
-// dropped, so it never reads a document that is gone nor writes into one shown later.
-TEST(WorkPanelLookupsWiringTest, StoppingThePanelEndsARunningFillFromMemory) {
+// deleted: a fill from memory still waiting for the lookups to stand still then never starts, so it
+// neither reads a document that is gone nor writes into one shown later.
+TEST(WorkPanelLookupsWiringTest, StoppingThePanelDropsAFillStillWaitingForTheLookups) {
+    CHeldWordForms held("unit");
     const auto project = english_to_chinese_project();
+    project->source_language_support = &held;
     std::vector<testing::TAGGED_UNIT> units;
     for (int i = 0; i < 40; ++i) {
         const std::string source = "Unit number " + std::to_string(i) + " of the long document.";
@@ -552,8 +663,9 @@ TEST(WorkPanelLookupsWiringTest, StoppingThePanelEndsARunningFillFromMemory) {
     CShownWorkPanel shown(*project, *file);
     CSentenceEditorView* view = shown.view();
     ASSERT_NE(view, nullptr);
-    view->select_and_edit(0);
-    testing::pump_events();
+    held.arm();
+    view->select_and_edit(1);
+    ASSERT_TRUE(testing::pump_until([&] { return held.reached(); }));
     view->fill_from_memory();
     // The translator clicks a folder in the tree, then the document again.
     shown.panel->end_edit();
@@ -561,8 +673,10 @@ TEST(WorkPanelLookupsWiringTest, StoppingThePanelEndsARunningFillFromMemory) {
     shown.panel->deactivate();
     shown.panel->open_data_file(*file);
     shown.panel->activate();
-    const auto settle = std::chrono::steady_clock::now() + std::chrono::seconds(1);
-    testing::pump_until([&] { return std::chrono::steady_clock::now() > settle; });
+    held.open();
+    ASSERT_TRUE(testing::pump_until([&] { return shown.work().lookups()->sources().memory_search_finished(); }));
+    testing::pump_events();
+    EXPECT_EQ(shown_progress_dialog(), nullptr);
     for (const CTranslationRecord& record : file->records) EXPECT_EQ(record.target, "") << record.source;
 }
 
