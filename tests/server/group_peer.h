@@ -164,6 +164,26 @@ struct ATTACHABLE_GROUP {
     }
 };
 
+// A client of group 9 (English to Chinese, unconfirmed terms and records allowed) signed in as
+// the account on the peer at `address`.
+struct MEMBER_CLIENT {
+    std::unique_ptr<CCorperativeServerRegistry> registry;
+    std::unique_ptr<CProjectGroupClient> client;
+
+    MEMBER_CLIENT(const std::string& address, std::string account,
+                  GROUP_SERVER_TIMING timing = short_group_timing()) {
+        GROUP_SERVER_DIRECTORY directory{[address](std::string_view, COOPERATIVE_SERVER_INFO& info) {
+                                             info = {group_token, address, 7};
+                                             return std::string();
+                                         },
+                                         [account] { return account; }};
+        registry = std::make_unique<CCorperativeServerRegistry>(std::move(directory), timing);
+        client = std::make_unique<CProjectGroupClient>(*registry, [] {
+            return GROUP_BINDING{"team", "", "组", 1, 2, 0x3000};
+        });
+    }
+};
+
 // Takes messages until one with `message` arrives; the others taken before it are kept.
 inline std::optional<platform::POSTED_MESSAGE> take_until(platform::CMessageQueue& queue, unsigned message,
                                                           std::vector<platform::POSTED_MESSAGE>& before) {

@@ -15,24 +15,6 @@ namespace {
 constexpr std::uint32_t alice = 42;
 constexpr std::uint32_t bob = 7;
 
-// A client of group 9 signed in as the account.
-struct MEMBER_CLIENT {
-    std::unique_ptr<CCorperativeServerRegistry> registry;
-    std::unique_ptr<CProjectGroupClient> client;
-
-    MEMBER_CLIENT(const std::string& address, std::string account) {
-        GROUP_SERVER_DIRECTORY directory{[address](std::string_view, COOPERATIVE_SERVER_INFO& info) {
-                                             info = {group_token, address, 7};
-                                             return std::string();
-                                         },
-                                         [account] { return account; }};
-        registry = std::make_unique<CCorperativeServerRegistry>(std::move(directory), short_group_timing());
-        client = std::make_unique<CProjectGroupClient>(*registry, [] {
-            return GROUP_BINDING{"team", "", "组", 1, 2, 0x3000};
-        });
-    }
-};
-
 TERM_TRANSFER_RECORD term(std::uint32_t creator, bool confirmed, std::string source) {
     return {static_cast<std::uint16_t>(confirmed ? term_transfer_confirmed : 0), creator, source, source + "译", ""};
 }

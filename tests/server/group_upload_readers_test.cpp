@@ -2,10 +2,7 @@
 // the layout a download writes, as the records that go to the group.
 #include "server/group_upload_readers.h"
 
-#include "project/dictionary_database.h"
-#include "project/tm_database.h"
-
-#include "project/project_test_support.h"
+#include "group_upload_images.h"
 #include "testing/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -17,30 +14,6 @@ namespace {
 
 constexpr std::uint16_t english = 1;
 constexpr std::uint16_t chinese = 2;
-
-// A ".qpd" image of English to Chinese entries; each pair is (source, is a term).
-std::string dictionary_image(std::uint16_t source, std::uint16_t target,
-                             const std::vector<std::pair<std::string, bool>>& entries) {
-    CDynamicDictionaryDatabase dictionary;
-    dictionary.source_language = source;
-    dictionary.target_language = target;
-    for (const auto& [word, term] : entries) dictionary.add_word(word, " 译" + word + " ", term, 0, false);
-    CDynamicDictionaryDatabase compacted;
-    dictionary.copy_compacted(compacted);
-    return testing::write_to_bytes([&](std::FILE* stream) { return compacted.write(stream); });
-}
-
-std::string memory_image(std::uint16_t source, std::uint16_t target,
-                         const std::vector<std::tuple<std::string, std::string, std::string>>& records) {
-    CDynamicTMDatabase memory;
-    memory.source_language = source;
-    memory.target_language = target;
-    std::uint32_t key = 1;
-    for (const auto& [s, t, n] : records) memory.add_record(key++, s, t, n);
-    CDynamicTMDatabase exported;
-    memory.export_to(exported);
-    return testing::write_to_bytes([&](std::FILE* stream) { return exported.write(stream); });
-}
 
 UPLOAD_CONTEXT user(bool can_confirm) {
     return {english, chinese, 42, can_confirm, [](std::string_view name) -> std::uint32_t {
