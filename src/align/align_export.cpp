@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "align/align_marks.h"
+#include "base/task_runner.h"
 #include "office/csv.h"
 #include "platform/file_descriptor.h"
 #include "project/data_file.h"
@@ -149,7 +150,8 @@ void fold_and_sort_tm_triples(std::vector<MEMORY_TRIPLE>& triples) {
 }
 
 std::string write_tm_file(const CProjectFile& project, const std::filesystem::path& path,
-                          const std::vector<MEMORY_TRIPLE>& triples) {
+                          const std::vector<MEMORY_TRIPLE>& triples, const CTaskProgress* task) {
+    const auto stopped = [task] { return task != nullptr && task->stop_requested(); };
     CDynamicTMDatabase memory;
     memory.source_language = project.source_language;
     memory.target_language = project.target_language;
@@ -163,13 +165,14 @@ std::string write_tm_file(const CProjectFile& project, const std::filesystem::pa
         if (repeated || source == target) continue;
         kept.emplace_back(source, target, note);
     }
+    if (stopped()) return {};
     memory.add_triples(std::move(kept));
     CDynamicTMDatabase compact;
     memory.export_to(compact);
     std::string bytes;
-    if (!image_bytes(bytes, [&](std::FILE* stream) { return compact.write(stream); }) ||
-        !platform::write_file_atomically(path, bytes).empty())
-        return SAVE_TM_FILE_ERROR;
+    if (!image_bytes(bytes, [&](std::FILE* stream) { return compact.write(stream); })) return SAVE_TM_FILE_ERROR;
+    if (stopped()) return {};
+    if (!platform::write_file_atomically(path, bytes).empty()) return SAVE_TM_FILE_ERROR;
     return {};
 }
 

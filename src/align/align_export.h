@@ -19,6 +19,7 @@ namespace qelt {
 
 class CBaseFile;
 class CProjectFile;
+class CTaskProgress;
 
 inline constexpr const char* EXPORT_ALIGN_FILE_CAPTION = "导出对齐文件";
 inline constexpr const char* EXPORT_TM_CAPTION = "导出记忆库";
@@ -66,8 +67,10 @@ std::size_t collect_tm_pairs(const CBaseFile& node, const EXPORT_FILTER& filter,
 void fold_and_sort_tm_triples(std::vector<MEMORY_TRIPLE>& triples);
 
 // Writes the sorted triples as a memory file in the project's languages, without repeated pairs
-// and pairs whose texts are equal. Returns an error text, empty on success.
+// and pairs whose texts are equal. Returns an error text, empty on success. Once the task is asked
+// to stop nothing is written: a file already at the path stays as it was (the caller knows that
+// it stopped the task; the text is then empty too).
 std::string write_tm_file(const CProjectFile& project, const std::filesystem::path& path,
-                          const std::vector<MEMORY_TRIPLE>& triples);
+                          const std::vector<MEMORY_TRIPLE>& triples, const CTaskProgress* task = nullptr);
 
 }  // namespace qelt

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "align/align_marks.h"
+#include "base/task_runner.h"
 #include "project/dictionary_database.h"
 #include "project/project_file.h"
 #include "text/language_support.h"
@@ -50,22 +51,54 @@ REGION_HEAD take_region_head(const std::vector<CSentenceRecord>& records, const 
     return head;
 }
 
-using REGION_BUILDER = std::function<std::vector<CSentenceRecord>(const ALIGN_REGION&)>;
+// The records of a run done so far, out of all the records of its regions, for the progress
+// window; and the stop request, which a run polls between records and regions.
+class CRunProgress {
+public:
+    CRunProgress(CTaskProgress* task, const std::vector<ALIGN_REGION>& regions) : task_(task) {
+        if (task_ == nullptr) return;
+        std::uint64_t total = 0;
+        for (const auto& [first, last] : regions) total += last - first;
+        task_->set_total(total);
+        task_->set_position(0);
+    }
+
+    const CTaskProgress* task() const { return task_; }
+    bool stop_requested() const { return task_ != nullptr && task_->stop_requested(); }
+    void advance(std::uint64_t records) {
+        done_ += records;
+        if (task_ != nullptr) task_->set_position(done_);
+    }
+
+private:
+    CTaskProgress* task_;
+    std::uint64_t done_ = 0;
+};
+
+// Makes the records of one region; may end early once a stop was requested.
+using REGION_BUILDER = std::function<std::vector<CSentenceRecord>(const ALIGN_REGION&, CRunProgress&)>;
 
 // Rebuilds the record list with each region replaced by what the builder makes of it; the file
-// changes only when the new list differs from the old one.
-bool replace_regions(CAlignFile& file, std::vector<ALIGN_REGION> regions, const REGION_BUILDER& build) {
+// changes only when the new list differs from the old one, and not at all when the task asked to
+// stop, whatever the run had done by then.
+bool replace_regions(CAlignFile& file, std::vector<ALIGN_REGION> regions, const REGION_BUILDER& build,
+                     CTaskProgress* task) {
     const std::vector<CSentenceRecord>& old = file.pairs;
+    const std::vector<ALIGN_REGION> usable = usable_regions(std::move(regions), old.size());
+    CRunProgress progress(task, usable);
     std::vector<CSentenceRecord> rebuilt;
     rebuilt.reserve(old.size());
     std::uint64_t copied = 0;
-    for (const ALIGN_REGION& region : usable_regions(std::move(regions), old.size())) {
+    for (const ALIGN_REGION& region : usable) {
+        if (progress.stop_requested()) return false;
         rebuilt.insert(rebuilt.end(), old.begin() + static_cast<std::ptrdiff_t>(copied),
                        old.begin() + static_cast<std::ptrdiff_t>(region.first));
-        std::vector<CSentenceRecord> made = build(region);
+        std::vector<CSentenceRecord> made = build(region, progress);
         rebuilt.insert(rebuilt.end(), std::make_move_iterator(made.begin()), std::make_move_iterator(made.end()));
         copied = region.second;
     }
+    // The last region may have been cut short by the request.
+    if (progress.stop_requested()) return false;
     rebuilt.insert(rebuilt.end(), old.begin() + static_cast<std::ptrdiff_t>(copied), old.end());
     if (rebuilt == old) return false;
     file.pairs = std::move(rebuilt);
@@ -128,12 +161,13 @@ bool rows_hold_text(const std::vector<SENTENCE_ROW>& rows) {
 }
 
 std::vector<CSentenceRecord> align_region(const std::vector<CSentenceRecord>& records, const ALIGN_REGION& region,
-                                          bool merge, bool two_to_two, const DICTIONARY_LOOKUP& lookup) {
+                                          bool merge, bool two_to_two, const DICTIONARY_LOOKUP& lookup,
+                                          const CTaskProgress* task) {
     REGION_HEAD head = take_region_head(records, region);
     if (head.start == region.second) return std::move(head.records);
     const std::vector<SENTENCE_ROW> rows = pack_region_rows(records, head.start, region.second);
     std::vector<ALIGNED_PAIR> pairs;
-    if (align_sentences(pairs, rows, merge, two_to_two, lookup) != 0) {
+    if (align_sentences(pairs, rows, merge, two_to_two, lookup, task) != 0) {
         append_aligned_records(head.records, rows, pairs, head.carry, true);
         return std::move(head.records);
     }
@@ -153,7 +187,7 @@ void append_records_by_index(std::vector<CSentenceRecord>& out, const std::vecto
 
 void resegment_record(std::vector<CSentenceRecord>& out, const CSentenceRecord& record,
                       const CLanguageSupport& source_language, const CLanguageSupport& target_language, bool align,
-                      std::uint32_t& carry) {
+                      std::uint32_t& carry, const CTaskProgress* task) {
     std::vector<std::string_view> sources;
     std::vector<std::string_view> targets;
     split_into_sentences(source_language, record.source, sources);
@@ -165,7 +199,7 @@ void resegment_record(std::vector<CSentenceRecord>& out, const CSentenceRecord& 
     }
     std::vector<ALIGNED_PAIR> pairs;
     // A record of more sentences than a region may hold is paired by index, as when aligning fails.
-    if (align && rows.size() <= MAX_REGION_RECORDS && align_sentences(pairs, rows, false, false, {}) != 0) {
+    if (align && rows.size() <= MAX_REGION_RECORDS && align_sentences(pairs, rows, false, false, {}, task) != 0) {
         append_aligned_records(out, rows, pairs, carry, false);
         return;
     }
@@ -218,7 +252,7 @@ std::string check_region_sizes(const std::vector<ALIGN_REGION>& regions) {
 }
 
 bool align_region_records(CAlignFile& file, std::vector<ALIGN_REGION> regions,
-                          const CDynamicDictionaryDatabase* dictionary, std::uint32_t options) {
+                          const CDynamicDictionaryDatabase* dictionary, std::uint32_t options, CTaskProgress* task) {
     DICTIONARY_LOOKUP lookup;
     if ((options & ALIGN_USE_DICTIONARY) != 0 && dictionary != nullptr && !dictionary->entries.empty()) {
         lookup = [dictionary](std::string_view sentence, std::vector<DICTIONARY_SPAN>& spans) {
@@ -228,30 +262,40 @@ bool align_region_records(CAlignFile& file, std::vector<ALIGN_REGION> regions,
     const bool merge = (options & ALIGN_ALLOW_MERGE) != 0;
     const bool two_to_two = (options & ALIGN_ALLOW_TWO_TO_TWO) != 0;
     const std::vector<CSentenceRecord>& records = file.pairs;
-    return replace_regions(file, std::move(regions), [&](const ALIGN_REGION& region) {
-        return align_region(records, region, merge, two_to_two, lookup);
-    });
+    const REGION_BUILDER align = [&](const ALIGN_REGION& region, CRunProgress& progress) {
+        std::vector<CSentenceRecord> made = align_region(records, region, merge, two_to_two, lookup, progress.task());
+        progress.advance(region.second - region.first);
+        return made;
+    };
+    return replace_regions(file, std::move(regions), align, task);
 }
 
-bool resegment_regions(CAlignFile& file, const CProjectFile& project, std::vector<ALIGN_REGION> regions, bool align) {
+bool resegment_regions(CAlignFile& file, const CProjectFile& project, std::vector<ALIGN_REGION> regions, bool align,
+                       CTaskProgress* task) {
     const CLanguageSupport* source = project.source_language_support != nullptr
                                          ? project.source_language_support
                                          : get_language_support(project.source_language);
     const CLanguageSupport* target = project.target_language_support != nullptr
                                          ? project.target_language_support
                                          : get_language_support(project.target_language);
-    return resegment_regions(file, *source, *target, std::move(regions), align);
+    return resegment_regions(file, *source, *target, std::move(regions), align, task);
 }
 
 bool resegment_regions(CAlignFile& file, const CLanguageSupport& source_language,
-                       const CLanguageSupport& target_language, std::vector<ALIGN_REGION> regions, bool align) {
+                       const CLanguageSupport& target_language, std::vector<ALIGN_REGION> regions, bool align,
+                       CTaskProgress* task) {
     const std::vector<CSentenceRecord>& records = file.pairs;
-    return replace_regions(file, std::move(regions), [&](const ALIGN_REGION& region) {
+    const REGION_BUILDER resegment = [&](const ALIGN_REGION& region, CRunProgress& progress) {
         REGION_HEAD head = take_region_head(records, region);
-        for (std::uint64_t i = head.start; i < region.second; ++i)
-            resegment_record(head.records, records[i], source_language, target_language, align, head.carry);
+        progress.advance(head.start - region.first);
+        for (std::uint64_t i = head.start; i < region.second && !progress.stop_requested(); ++i) {
+            resegment_record(head.records, records[i], source_language, target_language, align, head.carry,
+                             progress.task());
+            progress.advance(1);
+        }
         return std::move(head.records);
-    });
+    };
+    return replace_regions(file, std::move(regions), resegment, task);
 }
 
 void split_into_sentences(const CLanguageSupport& language, std::string_view text,

@@ -18,6 +18,7 @@ class CDictionaryDatabase;
 class CDynamicDictionaryDatabase;
 class CLanguageSupport;
 class CProjectFile;
+class CTaskProgress;
 
 // Half-open range of record indices (first, last).
 using ALIGN_REGION = std::pair<std::uint64_t, std::uint64_t>;
@@ -49,14 +50,20 @@ std::string check_region_sizes(const std::vector<ALIGN_REGION>& regions);
 // is; a linked head passes its mark to the region's first new pair. A region the aligner cannot
 // pair keeps its records unless it holds no text at all. True when the records changed (the file
 // is then marked modified). `dictionary` may be null; it is used with ALIGN_USE_DICTIONARY.
+// With a task's progress the run counts the records it has done and, when the task is asked to
+// stop, ends soon after, also inside a long region, and leaves the file as it was.
 bool align_region_records(CAlignFile& file, std::vector<ALIGN_REGION> regions,
-                          const CDynamicDictionaryDatabase* dictionary, std::uint32_t options);
+                          const CDynamicDictionaryDatabase* dictionary, std::uint32_t options,
+                          CTaskProgress* task = nullptr);
 
 // Splits every record of the regions into sentences by the rules of the project's languages and,
-// with `align`, pairs the sentences of each record again. True when the records changed.
-bool resegment_regions(CAlignFile& file, const CProjectFile& project, std::vector<ALIGN_REGION> regions, bool align);
+// with `align`, pairs the sentences of each record again. True when the records changed. A task's
+// progress is kept and its stop request heeded as by align_region_records.
+bool resegment_regions(CAlignFile& file, const CProjectFile& project, std::vector<ALIGN_REGION> regions, bool align,
+                       CTaskProgress* task = nullptr);
 bool resegment_regions(CAlignFile& file, const CLanguageSupport& source_language,
-                       const CLanguageSupport& target_language, std::vector<ALIGN_REGION> regions, bool align);
+                       const CLanguageSupport& target_language, std::vector<ALIGN_REGION> regions, bool align,
+                       CTaskProgress* task = nullptr);
 
 // The sentences of the text as trimmed, non-empty views into it.
 void split_into_sentences(const CLanguageSupport& language, std::string_view text,

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "align/alignment_run.h"
+#include "base/task_runner.h"
 #include "project/project_file.h"
 #include "project/text_file.h"
 #include "text/language_support.h"
@@ -38,7 +39,7 @@ const CLanguageSupport& language_of(const CLanguageSupport* support, LANGUAGE_ID
 }
 
 std::unique_ptr<CAlignFile> import_texts(const CProjectFile& project, const BILINGUAL_IMPORT_ANSWERS& answers,
-                                         const IMPORT_ERROR_SINK& show_error) {
+                                         const IMPORT_ERROR_SINK& show_error, CTaskProgress* task) {
     const TEXT_IMPORT_OPTIONS& options = answers.options;
     remembered_text_import_options() = options;
     const std::vector<std::string> sources =
@@ -55,7 +56,9 @@ std::unique_ptr<CAlignFile> import_texts(const CProjectFile& project, const BILI
     }
     const std::uint32_t align_options =
         (options.use_dictionary ? ALIGN_USE_DICTIONARY : 0u) | (options.allow_merge ? ALIGN_ALLOW_MERGE : 0u);
-    align_region_records(*file, whole, &project.dictionary, align_options);
+    align_region_records(*file, whole, &project.dictionary, align_options, task);
+    // Half-aligned texts are no file the translator asked for.
+    if (task != nullptr && task->stop_requested()) return nullptr;
     return file;
 }
 
@@ -117,7 +120,7 @@ TEXT_IMPORT_OPTIONS& remembered_text_import_options() {
 }
 
 std::unique_ptr<CAlignFile> import_and_align(const CProjectFile& project, const BILINGUAL_IMPORT_ANSWERS& answers,
-                                             const IMPORT_ERROR_SINK& show_error) {
+                                             const IMPORT_ERROR_SINK& show_error, CTaskProgress* task) {
     if (!answers.imported_records.empty()) {
         // Files of this kind keep (note, target, source) in that order.
         std::vector<std::tuple<std::string, std::string, std::string>> triples;
@@ -134,7 +137,7 @@ std::unique_ptr<CAlignFile> import_and_align(const CProjectFile& project, const 
         }
         return new_align_file_from_text_lists(answers.imported_file_name, sources, targets);
     }
-    return import_texts(project, answers, show_error);
+    return import_texts(project, answers, show_error, task);
 }
 
 int import_bilingual_file(const CProjectFile& project, const std::filesystem::path& path,

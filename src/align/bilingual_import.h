@@ -19,6 +19,7 @@
 namespace qelt {
 
 class CProjectFile;
+class CTaskProgress;
 
 // The options of a text import, remembered for the next one while the program runs.
 struct TEXT_IMPORT_OPTIONS {
@@ -48,9 +49,10 @@ struct BILINGUAL_IMPORT_ANSWERS {
 using IMPORT_ERROR_SINK = std::function<void(std::string_view message, std::string_view caption)>;
 
 // The new alignment file ("Untitled" when the answers name none). Texts become one record per
-// line (or per sentence) and are aligned as one region when asked and not too many.
+// line (or per sentence) and are aligned as one region when asked and not too many. None when the
+// task was asked to stop while the texts were aligned.
 std::unique_ptr<CAlignFile> import_and_align(const CProjectFile& project, const BILINGUAL_IMPORT_ANSWERS& answers,
-                                             const IMPORT_ERROR_SINK& show_error);
+                                             const IMPORT_ERROR_SINK& show_error, CTaskProgress* task = nullptr);
 
 // Results of import_bilingual_file.
 inline constexpr int IMPORT_NOTHING = -1;

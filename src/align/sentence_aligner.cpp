@@ -14,6 +14,7 @@
 #include "align/match_counts.h"
 #include "align/sentence_aligner_search.h"
 #include "align/sparse_lattice.h"
+#include "base/task_runner.h"
 #include "textcore/word_ids.h"
 
 namespace qelt {
@@ -261,8 +262,10 @@ struct LEAST_Z {
 
 class CSentenceAligner {
 public:
-    CSentenceAligner(bool allow_merge, bool allow_two_to_two, const DICTIONARY_LOOKUP& lookup)
+    CSentenceAligner(bool allow_merge, bool allow_two_to_two, const DICTIONARY_LOOKUP& lookup,
+                     const CTaskProgress* progress)
         : lookup_(lookup),
+          progress_(progress),
           use_dictionary_(static_cast<bool>(lookup)),
           allow_merge_(allow_merge),
           allow_two_to_two_(allow_merge && allow_two_to_two) {}
@@ -272,8 +275,16 @@ public:
     bool search(double settle_up_to = kUnreached);
     std::uint64_t read_path(std::vector<ALIGNED_PAIR>& pairs) const;
     std::uint64_t expansions() const { return expansions_; }
+    // Whether the task asked to stop at one of the checks so far; the work then ended unfinished.
+    bool stopped() const { return stopped_; }
 
 private:
+    // Checked once per lattice row or sentence and every few thousand heap entries, so that a stop
+    // request ends even a region of many thousand sentences within a fraction of a second.
+    bool stopping() {
+        stopped_ = stopped_ || (progress_ != nullptr && progress_->stop_requested());
+        return stopped_;
+    }
     std::int64_t last() const { return static_cast<std::int64_t>(sources_.size()) - 1; }
     bool allowed(MOVE move) const {
         if (move == MOVE_ONE_TO_TWO || move == MOVE_TWO_TO_ONE) return allow_merge_;
@@ -310,6 +321,8 @@ private:
     std::int64_t target_length(std::int64_t b) const { return static_cast<std::int64_t>(targets_[b].text.size()); }
 
     const DICTIONARY_LOOKUP& lookup_;
+    const CTaskProgress* progress_;
+    bool stopped_ = false;
     const bool use_dictionary_;
     const bool allow_merge_;
     const bool allow_two_to_two_;
@@ -346,6 +359,7 @@ bool CSentenceAligner::prepare(const std::vector<SENTENCE_ROW>& rows) {
     sources_.reserve(rows.size());
     for (const SENTENCE_ROW& row : rows) {
         ALIGN_SOURCE source{row.source, {}, 0};
+        if (stopping()) return false;
         if (use_dictionary_) {
             spans.clear();
             source.words = lookup_(row.source, spans);
@@ -585,7 +599,7 @@ bool CSentenceAligner::sweep(std::vector<ALIGNED_PAIR>& pairs, std::uint64_t& ke
     if (some_bead_may_cost_below_zero()) return false;
     sweep_rows({.beam = 32}, rows_);
     const double chain_cost = row(-1).at(-1);
-    if (!std::isfinite(chain_cost)) return false;
+    if (stopped_ || !std::isfinite(chain_cost)) return false;
     // Rounding of sums in the two directions stays far within this margin.
     const double limit = chain_cost * (1.0 + 1e-7) + 1e-9;
     const double half = chain_cost / 2.0;
@@ -597,6 +611,7 @@ bool CSentenceAligner::sweep(std::vector<ALIGNED_PAIR>& pairs, std::uint64_t& ke
     if (!floors_suffice) sweep_rows({.from_start = false, .limit = half}, goal_rows_);
     sweep_rows({.limit = limit, .goal_costs = floors_suffice ? nullptr : &goal_rows_, .goal_cap = half,
                 .source_floors = floors.empty() ? nullptr : &floors}, rows_);
+    if (stopped_) return false;
     kept_nodes = 0;
     for (const std::vector<COST_ROW>* rows : {&rows_, &goal_rows_}) {
         for (const COST_ROW& kept : *rows) kept_nodes += kept.costs.size();
@@ -615,7 +630,8 @@ bool CSentenceAligner::sweep(std::vector<ALIGNED_PAIR>& pairs, std::uint64_t& ke
 void CSentenceAligner::sweep_rows(const SWEEP& sweep, std::vector<COST_ROW>& rows) {
     rows.clear();
     rows.resize(static_cast<std::size_t>(last() + 2));
-    for (std::int64_t i = -1; i <= last(); ++i) sweep_row(sweep.from_start ? last() - 1 - i : i, sweep, rows);
+    for (std::int64_t i = -1; i <= last() && !stopping(); ++i)
+        sweep_row(sweep.from_start ? last() - 1 - i : i, sweep, rows);
     scratch_ = {};
 }
 
@@ -767,7 +783,8 @@ bool CSentenceAligner::search(double settle_up_to) {
         current_ = {0.0, static_cast<std::int32_t>(last()), static_cast<std::int32_t>(last())};
         current_pending_ = true;
     }
-    for (;;) {
+    for (std::uint64_t popped = 0;; ++popped) {
+        if (popped % 4096 == 0 && stopping()) return false;
         if (current_pending_) {
             const LATTICE_CELL reached = cell(current_.source, current_.target);
             const bool stale = reached.move != MOVE_NONE && reached.cost < current_.cost;
@@ -829,17 +846,18 @@ double gale_church_cost_with_dictionary(double c, std::int64_t l1, std::int64_t 
 
 std::uint64_t align_sentences_by(LATTICE_SEARCH search, LATTICE_SEARCH_REPORT& report, std::vector<ALIGNED_PAIR>& pairs,
                                  const std::vector<SENTENCE_ROW>& rows, bool allow_merge, bool allow_two_to_two,
-                                 const DICTIONARY_LOOKUP& lookup) {
+                                 const DICTIONARY_LOOKUP& lookup, const CTaskProgress* progress) {
     report = {};
     try {
-        CSentenceAligner aligner(allow_merge, allow_two_to_two, lookup);
+        CSentenceAligner aligner(allow_merge, allow_two_to_two, lookup, progress);
         if (aligner.prepare(rows)) {
             if (search == LATTICE_SEARCH::SWEEP_FIRST && aligner.sweep(pairs, report.swept_nodes)) {
                 report.heap_expansions = aligner.expansions();
                 return pairs.size();
             }
-            report.heap = true;
-            const bool found = aligner.search();
+            // A sweep that stopped on request leaves no search to the heap.
+            report.heap = !aligner.stopped();
+            const bool found = report.heap && aligner.search();
             report.heap_expansions = aligner.expansions();
             if (found) {
                 const std::uint64_t count = aligner.read_path(pairs);
@@ -854,9 +872,11 @@ std::uint64_t align_sentences_by(LATTICE_SEARCH search, LATTICE_SEARCH_REPORT& r
 }
 
 std::uint64_t align_sentences(std::vector<ALIGNED_PAIR>& pairs, const std::vector<SENTENCE_ROW>& rows,
-                              bool allow_merge, bool allow_two_to_two, const DICTIONARY_LOOKUP& lookup) {
+                              bool allow_merge, bool allow_two_to_two, const DICTIONARY_LOOKUP& lookup,
+                              const CTaskProgress* progress) {
     LATTICE_SEARCH_REPORT report;
-    return align_sentences_by(LATTICE_SEARCH::SWEEP_FIRST, report, pairs, rows, allow_merge, allow_two_to_two, lookup);
+    return align_sentences_by(LATTICE_SEARCH::SWEEP_FIRST, report, pairs, rows, allow_merge, allow_two_to_two, lookup,
+                              progress);
 }
 
 }  // namespace qelt

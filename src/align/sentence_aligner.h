@@ -11,6 +11,8 @@
 
 namespace qelt {
 
+class CTaskProgress;
+
 // One input row: the source list of the aligner is every row's source in order, the target list
 // every row's target; either may be empty.
 struct SENTENCE_ROW {
@@ -40,10 +42,11 @@ struct DICTIONARY_SPAN {
 using DICTIONARY_LOOKUP = std::function<std::uint64_t(std::string_view sentence, std::vector<DICTIONARY_SPAN>& spans)>;
 
 // Aligns the rows into `pairs` (replaced) and returns their number; 0 when there is nothing to align
-// on either side or the working memory cannot be had, and the pairs are then empty. Beads 1:2 and 2:1
-// only with `allow_merge`, 2:2 only with both flags.
+// on either side, the working memory cannot be had or `progress` asked to stop, and the pairs are
+// then empty. Beads 1:2 and 2:1 only with `allow_merge`, 2:2 only with both flags.
 std::uint64_t align_sentences(std::vector<ALIGNED_PAIR>& pairs, const std::vector<SENTENCE_ROW>& rows,
-                              bool allow_merge, bool allow_two_to_two, const DICTIONARY_LOOKUP& lookup);
+                              bool allow_merge, bool allow_two_to_two, const DICTIONARY_LOOKUP& lookup,
+                              const CTaskProgress* progress = nullptr);
 
 // The cost of a bead whose sides have l1 and l2 bytes, at the target-to-source length ratio c:
 // minus the log of the two-sided probability of so large a length difference. Never above the

@@ -227,10 +227,11 @@ void CAlignProjectView::import_into_folder(CFolder& folder, CTreeViewData* paren
     int result = wxID_CANCEL;
     {
         wxBusyCursor wait;
-        result = widgets::run_with_progress(owner(), u"导入文件", [&](CTaskProgress&) {
-            file = import_and_align(project(), answers, [&messages](std::string_view message, std::string_view caption) {
+        result = widgets::run_with_progress(owner(), u"导入文件", [&](CTaskProgress& progress) {
+            const IMPORT_ERROR_SINK keep_message = [&messages](std::string_view message, std::string_view caption) {
                 messages.emplace_back(message, caption);
-            });
+            };
+            file = import_and_align(project(), answers, keep_message, &progress);
         });
     }
     for (const auto& [message, caption] : messages)
@@ -283,9 +284,9 @@ void CAlignProjectView::export_align_file_as_tm(const CFolder& folder) {
     std::string error;
     {
         wxBusyCursor wait;
-        widgets::run_with_progress(owner(), utf8_to_wide_replacing(EXPORT_TM_CAPTION), [&](CTaskProgress&) {
+        widgets::run_with_progress(owner(), utf8_to_wide_replacing(EXPORT_TM_CAPTION), [&](CTaskProgress& progress) {
             fold_and_sort_tm_triples(triples);
-            error = write_tm_file(project(), path, triples);
+            error = write_tm_file(project(), path, triples, &progress);
         });
     }
     if (!error.empty())

@@ -353,12 +353,13 @@ bool CSentenceAlignView::run_align_with_options(const std::vector<ALIGN_REGION>&
     }
     const CDynamicDictionaryDatabase* dictionary = &project_.dictionary;
     const std::uint32_t word = align_options_word(*options);
-    return run_pairs_task(ALIGN_CAPTION, [regions, dictionary, word](CAlignFile& copy) {
-        return align_region_records(copy, regions, dictionary, word);
+    return run_pairs_task(ALIGN_CAPTION, [regions, dictionary, word](CAlignFile& copy, CTaskProgress& progress) {
+        return align_region_records(copy, regions, dictionary, word, &progress);
     });
 }
 
-bool CSentenceAlignView::run_pairs_task(std::string_view caption, std::function<bool(CAlignFile& copy)> change) {
+bool CSentenceAlignView::run_pairs_task(std::string_view caption,
+                                        std::function<bool(CAlignFile& copy, CTaskProgress& progress)> change) {
     // The grid keeps painting the pairs it has while the task builds new ones in its own copy.
     auto copy = std::make_unique<CAlignFile>(file_->name);
     copy->pairs = file_->pairs;
@@ -369,7 +370,7 @@ bool CSentenceAlignView::run_pairs_task(std::string_view caption, std::function<
                                                   [&copy, &changed, &change, started](CTaskProgress& progress) {
                                                       if (started)
                                                           started(progress);
-                                                      changed = change(*copy);
+                                                      changed = change(*copy, progress);
                                                   });
     if (result != wxID_OK || !changed)
         return false;
@@ -390,8 +391,8 @@ void CSentenceAlignView::split_sentences() {
     else if (has_row)
         regions.push_back(get_region_at(file_->pairs, static_cast<std::size_t>(row)));
     const bool align = options->align_after_split;
-    const bool changed = run_pairs_task("拆分句子", [this, regions, align](CAlignFile& copy) {
-        return resegment_regions(copy, project_, regions, align);
+    const bool changed = run_pairs_task("拆分句子", [this, regions, align](CAlignFile& copy, CTaskProgress& progress) {
+        return resegment_regions(copy, project_, regions, align, &progress);
     });
     if (changed || !has_row)
         after_rows_rebuilt();
@@ -402,8 +403,8 @@ void CSentenceAlignView::split_current_sentence() {
     if (row < 0 || static_cast<std::size_t>(row) >= rows_.get_count())
         return;
     const std::size_t first = static_cast<std::size_t>(row);
-    const bool changed = run_pairs_task("拆分句子", [this, first](CAlignFile& copy) {
-        return resegment_regions(copy, project_, {{first, first + 1}}, true);
+    const bool changed = run_pairs_task("拆分句子", [this, first](CAlignFile& copy, CTaskProgress& progress) {
+        return resegment_regions(copy, project_, {{first, first + 1}}, true, &progress);
     });
     if (!changed)
         return;

@@ -94,7 +94,7 @@ private:
     void delete_selected_rows();
     // Runs the change on a copy of the pairs as a task under the progress window; the copy takes
     // the pairs' place when the task ran to its end and changed it. True when the pairs changed.
-    bool run_pairs_task(std::string_view caption, std::function<bool(CAlignFile& copy)> change);
+    bool run_pairs_task(std::string_view caption, std::function<bool(CAlignFile& copy, CTaskProgress& progress)> change);
     void split_sentences();
     void split_current_sentence();
     std::uint32_t current_column_id();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "align/align_marks.h"
+#include "base/task_runner.h"
 #include "project/data_file.h"
 #include "project/file_imports.h"
 #include "project/project_file.h"
@@ -129,6 +130,15 @@ TEST(AlignExport, MemoryFileOfAFolderReadsBackWithoutRepeatsOrFoldedTwins) {
                          {"Unconfirmed.", "未确认。"},
                      }));
     EXPECT_EQ(write_tm_file(*project, dir / "no" / "pairs.qpm", triples), SAVE_TM_FILE_ERROR);
+
+    // Once the task is asked to stop nothing is written, and a file already there stays.
+    CTaskProgress stopped;
+    stopped.request_stop();
+    const std::string written = read_file_bytes(dir / "pairs.qpm");
+    EXPECT_EQ(write_tm_file(*project, dir / "pairs.qpm", {{"New.", "新。", ""}}, &stopped), "");
+    EXPECT_EQ(read_file_bytes(dir / "pairs.qpm"), written);
+    EXPECT_EQ(write_tm_file(*project, dir / "other.qpm", triples, &stopped), "");
+    EXPECT_FALSE(std::filesystem::exists(dir / "other.qpm"));
 }
 
 // The CSV export as a spreadsheet program reads it: each pair in two cells of one row.

@@ -2,15 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "align/align_marks.h"
+#include "base/task_runner.h"
 #include "dictionary_entries.h"
 #include "project/dictionary_database.h"
 #include "text/language_support.h"
+#include "testing/held_language.h"
 #include "textcore/spacing.h"
 
 namespace qelt {
@@ -287,6 +291,58 @@ TEST(ResegmentRegions, ARecordOfMoreSentencesThanARegionMayHoldIsPairedByIndex) 
     ASSERT_EQ(file->pairs.size(), 20001u);
     EXPECT_EQ(file->pairs[0], record("Zero.", "Sentence number 1."));
     EXPECT_EQ(file->pairs[20000], record("Sentence number 20000.", ""));
+}
+
+TEST(AlignmentRuns, AStopAskedBeforeTheRunLeavesTheFileAsItWas) {
+    const CLanguageSupport& english = *get_language_support(2);
+    using RUN = std::function<bool(CAlignFile&, CTaskProgress&)>;
+    struct Case {
+        const char* name;
+        RUN run;
+    };
+    const Case cases[] = {
+        {"align", [](CAlignFile& file, CTaskProgress& progress) {
+             return align_region_records(file, get_all_regions(file.pairs), nullptr, ALIGN_ALLOW_MERGE, &progress);
+         }},
+        {"split", [&english](CAlignFile& file, CTaskProgress& progress) {
+             return resegment_regions(file, english, english, get_all_regions(file.pairs), true, &progress);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto file = file_of({record("One. Two.", ""), record("", "One."), record("Three.", "Two. Three.", ALIGN_LINKED)});
+        const std::vector<CSentenceRecord> before = file->pairs;
+        CTaskProgress progress;
+        progress.request_stop();
+        EXPECT_FALSE(c.run(*file, progress));
+        EXPECT_EQ(file->pairs, before);
+        EXPECT_FALSE(file->modified);
+        EXPECT_EQ(progress.total(), 3u);
+        EXPECT_EQ(progress.position(), 0u);
+    }
+}
+
+TEST(AlignmentRuns, ASplitHeldAtAGateEndsWhenAskedWithoutTheRegionsLeftAndKeepsTheFile) {
+    const CLanguageSupport& english = *get_language_support(2);
+    testing::CHeldLanguage source(english, "Held. Here.");
+    auto file = file_of({record("A. B.", "A. B."), record("Held. Here.", "Held. Here.", ALIGN_LINKED),
+                         record("C. D.", "C. D.", ALIGN_LINKED), record("E. F.", "E. F.", ALIGN_CONFIRMED)});
+    const std::vector<CSentenceRecord> before = file->pairs;
+    CTaskProgress progress;
+    bool changed = true;
+    std::thread run([&] { changed = resegment_regions(*file, source, english, get_all_regions(before), true, &progress); });
+    source.arrived.wait();
+    EXPECT_EQ(progress.position(), 1u);
+    progress.request_stop();
+    source.release.open();
+    run.join();
+    EXPECT_FALSE(changed);
+    EXPECT_EQ(file->pairs, before);
+    EXPECT_FALSE(file->modified);
+    // The record at the gate was finished; the two regions after it were never split.
+    EXPECT_EQ(source.split, (std::vector<std::string>{"A. B.", "Held. Here."}));
+    EXPECT_EQ(progress.total(), 4u);
+    EXPECT_EQ(progress.position(), 2u);
 }
 
 }  // namespace

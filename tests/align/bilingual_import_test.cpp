@@ -8,6 +8,7 @@
 
 #include "align/align_export.h"
 #include "align/alignment_run.h"
+#include "base/task_runner.h"
 #include "project/project_file.h"
 #include "testing/libreoffice.h"
 #include "testing/temp_dir.h"
@@ -83,6 +84,15 @@ TEST(ImportAndAlign, TextsBecomeOneRecordPerLineOrSentence) {
     for (const auto& [s, t] : texts_of(*aligned)) sources += s, targets += t;
     EXPECT_EQ(sources, "First line.Second.Third.");
     EXPECT_EQ(targets, "一。二。三。四。五。");
+    EXPECT_TRUE(shown.messages.empty());
+}
+
+TEST(ImportAndAlign, AStopAskedWhileAligningGivesNoFile) {
+    const auto project = english_chinese_project();
+    SHOWN shown;
+    CTaskProgress progress;
+    progress.request_stop();
+    EXPECT_EQ(import_and_align(*project, text_answers("One.\nTwo.", "一。\n二。", {}), shown.sink(), &progress), nullptr);
     EXPECT_TRUE(shown.messages.empty());
 }
 

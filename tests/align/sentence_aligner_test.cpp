@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "align/alignment_run.h"
+#include "align/sentence_aligner_search.h"
+#include "base/task_runner.h"
 #include "dictionary_entries.h"
 #include "project/dictionary_database.h"
 
@@ -283,6 +285,47 @@ TEST(AlignSentences, KeepsOnlyReachedCellsAndStillFindsTheFullLatticeChain) {
         const std::vector<ALIGNED_PAIR> pairs = align(rows, true);
         expect_covers_every_row(pairs, rows.size());
         EXPECT_EQ(pairs, full_lattice_alignment(rows, true));
+    }
+}
+
+// A stop asked while the aligner reads the sentences, or after, ends the alignment without pairs;
+// no sentence is read after the request.
+TEST(AlignSentences, EndsWithoutPairsOnceTheTaskIsAskedToStop) {
+    struct Case {
+        const char* name;
+        LATTICE_SEARCH search;
+        std::size_t stop_at;  // the sentence read when the stop is asked; 0 for none
+    };
+    const Case cases[] = {
+        {"while reading, sweep", LATTICE_SEARCH::SWEEP_FIRST, 3},
+        {"after reading, sweep", LATTICE_SEARCH::SWEEP_FIRST, 200},
+        {"after reading, heap", LATTICE_SEARCH::HEAP_ONLY, 200},
+        {"never", LATTICE_SEARCH::SWEEP_FIRST, 0},
+    };
+    std::mt19937 random(7);
+    const std::vector<std::string> sources = made_up_sentences(random, 200, 10, 100, 's');
+    const std::vector<std::string> targets = made_up_sentences(random, 200, 10, 100, 't');
+    std::vector<SENTENCE_ROW> rows;
+    for (std::size_t i = 0; i < sources.size(); ++i) rows.push_back({sources[i], targets[i]});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CTaskProgress progress;
+        std::size_t read = 0;
+        const DICTIONARY_LOOKUP lookup = [&](std::string_view, std::vector<DICTIONARY_SPAN>&) {
+            if (++read == c.stop_at) progress.request_stop();
+            return std::uint64_t{1};
+        };
+        LATTICE_SEARCH_REPORT report;
+        std::vector<ALIGNED_PAIR> pairs(1);
+        const std::uint64_t count = align_sentences_by(c.search, report, pairs, rows, true, false, lookup, &progress);
+        EXPECT_EQ(count, pairs.size());
+        if (c.stop_at == 0) {
+            EXPECT_EQ(read, rows.size());
+            EXPECT_GT(count, 0u);
+            continue;
+        }
+        EXPECT_EQ(count, 0u);
+        EXPECT_EQ(read, c.stop_at);
     }
 }
 

@@ -21,6 +21,8 @@
 #include "search/row_search.h"
 #include "testing/dialog_script.h"
 #include "testing/glyph_check.h"
+#include "testing/held_language.h"
+#include "testing/progress_window.h"
 #include "testing/ui.h"
 #include "text/language_support.h"
 #include "widgets/progress_dialog.h"
@@ -367,6 +369,34 @@ TEST_F(SentenceAlignViewTest, AlignmentHeldAtAGateShowsProgressRepaintsAndCancel
     EXPECT_EQ(file_.pairs, before);
     EXPECT_FALSE(file_.modified);
     EXPECT_EQ(model().row_count(), 3u);
+}
+
+// The split is held at a gate inside its second region: cancelled there, it splits no later region
+// and the grid keeps the old pairs.
+TEST_F(SentenceAlignViewTest, SplitHeldAtAGateCancelsWithoutSplittingTheRegionsLeft) {
+    CManualTickSource clock(1000);
+    set_tick_source(&clock);
+    testing::CHeldLanguage held(*get_language_support(ENGLISH), "Held. Here.");
+    project_->source_language_support = &held;
+    show({{"A. B.", "甲。乙。"}, {"Held. Here.", "停。这里。"}, {"C. D.", "丙。丁。"}, {"E. F.", "戊。己。"}},
+         {0, ALIGN_LINKED, ALIGN_LINKED, ALIGN_LINKED});
+    const std::vector<CSentenceRecord> before = file_.pairs;
+    testing::CDialogScript script;
+    script.answer(wxID_OK);
+    testing::CWhen when;
+    when.then([&held] { return held.arrived.is_open(); }, [] {});
+    bool progress_shown = false;
+    testing::interrupt_when_progress_shows(when, clock, script, [&held] { held.release.open(); }, progress_shown);
+    menu_answer_ = ROW_SPLIT_SENTENCES;
+    view_->on_context_menu(view_->ClientToScreen(wxPoint(50, 50)));
+    set_tick_source(nullptr);
+    project_->source_language_support = get_language_support(ENGLISH);
+    EXPECT_TRUE(progress_shown);
+    EXPECT_EQ(script.asked, (TEXTS{"拆分句子|", "提示|确认中断当前操作？"}));
+    EXPECT_EQ(held.split, (TEXTS{"A. B.", "Held. Here."}));
+    EXPECT_EQ(file_.pairs, before);
+    EXPECT_FALSE(file_.modified);
+    EXPECT_EQ(model().row_count(), 4u);
 }
 
 TEST_F(SentenceAlignViewTest, SearchMovesToTheMatchingRow) {

@@ -20,6 +20,11 @@ public:
         open_ = true;
         changed_.notify_all();
     }
+    // Whether the gate was opened; for a window test that must not block its window thread.
+    bool is_open() {
+        const std::lock_guard guard(lock_);
+        return open_;
+    }
     void wait() {
         std::unique_lock guard(lock_);
         changed_.wait(guard, [this] { return open_; });
