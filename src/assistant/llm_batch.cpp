@@ -234,7 +234,7 @@ LLM_BATCH_RESULT run_llm_batch(llm::CLLMEngineManager& manager, const LLM_BATCH_
                 }
                 const std::lock_guard guard(slot->lock);
                 if (!slot->error.empty()) {
-                    result.error = slot->error;
+                    result.error = LLM_BATCH_ENGINE_ERROR + slot->error;
                     return result;
                 }
                 result.outputs.push_back(output_of(setup, index, slot->answer));

@@ -31,6 +31,8 @@ inline constexpr TICK llm_batch_answer_wait_ms = 60'000;
 
 inline constexpr const char* LLM_BATCH_POST_REFUSED = "大语言模型无法接受请求。";
 inline constexpr const char* LLM_BATCH_NO_ANSWER = "大语言模型在60秒内没有回答。";
+// Goes before the engine's own error text, which is often not in Chinese.
+inline constexpr const char* LLM_BATCH_ENGINE_ERROR = "大语言模型返回错误：";
 inline constexpr const char* LLM_BATCH_ORIGIN = "LLM";
 
 // What a run does with a record: send it, pass over it, or pass over it without moving the bar.

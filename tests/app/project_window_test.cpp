@@ -26,6 +26,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,7 @@
 #include "app/project_windows.h"
 #include "app/startup_objects.h"
 #include "app/window_requests.h"
+#include "base/json_value.h"
 #include "base/settings_store.h"
 #include "browser/start_page.h"
 #include "editor/memory_match_view.h"
@@ -50,6 +52,8 @@
 #include "editor/translation_work_panel.h"
 #include "formats/text/txt_format_processor.h"
 #include "grid/grid_resources.h"
+#include "llm/llm_engine_manager.h"
+#include "online_service/http_server.h"
 #include "project/data_file.h"
 #include "project/lookup_test_support.h"
 #include "project/tmx_import.h"
@@ -67,6 +71,7 @@
 #include "testing/dialog_script.h"
 #include "testing/libreoffice.h"
 #include "testing/peer_process.h"
+#include "testing/progress_window.h"
 #include "testing/temp_dir.h"
 #include "testing/test_home.h"
 #include "testing/ui.h"
@@ -799,6 +804,216 @@ TEST_F(ProjectWindowCommandsTest, PretranslationFromTheMenuFillsAWordDocument) {
     }
     frame->update_on_idle();
     EXPECT_TRUE(frame->view()->is_modified(false));
+}
+
+// The process's language models for the window road: one engine of the chat-completions form at
+// our provider peer on 127.0.0.1, paced at its quickest, and the commands of the user's lists.
+class CPeerLanguageModels {
+public:
+    CPeerLanguageModels(const std::filesystem::path& folder, std::vector<std::string> switches)
+        : peer_("qelt_llm_provider", std::move(switches)) {
+        llm::LLM_MANAGER_OPTIONS options;
+        options.user_folder = folder;
+        options.program_folder = folder;
+        llm::load_llm_engines(
+            [](std::string& definition) {
+                definition = R"([{"name": "兼容接口", "code": "OpenAICompatible", "type": "api",
+                                  "params": [{"endpoint": ""}, {"api_key": ""}, {"model": ""}, {"QPM": 100}]}])";
+                return std::string();
+            },
+            std::move(options));
+        const std::string endpoint = "http://127.0.0.1:" + std::to_string(peer_.port()) + "/v1/chat/completions";
+        manager().find_engine("OpenAICompatible")
+            ->set_parameters({{"endpoint", endpoint},
+                              {"api_key", std::string("key")},
+                              {"model", std::string("m")},
+                              {"QPM", std::int32_t{100}}});
+    }
+    // The peer goes first: a worker still waiting for a silent answer then ends at once.
+    ~CPeerLanguageModels() {
+        peer_.stop();
+        llm::shutdown_llm_engines();
+    }
+
+    llm::CLLMEngineManager& manager() { return *llm::get_llm_engine_manager(); }
+    std::size_t received() const { return peer_.lines_after("recv").size(); }
+    // The messages of each request the peer received, as "role:content" joined by "|".
+    std::vector<std::string> asked() const {
+        std::vector<std::string> asked;
+        for (const std::string& line : peer_.lines_after("recv")) {
+            const std::string request = peers::unescape_bytes(line);
+            CJsonValue body;
+            EXPECT_TRUE(body.parse(request.substr(request.find("\r\n\r\n") + 4)));
+            std::string messages;
+            for (const CJsonValue& message : body.object().at("messages").array())
+                messages += (messages.empty() ? "" : "|") + message.object().at("role").string() + ":" +
+                            message.object().at("content").string();
+            asked.push_back(messages);
+        }
+        return asked;
+    }
+
+private:
+    testing::CPeerProcess peer_;
+};
+
+llm::LLM_COMMAND llm_command(std::string name, std::string chat, std::uint32_t flags, std::string match,
+                             std::string replacement) {
+    llm::LLM_COMMAND command;
+    command.name = std::move(name);
+    command.chat_prompt = std::move(chat);
+    command.flags = flags;
+    command.match_pattern = std::move(match);
+    command.replacement = std::move(replacement);
+    return command;
+}
+
+// Asks for a translation with the unit's terms; the peer's answer "m|user:<prompt>" is cut down to
+// the source after the label, in brackets.
+const llm::LLM_COMMAND kTranslateCommand =
+    llm_command("译成中文", "译成{{TargetLanguage:1}}：{{SourceSentence}}{{?TermList}}\n术语：\n{{TermList}}{{/TermList}}",
+                llm::LLM_CMD_GENERATE_TRANSLATION, "：([^\\n]*)", "【$1】");
+
+// Batch translation and revision of a real Word document from the menu against our provider peer.
+class LLMBatchRoadTest : public ProjectWindowCommandsTest {
+protected:
+    // A translation project with kDocument imported through the menu and selected, and a term.
+    CMainFrame* window_with_word_document() {
+        CMainFrame* frame = show(new CMainFrame(new_project_file(PROJECT_TRANSLATION, 2, 1)));
+        frame->SetSize(1200, 800);
+        std::vector<DICTIONARY_IMPORT_ITEM> terms = {{DICTIONARY_TERM_FLAG, 0, "bottom", "底部 (位置)", ""}};
+        frame->project()->dictionary.add_records(terms);
+        dialogs.answer(wxID_OK, kDocument);
+        dialogs.answer(wxID_OK);  // "导入选项" with nothing ticked
+        choose_menu(*frame, ID_IMPORT_FILE);
+        EXPECT_EQ(project_root_size(*frame), 1u);
+        select_document(*frame);
+        dialogs.asked.clear();
+        return frame;
+    }
+    static void select_document(CMainFrame& frame) {
+        CTranslationProjectView& view = view_of(frame);
+        view.tree()->SelectItem(view.top_items().front().children.front().item);
+        testing::pump_events();
+    }
+    // The windows go before the models they registered with.
+    ~LLMBatchRoadTest() override {
+        for (CMainFrame* frame : main_windows()) frame->Destroy();
+        testing::pump_events();
+        models_.reset();
+    }
+    CPeerLanguageModels& start_models(std::vector<std::string> switches) {
+        return models_.emplace(home.path(), std::move(switches));
+    }
+    static std::vector<std::string> targets(const CDataFile& file) {
+        std::vector<std::string> targets;
+        for (const CTranslationRecord& record : file.records) targets.push_back(record.target);
+        return targets;
+    }
+
+    testing::TempDir work;
+    std::optional<CPeerLanguageModels> models_;
+};
+
+// "大模型批量翻译..." over an imported Word document: each unit is asked for with its terms, the
+// answers cut by the command's pattern fill the units as "LLM" translations the editor shows; the
+// document's proofreading copy then gets review texts and revised translations from "大模型批量审核...".
+TEST_F(LLMBatchRoadTest, BatchTranslationFillsAWordDocumentAndBatchRevisionReviewsItsProofreadingCopy) {
+    CPeerLanguageModels& models = start_models({});
+    models.manager().set_commands({kTranslateCommand}, 0);
+    models.manager().set_commands({llm_command("审校", "审校：{{SourceSentence}} => {{TargetSentence}}",
+                                               llm::LLM_CMD_GENERATE_TRANSLATION, "=> (.*)$", "$1（已审）")},
+                                  1);
+    CMainFrame* frame = window_with_word_document();
+    CDataFile& file = document(*frame);
+    dialogs.answer(wxID_OK);  // engine and command as they open
+    choose_menu(*frame, ID_LLM_BATCH_TRANSLATE);
+    EXPECT_EQ(dialogs.asked, std::vector<std::string>{"大语言模型批量翻译|"});
+    // The expanded prompts as the peer received them, byte for byte; the term's note is left out.
+    EXPECT_EQ(models.asked(), (std::vector<std::string>{
+                                  "user:译成简体中文：Above",
+                                  "user:译成简体中文：Top left",
+                                  "user:译成简体中文：Top right",
+                                  "user:译成简体中文：Bottom left\n术语：\nbottom(底部)",
+                                  "user:译成简体中文：Bottom right\n术语：\nbottom(底部)",
+                                  "user:译成简体中文：Below",
+                              }));
+    const std::vector<std::string> translated = {"【Above】",       "【Top left】",     "【Top right】",
+                                                 "【Bottom left】", "【Bottom right】", "【Below】"};
+    EXPECT_EQ(targets(file), translated);
+    for (const CTranslationRecord& record : file.records) EXPECT_EQ(record.note, "LLM") << record.source;
+    CSentenceEditorView* editor = sentence_editor(*frame);
+    ASSERT_NE(editor, nullptr);
+    editor->select_and_edit(4);
+    testing::pump_events();
+    EXPECT_EQ(editor->target_editor().get_untagged_text(), "【Bottom right】");
+    EXPECT_FALSE(testing::save_screenshot(*frame, "llm_batch_translated").empty());
+    frame->update_on_idle();
+    EXPECT_TRUE(frame->view()->is_modified(false));
+
+    const std::filesystem::path review_path = work.path() / "review.qpp";
+    dialogs.answer(wxID_YES);
+    dialogs.answer(wxID_OK, review_path);
+    frame->run_command(ID_EXPORT_PROOFREADING);
+    std::string error;
+    std::unique_ptr<CProjectFile> review = CProjectFile::load(review_path, error);
+    ASSERT_TRUE(review) << error;
+    CMainFrame* reviewing = show(new CMainFrame(std::move(review), review_path));
+    reviewing->SetSize(1200, 800);
+    select_document(*reviewing);
+    dialogs.asked.clear();
+    dialogs.answer(wxID_OK);
+    choose_menu(*reviewing, ID_LLM_BATCH_REVIEW);
+    EXPECT_EQ(dialogs.asked, std::vector<std::string>{"大语言模型批量审核|"});
+    CDataFile& copy = document(*reviewing);
+    ASSERT_TRUE(copy.revisions);
+    ASSERT_EQ(copy.revisions->size(), file.records.size());
+    for (std::uint32_t i = 0; i < copy.records.size(); ++i) {
+        SCOPED_TRACE(copy.records[i].source);
+        const std::string asked = "user:审校：" + copy.records[i].source + " => " + translated[i];
+        EXPECT_EQ(models.asked().at(translated.size() + i), asked);
+        EXPECT_EQ((*copy.revisions)[i], (REVISION_ENTRY{"m|" + asked, translated[i] + "（已审）", {}}));
+        EXPECT_EQ(copy.records[i].target, translated[i]);
+    }
+    EXPECT_TRUE(copy.modified);
+}
+
+// The peer answers two requests, then refuses: the run ends there, the error is shown once in a
+// box of the run, and the two units answered keep their translations.
+TEST_F(LLMBatchRoadTest, AnErrorInTheMiddleOfTheRunIsShownOnceAndTheUnitsBeforeItStay) {
+    CPeerLanguageModels& models = start_models({"--fail-after", "2"});
+    models.manager().set_commands({kTranslateCommand}, 0);
+    CMainFrame* frame = window_with_word_document();
+    dialogs.answer(wxID_OK);
+    dialogs.answer(wxID_OK);
+    choose_menu(*frame, ID_LLM_BATCH_TRANSLATE);
+    EXPECT_EQ(dialogs.asked, (std::vector<std::string>{"大语言模型批量翻译|",
+                                                       "大模型批量翻译|大语言模型返回错误：请求过于频繁，请稍后再试。"}));
+    EXPECT_EQ(models.received(), 3u);
+    EXPECT_EQ(targets(document(*frame)), (std::vector<std::string>{"【Above】", "【Top left】", "", "", "", ""}));
+}
+
+// The peer takes the first request and never answers: "取消" under the progress window, confirmed,
+// ends the run at once and the document stays as it was, without an error box.
+TEST_F(LLMBatchRoadTest, CancelWhileTheModelIsSilentKeepsTheDocumentAsItWas) {
+    CPeerLanguageModels& models = start_models({"--case", "/v1/chat/completions=silent"});
+    models.manager().set_commands({kTranslateCommand}, 0);
+    CMainFrame* frame = window_with_word_document();
+    CDataFile& file = document(*frame);
+    const std::vector<CTranslationRecord> before = file.records;
+    const bool modified_before = file.modified;
+    testing::CWhen when;
+    when.then([&] { return models.received() == 1 && testing::shown_progress_dialog() != nullptr; },
+              [&] {
+                  dialogs.answer(wxID_YES);
+                  testing::cancel_shown_progress();
+              });
+    dialogs.answer(wxID_OK);
+    choose_menu(*frame, ID_LLM_BATCH_TRANSLATE);
+    EXPECT_EQ(dialogs.asked, (std::vector<std::string>{"大语言模型批量翻译|", "提示|确认中断当前操作？"}));
+    EXPECT_EQ(testing::shown_progress_dialog(), nullptr);
+    EXPECT_EQ(file.records, before);
+    EXPECT_EQ(file.modified, modified_before);
 }
 
 // The match shown in the row of the "记忆库" tab; null when there is none.

@@ -194,7 +194,7 @@ TEST_F(LLMBatchTest, RevisionWritesReviewAndRevisedTranslationAndKeepsMessages) 
 TEST_F(LLMBatchTest, AnEngineErrorEndsTheRunAndKeepsWhatCameBefore) {
     file.records = {record_of("first"), record_of("fail"), record_of("never")};
     const LLM_BATCH_RESULT result = run(setup(LLM_BATCH_KIND::translation, "", "{{SourceSentence}}"));
-    EXPECT_EQ(result.error, "refused");
+    EXPECT_EQ(result.error, std::string(LLM_BATCH_ENGINE_ERROR) + "refused");
     ASSERT_EQ(result.outputs.size(), 1u);
     EXPECT_EQ(result.outputs[0].text, "first!");
     EXPECT_EQ(llm.engine().asked().size(), 2u);

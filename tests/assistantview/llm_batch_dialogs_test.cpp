@@ -99,7 +99,7 @@ TEST_F(LLMBatchRunTest, AnErrorIsShownAfterTheRunAndEarlierResultsStay) {
     script.answer(wxID_OK);
     script.answer(wxID_OK);
     EXPECT_TRUE(run_llm_batch_translation(nullptr, *project, file, nullptr));
-    EXPECT_EQ(script.asked, (std::vector<std::string>{"大语言模型批量翻译|", "大模型批量翻译|refused"}));
+    EXPECT_EQ(script.asked, (std::vector<std::string>{"大语言模型批量翻译|", "大模型批量翻译|大语言模型返回错误：refused"}));
     EXPECT_EQ(file.records[2].target, "See you.!");
     EXPECT_EQ(file.records[4].target, "");
 }

@@ -33,13 +33,11 @@
 #include "projectview/work_panel.h"
 #include "text/language_support.h"
 #include "testing/program_settings.h"
-#include "testing/controls.h"
 #include "testing/dialog_script.h"
 #include "testing/gate.h"
+#include "testing/progress_window.h"
 #include "testing/ui.h"
 #include "testing/window_steps.h"
-#include "widgets/progress_dialog.h"
-#include "base/tick_source.h"
 
 namespace qelt {
 namespace {
@@ -89,15 +87,6 @@ private:
     mutable std::atomic<bool> reached_ = false;
     mutable testing::CGate gate_;
 };
-
-widgets::CProgressDialog* shown_progress_dialog() {
-    for (wxWindow* window : wxTopLevelWindows) {
-        auto* dialog = dynamic_cast<widgets::CProgressDialog*>(window);
-        if (dialog != nullptr && dialog->IsShown())
-            return dialog;
-    }
-    return nullptr;
-}
 
 // A document whose first unit is translated with style codes; the second has the same source and
 // codes, the third a source the project memory holds a neighbour of, the fourth nothing alike.
@@ -493,18 +482,18 @@ TEST_F(SentenceEditorLookupsTest, AnInterruptedFillKeepsTheUnitsFoundBeforeTheSt
     when.then(
         [&] {
             clock.advance(widgets::progress_show_delay_ms);
-            return held_.reached() && shown_progress_dialog() != nullptr;
+            return held_.reached() && testing::shown_progress_dialog() != nullptr;
         },
         [&] {
-            widgets::CProgressDialog& dialog = *shown_progress_dialog();
+            widgets::CProgressDialog& dialog = *testing::shown_progress_dialog();
             caption = dialog.GetTitle().utf8_string();
-            testing::click_button(dialog, wxID_CANCEL);
+            testing::cancel_shown_progress();
             EXPECT_EQ(dialog.state(), widgets::CProgressDialog::STATE::stopping);
             held_.open();
         });
     // The walk starts once the lookups stand still, maybe only after this call.
     view_->fill_from_memory();
-    ASSERT_TRUE(testing::pump_until([&] { return !caption.empty() && shown_progress_dialog() == nullptr; }));
+    ASSERT_TRUE(testing::pump_until([&] { return !caption.empty() && testing::shown_progress_dialog() == nullptr; }));
     EXPECT_EQ(caption, "从记忆库填充译文");
     EXPECT_EQ(script.asked, (std::vector<std::string>{"提示|确认中断当前操作？"}));
     EXPECT_EQ(file_->records[1].target, "银行每天早上九点开门。");
@@ -535,7 +524,7 @@ TEST_F(SentenceEditorLookupsTest, AFillWaitingForTheLookupsStartsNothingAfterADo
     held_.open();
     ASSERT_TRUE(testing::pump_until([&] { return lookups_->sources().memory_search_finished(); }));
     testing::pump_events();
-    EXPECT_EQ(shown_progress_dialog(), nullptr);
+    EXPECT_EQ(testing::shown_progress_dialog(), nullptr);
     for (std::size_t row = 1; row < 4; ++row) {
         EXPECT_EQ(other->records[row].target, "") << row;
         EXPECT_EQ(file_->records[row].target, "") << row;
@@ -676,7 +665,7 @@ TEST(WorkPanelLookupsWiringTest, StoppingThePanelDropsAFillStillWaitingForTheLoo
     held.open();
     ASSERT_TRUE(testing::pump_until([&] { return shown.work().lookups()->sources().memory_search_finished(); }));
     testing::pump_events();
-    EXPECT_EQ(shown_progress_dialog(), nullptr);
+    EXPECT_EQ(testing::shown_progress_dialog(), nullptr);
     for (const CTranslationRecord& record : file->records) EXPECT_EQ(record.target, "") << record.source;
 }
 

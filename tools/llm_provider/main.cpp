@@ -18,6 +18,8 @@
 // Switches (byte values accept \n, \r, \t, \\ and \xHH):
 //   --case PATH=BYTES          the raw reply to a request for PATH (the target before '?'); the
 //                              connection closes after it. "silent" answers nothing (repeatable)
+//   --fail-after N             answers N requests in the forms above, then refuses every further one
+//                              with status 429 and {"error": {"message": "请求过于频繁，请稍后再试。"}}
 //   --ernie-key K --ernie-secret S --zhipu-key ID.SECRET
 //   --tls-cert FILE --tls-key FILE
 
@@ -30,6 +32,7 @@
 
 #include <boost/asio/io_context.hpp>
 
+#include <charconv>
 #include <chrono>
 #include <ctime>
 #include <iostream>
@@ -49,11 +52,13 @@ struct OPTIONS {
     std::string ernie_secret;
     std::string zhipu_key;
     std::optional<TLS_FILES> tls;
+    std::optional<int> fail_after;
 };
 
 std::mutex state_lock;
 int tokens_given = 0;
 std::string last_token;
+int requests_answered = 0;
 
 void print(std::string_view prefix, std::string_view bytes) {
     const std::lock_guard guard(state_lock);
@@ -99,6 +104,12 @@ HTTP_REPLY answer(const OPTIONS& options, const HTTP_REQUEST& request) {
     if (const auto found = options.cases.find(path); found != options.cases.end()) {
         if (found->second == "silent") return {200, "", "text/plain", std::chrono::hours(1), {}};
         return {200, "", "text/plain", {}, found->second};
+    }
+    if (options.fail_after) {
+        const std::lock_guard guard(state_lock);
+        if (requests_answered >= *options.fail_after)
+            return json_reply(429, {{"error", {{"message", "请求过于频繁，请稍后再试。"}}}});
+        ++requests_answered;
     }
     const auto query = query_of(request.target);
     const auto value = [&query](const char* name) {
@@ -146,6 +157,14 @@ int main(int argc, char** argv) {
         if (name == "--case") {
             const auto equals = value.find('=');
             options.cases[value.substr(0, equals)] = value.substr(equals + 1);
+        } else if (name == "--fail-after") {
+            int count = -1;
+            const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), count);
+            if (error != std::errc() || end != value.data() + value.size() || count < 0) {
+                std::cerr << "qelt_llm_provider: --fail-after needs a count\n";
+                return 2;
+            }
+            options.fail_after = count;
         } else if (name == "--ernie-key") {
             options.ernie_key = value;
         } else if (name == "--ernie-secret") {
