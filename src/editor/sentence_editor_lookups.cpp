@@ -86,8 +86,14 @@ private:
         CSentenceCommit commit(file, view_.project(), reports);
         if (apply_memory_fills(commit, file, result) != 0)
             view_.refresh_rows();
+        const int started_on = view_.current_record_index();
         if (result.last_row >= 0)
             view_.select_and_edit(result.last_row);
+        // The lookups stood still for the walk: moving to another unit starts them again, staying
+        // on the unit does not, so they start here.
+        const int row = view_.current_record_index();
+        if (row >= 0 && row == started_on)
+            lookups_.on_current_unit_changed(&file.records[static_cast<std::size_t>(row)], row);
     }
 
     CSentenceEditorView& view_;

@@ -462,6 +462,17 @@ TEST_F(SentenceEditorLookupsTest, FillFromMemoryCommitsUntilTheFirstMissWhichBec
     EXPECT_GE(file_->memory.records.size(), 3u);
 }
 
+// A fill that finds nothing for the current unit stays on it, and the lookups it stopped for the
+// walk look that unit up again.
+TEST_F(SentenceEditorLookupsTest, AFillThatStaysOnTheUnitLooksItUpAgain) {
+    view_->select_and_edit(3);
+    ASSERT_TRUE(testing::pump_until([&] { return lookups_->ready_terms() != nullptr; }));
+    view_->fill_from_memory();
+    ASSERT_TRUE(testing::pump_until([&] { return lookups_->ready_terms() != nullptr; }));
+    EXPECT_EQ(view_->current_record_index(), 3);
+    EXPECT_TRUE(file_->records[3].target.empty());
+}
+
 // Interrupting the fill under its window keeps the units found up to then: the walk held while it
 // looks up the first unit, the translator confirms the interruption, and that unit is filled and
 // current while the next one, which the memory would fill, stays empty.
