@@ -39,6 +39,7 @@ CAlignProjectView::~CAlignProjectView() {
 wxWindow* CAlignProjectView::create_tabs(wxWindow* parent) {
     list_files_and_dictionary();
     work_view_ = new CAlignWorkView(parent, project());
+    attach_dictionary_view(work_view_->dictionary_page());
     tree()->on_context_menu = [this](wxPoint point, CTreeViewData& node) { on_tree_context_menu(point, node); };
     return work_view_;
 }
@@ -143,9 +144,11 @@ void CAlignProjectView::find_and_replace() {
         if (grid.align_file())
             grid.reload_rows();
         return;
-    case ALIGN_TREE_SELECTION::project_dictionary:
-        CSearchAndReplaceDlg::run_for_dictionary(owner(), project(), project().dictionary, &record);
+    case ALIGN_TREE_SELECTION::project_dictionary: {
+        const bool changed = CSearchAndReplaceDlg::run_for_dictionary(owner(), project(), project().dictionary, &record);
+        show_replaced_dictionary(changed, record);
         return;
+    }
     case ALIGN_TREE_SELECTION::none: return;
     }
 }
@@ -173,9 +176,27 @@ void CAlignProjectView::show_page(CSubPanelControl& page) {
     work_view_->set_active_panel(&page);
 }
 
+void CAlignProjectView::show_replaced_dictionary(bool changed, int record) {
+    CProjectDictionaryView& page = work_view_->dictionary_page();
+    if (changed)
+        page.reset_rows(false);
+    if (record >= 0 && static_cast<std::size_t>(record) < page.row_count())
+        page.model().set_current_row(record, false, true, true);
+}
+
+std::u16string CAlignProjectView::get_status_text() {
+    if (!work_view_ || work_view_->active_panel() != &work_view_->dictionary_page())
+        return {};
+    return utf8_view_to_wide(work_view_->dictionary_page().status_text());
+}
+
 void CAlignProjectView::open_item(CTreeViewData& item) {
     switch (selection_of(&item)) {
-    case ALIGN_TREE_SELECTION::project_dictionary: show_page(work_view_->dictionary_page()); return;
+    case ALIGN_TREE_SELECTION::project_dictionary:
+        // Chosen again, the page shows its entries anew without switching.
+        work_view_->dictionary_page().reset_rows();
+        show_page(work_view_->dictionary_page());
+        return;
     case ALIGN_TREE_SELECTION::align_file: {
         CSentenceAlignView& grid = work_view_->align_view();
         auto* file = static_cast<CAlignFile*>(item.file);
@@ -205,6 +226,9 @@ bool CAlignProjectView::end_edit() {
 
 std::string CAlignProjectView::find(std::uint32_t options, std::u16string_view pattern,
                                     const std::optional<TEXT_REGEX>& expression) {
+    if (selection_of(selected_item()) == ALIGN_TREE_SELECTION::project_dictionary &&
+        work_view_->active_panel() == &work_view_->dictionary_page())
+        return work_view_->dictionary_page().search_content(options, pattern, expression);
     if (!selected_align_file() || work_view_->active_panel() != &work_view_->align_view())
         return {};
     return work_view_->align_view().search_content(options, pattern, expression);
@@ -310,7 +334,8 @@ void CAlignProjectView::on_tree_context_menu(wxPoint point, CTreeViewData& node)
         if (end_edit())
             show_file_menu(point, node, static_cast<CAlignFile&>(*node.file));
         return;
-    default: return;  // the project dictionary's menu comes with its grid
+    case ALIGN_TREE_SELECTION::project_dictionary: return show_dictionary_menu(point);
+    default: return;
     }
 }
 

@@ -25,6 +25,8 @@ public:
 
     int is_command_enabled(int command) override;
     void on_command(int command) override;
+    // The dictionary page's count of rows while it is shown; nothing otherwise.
+    std::u16string get_status_text() override;
     std::string find(std::uint32_t options, std::u16string_view pattern,
                      const std::optional<TEXT_REGEX>& expression) override;
     bool end_edit() override;
@@ -43,9 +45,6 @@ public:
     void find_and_replace();
     void on_tree_context_menu(wxPoint point, CTreeViewData& node);
 
-    // Shows a menu and returns the chosen id (0 for none); tests answer it in place of the user.
-    grid::MENU_CHOOSER choose_from_menu = grid::choose_from_popup_menu;
-
 protected:
     wxWindow* create_tabs(wxWindow* parent) override;
     void open_item(CTreeViewData& item) override;
@@ -54,6 +53,9 @@ private:
     ALIGN_TREE_SELECTION selection_of(const CTreeViewData* node) const;
     CAlignFile* selected_align_file() const;
     void show_page(CSubPanelControl& page);
+    // The dictionary after search and replace: its rows anew without a current row, the row given
+    // back (when one was) current and in view.
+    void show_replaced_dictionary(bool changed, int record);
     int run_menu(const ALIGN_MENU& items, wxPoint point);
     void show_file_menu(wxPoint point, CTreeViewData& node, CAlignFile& file);
     void show_folder_menu(wxPoint point, CTreeViewData& node, CFolder& folder);

@@ -6,14 +6,14 @@
 
 #include "alignview/sentence_align_view.h"
 #include "projectview/multi_panel.h"
+#include "projectview/project_dictionary_view.h"
 #include "projectview/statistic_view.h"
 
 namespace qelt {
 
-// The page objects outlive the host, whose clean-up destroys their windows.
+// The page object outlives the host, whose clean-up destroys its window.
 struct CAlignWorkPages {
     std::unique_ptr<CStatisticView> statistics;
-    std::unique_ptr<CSubPanelControl> dictionary;
 };
 
 class CAlignWorkView final : private CAlignWorkPages, public CMultPanelImpl {
@@ -21,11 +21,11 @@ public:
     CAlignWorkView(wxWindow* parent, CProjectFile& project);
 
     CStatisticView& statistics_page() const { return *statistics; }
-    // The dictionary's page comes with its grid; it shows empty until then.
-    CSubPanelControl& dictionary_page() const { return *dictionary; }
+    CProjectDictionaryView& dictionary_page() const { return *dictionary_; }
     CSentenceAlignView& align_view() const { return *align_view_; }
 
 private:
+    CProjectDictionaryView* dictionary_;
     CSentenceAlignView* align_view_;
 };
 

@@ -12,6 +12,7 @@
 #include "grid/wx_text.h"
 #include "project/project_file.h"
 #include "projectview/dictionary_view_rows.h"
+#include "projectview/project_dialog_rules.h"
 #include "textcore/utf8.h"
 
 namespace qelt {
@@ -100,10 +101,15 @@ bool CProjectDictionaryView::paint_entry_cell(wxDC& dc, int row, std::uint32_t i
     return true;
 }
 
-void CProjectDictionaryView::reset_rows() {
+std::string CProjectDictionaryView::status_text() {
+    const int row = model().current_row();
+    return record_count_status(row >= 0 ? std::optional<std::size_t>(row) : std::nullopt, row_count());
+}
+
+void CProjectDictionaryView::reset_rows(bool from_top) {
     editor_model().close_editor();
     rows_.reset_index();
-    refresh(true);
+    refresh(from_top);
 }
 
 void CProjectDictionaryView::changed() {

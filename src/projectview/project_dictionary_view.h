@@ -35,8 +35,9 @@ public:
 
     CProjectDictionaryView(wxWindow* parent, CProjectFile& project);
 
-    // One row per entry in the dictionary's order, from the top; after an import or a clear.
-    void reset_rows();
+    // One row per entry in the dictionary's order, after an import, a clear or a replace: from the
+    // top, or keeping the top row without a current row (as `refresh`).
+    void reset_rows(bool from_top = true);
     // The project window's find from the current row; empty when found (the row opens for
     // editing) or when the open edit was refused, else the text for the user.
     std::string search_content(std::uint32_t flags, std::u16string_view pattern,
@@ -50,6 +51,8 @@ public:
 
     std::size_t entry_of_row(std::size_t row) const { return rows_.index.at(row); }
     std::size_t row_count() const { return rows_.index.size(); }
+    // The page's line of the status bar: the current row of the rows, or the rows alone.
+    std::string status_text();
 
     // Fills a new entry in the word dialog; false when it was cancelled. None: no word is added.
     std::function<bool(DYNAMIC_DICTIONARY_RECORD& entry)> edit_new_word;

@@ -1,8 +1,11 @@
 #include "projectview/project_window.h"
 
+#include "dictionary/dictionary_transfer.h"
+#include "dictionaryview/word_dialog.h"
 #include "grid/file_dialogs.h"
 #include "grid/wx_text.h"
 #include "project/data_file.h"
+#include "projectview/dictionary_view_rows.h"
 #include "projectview/document_import.h"
 #include "projectview/import_option_dialog.h"
 #include "projectview/project_commands.h"
@@ -10,6 +13,7 @@
 #include "widgets/name_dialog.h"
 #include "projectview/transfer_questions.h"
 
+#include <wx/menu.h>
 #include <wx/utils.h>
 
 #include <algorithm>
@@ -37,6 +41,24 @@ const CTreeViewData* node_of_file(const std::list<CTreeViewData>& nodes, const C
         if (const CTreeViewData* found = node_of_file(node.children, file)) return found;
     }
     return nullptr;
+}
+
+void build_menu(wxMenu& menu, const TREE_MENU& items) {
+    for (const TREE_MENU_ITEM& item : items) {
+        if (item.id == 0) {
+            menu.AppendSeparator();
+            continue;
+        }
+        menu.Append(item.id, grid::utf8_to_wx(item.text));
+        menu.Enable(item.id, item.enabled);
+    }
+}
+
+// The chosen item when it can be chosen; 0 otherwise.
+int enabled_choice(const TREE_MENU& items, int chosen) {
+    for (const TREE_MENU_ITEM& item : items)
+        if (item.id != 0 && item.id == chosen) return item.enabled ? chosen : 0;
+    return 0;
 }
 
 }  // namespace
@@ -257,6 +279,66 @@ void CProjectWindow::import_files(CFolder& folder, CTreeViewData* parent) {
         if (!first) first = node;
     }
     if (first) select_node(*first);
+}
+
+// --- tree menus and the project dictionary ---
+
+int CProjectWindow::run_tree_menu(const TREE_MENU& items, wxPoint point) {
+    wxMenu menu;
+    build_menu(menu, items);
+    return enabled_choice(items, choose_from_menu(*tree(), menu, point));
+}
+
+void CProjectWindow::attach_dictionary_view(CProjectDictionaryView& view) {
+    view.Hide();
+    view.dictionary_changed = [this] { apply_changes(CHANGED_TERM_BASES); };
+    view.edit_new_word = [this](DYNAMIC_DICTIONARY_RECORD& entry) {
+        return edit_record(project().dictionary, entry, "增加词语");
+    };
+    dictionary_view_ = &view;
+}
+
+void CProjectWindow::show_dictionary_menu(wxPoint point) {
+    switch (run_tree_menu(dictionary_menu(!project().dictionary.entries.empty()), point)) {
+    case DICTIONARY_IMPORT: return import_dictionary();
+    case DICTIONARY_EXPORT: export_project_dictionary(project(), make_dictionary_transfer_ui(owner())); return;
+    case DICTIONARY_CLEAR: return clear_project_dictionary();
+    case DICTIONARY_ALL_TERMS: return mark_all_entries(true);
+    case DICTIONARY_ALL_WORDS: return mark_all_entries(false);
+    default: return;
+    }
+}
+
+// The lookups read the dictionary on their threads: they stand still while it changes.
+void CProjectWindow::import_dictionary() {
+    if (dictionary_view_) dictionary_view_->deactivate();
+    stop_background_work();
+    if (import_project_dictionary(project(), make_dictionary_transfer_ui(owner()))) dictionary_replaced();
+}
+
+void CProjectWindow::clear_project_dictionary() {
+    if (ask(owner(), "清除项目词典中的所有记录?", "清除词典") != wxID_YES) return;
+    if (dictionary_view_) dictionary_view_->deactivate();
+    stop_background_work();
+    clear_dictionary(project().dictionary);
+    project().modified = true;
+    dictionary_replaced();
+}
+
+void CProjectWindow::mark_all_entries(bool term) {
+    const char* question = term ? "确认将所有记录设置为术语?" : "确认将所有记录设置为词语?";
+    if (ask(owner(), question, PROJECT_DICTIONARY_CAPTION) != wxID_YES) return;
+    stop_background_work();
+    if (!project().dictionary.set_all_terms(term)) return;
+    project().modified = true;
+    // The entries keep their places: the page keeps its order.
+    if (dictionary_view_) dictionary_view_->refresh(true);
+    apply_changes(CHANGED_TERM_BASES);
+}
+
+void CProjectWindow::dictionary_replaced() {
+    if (dictionary_view_) dictionary_view_->reset_rows();
+    apply_changes(CHANGED_TERM_BASES);
 }
 
 }  // namespace qelt

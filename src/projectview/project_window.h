@@ -13,9 +13,12 @@
 #include <wx/weakref.h>
 
 #include "grid/message_boxes.h"
+#include "grid/popup_menu.h"
+#include "projectview/project_dictionary_view.h"
 #include "projectview/project_tree.h"
 #include "projectview/splitter_window.h"
 #include "projectview/tree_drag_rules.h"
+#include "projectview/tree_menus.h"
 #include "projectview/view.h"
 
 namespace qelt {
@@ -68,6 +71,11 @@ public:
     // Whether the address is one of this tree's nodes; the address is compared, never followed.
     bool has_node(std::uint64_t address) const;
 
+    // The "项目词典" page; null before the window exists and after it went.
+    CProjectDictionaryView* dictionary_view() const { return dictionary_view_.get(); }
+    // Shows a menu and returns the chosen id (0 for none); tests answer it in place of the user.
+    grid::MENU_CHOOSER choose_from_menu = grid::choose_from_popup_menu;
+
 protected:
     // Builds the top items and the work area as a child of the splitter; returns the work area.
     virtual wxWindow* create_tabs(wxWindow* parent) = 0;
@@ -94,6 +102,19 @@ protected:
     // and its item, and marks the document modified.
     void rename_document(CTreeViewData& node);
     bool is_top_item(const CTreeViewData& node) const { return node.parent == nullptr && node.file == nullptr; }
+    // Shows the tree menu at the point; the chosen item when it can be chosen, else 0.
+    int run_tree_menu(const TREE_MENU& items, wxPoint point);
+
+    // Takes the work area's "项目词典" page: a new word is asked in the word dialog, and every
+    // change of the dictionary reaches apply_changes.
+    void attach_dictionary_view(CProjectDictionaryView& view);
+    // The tree's menu of "项目词典": import, export, all entries terms or words, clear.
+    void show_dictionary_menu(wxPoint point);
+    // Imports into the project dictionary; its page shows the entries anew.
+    void import_dictionary();
+    // The dictionary changed under the lookups: its page shows the entries anew and the views
+    // take the change.
+    void dictionary_replaced();
     // The owner of message boxes and dialogs.
     wxWindow* owner() const;
     // Destroys the window while the derived view's pages still exist.
@@ -113,6 +134,8 @@ private:
     // The drop's folder node at a point of the tree, with the folder it stands for.
     CTreeViewData* drop_folder_at(wxPoint point, CFolder*& folder) const;
     void move_document(CTreeViewData& node, CTreeViewData& folder_node, CFolder& folder);
+    void clear_project_dictionary();
+    void mark_all_entries(bool term);
     void copy_document(const CTreeViewData& node, CTreeViewData& folder_node, CFolder& folder);
     void set_code_mode(int mode);
 
@@ -124,6 +147,7 @@ private:
     wxWeakRef<CSplitterWindowImpl> splitter_;
     CProjectTreeView* tree_ = nullptr;
     DRAG_STATE drag_state_;
+    wxWeakRef<CProjectDictionaryView> dictionary_view_;
 };
 
 }  // namespace qelt

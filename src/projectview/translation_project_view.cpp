@@ -18,9 +18,6 @@
 #include "projectview/export_option_dialog.h"
 #include "projectview/import_option_dialog.h"
 #include "projectview/project_dialog_rules.h"
-#include "dictionary/dictionary_transfer.h"
-#include "dictionaryview/word_dialog.h"
-#include "projectview/dictionary_view_rows.h"
 #include "projectview/memory_view_rows.h"
 #include "projectview/patch_text_dialog.h"
 #include "projectview/project_dialogs.h"
@@ -88,12 +85,7 @@ wxWindow* CTranslationProjectView::create_tabs(wxWindow* parent) {
     blank_page_ = std::make_unique<CBlankPage>(work_view_);
     work_view_->add_panel(blank_page_.get());
     auto* dictionary_view = new CProjectDictionaryView(work_view_, project());
-    dictionary_view->Hide();
-    dictionary_view->dictionary_changed = [this] { apply_changes(CHANGED_TERM_BASES); };
-    dictionary_view->edit_new_word = [this](DYNAMIC_DICTIONARY_RECORD& entry) {
-        return edit_record(project().dictionary, entry, "增加词语");
-    };
-    dictionary_view_ = dictionary_view;
+    attach_dictionary_view(*dictionary_view);
     work_view_->add_panel(dictionary_view);
     auto* memory_view = new CProjectTranslationMemoryView(work_view_, project());
     memory_view->Hide();
@@ -331,9 +323,9 @@ void CTranslationProjectView::show_page(CSubPanelControl* page) {
 
 void CTranslationProjectView::open_item(CTreeViewData& item) {
     const TREE_SELECTION selection = selection_of(&item);
-    if (selection == TREE_SELECTION::project_dictionary && dictionary_view_) {
-        dictionary_view_->reset_rows();
-        show_page(dictionary_view_.get());
+    if (selection == TREE_SELECTION::project_dictionary && dictionary_view()) {
+        dictionary_view()->reset_rows();
+        show_page(dictionary_view());
         return;
     }
     if (selection == TREE_SELECTION::project_memory && memory_view_) {
@@ -378,8 +370,8 @@ std::string CTranslationProjectView::find(std::uint32_t options, std::u16string_
                                           const std::optional<TEXT_REGEX>& expression) {
     if (memory_view_ && work_view_->active_panel() == memory_view_.get())
         return memory_view_->search_content(options, pattern, expression);
-    if (dictionary_view_ && work_view_->active_panel() == dictionary_view_.get())
-        return dictionary_view_->search_content(options, pattern, expression);
+    if (dictionary_view() && work_view_->active_panel() == dictionary_view())
+        return dictionary_view()->search_content(options, pattern, expression);
     if (!selected_data_file() || !work_panel_ || work_view_->active_panel() != work_panel_.get()) return {};
     return work_panel_->find(options, pattern, expression);
 }
@@ -420,34 +412,6 @@ bool CTranslationProjectView::before_delete_item(CFolder& folder) {
 
 // --- the tree's context menus ---
 
-namespace {
-
-void build_menu(wxMenu& menu, const TREE_MENU& items) {
-    for (const TREE_MENU_ITEM& item : items) {
-        if (item.id == 0) {
-            menu.AppendSeparator();
-            continue;
-        }
-        menu.Append(item.id, grid::utf8_to_wx(item.text));
-        menu.Enable(item.id, item.enabled);
-    }
-}
-
-// The chosen item when it can be chosen; 0 otherwise.
-int enabled_choice(const TREE_MENU& items, int chosen) {
-    for (const TREE_MENU_ITEM& item : items)
-        if (item.id != 0 && item.id == chosen) return item.enabled ? chosen : 0;
-    return 0;
-}
-
-}  // namespace
-
-int CTranslationProjectView::run_menu(const TREE_MENU& items, wxPoint point) {
-    wxMenu menu;
-    build_menu(menu, items);
-    return enabled_choice(items, choose_from_menu(*tree(), menu, point));
-}
-
 void CTranslationProjectView::on_tree_context_menu(wxPoint point, CTreeViewData& node) {
     // Alignment projects are shown here until their own window exists; their documents are
     // alignments, which none of these menus can make or handle.
@@ -464,51 +428,8 @@ void CTranslationProjectView::on_tree_context_menu(wxPoint point, CTreeViewData&
     }
 }
 
-void CTranslationProjectView::show_dictionary_menu(wxPoint point) {
-    switch (run_menu(dictionary_menu(!project().dictionary.entries.empty()), point)) {
-    case DICTIONARY_IMPORT: return import_dictionary();
-    case DICTIONARY_EXPORT: export_project_dictionary(project(), make_dictionary_transfer_ui(owner())); return;
-    case DICTIONARY_CLEAR: return clear_project_dictionary();
-    case DICTIONARY_ALL_TERMS: return mark_all_entries(true);
-    case DICTIONARY_ALL_WORDS: return mark_all_entries(false);
-    default: return;
-    }
-}
-
-// The lookups read the dictionary on their threads: they stand still while it changes.
-void CTranslationProjectView::import_dictionary() {
-    if (dictionary_view_) dictionary_view_->deactivate();
-    stop_background_work();
-    if (import_project_dictionary(project(), make_dictionary_transfer_ui(owner()))) dictionary_replaced();
-}
-
-void CTranslationProjectView::clear_project_dictionary() {
-    if (ask(owner(), "清除项目词典中的所有记录?", "清除词典") != wxID_YES) return;
-    if (dictionary_view_) dictionary_view_->deactivate();
-    stop_background_work();
-    clear_dictionary(project().dictionary);
-    project().modified = true;
-    dictionary_replaced();
-}
-
-void CTranslationProjectView::mark_all_entries(bool term) {
-    const char* question = term ? "确认将所有记录设置为术语?" : "确认将所有记录设置为词语?";
-    if (ask(owner(), question, PROJECT_DICTIONARY_CAPTION) != wxID_YES) return;
-    stop_background_work();
-    if (!project().dictionary.set_all_terms(term)) return;
-    project().modified = true;
-    // The entries keep their places: the page keeps its order.
-    if (dictionary_view_) dictionary_view_->refresh(true);
-    apply_changes(CHANGED_TERM_BASES);
-}
-
-void CTranslationProjectView::dictionary_replaced() {
-    if (dictionary_view_) dictionary_view_->reset_rows();
-    apply_changes(CHANGED_TERM_BASES);
-}
-
 void CTranslationProjectView::show_memory_menu(wxPoint point) {
-    switch (run_menu(memory_menu(!project().memory.records.empty()), point)) {
+    switch (run_tree_menu(memory_menu(!project().memory.records.empty()), point)) {
     case MEMORY_IMPORT:
         if (import_project_tm(project(), make_memory_transfer_ui(owner()))) memory_replaced();
         return;
@@ -529,7 +450,7 @@ void CTranslationProjectView::memory_replaced() {
 }
 
 void CTranslationProjectView::show_folder_menu(wxPoint point, CTreeViewData& node, CFolder& folder) {
-    switch (run_menu(folder_menu(project().kind, folder.parent != nullptr, folder.children.empty()), point)) {
+    switch (run_tree_menu(folder_menu(project().kind, folder.parent != nullptr, folder.children.empty()), point)) {
     case FOLDER_IMPORT_FILES: return import_files(folder, &node);
     case FOLDER_IMPORT_BILINGUAL: return import_bilingual_file(folder);
     case FOLDER_NEW: return new_folder(folder);
@@ -544,7 +465,7 @@ void CTranslationProjectView::show_folder_menu(wxPoint point, CTreeViewData& nod
 }
 
 void CTranslationProjectView::show_file_menu(wxPoint point, CTreeViewData& node, CDataFile& file) {
-    switch (run_menu(file_menu(project().kind), point)) {
+    switch (run_tree_menu(file_menu(project().kind), point)) {
     case FILE_EXPORT: return export_file(file);
     case FILE_EXPORT_BILINGUAL: return export_bilingual_file(file);
     case FILE_EXPORT_UNTRANSLATED:

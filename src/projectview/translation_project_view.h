@@ -47,13 +47,10 @@ public:
     CWorkPanelControl* work_panel() const { return work_panel_.get(); }
     // Null before the window exists and after it went.
     CProjectTranslationMemoryView* memory_view() const { return memory_view_.get(); }
-    CProjectDictionaryView* dictionary_view() const { return dictionary_view_.get(); }
     CStatisticView* statistic_view() const { return statistic_view_.get(); }
 
     // The tree's context menu of the node at the point (tree coordinates).
     void on_tree_context_menu(wxPoint point, CTreeViewData& node);
-    // Shows a menu and returns the chosen id (0 for none); tests answer it in place of the user.
-    grid::MENU_CHOOSER choose_from_menu = grid::choose_from_popup_menu;
 
     void import_clipboard(CFolder& folder, CTreeViewData& parent);
     void import_bilingual_file(CFolder& folder);
@@ -94,22 +91,12 @@ private:
     // Where new documents of the selected item go: its folder and the node to insert them under.
     bool import_target(CFolder*& folder, CTreeViewData*& parent) const;
     void show_page(CSubPanelControl* page);
-    // Shows the menu at the point; the chosen item when it can be chosen, else 0.
-    int run_menu(const TREE_MENU& items, wxPoint point);
     void show_folder_menu(wxPoint point, CTreeViewData& node, CFolder& folder);
     void show_file_menu(wxPoint point, CTreeViewData& node, CDataFile& file);
     void show_memory_menu(wxPoint point);
     void clear_project_memory();
     // After an import or a clear of the memory: its page shows the records anew.
     void memory_replaced();
-    void show_dictionary_menu(wxPoint point);
-    // Imports into the project dictionary; its page shows the entries anew.
-    void import_dictionary();
-    void clear_project_dictionary();
-    void mark_all_entries(bool term);
-    // The dictionary changed under the lookups: its page shows the entries anew and the current
-    // unit is looked up again.
-    void dictionary_replaced();
     // "查找和替换" over the selected document, folder, dictionary or memory.
     void find_and_replace();
     // "词频统计" or "短语提取" over the selected document, folder, the project's documents or the
@@ -125,7 +112,6 @@ private:
     std::unique_ptr<CStatisticView> statistic_view_;
     std::unique_ptr<CWorkPanelControl> work_panel_;
     wxWeakRef<CProjectTranslationMemoryView> memory_view_;
-    wxWeakRef<CProjectDictionaryView> dictionary_view_;
     bool clipboard_question_out_ = false;
     bool clipboard_has_text_ = false;
     std::optional<TICK> clipboard_answered_at_;

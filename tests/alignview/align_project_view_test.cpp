@@ -13,6 +13,7 @@
 #include "grid/grid_resources.h"
 #include "project/file_imports.h"
 #include "project/project_file.h"
+#include "projectview/tree_menus.h"
 #include "search/row_search.h"
 #include "searchview/get_replace_info_dlg.h"
 #include "searchview/search_and_replace_dlg.h"
@@ -110,6 +111,52 @@ TEST_F(AlignProjectViewTest, TheTreeHasTheFilesAndTheDictionaryAndOpensWhatIsSel
     EXPECT_EQ(work.active_panel(), &work.dictionary_page());
     select(folder_node());
     EXPECT_EQ(work.active_panel(), &work.statistics_page());
+}
+
+// "项目词典" shows the project dictionary's entries with their count in the status bar; its tree
+// menu marks and clears them, and find searches them while the page is shown.
+TEST_F(AlignProjectViewTest, TheDictionaryPageShowsFindsAndChangesTheEntries) {
+    project_->dictionary.add_word("apple", "苹果", false, 0, false);
+    project_->dictionary.add_word("pear", "梨", false, 0, false);
+    CAlignWorkView& work = *view_->work_view();
+    CProjectDictionaryView& page = work.dictionary_page();
+    EXPECT_EQ(view_->dictionary_view(), &page);
+    select(top(1));
+    EXPECT_EQ(work.active_panel(), &page);
+    EXPECT_EQ(page.row_count(), 2u);
+    EXPECT_EQ(view_->get_status_text(), u"记录数: 2");
+
+    EXPECT_EQ(view_->find(FIND_DOWN | FIND_IN_TARGET, u"梨", std::nullopt), "");
+    EXPECT_EQ(page.model().current_row(), 1);
+    EXPECT_EQ(view_->get_status_text(), u"记录数: 2/2");
+    EXPECT_EQ(view_->find(FIND_DOWN | FIND_IN_TARGET, u"桃", std::nullopt), CONTENT_NOT_FOUND);
+    ASSERT_TRUE(view_->end_edit());
+
+    menu_answer_ = DICTIONARY_ALL_TERMS;
+    {
+        testing::CDialogScript script;
+        script.answer(wxID_YES);
+        view_->on_tree_context_menu(wxPoint(5, 5), top(1));
+        EXPECT_EQ(script.asked, (TEXTS{"项目词典|确认将所有记录设置为术语?"}));
+    }
+    for (const DYNAMIC_DICTIONARY_RECORD& entry : project_->dictionary.entries)
+        EXPECT_NE(entry.flags & DICTIONARY_TERM_FLAG, 0);
+    EXPECT_TRUE(project_->modified);
+    menu_answer_ = DICTIONARY_CLEAR;
+    {
+        testing::CDialogScript script;
+        script.answer(wxID_YES);
+        view_->on_tree_context_menu(wxPoint(5, 5), top(1));
+        EXPECT_EQ(script.asked, (TEXTS{"清除词典|清除项目词典中的所有记录?"}));
+    }
+    EXPECT_TRUE(project_->dictionary.entries.empty());
+    EXPECT_EQ(page.row_count(), 0u);
+    EXPECT_EQ(view_->get_status_text(), u"记录数: 0");
+
+    // Other pages leave the status bar alone and find nothing in the dictionary.
+    select(folder_node());
+    EXPECT_EQ(view_->get_status_text(), u"");
+    EXPECT_EQ(view_->find(FIND_DOWN | FIND_IN_TARGET, u"梨", std::nullopt), "");
 }
 
 TEST_F(AlignProjectViewTest, CommandsFollowTheSelectedItem) {
