@@ -9,11 +9,14 @@
 #include <wx/init.h>
 
 #include <fcntl.h>
+#include <gdk/gdk.h>
 #include <sys/file.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -37,6 +40,19 @@ void wait_for_the_display() {
     if (lock >= 0) ::flock(lock, LOCK_EX);
 }
 
+// An X server resets when its last client leaves and refuses whoever connects meanwhile; with the
+// tests of one display taking turns, the next test connects just as the one before leaves. The
+// display is opened here, again while the server refuses, and held until the process ends (the
+// toolkit takes it as its own), so the toolkit never meets a server in the middle of a reset.
+void hold_the_display() {
+    const char* display = std::getenv("DISPLAY");
+    if (display == nullptr) return;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        if (gdk_display_open(display) != nullptr) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -45,6 +61,7 @@ int main(int argc, char** argv) {
     if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
     use_granted_display();
     wait_for_the_display();
+    hold_the_display();
     wxApp::SetInstance(new qelt::testing::CHandlerTimingApp());
     if (!wxEntryStart(argc, argv)) {
         std::fputs("cannot start the window toolkit (no display?)\n", stderr);
