@@ -61,7 +61,7 @@ constexpr COMMAND_ROUTE ROUTES[] = {
     {ID_GROUP_DISCONNECT, frame, VIEW},
     {ID_GROUP_DICTIONARIES, frame, VIEW_UNBUILT},
     {ID_GROUP_MEMORIES, frame, VIEW_UNBUILT},
-    {ID_GROUP_MEMBERS, frame, VIEW_UNBUILT},
+    {ID_GROUP_MEMBERS, frame, VIEW_MODAL},
     {ID_GROUP_TOGGLE, frame, VIEW},
     {ID_AI_SETTINGS, frame, 0},
     {ID_LLM_BATCH_TRANSLATE, view, VIEW},
@@ -168,7 +168,7 @@ void compute_command_states(const FRAME_SNAPSHOT& frame, const VIEW_ENABLED& vie
     set(ID_GROUP_DISCONNECT, group_commands && attached);
     set(ID_GROUP_DICTIONARIES, attached);
     set(ID_GROUP_MEMORIES, attached);
-    set(ID_GROUP_MEMBERS, project_tools);
+    set(ID_GROUP_MEMBERS, group_commands);
     set(ID_GROUP_TOGGLE, group_commands,
         project_tools ? (attached ? CHECK_MARK::on : CHECK_MARK::off) : CHECK_MARK::unchanged);
     set(ID_MEMORY_SEARCH, project_tools);

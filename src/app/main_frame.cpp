@@ -40,6 +40,7 @@
 #include "projectview/panel_layout.h"
 #include "searchview/memory_search_dialog.h"
 #include "serverview/account_dialogs.h"
+#include "serverview/group_panel.h"
 #include "serverview/server_request.h"
 #include "server/project_group_client.h"
 #include "searchview/qa_dialog.h"
@@ -474,6 +475,7 @@ void CMainFrame::run_frame_command(int id) {
         case ID_GROUP_CONNECT:
         case ID_GROUP_DISCONNECT:
         case ID_GROUP_TOGGLE: return run_group_connection_command(id);
+        case ID_GROUP_MEMBERS: return open_group_control_panel();
         case ID_ACCOUNT_SETTINGS:
         case ID_RELOGIN:
         case ID_ACCOUNT_INFO: return run_account_command(id);
@@ -615,6 +617,15 @@ void CMainFrame::connect_group() {
         if (!error.empty()) return show_error(this, error, "连接项目组");
         if (view_) view_->apply_changes(CHANGED_TERM_BASES | CHANGED_MEMORIES);
     });
+}
+
+// The panel's first request goes through the frame's own, so that closing the frame waits for it.
+void CMainFrame::open_group_control_panel() {
+    if (!view_ || project_->kind != PROJECT_TRANSLATION || !project_->group_client) return;
+    auto* client = dynamic_cast<server::CProjectGroupClient*>(project_->group_client.get());
+    if (client == nullptr) return;
+    if (!group_request_) group_request_ = std::make_unique<serverview::CServerRequest>(*this);
+    serverview::show_group_control_panel(*this, *group_request_, *client);
 }
 
 void CMainFrame::disconnect_group() {

@@ -134,6 +134,7 @@ private:
     void run_group_connection_command(int id);
     void connect_group();
     void disconnect_group();
+    void open_group_control_panel();
     void open_project_settings();
     void open_regex_dictionary();
     void toggle_symbol_bar();

@@ -282,8 +282,12 @@ std::string CProjectGroupClient::set_nickname(std::string_view nickname) {
     std::string reply;
     if (!round_trip(0, "set_nickname " + std::string(nickname), reply, group_nickname_failed_text).empty())
         return std::string(group_nickname_failed_text);
-    if (reply.empty()) return {};
-    return std::string(reply == "403" ? group_nickname_taken_text : group_nickname_failed_text);
+    if (!reply.empty()) return std::string(reply == "403" ? group_nickname_taken_text : group_nickname_failed_text);
+    // Every holder of the cached record sees the name the server took.
+    const auto current = connection();
+    const auto user = get_user_info(0);
+    if (current && user) current->store_user_info({user->id, user->name, std::string(nickname)});
+    return {};
 }
 
 std::string CProjectGroupClient::get_user_list(std::uint32_t group_id, std::vector<std::uint32_t>& user_ids) {

@@ -148,6 +148,7 @@ public:
     std::string set_group_comment(std::uint32_t group_id, std::string_view comment);
     std::string set_member_info(std::uint32_t group_id, std::uint32_t user_id, std::uint16_t role,
                                 std::string_view note);
+    // The cached record of the current user takes the nickname the server accepted.
     std::string set_nickname(std::string_view nickname);
     std::string get_user_list(std::uint32_t group_id, std::vector<std::uint32_t>& user_ids);
     // The cached user, else asks the server; null when that fails.

@@ -3,6 +3,7 @@
 #include "grid/message_boxes.h"
 #include "grid/wx_text.h"
 #include "server/project_group_client.h"
+#include "serverview/row_menu.h"
 #include "widgets/dialog_buttons.h"
 
 #include <wx/listctrl.h>
@@ -138,14 +139,7 @@ CReferenceSettingsDlg::CReferenceSettingsDlg(wxWindow* parent, server::CProjectG
     layout->Add(list_, wxSizerFlags(1).Expand().Border(wxALL, FromDIP(4)));
     SetSizerAndFit(layout);
     CentreOnParent();
-    list_->Bind(wxEVT_CONTEXT_MENU, [this](wxContextMenuEvent& event) { open_menu(event.GetPosition()); });
-    // A right click makes the row under the pointer current before the menu opens.
-    list_->body().Bind(wxEVT_RIGHT_UP, [this](wxMouseEvent& event) {
-        list_->body().SetFocus();
-        const int row = list_->model().row_from_point({event.GetX(), event.GetY()});
-        if (row >= 0 && row != list_->model().current_row()) list_->model().set_current_row(row, false, true, true);
-        open_menu(list_->body().ClientToScreen(event.GetPosition()));
-    });
+    bind_row_menu(*list_, [this](wxPoint point) { open_menu(point); });
     Bind(wxEVT_CHAR_HOOK, &CReferenceSettingsDlg::on_key, this);
 }
 
@@ -154,11 +148,11 @@ void CReferenceSettingsDlg::on_key(wxKeyEvent& event) {
     const int key = event.GetKeyCode();
     if (key == WXK_ESCAPE) return EndModal(wxID_CANCEL);
     if (key == WXK_RETURN || key == WXK_NUMPAD_ENTER) return EndModal(wxID_OK);
-    if (key == WXK_MENU || (key == WXK_F10 && event.ShiftDown())) return open_menu(wxDefaultPosition);
+    if (key == WXK_MENU || (key == WXK_F10 && event.ShiftDown())) return open_menu(keyboard_menu_point(*list_));
     event.Skip();
 }
 
-void CReferenceSettingsDlg::open_menu(wxPoint screen_point) {
+void CReferenceSettingsDlg::open_menu(wxPoint point) {
     if (busy()) return;
     const REFERENCE_TEXTS& texts = texts_of(kind_);
     const std::string* current = list_->current_name();
@@ -168,17 +162,7 @@ void CReferenceSettingsDlg::open_menu(wxPoint screen_point) {
         menu.AppendSeparator();
         menu.Append(ID_REMOVE_REFERENCE, widgets::with_access_key(ui(texts.remove), 'D'));
     }
-    wxPoint point;
-    if (screen_point == wxDefaultPosition) {
-        grid::GRID_RECT rect;
-        const int row = list_->model().current_row();
-        point = row >= 0 && list_->model().get_row_rect(rect, static_cast<std::size_t>(row))
-                    ? list_->body().ClientToScreen(wxPoint(rect.left + 20, rect.bottom))
-                    : list_->body().ClientToScreen(wxPoint(20, 20));
-    } else {
-        point = screen_point;
-    }
-    const int chosen = choose_menu(*list_, menu, list_->ScreenToClient(point));
+    const int chosen = choose_menu(*list_, menu, point);
     if (chosen == ID_ADD_REFERENCE) return add_names();
     if (chosen == ID_REMOVE_REFERENCE && current != nullptr) return remove_name(*current);
 }

@@ -81,8 +81,8 @@ public:
     CReferenceListView& list() { return *list_; }
     // Whether a change or a reload is on its way to the server.
     bool busy() const { return request_.busy(); }
-    // Shows the menu of the list (at the current row when the point is wxDefaultPosition).
-    void open_menu(wxPoint screen_point);
+    // Shows the menu of the list at the point (list coordinates).
+    void open_menu(wxPoint point);
     // Tests answer in the user's place.
     grid::MENU_CHOOSER choose_menu = grid::choose_from_popup_menu;
 

@@ -183,7 +183,8 @@ TEST(CommandStates, GroupCommands) {
     }
     // While the project is being attached, nothing connects or disconnects it again.
     const auto attaching = states_of({.has_view = true, .kind = PROJECT_TRANSLATION, .group_busy = true}, [](int) { return 0; });
-    for (int id : {ID_GROUP_CONNECT, ID_GROUP_DISCONNECT, ID_GROUP_TOGGLE}) EXPECT_FALSE(attaching.at(id).enabled) << id;
+    for (int id : {ID_GROUP_CONNECT, ID_GROUP_DISCONNECT, ID_GROUP_TOGGLE, ID_GROUP_MEMBERS})
+        EXPECT_FALSE(attaching.at(id).enabled) << id;
     EXPECT_TRUE(attaching.at(ID_WIDTH_CONVERSION).enabled);
 }
 
@@ -198,7 +199,7 @@ TEST(CommandStates, UnbuiltCommandsShowDisabledWhateverTheRulesSay) {
     std::map<int, COMMAND_STATE> states;
     for (const COMMAND_STATE& state : list) EXPECT_TRUE(states.emplace(state.id, state).second) << state.id;
 
-    const int unbuilt[] = {ID_GROUP_DICTIONARIES, ID_GROUP_MEMORIES, ID_GROUP_MEMBERS};
+    const int unbuilt[] = {ID_GROUP_DICTIONARIES, ID_GROUP_MEMORIES};
     for (int id : unbuilt) {
         SCOPED_TRACE(id);
         ASSERT_TRUE(states.contains(id));
@@ -210,7 +211,7 @@ TEST(CommandStates, UnbuiltCommandsShowDisabledWhateverTheRulesSay) {
     EXPECT_TRUE(states.at(ID_GROUP_DISCONNECT).enabled);
     EXPECT_FALSE(states.at(ID_GROUP_CONNECT).enabled);
     for (int id : {ID_PROJECT_SETTINGS, ID_SOFTWARE_SETTINGS, ID_AI_SETTINGS, ID_REGEX_DICTIONARY, ID_ABBREVIATION_TABLE,
-                   ID_ACCOUNT_SETTINGS, ID_RELOGIN, ID_ACCOUNT_INFO})
+                   ID_ACCOUNT_SETTINGS, ID_RELOGIN, ID_ACCOUNT_INFO, ID_GROUP_MEMBERS})
         EXPECT_FALSE(find_command_route(id)->flags & NOT_BUILT) << id;
     for (int id : {ID_WIDTH_CONVERSION, ID_SAVE_LAYOUT, ID_IMPORT_FILE, ID_EDIT_SOURCE, ID_FILE_SAVE, ID_WORD_PICKUP,
                    ID_PROJECT_SETTINGS, ID_MEMORY_SEARCH, ID_EDIT_FIND, ID_FIND_NEXT, ID_QUALITY_CHECK, ID_RELOGIN})

@@ -33,6 +33,7 @@
 #include "grid/font_cache.h"
 #include "projectview/splitter_window.h"
 #include "server/group_peer.h"
+#include "serverview/group_panel.h"
 #include "testing/test_home.h"
 #include "testing/ui.h"
 
@@ -439,8 +440,8 @@ TEST_F(MainFrameTest, NoticesReachEveryWindowOnce) {
 }
 
 // The group commands attach a translation project to its group on a worker and take it off again;
-// the toolbar button follows.
-TEST_F(MainFrameTest, GroupCommandsConnectAndDisconnectTheBoundProject) {
+// the toolbar button follows. 项目组成员... shows the user's groups.
+TEST_F(MainFrameTest, GroupCommandsConnectAndDisconnectTheBoundProjectAndShowItsGroups) {
     const auto peer = server::start_group_peer({"--store", "--group", "9:组"});
     server::TEST_DIRECTORY directory{server::peer_address(*peer)};
     server::CCorperativeServerRegistry registry(directory.directory(), server::short_group_timing());
@@ -476,6 +477,16 @@ TEST_F(MainFrameTest, GroupCommandsConnectAndDisconnectTheBoundProject) {
     frame->run_command(ID_GROUP_DISCONNECT);
     EXPECT_FALSE(project.group_client->is_attached());
     EXPECT_EQ(recording_view(frame)->applied, (std::vector<unsigned>{3, 3, 3, 3}));
+
+    EXPECT_TRUE(is_enabled(frame, ID_GROUP_MEMBERS));
+    std::size_t groups_shown = 0;
+    dialogs.inspect = [&](wxDialog* dialog) {
+        if (auto* panel = dynamic_cast<serverview::CGroupControlPanelDlg*>(dialog))
+            groups_shown = panel->groups_view().model().row_count();
+    };
+    frame->run_command(ID_GROUP_MEMBERS);
+    EXPECT_TRUE(testing::pump_until([&] { return groups_shown != 0; }));
+    EXPECT_EQ(groups_shown, 1u);
 
     frame->Destroy();
     testing::pump_events();

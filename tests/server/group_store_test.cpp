@@ -157,8 +157,9 @@ TEST_F(GroupStoreTest, GroupsMembersUsersAndReferenceListsFollowTheirChanges) {
     std::vector<std::uint32_t> users;
     ASSERT_EQ(client_->get_user_list(9, users), "");
     EXPECT_EQ(users, std::vector<std::uint32_t>{42});
-    EXPECT_EQ(client_->set_nickname("小李"), "");
+    // A record cached before takes the new nickname.
     ASSERT_EQ(client_->fetch_user_infos({42}), "");
+    EXPECT_EQ(client_->set_nickname("小李"), "");
     ASSERT_NE(client_->get_user_info(42), nullptr);
     EXPECT_EQ(*client_->get_user_info(42), (CUserInfo{42, "alice", "小李"}));
 
