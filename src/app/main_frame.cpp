@@ -220,9 +220,9 @@ CMainFrame::CMainFrame(std::unique_ptr<CProjectFile> project, std::filesystem::p
 CMainFrame::~CMainFrame() {
     remove_main_window(this);
     view_.reset();
-    // An attachment still running uses the project's group client; it ends within the client's
-    // time limits.
-    if (group_request_ && group_request_->busy()) group_request_->latch()->wait();
+    // An attachment, or a request of a group dialog closed meanwhile, may still use the project's
+    // group client; each ends within the client's time limits.
+    if (group_request_) group_request_->latches()->wait_all();
 }
 
 void CMainFrame::create_menus() {

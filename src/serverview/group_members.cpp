@@ -87,9 +87,9 @@ server::CGroupMemberInfo* CGroupMemberListView::current_member() {
 }
 
 CMemberSettingsDlg::CMemberSettingsDlg(wxWindow* parent, server::CProjectGroupClient& client, std::uint32_t group_id,
-                                       server::CGroupMemberInfo& member)
+                                       server::CGroupMemberInfo& member, std::shared_ptr<CRequestLatches> latches)
     : wxDialog(parent, wxID_ANY, ui("成员设置")), client_(client), group_id_(group_id), member_(member),
-      request_(*this) {
+      request_(*this, std::move(latches)) {
     role_ = new wxChoice(this, ID_MEMBER_ROLE);
     for (const std::uint16_t role : server::assignable_roles) role_->Append(ui(server::get_role_name(role)));
     role_->SetSelection(server::assignable_role_index(member.role));
@@ -143,9 +143,10 @@ void CMemberSettingsDlg::on_ok(wxCommandEvent&) {
 }
 
 CSelectUsersDlg::CSelectUsersDlg(wxWindow* parent, server::CProjectGroupClient& client, std::uint32_t group_id,
-                                 std::vector<std::shared_ptr<const server::CUserInfo>> candidates)
+                                 std::vector<std::shared_ptr<const server::CUserInfo>> candidates,
+                                 std::shared_ptr<CRequestLatches> latches)
     : wxDialog(parent, wxID_ANY, ui("选择成员")), client_(client), group_id_(group_id),
-      candidates_(std::move(candidates)), request_(*this) {
+      candidates_(std::move(candidates)), request_(*this, std::move(latches)) {
     list_ = new wxListCtrl(this, ID_USER_CHOICES, wxDefaultPosition, FromDIP(wxSize(480, 300)),
                            wxLC_REPORT | wxLC_SINGLE_SEL);
     list_->EnableCheckBoxes();
@@ -188,9 +189,9 @@ void CSelectUsersDlg::on_ok(wxCommandEvent&) {
 
 CGroupMemberDlg::CGroupMemberDlg(wxWindow* parent, server::CProjectGroupClient& client, server::CGroupInfo& group,
                                  std::uint32_t current_user, std::vector<server::CGroupMemberInfo> members,
-                                 USER_MAP users)
+                                 USER_MAP users, std::shared_ptr<CRequestLatches> latches)
     : wxDialog(parent, wxID_ANY, ui(group_caption)), client_(client), group_(group),
-      members_(members.begin(), members.end()), users_(std::move(users)), request_(*this) {
+      members_(members.begin(), members.end()), users_(std::move(users)), request_(*this, std::move(latches)) {
     for (const server::CGroupMemberInfo& member : members_)
         if (member.user_id == current_user) own_role_ = member.role;
     rights_ = server::member_dialog_rights(own_role_);
@@ -240,7 +241,7 @@ void CGroupMemberDlg::enable_commands(bool on) {
 void CGroupMemberDlg::edit_current_member() {
     server::CGroupMemberInfo* member = view_->current_member();
     if (busy() || member == nullptr || !manages(*member)) return;
-    CMemberSettingsDlg settings(this, client_, group_.id, *member);
+    CMemberSettingsDlg settings(this, client_, group_.id, *member, request_.latches());
     if (settings.ShowModal() == wxID_OK && settings.changed()) view_->invalidate_body();
 }
 
@@ -289,7 +290,7 @@ void CGroupMemberDlg::add_members() {
             enable_commands(true);
             if (!error.empty()) return show_error(this, error, add_caption);
             if (candidates->empty()) return show_error(this, "没有可加入的成员。", add_caption);
-            CSelectUsersDlg chooser(this, client_, group_.id, std::move(*candidates));
+            CSelectUsersDlg chooser(this, client_, group_.id, std::move(*candidates), request_.latches());
             if (chooser.ShowModal() == wxID_OK) take_new_members(chooser.chosen());
         });
 }

@@ -70,7 +70,7 @@ private:
 class CMemberSettingsDlg final : public wxDialog {
 public:
     CMemberSettingsDlg(wxWindow* parent, server::CProjectGroupClient& client, std::uint32_t group_id,
-                       server::CGroupMemberInfo& member);
+                       server::CGroupMemberInfo& member, std::shared_ptr<CRequestLatches> latches);
     // The member took a new role or note.
     bool changed() const { return changed_; }
 
@@ -90,7 +90,8 @@ private:
 class CSelectUsersDlg final : public wxDialog {
 public:
     CSelectUsersDlg(wxWindow* parent, server::CProjectGroupClient& client, std::uint32_t group_id,
-                    std::vector<std::shared_ptr<const server::CUserInfo>> candidates);
+                    std::vector<std::shared_ptr<const server::CUserInfo>> candidates,
+                    std::shared_ptr<CRequestLatches> latches);
     // The users the server accepted, in the list's order.
     const std::vector<std::uint32_t>& chosen() const { return chosen_; }
     bool busy() const { return request_.busy(); }
@@ -110,7 +111,8 @@ class CGroupMemberDlg final : public wxDialog {
 public:
     // `group` is the panel's record, which takes a changed note.
     CGroupMemberDlg(wxWindow* parent, server::CProjectGroupClient& client, server::CGroupInfo& group,
-                    std::uint32_t current_user, std::vector<server::CGroupMemberInfo> members, USER_MAP users);
+                    std::uint32_t current_user, std::vector<server::CGroupMemberInfo> members, USER_MAP users,
+                    std::shared_ptr<CRequestLatches> latches);
 
     bool note_changed() const { return note_changed_; }
     std::uint16_t own_role() const { return own_role_; }

@@ -71,8 +71,10 @@ server::CGroupInfo* CGroupListView::current_group() {
 }
 
 CGroupControlPanelDlg::CGroupControlPanelDlg(wxWindow* parent, server::CProjectGroupClient& client,
-                                             std::vector<server::CGroupInfo> groups)
-    : wxDialog(parent, wxID_ANY, ui(panel_caption)), client_(client), groups_(std::move(groups)), request_(*this) {
+                                             std::vector<server::CGroupInfo> groups,
+                                             std::shared_ptr<CRequestLatches> latches)
+    : wxDialog(parent, wxID_ANY, ui(panel_caption)), client_(client), groups_(std::move(groups)),
+      request_(*this, std::move(latches)) {
     name_ = new wxStaticText(this, ID_USER_NAME, ui("用户名:"));
     nickname_ = new wxTextCtrl(this, ID_NICKNAME, wxEmptyString, wxDefaultPosition, FromDIP(wxSize(220, -1)),
                                wxTE_READONLY);
@@ -178,7 +180,8 @@ void CGroupControlPanelDlg::show_group_members() {
         [this, group, members, users](const std::string& error) {
             enable_commands(true);
             if (!error.empty()) return show_error(this, error, panel_caption);
-            CGroupMemberDlg dialog(this, client_, *group, user_->id, std::move(*members), std::move(*users));
+            CGroupMemberDlg dialog(this, client_, *group, user_->id, std::move(*members), std::move(*users),
+                                   request_.latches());
             dialog.ShowModal();
             if (dialog.note_changed()) view_->invalidate_body();
         });
@@ -187,9 +190,9 @@ void CGroupControlPanelDlg::show_group_members() {
 bool show_group_control_panel(wxWindow& window, CServerRequest& request, server::CProjectGroupClient& client) {
     auto groups = std::make_shared<std::vector<server::CGroupInfo>>();
     return request.start([&client, groups] { return client.get_group_list(*groups); },
-                         [&window, &client, groups](const std::string& error) {
+                         [&window, &client, groups, latches = request.latches()](const std::string& error) {
                              if (!error.empty()) return show_error(&window, error, panel_caption);
-                             CGroupControlPanelDlg panel(&window, client, std::move(*groups));
+                             CGroupControlPanelDlg panel(&window, client, std::move(*groups), latches);
                              panel.ShowModal();
                          });
 }

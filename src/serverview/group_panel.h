@@ -51,7 +51,8 @@ private:
 
 class CGroupControlPanelDlg final : public wxDialog {
 public:
-    CGroupControlPanelDlg(wxWindow* parent, server::CProjectGroupClient& client, std::vector<server::CGroupInfo> groups);
+    CGroupControlPanelDlg(wxWindow* parent, server::CProjectGroupClient& client, std::vector<server::CGroupInfo> groups,
+                          std::shared_ptr<CRequestLatches> latches);
 
     CGroupListView& groups_view() { return *view_; }
     // The signed-in user's record; null until it came or when the server has none.

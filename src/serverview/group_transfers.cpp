@@ -75,8 +75,9 @@ CUploadSettingsDlg::CUploadSettingsDlg(wxWindow* parent, server::UPLOAD_KIND kin
 
 bool CUploadSettingsDlg::upload_confirmed() const { return confirmed_->GetValue(); }
 
-CGroupTransfers::CGroupTransfers(wxWindow& window, server::CProjectGroupClient& client, server::UPLOAD_KIND kind)
-    : window_(window), client_(client), kind_(kind), count_request_(window) {}
+CGroupTransfers::CGroupTransfers(wxWindow& window, server::CProjectGroupClient& client, server::UPLOAD_KIND kind,
+                                 std::shared_ptr<CRequestLatches> latches)
+    : window_(window), client_(client), kind_(kind), count_request_(window, std::move(latches)) {}
 
 bool CGroupTransfers::download(std::uint32_t member_filter, std::uint8_t state_filter) {
     auto count = std::make_shared<std::uint32_t>(0);

@@ -36,7 +36,9 @@ private:
 
 class CGroupTransfers {
 public:
-    CGroupTransfers(wxWindow& window, server::CProjectGroupClient& client, server::UPLOAD_KIND kind);
+    // The count's request joins `latches`, which the window waits for before its client goes.
+    CGroupTransfers(wxWindow& window, server::CProjectGroupClient& client, server::UPLOAD_KIND kind,
+                    std::shared_ptr<CRequestLatches> latches = std::make_shared<CRequestLatches>());
 
     // Counts what the filters select on a thread of its own; when there is something, asks for the
     // CSV file and downloads into it under a progress window. False while a count still runs.

@@ -130,8 +130,10 @@ void CSelectReferencesDlg::on_ok(wxCommandEvent&) {
 }
 
 CReferenceSettingsDlg::CReferenceSettingsDlg(wxWindow* parent, server::CProjectGroupClient& client,
-                                             server::RECORD_KIND kind, std::vector<std::string> names)
-    : wxDialog(parent, wxID_ANY, ui(texts_of(kind).title)), client_(client), kind_(kind), request_(*this) {
+                                             server::RECORD_KIND kind, std::vector<std::string> names,
+                                             std::shared_ptr<CRequestLatches> latches)
+    : wxDialog(parent, wxID_ANY, ui(texts_of(kind).title)), client_(client), kind_(kind),
+      request_(*this, std::move(latches)) {
     list_ = new CReferenceListView(this);
     list_->SetMinSize(FromDIP(wxSize(400, 340)));
     list_->set_names(std::move(names));
@@ -222,9 +224,9 @@ bool show_reference_settings(wxWindow& window, CServerRequest& request, server::
                              server::RECORD_KIND kind) {
     auto names = std::make_shared<std::vector<std::string>>();
     return request.start([&client, kind, names] { return read_references(client, kind, *names); },
-                         [&window, &client, kind, names](const std::string& error) {
+                         [&window, &client, kind, names, latches = request.latches()](const std::string& error) {
                              if (!error.empty()) return show_error(&window, error, texts_of(kind).open_caption);
-                             CReferenceSettingsDlg dialog(&window, client, kind, std::move(*names));
+                             CReferenceSettingsDlg dialog(&window, client, kind, std::move(*names), latches);
                              dialog.ShowModal();
                          });
 }

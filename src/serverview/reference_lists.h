@@ -76,7 +76,7 @@ private:
 class CReferenceSettingsDlg final : public wxDialog {
 public:
     CReferenceSettingsDlg(wxWindow* parent, server::CProjectGroupClient& client, server::RECORD_KIND kind,
-                          std::vector<std::string> names);
+                          std::vector<std::string> names, std::shared_ptr<CRequestLatches> latches);
 
     CReferenceListView& list() { return *list_; }
     // Whether a change or a reload is on its way to the server.

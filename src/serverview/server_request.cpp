@@ -27,8 +27,29 @@ void CRequestLatch::wait() {
     opened_.wait(guard, [this] { return open_; });
 }
 
-CServerRequest::CServerRequest(wxEvtHandler& window)
-    : sink_(std::make_shared<widgets::CWindowMessageSink>(window, [this](unsigned, const std::any& payload) {
+bool CRequestLatch::is_open() {
+    const std::lock_guard guard(lock_);
+    return open_;
+}
+
+void CRequestLatches::add(std::shared_ptr<CRequestLatch> latch) {
+    const std::lock_guard guard(lock_);
+    std::erase_if(latches_, [](const auto& kept) { return kept->is_open(); });
+    latches_.push_back(std::move(latch));
+}
+
+void CRequestLatches::wait_all() {
+    std::vector<std::shared_ptr<CRequestLatch>> pending;
+    {
+        const std::lock_guard guard(lock_);
+        pending = latches_;
+    }
+    for (const auto& latch : pending) latch->wait();
+}
+
+CServerRequest::CServerRequest(wxEvtHandler& window, std::shared_ptr<CRequestLatches> latches)
+    : latches_(std::move(latches)),
+      sink_(std::make_shared<widgets::CWindowMessageSink>(window, [this](unsigned, const std::any& payload) {
           busy_ = false;
           // The handler may start the next request, which replaces done_.
           const DONE done = std::move(done_);
@@ -50,6 +71,7 @@ bool CServerRequest::start(WORK work, DONE done) {
     } catch (const std::system_error&) {
         return false;
     }
+    latches_->add(latch);
     latch_ = std::move(latch);
     done_ = std::move(done);
     busy_ = true;

@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace qelt::widgets {
 class CWindowMessageSink;
@@ -24,11 +25,25 @@ class CRequestLatch {
 public:
     void open();
     void wait();
+    bool is_open();
 
 private:
     std::mutex lock_;
     std::condition_variable opened_;
     bool open_ = false;
+};
+
+// The latches of every request that a window and the dialogs it opens started, so that whoever
+// owns what they use waits for all of them before it goes, also for those of dialogs already closed.
+class CRequestLatches {
+public:
+    void add(std::shared_ptr<CRequestLatch> latch);
+    // Waits until every request added so far has returned.
+    void wait_all();
+
+private:
+    std::mutex lock_;
+    std::vector<std::shared_ptr<CRequestLatch>> latches_;
 };
 
 class CServerRequest {
@@ -38,7 +53,9 @@ public:
     // Runs on the window thread with what the work returned, unless the window went first.
     using DONE = std::function<void(const std::string& error)>;
 
-    explicit CServerRequest(wxEvtHandler& window);
+    // Every request started is also kept in `latches`, which a window shares with its dialogs.
+    explicit CServerRequest(wxEvtHandler& window,
+                            std::shared_ptr<CRequestLatches> latches = std::make_shared<CRequestLatches>());
     // Drops the answer of a request still running; never waits for it.
     ~CServerRequest();
     CServerRequest(const CServerRequest&) = delete;
@@ -49,8 +66,10 @@ public:
     bool busy() const { return busy_; }
     // The latch of the last request started; null before the first.
     std::shared_ptr<CRequestLatch> latch() const { return latch_; }
+    const std::shared_ptr<CRequestLatches>& latches() const { return latches_; }
 
 private:
+    std::shared_ptr<CRequestLatches> latches_;
     std::shared_ptr<widgets::CWindowMessageSink> sink_;
     std::shared_ptr<CRequestLatch> latch_;
     DONE done_;
