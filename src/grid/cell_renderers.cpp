@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 
 namespace qelt::grid {
 namespace {
@@ -17,6 +18,10 @@ namespace {
 int mul_div(int a, int b, int c) {
     return static_cast<int>(std::lround(static_cast<double>(a) * b / c));
 }
+
+// Room for the rows of a page and of the last page in every column a renderer serves; past it the
+// layouts start over rather than keep texts scrolled away long ago.
+constexpr std::size_t kMaxLayouts = 1024;
 
 }  // namespace
 
@@ -57,6 +62,7 @@ CScintillaRenderer::CScintillaRenderer()
 void CScintillaRenderer::set_font(const wxFont& font) {
     font_ = font;
     size_hundredths_ = point_hundredths(font_pixel_height(font), screen_dpi());
+    layouts_.clear();
 }
 
 void CScintillaRenderer::set_text(std::string_view utf8) {
@@ -67,10 +73,24 @@ void CScintillaRenderer::set_wide_text(std::u16string_view text) {
     text_ = text;
 }
 
+std::size_t CScintillaRenderer::LAYOUT_KEY_HASH::operator()(const LAYOUT_KEY& key) const {
+    return std::hash<std::u16string>()(key.text) ^ (static_cast<std::size_t>(key.width) << 1) ^ (key.wrap ? 1u : 0u);
+}
+
+const TEXT_LAYOUT& CScintillaRenderer::layout_at(int width) {
+    LAYOUT_KEY key{text_, width, wrap_};
+    if (const auto found = layouts_.find(key); found != layouts_.end())
+        return found->second;
+    if (layouts_.size() >= kMaxLayouts)
+        layouts_.clear();
+    const CDcTextMeasurer measurer(measure_dc_, font_);
+    TEXT_LAYOUT layout = layout_text(text_, {}, width, wrap_, measurer);
+    return layouts_.emplace(std::move(key), std::move(layout)).first->second;
+}
+
 int CScintillaRenderer::measure_height(int width, int wrap) {
     apply_wrap(wrap);
-    const CDcTextMeasurer measurer(measure_dc_, font_);
-    return layout_text(text_, {}, width, wrap_, measurer).height();
+    return layout_at(width).height();
 }
 
 int CScintillaRenderer::get_line_height() {
@@ -80,7 +100,7 @@ int CScintillaRenderer::get_line_height() {
 int CScintillaRenderer::draw(wxDC& dc, const GRID_RECT& rect, int wrap) {
     apply_wrap(wrap);
     const CDcTextMeasurer measurer(dc, font_);
-    const TEXT_LAYOUT layout = layout_text(text_, {}, rect.width(), wrap_, measurer);
+    const TEXT_LAYOUT& layout = layout_at(rect.width());
     dc.SetBrush(wxBrush(back_color_));
     dc.SetPen(*wxTRANSPARENT_PEN);
     dc.DrawRectangle(rect.left, rect.top, rect.width(), rect.height());

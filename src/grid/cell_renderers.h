@@ -6,14 +6,17 @@
 
 #include "grid/grid_geometry.h"
 #include "grid/rtf_reader.h"
+#include "grid/text_layout.h"
 
 #include <wx/colour.h>
 #include <wx/dc.h>
 #include <wx/dcmemory.h>
 #include <wx/font.h>
 
+#include <cstddef>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 namespace qelt::grid {
 
@@ -57,6 +60,20 @@ private:
         if (wrap >= 0)
             wrap_ = wrap != 0;
     }
+    // The text laid out at the width in the current wrap mode, once: a row's height, its painting
+    // and the next measuring of the same text (rows move as cells shift) share one layout, which is
+    // also what makes the painted text exactly the measured one.
+    const TEXT_LAYOUT& layout_at(int width);
+
+    struct LAYOUT_KEY {
+        std::u16string text;
+        int width = 0;
+        bool wrap = false;
+        bool operator==(const LAYOUT_KEY&) const = default;
+    };
+    struct LAYOUT_KEY_HASH {
+        std::size_t operator()(const LAYOUT_KEY& key) const;
+    };
 
     wxBitmap measure_bitmap_;
     wxMemoryDC measure_dc_;
@@ -66,6 +83,7 @@ private:
     wxColour text_color_;
     wxColour back_color_;
     bool wrap_ = false;
+    std::unordered_map<LAYOUT_KEY, TEXT_LAYOUT, LAYOUT_KEY_HASH> layouts_;
 };
 
 class CRichTextRenderer {

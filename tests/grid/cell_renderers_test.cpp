@@ -4,6 +4,8 @@
 #include <wx/dcmemory.h>
 #include <wx/settings.h>
 
+#include <string>
+
 namespace qelt::grid {
 namespace {
 
@@ -43,6 +45,35 @@ TEST(ScintillaRenderer, MeasuresLinesAndWrappedPieces) {
     EXPECT_GT(wrapped, 2 * line);
     EXPECT_EQ(renderer.measure_height(60, -1), wrapped);  // the last wrap mode stays
     EXPECT_EQ(renderer.measure_height(60, 0), line);
+}
+
+// Layouts are kept per text, width and wrap mode: whatever was laid out before, a text measures
+// as it does fresh, also after a new font and after more texts than are kept.
+TEST(ScintillaRenderer, KeptLayoutsNeverOutliveTheirTextWidthOrFont) {
+    const std::u16string wrapping = u"这是一段需要在很窄的格子里换行的中文文字";
+    CScintillaRenderer fresh;
+    fresh.set_wide_text(wrapping);
+    const int narrow = fresh.measure_height(60, 1);
+    const int wide = fresh.measure_height(400, 1);
+    ASSERT_GT(narrow, wide);
+
+    CScintillaRenderer renderer;
+    renderer.set_wide_text(wrapping);
+    EXPECT_EQ(renderer.measure_height(400, 1), wide);
+    EXPECT_EQ(renderer.measure_height(60, 1), narrow);
+    renderer.set_text("short");
+    EXPECT_EQ(renderer.measure_height(60, 1), renderer.get_line_height());
+    for (int i = 0; i < 1100; ++i) {
+        renderer.set_text("text " + std::to_string(i));
+        renderer.measure_height(60, 1);
+    }
+    renderer.set_wide_text(wrapping);
+    EXPECT_EQ(renderer.measure_height(60, 1), narrow);
+
+    wxFont larger = renderer.font();
+    larger.SetFractionalPointSize(renderer.font().GetFractionalPointSize() * 2);
+    renderer.set_font(larger);
+    EXPECT_GT(renderer.measure_height(60, 1), narrow);
 }
 
 TEST(ScintillaRenderer, DrawsAtTheRectangleAndLeavesTheOriginAlone) {
