@@ -5,8 +5,11 @@ set(QELT_WARNINGS -Wall -Wextra)
 set(QELT_STRICT_WARNINGS ${QELT_WARNINGS} -Werror)
 # Tests, benchmarks and test peers keep line tables only (a failing test's stack still names its
 # lines): full debug information of their sources was a third of their compile time and most of
-# what the linker moved. The program's own libraries keep full debug information.
-set(QELT_TEST_COMPILE_OPTIONS ${QELT_WARNINGS} -g1)
+# what the linker moved. The program's own libraries keep full debug information. Test sources
+# are optimised less (a tenth of their compile time; the code they test is the libraries'), while
+# benchmarks keep the build's optimisation, since the code they time is partly inlined into them.
+set(QELT_BENCH_COMPILE_OPTIONS ${QELT_WARNINGS} -g1)
+set(QELT_TEST_COMPILE_OPTIONS ${QELT_BENCH_COMPILE_OPTIONS} -O1)
 # Headers compiled once and reused (named in angle brackets, so the generated header reads the
 # same in every checkout and the compiler cache serves other clones).
 set(QELT_TEST_PRECOMPILED_HEADERS <gtest/gtest.h> <gmock/gmock.h>)
@@ -117,7 +120,7 @@ endfunction()
 function(qelt_benchmark name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(qelt_${name}_bench ${ARG_SOURCES})
-  target_compile_options(qelt_${name}_bench PRIVATE ${QELT_TEST_COMPILE_OPTIONS})
+  target_compile_options(qelt_${name}_bench PRIVATE ${QELT_BENCH_COMPILE_OPTIONS})
   target_link_libraries(qelt_${name}_bench PRIVATE ${ARG_DEPS} benchmark::benchmark benchmark::benchmark_main)
 endfunction()
 
