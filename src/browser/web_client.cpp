@@ -44,6 +44,9 @@ CWebClient::CWebClient(wxWebView* browser, std::vector<std::string> allowed_pref
         return query_hook(*browser_, browser_->GetCurrentURL().utf8_string(), query, callback);
     });
     bind_events(true);
+    parent_ = browser_->GetParent();
+    // A parent tells of its end before it destroys its children.
+    if (parent_ != nullptr) parent_->Bind(wxEVT_DESTROY, &CWebClient::on_parent_destroyed, this);
     // Bound for the view's whole life, without the client: a closed view waits for its scripts.
     browser_->Bind(wxEVT_WEBVIEW_SCRIPT_RESULT, [scripts = scripts_, browser = browser_](wxWebViewEvent& event) {
         if (event.GetClientData() != &client_script_tag) {
@@ -141,6 +144,11 @@ void CWebClient::on_browser_destroyed(wxWindowDestroyEvent& event) {
     if (event.GetEventObject() == browser_) detach();
 }
 
+void CWebClient::on_parent_destroyed(wxWindowDestroyEvent& event) {
+    event.Skip();
+    if (event.GetEventObject() == parent_) close_browser();
+}
+
 void CWebClient::report_loading_state(bool is_loading) {
     if (!loading_state_hook || browser_ == nullptr) return;
     loading_state_hook(is_loading, browser_->CanGoBack(), browser_->CanGoForward());
@@ -168,6 +176,8 @@ void CWebClient::bind_events(bool bind) {
 
 void CWebClient::detach() {
     if (browser_ == nullptr) return;
+    if (parent_ != nullptr) parent_->Unbind(wxEVT_DESTROY, &CWebClient::on_parent_destroyed, this);
+    parent_ = nullptr;
     router_.cancel_all();
     CBrowserList::get_instance().remove(browser_);
     browser_ = nullptr;

@@ -51,8 +51,8 @@ public:
     // Loads a URL the program chose; the allowed prefixes do not apply to it.
     void load_url(const std::string& url);
     // Destroys the view, once the client's scripts in it have finished; open queries get no
-    // answer. Owners call it before their window goes: a view destroyed with scripts running
-    // would be called back after its end.
+    // answer. A view destroyed with scripts running would be called back after its end, so the
+    // client also closes the view itself when the view's parent window goes first.
     void close_browser();
 
     // Calls the page function registered under `name` with (name, [arguments]). Nothing tells
@@ -68,6 +68,7 @@ private:
     void on_title_changed(wxWebViewEvent& event);
     void on_script_message(wxWebViewEvent& event);
     void on_browser_destroyed(wxWindowDestroyEvent& event);
+    void on_parent_destroyed(wxWindowDestroyEvent& event);
     void bind_events(bool bind);
     void report_loading_state(bool is_loading);
     // Loads a new window's target in the view, from the event loop.
@@ -82,6 +83,8 @@ private:
     };
 
     wxWebView* browser_ = nullptr;
+    // The view's parent while the view is in it: its end would take the view down with it.
+    wxWindow* parent_ = nullptr;
     std::vector<std::string> allowed_prefixes_;
     // The URL of the program's last load_url until its navigation starts.
     std::string chosen_url_;

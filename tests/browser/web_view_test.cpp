@@ -1,10 +1,12 @@
 #include "browser/client_scheme_host.h"
 #include "browser/script_bridge.h"
 #include "browser/simple_web_view.h"
+#include "browser/web_view_window.h"
 #include "web_test_support.h"
 
 #include <gtest/gtest.h>
 #include <wx/frame.h>
+#include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/webview.h>
 
@@ -217,6 +219,29 @@ TEST(WebView, AViewClosedWhileItsScriptsRunIsKeptUntilTheyFinish) {
         EXPECT_EQ(scheme_frame->GetChildren().size(), kept_views + 1);
     }
     EXPECT_TRUE(wait_for([&] { return client_scheme_view()->GetParent()->GetChildren().size() == kept_views; }));
+}
+
+// A page view that outlives its window (a work area destroys the page window before the page
+// object): the parent's end must not take down a view whose scripts still run.
+TEST(WebView, AViewWhoseParentGoesWhileItsScriptsRunIsKeptUntilTheyFinish) {
+    CTestPages pages({{"bridge.html", bridge_page}});
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "web view", wxDefaultPosition, wxSize(640, 480));
+    auto* parent = new wxPanel(frame);
+    frame->Show();
+    std::unique_ptr<CWebView> page = new_web_view(parent, true, {std::string(client_scheme_origin)});
+    auto* view = static_cast<wxWebView*>(page->window());
+    ASSERT_TRUE(load_and_wait(*view, [&] { page->load_url("client://qelt/test/bridge.html"); }));
+    const wxWindow* scheme_frame = client_scheme_view()->GetParent();
+    const std::size_t kept_views = scheme_frame->GetChildren().size();
+    // Results come back only through the event loop, so all of these still run when the parent goes.
+    for (int i = 0; i < 20; ++i) page->send_message("select", {BRIDGE_VALUE::int32(i)});
+    parent->Destroy();
+    EXPECT_EQ(page->window(), nullptr);
+    EXPECT_EQ(scheme_frame->GetChildren().size(), kept_views + 1);
+    EXPECT_TRUE(wait_for([&] { return client_scheme_view()->GetParent()->GetChildren().size() == kept_views; }));
+    page.reset();
+    frame->Destroy();
+    wait_for([] { return false; }, std::chrono::milliseconds(50));
 }
 
 }  // namespace
