@@ -282,10 +282,11 @@ TEST_F(ProjectWindowCommandsTest, CommandsWithoutAWindowShowDisabled) {
     const Case cases[] = {
         // Windows and work that do not exist yet.
         {ID_GROUP_DICTIONARIES, false, false},
-        {ID_GROUP_MEMORIES, false, false},      {ID_GROUP_MEMBERS, false, false},
-        // Connecting to the project's group: offered while not attached.
+        {ID_GROUP_MEMORIES, false, false},
+        // Connecting to the project's group: offered while not attached. Its members with the
+        // other group commands.
         {ID_GROUP_CONNECT, true, false},        {ID_GROUP_DISCONNECT, false, false},
-        {ID_GROUP_TOGGLE, true, false},
+        {ID_GROUP_TOGGLE, true, false},         {ID_GROUP_MEMBERS, true, false},
         // What exists, by its own rules: a language-model review is for proofreading projects only;
         // the shown document's current unit can have its source corrected.
         {ID_EDIT_SOURCE, true, false},
