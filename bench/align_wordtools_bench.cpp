@@ -4,16 +4,20 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <map>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "align/alignment_run.h"
 #include "align_wordtools_inputs.h"
 #include "align/sentence_aligner.h"
 #include "align/sentence_aligner_search.h"
+#include "base/task_runner.h"
 #include "memory_measurement.h"
+#include "step_times.h"
 #include "project/dictionary_database.h"
 #include "synthetic_corpus.h"
 #include "text/language_support.h"
@@ -55,6 +59,38 @@ void BM_AlignDocuments(benchmark::State& state) {
     state.counters["heap_expansions"] = static_cast<double>(report.heap_expansions);
 }
 BENCHMARK(BM_AlignDocuments)->Args({1000, 0})->Args({10000, 0})->Args({10000, 1})->Unit(benchmark::kMillisecond);
+
+// How soon an alignment of the documents returns once its task is asked to stop: the request comes
+// at a point spread over a whole run, from its start to its end; stop_median_ms and stop_worst_ms
+// are the times from the request to the return.
+void BM_AlignDocumentsStop(benchmark::State& state) {
+    const DOCUMENT_PAIR& pair = document_pair(static_cast<std::size_t>(state.range(0)));
+    const std::vector<SENTENCE_ROW> rows = rows_of(pair);
+    DICTIONARY_LOOKUP lookup;
+    if (state.range(1) != 0) {
+        lookup = [&pair](std::string_view sentence, std::vector<DICTIONARY_SPAN>& spans) {
+            return find_dictionary_spans(pair.dictionary, spans, sentence);
+        };
+    }
+    std::vector<ALIGNED_PAIR> pairs;
+    auto start = step_clock::now();
+    align_sentences(pairs, rows, true, false, lookup);
+    const double whole_ms = elapsed_ms(start);
+    std::vector<double> stop_times;
+    for (auto _ : state) {
+        const double at_ms = whole_ms * static_cast<double>(stop_times.size() % 10) / 10.0;
+        CTaskProgress progress;
+        std::thread run([&] { align_sentences(pairs, rows, true, false, lookup, &progress); });
+        std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(at_ms));
+        start = step_clock::now();
+        progress.request_stop();
+        run.join();
+        stop_times.push_back(elapsed_ms(start));
+    }
+    state.counters["whole_run_ms"] = whole_ms;
+    report(state, stop_times, "stop_");
+}
+BENCHMARK(BM_AlignDocumentsStop)->Args({10000, 0})->Args({10000, 1})->Unit(benchmark::kMillisecond)->Iterations(20);
 
 // Counting over the first pairs of the synthetic corpus, about ten million words.
 void BM_CountWords(benchmark::State& state) {

@@ -348,6 +348,7 @@ bool CSentenceAligner::prepare(const std::vector<SENTENCE_ROW>& rows) {
     std::uint64_t target_total = 0;
     targets_.reserve(rows.size());
     for (const SENTENCE_ROW& row : rows) {
+        if (stopping()) return false;
         ALIGN_TARGET target{row.target, {}};
         if (use_dictionary_) text_to_word_ids(row.target, target.ids, word_table, true);
         target_total += row.target.size();
@@ -483,6 +484,7 @@ std::vector<double> CSentenceAligner::source_floors() {
     // The least z of the beads holding sources i and i + 1, at i.
     std::vector<double> least_shared(sources_.size(), kUnreached);
     for (std::int64_t i = 0; allow_merge_ && i < last(); ++i) {
+        if (stopping()) return {};
         const std::int64_t length = source_length(i) + source_length(i + 1);
         double& least = least_shared[static_cast<std::size_t>(i)];
         least = against_one(length);
@@ -491,6 +493,7 @@ std::vector<double> CSentenceAligner::source_floors() {
     }
     std::vector<double> floors(sources_.size() + 1, 0.0);
     for (std::int64_t i = 0; i <= last(); ++i) {
+        if (stopping()) return floors;
         const std::int64_t length = source_length(i);
         double floor = 0.0;
         // An identical target makes a free bead; an empty source costs nothing on its own.
