@@ -12,8 +12,6 @@ using enum COMMAND_TARGET;
 
 constexpr std::uint8_t VIEW = NEEDS_VIEW;
 constexpr std::uint8_t VIEW_MODAL = NEEDS_VIEW | HIDES_TOOL_WINDOWS;
-// The group commands come with a later part of the program; until then their items show disabled.
-constexpr std::uint8_t VIEW_UNBUILT = NEEDS_VIEW | NOT_BUILT;
 
 constexpr COMMAND_ROUTE ROUTES[] = {
     {ID_FILE_NEW, frame, 0},
@@ -59,8 +57,8 @@ constexpr COMMAND_ROUTE ROUTES[] = {
     {ID_ACCOUNT_INFO, frame, 0},
     {ID_GROUP_CONNECT, frame, VIEW},
     {ID_GROUP_DISCONNECT, frame, VIEW},
-    {ID_GROUP_DICTIONARIES, frame, VIEW_UNBUILT},
-    {ID_GROUP_MEMORIES, frame, VIEW_UNBUILT},
+    {ID_GROUP_DICTIONARIES, frame, VIEW_MODAL},
+    {ID_GROUP_MEMORIES, frame, VIEW_MODAL},
     {ID_GROUP_MEMBERS, frame, VIEW_MODAL},
     {ID_GROUP_TOGGLE, frame, VIEW},
     {ID_AI_SETTINGS, frame, 0},
@@ -166,25 +164,14 @@ void compute_command_states(const FRAME_SNAPSHOT& frame, const VIEW_ENABLED& vie
     const bool group_commands = project_tools && !frame.group_busy;
     set(ID_GROUP_CONNECT, group_commands && !attached);
     set(ID_GROUP_DISCONNECT, group_commands && attached);
-    set(ID_GROUP_DICTIONARIES, attached);
-    set(ID_GROUP_MEMORIES, attached);
+    set(ID_GROUP_DICTIONARIES, attached && !frame.group_busy);
+    set(ID_GROUP_MEMORIES, attached && !frame.group_busy);
     set(ID_GROUP_MEMBERS, group_commands);
     set(ID_GROUP_TOGGLE, group_commands,
         project_tools ? (attached ? CHECK_MARK::on : CHECK_MARK::off) : CHECK_MARK::unchanged);
     set(ID_MEMORY_SEARCH, project_tools);
     set(ID_QUALITY_CHECK, project_tools);
     set(ID_SAVE_LAYOUT, project_tools);
-}
-
-void disable_unbuilt_commands(std::vector<COMMAND_STATE>& states) {
-    for (const COMMAND_ROUTE& route : ROUTES) {
-        if (!(route.flags & NOT_BUILT)) continue;
-        const auto found = std::ranges::find(states, route.id, &COMMAND_STATE::id);
-        if (found == states.end())
-            states.push_back({route.id, false});
-        else
-            found->enabled = false;
-    }
 }
 
 }  // namespace qelt::app

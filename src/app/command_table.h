@@ -24,7 +24,6 @@ enum COMMAND_FLAG : std::uint8_t {
     NEEDS_VIEW = 1,          // nothing happens without a project view
     HIDES_TOOL_WINDOWS = 2,  // the find and check windows are hidden first (a modal dialog follows)
     REFRESHES_CHECK = 4,     // afterwards the toolbar button takes the check state the view reports
-    NOT_BUILT = 8,           // its window or work is not part of the program yet: shown disabled, never run
 };
 
 struct COMMAND_ROUTE {
@@ -76,10 +75,6 @@ using VIEW_ENABLED = std::function<int(int)>;
 // The enabled states and check marks the idle pass sets, in the order it sets them.
 void compute_command_states(const FRAME_SNAPSHOT& frame, const VIEW_ENABLED& view_enabled,
                             std::vector<COMMAND_STATE>& states);
-
-// Shows every command the program cannot carry out yet disabled, whatever the rules above gave it;
-// a command without a state of its own gets one.
-void disable_unbuilt_commands(std::vector<COMMAND_STATE>& states);
 
 // The three project exports a project of the kind may make (proofreading, revision, translation).
 struct EXPORT_STATES {

@@ -41,6 +41,7 @@
 #include "searchview/memory_search_dialog.h"
 #include "serverview/account_dialogs.h"
 #include "serverview/group_panel.h"
+#include "serverview/group_records_window.h"
 #include "serverview/server_request.h"
 #include "server/project_group_client.h"
 #include "searchview/qa_dialog.h"
@@ -421,8 +422,6 @@ void CMainFrame::on_menu(wxCommandEvent& event) {
 void CMainFrame::run_command(int id) {
     const std::optional<COMMAND_ROUTE> route = find_command_route(id);
     if (!route) return;
-    // Accelerators reach here without the menu's enabling.
-    if (route->flags & NOT_BUILT) return;
     if ((route->flags & NEEDS_VIEW) && !view_) return;
     if (route->flags & HIDES_TOOL_WINDOWS) hide_tool_windows();
     switch (route->target) {
@@ -476,6 +475,8 @@ void CMainFrame::run_frame_command(int id) {
         case ID_GROUP_DISCONNECT:
         case ID_GROUP_TOGGLE: return run_group_connection_command(id);
         case ID_GROUP_MEMBERS: return open_group_control_panel();
+        case ID_GROUP_DICTIONARIES: return open_group_records(server::RECORD_KIND::term);
+        case ID_GROUP_MEMORIES: return open_group_records(server::RECORD_KIND::memory);
         case ID_ACCOUNT_SETTINGS:
         case ID_RELOGIN:
         case ID_ACCOUNT_INFO: return run_account_command(id);
@@ -619,13 +620,22 @@ void CMainFrame::connect_group() {
     });
 }
 
-// The panel's first request goes through the frame's own, so that closing the frame waits for it.
-void CMainFrame::open_group_control_panel() {
-    if (!view_ || project_->kind != PROJECT_TRANSLATION || !project_->group_client) return;
-    auto* client = dynamic_cast<server::CProjectGroupClient*>(project_->group_client.get());
-    if (client == nullptr) return;
+// The group windows' requests go through the frame's own latches, so that closing the frame waits
+// for them.
+server::CProjectGroupClient* CMainFrame::group_window_client() {
+    if (!view_ || project_->kind != PROJECT_TRANSLATION || !project_->group_client) return nullptr;
     if (!group_request_) group_request_ = std::make_unique<serverview::CServerRequest>(*this);
-    serverview::show_group_control_panel(*this, *group_request_, *client);
+    return dynamic_cast<server::CProjectGroupClient*>(project_->group_client.get());
+}
+
+void CMainFrame::open_group_control_panel() {
+    if (server::CProjectGroupClient* client = group_window_client())
+        serverview::show_group_control_panel(*this, *group_request_, *client);
+}
+
+void CMainFrame::open_group_records(server::RECORD_KIND kind) {
+    if (server::CProjectGroupClient* client = group_window_client())
+        serverview::show_group_records(*this, *group_request_, *client, kind);
 }
 
 void CMainFrame::disconnect_group() {
@@ -919,7 +929,6 @@ void CMainFrame::update_on_idle() {
     VIEW_ENABLED view_enabled;
     if (view_) view_enabled = [view = view_.get()](int id) { return view->is_command_enabled(id); };
     compute_command_states(snapshot, view_enabled, states_);
-    disable_unbuilt_commands(states_);
     apply_command_states(states_);
     run_autosave();
 

@@ -19,10 +19,15 @@
 #include "app/command_table.h"
 #include "app/recent_files.h"
 #include "projectview/view.h"
+#include "server/group_text_checks.h"
 
 class wxMenu;
 class wxPanel;
 class wxToolBar;
+
+namespace qelt::server {
+class CProjectGroupClient;
+}
 
 namespace qelt::serverview {
 class CServerRequest;
@@ -134,7 +139,9 @@ private:
     void run_group_connection_command(int id);
     void connect_group();
     void disconnect_group();
+    server::CProjectGroupClient* group_window_client();
     void open_group_control_panel();
+    void open_group_records(server::RECORD_KIND kind);
     void open_project_settings();
     void open_regex_dictionary();
     void toggle_symbol_bar();

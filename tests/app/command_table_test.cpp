@@ -188,33 +188,23 @@ TEST(CommandStates, GroupCommands) {
     EXPECT_TRUE(attaching.at(ID_WIDTH_CONVERSION).enabled);
 }
 
-TEST(CommandStates, UnbuiltCommandsShowDisabledWhateverTheRulesSay) {
+TEST(CommandStates, AWindowWhereTheRulesAllowEverything) {
     // A window where the rules enable everything they can: a view that allows every command, a
     // lost account connection, an attached group.
     const FRAME_SNAPSHOT frame{
         .has_view = true, .modified = true, .account_connected = false, .group_attached = true, .edit = {}};
     std::vector<COMMAND_STATE> list;
     compute_command_states(frame, [](int) { return 1; }, list);
-    disable_unbuilt_commands(list);
     std::map<int, COMMAND_STATE> states;
     for (const COMMAND_STATE& state : list) EXPECT_TRUE(states.emplace(state.id, state).second) << state.id;
 
-    const int unbuilt[] = {ID_GROUP_DICTIONARIES, ID_GROUP_MEMORIES};
-    for (int id : unbuilt) {
-        SCOPED_TRACE(id);
-        ASSERT_TRUE(states.contains(id));
-        EXPECT_FALSE(states.at(id).enabled);
-        EXPECT_TRUE(find_command_route(id)->flags & NOT_BUILT);
-    }
     // The group button keeps the check mark of the attached group.
     EXPECT_EQ(states.at(ID_GROUP_TOGGLE).check, CHECK_MARK::on);
     EXPECT_TRUE(states.at(ID_GROUP_DISCONNECT).enabled);
     EXPECT_FALSE(states.at(ID_GROUP_CONNECT).enabled);
-    for (int id : {ID_PROJECT_SETTINGS, ID_SOFTWARE_SETTINGS, ID_AI_SETTINGS, ID_REGEX_DICTIONARY, ID_ABBREVIATION_TABLE,
-                   ID_ACCOUNT_SETTINGS, ID_RELOGIN, ID_ACCOUNT_INFO, ID_GROUP_MEMBERS})
-        EXPECT_FALSE(find_command_route(id)->flags & NOT_BUILT) << id;
     for (int id : {ID_WIDTH_CONVERSION, ID_SAVE_LAYOUT, ID_IMPORT_FILE, ID_EDIT_SOURCE, ID_FILE_SAVE, ID_WORD_PICKUP,
-                   ID_PROJECT_SETTINGS, ID_MEMORY_SEARCH, ID_EDIT_FIND, ID_FIND_NEXT, ID_QUALITY_CHECK, ID_RELOGIN})
+                   ID_PROJECT_SETTINGS, ID_MEMORY_SEARCH, ID_EDIT_FIND, ID_FIND_NEXT, ID_QUALITY_CHECK, ID_RELOGIN,
+                   ID_GROUP_DICTIONARIES, ID_GROUP_MEMORIES, ID_GROUP_MEMBERS})
         EXPECT_TRUE(states.at(id).enabled) << id;
 }
 

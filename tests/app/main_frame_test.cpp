@@ -297,8 +297,7 @@ TEST_F(MainFrameTest, EveryViewCommandReachesTheView) {
     for (const COMMAND_ROUTE& route : command_routes()) {
         if (route.target != COMMAND_TARGET::view) continue;
         frame->run_command(route.id);
-        // One whose work does not exist yet is not passed on, as its accelerator would be.
-        if (!(route.flags & NOT_BUILT)) expected.push_back(route.id);
+        expected.push_back(route.id);
     }
     EXPECT_EQ(recording_view(frame)->commands, expected);
 

@@ -1,0 +1,328 @@
+#include "serverview/group_records_window.h"
+
+#include "grid/message_boxes.h"
+#include "grid/wx_text.h"
+#include "server/project_group_client.h"
+#include "serverview/reference_lists.h"
+#include "widgets/dialog_buttons.h"
+
+#include <wx/button.h>
+#include <wx/choice.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+
+#include <algorithm>
+#include <string>
+#include <string_view>
+
+namespace qelt::serverview {
+
+namespace {
+
+enum RECORD_COLUMN : std::uint32_t {
+    NUMBER_COLUMN = 1,
+    STATE_COLUMN,
+    MEMBER_COLUMN,
+    SOURCE_COLUMN,
+    TARGET_COLUMN,
+    NOTE_COLUMN,
+};
+
+constexpr std::uint16_t term_confirmed_flag = 0x80;
+
+struct WINDOW_TEXTS {
+    std::string_view caption;
+    std::string_view state_label;  // before the state filter
+    std::string_view settings;
+    std::string_view download;
+    std::string_view upload;
+};
+
+constexpr WINDOW_TEXTS term_texts{"项目组词典", "术语类别", "词典设置", "下载术语", "上传术语"};
+constexpr WINDOW_TEXTS memory_texts{"项目组记忆库", "记忆库类别", "记忆库设置", "下载记忆库", "上传记忆库"};
+
+const WINDOW_TEXTS& texts_of(server::RECORD_KIND kind) {
+    return kind == server::RECORD_KIND::term ? term_texts : memory_texts;
+}
+
+server::UPLOAD_KIND upload_kind(server::RECORD_KIND kind) {
+    return kind == server::RECORD_KIND::term ? server::UPLOAD_KIND::terms : server::UPLOAD_KIND::memory;
+}
+
+wxString ui(std::string_view text) { return grid::utf8_to_wx(text); }
+std::u16string wide(std::string_view text) { return grid::from_wx(ui(text)); }
+
+// The texts a row shows of its record, whichever kind it is.
+struct SHOWN_RECORD {
+    std::uint32_t version = 0;
+    bool confirmed = false;
+    std::uint32_t owner = 0;
+    const std::string* source = nullptr;
+    const std::string* target = nullptr;
+    const std::string* note = nullptr;
+};
+
+std::string list_records(server::CProjectGroupClient& client, server::RECORD_KIND kind,
+                         std::vector<server::REMOTE_RECORD_KEY>& keys, const server::RECORD_FILTER& filter) {
+    return kind == server::RECORD_KIND::term
+               ? client.get_dict_record_list(keys, filter.member, filter.state, max_listed_records)
+               : client.get_tm_record_list(keys, filter.member, filter.state, max_listed_records);
+}
+
+}  // namespace
+
+std::optional<std::u16string> CGroupRecordListView::CDataInterface::get_text(const grid::CGridDataSource&,
+                                                                           std::size_t row, std::uint32_t column_id,
+                                                                           bool) {
+    if (row >= view_.rows_.rows.size()) return std::nullopt;
+    if (column_id == NUMBER_COLUMN) return grid::from_wx(wxString::Format("%zu", row + 1));
+    return view_.record_text(row, column_id);
+}
+
+CGroupRecordListView::CGroupRecordListView(wxWindow* parent, server::CProjectGroupClient& client,
+                                           server::RECORD_KIND kind, std::shared_ptr<CRequestLatches> latches)
+    : grid::CGridViewCtrl(parent), client_(client), kind_(kind), fetch_(*this, std::move(latches)) {
+    using grid::CHeaderSection;
+    add_sections({CHeaderSection(u"序号", NUMBER_COLUMN, 60), CHeaderSection(u"类别", STATE_COLUMN, 60),
+                  CHeaderSection(u"成员", MEMBER_COLUMN, 120), CHeaderSection(u"原文", SOURCE_COLUMN, 350),
+                  CHeaderSection(u"译文", TARGET_COLUMN, 350),
+                  CHeaderSection(u"备注", NOTE_COLUMN, 200, grid::SECTION_FILL)});
+    const auto proxy = [this] { return std::make_unique<grid::CDataAcessInterfaceProxy>(&data_); };
+    const std::uint32_t centred = grid::COLUMN_ACTIVE | grid::COLUMN_ALIGN_CENTER;
+    std::vector<grid::CGridColumn> columns;
+    for (const std::uint32_t id : {NUMBER_COLUMN, STATE_COLUMN, MEMBER_COLUMN})
+        columns.emplace_back(id, centred, proxy());
+    for (const std::uint32_t id : {SOURCE_COLUMN, TARGET_COLUMN, NOTE_COLUMN})
+        columns.emplace_back(id, grid::COLUMN_ACTIVE, proxy());
+    set_columns(columns);
+    model().set_data_source(&rows_);
+    model().set_selection(&selection_);
+}
+
+void CGroupRecordListView::set_keys(std::vector<server::REMOTE_RECORD_KEY> keys) {
+    ++generation_;
+    wanted_.clear();
+    rows_.rows = std::move(keys);
+    selection_.clear();
+    const std::size_t count = rows_.rows.size();
+    if (model().top_row() >= count) model().set_top_row(count == 0 ? 0 : count - 1);
+    model().set_current_row(-1, false, false, false);
+    refresh_rows();
+}
+
+std::optional<std::u16string> CGroupRecordListView::record_text(std::size_t row, std::uint32_t column_id) {
+    const server::REMOTE_RECORD_KEY key = rows_.rows[row];
+    SHOWN_RECORD shown;
+    std::shared_ptr<const void> hold;
+    if (kind_ == server::RECORD_KIND::term) {
+        auto record = client_.term_cache()->find_record(key.first);
+        if (record)
+            shown = {record->version, (record->flags & term_confirmed_flag) != 0, record->creator,
+                     &record->source, &record->target, &record->note};
+        hold = std::move(record);
+    } else {
+        auto record = client_.memory_cache()->find_record(key.first);
+        if (record)
+            shown = {record->version, (record->flags & server::memory_transfer_confirmed) != 0,
+                     record->flags & server::memory_transfer_member, &record->source, &record->target, &record->note};
+        hold = std::move(record);
+    }
+    if (!hold || shown.version != key.second) want(row, key);
+    if (!hold) return std::nullopt;
+    switch (column_id) {
+        case STATE_COLUMN: return wide(shown.confirmed ? "已审核" : "未审核");
+        case MEMBER_COLUMN: {
+            const std::optional<std::string> name = client_.user_display_name(shown.owner);
+            if (!name) return std::nullopt;
+            return wide(*name);
+        }
+        case SOURCE_COLUMN: return wide(*shown.source);
+        case TARGET_COLUMN: return wide(*shown.target);
+        case NOTE_COLUMN: return shown.note->empty() ? std::nullopt : std::optional(wide(*shown.note));
+        default: return std::nullopt;
+    }
+}
+
+// Painting never waits: the rows ask after the paint, all at once, and show their texts when the
+// records came.
+void CGroupRecordListView::want(std::size_t row, const server::REMOTE_RECORD_KEY& key) {
+    if (std::ranges::any_of(wanted_, [row](const WANTED& wanted) { return wanted.row == row; })) return;
+    wanted_.push_back({row, key});
+    if (fetch_scheduled_) return;
+    fetch_scheduled_ = true;
+    CallAfter([this] { fetch_wanted(); });
+}
+
+void CGroupRecordListView::fetch_wanted() {
+    fetch_scheduled_ = false;
+    if (wanted_.empty() || fetch_.busy()) return;
+    std::vector<WANTED> asked = std::move(wanted_);
+    wanted_.clear();
+    std::vector<server::REMOTE_RECORD_KEY> keys;
+    for (const WANTED& wanted : asked) keys.push_back(wanted.key);
+    fetch_.start(
+        [&client = client_, kind = kind_, keys] {
+            return kind == server::RECORD_KIND::term ? client.fetch_term_records(keys) : client.fetch_tm_records(keys);
+        },
+        [this, asked, generation = generation_](const std::string& error) {
+            if (error.empty()) take_fetched(asked, generation);
+            fetch_wanted();
+        });
+}
+
+// An entry changed on the server since the list was read takes its new version, and leaves the
+// selection, so that no command acts on a version the user did not see.
+void CGroupRecordListView::take_fetched(const std::vector<WANTED>& asked, std::uint64_t generation) {
+    if (generation != generation_) return;
+    bool arrived = false;
+    for (const WANTED& wanted : asked) {
+        if (wanted.row >= rows_.rows.size() || rows_.rows[wanted.row].first != wanted.key.first) continue;
+        const std::uint32_t id = wanted.key.first;
+        std::uint32_t version = 0;
+        if (kind_ == server::RECORD_KIND::term) {
+            const auto record = client_.term_cache()->find_record(id);
+            if (!record) continue;
+            version = record->version;
+        } else {
+            const auto record = client_.memory_cache()->find_record(id);
+            if (!record) continue;
+            version = record->version;
+        }
+        arrived = true;
+        if (version == rows_.rows[wanted.row].second) continue;
+        rows_.rows[wanted.row].second = version;
+        selection_.set_selected(wanted.row, false);
+    }
+    if (arrived) invalidate_body();
+}
+
+CGroupRecordsDlg::CGroupRecordsDlg(wxWindow* parent, server::CProjectGroupClient& client, server::RECORD_KIND kind,
+                                   GROUP_RECORDS_START start, std::shared_ptr<CRequestLatches> latches)
+    : wxDialog(parent, wxID_ANY, ui(texts_of(kind).caption), wxDefaultPosition, wxDefaultSize,
+               wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
+      client_(client), kind_(kind), start_(std::move(start)), request_(*this, latches),
+      transfers_(*this, client, upload_kind(kind), latches) {
+    const WINDOW_TEXTS& texts = texts_of(kind);
+    const server::RECORD_WINDOW_RIGHTS rights = server::record_window_rights(start_.current_role);
+    member_filter_ = new wxChoice(this, ID_MEMBER_FILTER);
+    fill_member_filter();
+    member_filter_->Enable(rights.member_filter_enabled);
+    state_filter_ = new wxChoice(this, ID_STATE_FILTER);
+    for (const char* state : {"所有", "未审核", "已审核"}) state_filter_->Append(ui(state));
+    state_filter_->SetSelection(filter_.state);
+    auto* settings = new wxButton(this, ID_REFERENCE_SETTINGS, widgets::with_access_key(ui(texts.settings), 'T'));
+    settings->Show(rights.settings_shown);
+    list_ = new CGroupRecordListView(this, client, kind, latches);
+    list_->SetId(ID_RECORD_LIST);
+    list_->SetMinSize(FromDIP(wxSize(1000, 480)));
+    list_->set_keys(std::move(start_.keys));
+
+    const int gap = FromDIP(8);
+    auto* top = new wxBoxSizer(wxHORIZONTAL);
+    top->Add(new wxStaticText(this, wxID_ANY, widgets::with_access_key(ui("项目成员"), 'M') + ":"),
+             wxSizerFlags().CentreVertical().Border(wxRIGHT, gap / 2));
+    top->Add(member_filter_, wxSizerFlags().CentreVertical().Border(wxRIGHT, gap));
+    top->Add(new wxStaticText(this, wxID_ANY, widgets::with_access_key(ui(texts.state_label), 'S') + ":"),
+             wxSizerFlags().CentreVertical().Border(wxRIGHT, gap / 2));
+    top->Add(state_filter_, wxSizerFlags().CentreVertical());
+    top->AddStretchSpacer();
+    top->Add(settings, wxSizerFlags().CentreVertical().Border(wxLEFT, gap / 2));
+    top->Add(new wxButton(this, ID_DOWNLOAD_RECORDS, widgets::with_access_key(ui(texts.download), 'D')),
+             wxSizerFlags().CentreVertical().Border(wxLEFT, gap / 2));
+    top->Add(new wxButton(this, ID_UPLOAD_RECORDS, widgets::with_access_key(ui(texts.upload), 'U')),
+             wxSizerFlags().CentreVertical().Border(wxLEFT, gap / 2));
+    top->Add(new wxButton(this, ID_RELOAD_RECORDS, widgets::with_access_key(ui("刷新"), 'R')),
+             wxSizerFlags().CentreVertical().Border(wxLEFT, gap / 2));
+    auto* layout = new wxBoxSizer(wxVERTICAL);
+    layout->Add(top, wxSizerFlags().Expand().Border(wxALL, gap));
+    layout->Add(list_, wxSizerFlags(1).Expand().Border(wxLEFT | wxRIGHT | wxBOTTOM, gap));
+    SetSizerAndFit(layout);
+    SetMinSize(GetSize());
+    CentreOnParent();
+
+    Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { on_member_filter(); }, ID_MEMBER_FILTER);
+    Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { on_state_filter(); }, ID_STATE_FILTER);
+    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { show_reference_settings(*this, request_, client_, kind_); },
+         ID_REFERENCE_SETTINGS);
+    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { transfers_.download(filter_.member, filter_.state); },
+         ID_DOWNLOAD_RECORDS);
+    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { upload(); }, ID_UPLOAD_RECORDS);
+    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { reload_records(); }, ID_RELOAD_RECORDS);
+    Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
+        if (event.GetKeyCode() == WXK_ESCAPE) return EndModal(wxID_CANCEL);
+        event.Skip();
+    });
+}
+
+// Members whose user record could not be had get no entry; the user's own is chosen at first.
+void CGroupRecordsDlg::fill_member_filter() {
+    member_filter_->Append(ui("所有成员"));
+    member_of_entry_.push_back(0);
+    for (const server::CGroupMemberInfo& member : start_.members) {
+        const std::optional<std::string> name = client_.user_display_name(member.user_id);
+        if (!name) continue;
+        member_filter_->Append(ui(*name));
+        member_of_entry_.push_back(member.user_id);
+    }
+    const auto own = std::ranges::find(member_of_entry_, start_.current_user);
+    const bool found = start_.current_user != 0 && own != member_of_entry_.end();
+    member_filter_->SetSelection(found ? static_cast<int>(own - member_of_entry_.begin()) : 0);
+    filter_.member = found ? start_.current_user : 0;
+}
+
+void CGroupRecordsDlg::on_member_filter() {
+    const int entry = member_filter_->GetSelection();
+    if (entry < 0) return;
+    filter_.member = member_of_entry_[static_cast<std::size_t>(entry)];
+    reload_records();
+}
+
+void CGroupRecordsDlg::on_state_filter() {
+    const int entry = state_filter_->GetSelection();
+    if (entry < 0) return;
+    filter_.state = static_cast<std::uint8_t>(entry);
+    reload_records();
+}
+
+// A failed list empties the list; the filters keep their choice.
+void CGroupRecordsDlg::reload_records() {
+    auto keys = std::make_shared<std::vector<server::REMOTE_RECORD_KEY>>();
+    request_.start(
+        [&client = client_, kind = kind_, keys, filter = filter_] { return list_records(client, kind, *keys, filter); },
+        [this, keys](const std::string& error) {
+            list_->set_keys(error.empty() ? std::move(*keys) : std::vector<server::REMOTE_RECORD_KEY>{});
+            if (!error.empty()) show_error(this, error, texts_of(kind_).caption);
+        });
+}
+
+void CGroupRecordsDlg::upload() {
+    const std::uint32_t pair = client_.language_pair();
+    server::UPLOAD_CONTEXT context{static_cast<std::uint16_t>(pair & 0xFFFF), static_cast<std::uint16_t>(pair >> 16),
+                                  start_.current_user, server::role_can_confirm(start_.current_role),
+                                  [&client = client_](std::string_view name) { return client.find_user_id(name); }};
+    transfers_.upload(context, [this] { reload_records(); });
+}
+
+bool show_group_records(wxWindow& window, CServerRequest& request, server::CProjectGroupClient& client,
+                        server::RECORD_KIND kind) {
+    auto start = std::make_shared<GROUP_RECORDS_START>();
+    return request.start(
+        [&client, kind, start] {
+            if (std::string error = client.get_group_members(start->members); !error.empty()) return error;
+            start->current_user = client.get_current_user_id();
+            std::vector<std::uint32_t> ids;
+            for (const server::CGroupMemberInfo& member : start->members) {
+                ids.push_back(member.user_id);
+                if (member.user_id == start->current_user) start->current_role = member.role;
+            }
+            if (std::string error = client.fetch_user_infos(ids); !error.empty()) return error;
+            return list_records(client, kind, start->keys, {start->current_user, 1});
+        },
+        [&window, &client, kind, start, latches = request.latches()](const std::string& error) {
+            if (!error.empty()) return show_error(&window, error, texts_of(kind).caption);
+            CGroupRecordsDlg dialog(&window, client, kind, std::move(*start), latches);
+            dialog.ShowModal();
+        });
+}
+
+}  // namespace qelt::serverview

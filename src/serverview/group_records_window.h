@@ -1,0 +1,128 @@
+#pragma once
+// The window of a group's term base or translation memory: whose entries and which states it
+// lists, and the list itself. The list holds only (id, version) pairs; texts come from the group
+// client's caches, and the records the painted rows lack are fetched on a thread of their own, so
+// the window paints and takes input while they come.
+
+#include "serverview/group_transfers.h"
+#include "serverview/server_request.h"
+
+#include "grid/grid_column.h"
+#include "grid/grid_view_ctrl.h"
+#include "server/group_records.h"
+#include "server/group_roles.h"
+#include "server/group_text_checks.h"
+
+#include <wx/dialog.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class wxButton;
+class wxChoice;
+
+namespace qelt::server {
+class CProjectGroupClient;
+}
+
+namespace qelt::serverview {
+
+inline constexpr int ID_MEMBER_FILTER = 10001;
+inline constexpr int ID_STATE_FILTER = 10002;
+inline constexpr int ID_REFERENCE_SETTINGS = 10004;
+inline constexpr int ID_DOWNLOAD_RECORDS = 10006;
+inline constexpr int ID_UPLOAD_RECORDS = 10007;
+inline constexpr int ID_RELOAD_RECORDS = 10009;
+inline constexpr int ID_RECORD_LIST = 10010;
+// The most pairs a list request asks for.
+inline constexpr std::uint32_t max_listed_records = 10000;
+
+class CGroupRecordListView final : public grid::CGridViewCtrl {
+public:
+    CGroupRecordListView(wxWindow* parent, server::CProjectGroupClient& client, server::RECORD_KIND kind,
+                         std::shared_ptr<CRequestLatches> latches);
+
+    // A new list: no row current or selected, scrolled back when it got shorter.
+    void set_keys(std::vector<server::REMOTE_RECORD_KEY> keys);
+    const std::vector<server::REMOTE_RECORD_KEY>& keys() const { return rows_.rows; }
+    const std::vector<std::size_t>& selected_rows() const { return selection_.selected; }
+    bool fetching() const { return fetch_.busy(); }
+
+private:
+    class CDataInterface final : public grid::CDataAcessInterface {
+    public:
+        explicit CDataInterface(CGroupRecordListView& view) : view_(view) {}
+        std::optional<std::u16string> get_text(const grid::CGridDataSource& source, std::size_t row,
+                                               std::uint32_t column_id, bool for_display) override;
+
+    private:
+        CGroupRecordListView& view_;
+    };
+    struct WANTED {
+        std::size_t row;
+        server::REMOTE_RECORD_KEY key;
+    };
+
+    // A painted row whose record the cache lacks in the row's version asks for it.
+    void want(std::size_t row, const server::REMOTE_RECORD_KEY& key);
+    void fetch_wanted();
+    void take_fetched(const std::vector<WANTED>& asked, std::uint64_t generation);
+    // The record's texts for the columns, none while it has not come.
+    std::optional<std::u16string> record_text(std::size_t row, std::uint32_t column_id);
+
+    server::CProjectGroupClient& client_;
+    const server::RECORD_KIND kind_;
+    CDataInterface data_{*this};
+    grid::CVectorDataSource<server::REMOTE_RECORD_KEY> rows_;
+    grid::CVectorSelectionManager selection_;
+    std::vector<WANTED> wanted_;
+    bool fetch_scheduled_ = false;
+    std::uint64_t generation_ = 0;  // moves on with every new list, so a late answer is dropped
+    CServerRequest fetch_;
+};
+
+// What the window is opened with: the group's members, who the user is and the first list.
+struct GROUP_RECORDS_START {
+    std::vector<server::CGroupMemberInfo> members;
+    std::uint32_t current_user = 0;
+    std::uint16_t current_role = 0;
+    std::vector<server::REMOTE_RECORD_KEY> keys;
+};
+
+class CGroupRecordsDlg final : public wxDialog {
+public:
+    CGroupRecordsDlg(wxWindow* parent, server::CProjectGroupClient& client, server::RECORD_KIND kind,
+                     GROUP_RECORDS_START start, std::shared_ptr<CRequestLatches> latches);
+
+    CGroupRecordListView& list() { return *list_; }
+    const server::RECORD_FILTER& filter() const { return filter_; }
+    bool busy() const { return request_.busy() || transfers_.busy(); }
+    // Asks the server again for the list of the filters.
+    void reload_records();
+
+private:
+    void fill_member_filter();
+    void on_member_filter();
+    void on_state_filter();
+    void upload();
+
+    server::CProjectGroupClient& client_;
+    const server::RECORD_KIND kind_;
+    GROUP_RECORDS_START start_;
+    std::vector<std::uint32_t> member_of_entry_;  // user id of each member filter entry; 0 for all
+    server::RECORD_FILTER filter_;
+    wxChoice* member_filter_;
+    wxChoice* state_filter_;
+    CGroupRecordListView* list_;
+    CServerRequest request_;
+    CGroupTransfers transfers_;
+};
+
+// Reads the members, the user and the first list through the window's request and, when they
+// came, shows the group's term base (memory) over the window; a failure shows under the window's
+// caption. False while the request is busy.
+bool show_group_records(wxWindow& window, CServerRequest& request, server::CProjectGroupClient& client,
+                        server::RECORD_KIND kind);
+
+}  // namespace qelt::serverview

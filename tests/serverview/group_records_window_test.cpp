@@ -1,0 +1,217 @@
+// The window of a group's term base and memory against the stand-in group server: the first view
+// of each role, the list of at most 10,000 pairs, texts fetched for the painted rows only, and an
+// entry changed on the server showing its new text.
+#include "serverview/group_records_window.h"
+
+#include "grid/wx_text.h"
+#include "server/group_peer.h"
+#include "server/group_transfer.h"
+
+#include "testing/controls.h"
+#include "testing/dialog_script.h"
+#include "testing/ui.h"
+
+#include <gtest/gtest.h>
+#include <wx/button.h>
+#include <wx/choice.h>
+#include <wx/frame.h>
+
+namespace qelt::serverview {
+namespace {
+
+using qelt::testing::CPeerProcess;
+using qelt::testing::find_control;
+using server::TERM_TRANSFER_RECORD;
+
+constexpr std::uint32_t alice = 42;
+constexpr std::uint32_t bob = 7;
+
+std::unique_ptr<CPeerProcess> start_store(int alice_role) {
+    return server::start_group_peer({"--member", "alice:42:" + std::to_string(alice_role), "--member", "bob:7:1",
+                                     "--store", "--group", "9:组", "--common", "通用"},
+                                    false);
+}
+
+// Terms 1..count: alice's unconfirmed, alice's confirmed and bob's in turn.
+std::vector<TERM_TRANSFER_RECORD> seeded_terms(std::size_t count) {
+    std::vector<TERM_TRANSFER_RECORD> terms;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string n = std::to_string(i + 1);
+        const auto flags = static_cast<std::uint16_t>(i % 3 == 1 ? server::term_transfer_confirmed : 0);
+        terms.push_back({flags, i % 3 == 2 ? bob : alice, "term " + n, "译" + n, i == 0 ? "注" : ""});
+    }
+    return terms;
+}
+
+void seed(server::CProjectGroupClient& client, const std::vector<TERM_TRANSFER_RECORD>& terms) {
+    CTaskProgress progress;
+    ASSERT_EQ(server::upload_records(terms, [&](std::string_view chunk) { return client.upload_term(chunk); },
+                                     progress),
+              "");
+}
+
+// Chooses the entry as the user does.
+void select_choice(wxWindow& dialog, int id, int entry) {
+    auto* choice = find_control<wxChoice>(dialog, id);
+    choice->SetSelection(entry);
+    wxCommandEvent event(wxEVT_CHOICE, id);
+    event.SetEventObject(choice);
+    event.SetInt(entry);
+    choice->GetEventHandler()->ProcessEvent(event);
+}
+
+std::string cell(CGroupRecordListView& list, std::size_t row, std::uint32_t column_id) {
+    const grid::CGridColumn* column = list.model().find_column(column_id);
+    return grid::to_wx(column->get_cell_text(list.model().data_source(), row, true).value_or(u"")).utf8_string();
+}
+
+// Paints until the row's texts came.
+bool texts_arrive(CGroupRecordListView& list, std::size_t row) {
+    return qelt::testing::pump_until([&] {
+        list.Refresh();
+        return !cell(list, row, 4).empty() && !list.fetching();
+    });
+}
+
+class GroupRecordsWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        window_ = new wxFrame(nullptr, wxID_ANY, "OrvaneCAT");
+        window_->Show();
+    }
+    void TearDown() override {
+        window_->Destroy();
+        qelt::testing::pump_events();
+    }
+    server::MEMBER_CLIENT& connect(const CPeerProcess& peer, const char* account) {
+        clients_.push_back(std::make_unique<server::MEMBER_CLIENT>(server::peer_address(peer), account));
+        EXPECT_EQ(clients_.back()->client->ensure_attached(), "");
+        return *clients_.back();
+    }
+    // The window of the member runs `inside` in its modal loop, then closes.
+    void run_window(server::MEMBER_CLIENT& member, server::RECORD_KIND kind,
+                    std::function<void(CGroupRecordsDlg&)> inside) {
+        script_.then([inside = std::move(inside)](wxDialog& dialog) {
+            dialog.CallAfter([&dialog, inside] {
+                inside(dynamic_cast<CGroupRecordsDlg&>(dialog));
+                dialog.EndModal(wxID_CANCEL);
+            });
+            return wxID_NONE;
+        });
+        CServerRequest request(*window_);
+        ASSERT_TRUE(show_group_records(*window_, request, *member.client, kind));
+        ASSERT_TRUE(qelt::testing::pump_until([&] { return !request.busy(); }));
+        qelt::testing::pump_events();
+    }
+
+    wxFrame* window_ = nullptr;
+    std::vector<std::unique_ptr<server::MEMBER_CLIENT>> clients_;
+    qelt::testing::CDialogScript script_;
+};
+
+TEST_F(GroupRecordsWindowTest, EachRoleFirstSeesItsOwnUnconfirmedEntriesWithTheCommandsItMayUse) {
+    struct Case {
+        int role;
+        bool member_filter, settings;
+    };
+    for (const Case& c : {Case{4, false, false}, Case{3, true, false}, Case{1, true, true}}) {
+        SCOPED_TRACE(c.role);
+        const auto peer = start_store(c.role);
+        seed(*connect(*peer, "bob").client, seeded_terms(9));
+        server::MEMBER_CLIENT& member = connect(*peer, "alice");
+        run_window(member, server::RECORD_KIND::term, [&](CGroupRecordsDlg& dialog) {
+            auto& list = dialog.list();
+            EXPECT_EQ(dialog.filter().member, alice);
+            EXPECT_EQ(dialog.filter().state, 1);
+            ASSERT_EQ(list.keys().size(), 3u);
+            ASSERT_TRUE(texts_arrive(list, 2));
+            EXPECT_EQ(cell(list, 0, 1), "1");
+            EXPECT_EQ(cell(list, 0, 2), "未审核");
+            EXPECT_EQ(cell(list, 0, 3), "alice");
+            EXPECT_EQ(cell(list, 0, 4), "term 1");
+            EXPECT_EQ(cell(list, 0, 5), "译1");
+            EXPECT_EQ(cell(list, 0, 6), "注");
+            EXPECT_EQ(cell(list, 1, 4), "term 4");
+            EXPECT_EQ(cell(list, 2, 4), "term 7");
+            auto* members = find_control<wxChoice>(dialog, ID_MEMBER_FILTER);
+            EXPECT_EQ(members->IsEnabled(), c.member_filter);
+            EXPECT_EQ(members->GetStringSelection(), "alice");
+            EXPECT_EQ(find_control<wxButton>(dialog, ID_REFERENCE_SETTINGS)->IsShown(), c.settings);
+            if (c.role == 1) qelt::testing::save_screenshot(dialog, "group_term_window");
+        });
+        EXPECT_TRUE(script_.all_answered());
+    }
+}
+
+TEST_F(GroupRecordsWindowTest, TheFiltersListWhatTheyChooseAndAtMostTenThousandPairs) {
+    const auto peer = start_store(1);
+    seed(*connect(*peer, "bob").client, seeded_terms(10050));
+    server::MEMBER_CLIENT& member = connect(*peer, "alice");
+    run_window(member, server::RECORD_KIND::term, [&](CGroupRecordsDlg& dialog) {
+        select_choice(dialog, ID_MEMBER_FILTER, 0);
+        ASSERT_TRUE(qelt::testing::pump_until([&] { return !dialog.busy(); }));
+        select_choice(dialog, ID_STATE_FILTER, 0);
+        ASSERT_TRUE(qelt::testing::pump_until([&] { return !dialog.busy(); }));
+        EXPECT_EQ(dialog.filter().member, 0u);
+        EXPECT_EQ(dialog.list().keys().size(), max_listed_records);
+        ASSERT_TRUE(texts_arrive(dialog.list(), 0));
+        EXPECT_EQ(cell(dialog.list(), 2, 3), "bob");
+        // Only the painted rows were fetched.
+        EXPECT_LT(member.client->term_cache()->size(), 200u);
+    });
+}
+
+TEST_F(GroupRecordsWindowTest, TheMemoryWindowShowsTheRecordsOfItsFilters) {
+    const auto peer = start_store(2);
+    std::vector<server::TM_TRANSFER_RECORD> records(45);
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        records[i].flags = i % 2 == 0 ? alice : bob | server::memory_transfer_confirmed;
+        records[i].source = "Sentence " + std::to_string(i + 1) + ".";
+        records[i].target = "句子" + std::to_string(i + 1) + "。";
+    }
+    CTaskProgress progress;
+    server::MEMBER_CLIENT& administrator = connect(*peer, "bob");
+    ASSERT_EQ(server::upload_records(
+                  records, [&](std::string_view chunk) { return administrator.client->upload_tm_record(chunk); },
+                  progress),
+              "");
+    server::MEMBER_CLIENT& leader = connect(*peer, "alice");
+    run_window(leader, server::RECORD_KIND::memory, [&](CGroupRecordsDlg& dialog) {
+        EXPECT_EQ(dialog.GetTitle().utf8_string(), "项目组记忆库");
+        EXPECT_EQ(dialog.list().keys().size(), 23u);
+        select_choice(dialog, ID_MEMBER_FILTER, 0);
+        ASSERT_TRUE(qelt::testing::pump_until([&] { return !dialog.busy(); }));
+        select_choice(dialog, ID_STATE_FILTER, 2);
+        ASSERT_TRUE(qelt::testing::pump_until([&] { return !dialog.busy(); }));
+        ASSERT_EQ(dialog.list().keys().size(), 22u);
+        ASSERT_TRUE(texts_arrive(dialog.list(), 0));
+        EXPECT_EQ(cell(dialog.list(), 0, 2), "已审核");
+        EXPECT_EQ(cell(dialog.list(), 0, 3), "bob");
+        EXPECT_EQ(cell(dialog.list(), 0, 4), "Sentence 2.");
+        EXPECT_EQ(cell(dialog.list(), 0, 5), "句子2。");
+    });
+}
+
+TEST_F(GroupRecordsWindowTest, AnEntryChangedOnTheServerShowsItsNewTextAtTheNextPaint) {
+    const auto peer = start_store(1);
+    seed(*connect(*peer, "bob").client, seeded_terms(3));
+    server::MEMBER_CLIENT& member = connect(*peer, "alice");
+    // alice again, elsewhere: the window's cache does not see this change.
+    server::MEMBER_CLIENT& elsewhere = connect(*peer, "alice");
+    run_window(member, server::RECORD_KIND::term, [&](CGroupRecordsDlg& dialog) {
+        ASSERT_TRUE(texts_arrive(dialog.list(), 0));
+        std::uint32_t id = dialog.list().keys()[0].first;
+        std::uint32_t version = dialog.list().keys()[0].second;
+        ASSERT_EQ(elsewhere.client->update_term(id, version, 0, "新译文", ""), "");
+        qelt::testing::click_button(dialog, ID_RELOAD_RECORDS);
+        ASSERT_TRUE(qelt::testing::pump_until([&] { return !dialog.busy(); }));
+        ASSERT_TRUE(qelt::testing::pump_until([&] {
+            dialog.list().Refresh();
+            return cell(dialog.list(), 0, 5) == "新译文";
+        }));
+        EXPECT_EQ(dialog.list().keys()[0].second, version);
+    });
+}
+
+}  // namespace
+}  // namespace qelt::serverview
