@@ -4,10 +4,12 @@
 #include "grid/wx_text.h"
 #include "server/project_group_client.h"
 #include "serverview/reference_lists.h"
+#include "serverview/row_menu.h"
 #include "widgets/dialog_buttons.h"
 
 #include <wx/button.h>
 #include <wx/choice.h>
+#include <wx/menu.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
@@ -34,12 +36,25 @@ struct WINDOW_TEXTS {
     std::string_view caption;
     std::string_view state_label;  // before the state filter
     std::string_view settings;
+    std::string_view confirm;
     std::string_view download;
     std::string_view upload;
+    std::string_view confirm_question;
+    std::string_view remove;  // the menu item and its question's caption
+    std::string_view remove_question;
+    std::string_view clear;  // the menu item and its questions' caption
+    std::string_view clear_question;
+    std::string_view clear_warning;
 };
 
-constexpr WINDOW_TEXTS term_texts{"项目组词典", "术语类别", "词典设置", "下载术语", "上传术语"};
-constexpr WINDOW_TEXTS memory_texts{"项目组记忆库", "记忆库类别", "记忆库设置", "下载记忆库", "上传记忆库"};
+constexpr WINDOW_TEXTS term_texts{"项目组词典",   "术语类别",         "词典设置", "核准术语",
+                                  "下载术语",     "上传术语",         "确认核准所选的术语?",
+                                  "删除术语",     "确认删除选择的术语?", "清除术语", "确认清除术语?",
+                                  "清除术语后将无法恢复，确认清除?"};
+constexpr WINDOW_TEXTS memory_texts{"项目组记忆库", "记忆库类别",       "记忆库设置", "核准记忆库",
+                                    "下载记忆库",   "上传记忆库",       "确认核准所选的记录?",
+                                    "删除记录",     "确认删除选择的记录?", "清除记忆库", "确认清除记忆库?",
+                                    "清除记忆库后将无法恢复，确认清除?"};
 
 const WINDOW_TEXTS& texts_of(server::RECORD_KIND kind) {
     return kind == server::RECORD_KIND::term ? term_texts : memory_texts;
@@ -97,6 +112,36 @@ CGroupRecordListView::CGroupRecordListView(wxWindow* parent, server::CProjectGro
     set_columns(columns);
     model().set_data_source(&rows_);
     model().set_selection(&selection_);
+}
+
+std::vector<server::REMOTE_RECORD_KEY> CGroupRecordListView::selected_keys() const {
+    std::vector<server::REMOTE_RECORD_KEY> keys;
+    for (const std::size_t row : selection_.selected)
+        if (row < rows_.rows.size()) keys.push_back(rows_.rows[row]);
+    return keys;
+}
+
+std::vector<server::REMOTE_RECORD_KEY> CGroupRecordListView::selected_unconfirmed_keys() const {
+    std::vector<server::REMOTE_RECORD_KEY> keys;
+    for (const server::REMOTE_RECORD_KEY& key : selected_keys()) {
+        bool unconfirmed = false;
+        if (kind_ == server::RECORD_KIND::term) {
+            const auto record = client_.term_cache()->find_record(key.first);
+            unconfirmed = record && (record->flags & term_confirmed_flag) == 0;
+        } else {
+            const auto record = client_.memory_cache()->find_record(key.first);
+            unconfirmed = record && (record->flags & server::memory_transfer_confirmed) == 0;
+        }
+        if (unconfirmed) keys.push_back(key);
+    }
+    return keys;
+}
+
+void CGroupRecordListView::select_for_menu(int row) {
+    if (row < 0 || selection_.is_selected(static_cast<std::size_t>(row))) return;
+    model().set_current_row(row, false, true, true);
+    selection_.select_only(static_cast<std::size_t>(row));
+    invalidate_body();
 }
 
 void CGroupRecordListView::set_keys(std::vector<server::REMOTE_RECORD_KEY> keys) {
@@ -212,6 +257,8 @@ CGroupRecordsDlg::CGroupRecordsDlg(wxWindow* parent, server::CProjectGroupClient
     state_filter_->SetSelection(filter_.state);
     auto* settings = new wxButton(this, ID_REFERENCE_SETTINGS, widgets::with_access_key(ui(texts.settings), 'T'));
     settings->Show(rights.settings_shown);
+    auto* confirm = new wxButton(this, ID_CONFIRM_RECORDS, widgets::with_access_key(ui(texts.confirm), 'C'));
+    confirm->Show(rights.confirm_shown);
     list_ = new CGroupRecordListView(this, client, kind, latches);
     list_->SetId(ID_RECORD_LIST);
     list_->SetMinSize(FromDIP(wxSize(1000, 480)));
@@ -227,6 +274,7 @@ CGroupRecordsDlg::CGroupRecordsDlg(wxWindow* parent, server::CProjectGroupClient
     top->Add(state_filter_, wxSizerFlags().CentreVertical());
     top->AddStretchSpacer();
     top->Add(settings, wxSizerFlags().CentreVertical().Border(wxLEFT, gap / 2));
+    top->Add(confirm, wxSizerFlags().CentreVertical().Border(wxLEFT, gap / 2));
     top->Add(new wxButton(this, ID_DOWNLOAD_RECORDS, widgets::with_access_key(ui(texts.download), 'D')),
              wxSizerFlags().CentreVertical().Border(wxLEFT, gap / 2));
     top->Add(new wxButton(this, ID_UPLOAD_RECORDS, widgets::with_access_key(ui(texts.upload), 'U')),
@@ -248,6 +296,16 @@ CGroupRecordsDlg::CGroupRecordsDlg(wxWindow* parent, server::CProjectGroupClient
          ID_DOWNLOAD_RECORDS);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { upload(); }, ID_UPLOAD_RECORDS);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { reload_records(); }, ID_RELOAD_RECORDS);
+    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { confirm_selected(); }, ID_CONFIRM_RECORDS);
+    list_->body().Bind(wxEVT_RIGHT_UP, [this](wxMouseEvent& event) {
+        list_->body().SetFocus();
+        list_->select_for_menu(list_->model().row_from_point({event.GetX(), event.GetY()}));
+        open_record_menu(list_->ScreenToClient(list_->body().ClientToScreen(event.GetPosition())));
+    });
+    list_->Bind(wxEVT_CONTEXT_MENU, [this](wxContextMenuEvent& event) {
+        const wxPoint at = event.GetPosition();
+        open_record_menu(at == wxDefaultPosition ? keyboard_menu_point(*list_) : list_->ScreenToClient(at));
+    });
     Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
         if (event.GetKeyCode() == WXK_ESCAPE) return EndModal(wxID_CANCEL);
         event.Skip();
@@ -293,6 +351,72 @@ void CGroupRecordsDlg::reload_records() {
             list_->set_keys(error.empty() ? std::move(*keys) : std::vector<server::REMOTE_RECORD_KEY>{});
             if (!error.empty()) show_error(this, error, texts_of(kind_).caption);
         });
+}
+
+// A refused change leaves the list as it was; a list that cannot be read after it empties it.
+void CGroupRecordsDlg::change_then_reload(std::function<std::string()> change) {
+    auto keys = std::make_shared<std::vector<server::REMOTE_RECORD_KEY>>();
+    auto refused = std::make_shared<bool>(false);
+    request_.start(
+        [&client = client_, kind = kind_, keys, refused, filter = filter_, change = std::move(change)] {
+            if (std::string error = change(); !error.empty()) {
+                *refused = true;
+                return error;
+            }
+            return list_records(client, kind, *keys, filter);
+        },
+        [this, keys, refused](const std::string& error) {
+            if (!*refused) list_->set_keys(error.empty() ? std::move(*keys) : std::vector<server::REMOTE_RECORD_KEY>{});
+            if (!error.empty()) show_error(this, error, texts_of(kind_).caption);
+        });
+}
+
+// Rows whose entry has not come yet, and confirmed ones, are left out; with none left nothing is asked.
+void CGroupRecordsDlg::confirm_selected() {
+    if (busy()) return;
+    const std::vector<server::REMOTE_RECORD_KEY> keys = list_->selected_unconfirmed_keys();
+    if (keys.empty()) return;
+    const WINDOW_TEXTS& texts = texts_of(kind_);
+    if (ask(this, texts.confirm_question, texts.caption) != wxID_YES) return;
+    change_then_reload([&client = client_, kind = kind_, keys] {
+        return kind == server::RECORD_KIND::term ? client.confirm_term(keys) : client.confirm_tm_record(keys);
+    });
+}
+
+void CGroupRecordsDlg::open_record_menu(wxPoint point) {
+    if (busy() || list_->keys().empty()) return;
+    if (!server::record_menu_allowed(start_.current_role, filter_, start_.current_user)) return;
+    const WINDOW_TEXTS& texts = texts_of(kind_);
+    wxMenu menu;
+    if (!list_->selected_rows().empty()) {
+        menu.Append(ID_DELETE_RECORDS, widgets::with_access_key(ui(texts.remove), 'D'));
+        menu.AppendSeparator();
+    }
+    menu.Append(ID_CLEAR_RECORDS, widgets::with_access_key(ui(texts.clear), 'L'));
+    const int chosen = choose_menu(*list_, menu, point);
+    if (chosen == ID_DELETE_RECORDS) return delete_selected();
+    if (chosen == ID_CLEAR_RECORDS) return clear_filtered();
+}
+
+void CGroupRecordsDlg::delete_selected() {
+    const WINDOW_TEXTS& texts = texts_of(kind_);
+    if (ask(this, texts.remove_question, texts.remove) != wxID_YES) return;
+    const std::vector<server::REMOTE_RECORD_KEY> keys = list_->selected_keys();
+    if (keys.empty()) return;
+    change_then_reload([&client = client_, kind = kind_, keys] {
+        return kind == server::RECORD_KIND::term ? client.remove_dict_record(keys) : client.remove_tm_record(keys);
+    });
+}
+
+// Clearing cannot be undone, so it asks twice.
+void CGroupRecordsDlg::clear_filtered() {
+    const WINDOW_TEXTS& texts = texts_of(kind_);
+    if (ask(this, texts.clear_question, texts.clear) != wxID_YES) return;
+    if (ask(this, texts.clear_warning, texts.clear) != wxID_YES) return;
+    change_then_reload([&client = client_, kind = kind_, filter = filter_] {
+        return kind == server::RECORD_KIND::term ? client.clear_dict_record(filter.member, filter.state)
+                                                 : client.clear_tm_record(filter.member, filter.state);
+    });
 }
 
 void CGroupRecordsDlg::upload() {

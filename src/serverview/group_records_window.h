@@ -9,6 +9,7 @@
 
 #include "grid/grid_column.h"
 #include "grid/grid_view_ctrl.h"
+#include "grid/popup_menu.h"
 #include "server/group_records.h"
 #include "server/group_roles.h"
 #include "server/group_text_checks.h"
@@ -16,6 +17,7 @@
 #include <wx/dialog.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -31,10 +33,13 @@ namespace qelt::serverview {
 inline constexpr int ID_MEMBER_FILTER = 10001;
 inline constexpr int ID_STATE_FILTER = 10002;
 inline constexpr int ID_REFERENCE_SETTINGS = 10004;
+inline constexpr int ID_CONFIRM_RECORDS = 10005;
 inline constexpr int ID_DOWNLOAD_RECORDS = 10006;
 inline constexpr int ID_UPLOAD_RECORDS = 10007;
 inline constexpr int ID_RELOAD_RECORDS = 10009;
 inline constexpr int ID_RECORD_LIST = 10010;
+inline constexpr int ID_DELETE_RECORDS = 1001;
+inline constexpr int ID_CLEAR_RECORDS = 1002;
 // The most pairs a list request asks for.
 inline constexpr std::uint32_t max_listed_records = 10000;
 
@@ -47,6 +52,13 @@ public:
     void set_keys(std::vector<server::REMOTE_RECORD_KEY> keys);
     const std::vector<server::REMOTE_RECORD_KEY>& keys() const { return rows_.rows; }
     const std::vector<std::size_t>& selected_rows() const { return selection_.selected; }
+    // The pairs of the selected rows, in row order.
+    std::vector<server::REMOTE_RECORD_KEY> selected_keys() const;
+    // Those of them whose entry is cached and not confirmed yet.
+    std::vector<server::REMOTE_RECORD_KEY> selected_unconfirmed_keys() const;
+    // A right click on a row outside the selection selects that row alone; on a selected row the
+    // selection stays.
+    void select_for_menu(int row);
     bool fetching() const { return fetch_.busy(); }
 
 private:
@@ -100,12 +112,22 @@ public:
     bool busy() const { return request_.busy() || transfers_.busy(); }
     // Asks the server again for the list of the filters.
     void reload_records();
+    // "核准术语": the selected unconfirmed entries, after a question.
+    void confirm_selected();
+    // The delete and clear menu at the point (list coordinates), for the roles and filters that may.
+    void open_record_menu(wxPoint point);
+    // Tests answer in the user's place.
+    grid::MENU_CHOOSER choose_menu = grid::choose_from_popup_menu;
 
 private:
     void fill_member_filter();
     void on_member_filter();
     void on_state_filter();
     void upload();
+    void delete_selected();
+    void clear_filtered();
+    // Sends the change, then reads the list again; a failure shows under the window's caption.
+    void change_then_reload(std::function<std::string()> change);
 
     server::CProjectGroupClient& client_;
     const server::RECORD_KIND kind_;

@@ -89,8 +89,9 @@ protected:
         return *clients_.back();
     }
     // The window of the member runs `inside` in its modal loop, then closes.
+    // The questions `inside` asks take the answers in turn.
     void run_window(server::MEMBER_CLIENT& member, server::RECORD_KIND kind,
-                    std::function<void(CGroupRecordsDlg&)> inside) {
+                    std::function<void(CGroupRecordsDlg&)> inside, std::vector<int> answers = {}) {
         script_.then([inside = std::move(inside)](wxDialog& dialog) {
             dialog.CallAfter([&dialog, inside] {
                 inside(dynamic_cast<CGroupRecordsDlg&>(dialog));
@@ -98,6 +99,7 @@ protected:
             });
             return wxID_NONE;
         });
+        for (const int answer : answers) script_.answer(answer);
         CServerRequest request(*window_);
         ASSERT_TRUE(show_group_records(*window_, request, *member.client, kind));
         ASSERT_TRUE(qelt::testing::pump_until([&] { return !request.busy(); }));
@@ -211,6 +213,84 @@ TEST_F(GroupRecordsWindowTest, AnEntryChangedOnTheServerShowsItsNewTextAtTheNext
         }));
         EXPECT_EQ(dialog.list().keys()[0].second, version);
     });
+}
+
+// Selects exactly the rows, as clicks with Ctrl do.
+void select_rows(CGroupRecordListView& list, std::initializer_list<std::size_t> rows) {
+    list.model().selection()->clear();
+    for (const std::size_t row : rows) list.model().selection()->set_selected(row, true);
+}
+
+std::vector<TERM_TRANSFER_RECORD> server_terms(server::CProjectGroupClient& client) {
+    std::vector<TERM_TRANSFER_RECORD> all, block;
+    for (std::uint32_t index = 0;; ++index) {
+        EXPECT_EQ(client.download_term(block, 0, 0, index, server::term_download_block), "");
+        if (block.empty()) return all;
+        all.insert(all.end(), block.begin(), block.end());
+    }
+}
+
+TEST_F(GroupRecordsWindowTest, ConfirmingAsksFirstAndTakesOnlyTheUnconfirmedEntriesThatCame) {
+    const auto peer = start_store(3);
+    seed(*connect(*peer, "bob").client, seeded_terms(6));
+    server::MEMBER_CLIENT& reviewer = connect(*peer, "alice");
+    run_window(reviewer, server::RECORD_KIND::term, [&](CGroupRecordsDlg& dialog) {
+        auto& list = dialog.list();
+        select_choice(dialog, ID_STATE_FILTER, 0);
+        ASSERT_TRUE(qelt::testing::pump_until([&] { return !dialog.busy(); }));
+        ASSERT_TRUE(texts_arrive(list, 3));
+        ASSERT_EQ(list.keys().size(), 4u);  // terms 1, 2, 4, 5
+        // Only a confirmed entry chosen: nothing is asked.
+        select_rows(list, {1});
+        dialog.confirm_selected();
+        select_rows(list, {0, 1, 2});
+        dialog.confirm_selected();  // answered No
+        dialog.confirm_selected();  // answered Yes
+        ASSERT_TRUE(qelt::testing::pump_until([&] { return !dialog.busy(); }));
+        ASSERT_TRUE(texts_arrive(list, 3));
+        EXPECT_EQ(cell(list, 2, 2), "已审核");
+        EXPECT_TRUE(list.selected_rows().empty());
+    }, {wxID_NO, wxID_YES});
+    EXPECT_EQ(script_.asked, (std::vector<std::string>{"项目组词典|", "项目组词典|确认核准所选的术语?",
+                                                       "项目组词典|确认核准所选的术语?"}));
+    std::vector<bool> confirmed;
+    for (const TERM_TRANSFER_RECORD& term : server_terms(*reviewer.client))
+        confirmed.push_back((term.flags & server::term_transfer_confirmed) != 0);
+    EXPECT_EQ(confirmed, (std::vector<bool>{true, true, false, true, true, false}));
+}
+
+TEST_F(GroupRecordsWindowTest, ATranslatorDeletesAndClearsOnlyOwnUnconfirmedEntriesAfterTheQuestions) {
+    const auto peer = start_store(4);
+    seed(*connect(*peer, "bob").client, seeded_terms(9));
+    server::MEMBER_CLIENT& translator = connect(*peer, "alice");
+    std::vector<std::vector<int>> menus;
+    run_window(translator, server::RECORD_KIND::term, [&](CGroupRecordsDlg& dialog) {
+        auto& list = dialog.list();
+        dialog.choose_menu = [&menus](wxWindow&, wxMenu& menu, wxPoint) {
+            std::vector<int> items;
+            for (const wxMenuItem* item : menu.GetMenuItems())
+                if (!item->IsSeparator()) items.push_back(item->GetId());
+            menus.push_back(items);
+            return items.front();
+        };
+        ASSERT_TRUE(texts_arrive(list, 2));
+        // "所有": no menu for a translator.
+        select_choice(dialog, ID_STATE_FILTER, 0);
+        ASSERT_TRUE(qelt::testing::pump_until([&] { return !dialog.busy(); }));
+        dialog.open_record_menu({10, 10});
+        select_choice(dialog, ID_STATE_FILTER, 1);
+        ASSERT_TRUE(qelt::testing::pump_until([&] { return !dialog.busy(); }));
+        list.select_for_menu(1);
+        dialog.open_record_menu({10, 10});  // 删除术语, answered Yes
+        ASSERT_TRUE(qelt::testing::pump_until([&] { return !dialog.busy(); }));
+        EXPECT_EQ(list.keys().size(), 2u);
+        dialog.open_record_menu({10, 10});  // 清除术语, the second question answered No
+        dialog.open_record_menu({10, 10});  // 清除术语, both answered Yes
+        ASSERT_TRUE(qelt::testing::pump_until([&] { return !dialog.busy(); }));
+        EXPECT_TRUE(list.keys().empty());
+    }, {wxID_YES, wxID_YES, wxID_NO, wxID_YES, wxID_YES});
+    EXPECT_EQ(menus, (std::vector<std::vector<int>>{{ID_DELETE_RECORDS, ID_CLEAR_RECORDS}, {ID_CLEAR_RECORDS},
+                                                    {ID_CLEAR_RECORDS}}));
 }
 
 }  // namespace
