@@ -146,7 +146,7 @@ void CAlignProjectView::find_and_replace() {
         return;
     case ALIGN_TREE_SELECTION::project_dictionary: {
         const bool changed = CSearchAndReplaceDlg::run_for_dictionary(owner(), project(), project().dictionary, &record);
-        show_replaced_dictionary(changed, record);
+        show_dictionary_after_replace(changed, record);
         return;
     }
     case ALIGN_TREE_SELECTION::none: return;
@@ -174,14 +174,6 @@ bool CAlignProjectView::import_target(CFolder*& folder, CTreeViewData*& parent) 
 
 void CAlignProjectView::show_page(CSubPanelControl& page) {
     work_view_->set_active_panel(&page);
-}
-
-void CAlignProjectView::show_replaced_dictionary(bool changed, int record) {
-    CProjectDictionaryView& page = work_view_->dictionary_page();
-    if (changed)
-        page.reset_rows(false);
-    if (record >= 0 && static_cast<std::size_t>(record) < page.row_count())
-        page.model().set_current_row(record, false, true, true);
 }
 
 std::u16string CAlignProjectView::get_status_text() {

@@ -53,9 +53,6 @@ private:
     ALIGN_TREE_SELECTION selection_of(const CTreeViewData* node) const;
     CAlignFile* selected_align_file() const;
     void show_page(CSubPanelControl& page);
-    // The dictionary after search and replace: its rows anew without a current row, the row given
-    // back (when one was) current and in view.
-    void show_replaced_dictionary(bool changed, int record);
     int run_menu(const ALIGN_MENU& items, wxPoint point);
     void show_file_menu(wxPoint point, CTreeViewData& node, CAlignFile& file);
     void show_folder_menu(wxPoint point, CTreeViewData& node, CFolder& folder);

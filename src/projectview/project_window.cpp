@@ -341,4 +341,14 @@ void CProjectWindow::dictionary_replaced() {
     apply_changes(CHANGED_TERM_BASES);
 }
 
+void CProjectWindow::show_dictionary_after_replace(bool changed, int record) {
+    if (changed) {
+        if (dictionary_view_) dictionary_view_->reset_rows(false);
+        apply_changes(CHANGED_TERM_BASES);
+    }
+    // The rows follow the dictionary's order after the reset: the entry's index is its row.
+    if (dictionary_view_ && record >= 0 && static_cast<std::size_t>(record) < dictionary_view_->row_count())
+        dictionary_view_->model().set_current_row(record, false, true, true);
+}
+
 }  // namespace qelt

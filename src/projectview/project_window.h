@@ -115,6 +115,10 @@ protected:
     // The dictionary changed under the lookups: its page shows the entries anew and the views
     // take the change.
     void dictionary_replaced();
+    // After search and replace over the dictionary: when entries changed (or went), the page shows
+    // them anew without a current row and the views take the change; the entry given back (when
+    // one was) becomes the current row.
+    void show_dictionary_after_replace(bool changed, int record);
     // The owner of message boxes and dialogs.
     wxWindow* owner() const;
     // Destroys the window while the derived view's pages still exist.

@@ -122,10 +122,11 @@ void CTranslationProjectView::find_and_replace() {
         });
         if (record >= 0 && work_panel_) work_panel_->select_record(record);
         return;
-    case TREE_SELECTION::project_dictionary:
-        if (CSearchAndReplaceDlg::run_for_dictionary(owner(), project(), project().dictionary, &record))
-            apply_changes(CHANGED_TERM_BASES);
+    case TREE_SELECTION::project_dictionary: {
+        const bool changed = CSearchAndReplaceDlg::run_for_dictionary(owner(), project(), project().dictionary, &record);
+        show_dictionary_after_replace(changed, record);
         return;
+    }
     case TREE_SELECTION::project_memory:
         if (CSearchAndReplaceDlg::run_for_translation_memory(owner(), project(), project().memory, &record))
             apply_changes(CHANGED_MEMORIES);

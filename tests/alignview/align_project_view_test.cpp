@@ -252,6 +252,38 @@ TEST_F(AlignProjectViewTest, SearchAndReplaceChangesTheShownFile) {
     EXPECT_EQ(grid.text_model().row_count(), 3u);
 }
 
+// Search and replace over the dictionary: the page shows the entries anew, without a current row.
+TEST_F(AlignProjectViewTest, SearchAndReplaceInTheDictionaryShowsTheEntriesAnew) {
+    project_->dictionary.add_word("apple", "苹果", false, 0, false);
+    project_->dictionary.add_word("pear", "梨", false, 0, false);
+    select(top(1));
+    CProjectDictionaryView& page = view_->work_view()->dictionary_page();
+    ASSERT_EQ(page.row_count(), 2u);
+    page.model().set_current_row(1, false, true, false);
+    testing::CDialogScript script;
+    script.then([&](wxDialog& shown) {
+        auto& dialog = dynamic_cast<CSearchAndReplaceDlg&>(shown);
+        dialog.CallAfter([&] {
+            testing::find_control<wxTextCtrl>(dialog, ID_SEARCH_TARGET_PATTERN)->ChangeValue(wxString::FromUTF8("苹果"));
+            testing::click_button(dialog, ID_SEARCH_RUN);
+            script.press(wxID_OK, [](wxDialog& box) {
+                testing::find_control<wxTextCtrl>(box, ID_REPLACEMENT_TEXT)->ChangeValue(wxString::FromUTF8("青苹果"));
+            });
+            testing::click_button(dialog, ID_SEARCH_REPLACE);
+            dialog.close_dialog();
+        });
+        return wxID_NONE;
+    });
+    view_->on_command(ALIGN_CMD_FIND_REPLACE);
+    EXPECT_TRUE(script.all_answered());
+    ASSERT_EQ(project_->dictionary.entries.size(), 2u);
+    EXPECT_EQ(project_->dictionary.entries[0].translation_value, "青苹果");
+    EXPECT_TRUE(project_->modified);
+    EXPECT_EQ(page.row_count(), 2u);
+    EXPECT_EQ(page.model().current_row(), -1);
+    EXPECT_EQ(view_->get_status_text(), u"记录数: 2");
+}
+
 TEST_F(AlignProjectViewTest, DeletingTheOnlyFileOfAFolderSelectsTheFolder) {
     select(file_node());
     menu_answer_ = ALIGN_FILE_DELETE;
