@@ -39,6 +39,7 @@ struct WINDOW_TEXTS {
     std::string_view confirm;
     std::string_view download;
     std::string_view upload;
+    std::string_view new_record;
     std::string_view confirm_question;
     std::string_view remove;  // the menu item and its question's caption
     std::string_view remove_question;
@@ -48,11 +49,11 @@ struct WINDOW_TEXTS {
 };
 
 constexpr WINDOW_TEXTS term_texts{"项目组词典",   "术语类别",         "词典设置", "核准术语",
-                                  "下载术语",     "上传术语",         "确认核准所选的术语?",
+                                  "下载术语",     "上传术语",         "新建术语", "确认核准所选的术语?",
                                   "删除术语",     "确认删除选择的术语?", "清除术语", "确认清除术语?",
                                   "清除术语后将无法恢复，确认清除?"};
 constexpr WINDOW_TEXTS memory_texts{"项目组记忆库", "记忆库类别",       "记忆库设置", "核准记忆库",
-                                    "下载记忆库",   "上传记忆库",       "确认核准所选的记录?",
+                                    "下载记忆库",   "上传记忆库",       "新建记录", "确认核准所选的记录?",
                                     "删除记录",     "确认删除选择的记录?", "清除记忆库", "确认清除记忆库?",
                                     "清除记忆库后将无法恢复，确认清除?"};
 
@@ -66,16 +67,6 @@ server::UPLOAD_KIND upload_kind(server::RECORD_KIND kind) {
 
 wxString ui(std::string_view text) { return grid::utf8_to_wx(text); }
 std::u16string wide(std::string_view text) { return grid::from_wx(ui(text)); }
-
-// The texts a row shows of its record, whichever kind it is.
-struct SHOWN_RECORD {
-    std::uint32_t version = 0;
-    bool confirmed = false;
-    std::uint32_t owner = 0;
-    const std::string* source = nullptr;
-    const std::string* target = nullptr;
-    const std::string* note = nullptr;
-};
 
 std::string list_records(server::CProjectGroupClient& client, server::RECORD_KIND kind,
                          std::vector<server::REMOTE_RECORD_KEY>& keys, const server::RECORD_FILTER& filter) {
@@ -155,25 +146,70 @@ void CGroupRecordListView::set_keys(std::vector<server::REMOTE_RECORD_KEY> keys)
     refresh_rows();
 }
 
+// The texts a row shows of its record, whichever kind it is.
+struct CGroupRecordListView::SHOWN_RECORD {
+    std::uint32_t version = 0;
+    bool confirmed = false;
+    std::uint32_t owner = 0;
+    const std::string* source = nullptr;
+    const std::string* target = nullptr;
+    const std::string* note = nullptr;
+};
+
+std::optional<CGroupRecordListView::SHOWN_RECORD> CGroupRecordListView::shown_record(
+    std::uint32_t id, std::shared_ptr<const void>& hold) const {
+    if (kind_ == server::RECORD_KIND::term) {
+        auto record = client_.term_cache()->find_record(id);
+        if (!record) return std::nullopt;
+        hold = record;
+        return SHOWN_RECORD{record->version, (record->flags & term_confirmed_flag) != 0, record->creator,
+                            &record->source, &record->target, &record->note};
+    }
+    auto record = client_.memory_cache()->find_record(id);
+    if (!record) return std::nullopt;
+    hold = record;
+    return SHOWN_RECORD{record->version, (record->flags & server::memory_transfer_confirmed) != 0,
+                        record->flags & server::memory_transfer_member, &record->source, &record->target,
+                        &record->note};
+}
+
+std::optional<CGroupRecordListView::CACHED_ENTRY> CGroupRecordListView::cached_entry(std::size_t row) const {
+    if (row >= rows_.rows.size()) return std::nullopt;
+    std::shared_ptr<const void> hold;
+    const std::optional<SHOWN_RECORD> shown = shown_record(rows_.rows[row].first, hold);
+    if (!shown) return std::nullopt;
+    return CACHED_ENTRY{{{rows_.rows[row].first, shown->version}, *shown->source, *shown->target, *shown->note},
+                        shown->confirmed, shown->owner};
+}
+
+void CGroupRecordListView::place_key(const server::REMOTE_RECORD_KEY& key) {
+    auto found = std::ranges::find(rows_.rows, key.first, &server::REMOTE_RECORD_KEY::first);
+    if (found == rows_.rows.end()) {
+        rows_.rows.push_back(key);
+        found = rows_.rows.end() - 1;
+    } else {
+        found->second = key.second;
+    }
+    const auto row = static_cast<std::size_t>(found - rows_.rows.begin());
+    refresh_rows();
+    selection_.select_only(row);
+    model().set_current_row(static_cast<int>(row), false, false, true);
+    invalidate_body();
+}
+
+void CGroupRecordListView::replace_key(std::size_t row, const server::REMOTE_RECORD_KEY& key) {
+    if (row >= rows_.rows.size()) return;
+    rows_.rows[row] = key;
+    refresh_rows();
+}
+
 std::optional<std::u16string> CGroupRecordListView::record_text(std::size_t row, std::uint32_t column_id) {
     const server::REMOTE_RECORD_KEY key = rows_.rows[row];
-    SHOWN_RECORD shown;
     std::shared_ptr<const void> hold;
-    if (kind_ == server::RECORD_KIND::term) {
-        auto record = client_.term_cache()->find_record(key.first);
-        if (record)
-            shown = {record->version, (record->flags & term_confirmed_flag) != 0, record->creator,
-                     &record->source, &record->target, &record->note};
-        hold = std::move(record);
-    } else {
-        auto record = client_.memory_cache()->find_record(key.first);
-        if (record)
-            shown = {record->version, (record->flags & server::memory_transfer_confirmed) != 0,
-                     record->flags & server::memory_transfer_member, &record->source, &record->target, &record->note};
-        hold = std::move(record);
-    }
-    if (!hold || shown.version != key.second) want(row, key);
-    if (!hold) return std::nullopt;
+    const std::optional<SHOWN_RECORD> found = shown_record(key.first, hold);
+    if (!found || found->version != key.second) want(row, key);
+    if (!found) return std::nullopt;
+    const SHOWN_RECORD& shown = *found;
     switch (column_id) {
         case STATE_COLUMN: return wide(shown.confirmed ? "已审核" : "未审核");
         case MEMBER_COLUMN: {
@@ -279,6 +315,8 @@ CGroupRecordsDlg::CGroupRecordsDlg(wxWindow* parent, server::CProjectGroupClient
              wxSizerFlags().CentreVertical().Border(wxLEFT, gap / 2));
     top->Add(new wxButton(this, ID_UPLOAD_RECORDS, widgets::with_access_key(ui(texts.upload), 'U')),
              wxSizerFlags().CentreVertical().Border(wxLEFT, gap / 2));
+    top->Add(new wxButton(this, ID_NEW_RECORD, widgets::with_access_key(ui(texts.new_record), 'N')),
+             wxSizerFlags().CentreVertical().Border(wxLEFT, gap / 2));
     top->Add(new wxButton(this, ID_RELOAD_RECORDS, widgets::with_access_key(ui("刷新"), 'R')),
              wxSizerFlags().CentreVertical().Border(wxLEFT, gap / 2));
     auto* layout = new wxBoxSizer(wxVERTICAL);
@@ -297,6 +335,8 @@ CGroupRecordsDlg::CGroupRecordsDlg(wxWindow* parent, server::CProjectGroupClient
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { upload(); }, ID_UPLOAD_RECORDS);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { reload_records(); }, ID_RELOAD_RECORDS);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { confirm_selected(); }, ID_CONFIRM_RECORDS);
+    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { new_record(); }, ID_NEW_RECORD);
+    list_->activate_row = [this](int row) { edit_record(row); };
     list_->body().Bind(wxEVT_RIGHT_UP, [this](wxMouseEvent& event) {
         list_->body().SetFocus();
         list_->select_for_menu(list_->model().row_from_point({event.GetX(), event.GetY()}));
@@ -417,6 +457,25 @@ void CGroupRecordsDlg::clear_filtered() {
         return kind == server::RECORD_KIND::term ? client.clear_dict_record(filter.member, filter.state)
                                                  : client.clear_tm_record(filter.member, filter.state);
     });
+}
+
+void CGroupRecordsDlg::new_record() {
+    if (busy()) return;
+    CRecordEntryDlg entry(this, client_, kind_, std::nullopt, true, request_.latches());
+    if (entry.ShowModal() == wxID_OK) list_->place_key(entry.key());
+}
+
+// A double click opens the row only when it is the one selected row; who may change the texts
+// follows the entry's state and owner.
+void CGroupRecordsDlg::edit_record(int row) {
+    if (busy() || row < 0 || list_->selected_rows() != std::vector<std::size_t>{static_cast<std::size_t>(row)}) return;
+    const auto cached = list_->cached_entry(static_cast<std::size_t>(row));
+    if (!cached) return;
+    const bool editable = server::record_text_editable(server::role_can_confirm(start_.current_role),
+                                                       cached->confirmed, cached->owner, start_.current_user);
+    CRecordEntryDlg entry(this, client_, kind_, cached->entry, editable, request_.latches());
+    if (entry.ShowModal() == wxID_OK && entry.key() != cached->entry.key)
+        list_->replace_key(static_cast<std::size_t>(row), entry.key());
 }
 
 void CGroupRecordsDlg::upload() {

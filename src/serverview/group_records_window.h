@@ -5,6 +5,7 @@
 // the window paints and takes input while they come.
 
 #include "serverview/group_transfers.h"
+#include "serverview/record_entry_dialog.h"
 #include "serverview/server_request.h"
 
 #include "grid/grid_column.h"
@@ -19,6 +20,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class wxButton;
@@ -36,6 +38,7 @@ inline constexpr int ID_REFERENCE_SETTINGS = 10004;
 inline constexpr int ID_CONFIRM_RECORDS = 10005;
 inline constexpr int ID_DOWNLOAD_RECORDS = 10006;
 inline constexpr int ID_UPLOAD_RECORDS = 10007;
+inline constexpr int ID_NEW_RECORD = 10008;
 inline constexpr int ID_RELOAD_RECORDS = 10009;
 inline constexpr int ID_RECORD_LIST = 10010;
 inline constexpr int ID_DELETE_RECORDS = 1001;
@@ -59,6 +62,19 @@ public:
     // A right click on a row outside the selection selects that row alone; on a selected row the
     // selection stays.
     void select_for_menu(int row);
+
+    // The cached entry of a row with its state and owner; none while it has not come.
+    struct CACHED_ENTRY {
+        RECORD_ENTRY entry;
+        bool confirmed = false;
+        std::uint32_t owner = 0;
+    };
+    std::optional<CACHED_ENTRY> cached_entry(std::size_t row) const;
+    // A new entry: the row of its id takes its version, else it is added at the end; that row
+    // becomes the current and only selected one, also where the filters would not list it.
+    void place_key(const server::REMOTE_RECORD_KEY& key);
+    // An edited entry's new key; the next paint fetches it.
+    void replace_key(std::size_t row, const server::REMOTE_RECORD_KEY& key);
     bool fetching() const { return fetch_.busy(); }
 
 private:
@@ -82,6 +98,9 @@ private:
     void take_fetched(const std::vector<WANTED>& asked, std::uint64_t generation);
     // The record's texts for the columns, none while it has not come.
     std::optional<std::u16string> record_text(std::size_t row, std::uint32_t column_id);
+    struct SHOWN_RECORD;
+    // The cached record of the id, held by `hold`; none when the cache lacks it.
+    std::optional<SHOWN_RECORD> shown_record(std::uint32_t id, std::shared_ptr<const void>& hold) const;
 
     server::CProjectGroupClient& client_;
     const server::RECORD_KIND kind_;
@@ -124,6 +143,8 @@ private:
     void on_member_filter();
     void on_state_filter();
     void upload();
+    void new_record();
+    void edit_record(int row);
     void delete_selected();
     void clear_filtered();
     // Sends the change, then reads the list again; a failure shows under the window's caption.

@@ -15,6 +15,7 @@
 #include <wx/button.h>
 #include <wx/choice.h>
 #include <wx/frame.h>
+#include <wx/textctrl.h>
 
 namespace qelt::serverview {
 namespace {
@@ -43,11 +44,22 @@ std::vector<TERM_TRANSFER_RECORD> seeded_terms(std::size_t count) {
     return terms;
 }
 
+std::size_t requests_of(const CPeerProcess& peer, std::string_view verb) {
+    const auto lines = peer.lines_after("recv");
+    return static_cast<std::size_t>(std::ranges::count_if(lines, [&](const std::string& line) {
+        return line.starts_with("body ") && line.find(verb) != std::string::npos;
+    }));
+}
+
 void seed(server::CProjectGroupClient& client, const std::vector<TERM_TRANSFER_RECORD>& terms) {
     CTaskProgress progress;
     ASSERT_EQ(server::upload_records(terms, [&](std::string_view chunk) { return client.upload_term(chunk); },
                                      progress),
               "");
+}
+
+qelt::testing::CDialogScript::STEP answer(int id) {
+    return [id](wxDialog&) { return id; };
 }
 
 // Chooses the entry as the user does.
@@ -89,9 +101,10 @@ protected:
         return *clients_.back();
     }
     // The window of the member runs `inside` in its modal loop, then closes.
-    // The questions `inside` asks take the answers in turn.
+    // The dialogs `inside` opens take the steps in turn.
     void run_window(server::MEMBER_CLIENT& member, server::RECORD_KIND kind,
-                    std::function<void(CGroupRecordsDlg&)> inside, std::vector<int> answers = {}) {
+                    std::function<void(CGroupRecordsDlg&)> inside,
+                    std::vector<qelt::testing::CDialogScript::STEP> steps = {}) {
         script_.then([inside = std::move(inside)](wxDialog& dialog) {
             dialog.CallAfter([&dialog, inside] {
                 inside(dynamic_cast<CGroupRecordsDlg&>(dialog));
@@ -99,7 +112,7 @@ protected:
             });
             return wxID_NONE;
         });
-        for (const int answer : answers) script_.answer(answer);
+        for (auto& step : steps) script_.then(std::move(step));
         CServerRequest request(*window_);
         ASSERT_TRUE(show_group_records(*window_, request, *member.client, kind));
         ASSERT_TRUE(qelt::testing::pump_until([&] { return !request.busy(); }));
@@ -250,7 +263,7 @@ TEST_F(GroupRecordsWindowTest, ConfirmingAsksFirstAndTakesOnlyTheUnconfirmedEntr
         ASSERT_TRUE(texts_arrive(list, 3));
         EXPECT_EQ(cell(list, 2, 2), "已审核");
         EXPECT_TRUE(list.selected_rows().empty());
-    }, {wxID_NO, wxID_YES});
+    }, {answer(wxID_NO), answer(wxID_YES)});
     EXPECT_EQ(script_.asked, (std::vector<std::string>{"项目组词典|", "项目组词典|确认核准所选的术语?",
                                                        "项目组词典|确认核准所选的术语?"}));
     std::vector<bool> confirmed;
@@ -288,9 +301,75 @@ TEST_F(GroupRecordsWindowTest, ATranslatorDeletesAndClearsOnlyOwnUnconfirmedEntr
         dialog.open_record_menu({10, 10});  // 清除术语, both answered Yes
         ASSERT_TRUE(qelt::testing::pump_until([&] { return !dialog.busy(); }));
         EXPECT_TRUE(list.keys().empty());
-    }, {wxID_YES, wxID_YES, wxID_NO, wxID_YES, wxID_YES});
+    }, {answer(wxID_YES), answer(wxID_YES), answer(wxID_NO), answer(wxID_YES), answer(wxID_YES)});
     EXPECT_EQ(menus, (std::vector<std::vector<int>>{{ID_DELETE_RECORDS, ID_CLEAR_RECORDS}, {ID_CLEAR_RECORDS},
                                                     {ID_CLEAR_RECORDS}}));
+}
+
+// Types the texts into the entry dialog and presses OK inside its loop; `after` runs once OK was
+// handled and the request (if any) came back.
+qelt::testing::CDialogScript::STEP type_entry(std::string source, std::string target, std::string note,
+                                              std::function<void(wxDialog&)> after = {}) {
+    return [=](wxDialog& dialog) {
+        dialog.CallAfter([&dialog, source, target, note, after] {
+            if (!source.empty()) find_control<wxTextCtrl>(dialog, ID_ENTRY_SOURCE)->SetValue(wxString::FromUTF8(source));
+            if (!target.empty()) find_control<wxTextCtrl>(dialog, ID_ENTRY_TARGET)->SetValue(wxString::FromUTF8(target));
+            find_control<wxTextCtrl>(dialog, ID_ENTRY_NOTE)->SetValue(wxString::FromUTF8(note));
+            qelt::testing::click_button(dialog, wxID_OK);
+            auto& entry = dynamic_cast<CRecordEntryDlg&>(dialog);
+            EXPECT_TRUE(qelt::testing::pump_until([&] { return !entry.busy(); }));
+            if (after) after(dialog);
+            if (dialog.IsModal()) dialog.EndModal(wxID_CANCEL);
+        });
+        return wxID_NONE;
+    };
+}
+
+TEST_F(GroupRecordsWindowTest, ANewTermBecomesTheOnlySelectedRowAndADuplicateOrALongNoteIsRefused) {
+    const auto peer = start_store(3);
+    seed(*connect(*peer, "bob").client, seeded_terms(3));
+    server::MEMBER_CLIENT& reviewer = connect(*peer, "alice");
+    std::size_t rows_before = 0;
+    run_window(reviewer, server::RECORD_KIND::term, [&](CGroupRecordsDlg& dialog) {
+        rows_before = dialog.list().keys().size();
+        qelt::testing::click_button(dialog, ID_NEW_RECORD);  // a note of 4097 bytes, then 4096
+        qelt::testing::click_button(dialog, ID_NEW_RECORD);  // term 2 is there, confirmed
+        auto& list = dialog.list();
+        ASSERT_EQ(list.keys().size(), rows_before + 1);
+        EXPECT_EQ(list.selected_rows(), std::vector<std::size_t>{rows_before});
+        EXPECT_EQ(list.model().current_row(), static_cast<int>(rows_before));
+        ASSERT_TRUE(texts_arrive(list, rows_before));
+        EXPECT_EQ(cell(list, rows_before, 4), "新词");
+        // Opened again: an unchanged OK sends nothing, a new note is sent and shown.
+        list.activate_row(static_cast<int>(rows_before));
+        list.activate_row(static_cast<int>(rows_before));
+        ASSERT_TRUE(qelt::testing::pump_until([&] {
+            list.Refresh();
+            return cell(list, rows_before, 6) == "改";
+        }));
+    }, {type_entry("新词", "新译", std::string(4097, 'a'),
+                   [](wxDialog& dialog) {
+                       EXPECT_TRUE(dialog.IsModal());
+                       find_control<wxTextCtrl>(dialog, ID_ENTRY_NOTE)->SetValue(wxString(4096, 'a'));
+                       qelt::testing::click_button(dialog, wxID_OK);
+                       auto& entry = dynamic_cast<CRecordEntryDlg&>(dialog);
+                       EXPECT_TRUE(qelt::testing::pump_until([&] { return !entry.busy(); }));
+                       EXPECT_FALSE(dialog.IsModal());
+                   }),
+        answer(wxID_OK),
+        type_entry("term 2", "译2", "",
+                   [](wxDialog& dialog) {
+                       EXPECT_TRUE(dialog.IsModal());
+                       qelt::testing::save_screenshot(dialog, "group_new_term");
+                   }),
+        answer(wxID_OK),
+        type_entry("", "", std::string(4096, 'a')),
+        type_entry("", "", "改")});
+    EXPECT_EQ(rows_before, 1u);
+    EXPECT_EQ(script_.asked, (std::vector<std::string>{"项目组词典|", "新建术语|", "新建术语|备注信息太长。",
+                                                       "新建术语|", "新建术语|已有相同的术语。", "修改术语|",
+                                                       "修改术语|"}));
+    EXPECT_EQ(requests_of(*peer, "update_term"), 1u);
 }
 
 }  // namespace

@@ -549,6 +549,9 @@ std::string CGroupStore::answer_terms(std::uint32_t user_id, GROUP& group, std::
         term.target = sized_text(reader);
         if (verb == "add_term") term.note = sized_text(reader);
         else reader.read_u16(term.part_of_speech);
+        // A term the base holds already is answered with that entry.
+        for (const auto& [id, held] : group.terms)
+            if (held.source == term.source && held.target == term.target) return id_and_version(id, held.version);
         return store_new(group.terms, group.term_stamp, std::move(term));
     }
     if (verb == "update_term") {
