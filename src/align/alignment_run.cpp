@@ -69,6 +69,10 @@ public:
         done_ += records;
         if (task_ != nullptr) task_->set_position(done_);
     }
+    // The part `done` of `total` of the next `records` records, which are not done yet.
+    void advance_within(std::uint64_t records, std::uint64_t done, std::uint64_t total) {
+        if (task_ != nullptr && total != 0) task_->set_position(done_ + records * std::min(done, total) / total);
+    }
 
 private:
     CTaskProgress* task_;
@@ -162,12 +166,16 @@ bool rows_hold_text(const std::vector<SENTENCE_ROW>& rows) {
 
 std::vector<CSentenceRecord> align_region(const std::vector<CSentenceRecord>& records, const ALIGN_REGION& region,
                                           bool merge, bool two_to_two, const DICTIONARY_LOOKUP& lookup,
-                                          const CTaskProgress* task) {
+                                          CRunProgress& progress) {
     REGION_HEAD head = take_region_head(records, region);
     if (head.start == region.second) return std::move(head.records);
     const std::vector<SENTENCE_ROW> rows = pack_region_rows(records, head.start, region.second);
     std::vector<ALIGNED_PAIR> pairs;
-    if (align_sentences(pairs, rows, merge, two_to_two, lookup, task) != 0) {
+    // A region of thousands of sentences takes seconds: the bar moves while it is aligned.
+    const ALIGN_ADVANCE advanced = [&progress, &region](std::uint64_t done, std::uint64_t total) {
+        progress.advance_within(region.second - region.first, done, total);
+    };
+    if (align_sentences(pairs, rows, merge, two_to_two, lookup, progress.task(), advanced) != 0) {
         append_aligned_records(head.records, rows, pairs, head.carry, true);
         return std::move(head.records);
     }
@@ -263,7 +271,7 @@ bool align_region_records(CAlignFile& file, std::vector<ALIGN_REGION> regions,
     const bool two_to_two = (options & ALIGN_ALLOW_TWO_TO_TWO) != 0;
     const std::vector<CSentenceRecord>& records = file.pairs;
     const REGION_BUILDER align = [&](const ALIGN_REGION& region, CRunProgress& progress) {
-        std::vector<CSentenceRecord> made = align_region(records, region, merge, two_to_two, lookup, progress.task());
+        std::vector<CSentenceRecord> made = align_region(records, region, merge, two_to_two, lookup, progress);
         progress.advance(region.second - region.first);
         return made;
     };

@@ -263,9 +263,10 @@ struct LEAST_Z {
 class CSentenceAligner {
 public:
     CSentenceAligner(bool allow_merge, bool allow_two_to_two, const DICTIONARY_LOOKUP& lookup,
-                     const CTaskProgress* progress)
+                     const CTaskProgress* progress, const ALIGN_ADVANCE& advanced)
         : lookup_(lookup),
           progress_(progress),
+          advanced_(advanced),
           use_dictionary_(static_cast<bool>(lookup)),
           allow_merge_(allow_merge),
           allow_two_to_two_(allow_merge && allow_two_to_two) {}
@@ -284,6 +285,11 @@ private:
     bool stopping() {
         stopped_ = stopped_ || (progress_ != nullptr && progress_->stop_requested());
         return stopped_;
+    }
+    // One sentence read or one lattice row swept; told every few hundred.
+    void step() {
+        ++steps_done_;
+        if (advanced_ && steps_done_ % 256 == 0) advanced_(steps_done_, steps_total_);
     }
     std::int64_t last() const { return static_cast<std::int64_t>(sources_.size()) - 1; }
     bool allowed(MOVE move) const {
@@ -322,7 +328,11 @@ private:
 
     const DICTIONARY_LOOKUP& lookup_;
     const CTaskProgress* progress_;
+    const ALIGN_ADVANCE& advanced_;
     bool stopped_ = false;
+    std::uint64_t steps_done_ = 0;
+    // The sources read, then three sweeps over the lattice rows.
+    std::uint64_t steps_total_ = 0;
     const bool use_dictionary_;
     const bool allow_merge_;
     const bool allow_two_to_two_;
@@ -344,6 +354,7 @@ private:
 bool CSentenceAligner::prepare(const std::vector<SENTENCE_ROW>& rows) {
     // Far larger inputs than any document are refused before any memory is taken for them.
     if (rows.empty() || rows.size() >= (std::uint64_t{1} << 23)) return false;
+    steps_total_ = rows.size() + 3 * (rows.size() + 1);
     CDynamicVocabulyTable word_table;
     std::uint64_t target_total = 0;
     targets_.reserve(rows.size());
@@ -361,6 +372,7 @@ bool CSentenceAligner::prepare(const std::vector<SENTENCE_ROW>& rows) {
     for (const SENTENCE_ROW& row : rows) {
         ALIGN_SOURCE source{row.source, {}, 0};
         if (stopping()) return false;
+        step();
         if (use_dictionary_) {
             spans.clear();
             source.words = lookup_(row.source, spans);
@@ -633,8 +645,10 @@ bool CSentenceAligner::sweep(std::vector<ALIGNED_PAIR>& pairs, std::uint64_t& ke
 void CSentenceAligner::sweep_rows(const SWEEP& sweep, std::vector<COST_ROW>& rows) {
     rows.clear();
     rows.resize(static_cast<std::size_t>(last() + 2));
-    for (std::int64_t i = -1; i <= last() && !stopping(); ++i)
+    for (std::int64_t i = -1; i <= last() && !stopping(); ++i) {
         sweep_row(sweep.from_start ? last() - 1 - i : i, sweep, rows);
+        step();
+    }
     scratch_ = {};
 }
 
@@ -849,10 +863,11 @@ double gale_church_cost_with_dictionary(double c, std::int64_t l1, std::int64_t 
 
 std::uint64_t align_sentences_by(LATTICE_SEARCH search, LATTICE_SEARCH_REPORT& report, std::vector<ALIGNED_PAIR>& pairs,
                                  const std::vector<SENTENCE_ROW>& rows, bool allow_merge, bool allow_two_to_two,
-                                 const DICTIONARY_LOOKUP& lookup, const CTaskProgress* progress) {
+                                 const DICTIONARY_LOOKUP& lookup, const CTaskProgress* progress,
+                                 const ALIGN_ADVANCE& advanced) {
     report = {};
     try {
-        CSentenceAligner aligner(allow_merge, allow_two_to_two, lookup, progress);
+        CSentenceAligner aligner(allow_merge, allow_two_to_two, lookup, progress, advanced);
         if (aligner.prepare(rows)) {
             if (search == LATTICE_SEARCH::SWEEP_FIRST && aligner.sweep(pairs, report.swept_nodes)) {
                 report.heap_expansions = aligner.expansions();
@@ -876,10 +891,10 @@ std::uint64_t align_sentences_by(LATTICE_SEARCH search, LATTICE_SEARCH_REPORT& r
 
 std::uint64_t align_sentences(std::vector<ALIGNED_PAIR>& pairs, const std::vector<SENTENCE_ROW>& rows,
                               bool allow_merge, bool allow_two_to_two, const DICTIONARY_LOOKUP& lookup,
-                              const CTaskProgress* progress) {
+                              const CTaskProgress* progress, const ALIGN_ADVANCE& advanced) {
     LATTICE_SEARCH_REPORT report;
     return align_sentences_by(LATTICE_SEARCH::SWEEP_FIRST, report, pairs, rows, allow_merge, allow_two_to_two, lookup,
-                              progress);
+                              progress, advanced);
 }
 
 }  // namespace qelt

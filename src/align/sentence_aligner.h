@@ -41,12 +41,16 @@ struct DICTIONARY_SPAN {
 // Fills the spans of one source sentence and returns its number of words; empty means no dictionary.
 using DICTIONARY_LOOKUP = std::function<std::uint64_t(std::string_view sentence, std::vector<DICTIONARY_SPAN>& spans)>;
 
+// Told now and then how far an alignment got: `done` of `total` steps (sentences read, lattice rows
+// swept); a run may end before `done` reaches `total`.
+using ALIGN_ADVANCE = std::function<void(std::uint64_t done, std::uint64_t total)>;
+
 // Aligns the rows into `pairs` (replaced) and returns their number; 0 when there is nothing to align
 // on either side, the working memory cannot be had or `progress` asked to stop, and the pairs are
 // then empty. Beads 1:2 and 2:1 only with `allow_merge`, 2:2 only with both flags.
 std::uint64_t align_sentences(std::vector<ALIGNED_PAIR>& pairs, const std::vector<SENTENCE_ROW>& rows,
                               bool allow_merge, bool allow_two_to_two, const DICTIONARY_LOOKUP& lookup,
-                              const CTaskProgress* progress = nullptr);
+                              const CTaskProgress* progress = nullptr, const ALIGN_ADVANCE& advanced = {});
 
 // The cost of a bead whose sides have l1 and l2 bytes, at the target-to-source length ratio c:
 // minus the log of the two-sided probability of so large a length difference. Never above the

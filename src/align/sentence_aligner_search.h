@@ -23,6 +23,7 @@ struct LATTICE_SEARCH_REPORT {
 // align_sentences with the search chosen and reported.
 std::uint64_t align_sentences_by(LATTICE_SEARCH search, LATTICE_SEARCH_REPORT& report, std::vector<ALIGNED_PAIR>& pairs,
                                  const std::vector<SENTENCE_ROW>& rows, bool allow_merge, bool allow_two_to_two,
-                                 const DICTIONARY_LOOKUP& lookup, const CTaskProgress* progress = nullptr);
+                                 const DICTIONARY_LOOKUP& lookup, const CTaskProgress* progress = nullptr,
+                                 const ALIGN_ADVANCE& advanced = {});
 
 }  // namespace qelt

@@ -329,5 +329,26 @@ TEST(AlignSentences, EndsWithoutPairsOnceTheTaskIsAskedToStop) {
     }
 }
 
+// The steps told rise to the reading of every sentence and on through the sweeps, out of one total.
+TEST(AlignSentences, TellsHowFarItGot) {
+    std::mt19937 random(5);
+    const std::vector<std::string> sources = made_up_sentences(random, 600, 10, 100, 's');
+    const std::vector<std::string> targets = made_up_sentences(random, 600, 10, 100, 't');
+    std::vector<SENTENCE_ROW> rows;
+    for (std::size_t i = 0; i < sources.size(); ++i) rows.push_back({sources[i], targets[i]});
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> told;
+    std::vector<ALIGNED_PAIR> pairs;
+    const ALIGN_ADVANCE advanced = [&told](std::uint64_t done, std::uint64_t total) { told.emplace_back(done, total); };
+    ASSERT_GT(align_sentences(pairs, rows, true, false, {}, nullptr, advanced), 0u);
+    ASSERT_GE(told.size(), 3u);
+    for (std::size_t i = 0; i < told.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(told[i].second, told[0].second);
+        EXPECT_LE(told[i].first, told[i].second);
+        if (i > 0) EXPECT_GT(told[i].first, told[i - 1].first);
+    }
+    EXPECT_GT(told.back().first, rows.size());
+}
+
 }  // namespace
 }  // namespace qelt
