@@ -81,6 +81,10 @@ void CGroupMemberListView::show_members(std::list<server::CGroupMemberInfo>& mem
     refresh_rows();
 }
 
+void CGroupMemberListView::handle_key(wxKeyEvent& event) {
+    if (!open_menu_by_key(*this, event)) grid::CGridViewCtrl::handle_key(event);
+}
+
 server::CGroupMemberInfo* CGroupMemberListView::current_member() {
     const int row = model().current_row();
     return row < 0 ? nullptr : static_cast<server::CGroupMemberInfo*>(rows_.get_record(static_cast<std::size_t>(row)));

@@ -51,6 +51,10 @@ public:
     // The member of the current row; null when none.
     server::CGroupMemberInfo* current_member();
 
+protected:
+    // The menu key opens the row's menu.
+    void handle_key(wxKeyEvent& event) override;
+
 private:
     class CDataInterface final : public grid::CDataAcessInterface {
     public:

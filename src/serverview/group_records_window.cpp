@@ -105,6 +105,14 @@ CGroupRecordListView::CGroupRecordListView(wxWindow* parent, server::CProjectGro
     model().set_selection(&selection_);
 }
 
+void CGroupRecordListView::handle_key(wxKeyEvent& event) {
+    if (open_menu_by_key(*this, event)) return;
+    const int key = event.GetKeyCode();
+    if ((key == WXK_RETURN || key == WXK_NUMPAD_ENTER) && model().current_row() >= 0 && activate_row)
+        return activate_row(model().current_row());
+    grid::CGridViewCtrl::handle_key(event);
+}
+
 std::vector<server::REMOTE_RECORD_KEY> CGroupRecordListView::selected_keys() const {
     std::vector<server::REMOTE_RECORD_KEY> keys;
     for (const std::size_t row : selection_.selected)

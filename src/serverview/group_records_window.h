@@ -77,6 +77,10 @@ public:
     void replace_key(std::size_t row, const server::REMOTE_RECORD_KEY& key);
     bool fetching() const { return fetch_.busy(); }
 
+protected:
+    // Enter opens the current row as a double click does; the menu key opens the row's menu.
+    void handle_key(wxKeyEvent& event) override;
+
 private:
     class CDataInterface final : public grid::CDataAcessInterface {
     public:

@@ -16,6 +16,15 @@ void bind_row_menu(grid::CGridViewCtrl& view, std::function<void(wxPoint point)>
     });
 }
 
+bool open_menu_by_key(grid::CGridViewCtrl& view, const wxKeyEvent& event) {
+    const int key = event.GetKeyCode();
+    if (key != WXK_MENU && !(key == WXK_F10 && event.ShiftDown())) return false;
+    wxContextMenuEvent request(wxEVT_CONTEXT_MENU, view.GetId(), wxDefaultPosition);
+    request.SetEventObject(&view);
+    view.ProcessWindowEvent(request);
+    return true;
+}
+
 wxPoint keyboard_menu_point(grid::CGridViewCtrl& view) {
     grid::GRID_RECT rect;
     const int row = view.model().current_row();

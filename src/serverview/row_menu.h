@@ -13,6 +13,10 @@ namespace qelt::serverview {
 // on the desktop's context-menu request.
 void bind_row_menu(grid::CGridViewCtrl& view, std::function<void(wxPoint point)> open);
 
+// The menu key and Shift+F10 ask the view for its menu, as the desktop's context-menu request
+// does; false for any other key.
+bool open_menu_by_key(grid::CGridViewCtrl& view, const wxKeyEvent& event);
+
 // Where the keyboard's menu opens: below the current row, else near the body's top left corner
 // (view coordinates).
 wxPoint keyboard_menu_point(grid::CGridViewCtrl& view);

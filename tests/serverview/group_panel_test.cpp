@@ -4,7 +4,6 @@
 #include "serverview/group_panel.h"
 
 #include "serverview/group_members.h"
-#include "serverview/row_menu.h"
 #include "server/group_peer.h"
 
 #include "grid/wx_text.h"
@@ -117,7 +116,8 @@ protected:
         qelt::testing::click_button(panel, ID_GROUP_INFO);
         wait_until_idle([&] { return panel.busy(); });
     }
-    // Makes the member's row current and opens its menu, answering with `choose`; the items shown.
+    // Makes the member's row current and opens its menu by the menu key, answering with `choose`;
+    // the items shown.
     static std::vector<int> member_menu(CGroupMemberDlg& dialog, std::uint32_t user_id, int choose) {
         auto& view = dialog.members_view();
         const auto& members = dialog.members();
@@ -128,7 +128,7 @@ protected:
             for (const wxMenuItem* item : menu.GetMenuItems()) items.push_back(item->GetId());
             return choose;
         };
-        dialog.open_member_menu(keyboard_menu_point(view));
+        qelt::testing::send_key(view.body(), WXK_MENU);
         wait_until_idle([&] { return dialog.busy(); });
         return items;
     }

@@ -298,7 +298,7 @@ TEST_F(GroupRecordsWindowTest, ATranslatorDeletesAndClearsOnlyOwnUnconfirmedEntr
         ASSERT_TRUE(qelt::testing::pump_until([&] { return !dialog.busy(); }));
         EXPECT_EQ(list.keys().size(), 2u);
         dialog.open_record_menu({10, 10});  // 清除术语, the second question answered No
-        dialog.open_record_menu({10, 10});  // 清除术语, both answered Yes
+        qelt::testing::send_key(list.body(), WXK_MENU);  // 清除术语, both answered Yes
         ASSERT_TRUE(qelt::testing::pump_until([&] { return !dialog.busy(); }));
         EXPECT_TRUE(list.keys().empty());
     }, {answer(wxID_YES), answer(wxID_YES), answer(wxID_NO), answer(wxID_YES), answer(wxID_YES)});
@@ -340,9 +340,9 @@ TEST_F(GroupRecordsWindowTest, ANewTermBecomesTheOnlySelectedRowAndADuplicateOrA
         EXPECT_EQ(list.model().current_row(), static_cast<int>(rows_before));
         ASSERT_TRUE(texts_arrive(list, rows_before));
         EXPECT_EQ(cell(list, rows_before, 4), "新词");
-        // Opened again: an unchanged OK sends nothing, a new note is sent and shown.
-        list.activate_row(static_cast<int>(rows_before));
-        list.activate_row(static_cast<int>(rows_before));
+        // Opened again, by Enter: an unchanged OK sends nothing, a new note is sent and shown.
+        qelt::testing::send_key(list.body(), WXK_RETURN);
+        qelt::testing::send_key(list.body(), WXK_RETURN);
         ASSERT_TRUE(qelt::testing::pump_until([&] {
             list.Refresh();
             return cell(list, rows_before, 6) == "改";
