@@ -82,7 +82,8 @@ CProjectTermMatcher::CProjectTermMatcher(const CLanguageSupport& language)
     : language(language),
       // Only the Japanese support has a lexicon.
       inflection_table(static_cast<const CJapaneseLexicon*>(language.get_lexicon())),
-      morphology(language.get_morphology_dictionary()) {}
+      morphology(language.get_morphology_dictionary()),
+      cached_forms(1) {}
 
 void CProjectTermMatcher::copy_dictionary_list(const CProjectTermMatcher& other) {
     dictionaries.clear();
@@ -126,19 +127,25 @@ void CProjectTermMatcher::clear_results() {
 void CProjectTermMatcher::collect_word_forms() {
     // Bounds the cache of a matcher that lives for a whole session; the current text's words are
     // looked up again below.
-    if (form_cache.size() > max_cached_words) form_cache.clear();
+    if (form_words.size() > max_cached_words) {
+        form_words.clear();
+        cached_forms.assign(1, FORM_KINDS());
+    }
+    word_forms.assign(words.size(), 0);
     std::set<std::pair<std::string, int>> forms;
     for (const WORD_CODE_PAIR& code : codes) {
-        if (code.word_id == 0 || !is_word_with_forms(code.kind) || word_forms.contains(code.word_id)) continue;
+        if (code.word_id == 0 || !is_word_with_forms(code.kind) || word_forms[code.word_id] != 0) continue;
         const std::string_view word = words.get_word(code.word_id);
-        auto cached = form_cache.find(word);
-        if (cached == form_cache.end()) {
+        std::uint32_t cached = form_words.get_word_id(word, true);
+        if (cached == cached_forms.size()) {
             language.get_word_forms_with_kinds(forms, word);
-            cached = form_cache.emplace(std::string(word), FORM_KINDS()).first;
+            FORM_KINDS& kinds = cached_forms.emplace_back();
             // A form listed under several kinds keeps the lowest, the cheapest to match.
-            for (const auto& [form, kind] : forms) cached->second.emplace(form, kind);
+            for (const auto& [form, kind] : forms) {
+                if (kinds.empty() || kinds.back().first != form) kinds.emplace_back(form, kind);
+            }
         }
-        word_forms[code.word_id] = &cached->second;
+        word_forms[code.word_id] = cached;
     }
 }
 
@@ -183,14 +190,14 @@ void CProjectTermMatcher::extend_key(CDictionaryDatabase& dictionary, std::size_
         if (++position >= codes.size()) return;
     }
     const std::uint32_t id = codes[position].word_id;
-    const auto forms = word_forms.find(id);
-    if (forms == word_forms.end()) {
+    const std::uint32_t forms = id < word_forms.size() ? word_forms[id] : 0;
+    if (forms == 0) {
         add_key_matches(dictionary, start, position, dictionary.get_word_id(std::string(words.get_word(id))),
                         TERM_FORM_AS_WRITTEN);
         return;
     }
     // The matches of every form of the word land in the same span.
-    for (const auto& [form, kind] : *forms->second)
+    for (const auto& [form, kind] : cached_forms[forms])
         add_key_matches(dictionary, start, position, dictionary.get_word_id(form), kind);
 }
 

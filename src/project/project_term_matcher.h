@@ -11,7 +11,6 @@
 #include <set>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -107,16 +106,14 @@ private:
     const CJapaneseLexicon* inflection_table = nullptr;
     const CMorphologyDictionary* morphology = nullptr;
     CDynamicVocabulyTable words;  // the words of the current text
-    // The forms of each word of the current text, with the cheapest kind of each form; they point
-    // into the cache, which keeps the forms of every word met in earlier texts too, because
-    // asking the language for them costs more than the rest of a match.
-    using FORM_KINDS = std::map<std::string, int>;
-    std::map<std::uint32_t, const FORM_KINDS*> word_forms;
-    struct WORD_HASH {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view word) const { return std::hash<std::string_view>()(word); }
-    };
-    std::unordered_map<std::string, FORM_KINDS, WORD_HASH, std::equal_to<>> form_cache;
+    // The forms of each word met so far, each form once with its cheapest kind, in byte order.
+    // Asking the language for them costs more than the rest of a match, so they are kept across
+    // texts: form_words numbers the words, cached_forms[number] holds their forms, and
+    // word_forms[id in words] is the number for each word of the current text (0: none).
+    using FORM_KINDS = std::vector<std::pair<std::string, int>>;
+    std::vector<std::uint32_t> word_forms;
+    CDynamicVocabulyTable form_words;
+    std::vector<FORM_KINDS> cached_forms;
     static constexpr std::size_t max_cached_words = 100'000;
     std::vector<std::string_view> tokens;
     std::vector<const DICTIONARY_ENTRY*> found;  // scratch of one lookup

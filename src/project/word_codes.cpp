@@ -66,6 +66,11 @@ std::size_t encode_words(CDynamicVocabulyTable& vocabulary, std::vector<WORD_COD
 }
 
 void normalize_for_matching(std::string& text) {
+    // Most text folds straight from UTF-8; the rest takes the way through UTF-16.
+    if (std::string folded; fold_utf8_text(text, folded)) {
+        text = std::move(folded);
+        return;
+    }
     std::u16string wide;
     if (utf8_to_wide(wide, text.data(), text.size()) == 0) return;
     for (char16_t& unit : wide) unit = static_cast<char16_t>(folding_table[unit]);

@@ -21,7 +21,10 @@ std::uint32_t kind_of(TOKEN_KIND kind) { return token_kind_number(kind); }
 // The text folded for comparison. A text that is no convertible UTF-8 stays as it is: folding
 // would drop what follows the bad byte, and a garbled translation would pass for an empty one.
 std::string normalized(std::string_view text) {
-    std::string folded(text);
+    // Text that folds straight from UTF-8 is convertible throughout.
+    std::string folded;
+    if (fold_utf8_text(text, folded)) return folded;
+    folded.assign(text);
     for (std::size_t i = 0; i < text.size();) {
         const UTF8_SEQUENCE sequence = decode_utf8_sequence(text.data() + i, text.size() - i);
         if (!converts_to_wide(sequence)) return folded;

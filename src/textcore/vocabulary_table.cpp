@@ -91,9 +91,11 @@ std::string_view up_to_nul(std::string_view word) { return word.substr(0, word.f
 CDynamicVocabulyTable::CDynamicVocabulyTable() { clear(); }
 
 void CDynamicVocabulyTable::clear() {
-  blocks_.clear();
-  block_next_ = nullptr;
-  block_free_ = 0;
+  // The first block stays for the next words: a table cleared text after text would otherwise
+  // allocate and free a block per text. It holds at least kBlockSize bytes.
+  if (blocks_.size() > 1) blocks_.resize(1);
+  block_next_ = blocks_.empty() ? nullptr : blocks_.front().get();
+  block_free_ = blocks_.empty() ? 0 : kBlockSize;
   words_.assign(1, std::string_view());
   slots_.assign(kInitialSlots, WORD_SLOT{});
 }

@@ -32,6 +32,31 @@ TEST(DynamicVocabulary, AddsWordsWithConsecutiveIds) {
   EXPECT_EQ(table.get_word_id("pear", true), 1u);
 }
 
+// A cleared table writes its next words over the bytes it kept; texts that fill more than one
+// block, or whose single word outgrows a block, come back whole text after text.
+TEST(DynamicVocabulary, ReusesItsBytesTextAfterText) {
+  CDynamicVocabulyTable table;
+  const std::vector<std::vector<std::string>> texts = {
+      {"alpha", "beta"},
+      {std::string(100'000, 'x'), "gamma"},
+      {"delta", std::string(70'000, 'y')},
+      {},
+      {"epsilon"},
+  };
+  for (int round = 0; round < 2; ++round) {
+    for (const std::vector<std::string>& words : texts) {
+      table.clear();
+      std::vector<std::string> many = words;
+      for (int i = 0; i < 20'000; ++i) many.push_back("word" + std::to_string(i + round));
+      for (std::size_t i = 0; i < many.size(); ++i) ASSERT_EQ(table.get_word_id(many[i], true), i + 1);
+      for (std::size_t i = 0; i < many.size(); ++i) {
+        ASSERT_EQ(table.get_word(static_cast<std::uint32_t>(i + 1)), many[i]);
+        ASSERT_EQ(table.find_word_id(many[i]), i + 1);
+      }
+    }
+  }
+}
+
 // Short words are matched by their bytes and length held in the index, longer ones by their bytes
 // in the arena. Words that differ only in trailing NUL bytes or beyond the seventh byte, and pairs
 // whose hashes are equal (of six, seven and nine bytes: found by search for the table's present
