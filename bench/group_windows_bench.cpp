@@ -32,13 +32,6 @@ using clock_type = bench::step_clock;
 using bench::elapsed_ms;
 using bench::report;
 
-std::size_t requests_of(const qelt::testing::CPeerProcess& peer, std::string_view verb) {
-    const auto lines = peer.lines_after("recv");
-    return static_cast<std::size_t>(std::ranges::count_if(lines, [&](const std::string& line) {
-        return line.starts_with("body ") && line.find(verb) != std::string::npos;
-    }));
-}
-
 // The peer with 10,000 terms of both members.
 struct TERM_SERVER {
     TERM_SERVER()
@@ -123,7 +116,7 @@ void BM_GroupTermListFirstPageCold(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         TERM_LIST list(server);
-        const std::size_t before = requests_of(*server.peer, "get_dict_record\\x0a");
+        const std::size_t before = received_requests(*server.peer, "get_dict_record\\x0a");
         state.ResumeTiming();
         const auto start = clock_type::now();
         list.paint_page();
@@ -133,7 +126,7 @@ void BM_GroupTermListFirstPageCold(benchmark::State& state) {
         }
         times.push_back(elapsed_ms(start));
         state.PauseTiming();
-        requests += requests_of(*server.peer, "get_dict_record\\x0a") - before;
+        requests += received_requests(*server.peer, "get_dict_record\\x0a") - before;
         state.ResumeTiming();
     }
     report(state, times);

@@ -184,6 +184,15 @@ struct MEMBER_CLIENT {
     }
 };
 
+// How many requests with the text the peer received (bytes outside printable ASCII as the peer
+// prints them: "\\x0a" for a line end).
+inline std::size_t received_requests(const qelt::testing::CPeerProcess& peer, std::string_view text) {
+    std::size_t count = 0;
+    for (const std::string& line : peer.lines_after("recv"))
+        if (line.starts_with("body ") && line.find(text) != std::string::npos) ++count;
+    return count;
+}
+
 // Takes messages until one with `message` arrives; the others taken before it are kept.
 inline std::optional<platform::POSTED_MESSAGE> take_until(platform::CMessageQueue& queue, unsigned message,
                                                           std::vector<platform::POSTED_MESSAGE>& before) {

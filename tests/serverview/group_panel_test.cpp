@@ -4,7 +4,7 @@
 #include "serverview/group_panel.h"
 
 #include "serverview/group_members.h"
-#include "server/group_peer.h"
+#include "group_window_test.h"
 
 #include "grid/wx_text.h"
 #include "testing/controls.h"
@@ -40,13 +40,6 @@ std::unique_ptr<CPeerProcess> start_groups(int alice_role) {
                                     false);
 }
 
-std::size_t requests_of(const CPeerProcess& peer, std::string_view verb) {
-    const auto lines = peer.lines_after("recv");
-    return static_cast<std::size_t>(std::ranges::count_if(lines, [&](const std::string& line) {
-        return line.starts_with("body ") && line.find(verb) != std::string::npos;
-    }));
-}
-
 // The texts of a column, row by row.
 std::vector<std::string> column_texts(grid::CGridViewCtrl& view, std::uint32_t column_id) {
     std::vector<std::string> texts;
@@ -67,22 +60,8 @@ void wait_until_idle(const std::function<bool()>& busy) {
     qelt::testing::pump_events();
 }
 
-class GroupPanelTest : public ::testing::Test {
+class GroupPanelTest : public GroupWindowTest {
 protected:
-    void SetUp() override {
-        window_ = new wxFrame(nullptr, wxID_ANY, "OrvaneCAT");
-        window_->Show();
-    }
-    void TearDown() override {
-        window_->Destroy();
-        qelt::testing::pump_events();
-    }
-
-    server::MEMBER_CLIENT& connect(const CPeerProcess& peer, const char* account) {
-        clients_.push_back(std::make_unique<server::MEMBER_CLIENT>(server::peer_address(peer), account));
-        EXPECT_EQ(clients_.back()->client->ensure_attached(), "");
-        return *clients_.back();
-    }
     // The panel, once its user came, runs `inside` in its modal loop and then closes; the dialogs
     // `inside` opens take the steps queued after this one.
     void expect_panel(std::function<void(CGroupControlPanelDlg&)> inside) {
@@ -132,10 +111,6 @@ protected:
         wait_until_idle([&] { return dialog.busy(); });
         return items;
     }
-
-    wxFrame* window_ = nullptr;
-    std::vector<std::unique_ptr<server::MEMBER_CLIENT>> clients_;
-    qelt::testing::CDialogScript script_;
 };
 
 TEST_F(GroupPanelTest, TheGroupsShowTheUsersRoleInEachAndNothingForRolesTheProgramDoesNotKnow) {
@@ -188,7 +163,7 @@ TEST_F(GroupPanelTest, ANicknameGoesToTheServerOnlyWhenChangedAndATakenOneIsRefu
     type_nickname("小\n爱");
     type_nickname(" 小 爱 ");
     open_panel(alice_client);
-    EXPECT_EQ(requests_of(*peer, "set_nickname"), 1u);
+    EXPECT_EQ(server::received_requests(*peer, "set_nickname"), 1u);
     EXPECT_EQ(alice_client.client->get_user_info(alice)->nickname, "小 爱");
 
     expect_panel([&](CGroupControlPanelDlg& panel) {
@@ -288,7 +263,7 @@ TEST_F(GroupPanelTest, AnAdministratorRemovesAddsAndSetsMembers) {
     EXPECT_EQ(script_.asked, (std::vector<std::string>{"项目组成员|", "项目组信息|", "添加成员|没有可加入的成员。",
                                                        "项目组信息|确认删除成员?", "选择成员|", "成员设置|",
                                                        "成员设置|"}));
-    EXPECT_EQ(requests_of(*peer, "set_member_info"), 1u);
+    EXPECT_EQ(server::received_requests(*peer, "set_member_info"), 1u);
     std::vector<server::CGroupMemberInfo> stored;
     ASSERT_EQ(member.client->get_group_member(9, stored), "");
     const auto carol_entry = std::ranges::find(stored, carol, &server::CGroupMemberInfo::user_id);

@@ -4,7 +4,7 @@
 #include "serverview/group_records_window.h"
 
 #include "grid/wx_text.h"
-#include "server/group_peer.h"
+#include "group_window_test.h"
 #include "server/group_transfer.h"
 
 #include "testing/controls.h"
@@ -44,13 +44,6 @@ std::vector<TERM_TRANSFER_RECORD> seeded_terms(std::size_t count) {
     return terms;
 }
 
-std::size_t requests_of(const CPeerProcess& peer, std::string_view verb) {
-    const auto lines = peer.lines_after("recv");
-    return static_cast<std::size_t>(std::ranges::count_if(lines, [&](const std::string& line) {
-        return line.starts_with("body ") && line.find(verb) != std::string::npos;
-    }));
-}
-
 void seed(server::CProjectGroupClient& client, const std::vector<TERM_TRANSFER_RECORD>& terms) {
     CTaskProgress progress;
     ASSERT_EQ(server::upload_records(terms, [&](std::string_view chunk) { return client.upload_term(chunk); },
@@ -85,21 +78,8 @@ bool texts_arrive(CGroupRecordListView& list, std::size_t row) {
     });
 }
 
-class GroupRecordsWindowTest : public ::testing::Test {
+class GroupRecordsWindowTest : public GroupWindowTest {
 protected:
-    void SetUp() override {
-        window_ = new wxFrame(nullptr, wxID_ANY, "OrvaneCAT");
-        window_->Show();
-    }
-    void TearDown() override {
-        window_->Destroy();
-        qelt::testing::pump_events();
-    }
-    server::MEMBER_CLIENT& connect(const CPeerProcess& peer, const char* account) {
-        clients_.push_back(std::make_unique<server::MEMBER_CLIENT>(server::peer_address(peer), account));
-        EXPECT_EQ(clients_.back()->client->ensure_attached(), "");
-        return *clients_.back();
-    }
     // The window of the member runs `inside` in its modal loop, then closes.
     // The dialogs `inside` opens take the steps in turn.
     void run_window(server::MEMBER_CLIENT& member, server::RECORD_KIND kind,
@@ -118,10 +98,6 @@ protected:
         ASSERT_TRUE(qelt::testing::pump_until([&] { return !request.busy(); }));
         qelt::testing::pump_events();
     }
-
-    wxFrame* window_ = nullptr;
-    std::vector<std::unique_ptr<server::MEMBER_CLIENT>> clients_;
-    qelt::testing::CDialogScript script_;
 };
 
 TEST_F(GroupRecordsWindowTest, EachRoleFirstSeesItsOwnUnconfirmedEntriesWithTheCommandsItMayUse) {
@@ -369,7 +345,7 @@ TEST_F(GroupRecordsWindowTest, ANewTermBecomesTheOnlySelectedRowAndADuplicateOrA
     EXPECT_EQ(script_.asked, (std::vector<std::string>{"项目组词典|", "新建术语|", "新建术语|备注信息太长。",
                                                        "新建术语|", "新建术语|已有相同的术语。", "修改术语|",
                                                        "修改术语|"}));
-    EXPECT_EQ(requests_of(*peer, "update_term"), 1u);
+    EXPECT_EQ(server::received_requests(*peer, "update_term"), 1u);
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 // stand-in group server that keeps what it is sent and checks each member's role.
 #include "serverview/group_transfers.h"
 
-#include "server/group_peer.h"
+#include "group_window_test.h"
 #include "server/group_transfer.h"
 #include "server/group_upload_images.h"
 
@@ -117,30 +117,12 @@ void write_bytes(const std::filesystem::path& file, std::string_view bytes) {
     std::ofstream(file, std::ios::binary) << bytes;
 }
 
-// The requests of the verb the peer received.
-std::size_t requests_of(const CPeerProcess& peer, std::string_view verb) {
-    const auto lines = peer.lines_after("recv");
-    return static_cast<std::size_t>(std::ranges::count_if(lines, [&](const std::string& line) {
-        return line.starts_with("body ") && line.find(verb) != std::string::npos;
-    }));
-}
-
-class GroupTransfersTest : public ::testing::Test {
+class GroupTransfersTest : public GroupWindowTest {
 protected:
-    void SetUp() override {
-        window_ = new wxFrame(nullptr, wxID_ANY, "项目组词典");
-        window_->Show();
-    }
-    void TearDown() override {
-        window_->Destroy();
-        qelt::testing::pump_events();
-    }
-
-    // alice's client on the peer, attached, with both members' names known.
-    server::MEMBER_CLIENT member(const CPeerProcess& peer, const char* account = "alice",
-                                 server::GROUP_SERVER_TIMING timing = server::short_group_timing()) {
-        server::MEMBER_CLIENT client(server::peer_address(peer), account, timing);
-        EXPECT_EQ(client.client->ensure_attached(), "");
+    // The account's client on the peer, attached, with both members' names known.
+    server::MEMBER_CLIENT& member(const CPeerProcess& peer, const char* account = "alice",
+                                  server::GROUP_SERVER_TIMING timing = server::short_group_timing()) {
+        server::MEMBER_CLIENT& client = connect(peer, account, timing);
         client.client->fetch_user_infos({alice, bob});
         return client;
     }
@@ -155,9 +137,7 @@ protected:
         qelt::testing::pump_events();
     }
 
-    wxFrame* window_ = nullptr;
     qelt::testing::TempDir dir_;
-    qelt::testing::CDialogScript script_;
 };
 
 TEST_F(GroupTransfersTest, TheDownloadFetchesBlocksUntilAnEmptyOneAndWritesThemByteForByte) {
@@ -171,8 +151,8 @@ TEST_F(GroupTransfersTest, TheDownloadFetchesBlocksUntilAnEmptyOneAndWritesThemB
                           Case{server::UPLOAD_KIND::memory, 45, "download_tm_records", 4}}) {
         SCOPED_TRACE(c.verb);
         const auto peer = start_store(3);
-        server::MEMBER_CLIENT administrator = member(*peer, "bob");
-        server::MEMBER_CLIENT reviewer = member(*peer);
+        server::MEMBER_CLIENT& administrator = member(*peer, "bob");
+        server::MEMBER_CLIENT& reviewer = member(*peer);
         const bool terms = c.kind == server::UPLOAD_KIND::terms;
         if (terms)
             seed(*administrator.client, seeded_terms(c.count));
@@ -184,7 +164,7 @@ TEST_F(GroupTransfersTest, TheDownloadFetchesBlocksUntilAnEmptyOneAndWritesThemB
         download(transfers, 0, 0);
         EXPECT_EQ(qelt::testing::read_file_bytes(file),
                   terms ? csv_of(seeded_terms(c.count)) : csv_of(seeded_records(c.count)));
-        EXPECT_EQ(requests_of(*peer, c.verb), c.requests);
+        EXPECT_EQ(server::received_requests(*peer, c.verb), c.requests);
         EXPECT_TRUE(script_.all_answered());
     }
 }
@@ -193,7 +173,7 @@ TEST_F(GroupTransfersTest, FailuresShowWithTheCommandsCaptionAndKeepWhatWasWritt
     // The second block of terms is answered with nothing the client can read.
     const std::string second_block = "download_term\n" + server::pair_bytes + server::block_fields(1, 100, 0, 0);
     const auto peer = start_store(3, server::script(second_block, "x"));
-    server::MEMBER_CLIENT reviewer = member(*peer);
+    server::MEMBER_CLIENT& reviewer = member(*peer);
     seed(*reviewer.client, seeded_terms(150));
     CGroupTransfers transfers(*window_, *reviewer.client, server::UPLOAD_KIND::terms);
     const auto file = dir_ / "terms.csv";
@@ -220,7 +200,7 @@ TEST_F(GroupTransfersTest, ADownloadStoppedDuringTheFirstBlockKeepsThatBlock) {
     server::GROUP_SERVER_TIMING patient = server::short_group_timing();
     patient.request_limit = std::chrono::milliseconds(5000);
     patient.request_wait = std::chrono::milliseconds(5000);
-    server::MEMBER_CLIENT reviewer = member(*peer, "alice", patient);
+    server::MEMBER_CLIENT& reviewer = member(*peer, "alice", patient);
     seed(*reviewer.client, seeded_terms(150));
     CGroupTransfers transfers(*window_, *reviewer.client, server::UPLOAD_KIND::terms);
     const auto file = dir_ / "terms.csv";
@@ -237,7 +217,7 @@ TEST_F(GroupTransfersTest, ADownloadStoppedDuringTheFirstBlockKeepsThatBlock) {
     download(transfers, 0, 0);
     EXPECT_TRUE(stopped);
     EXPECT_EQ(qelt::testing::read_file_bytes(file), csv_of(seeded_terms(100)));
-    EXPECT_EQ(requests_of(*peer, "download_term"), 1u);
+    EXPECT_EQ(server::received_requests(*peer, "download_term"), 1u);
 }
 
 // A file the download wrote goes up again whole: a reviewer's keeps its states and members, a
@@ -250,8 +230,8 @@ TEST_F(GroupTransfersTest, ADownloadedFileUploadsAgainAsTheRoleAllows) {
     for (const Case& c : {Case{3, true}, Case{4, false}}) {
         SCOPED_TRACE(c.role);
         const auto peer = start_store(c.role);
-        server::MEMBER_CLIENT uploader = member(*peer);
-        server::MEMBER_CLIENT administrator = member(*peer, "bob");
+        server::MEMBER_CLIENT& uploader = member(*peer);
+        server::MEMBER_CLIENT& administrator = member(*peer, "bob");
         const auto terms_file = dir_ / "terms.csv";
         const auto records_file = dir_ / "records.csv";
         write_bytes(terms_file, csv_of(seeded_terms(30)));
@@ -282,7 +262,7 @@ TEST_F(GroupTransfersTest, ADownloadedFileUploadsAgainAsTheRoleAllows) {
 
 TEST_F(GroupTransfersTest, AMemoryFileOfTheReversedPairGoesUpSwappedAndConfirmedWhenChosen) {
     const auto peer = start_store(2);
-    server::MEMBER_CLIENT leader = member(*peer);
+    server::MEMBER_CLIENT& leader = member(*peer);
     const auto file = dir_ / "memory.qpm";
     write_bytes(file, server::memory_image(2, 1, {{"你好", "Hello", ""}, {"再见", "Bye", "注"}}));
     CGroupTransfers memory(*window_, *leader.client, server::UPLOAD_KIND::memory);
@@ -316,7 +296,7 @@ TEST_F(GroupTransfersTest, AMemoryFileOfTheReversedPairGoesUpSwappedAndConfirmed
 TEST_F(GroupTransfersTest, RefusedFilesAndChunksShowTheirMessageAndNothingReloads) {
     // The window took alice for a reviewer, but the server knows her as a translator now.
     const auto peer = start_store(4);
-    server::MEMBER_CLIENT translator = member(*peer);
+    server::MEMBER_CLIENT& translator = member(*peer);
     const auto reversed = dir_ / "terms.qpd";
     write_bytes(reversed, server::dictionary_image(2, 1, {{"apple", true}}));
     const auto confirmed = dir_ / "confirmed.csv";

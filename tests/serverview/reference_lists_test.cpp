@@ -2,7 +2,7 @@
 // added through the selection dialog and removed after a question, each change read back.
 #include "serverview/reference_lists.h"
 
-#include "server/group_peer.h"
+#include "group_window_test.h"
 
 #include "testing/controls.h"
 #include "testing/dialog_script.h"
@@ -33,33 +33,17 @@ std::unique_ptr<CPeerProcess> start_store(const std::vector<std::string>& common
     return server::start_group_peer(std::move(switches), false);
 }
 
-std::size_t requests_of(const CPeerProcess& peer, std::string_view verb) {
-    const auto lines = peer.lines_after("recv");
-    return static_cast<std::size_t>(std::ranges::count_if(lines, [&](const std::string& line) {
-        return line.starts_with("body ") && line.find(verb) != std::string::npos;
-    }));
-}
-
 // The menu's items as "id:label", and the id to choose.
 struct MENU_ANSWER {
     std::vector<std::string> items;
     int choose = 0;
 };
 
-class ReferenceListsTest : public ::testing::Test {
+class ReferenceListsTest : public GroupWindowTest {
 protected:
-    void SetUp() override {
-        window_ = new wxFrame(nullptr, wxID_ANY, "项目组词典");
-        window_->Show();
-    }
-    void TearDown() override {
-        window_->Destroy();
-        qelt::testing::pump_events();
-    }
-
-    void connect(const CPeerProcess& peer, const std::vector<std::string>& referenced, bool terms = true) {
-        member_ = std::make_unique<server::MEMBER_CLIENT>(server::peer_address(peer), "alice");
-        ASSERT_EQ(member_->client->ensure_attached(), "");
+    // alice's client, with the names referenced first.
+    void connect_referencing(const CPeerProcess& peer, const std::vector<std::string>& referenced, bool terms = true) {
+        member_ = &connect(peer, "alice");
         if (referenced.empty()) return;
         ASSERT_EQ(terms ? member_->client->add_ref_dict(referenced) : member_->client->add_ref_tm_database(referenced),
                   "");
@@ -94,9 +78,8 @@ protected:
         EXPECT_TRUE(qelt::testing::pump_until([&] { return !dialog.busy(); }));
         qelt::testing::pump_events();
     }
-    wxFrame* window_ = nullptr;
-    std::unique_ptr<server::MEMBER_CLIENT> member_;
-    qelt::testing::CDialogScript script_;
+
+    server::MEMBER_CLIENT* member_ = nullptr;
 };
 
 TEST_F(ReferenceListsTest, CandidatesAreTheCommonNamesNotReferencedInTheServersOrder) {
@@ -106,7 +89,7 @@ TEST_F(ReferenceListsTest, CandidatesAreTheCommonNamesNotReferencedInTheServersO
 
 TEST_F(ReferenceListsTest, AFullListRefusesAddingWithoutAskingTheServer) {
     const auto peer = start_store(numbered("通用", 12));
-    connect(*peer, numbered("通用", 10));
+    connect_referencing(*peer, numbered("通用", 10));
     MENU_ANSWER answer{{}, ID_ADD_REFERENCE};
     expect_dialog([&](CReferenceSettingsDlg& dialog) {
         EXPECT_EQ(dialog.list().names().size(), 10u);
@@ -114,14 +97,14 @@ TEST_F(ReferenceListsTest, AFullListRefusesAddingWithoutAskingTheServer) {
     });
     script_.answer(wxID_OK);  // the refusal
     open(server::RECORD_KIND::term);
-    EXPECT_EQ(requests_of(*peer, "get_common_dictionary_list"), 0u);
+    EXPECT_EQ(server::received_requests(*peer, "get_common_dictionary_list"), 0u);
     EXPECT_EQ(script_.asked, (std::vector<std::string>{"项目组词典设置|", "添加词典|无法添加更多的词典。"}));
     EXPECT_EQ(answer.items, (std::vector<std::string>{"1001:添加词典(&A)"}));
 }
 
 TEST_F(ReferenceListsTest, TooManyTicksKeepTheSelectionOpenAndOneTickAddsTheName) {
     const auto peer = start_store(numbered("通用", 12));
-    connect(*peer, numbered("通用", 9));
+    connect_referencing(*peer, numbered("通用", 9));
     MENU_ANSWER answer{{}, ID_ADD_REFERENCE};
     std::vector<std::string> shown;
     expect_dialog([&](CReferenceSettingsDlg& dialog) {
@@ -150,7 +133,7 @@ TEST_F(ReferenceListsTest, TooManyTicksKeepTheSelectionOpenAndOneTickAddsTheName
     open(server::RECORD_KIND::term);
     EXPECT_EQ(offered, (std::vector<std::string>{"通用10", "通用11", "通用12"}));
     EXPECT_EQ(shown, numbered("通用", 10));
-    EXPECT_EQ(requests_of(*peer, "add_ref_dict"), 2u);  // the seeding and the one name
+    EXPECT_EQ(server::received_requests(*peer, "add_ref_dict"), 2u);  // the seeding and the one name
     std::vector<std::string> stored;
     ASSERT_EQ(member_->client->get_ref_dict_list(stored), "");
     EXPECT_EQ(stored, numbered("通用", 10));
@@ -158,7 +141,7 @@ TEST_F(ReferenceListsTest, TooManyTicksKeepTheSelectionOpenAndOneTickAddsTheName
 
 TEST_F(ReferenceListsTest, RemovingAsksFirstAndOnlyYesSendsIt) {
     const auto peer = start_store({"甲", "乙"});
-    connect(*peer, {"甲", "乙"}, false);
+    connect_referencing(*peer, {"甲", "乙"}, false);
     struct Case {
         int answer;
         std::vector<std::string> left;
@@ -181,7 +164,7 @@ TEST_F(ReferenceListsTest, RemovingAsksFirstAndOnlyYesSendsIt) {
                   (std::vector<std::string>{"项目组记忆库设置|", "项目组记忆库设置|确认删除记忆库?"}));
         EXPECT_EQ(shown, c.left);
     }
-    EXPECT_EQ(requests_of(*peer, "remove_ref_tm_database"), 1u);
+    EXPECT_EQ(server::received_requests(*peer, "remove_ref_tm_database"), 1u);
 }
 
 TEST_F(ReferenceListsTest, NothingMoreToAddIsToldAfterTheServersAnswer) {
@@ -192,21 +175,21 @@ TEST_F(ReferenceListsTest, NothingMoreToAddIsToldAfterTheServersAnswer) {
     for (const Case& c : {Case{{}, {}}, Case{{"甲"}, {"甲"}}}) {
         SCOPED_TRACE(c.common.size());
         const auto peer = start_store(c.common);
-        connect(*peer, c.referenced);
+        connect_referencing(*peer, c.referenced);
         script_.asked.clear();
         MENU_ANSWER answer{{}, ID_ADD_REFERENCE};
         expect_dialog([&](CReferenceSettingsDlg& dialog) { choose(dialog, answer); });
         script_.answer(wxID_OK);
         open(server::RECORD_KIND::term);
         EXPECT_EQ(script_.asked, (std::vector<std::string>{"项目组词典设置|", "添加词典|没有更多的词典。"}));
-        EXPECT_EQ(requests_of(*peer, "get_common_dictionary_list"), 1u);
+        EXPECT_EQ(server::received_requests(*peer, "get_common_dictionary_list"), 1u);
     }
 }
 
 TEST_F(ReferenceListsTest, AFailedReadShowsUnderTheCommandsCaptionAndNoDialog) {
     // The server is gone when the list is read.
     const auto peer = start_store({});
-    connect(*peer, {});
+    connect_referencing(*peer, {});
     peer->stop();
     script_.answer(wxID_OK);
     CServerRequest request(*window_);
