@@ -392,12 +392,17 @@ void CGroupRecordsDlg::on_state_filter() {
 
 // A failed list empties the list; the filters keep their choice.
 void CGroupRecordsDlg::reload_records() {
+    if (request_.busy()) {
+        reload_asked_ = true;
+        return;
+    }
     auto keys = std::make_shared<std::vector<server::REMOTE_RECORD_KEY>>();
     request_.start(
         [&client = client_, kind = kind_, keys, filter = filter_] { return list_records(client, kind, *keys, filter); },
         [this, keys](const std::string& error) {
             list_->set_keys(error.empty() ? std::move(*keys) : std::vector<server::REMOTE_RECORD_KEY>{});
             if (!error.empty()) show_error(this, error, texts_of(kind_).caption);
+            reload_if_asked();
         });
 }
 
@@ -416,7 +421,14 @@ void CGroupRecordsDlg::change_then_reload(std::function<std::string()> change) {
         [this, keys, refused](const std::string& error) {
             if (!*refused) list_->set_keys(error.empty() ? std::move(*keys) : std::vector<server::REMOTE_RECORD_KEY>{});
             if (!error.empty()) show_error(this, error, texts_of(kind_).caption);
+            reload_if_asked();
         });
+}
+
+void CGroupRecordsDlg::reload_if_asked() {
+    if (!reload_asked_) return;
+    reload_asked_ = false;
+    reload_records();
 }
 
 // Rows whose entry has not come yet, and confirmed ones, are left out; with none left nothing is asked.

@@ -153,6 +153,8 @@ private:
     void clear_filtered();
     // Sends the change, then reads the list again; a failure shows under the window's caption.
     void change_then_reload(std::function<std::string()> change);
+    // A filter chosen while a request ran is read once that request is done.
+    void reload_if_asked();
 
     server::CProjectGroupClient& client_;
     const server::RECORD_KIND kind_;
@@ -162,6 +164,7 @@ private:
     wxChoice* member_filter_;
     wxChoice* state_filter_;
     CGroupRecordListView* list_;
+    bool reload_asked_ = false;
     CServerRequest request_;
     CGroupTransfers transfers_;
 };

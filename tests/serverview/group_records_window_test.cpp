@@ -348,5 +348,46 @@ TEST_F(GroupRecordsWindowTest, ANewTermBecomesTheOnlySelectedRowAndADuplicateOrA
     EXPECT_EQ(server::received_requests(*peer, "update_term"), 1u);
 }
 
+// With a server slow to answer, the window goes on taking input while its list is read: a filter
+// chosen meanwhile is read next; Escape closes it at once, dropping the answer, and the frame's
+// latches wait for the request.
+TEST_F(GroupRecordsWindowTest, ASlowServerNeverHoldsTheWindow) {
+    const auto peer = server::start_group_peer(
+        {"--member", "alice:42:1", "--store", "--group", "9:组", "--delay-ms", "300"}, false);
+    server::GROUP_SERVER_TIMING patient = server::short_group_timing();
+    patient.request_limit = std::chrono::milliseconds(5000);
+    patient.request_wait = std::chrono::milliseconds(5000);
+    server::MEMBER_CLIENT& member = connect(*peer, "alice", patient);
+    seed(*member.client, seeded_terms(3));
+    bool busy_when_chosen = false;
+    bool busy_when_closed = false;
+    bool open_after_escape = true;
+    script_.then([&](wxDialog& dialog) {
+        dialog.CallAfter([&] {
+            auto& window = dynamic_cast<CGroupRecordsDlg&>(dialog);
+            EXPECT_EQ(window.list().keys().size(), 1u);
+            select_choice(dialog, ID_STATE_FILTER, 0);
+            busy_when_chosen = window.busy();
+            select_choice(dialog, ID_MEMBER_FILTER, 0);
+            EXPECT_TRUE(qelt::testing::pump_until([&] { return !window.busy(); }));
+            EXPECT_EQ(window.list().keys().size(), 3u);
+            qelt::testing::click_button(dialog, ID_RELOAD_RECORDS);
+            busy_when_closed = window.busy();
+            qelt::testing::send_char_hook(dialog, WXK_ESCAPE);
+            open_after_escape = dialog.IsModal();
+        });
+        return wxID_NONE;
+    });
+    CServerRequest request(*window_);
+    ASSERT_TRUE(show_group_records(*window_, request, *member.client, server::RECORD_KIND::term));
+    ASSERT_TRUE(qelt::testing::pump_until([&] { return script_.all_answered() && !request.busy(); }));
+    qelt::testing::pump_events();
+    EXPECT_TRUE(busy_when_chosen);
+    EXPECT_TRUE(busy_when_closed);
+    EXPECT_FALSE(open_after_escape);
+    request.latches()->wait_all();
+    qelt::testing::pump_events();
+}
+
 }  // namespace
 }  // namespace qelt::serverview
