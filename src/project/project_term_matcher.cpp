@@ -152,6 +152,8 @@ void CProjectTermMatcher::collect_word_forms() {
 // Starts the walks at the tokens before last_start.
 void CProjectTermMatcher::search(std::size_t last_start) {
     for (CDictionaryDatabase* dictionary : dictionaries) {
+        // The own dictionary is empty unless a term source filled it: nothing to walk.
+        if (dictionary == &own_dictionary && own_dictionary.entries.empty()) continue;
         for (std::size_t start = 0; start < last_start; ++start) match_at(*dictionary, start);
     }
     if (inflection_table != nullptr) {

@@ -268,16 +268,22 @@ bool CQACheckContext::has_other_translation(const std::string& normalized_source
                                             const std::string& normalized_target) {
     if (!translations_built_) {
         // Every unit with a stored translation counts, locked or not.
+        translations_.reserve(file.records.size());
         for (const CTranslationRecord& record : file.records) {
             if (record.target.empty()) continue;
-            translations_[normalized(record.source)].insert(normalized(record.target));
+            std::string target = normalized(record.target);
+            const auto [entry, added] = translations_.try_emplace(normalized(record.source));
+            if (added) {
+                entry->second.first = std::move(target);
+            } else if (entry->second.first != target) {
+                entry->second.several = true;
+            }
         }
         translations_built_ = true;
     }
     const auto found = translations_.find(normalized_source);
     if (found == translations_.end()) return false;
-    const std::set<std::string>& targets = found->second;
-    return targets.size() > 1 || (targets.size() == 1 && *targets.begin() != normalized_target);
+    return found->second.several || found->second.first != normalized_target;
 }
 
 std::size_t check_translation_quality(CQACheckContext& context, CQAProblemCollection& problems, std::size_t record) {

@@ -109,9 +109,14 @@ private:
     const std::set<std::string>& word_forms(std::string_view word);
 
     std::map<std::string, std::set<std::string>, std::less<>> word_form_cache_;
-    // Normalised source of every translated unit -> its normalised translations; built on first
-    // use, so the consistency of a file costs one pass instead of one per unit.
-    std::unordered_map<std::string, std::set<std::string>> translations_;
+    // Normalised source of every translated unit -> its first normalised translation, and whether
+    // another one differs from it; built on first use, so the consistency of a file costs one pass
+    // instead of one per unit.
+    struct SOURCE_TRANSLATIONS {
+        std::string first;
+        bool several = false;
+    };
+    std::unordered_map<std::string, SOURCE_TRANSLATIONS> translations_;
     bool translations_built_ = false;
 };
 
