@@ -98,8 +98,11 @@ CGroupRecordListView::CGroupRecordListView(wxWindow* parent, server::CProjectGro
     std::vector<grid::CGridColumn> columns;
     for (const std::uint32_t id : {NUMBER_COLUMN, STATE_COLUMN, MEMBER_COLUMN})
         columns.emplace_back(id, centred, proxy());
-    for (const std::uint32_t id : {SOURCE_COLUMN, TARGET_COLUMN, NOTE_COLUMN})
-        columns.emplace_back(id, grid::COLUMN_ACTIVE, proxy());
+    // Memory records wrap, each row as tall as its longest text; a row whose record has not come
+    // keeps the smallest height.
+    const std::uint32_t text_flags =
+        kind == server::RECORD_KIND::memory ? grid::COLUMN_ACTIVE | grid::COLUMN_AUTO_HEIGHT : grid::COLUMN_ACTIVE;
+    for (const std::uint32_t id : {SOURCE_COLUMN, TARGET_COLUMN, NOTE_COLUMN}) columns.emplace_back(id, text_flags, proxy());
     set_columns(columns);
     model().set_data_source(&rows_);
     model().set_selection(&selection_);
@@ -282,7 +285,12 @@ void CGroupRecordListView::take_fetched(const std::vector<WANTED>& asked, std::u
         rows_.rows[wanted.row].second = version;
         selection_.set_selected(wanted.row, false);
     }
-    if (arrived) invalidate_body();
+    if (!arrived) return;
+    // Rows measured while their record was missing are measured again.
+    if (kind_ == server::RECORD_KIND::memory)
+        refresh_rows();
+    else
+        invalidate_body();
 }
 
 CGroupRecordsDlg::CGroupRecordsDlg(wxWindow* parent, server::CProjectGroupClient& client, server::RECORD_KIND kind,

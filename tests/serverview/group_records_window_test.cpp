@@ -158,7 +158,7 @@ TEST_F(GroupRecordsWindowTest, TheMemoryWindowShowsTheRecordsOfItsFilters) {
     for (std::size_t i = 0; i < records.size(); ++i) {
         records[i].flags = i % 2 == 0 ? alice : bob | server::memory_transfer_confirmed;
         records[i].source = "Sentence " + std::to_string(i + 1) + ".";
-        records[i].target = "句子" + std::to_string(i + 1) + "。";
+        records[i].target = i == 1 ? "第一行\n第二行\n第三行" : "句子" + std::to_string(i + 1) + "。";
     }
     CTaskProgress progress;
     server::MEMBER_CLIENT& administrator = connect(*peer, "bob");
@@ -179,7 +179,11 @@ TEST_F(GroupRecordsWindowTest, TheMemoryWindowShowsTheRecordsOfItsFilters) {
         EXPECT_EQ(cell(dialog.list(), 0, 2), "已审核");
         EXPECT_EQ(cell(dialog.list(), 0, 3), "bob");
         EXPECT_EQ(cell(dialog.list(), 0, 4), "Sentence 2.");
-        EXPECT_EQ(cell(dialog.list(), 0, 5), "句子2。");
+        EXPECT_EQ(cell(dialog.list(), 0, 5), "第一行\n第二行\n第三行");
+        // The record of three lines has the taller row.
+        ASSERT_TRUE(texts_arrive(dialog.list(), 1));
+        EXPECT_GT(dialog.list().model().get_row_height(0), dialog.list().model().get_row_height(1));
+        qelt::testing::save_screenshot(dialog, "group_memory_window");
     });
 }
 
