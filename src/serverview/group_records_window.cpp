@@ -68,10 +68,13 @@ server::UPLOAD_KIND upload_kind(server::RECORD_KIND kind) {
 wxString ui(std::string_view text) { return grid::utf8_to_wx(text); }
 std::u16string wide(std::string_view text) { return grid::from_wx(ui(text)); }
 
+// Bit 4 of the filter word orders a term list by source text.
 std::string list_records(server::CProjectGroupClient& client, server::RECORD_KIND kind,
-                         std::vector<server::REMOTE_RECORD_KEY>& keys, const server::RECORD_FILTER& filter) {
+                         std::vector<server::REMOTE_RECORD_KEY>& keys, const server::RECORD_FILTER& filter,
+                         bool order_by_source = false) {
     return kind == server::RECORD_KIND::term
-               ? client.get_dict_record_list(keys, filter.member, filter.state, max_listed_records)
+               ? client.get_dict_record_list(keys, filter.member, filter.state | (order_by_source ? 4 : 0),
+                                             max_listed_records)
                : client.get_tm_record_list(keys, filter.member, filter.state, max_listed_records);
 }
 
@@ -89,8 +92,9 @@ CGroupRecordListView::CGroupRecordListView(wxWindow* parent, server::CProjectGro
                                            server::RECORD_KIND kind, std::shared_ptr<CRequestLatches> latches)
     : grid::CGridViewCtrl(parent), client_(client), kind_(kind), fetch_(*this, std::move(latches)) {
     using grid::CHeaderSection;
-    add_sections({CHeaderSection(u"序号", NUMBER_COLUMN, 60), CHeaderSection(u"类别", STATE_COLUMN, 60),
-                  CHeaderSection(u"成员", MEMBER_COLUMN, 120), CHeaderSection(u"原文", SOURCE_COLUMN, 350),
+    const std::uint32_t orders = kind == server::RECORD_KIND::term ? std::uint32_t{grid::SECTION_CLICKABLE} : 0u;
+    add_sections({CHeaderSection(u"序号", NUMBER_COLUMN, 60, orders), CHeaderSection(u"类别", STATE_COLUMN, 60),
+                  CHeaderSection(u"成员", MEMBER_COLUMN, 120), CHeaderSection(u"原文", SOURCE_COLUMN, 350, orders),
                   CHeaderSection(u"译文", TARGET_COLUMN, 350),
                   CHeaderSection(u"备注", NOTE_COLUMN, 200, grid::SECTION_FILL)});
     const auto proxy = [this] { return std::make_unique<grid::CDataAcessInterfaceProxy>(&data_); };
@@ -106,6 +110,11 @@ CGroupRecordListView::CGroupRecordListView(wxWindow* parent, server::CProjectGro
     set_columns(columns);
     model().set_data_source(&rows_);
     model().set_selection(&selection_);
+    header().on_section_click = [this](grid::CHeaderSection* section) {
+        if (section == nullptr || !on_order_changed) return;
+        if (section->id == NUMBER_COLUMN) on_order_changed(0);
+        if (section->id == SOURCE_COLUMN) on_order_changed(1);
+    };
 }
 
 void CGroupRecordListView::handle_key(wxKeyEvent& event) {
@@ -353,6 +362,12 @@ CGroupRecordsDlg::CGroupRecordsDlg(wxWindow* parent, server::CProjectGroupClient
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { confirm_selected(); }, ID_CONFIRM_RECORDS);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { new_record(); }, ID_NEW_RECORD);
     list_->activate_row = [this](int row) { edit_record(row); };
+    // The state filter keeps the order a header click chose.
+    list_->on_order_changed = [this](int order) {
+        if (order_by_source_ == (order == 1)) return;
+        order_by_source_ = order == 1;
+        reload_records();
+    };
     list_->body().Bind(wxEVT_RIGHT_UP, [this](wxMouseEvent& event) {
         list_->body().SetFocus();
         list_->select_for_menu(list_->model().row_from_point({event.GetX(), event.GetY()}));
@@ -406,7 +421,9 @@ void CGroupRecordsDlg::reload_records() {
     }
     auto keys = std::make_shared<std::vector<server::REMOTE_RECORD_KEY>>();
     request_.start(
-        [&client = client_, kind = kind_, keys, filter = filter_] { return list_records(client, kind, *keys, filter); },
+        [&client = client_, kind = kind_, keys, filter = filter_, order = order_by_source_] {
+            return list_records(client, kind, *keys, filter, order);
+        },
         [this, keys](const std::string& error) {
             list_->set_keys(error.empty() ? std::move(*keys) : std::vector<server::REMOTE_RECORD_KEY>{});
             if (!error.empty()) show_error(this, error, texts_of(kind_).caption);
@@ -419,12 +436,13 @@ void CGroupRecordsDlg::change_then_reload(std::function<std::string()> change) {
     auto keys = std::make_shared<std::vector<server::REMOTE_RECORD_KEY>>();
     auto refused = std::make_shared<bool>(false);
     request_.start(
-        [&client = client_, kind = kind_, keys, refused, filter = filter_, change = std::move(change)] {
+        [&client = client_, kind = kind_, keys, refused, filter = filter_, order = order_by_source_,
+         change = std::move(change)] {
             if (std::string error = change(); !error.empty()) {
                 *refused = true;
                 return error;
             }
-            return list_records(client, kind, *keys, filter);
+            return list_records(client, kind, *keys, filter, order);
         },
         [this, keys, refused](const std::string& error) {
             if (!*refused) list_->set_keys(error.empty() ? std::move(*keys) : std::vector<server::REMOTE_RECORD_KEY>{});

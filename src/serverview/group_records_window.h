@@ -76,6 +76,8 @@ public:
     // An edited entry's new key; the next paint fetches it.
     void replace_key(std::size_t row, const server::REMOTE_RECORD_KEY& key);
     bool fetching() const { return fetch_.busy(); }
+    // Term lists: a click on "序号" asks for the order by id (0), on "原文" by source text (1).
+    std::function<void(int order)> on_order_changed;
 
 protected:
     // Enter opens the current row as a double click does; the menu key opens the row's menu.
@@ -164,6 +166,7 @@ private:
     wxChoice* member_filter_;
     wxChoice* state_filter_;
     CGroupRecordListView* list_;
+    bool order_by_source_ = false;  // term window only
     bool reload_asked_ = false;
     CServerRequest request_;
     CGroupTransfers transfers_;

@@ -187,6 +187,30 @@ TEST_F(GroupRecordsWindowTest, TheMemoryWindowShowsTheRecordsOfItsFilters) {
     });
 }
 
+TEST_F(GroupRecordsWindowTest, TheTermListsHeaderOrdersBySourceOrIdAndTheStateFilterKeepsTheOrder) {
+    const auto peer = start_store(1);
+    std::vector<TERM_TRANSFER_RECORD> terms;
+    for (const char* source : {"pear", "apple", "melon"}) terms.push_back({0, alice, source, "译", ""});
+    seed(*connect(*peer, "bob").client, terms);
+    server::MEMBER_CLIENT& member = connect(*peer, "alice");
+    run_window(member, server::RECORD_KIND::term, [&](CGroupRecordsDlg& dialog) {
+        auto& list = dialog.list();
+        const auto sources = [&] {
+            EXPECT_TRUE(qelt::testing::pump_until([&] { return !dialog.busy(); }));
+            EXPECT_TRUE(texts_arrive(list, 2));
+            return std::vector<std::string>{cell(list, 0, 4), cell(list, 1, 4), cell(list, 2, 4)};
+        };
+        EXPECT_EQ(sources(), (std::vector<std::string>{"pear", "apple", "melon"}));
+        auto* source_section = list.model().header.find_section(4);
+        list.header().on_section_click(source_section);
+        EXPECT_EQ(sources(), (std::vector<std::string>{"apple", "melon", "pear"}));
+        select_choice(dialog, ID_STATE_FILTER, 0);
+        EXPECT_EQ(sources(), (std::vector<std::string>{"apple", "melon", "pear"}));
+        list.header().on_section_click(list.model().header.find_section(1));
+        EXPECT_EQ(sources(), (std::vector<std::string>{"pear", "apple", "melon"}));
+    });
+}
+
 TEST_F(GroupRecordsWindowTest, AnEntryChangedOnTheServerShowsItsNewTextAtTheNextPaint) {
     const auto peer = start_store(1);
     seed(*connect(*peer, "bob").client, seeded_terms(3));

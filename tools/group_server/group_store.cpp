@@ -186,15 +186,16 @@ std::string answer_common(const COMMON_VERBS& verbs, std::map<std::uint32_t, Rec
         reader.read_u32(filter.member);
         reader.read_u32(limit);
         filter.state = static_cast<std::uint8_t>(number_of(argument) & 3);
+        // Bit 4 of the filter word orders the list by source text instead of by id.
+        std::vector<const Record*> listed;
+        for (const auto& [id, record] : records)
+            if (filter.matches(record)) listed.push_back(&record);
+        if (number_of(argument) & 4)
+            std::stable_sort(listed.begin(), listed.end(), [](const Record* a, const Record* b) { return a->source < b->source; });
+        if (listed.size() > limit) listed.resize(limit);
         std::string keys;
-        std::uint32_t count = 0;
-        for (const auto& [id, record] : records) {
-            if (count == limit) break;
-            if (!filter.matches(record)) continue;
-            keys += id_and_version(id, record.version);
-            ++count;
-        }
-        return u32_reply(count) + keys;
+        for (const Record* record : listed) keys += id_and_version(record->id, record->version);
+        return u32_reply(static_cast<std::uint32_t>(listed.size())) + keys;
     }
     return {};
 }
