@@ -127,33 +127,20 @@ std::uint32_t read_bmp_unit(const unsigned char* p, const unsigned char* end, st
 
 }  // namespace
 
-namespace {
-
-constexpr unsigned char kNotAscii = 0xFF;
-
-// The folds of ASCII characters that stay ASCII; kNotAscii for those that do not.
-struct ASCII_FOLDS {
-    unsigned char bytes[0x80];
-    ASCII_FOLDS() {
-        for (std::uint32_t unit = 0; unit < 0x80; ++unit) {
-            const auto fold = static_cast<char16_t>(folding_table[unit]);
-            bytes[unit] = fold < 0x80 ? static_cast<unsigned char>(fold) : kNotAscii;
-        }
-    }
-};
-
-}  // namespace
-
 bool fold_utf8_text(std::string_view text, std::string& folded) {
-    static const ASCII_FOLDS ascii;
     // A character folds to at most three bytes, and takes at least one.
     folded.resize(text.size() * 3);
     char* out = folded.data();
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     const auto* const end = p + text.size();
     while (p < end) {
-        if (*p < 0x80 && ascii.bytes[*p] != kNotAscii) {
-            *out++ = static_cast<char>(ascii.bytes[*p++]);
+        // ASCII folds to itself, so a run of it is copied as it stands.
+        const auto* ascii_end = p;
+        while (ascii_end < end && *ascii_end < 0x80) ++ascii_end;
+        if (ascii_end != p) {
+            std::memcpy(out, p, static_cast<std::size_t>(ascii_end - p));
+            out += ascii_end - p;
+            p = ascii_end;
             continue;
         }
         std::size_t length = 0;
