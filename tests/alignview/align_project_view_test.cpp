@@ -80,6 +80,29 @@ protected:
         testing::pump_events();
     }
     // "导入文件" with the two files chosen through the "…" buttons and the options as they stand.
+    // Runs search and replace through the dialog: the targets holding `pattern` get `replacement`;
+    // the number of hits the dialog listed.
+    std::size_t replace_targets_through_dialog(const char* pattern, const char* replacement) {
+        testing::CDialogScript script;
+        std::size_t hits = 0;
+        script.then([&](wxDialog& shown) {
+            auto& dialog = dynamic_cast<CSearchAndReplaceDlg&>(shown);
+            dialog.CallAfter([&] {
+                testing::find_control<wxTextCtrl>(dialog, ID_SEARCH_TARGET_PATTERN)->ChangeValue(wxString::FromUTF8(pattern));
+                testing::click_button(dialog, ID_SEARCH_RUN);
+                hits = dialog.result_view().results().hits().size();
+                script.press(wxID_OK, [&](wxDialog& box) {
+                    testing::find_control<wxTextCtrl>(box, ID_REPLACEMENT_TEXT)->ChangeValue(wxString::FromUTF8(replacement));
+                });
+                testing::click_button(dialog, ID_SEARCH_REPLACE);
+                dialog.close_dialog();
+            });
+            return wxID_NONE;
+        });
+        view_->on_command(ALIGN_CMD_FIND_REPLACE);
+        EXPECT_TRUE(script.all_answered());
+        return hits;
+    }
     void import_two_files(const std::filesystem::path& source, const std::filesystem::path& target) {
         testing::CDialogScript script;
         script.press_in_turn({1003, 1004, wxID_OK});
@@ -226,25 +249,7 @@ TEST_F(AlignProjectViewTest, SearchAndReplaceChangesTheShownFile) {
     CSentenceAlignView& grid = view_->work_view()->align_view();
     grid.select_row(2);
     EXPECT_EQ(view_->is_command_enabled(ALIGN_CMD_FIND_REPLACE), 1);
-    testing::CDialogScript script;
-    std::size_t hits = 0;
-    script.then([&](wxDialog& shown) {
-        auto& dialog = dynamic_cast<CSearchAndReplaceDlg&>(shown);
-        dialog.CallAfter([&] {
-            testing::find_control<wxTextCtrl>(dialog, ID_SEARCH_TARGET_PATTERN)->ChangeValue(wxString::FromUTF8("苹果"));
-            testing::click_button(dialog, ID_SEARCH_RUN);
-            hits = dialog.result_view().results().hits().size();
-            script.press(wxID_OK, [](wxDialog& box) {
-                testing::find_control<wxTextCtrl>(box, ID_REPLACEMENT_TEXT)->ChangeValue(wxString::FromUTF8("青苹果"));
-            });
-            testing::click_button(dialog, ID_SEARCH_REPLACE);
-            dialog.close_dialog();
-        });
-        return wxID_NONE;
-    });
-    view_->on_command(ALIGN_CMD_FIND_REPLACE);
-    EXPECT_TRUE(script.all_answered());
-    EXPECT_EQ(hits, 1u);
+    EXPECT_EQ(replace_targets_through_dialog("苹果", "青苹果"), 1u);
     EXPECT_EQ(file_->pairs[1].target, "青苹果");
     EXPECT_EQ(file_->pairs[0].target, "斑马。");
     EXPECT_TRUE(file_->modified);
@@ -260,22 +265,7 @@ TEST_F(AlignProjectViewTest, SearchAndReplaceInTheDictionaryShowsTheEntriesAnew)
     CProjectDictionaryView& page = view_->work_view()->dictionary_page();
     ASSERT_EQ(page.row_count(), 2u);
     page.model().set_current_row(1, false, true, false);
-    testing::CDialogScript script;
-    script.then([&](wxDialog& shown) {
-        auto& dialog = dynamic_cast<CSearchAndReplaceDlg&>(shown);
-        dialog.CallAfter([&] {
-            testing::find_control<wxTextCtrl>(dialog, ID_SEARCH_TARGET_PATTERN)->ChangeValue(wxString::FromUTF8("苹果"));
-            testing::click_button(dialog, ID_SEARCH_RUN);
-            script.press(wxID_OK, [](wxDialog& box) {
-                testing::find_control<wxTextCtrl>(box, ID_REPLACEMENT_TEXT)->ChangeValue(wxString::FromUTF8("青苹果"));
-            });
-            testing::click_button(dialog, ID_SEARCH_REPLACE);
-            dialog.close_dialog();
-        });
-        return wxID_NONE;
-    });
-    view_->on_command(ALIGN_CMD_FIND_REPLACE);
-    EXPECT_TRUE(script.all_answered());
+    replace_targets_through_dialog("苹果", "青苹果");
     ASSERT_EQ(project_->dictionary.entries.size(), 2u);
     EXPECT_EQ(project_->dictionary.entries[0].translation_value, "青苹果");
     EXPECT_TRUE(project_->modified);
