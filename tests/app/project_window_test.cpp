@@ -70,6 +70,7 @@
 #include "testing/controls.h"
 #include "testing/dialog_script.h"
 #include "testing/libreoffice.h"
+#include "testing/llm_command.h"
 #include "testing/peer_process.h"
 #include "testing/progress_window.h"
 #include "testing/temp_dir.h"
@@ -858,21 +859,10 @@ private:
     testing::CPeerProcess peer_;
 };
 
-llm::LLM_COMMAND llm_command(std::string name, std::string chat, std::uint32_t flags, std::string match,
-                             std::string replacement) {
-    llm::LLM_COMMAND command;
-    command.name = std::move(name);
-    command.chat_prompt = std::move(chat);
-    command.flags = flags;
-    command.match_pattern = std::move(match);
-    command.replacement = std::move(replacement);
-    return command;
-}
-
 // Asks for a translation with the unit's terms; the peer's answer "m|user:<prompt>" is cut down to
 // the source after the label, in brackets.
 const llm::LLM_COMMAND kTranslateCommand =
-    llm_command("译成中文", "译成{{TargetLanguage:1}}：{{SourceSentence}}{{?TermList}}\n术语：\n{{TermList}}{{/TermList}}",
+    testing::llm_command("译成中文", "译成{{TargetLanguage:1}}：{{SourceSentence}}{{?TermList}}\n术语：\n{{TermList}}{{/TermList}}",
                 llm::LLM_CMD_GENERATE_TRANSLATION, "：([^\\n]*)", "【$1】");
 
 // Batch translation and revision of a real Word document from the menu against our provider peer.
@@ -922,7 +912,7 @@ protected:
 TEST_F(LLMBatchRoadTest, BatchTranslationFillsAWordDocumentAndBatchRevisionReviewsItsProofreadingCopy) {
     CPeerLanguageModels& models = start_models({});
     models.manager().set_commands({kTranslateCommand}, 0);
-    models.manager().set_commands({llm_command("审校", "审校：{{SourceSentence}} => {{TargetSentence}}",
+    models.manager().set_commands({testing::llm_command("审校", "审校：{{SourceSentence}} => {{TargetSentence}}",
                                                llm::LLM_CMD_GENERATE_TRANSLATION, "=> (.*)$", "$1（已审）")},
                                   1);
     CMainFrame* frame = window_with_word_document();

@@ -16,6 +16,7 @@
 #include "grid/font_cache.h"
 #include "llm/llm_engine_manager.h"
 #include "project/project_file.h"
+#include "testing/llm_command.h"
 #include "testing/recording_llm_engine.h"
 #include "testing/temp_dir.h"
 #include "testing/test_home.h"
@@ -25,17 +26,6 @@ namespace qelt {
 namespace {
 
 using testing::pump_until;
-
-llm::LLM_COMMAND command_of(std::string name, std::string chat_prompt, std::uint32_t flags,
-                            std::string match_pattern = {}, std::string replacement = {}) {
-    llm::LLM_COMMAND command;
-    command.name = std::move(name);
-    command.chat_prompt = std::move(chat_prompt);
-    command.flags = flags;
-    command.match_pattern = std::move(match_pattern);
-    command.replacement = std::move(replacement);
-    return command;
-}
 
 // The panel in a frame over a manager whose one engine, "本地模型" (code "L"), answers
 // "<chat prompt>!". The sentence is "Hello." unless a test changes it.
@@ -51,8 +41,8 @@ protected:
 
     void open(PROJECT_KIND kind = PROJECT_TRANSLATION, std::vector<llm::LLM_COMMAND> commands = {}) {
         if (commands.empty())
-            commands = {command_of("翻译", "Translate: {{SourceSentence}}", 0x100, "^Translate: (.*)$", "[$1]"),
-                        command_of("解释", "Explain: {{SourceSentence}}", 0)};
+            commands = {testing::llm_command("翻译", "Translate: {{SourceSentence}}", 0x100, "^Translate: (.*)$", "[$1]"),
+                        testing::llm_command("解释", "Explain: {{SourceSentence}}", 0)};
         llm_.manager().set_commands(commands, kind == PROJECT_PROOFREADING ? 1 : 0);
         project_ = new_project_file(kind, 2, 1);
         frame_ = new wxFrame(nullptr, wxID_ANY, "llm", wxDefaultPosition, wxSize(900, 300));
@@ -207,8 +197,8 @@ TEST_F(LLMPanelTest, AllEnginesInTheGridWithErrorsKeptOverAClearAndDoubleClickAp
 }
 
 TEST_F(LLMPanelTest, ConditionsOfTheCommandAndAnEmptyPromptSendNothing) {
-    open(PROJECT_TRANSLATION, {command_of("未译", "T: {{SourceSentence}}", 0x10),
-                               command_of("选中", "{{?SourceSelection}}S: {{SourceSelection}}{{/SourceSelection}}", 0)});
+    open(PROJECT_TRANSLATION, {testing::llm_command("未译", "T: {{SourceSentence}}", 0x10),
+                               testing::llm_command("选中", "{{?SourceSelection}}S: {{SourceSelection}}{{/SourceSelection}}", 0)});
     press(ID_ENGINE_ENABLE);
     ASSERT_TRUE(pump_until([&] { return llm_.engine().asked().size() == 1u; }));
     // A translated sentence: the untranslated-only command stays silent and clears what was shown.
@@ -227,11 +217,11 @@ TEST_F(LLMPanelTest, ConditionsOfTheCommandAndAnEmptyPromptSendNothing) {
 TEST_F(LLMPanelTest, CommandsReloadKeepingTheCurrentOneAndKeysWorkTheTools) {
     open();
     view().select_command("解释");
-    llm_.manager().set_commands({command_of("新的", "N: {{SourceSentence}}", 0), command_of("解释", "E", 0)}, 0);
+    llm_.manager().set_commands({testing::llm_command("新的", "N: {{SourceSentence}}", 0), testing::llm_command("解释", "E", 0)}, 0);
     panel_->reload_commands();
     EXPECT_EQ(panel_->command_box().GetSelection(), 1);
     EXPECT_EQ(view().state().current_command(), "解释");
-    llm_.manager().set_commands({command_of("别的", "O", 0)}, 0);
+    llm_.manager().set_commands({testing::llm_command("别的", "O", 0)}, 0);
     panel_->reload_commands();
     EXPECT_EQ(panel_->command_box().GetSelection(), 0);
     EXPECT_EQ(view().state().current_command(), "别的");
@@ -258,8 +248,8 @@ TEST_F(LLMPanelTest, CommandsReloadKeepingTheCurrentOneAndKeysWorkTheTools) {
 }
 
 TEST_F(LLMPanelTest, InProofreadingCopyHandsTheAnswerAndItsTranslationToTheReview) {
-    open(PROJECT_PROOFREADING, {command_of("审校", "Review: {{SourceSentence}}", 0),
-                                command_of("译", "Translate: {{SourceSentence}}", 0x100, "^Translate: (.*)$", "$1")});
+    open(PROJECT_PROOFREADING, {testing::llm_command("审校", "Review: {{SourceSentence}}", 0),
+                                testing::llm_command("译", "Translate: {{SourceSentence}}", 0x100, "^Translate: (.*)$", "$1")});
     press(ID_ENGINE_ENABLE);
     ASSERT_TRUE(pump_until([&] { return single_text() == "Review: Hello.!"; }));
     panel_->on_command(ID_ENGINE_COPY, false);
