@@ -3,6 +3,7 @@
 #include <mutex>
 #include <shared_mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "formats/excel/xlsx_bilingual.h"
@@ -13,6 +14,7 @@
 #include "project/project_file.h"
 #include "project/text_file.h"
 #include "project/word_codes.h"
+#include "projectview/memory_transfer_task.h"
 
 namespace qelt {
 
@@ -20,33 +22,50 @@ namespace {
 
 constexpr IMPORT_REPORT kMemoryReport{"个记录到项目记忆库中。", kNoNewSentences, kImportMemoryCaption};
 
-// Lookups of open documents read the project memory on their own threads while it grows.
 template <typename Add>
-bool add_to_memory(CProjectFile& project, const MEMORY_TRANSFER_UI& ui, Add add) {
-    return add_and_report(ui.files, kMemoryReport, [&] {
-        const std::unique_lock lock(project.memories_mutex);
-        return add(project.memory);
-    });
+bool add_to_memory(CDynamicTMDatabase& memory, const MEMORY_TRANSFER_UI& ui, Add add) {
+    return add_and_report(ui.files, kMemoryReport, [&] { return add(memory); });
 }
 
-bool add_memory_records(CProjectFile& project, const MEMORY_TRANSFER_UI& ui, const std::string& error,
+bool add_memory_records(CDynamicTMDatabase& memory, const MEMORY_TRANSFER_UI& ui, const std::string& error,
                         const std::vector<MEMORY_TRIPLE>& triples) {
     if (!error.empty()) {
         show_read_error(ui.files, error);
         return false;
     }
-    return add_to_memory(project, ui,
-                         [&](CDynamicTMDatabase& memory) { return add_imported_records(memory, triples); });
+    return add_to_memory(memory, ui, [&](CDynamicTMDatabase& into) { return add_imported_records(into, triples); });
 }
 
-bool add_memory_units(CProjectFile& project, const MEMORY_TRANSFER_UI& ui, const std::vector<TEXT_PAIR>& pairs) {
-    return add_to_memory(project, ui, [&](CDynamicTMDatabase& memory) { return add_imported_units(memory, pairs); });
+bool add_memory_units(CDynamicTMDatabase& memory, const MEMORY_TRANSFER_UI& ui, const std::vector<TEXT_PAIR>& pairs) {
+    return add_to_memory(memory, ui, [&](CDynamicTMDatabase& into) { return add_imported_units(into, pairs); });
+}
+
+bool stop_requested(const MEMORY_TRANSFER_UI& ui) { return ui.stop_requested && ui.stop_requested(); }
+
+// The project memory as it stands, to be filled by a task while lookups and the memory page go on
+// reading the original.
+void copy_project_memory(CProjectFile& project, CDynamicTMDatabase& copy) {
+    const std::shared_lock lock(project.memories_mutex);
+    copy.assign(project.memory);
+    copy.modified = project.memory.modified;
+}
+
+// Swaps the filled copy in; the lock is held for the exchange only.
+void replace_project_memory(CProjectFile& project, CDynamicTMDatabase& filled) {
+    const std::unique_lock lock(project.memories_mutex);
+    CDynamicTMDatabase& memory = project.memory;
+    std::swap(memory.source_words, filled.source_words);
+    std::swap(memory.target_words, filled.target_words);
+    std::swap(memory.records, filled.records);
+    memory.modified = filled.modified;
+    memory.search_index.reset();
 }
 
 // Written through a temporary file, so a failed export never leaves half a file or spoils an
 // older one.
 bool save_memory_bytes(const MEMORY_TRANSFER_UI& ui, const std::filesystem::path& path, bool built,
                        std::string_view bytes) {
+    if (stop_requested(ui)) return false;
     if (built && platform::write_file_atomically(path, bytes).empty()) return true;
     ui.files.show_message(kSaveMemoryError, kExportMemoryCaption, MESSAGE_ICON::error);
     return false;
@@ -54,11 +73,13 @@ bool save_memory_bytes(const MEMORY_TRANSFER_UI& ui, const std::filesystem::path
 
 }  // namespace
 
-bool import_tm_from_tmx(CProjectFile& project, const MEMORY_TRANSFER_UI& ui, const std::filesystem::path& path) {
+bool import_tm_from_tmx(CProjectFile& project, CDynamicTMDatabase& memory, const MEMORY_TRANSFER_UI& ui,
+                        const std::filesystem::path& path) {
     std::string error;
     bool added = false;
     const auto add = [&](std::vector<TMX_TEXT_PAIR>&& pairs) {
-        added = add_to_memory(project, ui, [&](CDynamicTMDatabase& memory) { return memory.add_pairs(std::move(pairs)); });
+        if (stop_requested(ui)) return;
+        added = add_to_memory(memory, ui, [&](CDynamicTMDatabase& into) { return into.add_pairs(std::move(pairs)); });
     };
     if (!read_tmx_file_pairs(project, path, ui.choose_tmx_languages, add, error)) {
         show_read_error(ui.files, error);
@@ -67,48 +88,50 @@ bool import_tm_from_tmx(CProjectFile& project, const MEMORY_TRANSFER_UI& ui, con
     return added;
 }
 
-bool import_tm_from_qpm(CProjectFile& project, const MEMORY_TRANSFER_UI& ui, const std::filesystem::path& path) {
+bool import_tm_from_qpm(CProjectFile& project, CDynamicTMDatabase& memory, const MEMORY_TRANSFER_UI& ui,
+                        const std::filesystem::path& path) {
     std::vector<MEMORY_TRIPLE> triples;
     const std::string error = import_tm_file(project, path, triples);
-    return add_memory_records(project, ui, error, triples);
+    return add_memory_records(memory, ui, error, triples);
 }
 
-bool import_tm_from_qtm(CProjectFile& project, const MEMORY_TRANSFER_UI& ui, const std::filesystem::path& path) {
+bool import_tm_from_qtm(CProjectFile& project, CDynamicTMDatabase& memory, const MEMORY_TRANSFER_UI& ui,
+                        const std::filesystem::path& path) {
     std::vector<MEMORY_TRIPLE> triples;
     const std::string error = import_qtm_file(project, path, triples);
-    return add_memory_records(project, ui, error, triples);
+    return add_memory_records(memory, ui, error, triples);
 }
 
-bool import_tm_from_csv(CProjectFile& project, const MEMORY_TRANSFER_UI& ui, const std::filesystem::path& path) {
+bool import_tm_from_csv(CProjectFile& project, CDynamicTMDatabase& memory, const MEMORY_TRANSFER_UI& ui,
+                        const std::filesystem::path& path) {
     std::vector<TEXT_PAIR> pairs;
     std::string error;
     if (!read_bilingual_text_file(pairs, path, load_text_file, bilingual_direction(project, ui.files), false, error)) {
         show_read_error(ui.files, error);
         return false;
     }
-    return add_memory_units(project, ui, pairs);
+    return add_memory_units(memory, ui, pairs);
 }
 
-bool import_tm_from_xlsx(CProjectFile& project, const MEMORY_TRANSFER_UI& ui, const std::filesystem::path& path) {
+bool import_tm_from_xlsx(CProjectFile& project, CDynamicTMDatabase& memory, const MEMORY_TRANSFER_UI& ui,
+                         const std::filesystem::path& path) {
     std::vector<TEXT_PAIR> pairs;
     std::string error;
     bool read = false;
-    {
-        const CTransferBusyCursor busy(ui.files);
-        read = read_bilingual_xlsx_file(pairs, path, bilingual_direction(project, ui.files), error);
-    }
+    read = read_bilingual_xlsx_file(pairs, path, bilingual_direction(project, ui.files), error);
     if (!read) {
         show_read_error(ui.files, error);
         return false;
     }
-    return add_memory_units(project, ui, pairs);
+    return add_memory_units(memory, ui, pairs);
 }
 
-bool import_tm_from_txt(CProjectFile& project, const MEMORY_TRANSFER_UI& ui, const std::filesystem::path& path) {
+bool import_tm_from_txt(CProjectFile& project, CDynamicTMDatabase& memory, const MEMORY_TRANSFER_UI& ui,
+                        const std::filesystem::path& path) {
     std::string text;
     std::vector<CDynamicTMDatabase::TEXT_PAIR> pairs;
     if (!read_separated_text_pairs(project, ui.files, path, kImportMemoryCaption, text, pairs)) return false;
-    return add_to_memory(project, ui, [&](CDynamicTMDatabase& memory) { return memory.add_pairs(std::move(pairs)); });
+    return add_to_memory(memory, ui, [&](CDynamicTMDatabase& into) { return into.add_pairs(std::move(pairs)); });
 }
 
 bool write_project_tm_file(CProjectFile& project, const MEMORY_TRANSFER_UI& ui, const std::filesystem::path& path) {
@@ -142,7 +165,7 @@ bool write_project_tm_text(CProjectFile& project, const MEMORY_TRANSFER_UI& ui, 
     return save_memory_bytes(ui, path, true, bytes);
 }
 
-MEMORY_TRANSFER memory_importer_for(const std::filesystem::path& path) {
+MEMORY_IMPORTER memory_importer_for(const std::filesystem::path& path) {
     const std::string extension = lower_case_extension(path);
     if (extension == "tmx") return import_tm_from_tmx;
     if (extension == "qpm") return import_tm_from_qpm;
@@ -153,11 +176,26 @@ MEMORY_TRANSFER memory_importer_for(const std::filesystem::path& path) {
     return nullptr;
 }
 
-MEMORY_TRANSFER memory_exporter_for(const std::filesystem::path& path) {
+MEMORY_EXPORTER memory_exporter_for(const std::filesystem::path& path) {
     const std::string extension = lower_case_extension(path);
     if (extension == "qpm") return write_project_tm_file;
     if (extension == "txt") return write_project_tm_text;
     return nullptr;
+}
+
+bool import_memory_file(CProjectFile& project, const MEMORY_TRANSFER_UI& ui, const std::filesystem::path& path,
+                        MEMORY_IMPORTER importer) {
+    CDynamicTMDatabase filled;
+    bool result = false;
+    const auto read_and_add = [&](const MEMORY_TRANSFER_UI& task_ui) {
+        filled.clear();
+        copy_project_memory(project, filled);
+        result = importer(project, filled, task_ui, path);
+    };
+    const CTransferBusyCursor busy(ui.files);
+    return run_transfer_task(ui, kImportMemoryCaption, read_and_add, [&] {
+        if (result) replace_project_memory(project, filled);
+    }) && result;
 }
 
 bool import_project_tm(CProjectFile& project, const MEMORY_TRANSFER_UI& ui) {
@@ -166,18 +204,22 @@ bool import_project_tm(CProjectFile& project, const MEMORY_TRANSFER_UI& ui) {
                                  {{"所有文件(*.tmx;*.qpm;*.qtm;*.xlsx;*.txt;*.csv)", "*.tmx;*.qpm;*.qtm;*.xlsx;*.txt;*.csv"}}};
     std::filesystem::path path;
     if (!ui.files.choose_open_file(question, path)) return false;
-    const MEMORY_TRANSFER importer = memory_importer_for(path);
-    return importer != nullptr && importer(project, ui, path);
+    const MEMORY_IMPORTER importer = memory_importer_for(path);
+    return importer != nullptr && import_memory_file(project, ui, path, importer);
 }
 
 bool export_project_tm(CProjectFile& project, const MEMORY_TRANSFER_UI& ui) {
     const FILE_QUESTION question{std::string(kExportMemoryCaption), "qpm", {{"记忆库文件(*.qpm)", "*.qpm"}}};
     std::filesystem::path path;
     if (!ui.files.choose_save_file(question, path)) return false;
-    const MEMORY_TRANSFER exporter = memory_exporter_for(path);
+    const MEMORY_EXPORTER exporter = memory_exporter_for(path);
     if (exporter == nullptr) return false;
+    bool written = false;
     const CTransferBusyCursor busy(ui.files);
-    return exporter(project, ui, path);
+    return run_transfer_task(
+               ui, kExportMemoryCaption,
+               [&](const MEMORY_TRANSFER_UI& task_ui) { written = exporter(project, task_ui, path); }, {}) &&
+           written;
 }
 
 }  // namespace qelt

@@ -3,16 +3,21 @@
 // ".qtm" memories, CSV, Excel workbooks and separator-delimited text in; ".qpm" files and
 // tab-separated text out. Like the dictionary commands they borrow the window's file dialogs,
 // message boxes, separator and direction questions and wait cursor, so they run without a window
-// in tests.
+// in tests. Reading, adding and writing run as a task of the window (memory_transfer_task.h): an
+// import fills a copy of the project memory, which the window thread swaps in when the task has
+// returned, so no task holds the memory locked against the lookups and the memory page.
 
 #include <filesystem>
+#include <functional>
 #include <string_view>
 
+#include "base/task_runner.h"
 #include "dictionary/dictionary_transfer.h"
 #include "project/tmx_import.h"
 
 namespace qelt {
 
+class CDynamicTMDatabase;
 class CProjectFile;
 
 inline constexpr std::string_view kImportMemoryCaption = "导入记忆库";
@@ -24,9 +29,17 @@ struct MEMORY_TRANSFER_UI {
     DICTIONARY_TRANSFER_UI files;
     // Asked when a TMX file's language codes do not tell which are the project's languages.
     TmxLanguageChooser choose_tmx_languages;
+    // Runs a command's reading, adding or writing away from the window thread under the caption
+    // and returns whether it ran to its end (false: the user interrupted it); empty: in place.
+    std::function<bool(std::string_view caption, const CTaskRunner::TASK& task)> run_task;
+    // Inside that task: whether the user asked it to stop; may be empty.
+    std::function<bool()> stop_requested;
 };
 
-using MEMORY_TRANSFER = bool (*)(CProjectFile& project, const MEMORY_TRANSFER_UI& ui, const std::filesystem::path& path);
+// Adds the file's pairs to `memory`, which the caller holds alone.
+using MEMORY_IMPORTER = bool (*)(CProjectFile& project, CDynamicTMDatabase& memory, const MEMORY_TRANSFER_UI& ui,
+                                 const std::filesystem::path& path);
+using MEMORY_EXPORTER = bool (*)(CProjectFile& project, const MEMORY_TRANSFER_UI& ui, const std::filesystem::path& path);
 
 // Asks for a file and adds its pairs to the project memory; true when a reader succeeded (also
 // when nothing was new), so the caller reloads its view of the memory.
@@ -34,19 +47,31 @@ bool import_project_tm(CProjectFile& project, const MEMORY_TRANSFER_UI& ui);
 // Asks for a file and writes the project memory to it; true when a file was written.
 bool export_project_tm(CProjectFile& project, const MEMORY_TRANSFER_UI& ui);
 
+// Reads the file with the importer into a copy of the project memory as the window's task and
+// swaps the copy in when the task ran to its end; an interrupted import changes nothing.
+bool import_memory_file(CProjectFile& project, const MEMORY_TRANSFER_UI& ui, const std::filesystem::path& path,
+                        MEMORY_IMPORTER importer);
+
 // The importer for a file name's extension (compared without case): tmx, qpm, qtm, csv, xlsx,
 // txt; null for any other name.
-MEMORY_TRANSFER memory_importer_for(const std::filesystem::path& path);
+MEMORY_IMPORTER memory_importer_for(const std::filesystem::path& path);
 // The writer for "qpm" or "txt"; null otherwise.
-MEMORY_TRANSFER memory_exporter_for(const std::filesystem::path& path);
+MEMORY_EXPORTER memory_exporter_for(const std::filesystem::path& path);
 
-bool import_tm_from_tmx(CProjectFile& project, const MEMORY_TRANSFER_UI& ui, const std::filesystem::path& path);
-bool import_tm_from_qpm(CProjectFile& project, const MEMORY_TRANSFER_UI& ui, const std::filesystem::path& path);
-bool import_tm_from_qtm(CProjectFile& project, const MEMORY_TRANSFER_UI& ui, const std::filesystem::path& path);
-bool import_tm_from_csv(CProjectFile& project, const MEMORY_TRANSFER_UI& ui, const std::filesystem::path& path);
-bool import_tm_from_xlsx(CProjectFile& project, const MEMORY_TRANSFER_UI& ui, const std::filesystem::path& path);
-bool import_tm_from_txt(CProjectFile& project, const MEMORY_TRANSFER_UI& ui, const std::filesystem::path& path);
-// A ".qpm" image of the memory with vocabularies of only the words in use.
+bool import_tm_from_tmx(CProjectFile& project, CDynamicTMDatabase& memory, const MEMORY_TRANSFER_UI& ui,
+                        const std::filesystem::path& path);
+bool import_tm_from_qpm(CProjectFile& project, CDynamicTMDatabase& memory, const MEMORY_TRANSFER_UI& ui,
+                        const std::filesystem::path& path);
+bool import_tm_from_qtm(CProjectFile& project, CDynamicTMDatabase& memory, const MEMORY_TRANSFER_UI& ui,
+                        const std::filesystem::path& path);
+bool import_tm_from_csv(CProjectFile& project, CDynamicTMDatabase& memory, const MEMORY_TRANSFER_UI& ui,
+                        const std::filesystem::path& path);
+bool import_tm_from_xlsx(CProjectFile& project, CDynamicTMDatabase& memory, const MEMORY_TRANSFER_UI& ui,
+                         const std::filesystem::path& path);
+bool import_tm_from_txt(CProjectFile& project, CDynamicTMDatabase& memory, const MEMORY_TRANSFER_UI& ui,
+                        const std::filesystem::path& path);
+// A ".qpm" image of the memory with vocabularies of only the words in use. Neither writer touches
+// the file when the task was asked to stop before it was written.
 bool write_project_tm_file(CProjectFile& project, const MEMORY_TRANSFER_UI& ui, const std::filesystem::path& path);
 // UTF-8 with byte-order mark, one "source TAB target CR LF" line per record.
 bool write_project_tm_text(CProjectFile& project, const MEMORY_TRANSFER_UI& ui, const std::filesystem::path& path);

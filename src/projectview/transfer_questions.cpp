@@ -5,6 +5,7 @@
 #include "grid/wx_text.h"
 #include "projectview/project_dialogs.h"
 #include "textcore/utf8.h"
+#include "widgets/progress_dialog.h"
 
 #include <wx/choicdlg.h>
 #include <wx/msgdlg.h>
@@ -56,7 +57,13 @@ DICTIONARY_TRANSFER_UI make_dictionary_transfer_ui(wxWindow* owner) {
 }
 
 MEMORY_TRANSFER_UI make_memory_transfer_ui(wxWindow* owner) {
-    return {make_dictionary_transfer_ui(owner), choose_tmx_language_codes};
+    MEMORY_TRANSFER_UI ui;
+    ui.files = make_dictionary_transfer_ui(owner);
+    ui.choose_tmx_languages = choose_tmx_language_codes;
+    ui.run_task = [owner](std::string_view caption, const CTaskRunner::TASK& task) {
+        return widgets::run_with_progress(owner, utf8_to_wide_replacing(caption), task) == wxID_OK;
+    };
+    return ui;
 }
 
 }  // namespace qelt

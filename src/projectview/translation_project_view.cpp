@@ -243,11 +243,9 @@ void CTranslationProjectView::on_command(int command) {
         if (work_panel_) work_panel_->toggle_word_pickup();
         return;
     case CMD_IMPORT_DICTIONARY: return import_dictionary();
-    case CMD_IMPORT_MEMORY:
-        if (import_project_tm(project(), make_memory_transfer_ui(owner()))) memory_replaced();
-        return;
+    case CMD_IMPORT_MEMORY: return import_memory();
     case CMD_EXPORT_MEMORY:
-        if (!project().memory.records.empty()) export_project_tm(project(), make_memory_transfer_ui(owner()));
+        if (!project().memory.records.empty()) export_memory();
         return;
     case CMD_LLM_BATCH_TRANSLATE:
     case CMD_LLM_BATCH_REVIEW:
@@ -431,10 +429,8 @@ void CTranslationProjectView::on_tree_context_menu(wxPoint point, CTreeViewData&
 
 void CTranslationProjectView::show_memory_menu(wxPoint point) {
     switch (run_tree_menu(memory_menu(!project().memory.records.empty()), point)) {
-    case MEMORY_IMPORT:
-        if (import_project_tm(project(), make_memory_transfer_ui(owner()))) memory_replaced();
-        return;
-    case MEMORY_EXPORT: export_project_tm(project(), make_memory_transfer_ui(owner())); return;
+    case MEMORY_IMPORT: return import_memory();
+    case MEMORY_EXPORT: return export_memory();
     case MEMORY_CLEAR: return clear_project_memory();
     default: return;
     }
@@ -444,6 +440,24 @@ void CTranslationProjectView::clear_project_memory() {
     if (!confirm(owner(), "确认清除记忆库?", "项目记忆库")) return;
     qelt::clear_project_memory(project());
     memory_replaced();
+}
+
+void CTranslationProjectView::import_memory() {
+    if (import_project_tm(project(), memory_transfer_ui())) memory_replaced();
+}
+
+void CTranslationProjectView::export_memory() { export_project_tm(project(), memory_transfer_ui()); }
+
+MEMORY_TRANSFER_UI CTranslationProjectView::memory_transfer_ui() {
+    MEMORY_TRANSFER_UI ui = make_memory_transfer_ui(owner());
+    if (!memory_task_started) return ui;
+    ui.run_task = [this, run = ui.run_task](std::string_view caption, const CTaskRunner::TASK& task) {
+        return run(caption, [this, &task](CTaskProgress& progress) {
+            memory_task_started(progress);
+            task(progress);
+        });
+    };
+    return ui;
 }
 
 void CTranslationProjectView::memory_replaced() {

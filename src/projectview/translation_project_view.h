@@ -4,13 +4,16 @@
 // and the router of the project's commands, which asks the availability table before it runs
 // anything.
 
+#include <functional>
 #include <memory>
 #include <optional>
 
+#include "base/task_runner.h"
 #include "base/tick_source.h"
 #include "grid/popup_menu.h"
 #include "projectview/multi_panel.h"
 #include "projectview/project_dictionary_view.h"
+#include "projectview/memory_transfer.h"
 #include "projectview/project_memory_view.h"
 #include "projectview/project_commands.h"
 #include "projectview/project_window.h"
@@ -71,6 +74,9 @@ public:
     // The project terms of the folder's documents the user ticks.
     void export_folder_terms(const CFolder& folder);
 
+    // Called on the task's thread as a memory import or export begins (tests hold it there).
+    std::function<void(CTaskProgress&)> memory_task_started;
+
 protected:
     wxWindow* create_tabs(wxWindow* parent) override;
     void open_item(CTreeViewData& item) override;
@@ -94,6 +100,10 @@ private:
     void show_folder_menu(wxPoint point, CTreeViewData& node, CFolder& folder);
     void show_file_menu(wxPoint point, CTreeViewData& node, CDataFile& file);
     void show_memory_menu(wxPoint point);
+    // "导入记忆库" and "导出记忆库" of the menu and of the tree, run as tasks.
+    void import_memory();
+    void export_memory();
+    MEMORY_TRANSFER_UI memory_transfer_ui();
     void clear_project_memory();
     // After an import or a clear of the memory: its page shows the records anew.
     void memory_replaced();

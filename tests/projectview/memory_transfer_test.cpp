@@ -32,14 +32,62 @@ struct MemoryUi : RecordingUi {
     int tmx_questions = 0;
 
     MEMORY_TRANSFER_UI memory_ui() {
-        return {ui(), [this](const std::vector<std::u16string>& codes, int& source, int& target) {
-                    ++tmx_questions;
-                    for (int i = 0; i < static_cast<int>(codes.size()); ++i) {
-                        if (codes[i].starts_with(u"EN")) source = i;
-                        if (codes[i].starts_with(u"ZH")) target = i;
-                    }
-                    return true;
-                }};
+        MEMORY_TRANSFER_UI result;
+        result.files = ui();
+        result.choose_tmx_languages = [this](const std::vector<std::u16string>& codes, int& source, int& target) {
+            ++tmx_questions;
+            for (int i = 0; i < static_cast<int>(codes.size()); ++i) {
+                if (codes[i].starts_with(u"EN")) source = i;
+                if (codes[i].starts_with(u"ZH")) target = i;
+            }
+            return true;
+        };
+        return result;
+    }
+};
+
+// The window's task runner as a test meets it: runs the task in place and logs, in order, the
+// runs and every question and message of the recorder, marking those that came from inside a run.
+struct TaskWindow {
+    MemoryUi recorder;
+    std::vector<std::string> log;
+    bool interrupt = false;  // the user interrupts every run: it is asked to stop and reported so
+    std::function<void()> after_run;  // called when a run has returned, before the runner does
+    bool inside = false;
+
+    MEMORY_TRANSFER_UI memory_ui() {
+        MEMORY_TRANSFER_UI ui = recorder.memory_ui();
+        const auto note = [this](std::string what) { log.push_back(inside ? what + " (inside the task)" : what); };
+        ui.files.show_message = [this, note, show = ui.files.show_message](std::string_view text, std::string_view caption,
+                                                                          MESSAGE_ICON icon) {
+            note(std::string(text));
+            show(text, caption, icon);
+        };
+        ui.files.ask_separator = [note, ask = ui.files.ask_separator](std::string& separator, bool& last,
+                                                                     SOURCE_POSITION& position) {
+            note("separator");
+            return ask(separator, last, position);
+        };
+        ui.files.choose_direction = [note, choose = ui.files.choose_direction] {
+            note("direction");
+            return choose();
+        };
+        ui.choose_tmx_languages = [note, choose = ui.choose_tmx_languages](const std::vector<std::u16string>& codes,
+                                                                           int& source, int& target) {
+            note("languages");
+            return choose(codes, source, target);
+        };
+        ui.run_task = [this](std::string_view caption, const CTaskRunner::TASK& task) {
+            log.push_back("run " + std::string(caption));
+            CTaskProgress progress;
+            if (interrupt) progress.request_stop();
+            inside = true;
+            task(progress);
+            inside = false;
+            if (after_run) after_run();
+            return !interrupt;
+        };
+        return ui;
     }
 };
 
@@ -77,8 +125,8 @@ std::filesystem::path write_file(const std::filesystem::path& path, std::string_
 TEST(MemoryTransfer, FileNamesPickTheirReaderAndWriterWhateverTheirCase) {
     struct Case {
         const char* name;
-        MEMORY_TRANSFER importer;
-        MEMORY_TRANSFER exporter;
+        MEMORY_IMPORTER importer;
+        MEMORY_EXPORTER exporter;
     };
     const Case cases[] = {
         {"a.tmx", import_tm_from_tmx, nullptr},
@@ -157,6 +205,76 @@ TEST(MemoryTransfer, ImportsOfEveryKindReportOrRefuse) {
         EXPECT_EQ(listing(project->memory), c.records);
         EXPECT_EQ(project->memory.modified, !c.records.empty());
     }
+}
+
+// As the window's task, the reader asks nothing and shows nothing: a question it meets is asked on
+// the window thread after the run, which runs again with the answer; the messages come at the end.
+TEST(MemoryTransfer, TaskRunsAskTheirQuestionsBetweenRunsAndShowTheirMessagesAfter) {
+    TempDir folder;
+    struct Case {
+        const char* name;
+        std::uint16_t source;
+        std::filesystem::path path;
+        bool confirm_separator;
+        bool result;
+        std::vector<std::string> log;
+        std::size_t records;
+    };
+    const std::string run = "run 导入记忆库";
+    const Case cases[] = {
+        {"tmx of other languages", kJapanese, testing::test_data_dir() / "project/tmx/road_memory.tmx", true, true,
+         {run, "languages", run, "新增了3个记录到项目记忆库中。"}, 3},
+        {"txt", kEnglish, write_file(folder / "pairs.txt", "apple\t苹果\n"), true, true,
+         {run, "separator", run, "新增了1个记录到项目记忆库中。"}, 1},
+        {"txt with the separator refused", kEnglish, write_file(folder / "refused.txt", "apple\t苹果\n"), false, false,
+         {run, "separator", run, "没有可导入的内容。"}, 0},
+        {"csv of unclear columns", kEnglish, write_file(folder / "pairs.csv", "apple,苹果\npear,梨\n"), true, true,
+         {run, "direction", run, "新增了2个记录到项目记忆库中。"}, 2},
+        {"qpm", kEnglish, folder / "memory.qpm", true, true, {run, "新增了2个记录到项目记忆库中。"}, 2},
+    };
+    {
+        const auto project = project_with_two_pairs();
+        TaskWindow window;
+        window.recorder.chosen = folder / "memory.qpm";
+        ASSERT_TRUE(export_project_tm(*project, window.memory_ui()));
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto project = new_project_file(PROJECT_TRANSLATION, c.source, kChinese);
+        TaskWindow window;
+        window.recorder.chosen = c.path;
+        window.recorder.confirm_separator = c.confirm_separator;
+        window.recorder.answered_separator = "\t";
+        // The project memory is left alone while a run fills its copy.
+        window.after_run = [&] { EXPECT_TRUE(project->memory.records.empty()); };
+        EXPECT_EQ(import_project_tm(*project, window.memory_ui()), c.result);
+        EXPECT_EQ(window.log, c.log);
+        EXPECT_EQ(project->memory.records.size(), c.records);
+        EXPECT_EQ(window.recorder.busy, 0);
+    }
+}
+
+// An interrupted task keeps nothing: an import adds no record, an export writes no file, and
+// neither shows a message.
+TEST(MemoryTransfer, InterruptedTasksChangeNothing) {
+    TempDir folder;
+    const auto project = project_with_two_pairs();
+    project->memory.modified = false;
+    const std::filesystem::path files[] = {write_file(folder / "pairs.csv", "plum,李\n"), folder / "out.qpm",
+                                           folder / "out.txt"};
+    for (const std::filesystem::path& path : files) {
+        SCOPED_TRACE(path.filename().string());
+        TaskWindow window;
+        window.interrupt = true;
+        window.recorder.chosen = path;
+        const bool import = path.extension() == ".csv";
+        EXPECT_FALSE(import ? import_project_tm(*project, window.memory_ui())
+                            : export_project_tm(*project, window.memory_ui()));
+        EXPECT_TRUE(window.recorder.messages.empty());
+        EXPECT_EQ(std::filesystem::exists(path), import);
+    }
+    EXPECT_EQ(listing(project->memory), (std::vector<std::string>{"pear=梨", "red apple=红苹果"}));
+    EXPECT_FALSE(project->memory.modified);
 }
 
 TEST(MemoryTransfer, CancelledDialogsDoNothing) {

@@ -31,6 +31,8 @@
 #include "widgets/select_file_dialog.h"
 #include "projectview/tree_menus.h"
 #include "testing/dialog_script.h"
+#include "testing/gate.h"
+#include "testing/progress_window.h"
 #include "testing/temp_dir.h"
 #include "testing/ui.h"
 #include "view_frame.h"
@@ -455,6 +457,56 @@ TEST_F(TranslationProjectViewTest, ProjectMemoryIsImportedExportedAndCleared) {
         EXPECT_EQ(view->is_modified(false), answer == wxID_YES);
     }
     EXPECT_EQ(view->is_command_enabled(CMD_EXPORT_MEMORY), 0);
+}
+
+// A memory import is a task: while it reads, the window goes on (its timers run, the page shows
+// the memory as it was) and the progress window shows after its delay; interrupted, the import
+// adds nothing, let through, the page shows the new records.
+TEST_F(TranslationProjectViewTest, MemoryImportRunsAsATaskThatCanBeInterrupted) {
+    add_documents();
+    project->memory.add_pairs({{"plum", "李"}});
+    open_view();
+    const std::filesystem::path tmx = testing::test_data_dir() / "project/tmx/road_memory.tmx";
+    struct Case {
+        bool interrupt;
+        std::vector<std::string> asked;
+        std::size_t records;
+    };
+    const Case cases[] = {
+        {true, {"导入记忆库|", "提示|确认中断当前操作？"}, 1},
+        {false, {"导入记忆库|", "导入记忆库|新增了3个记录到项目记忆库中。"}, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.interrupt ? "interrupted" : "let through");
+        testing::CGate held;
+        view->memory_task_started = [&](CTaskProgress&) { held.wait(); };
+        testing::CDialogScript dialogs;
+        dialogs.answer(wxID_OK, tmx);
+        dialogs.answer(c.interrupt ? wxID_YES : wxID_OK);
+        testing::CWhen when;
+        bool shown = false;
+        std::size_t rows_while_held = 0;
+        std::size_t records_while_held = 0;
+        when.then(
+            [&] {
+                ticks.advance(widgets::progress_show_delay_ms);
+                return testing::shown_progress_dialog() != nullptr;
+            },
+            [&] {
+                shown = true;
+                rows_while_held = view->memory_view()->row_count();
+                records_while_held = project->memory.records.size();
+                if (c.interrupt) testing::cancel_shown_progress();
+                held.open();
+            });
+        view->on_command(CMD_IMPORT_MEMORY);
+        EXPECT_TRUE(shown);
+        EXPECT_EQ(rows_while_held, 1u);
+        EXPECT_EQ(records_while_held, 1u);
+        EXPECT_EQ(dialogs.asked, c.asked);
+        EXPECT_EQ(project->memory.records.size(), c.records);
+        EXPECT_EQ(view->memory_view()->row_count(), c.records);
+    }
 }
 
 // The terms are searched with the work panel's own term bases, as the lookups mark them.
