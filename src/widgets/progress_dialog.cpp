@@ -30,16 +30,10 @@ int progress_per_mille(std::uint64_t position, std::uint64_t total) {
     return static_cast<int>(scaled);
 }
 
+// Until the window is built, the object is an event handler only: the timer and the task's done
+// message reach it all the same.
 CProgressDialog::CProgressDialog(wxWindow* parent, std::u16string_view caption)
-    : wxDialog(parent, wxID_ANY, grid::to_wx(caption), wxDefaultPosition, wxDefaultSize, wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX),
-      timer_(this) {
-    bar_ = new wxGauge(this, ID_PROGRESS_BAR, progress_bar_range, wxDefaultPosition, FromDIP(wxSize(320, -1)));
-    cancel_ = new wxButton(this, wxID_CANCEL, ui("取消"));
-    auto* layout = new wxBoxSizer(wxVERTICAL);
-    layout->Add(bar_, wxSizerFlags().Expand().Border(wxALL, FromDIP(12)));
-    layout->Add(cancel_, wxSizerFlags().Centre().Border(wxLEFT | wxRIGHT | wxBOTTOM, FromDIP(10)));
-    SetSizerAndFit(layout);
-
+    : parent_(parent), caption_(caption), timer_(this) {
     sink_ = std::make_shared<CWindowMessageSink>(*this, [this](unsigned message, const std::any& payload) {
         if (message != WM_PROGRESS_DONE)
             return;
@@ -71,7 +65,6 @@ int CProgressDialog::run(CTaskRunner::TASK task) {
     }
     state_ = STATE::running;
     started_at_ = tick_source().now();
-    show_progress();
     // Modal without being shown: the other windows take no input while the task runs, and the
     // window itself appears only once the task has run for a while.
     const wxWindowDisabler disabler(this);
@@ -81,23 +74,40 @@ int CProgressDialog::run(CTaskRunner::TASK task) {
     loop.Run();
     loop_ = nullptr;
     timer_.Stop();
-    Hide();
+    if (IsShown())
+        Hide();
     runner_->join();
     return result_;
+}
+
+void CProgressDialog::create_window() {
+    Create(parent_, wxID_ANY, grid::to_wx(caption_), wxDefaultPosition, wxDefaultSize, wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX);
+    bar_ = new wxGauge(this, ID_PROGRESS_BAR, progress_bar_range, wxDefaultPosition, FromDIP(wxSize(320, -1)));
+    cancel_ = new wxButton(this, wxID_CANCEL, ui("取消"));
+    auto* layout = new wxBoxSizer(wxVERTICAL);
+    layout->Add(bar_, wxSizerFlags().Expand().Border(wxALL, FromDIP(12)));
+    layout->Add(cancel_, wxSizerFlags().Centre().Border(wxLEFT | wxRIGHT | wxBOTTOM, FromDIP(10)));
+    SetSizerAndFit(layout);
+    shown_position_ = -1;
 }
 
 void CProgressDialog::on_timer(wxTimerEvent&) {
     if (state_ == STATE::ended)
         return;
-    show_progress();
-    if (!IsShown() && ticks_between(started_at_, tick_source().now()) >= progress_show_delay_ms) {
+    if (bar_ == nullptr && ticks_between(started_at_, tick_source().now()) >= progress_show_delay_ms) {
+        create_window();
+        show_progress();
         CentreOnParent();
         Show();
         Raise();
+        return;
     }
+    show_progress();
 }
 
 void CProgressDialog::show_progress() {
+    if (bar_ == nullptr)
+        return;
     const CTaskProgress& progress = runner_->progress();
     const int position = progress_per_mille(progress.position(), progress.total());
     if (position == shown_position_)

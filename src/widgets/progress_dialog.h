@@ -1,7 +1,8 @@
 #pragma once
 // The window under which long work runs. The work is a task on a thread of its own
-// (base/task_runner.h); the window appears only when the task still runs after 300 ms, moves its
-// bar from the task's progress every 100 ms and asks before it interrupts the task. The window
+// (base/task_runner.h); the window is built and appears only when the task still runs after
+// 300 ms (a short task costs the handler that started it no window), moves its bar from the task's
+// progress every 100 ms and asks before it interrupts the task. The window
 // thread never waits for the task: a confirmed interruption asks the task to stop, greys out
 // "取消" and ends the window when the task reports back.
 
@@ -61,12 +62,16 @@ private:
     void on_cancel(wxCommandEvent& event);
     void on_close(wxCloseEvent& event);
     void on_task_done(const CTaskRunner* runner);
+    // Builds the window itself, its bar and "取消", the first time it is to be seen.
+    void create_window();
     void show_progress();
     void ask_to_interrupt();
     void finish(int result);
 
-    wxGauge* bar_;
-    wxButton* cancel_;
+    wxWindow* parent_;
+    std::u16string caption_;
+    wxGauge* bar_ = nullptr;
+    wxButton* cancel_ = nullptr;
     wxTimer timer_;
     std::shared_ptr<CWindowMessageSink> sink_;
     std::unique_ptr<CTaskRunner> runner_;

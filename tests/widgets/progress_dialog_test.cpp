@@ -68,6 +68,8 @@ TEST_F(ProgressDialogTest, TaskThatReturnsBeforeTheDelayShowsNoWindow) {
               }),
               wxID_OK);
     EXPECT_FALSE(shown);
+    // Not even built: a short task costs the handler that started it no window.
+    EXPECT_EQ(dialog.GetHandle(), nullptr);
     EXPECT_EQ(steps, 3);
     EXPECT_EQ(dialog.state(), CProgressDialog::STATE::ended);
     EXPECT_TRUE(script.asked.empty());
@@ -77,12 +79,15 @@ TEST_F(ProgressDialogTest, WindowShowsAfterTheDelayWithTheCaptionAndTheBarMoves)
     CProgressDialog dialog(nullptr, u"大模型批量翻译");
     std::atomic<int> position = 0;
     int shown_bar = -1;
-    when.then(shown_after_delay(dialog), [&] { position = 250; });
-    auto* bar = dynamic_cast<wxGauge*>(dialog.FindWindow(ID_PROGRESS_BAR));
-    ASSERT_NE(bar, nullptr);
-    when.then([&] { return bar->GetValue() == 250; },
+    // The bar exists once the window is built.
+    wxGauge* bar = nullptr;
+    when.then(shown_after_delay(dialog), [&] {
+        bar = dynamic_cast<wxGauge*>(dialog.FindWindow(ID_PROGRESS_BAR));
+        position = 250;
+    });
+    when.then([&] { return bar == nullptr || bar->GetValue() == 250; },
               [&] {
-                  shown_bar = bar->GetValue();
+                  shown_bar = bar != nullptr ? bar->GetValue() : -1;
                   testing::save_screenshot(dialog, "progress_dialog");
                   gate.open();
               });
@@ -182,7 +187,8 @@ TEST_F(ProgressDialogTest, EscapeAndTheCloseBoxAskTheSameQuestion) {
 TEST_F(ProgressDialogTest, DoneMessagesOfOtherRunnersAndLateOnesAreIgnored) {
     CProgressDialog dialog(nullptr, u"分析");
     const CTaskRunner stranger;
-    when.then([] { return true; }, [&] {
+    // Shown, so that there is a "取消" to click after the end.
+    when.then(shown_after_delay(dialog), [&] {
         // Another runner's done message does not end this dialog.
         dialog.message_sink()->post(WM_PROGRESS_DONE, &stranger);
         testing::pump_events();
