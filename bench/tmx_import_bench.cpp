@@ -11,9 +11,9 @@
 #include "project/tmx_import.h"
 #include "textcore/utf8.h"
 
+#include "corpus_tmx.h"
 #include "memory_measurement.h"
 #include "processor_limit.h"
-#include "synthetic_corpus.h"
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -31,6 +31,10 @@
 
 namespace qelt {
 namespace {
+
+using bench::choose_english_to_chinese;
+using bench::corpus_tmx;
+using bench::CTemporaryTmx;
 
 constexpr int kUnitCount = 500'000;
 constexpr double kMiB = 1024.0 * 1024.0;
@@ -67,32 +71,6 @@ void write_utf16le(std::ofstream& out, std::string_view utf8) {
     }
     out << bytes;
 }
-
-// A TMX file that `write` fills in the temporary folder, piece by piece so that writing costs no
-// memory; removed when the program ends.
-class CTemporaryTmx {
-public:
-    CTemporaryTmx(const std::string& name, const std::function<void(std::ofstream&)>& write) {
-        path_ = std::filesystem::temp_directory_path() / ("qelt_" + name + "_" + std::to_string(::getpid()) + ".tmx");
-        std::ofstream out(path_, std::ios::binary);
-        write(out);
-        out.close();
-        size_ = std::filesystem::file_size(path_);
-    }
-    ~CTemporaryTmx() {
-        std::error_code ignored;
-        std::filesystem::remove(path_, ignored);
-    }
-    CTemporaryTmx(const CTemporaryTmx&) = delete;
-    CTemporaryTmx& operator=(const CTemporaryTmx&) = delete;
-
-    const std::filesystem::path& path() const { return path_; }
-    std::uintmax_t size() const { return size_; }
-
-private:
-    std::filesystem::path path_;
-    std::uintmax_t size_ = 0;
-};
 
 // The generated units, in UTF-8 or in UTF-16LE with its byte order mark.
 void write_generated_tmx(std::ofstream& out, bool utf16) {
@@ -182,29 +160,6 @@ BENCHMARK(BM_ImportTmxUtf16)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(3);
-
-// The synthetic pairs as a TMX file written by another tool: "en-US" and "zh-CN", one unit per
-// pair.
-const CTemporaryTmx& corpus_tmx() {
-    static const CTemporaryTmx file("tmx_corpus", [](std::ofstream& out) {
-        const bench::Corpus& corpus = bench::corpus();
-        out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<tmx version=\"1.4\">\n"
-               "<header creationtool=\"bench\" srclang=\"en-US\" segtype=\"sentence\"/>\n<body>\n";
-        for (std::size_t i = 0; i < corpus.sources.size(); ++i) {
-            out << "<tu>\n<tuv xml:lang=\"en-US\"><seg>" << corpus.sources[i] << "</seg></tuv>\n<tuv xml:lang=\"zh-CN\"><seg>"
-                << corpus.targets[i] << "</seg></tuv>\n</tu>\n";
-        }
-        out << "</body>\n</tmx>\n";
-    });
-    return file;
-}
-
-// Answers a language question, should one come, with the file's two codes in their order.
-bool choose_english_to_chinese(const std::vector<std::u16string>&, int& source, int& target) {
-    source = 0;
-    target = 1;
-    return true;
-}
 
 void set_import_counters(benchmark::State& state, std::size_t baseline) {
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(corpus_tmx().size()));

@@ -39,7 +39,8 @@ struct MEMORY_TRANSFER_UI {
 // Adds the file's pairs to `memory`, which the caller holds alone.
 using MEMORY_IMPORTER = bool (*)(CProjectFile& project, CDynamicTMDatabase& memory, const MEMORY_TRANSFER_UI& ui,
                                  const std::filesystem::path& path);
-using MEMORY_EXPORTER = bool (*)(CProjectFile& project, const MEMORY_TRANSFER_UI& ui, const std::filesystem::path& path);
+using MEMORY_EXPORTER = bool (*)(CProjectFile& project, const MEMORY_TRANSFER_UI& ui,
+                                 const std::filesystem::path& path);
 
 // Asks for a file and adds its pairs to the project memory; true when a reader succeeded (also
 // when nothing was new), so the caller reloads its view of the memory.

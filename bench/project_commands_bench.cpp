@@ -1,0 +1,79 @@
+// The project window's "导入记忆库" of the 1,000,000 synthetic pairs written as TMX, the whole
+// command from a menu choice: its file dialog answered, the file read and added under the progress
+// window, the filled memory swapped in, the memory page reset and the count shown. Its yardstick is
+// BM_CorpusTmxIntoMemory of tmx_import_bench on as many processors (the same file into a new memory
+// without a window): the command should take at most 10 % longer. The counter gives the longest
+// event handler on the window thread, the command's own handler included. Runs under xvfb-run.
+
+#include <benchmark/benchmark.h>
+#include <wx/app.h>
+#include <wx/evtloop.h>
+#include <wx/frame.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <memory>
+
+#include "corpus_tmx.h"
+#include "grid/grid_resources.h"
+#include "processor_limit.h"
+#include "project/project_file.h"
+#include "projectview/project_commands.h"
+#include "projectview/translation_project_view.h"
+#include "testing/dialog_script.h"
+#include "testing/handler_timer.h"
+#include "view_frame.h"
+
+namespace {
+
+using namespace qelt;
+
+// Runs the work as one event handler of a loop of its own, as a menu choice runs.
+void run_as_handler(const std::function<void()>& work) {
+    wxGUIEventLoop loop;
+    wxTheApp->CallAfter([&] {
+        work();
+        loop.Exit();
+    });
+    loop.Run();
+}
+
+void BM_CorpusTmxThroughCommand(benchmark::State& state) {
+    bench::corpus_tmx();
+    grid::create_grid_resources();
+    const bench::CProcessorLimit limit(static_cast<std::size_t>(state.range(0)));
+    std::chrono::nanoseconds longest{};
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::unique_ptr<CProjectFile> project = new_project_file(PROJECT_TRANSLATION, 2, 1);
+        auto view = std::make_unique<CTranslationProjectView>(*project);
+        wxFrame* frame = testing::show_in_frame(*view, wxSize(900, 600));
+        testing::CDialogScript dialogs;
+        dialogs.answer(wxID_OK, bench::corpus_tmx().path());
+        dialogs.answer(wxID_OK);  // the count of new records
+        state.ResumeTiming();
+        {
+            testing::CHandlerTimer handlers;
+            run_as_handler([&] { view->on_command(CMD_IMPORT_MEMORY); });
+            longest = std::max(longest, handlers.longest().duration);
+        }
+        state.PauseTiming();
+        state.counters["records"] = static_cast<double>(project->memory.records.size());
+        view.reset();
+        frame->Destroy();
+        wxTheApp->Yield(true);
+        project.reset();
+        state.ResumeTiming();
+    }
+    state.counters["longest_handler_ms"] = std::chrono::duration<double, std::milli>(longest).count();
+}
+BENCHMARK(BM_CorpusTmxThroughCommand)
+    ->ArgName("processors")
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
+
+}  // namespace
