@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <shared_mutex>
+#include <thread>
+
 #include "project/project_file.h"
 #include "project/word_codes.h"
 #include "testing/temp_dir.h"
@@ -275,6 +279,44 @@ TEST(MemoryTransfer, InterruptedTasksChangeNothing) {
     }
     EXPECT_EQ(listing(project->memory), (std::vector<std::string>{"pear=梨", "red apple=红苹果"}));
     EXPECT_FALSE(project->memory.modified);
+}
+
+// The import's task runs on a thread of its own while a lookup reads the project memory under the
+// shared lock: the task fills its copy and the swap takes the lock exclusively (the thread
+// sanitizer build reports a race otherwise).
+TEST(MemoryTransfer, ImportOnItsOwnThreadWhileALookupReads) {
+    const auto project = project_with_two_pairs();
+    MemoryUi recorder;
+    recorder.chosen = testing::test_data_dir() / "project/tmx/road_memory.tmx";
+    MEMORY_TRANSFER_UI ui = recorder.memory_ui();
+    ui.run_task = [](std::string_view, const CTaskRunner::TASK& task) {
+        CTaskRunner runner;
+        if (!runner.start(task, nullptr)) return false;
+        runner.join();
+        return true;
+    };
+    std::atomic<bool> reading{true};
+    std::atomic<bool> started{false};
+    std::thread lookup([&] {
+        std::size_t seen = 0;
+        std::string text;
+        while (reading) {
+            const std::shared_lock shared(project->memories_mutex);
+            started = true;
+            const CDynamicTMDatabase& memory = project->memory;
+            for (const auto& record : memory.records) {
+                join_word_ids(memory.source_words, text, record.source);
+                seen += text.size();
+            }
+        }
+        EXPECT_GT(seen, 0u);
+    });
+    while (!started) std::this_thread::yield();
+    EXPECT_TRUE(import_project_tm(*project, ui));
+    reading = false;
+    lookup.join();
+    EXPECT_EQ(recorder.messages, (std::vector<MESSAGE>{added(3)}));
+    EXPECT_EQ(project->memory.records.size(), 5u);
 }
 
 TEST(MemoryTransfer, CancelledDialogsDoNothing) {
