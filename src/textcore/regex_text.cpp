@@ -23,9 +23,26 @@ std::u16string escape_regex_text(std::u16string_view text) {
 
 namespace {
 
+// Inside a bracket expression, "[.", "[:" and "[=" open an element that the engine reads up to the
+// same mark and "]" ("[.-.]", "[:alpha:]"), past any "]" before it. The position of the element's
+// "]", or npos when it is not closed (the engine refuses that pattern).
+std::size_t end_of_set_element(std::u16string_view pattern, std::size_t open) {
+    const char16_t mark = pattern[open + 1];
+    // The element's name has at least one character, and may be the mark itself.
+    const std::size_t close = pattern.find(mark, open + 3);
+    if (close == std::u16string_view::npos || close + 1 == pattern.size() || pattern[close + 1] != u']')
+        return std::u16string_view::npos;
+    return close + 1;
+}
+
+bool opens_set_element(std::u16string_view pattern, std::size_t i) {
+    return pattern[i] == u'[' && i + 1 < pattern.size() &&
+           (pattern[i + 1] == u'.' || pattern[i + 1] == u':' || pattern[i + 1] == u'=');
+}
+
 // Whether the pattern ends inside an escape, a bracket expression or a group. The engine's parser
-// reads past the end of such a pattern ("[a-", "[\\", "(?+"), so it never sees one; none of them
-// compiles.
+// reads past the end of such a pattern ("[a-", "[\\", "(?+", "[[.[.]-a"), so it never sees one;
+// none of them compiles.
 bool ends_unfinished(std::u16string_view pattern) {
     bool in_set = false;
     std::size_t open_groups = 0;
@@ -38,6 +55,9 @@ bool ends_unfinished(std::u16string_view pattern) {
             // A closing bracket first in the set is one of its characters.
             if (i + 1 < pattern.size() && pattern[i + 1] == u'^') ++i;
             if (i + 1 < pattern.size() && pattern[i + 1] == u']') ++i;
+        } else if (in_set && opens_set_element(pattern, i)) {
+            i = end_of_set_element(pattern, i);
+            if (i == std::u16string_view::npos) return true;
         } else if (in_set && unit == u']') {
             in_set = false;
         } else if (!in_set && unit == u'(') {

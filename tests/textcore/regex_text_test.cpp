@@ -101,7 +101,10 @@ TEST(TextRegex, RefusedPatternsLeaveTheRegexAsItWas) {
                                               std::u16string_view(u"[a\\\\\\"), std::u16string_view(u"[a-"),
                                               std::u16string_view(u"x[\b-\uFFFD"), std::u16string_view(u"[]a"),
                                               std::u16string_view(u"[^]"), std::u16string_view(u"(?+"), std::u16string_view(u"(a|(b)"),
-                                              std::u16string_view(u"a\xDC00"), std::u16string_view(u"\xD800" u"b")}) {
+                                              std::u16string_view(u"a\xDC00"), std::u16string_view(u"\xD800" u"b"),
+                                              // A "]" inside an element of a set does not end the set.
+                                              std::u16string_view(u"[[.[.]-a"), std::u16string_view(u"[[:alpha:]"),
+                                              std::u16string_view(u"[[.a"), std::u16string_view(u"[[=a=")}) {
         SCOPED_TRACE(std::string(pattern.begin(), pattern.end()));
         EXPECT_EQ(compile_text_regex(pattern, regex), REGEX_COMPILE_ERROR);
     }
@@ -114,7 +117,9 @@ TEST(TextRegex, FinishedSetsAndEscapesMayEndAPattern) {
     TEXT_REGEX regex;
     for (const std::u16string_view pattern : {std::u16string_view(u"[a]"), std::u16string_view(u"\\["),
                                               std::u16string_view(u"[\\]]"), std::u16string_view(u"[]a]"),
-                                              std::u16string_view(u"[(]"), std::u16string_view(u"\\(a(b)")}) {
+                                              std::u16string_view(u"[(]"), std::u16string_view(u"\\(a(b)"),
+                                              std::u16string_view(u"[[.a.]-c]"), std::u16string_view(u"[[:alpha:]]"),
+                                              std::u16string_view(u"[[...]]"), std::u16string_view(u"[[.].]]")}) {
         SCOPED_TRACE(std::string(pattern.begin(), pattern.end()));
         EXPECT_EQ(compile_text_regex(pattern, regex), "");
     }
