@@ -5,6 +5,7 @@
 
 #include "base/binary_io.h"
 #include "base/registry_blob.h"
+#include "base/secret_parameters.h"
 #include "platform/secret_protection.h"
 
 #include <nlohmann/json.hpp>
@@ -43,9 +44,24 @@ std::uint32_t read_hex_version(std::string_view text) {
     return negative ? static_cast<std::uint32_t>(0u - version) : version;
 }
 
+// The names the definition lists under "secret"; none when it lists nothing or not as an array,
+// so that the name rule then decides.
+std::optional<std::vector<std::string>> declared_secrets(const json& element) {
+    const auto listed = element.find(std::string(secret_parameters_member));
+    if (listed == element.end() || !listed->is_array()) return std::nullopt;
+    std::vector<std::string> names;
+    for (const json& name : *listed)
+        if (name.is_string()) names.push_back(name.get<std::string>());
+    return names;
+}
+
 // Each object of "params" defines at most one parameter, from its first member by key.
-void parse_engine_parameters(const json& params, CLLMEngineInfoEX& engine) {
+void parse_engine_parameters(const json& params, const std::optional<std::vector<std::string>>& secrets,
+                             CLLMEngineInfoEX& engine) {
     if (!params.is_array()) return;
+    const auto add = [&](const std::string& name, LLM_VALUE value) {
+        engine.parameters.push_back({name, std::move(value), is_secret_parameter(name, secrets)});
+    };
     try {
         for (const json& element : params) {
             if (!element.is_object() || element.empty()) continue;
@@ -53,17 +69,17 @@ void parse_engine_parameters(const json& params, CLLMEngineInfoEX& engine) {
             const std::string& name = first.key();
             const json& value = first.value();
             if (value.is_string()) {
-                engine.parameters.push_back({name, value.get<std::string>(), false});
+                add(name, value.get<std::string>());
             } else if (value.is_number_integer()) {
-                engine.parameters.push_back({name, static_cast<std::int32_t>(value.get<std::int64_t>()), false});
+                add(name, static_cast<std::int32_t>(value.get<std::int64_t>()));
             } else if (value.is_number_float()) {
-                engine.parameters.push_back({name, value.get<float>(), false});
+                add(name, value.get<float>());
             } else if (value.is_array()) {
                 std::vector<std::string> offered;
                 for (const json& choice : value)
                     if (choice.is_string()) offered.push_back(choice.get<std::string>());
                 if (offered.empty()) continue;
-                engine.parameters.push_back({name, std::string(), false});
+                add(name, std::string());
                 engine.choices.emplace(name, std::move(offered));
             }
         }
@@ -109,7 +125,8 @@ std::unique_ptr<CLLMEngineInfoEX> parse_engine(const json& element) {
         if (models != element.end() && models->is_array()) parse_model_list(*models, *engine);
     }
     if (engine->kind == LLM_UNUSABLE) return engine;
-    if (const auto params = element.find("params"); params != element.end()) parse_engine_parameters(*params, *engine);
+    if (const auto params = element.find("params"); params != element.end())
+        parse_engine_parameters(*params, declared_secrets(element), *engine);
     engine->disabled = false;
     return engine;
 }

@@ -1,6 +1,7 @@
 #include "mt/mt_engine_settings.h"
 
 #include "base/json_value.h"
+#include "base/secret_parameters.h"
 
 #include <algorithm>
 #include <sstream>
@@ -28,6 +29,17 @@ std::optional<MT_ENGINE_PARAM> parameter_of(const CJsonValue& element) {
     return std::nullopt;
 }
 
+// The names an engine lists under "secret"; none when it lists nothing or not as an array, so
+// that the name rule then decides.
+std::optional<std::vector<std::string>> declared_secrets(const CJsonValue& engine) {
+    const CJsonValue* listed = member(engine, std::string(secret_parameters_member));
+    if (!listed || listed->kind() != JSON_ARRAY) return std::nullopt;
+    std::vector<std::string> names;
+    for (const CJsonValue& name : listed->array())
+        if (name.kind() == JSON_STRING) names.push_back(name.string());
+    return names;
+}
+
 bool parse_array(std::string_view json, CJsonValue& value) { return value.parse(json) && value.kind() == JSON_ARRAY; }
 
 void overlay_parameters(MT_ENGINE_SETTINGS& engine, const CJsonValue& stored_params) {
@@ -53,8 +65,13 @@ std::vector<MT_ENGINE_SETTINGS> parse_engine_list(std::string_view json) {
         if (!name || name->kind() != JSON_STRING) continue;
         MT_ENGINE_SETTINGS engine{first->first, name->string(), false, {}};
         if (const CJsonValue* params = member(first->second, "param"); params && params->kind() == JSON_ARRAY) {
-            for (const CJsonValue& param : params->array())
-                if (auto parsed = parameter_of(param)) engine.params.push_back(std::move(*parsed));
+            const auto secrets = declared_secrets(first->second);
+            for (const CJsonValue& param : params->array()) {
+                auto parsed = parameter_of(param);
+                if (!parsed) continue;
+                parsed->secret = is_secret_parameter(parsed->name, secrets);
+                engine.params.push_back(std::move(*parsed));
+            }
         }
         list.push_back(std::move(engine));
     }

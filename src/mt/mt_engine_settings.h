@@ -11,7 +11,9 @@
 namespace qelt::mt {
 
 // The engines of the script's list; elements of the wrong shape, or without a text "name", are
-// skipped, and so are parameters whose default is neither a text nor an integer.
+// skipped, and so are parameters whose default is neither a text nor an integer. An engine may list
+// its secret parameters by name under "secret"; without that list the name rule decides
+// (base/secret_parameters.h).
 std::vector<MT_ENGINE_SETTINGS> parse_engine_list(std::string_view json);
 
 // Lays stored settings over the script's list: the stored order first, then the engines the

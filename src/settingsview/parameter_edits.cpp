@@ -52,16 +52,6 @@ std::string trim_text_parameter(std::u16string_view text) {
     return std::string(trim_spaces(wide_to_utf8(text)));
 }
 
-bool is_secret_parameter_name(std::string_view name) {
-    std::string lower(name);
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    for (const std::string_view word : {"key", "secret", "token", "password"})
-        if (lower.find(word) != std::string::npos)
-            return true;
-    return false;
-}
-
 std::optional<std::string> secret_edit_value(std::u16string_view text) {
     std::string value = trim_text_parameter(text);
     if (value.empty())
@@ -70,7 +60,7 @@ std::optional<std::string> secret_edit_value(std::u16string_view text) {
 }
 
 bool is_secret_row(const PARAMETER_ROW& row) {
-    return std::holds_alternative<std::string>(row.value) && (row.secret || is_secret_parameter_name(row.name));
+    return std::holds_alternative<std::string>(row.value) && row.secret;
 }
 
 std::u16string parameter_text(const PARAMETER_ROW& row, bool for_display) {

@@ -25,9 +25,6 @@ std::string trim_text_parameter(std::u16string_view text);
 // A secret is shown as this and edited in a password field that starts empty; an edit left empty
 // keeps the stored value.
 inline constexpr std::u16string_view masked_secret = u"******";
-// A parameter whose engine declares nothing is a secret when its name holds "key", "secret",
-// "token" or "password" in any case.
-bool is_secret_parameter_name(std::string_view name);
 // What an edit of a secret stores: none (the old value stays) for an empty edit.
 std::optional<std::string> secret_edit_value(std::u16string_view text);
 
@@ -41,7 +38,7 @@ struct PARAMETER_ROW {
     bool operator==(const PARAMETER_ROW&) const = default;
 };
 
-// A row is a secret when its engine says so or its name says so.
+// A text row is a secret when its engine's definition made it one (base/secret_parameters.h).
 bool is_secret_row(const PARAMETER_ROW& row);
 // The value cell: a secret shows the mask and loads an empty editor.
 std::u16string parameter_text(const PARAMETER_ROW& row, bool for_display);

@@ -180,6 +180,35 @@ TEST_F(LLMEngineManagerTest, ParametersComeFromTheFirstMemberOfEachDefinition) {
     EXPECT_EQ(online.choices.at("model"), (std::vector<std::string>{"chat", "coder"}));
 }
 
+TEST_F(LLMEngineManagerTest, SecretParametersAreWhatTheDefinitionDeclares) {
+    struct Case {
+        const char* name;
+        const char* definition;
+        std::vector<std::string> secrets;
+    };
+    const Case cases[] = {
+        {"nothing declared: the names decide",
+         R"([{"name": "OpenAI", "type": "api", "params": [{"api_key": ""}, {"model": ["a"]}, {"max_tokens": 512}, {"Secret_Key": ""}]}])",
+         {"api_key", "max_tokens", "Secret_Key"}},
+        {"declared names only",
+         R"([{"name": "OpenAI", "type": "api", "secret": ["auth"], "params": [{"auth": ""}, {"api_key": ""}, {"max_tokens": 512}]}])",
+         {"auth"}},
+        {"an empty list declares none", R"([{"name": "OpenAI", "type": "api", "secret": [], "params": [{"token": ""}]}])", {}},
+        {"a list that is no array declares nothing",
+         R"([{"name": "OpenAI", "type": "local", "secret": {"auth": 1}, "params": [{"auth": ""}, {"token": ""}]}])", {"token"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto manager = make_manager(c.definition);
+        std::vector<LLM_PARAMETER> parameters;
+        manager->find_engine("OpenAI")->get_parameters(parameters);
+        std::vector<std::string> secrets;
+        for (const LLM_PARAMETER& parameter : parameters)
+            if (parameter.secret) secrets.push_back(parameter.name);
+        EXPECT_EQ(secrets, c.secrets);
+    }
+}
+
 TEST_F(LLMEngineManagerTest, AnOnlineEngineWithoutAStringUrlHasNoModels) {
     auto manager = make_manager(R"([{"name": "OpenAI", "type": "api", "url": 5, "model_params": {"a": "/a"}}])");
     EXPECT_EQ(manager->find_engine("OpenAI")->url, "");
@@ -256,7 +285,7 @@ TEST_F(LLMEngineManagerTest, StoredSettingsRoundTripProtected) {
     CLLMEngineInfoEX& engine = *manager->find_engine("DeepSeek");
     std::vector<LLM_PARAMETER> parameters;
     engine.get_parameters(parameters);
-    EXPECT_EQ(parameters, (std::vector<LLM_PARAMETER>{{"api_key", std::string("sk-very-secret-0123")},
+    EXPECT_EQ(parameters, (std::vector<LLM_PARAMETER>{{"api_key", std::string("sk-very-secret-0123"), true},
                                                       {"model", std::string("coder")},
                                                       {"QPM", std::int32_t{30}}}));
     EXPECT_EQ(engine.qpm, 30);

@@ -123,6 +123,51 @@ TEST_F(MtEngineSettingsTest, StoredSettingsAreLaidOverTheList) {
     }
 }
 
+// The secret parameters of each engine as the script's list makes them: "engine:name name".
+std::string secrets_of(const std::vector<MT_ENGINE_SETTINGS>& list) {
+    std::string text;
+    for (const MT_ENGINE_SETTINGS& engine : list) {
+        if (!text.empty()) text += " | ";
+        text += engine.key + ":";
+        for (const MT_ENGINE_PARAM& param : engine.params)
+            if (param.secret) text += " " + param.name;
+    }
+    return text;
+}
+
+TEST_F(MtEngineSettingsTest, SecretParametersAreWhatTheScriptsListDeclares) {
+    struct Case {
+        const char* name;
+        const char* list;
+        const char* secrets;
+    };
+    const Case cases[] = {
+        {"nothing declared: the names decide",
+         R"([{"a": {"name": "A", "param": [{"AppKey": ""}, {"max_tokens": 5}, {"auth": ""}, {"Password": ""}]}}])",
+         "a: AppKey max_tokens Password"},
+        {"declared names only",
+         R"([{"a": {"name": "A", "secret": ["auth"], "param": [{"AppKey": ""}, {"auth": ""}]}}])", "a: auth"},
+        {"an empty list declares none", R"([{"a": {"name": "A", "secret": [], "param": [{"token": ""}]}}])", "a:"},
+        {"a list that is no array declares nothing",
+         R"([{"a": {"name": "A", "secret": "auth", "param": [{"token": ""}, {"auth": ""}]}}])", "a: token"},
+        {"entries that are no text are skipped",
+         R"([{"a": {"name": "A", "secret": [1, "auth"], "param": [{"token": ""}, {"auth": ""}]}}])", "a: auth"},
+        {"each engine its own list",
+         R"([{"a": {"name": "A", "secret": ["x"], "param": [{"x": ""}, {"key": ""}]}}, {"b": {"name": "B", "param": [{"x": ""}, {"key": ""}]}}])",
+         "a: x | b: key"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(secrets_of(parse_engine_list(c.list)), c.secrets);
+    }
+    // Through the choice script and stored values laid over it, the flags stay the script's.
+    store_plain(R"([{"a": {"param": [{"auth": "sk-1"}, {"key": "plain"}]}}])");
+    manager().load_engine_list(list_script(
+        R"(return '[{"a": {"name": "A", "secret": ["auth"], "param": [{"auth": ""}, {"key": ""}]}}]')"));
+    EXPECT_EQ(secrets_of(manager().get_engine_settings()), "a: auth");
+    EXPECT_EQ(summary(manager().get_engine_settings()), "a:A auth='sk-1' key='plain'");
+}
+
 TEST_F(MtEngineSettingsTest, EnginesOfferedForADirection) {
     manager().load_engine_list(fixture_script("choice.lua"));
     PAIRS engines;

@@ -52,22 +52,6 @@ TEST(ParameterEdits, TextIsTrimmedOfBlanksAndLineBreaks) {
     EXPECT_EQ(trim_text_parameter(u"  "), "");
 }
 
-TEST(SecretParameters, NamesWithKeyWordsInAnyCase) {
-    struct Case {
-        std::string_view name;
-        bool secret;
-    };
-    const Case cases[] = {
-        {"api_key", true},  {"APIKEY", true},     {"Secret", true}, {"access_token", true},
-        {"PassWord", true}, {"path", false},      {"model", false}, {"url", false},
-        {"monkey", true},   // the rule goes by the word inside the name
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(is_secret_parameter_name(c.name), c.secret);
-    }
-}
-
 TEST(SecretParameters, AnEmptyEditKeepsTheStoredValue) {
     EXPECT_EQ(secret_edit_value(u""), std::nullopt);
     EXPECT_EQ(secret_edit_value(u"  "), std::nullopt);
@@ -115,10 +99,12 @@ TEST(ParameterRows, EditsOfEachKind) {
         {"text trimmed", {"model", std::string("a")}, u"  b \r\n", true, u"b"},
         {"same text", {"model", std::string("a")}, u" a ", false, u"a"},
         {"text emptied", {"model", std::string("a")}, u"", true, u""},
-        {"secret by name kept on empty edit", {"api_key", std::string("sk-1")}, u"", false, u"******"},
-        {"secret by name replaced", {"api_key", std::string("sk-1")}, u" sk-2 ", true, u"******"},
-        {"secret by flag", {"auth", std::string("x"), true}, u"y", true, u"******"},
-        {"empty secret shows nothing", {"token", std::string()}, u"", false, u""},
+        {"secret kept on empty edit", {"api_key", std::string("sk-1"), true, {}}, u"", false, u"******"},
+        {"secret replaced", {"api_key", std::string("sk-1"), true, {}}, u" sk-2 ", true, u"******"},
+        {"secret by flag whatever its name", {"auth", std::string("x"), true, {}}, u"y", true, u"******"},
+        {"empty secret shows nothing", {"token", std::string(), true, {}}, u"", false, u""},
+        // The engine's definition decided: a name alone no longer masks a row.
+        {"declared plain despite its name", {"max_tokens", std::string("512")}, u"1024", true, u"1024"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -129,7 +115,7 @@ TEST(ParameterRows, EditsOfEachKind) {
 }
 
 TEST(ParameterRows, SecretEditorStartsEmptyAndNoCellHoldsTheKey) {
-    PARAMETER_ROW row{"SecretKey", std::string("sk-live-123")};
+    PARAMETER_ROW row{"SecretKey", std::string("sk-live-123"), true, {}};
     EXPECT_EQ(parameter_text(row, false), u"");
     EXPECT_EQ(parameter_text(row, true), u"******");
     EXPECT_TRUE(set_parameter_text(row, u"sk-live-456"));
