@@ -5,6 +5,8 @@
 #include "grid/file_dialogs.h"
 #include "grid/wx_text.h"
 #include "settingsview/language_list_view.h"
+#include "textcore/utf8.h"
+#include "widgets/progress_dialog.h"
 
 #include <wx/listctrl.h>
 #include <wx/menu.h>
@@ -180,9 +182,22 @@ void CDictionariesPage::run_command(DICTIONARY_COMMAND command, int item) {
     }
 }
 
+// Unpacking a big archive takes seconds, so it is read as a task under a progress window; a
+// cancelled read adds nothing.
 void CDictionariesPage::add_archive(const std::filesystem::path& file) {
     REFERENCE_DICTIONARY_INFO info;
-    if (std::string reason; !make_stardict_dictionary_info(info, file, &reason)) {
+    bool read = false;
+    std::string reason;
+    const std::function<void(CTaskProgress&)> started = task_started;
+    const int outcome = widgets::run_with_progress(this, utf8_view_to_wide(add_caption), [&](CTaskProgress& progress) {
+        if (started)
+            started(progress);
+        if (!progress.stop_requested())
+            read = make_stardict_dictionary_info(info, file, &reason);
+    });
+    if (outcome != wxID_OK)
+        return;
+    if (!read) {
         show_settings_error(this, reason, add_caption);
         return;
     }

@@ -4,10 +4,12 @@
 // list goes to the dictionary manager when another language is chosen and when the sheet closes;
 // "dictionary.cfg" is written once at the close.
 
+#include "base/task_runner.h"
 #include "dictionary/reference_dictionary.h"
 #include "settingsview/settings_sheet.h"
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -37,8 +39,11 @@ public:
     bool is_command_enabled(DICTIONARY_COMMAND command, int item) const;
     // Runs a command of the context menu on an item (-1: none).
     void run_command(DICTIONARY_COMMAND command, int item);
-    // Adds the archive as "添加词典" does once its file was chosen.
+    // Adds the archive as "添加词典" does once its file was chosen; the archive is read as a task
+    // under a progress window, and a cancelled read adds nothing.
     void add_archive(const std::filesystem::path& file);
+    // Called on the task's thread before the archive is read; tests hold the task there.
+    std::function<void(CTaskProgress&)> task_started;
     void on_language_selected(std::uint16_t language);
 
     CLanguageListView* languages() const { return languages_; }

@@ -4,11 +4,14 @@
 #include "grid/wx_text.h"
 #include "project/reference_project.h"
 #include "textcore/utf8.h"
+#include "widgets/progress_dialog.h"
 
 #include <wx/button.h>
 #include <wx/sizer.h>
 
 #include <algorithm>
+#include <iterator>
+#include <utility>
 
 namespace qelt {
 namespace {
@@ -132,40 +135,69 @@ void CReferenceListPage<Object>::on_add() {
     add_files(files);
 }
 
+// A big memory or project takes seconds to read, so the object is built as a task; the sheet stays
+// painted and the progress window offers to cancel.
 template <typename Object>
-bool CReferenceListPage<Object>::add_file(const std::filesystem::path& file) {
+std::unique_ptr<Object> CReferenceListPage<Object>::open_object(const std::filesystem::path& file, bool reversed,
+                                                                bool& cancelled) {
+    std::unique_ptr<Object> object;
+    const std::function<void(CTaskProgress&)> started = task_started;
+    const int outcome = widgets::run_with_progress(this, setup_.dialog_caption, [&](CTaskProgress& progress) {
+        if (started)
+            started(progress);
+        if (progress.stop_requested())
+            return;
+        object = std::make_unique<Object>(file);
+        if (object->is_loaded())
+            reverse_if_needed(*object, reversed);
+    });
+    cancelled = outcome != wxID_OK;
+    return object;
+}
+
+template <typename Object>
+std::optional<REFERENCE_ENTRY<Object>> CReferenceListPage<Object>::open_entry(
+    const std::filesystem::path& file, const std::vector<REFERENCE_ENTRY<Object>>& taken, bool& cancelled) {
     const std::u16string path = utf8_view_to_wide(file.string());
     std::vector<std::u16string_view> listed;
     if (!own_path_.empty())
         listed.push_back(own_path_);
-    for (const REFERENCE_ENTRY<Object>& entry : entries_)
-        listed.push_back(entry.path);
+    for (const std::vector<REFERENCE_ENTRY<Object>>* list : {&std::as_const(entries_), &taken})
+        for (const REFERENCE_ENTRY<Object>& entry : *list)
+            listed.push_back(entry.path);
     if (is_listed_path(path, listed))
-        return false;
+        return std::nullopt;
     const std::string caption = wide_to_utf8(setup_.dialog_caption);
     const REFERENCE_CHECK check =
         check_reference_file(setup_.kind, file, project_.source_language, project_.target_language);
     if (!check.error.empty()) {
         show_settings_error(this, check.error, caption);
-        return false;
+        return std::nullopt;
     }
-    auto object = std::make_unique<Object>(file);
-    if (!object->is_loaded()) {
+    std::unique_ptr<Object> object = open_object(file, check.reversed, cancelled);
+    if (cancelled)
+        return std::nullopt;
+    if (!object || !object->is_loaded()) {
         show_settings_error(this, reference_message(reference_open_error, file), caption);
-        return false;
+        return std::nullopt;
     }
-    reverse_if_needed(*object, check.reversed);
-    entries_.push_back({path, program_relative_path(path), std::move(object)});
-    return true;
+    return REFERENCE_ENTRY<Object>{path, program_relative_path(path), std::move(object)};
 }
 
 template <typename Object>
 void CReferenceListPage<Object>::add_files(const std::vector<std::filesystem::path>& files) {
-    bool added = false;
-    for (const std::filesystem::path& file : files)
-        added = add_file(file) || added;
-    if (!added)
+    std::vector<REFERENCE_ENTRY<Object>> taken;
+    for (const std::filesystem::path& file : files) {
+        bool cancelled = false;
+        std::optional<REFERENCE_ENTRY<Object>> entry = open_entry(file, taken, cancelled);
+        if (cancelled)
+            return;
+        if (entry)
+            taken.push_back(std::move(*entry));
+    }
+    if (taken.empty())
         return;
+    std::move(taken.begin(), taken.end(), std::back_inserter(entries_));
     list_->model().set_current_row(-1, false, true, false);
     list_->model().set_current_row(0, false, true, false);
     after_change();

@@ -7,9 +7,12 @@
 #include "settingsview/reference_checks.h"
 #include "settingsview/settings_sheet.h"
 
+#include "base/task_runner.h"
 #include "grid/grid_view_ctrl.h"
 
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,9 +39,12 @@ public:
 
     bool changed = false;
 
-    // Adds the chosen files in order; each refused one gets its own message. The add button runs
-    // the open dialog and then this.
+    // Adds the chosen files in order; each refused one gets its own message. A file that passed
+    // its header check is opened as a task under a progress window; cancelling it adds none of
+    // the files. The add button runs the open dialog and then this.
     void add_files(const std::vector<std::filesystem::path>& files);
+    // Called on the task's thread before a file is opened; tests hold the task there.
+    std::function<void(CTaskProgress&)> task_started;
     void remove_current();
     void move_current(int delta);
 
@@ -56,7 +62,11 @@ private:
     void on_add();
     void after_change();
     void update_buttons();
-    bool add_file(const std::filesystem::path& file);
+    // The entry of a file that passed its checks; none when it was refused or the add cancelled.
+    std::optional<REFERENCE_ENTRY<Object>> open_entry(const std::filesystem::path& file,
+                                                      const std::vector<REFERENCE_ENTRY<Object>>& taken,
+                                                      bool& cancelled);
+    std::unique_ptr<Object> open_object(const std::filesystem::path& file, bool reversed, bool& cancelled);
 
     CProjectFile& project_;
     std::vector<REFERENCE_ENTRY<Object>>& entries_;

@@ -8,6 +8,8 @@
 #include "settingsview/software_settings_sheet.h"
 #include "settingsview/symbol_list.h"
 #include "testing/dialog_script.h"
+#include "testing/gate.h"
+#include "testing/progress_window.h"
 #include "testing/temp_dir.h"
 #include "testing/test_home.h"
 #include "testing/ui.h"
@@ -87,6 +89,36 @@ TEST_F(DictionariesPageTest, UntouchedOrMerelySelectedListsHandNothingOver) {
         page.dictionaries()->SetItemState(0, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
         testing::pump_events();
     });
+    EXPECT_TRUE(notices.empty());
+    EXPECT_FALSE(std::filesystem::exists(folder / "dictionary.cfg"));
+}
+
+// The archive is read as a task: held there and cancelled through the progress window, nothing
+// is added and the sheet hands nothing over.
+TEST_F(DictionariesPageTest, ACancelledReadAddsNothing) {
+    CManualTickSource clock(1000);
+    set_tick_source(&clock);
+    testing::CGate arrived, release;
+    bool progress_shown = false;
+    std::size_t shown = 99;
+    int items = 99;
+    testing::CWhen when;
+    run_page([&](CDictionariesPage& page) {
+        page.task_started = [&](CTaskProgress&) {
+            arrived.open();
+            release.wait();
+        };
+        when.then([&arrived] { return arrived.is_open(); }, [] {});
+        testing::interrupt_when_progress_shows(when, clock, dialogs, [&release] { release.open(); }, progress_shown);
+        page.add_archive(archive());
+        shown = page.shown().size();
+        items = page.dictionaries()->GetItemCount();
+    });
+    set_tick_source(nullptr);
+    EXPECT_TRUE(progress_shown);
+    EXPECT_EQ(shown, 1u) << "the online dictionary alone";
+    EXPECT_EQ(items, 1);
+    EXPECT_EQ(dialogs.asked, (std::vector<std::string>{"软件设置|", "提示|确认中断当前操作？"}));
     EXPECT_TRUE(notices.empty());
     EXPECT_FALSE(std::filesystem::exists(folder / "dictionary.cfg"));
 }

@@ -4,6 +4,8 @@
 #include "project/reference_project.h"
 #include "settingsview/project_settings_sheet.h"
 #include "testing/dialog_script.h"
+#include "testing/gate.h"
+#include "testing/progress_window.h"
 #include "testing/reference_images.h"
 #include "testing/temp_dir.h"
 #include "testing/test_home.h"
@@ -20,6 +22,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include <atomic>
 #include <functional>
 #include <vector>
 
@@ -181,6 +184,51 @@ TEST_F(ProjectSettingsTest, FiveMemoriesWithTheThirdOfTheWrongDirectionGiveFourR
     EXPECT_EQ(dialogs.asked.size(), 2u);
     EXPECT_EQ(project->memories[2].object->database().source_language, CHINESE) << "the reversed one serves as it is";
     EXPECT_TRUE(project->modified);
+}
+
+// The second of three memories is held while it opens; cancelled there through the progress
+// window, the add takes none of them and the third is never opened.
+TEST_F(ProjectSettingsTest, ACancelledOpenAddsNoneOfTheChosenFiles) {
+    const std::vector<std::filesystem::path> files = {store("a.qpm", testing::memory_file(CHINESE, ENGLISH)),
+                                                      store("b.qpm", testing::memory_file(CHINESE, ENGLISH)),
+                                                      store("c.qpm", testing::memory_file(CHINESE, ENGLISH))};
+    CManualTickSource clock(1000);
+    set_tick_source(&clock);
+    testing::CGate arrived, release;
+    std::atomic<int> opened = 0;
+    bool progress_shown = false;
+    std::string progress_caption;
+    std::size_t rows = 99;
+    testing::CWhen when;
+    const unsigned result = run_sheet([&](CProjectSettingsSheet& sheet) {
+        CMemoryPage& page = *sheet.memory_page();
+        show_page(sheet, &page);
+        page.task_started = [&](CTaskProgress&) {
+            if (++opened != 2)
+                return;
+            arrived.open();
+            release.wait();
+        };
+        when.then([&arrived] { return arrived.is_open(); }, [] {});
+        testing::interrupt_when_progress_shows(
+            when, clock, dialogs,
+            [&] {
+                progress_caption = testing::shown_progress_dialog()->GetTitle().utf8_string();
+                release.open();
+            },
+            progress_shown);
+        page.add_files(files);
+        rows = page.list()->model().data_source().get_count();
+    });
+    set_tick_source(nullptr);
+    EXPECT_TRUE(progress_shown);
+    EXPECT_EQ(progress_caption, "添加记忆库");
+    EXPECT_EQ(opened, 2);
+    EXPECT_EQ(result, 0u);
+    EXPECT_EQ(rows, 0u);
+    EXPECT_TRUE(project->memories.empty());
+    EXPECT_FALSE(project->modified);
+    EXPECT_EQ(dialogs.asked, (std::vector<std::string>{"项目设置|", "提示|确认中断当前操作？"}));
 }
 
 TEST_F(ProjectSettingsTest, AReversedMemoryServesAfterSaveAndReopenAndItsFileStaysAsItWas) {
