@@ -1,5 +1,6 @@
 #include "settingsview/settings_sheet.h"
 
+#include "grid/grid_editor_model.h"
 #include "grid/wx_text.h"
 
 #include <wx/bookctrl.h>
@@ -7,10 +8,37 @@
 #include <wx/msgdlg.h>
 #include <wx/settings.h>
 #include <wx/sizer.h>
+#include <wx/textctrl.h>
 
 namespace qelt {
 
 inline constexpr const char* save_error_text = "保存文件出错。";
+
+namespace {
+
+// The open cell editor of a grid that has the focus; null when the focus is elsewhere.
+grid::CGridInplaceEditor* focused_open_cell() {
+    for (wxWindow* window = wxWindow::FindFocus(); window != nullptr; window = window->GetParent()) {
+        if (auto* editor = dynamic_cast<grid::CGridInplaceEditor*>(window))
+            return window->IsShown() ? editor : nullptr;
+        if (window->IsTopLevel())
+            return nullptr;
+    }
+    return nullptr;
+}
+
+// Enter that a control keeps: an open cell commits with it, a focused button is clicked by it and
+// a text of several lines starts a new line with it. Anywhere else it confirms the sheet, also
+// where the toolkit would tick a box or open a list with it.
+bool focus_keeps_enter() {
+    wxWindow* focus = wxWindow::FindFocus();
+    if (focus == nullptr || focused_open_cell() != nullptr || dynamic_cast<wxButton*>(focus) != nullptr)
+        return true;
+    auto* text = dynamic_cast<wxTextCtrl*>(focus);
+    return text != nullptr && text->IsMultiLine();
+}
+
+}  // namespace
 
 wxString ui_text(std::string_view utf8) { return grid::utf8_to_wx(utf8); }
 
@@ -120,6 +148,21 @@ void CSettingsSheet::on_char_hook(wxKeyEvent& event) {
     const int key = event.GetKeyCode();
     if (event.GetModifiers() == wxMOD_CONTROL && (key == WXK_PAGEUP || key == WXK_PAGEDOWN)) {
         GetBookCtrl()->AdvanceSelection(key == WXK_PAGEDOWN);
+        return;
+    }
+    // The sheet hears every key first. Escape in an open cell drops what was typed there and leaves
+    // the sheet open, as Enter there commits the cell only; with nothing to drop it cancels. The
+    // toolkit makes no key-down event of a key the sheet took, so the cell is handed it here.
+    if (grid::CGridInplaceEditor* cell = focused_open_cell(); key == WXK_ESCAPE && cell != nullptr && cell->modified) {
+        wxKeyEvent down(event);
+        down.SetEventType(wxEVT_KEY_DOWN);
+        wxWindow::FindFocus()->GetEventHandler()->ProcessEvent(down);
+        return;
+    }
+    if ((key == WXK_RETURN || key == WXK_NUMPAD_ENTER) && event.GetModifiers() == wxMOD_NONE && !focus_keeps_enter()) {
+        wxCommandEvent click(wxEVT_BUTTON, wxID_OK);
+        click.SetEventObject(FindWindow(wxID_OK));
+        ProcessWindowEvent(click);
         return;
     }
     event.Skip();

@@ -1,7 +1,9 @@
 #pragma once
 // The frame both settings sheets and the AI sheet stand on: a property sheet with OK and Cancel
 // whose pages build their controls the first time they are shown and commit when the sheet has
-// closed, whichever way it closed. A page never shown builds nothing and commits nothing.
+// closed, whichever way it closed. A page never shown builds nothing and commits nothing. Enter
+// confirms and Escape cancels the sheet, except in an open grid cell, where Enter commits the cell
+// and Escape first drops what was typed; Ctrl+PageUp/PageDown change pages.
 
 #include <wx/bookctrl.h>
 #include <wx/panel.h>
