@@ -138,6 +138,29 @@ TEST_F(BoundProjectTest, ABoundProjectLooksSentencesUpAndShowsTheAnswersAsLocalR
     for (const std::string& body : bodies()) EXPECT_EQ(body.find(std::string(256, 'c')), std::string::npos);
 }
 
+// "允许使用未审核记忆库" is read on every lookup: cleared, the group memory is asked for reviewed
+// records only; set again, for all of them. The settings page writes it under the binding lock.
+TEST_F(BoundProjectTest, TheUnreviewedMemoryOptionDecidesWhatTheGroupMemoryIsAskedFor) {
+    const auto search = [](char reviewed_only, std::string_view sentence) {
+        return "search_tm_database\n" + pair_bytes + std::string(1, reviewed_only) + std::string(1, '\1') +
+               std::string(sentence);
+    };
+    start({script(search('\1', "first"), u32(1)), script(search('\0', "second"), u32(1))});
+    attach();
+    const auto set_option = [this](bool allowed) {
+        const std::lock_guard guard(project_->binding_mutex);
+        project_->options = allowed ? project_->options | PROJECT_UNREVIEWED_GROUP_MEMORY
+                                    : project_->options & ~PROJECT_UNREVIEWED_GROUP_MEMORY;
+    };
+    std::string target;
+    set_option(false);
+    EXPECT_EQ(project_->find_group_exact_match(target, "first"), (GROUP_EXACT_MATCH{true, 0}));
+    set_option(true);
+    EXPECT_EQ(project_->find_group_exact_match(target, "second"), (GROUP_EXACT_MATCH{true, 0}));
+    EXPECT_TRUE(sent(search('\1', "first")));
+    EXPECT_TRUE(sent(search('\0', "second")));
+}
+
 TEST_F(BoundProjectTest, ExactGroupMatchesAndTheirKinds) {
     const std::string search = "search_tm_database\n" + pair_bytes + std::string(1, '\0') + std::string(1, '\1');
     const auto hits = [](std::vector<std::uint32_t> ids) {
