@@ -3,6 +3,7 @@
 
 #include "base/registry_blob.h"
 #include "base/tick_source.h"
+#include "platform/folders.h"
 #include "testing/recording_llm_engine.h"
 #include "testing/temp_dir.h"
 #include "testing/test_home.h"
@@ -292,6 +293,31 @@ TEST_F(LLMEngineManagerTest, StoredSettingsRoundTripProtected) {
     EXPECT_FALSE(engine.disabled);
     EXPECT_TRUE(manager->find_engine("Moonshot")->disabled);
     EXPECT_EQ(codes_of(*manager, false), std::vector<std::string>{"DeepSeek"});
+}
+
+// A write that fails is reported, and the same settings saved again are written then rather than
+// taken as stored.
+TEST_F(LLMEngineManagerTest, AFailedSaveIsReportedAndTheSameSettingsAreWrittenAgain) {
+    {
+        auto manager = make_manager(online_definition);
+        manager->find_engine("DeepSeek")->set_parameters({{"model", std::string("coder")}});
+        // A folder where the store's file belongs: the store cannot be replaced.
+        const std::filesystem::path store_file = platform::config_folder() / "values.dat";
+        std::filesystem::remove_all(store_file);
+        std::filesystem::create_directories(store_file);
+        std::string error;
+        EXPECT_FALSE(manager->save_engine_settings({"DeepSeek"}, &error));
+        EXPECT_EQ(error, "LLM");
+        std::filesystem::remove_all(store_file);
+        error.clear();
+        EXPECT_TRUE(manager->save_engine_settings({"DeepSeek"}, &error));
+        EXPECT_EQ(error, "");
+    }
+    auto manager = make_manager(online_definition);
+    std::vector<LLM_PARAMETER> parameters;
+    manager->find_engine("DeepSeek")->get_parameters(parameters);
+    EXPECT_EQ(parameters[1].value, LLM_VALUE(std::string("coder")));
+    EXPECT_FALSE(manager->find_engine("DeepSeek")->disabled);
 }
 
 // The content of the value "LLM" as older versions stored it, in the clear.

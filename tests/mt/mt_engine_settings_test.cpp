@@ -4,6 +4,7 @@
 
 #include "base/base64.h"
 #include "base/settings_store.h"
+#include "platform/folders.h"
 #include "platform/secret_protection.h"
 #include "server/account_peer.h"
 #include "testing/temp_dir.h"
@@ -260,6 +261,29 @@ TEST_F(MtEngineSettingsTest, SettingsAreStoredProtectedAndAnnounced) {
     manager_.reset();
     manager().load_engine_list(fixture_script("choice.lua"));
     EXPECT_EQ(manager().get_engine_settings(), list);
+}
+
+// A write that fails is reported, and the same settings applied again are written then rather
+// than taken as stored.
+TEST_F(MtEngineSettingsTest, AFailedSaveIsReportedAndTheSameSettingsAreWrittenAgain) {
+    manager().load_engine_list(fixture_script("choice.lua"));
+    auto list = manager().get_engine_settings();
+    list[0].params[1].value = std::string("sk-1");
+    // A folder where the store's file belongs: the store cannot be replaced.
+    const std::filesystem::path store_file = platform::config_folder() / "values.dat";
+    std::filesystem::remove_all(store_file);
+    std::filesystem::create_directories(store_file);
+    EXPECT_EQ(manager().apply_settings(list), "translation_settings");
+    std::filesystem::remove_all(store_file);
+    EXPECT_EQ(manager().apply_settings(list), "");
+    CSettingsStore reread;
+    const auto stored = reread.get_value("translation_settings");
+    ASSERT_TRUE(stored);
+    const auto blob = decode_base64(*stored);
+    ASSERT_TRUE(blob);
+    std::string plain;
+    ASSERT_EQ(platform::unprotect_secret(*blob, plain), "");
+    EXPECT_EQ(plain, write_engine_settings(list));
 }
 
 TEST_F(MtEngineSettingsTest, WrittenFormHasDisabledBeforeParam) {

@@ -4,6 +4,7 @@
 
 #include "llm/llm_engine_manager.h"
 #include "settingsview/parameter_list_view.h"
+#include "platform/folders.h"
 #include "testing/dialog_script.h"
 #include "testing/test_home.h"
 #include "testing/ui.h"
@@ -70,6 +71,21 @@ TEST_F(AISettingsTest, TickAndUntickBackPostsNothing) {
         page.engines()->Check(0, !page.engines()->IsChecked(0));
         page.engines()->Check(0, !page.engines()->IsChecked(0));
     });
+    EXPECT_TRUE(notices.empty());
+}
+
+// The store cannot be written: the sheet says so under its own caption and tells no window.
+TEST_F(AISettingsTest, AFailedSaveIsShownWithTheSheetsCaption) {
+    const std::filesystem::path store_file = platform::config_folder() / "values.dat";
+    std::filesystem::remove_all(store_file);
+    std::filesystem::create_directories(store_file);
+    run_sheet([this](CLanguageModelPage& page) {
+        dialogs.answer(wxID_OK);  // the save error, after the sheet
+        page.engines()->Check(0, !page.engines()->IsChecked(0));
+    });
+    std::filesystem::remove_all(store_file);
+    ASSERT_EQ(dialogs.asked.size(), 2u);
+    EXPECT_EQ(dialogs.asked[1], "AI设置|保存文件出错。\nLLM");
     EXPECT_TRUE(notices.empty());
 }
 
