@@ -17,7 +17,6 @@
 #include <wx/treectrl.h>
 #include <wx/timer.h>
 #include <wx/toolbar.h>
-#include <wx/uiaction.h>
 #include <wx/webview.h>
 
 #include <algorithm>
@@ -69,6 +68,7 @@
 #include "searchview/qa_sentence_list.h"
 #include "testing/controls.h"
 #include "testing/dialog_script.h"
+#include "testing/display_keys.h"
 #include "testing/libreoffice.h"
 #include "testing/llm_command.h"
 #include "testing/peer_process.h"
@@ -1046,23 +1046,6 @@ void save_start_page_screenshot(browser::CStartPage& page, const char* name) {
     EXPECT_GT(browser::testing::colour_count(shot), 100u);
 }
 
-// Presses a shortcut as the keyboard sends it: the window's menu accelerators see only keys that
-// come from the display. The display is shared with other tests' windows, which may take the
-// input focus at any moment, so the key goes only while the window is active, and goes again when
-// what it does is not observed.
-bool press_shortcut(wxTopLevelWindow& window, wxWindow& focus, int key, int modifiers, const std::function<bool()>& done) {
-    using namespace std::chrono_literals;
-    wxUIActionSimulator keyboard;
-    for (int attempt = 0; attempt < 5; ++attempt) {
-        window.Raise();
-        focus.SetFocus();
-        if (!testing::pump_until([&] { return window.IsActive(); }, 5s)) continue;
-        keyboard.Char(key, modifiers);
-        if (testing::pump_until(done, 5s)) return true;
-    }
-    return false;
-}
-
 // How a run of the toolkit's main loop ended.
 enum class LOOP_END { done, by_itself, limit };
 
@@ -1206,7 +1189,7 @@ TEST_F(TranslatorRoadTest, FromTheStartPageToAnExportedDocumentAndBack) {
 
     const std::filesystem::path path = work / "road.qpr";
     dialogs.answer(wxID_OK, path);
-    ASSERT_TRUE(press_shortcut(*frame, editor->target_editor(), 's', wxMOD_CONTROL, [&] {
+    ASSERT_TRUE(testing::press_through_display(*frame, editor->target_editor(), 's', wxMOD_CONTROL, [&] {
         return std::filesystem::exists(path) && !frame->view()->is_modified(false);
     }));
 

@@ -10,12 +10,12 @@
 #include <wx/listbox.h>
 #include <wx/sizer.h>
 #include <wx/statline.h>
-#include <wx/uiaction.h>
 #include <wx/webview.h>
 
 #include "assistant/ai_assistant_manager.h"
 #include "testing/controls.h"
 #include "testing/dialog_script.h"
+#include "testing/display_keys.h"
 #include "testing/peer_process.h"
 #include "testing/temp_dir.h"
 #include "testing/ui.h"
@@ -255,16 +255,8 @@ TEST_F(AssistantPanelTest, ButtonsAndListTakeTheKeyboard) {
                               static_cast<wxWindow*>(&window.view().list())})
         EXPECT_TRUE(control->AcceptsFocusFromKeyboard());
     set_clipboard("before");
-    wxUIActionSimulator keyboard;
-    bool pasted = false;
-    for (int attempt = 0; attempt < 5 && !pasted; ++attempt) {
-        window.frame->Raise();
-        panel.command_buttons()[1]->SetFocus();
-        if (!testing::pump_until([&] { return window.frame->IsActive(); }, 5s)) continue;
-        keyboard.Char(WXK_SPACE);
-        pasted = testing::pump_until([] { return clipboard_text() == "第1条：键盘"; }, 5s);
-    }
-    EXPECT_TRUE(pasted);
+    EXPECT_TRUE(testing::press_through_display(*window.frame, *panel.command_buttons()[1], WXK_SPACE, wxMOD_NONE,
+                                               [] { return clipboard_text() == "第1条：键盘"; }));
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "base/settings_store.h"
 #include "testing/temp_dir.h"
 #include "testing/dialog_script.h"
+#include "testing/display_keys.h"
 #include "testing/test_home.h"
 #include "testing/ui.h"
 
@@ -22,7 +23,6 @@
 #include <wx/checklst.h>
 #include <wx/frame.h>
 #include <wx/textctrl.h>
-#include <wx/uiaction.h>
 
 #include <chrono>
 #include <functional>
@@ -30,23 +30,8 @@
 namespace qelt {
 namespace {
 
-using namespace std::chrono_literals;
-
-// Presses the key as the display delivers it, with `focus` holding the focus, until `done` holds.
-// The display is shared with other tests' windows, which may take the focus at any moment, so the
-// key goes only while the sheet is active, and again when what it does is not observed.
 bool press_key(wxDialog& sheet, wxWindow& focus, int key, const std::function<bool()>& done) {
-    wxUIActionSimulator keyboard;
-    for (int attempt = 0; attempt < 5; ++attempt) {
-        sheet.Raise();
-        focus.SetFocus();
-        if (!testing::pump_until([&] { return sheet.IsActive() && wxWindow::FindFocus() == &focus; }, 5s))
-            continue;
-        keyboard.Char(key);
-        if (testing::pump_until(done, 2s))
-            return true;
-    }
-    return false;
+    return testing::press_through_display(sheet, focus, key, wxMOD_NONE, done);
 }
 
 // How the sheet ended: its return code, or wxID_NONE while it is still open.
