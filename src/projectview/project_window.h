@@ -56,8 +56,9 @@ public:
     // Dragging documents between folders and project windows. The block a drag of the node would
     // carry; none for what never drags (folders, top items, review projects).
     std::optional<std::string> drag_block_of(const CTreeViewData& node) const;
-    // The tree's begin-drag notification at a point of the tree: drags the document hit there.
-    void begin_tree_drag(wxPoint point);
+    // The tree's begin-drag notification: drags the document the button was pressed on, which a
+    // quick hand may have left by the time the toolkit tells of the drag.
+    void begin_tree_drag(const wxTreeItemId& pressed);
     // A drag enters the tree carrying the block: true when it is accepted (kept until the next
     // drag enters).
     bool accept_drag_data(std::string_view bytes);

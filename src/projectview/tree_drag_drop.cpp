@@ -46,6 +46,8 @@ public:
     explicit CTreeDropTarget(CProjectWindow& window)
         : wxDropTarget(new wxCustomDataObject(grid::project_tree_data_format())), window_(window) {}
 
+    // Judged anew as each drag enters. Not forgotten when the drag leaves: the toolkit reports a
+    // leave just before the drop itself.
     wxDragResult OnEnter(wxCoord x, wxCoord y, wxDragResult suggested) override {
         const std::optional<std::string>& block = outgoing_drag_block();
         accepted_ = GetMatchingPair() == grid::project_tree_data_format() && block && window_.accept_drag_data(*block);
@@ -55,10 +57,9 @@ public:
         if (!accepted_) return wxDragNone;
         return to_drag_result(window_.query_drop_effect({x, y}, keys_now()));
     }
-    void OnLeave() override { accepted_ = false; }
     bool OnDrop(wxCoord, wxCoord) override { return accepted_; }
-    // The target carries out moves and copies itself: the source always hears "none" and never
-    // removes anything.
+    // The target carries out moves and copies itself and tells the source "none"; the source never
+    // removes anything, whatever the toolkit reports to it.
     wxDragResult OnData(wxCoord x, wxCoord y, wxDragResult) override {
         accepted_ = false;
         if (!GetData()) return wxDragNone;
@@ -83,7 +84,7 @@ bool node_in(const std::list<CTreeViewData>& nodes, std::uint64_t address) {
 
 void CProjectWindow::attach_tree_drag_and_drop() {
     tree_->SetDropTarget(new CTreeDropTarget(*this));
-    tree_->Bind(wxEVT_TREE_BEGIN_DRAG, [this](wxTreeEvent& event) { begin_tree_drag(event.GetPoint()); });
+    tree_->Bind(wxEVT_TREE_BEGIN_DRAG, [this](wxTreeEvent& event) { begin_tree_drag(event.GetItem()); });
     COpenProjects::instance().add(
         {&project(), address_of(tree_), [this](std::uint64_t address) { return has_node(address); }});
 }
@@ -98,13 +99,10 @@ std::optional<std::string> CProjectWindow::drag_block_of(const CTreeViewData& no
         {TREE_DRAG_DATA::valid_marker, current_process_id(), address_of(tree_), address_of(&project()), address_of(&node), 0});
 }
 
-void CProjectWindow::begin_tree_drag(wxPoint point) {
-    int flags = 0;
-    const wxTreeItemId hit = tree_->HitTest(point, flags);
-    if (!hit.IsOk() || !(flags & (wxTREE_HITTEST_ONITEMICON | wxTREE_HITTEST_ONITEMLABEL | wxTREE_HITTEST_ONITEMSTATEICON)))
-        return;
-    tree_->SelectItem(hit);
-    const CTreeViewData* node = tree_->node_of(hit);
+void CProjectWindow::begin_tree_drag(const wxTreeItemId& pressed) {
+    if (!pressed.IsOk()) return;
+    tree_->SelectItem(pressed);
+    const CTreeViewData* node = tree_->node_of(pressed);
     if (!node || !node->file || !end_edit()) return;
     std::optional<std::string> block = drag_block_of(*node);
     if (!block) return;

@@ -3,7 +3,12 @@
 #include <gtest/gtest.h>
 #include <wx/dataobj.h>
 #include <wx/frame.h>
+#include <wx/dnd.h>
+#include <wx/panel.h>
 #include <wx/sizer.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+#include <gdk/gdkx.h>
 
 #include <cstdio>
 #include <memory>
@@ -14,6 +19,7 @@
 #include "grid/grid_resources.h"
 #include "project/data_file.h"
 #include "testing/temp_dir.h"
+#include "testing/window_steps.h"
 #include "testing/ui.h"
 #include "view_frame.h"
 
@@ -103,6 +109,58 @@ struct PROJECT_WINDOW {
     }
 };
 
+// The display's pointer and keyboard driven through the X test extension. The toolkit's simulator
+// is not used for drags: it yields after each step, and a drag that begins inside a step's yield
+// runs its loop there, where the timer that takes the next step cannot fire again.
+class CDisplayMouse {
+public:
+    void move(wxPoint point) const {
+        XTestFakeMotionEvent(display(), -1, point.x, point.y, CurrentTime);
+        XFlush(display());
+    }
+    void press(bool down) const {
+        XTestFakeButtonEvent(display(), 1, down, CurrentTime);
+        XFlush(display());
+    }
+    void hold_ctrl(bool down) const {
+        XTestFakeKeyEvent(display(), XKeysymToKeycode(display(), XK_Control_L), down, CurrentTime);
+        XFlush(display());
+    }
+
+private:
+    static Display* display() { return GDK_DISPLAY_XDISPLAY(gdk_display_get_default()); }
+};
+
+// Drags with the display's mouse as the translator does: presses at the start, moves past the
+// drag threshold and over to the end, and lets go there, Ctrl held when asked. The steps after
+// the press come from a timer, which goes on firing inside the toolkit's drag loop.
+bool drag_with_the_mouse(wxPoint start, wxPoint end, bool ctrl = false) {
+    const CDisplayMouse mouse;
+    mouse.move(start);
+    testing::pump_events();
+    if (ctrl) mouse.hold_ctrl(true);
+    mouse.press(true);
+    testing::pump_events();
+    bool released = false;
+    testing::CWhen when;
+    const auto step = [&when, &mouse](wxPoint point) {
+        when.then([] { return true; }, [&mouse, point] { mouse.move(point); });
+    };
+    for (int i = 1; i <= 4; ++i) step(start + wxPoint(0, 3 * i));
+    for (int i = 1; i <= 8; ++i) step(start + wxPoint(0, 12) + (end - start - wxPoint(0, 12)) * i / 8);
+    step(end + wxPoint(1, 0));
+    step(end);
+    when.then([] { return true; }, [&] {
+        mouse.press(false);
+        released = true;
+    });
+    const bool done = testing::pump_until([&] { return released; }, std::chrono::seconds(10));
+    testing::pump_events();
+    if (ctrl) mouse.hold_ctrl(false);
+    testing::pump_events();
+    return done;
+}
+
 class TreeDragDropTest : public ::testing::Test {
 protected:
     TreeDragDropTest() {
@@ -140,6 +198,79 @@ TEST_F(TreeDragDropTest, MoveAndCopyInOneTree) {
     EXPECT_EQ(names_in(window.project->root), (std::vector<std::u16string>{u"A", u"B", u"a.txt", u"d.txt"}));
     EXPECT_TRUE(window.folder(u"B").children.empty());
     EXPECT_TRUE(window.node({u"项目文件", u"B"}).children.empty());
+}
+
+// Where the display's mouse takes an item: just inside the start of its label, since the narrow
+// tree pane may hide the rest of a long one.
+wxPoint on_screen(const PROJECT_WINDOW& window, std::initializer_list<std::u16string_view> path) {
+    const CTreeViewData& item = window.node(path);
+    window.view->tree()->EnsureVisible(item.item);
+    testing::pump_events();
+    wxRect rect;
+    EXPECT_TRUE(window.view->tree()->GetBoundingRect(item.item, rect, true));
+    return window.view->tree()->ClientToScreen(wxPoint(rect.x + 6, rect.y + rect.height / 2));
+}
+
+// Places the window's frame on the display, where the mouse finds it.
+void place(PROJECT_WINDOW& window, wxPoint at) {
+    window.frame->Move(at);
+    window.frame->Raise();
+    testing::pump_events();
+}
+
+// The same through the display's mouse: a move into folder B, then a Ctrl copy back to the root.
+TEST_F(TreeDragDropTest, MoveAndCopyWithTheMouse) {
+    PROJECT_WINDOW window;
+    place(window, {20, 20});
+    ASSERT_TRUE(drag_with_the_mouse(on_screen(window, {u"项目文件", u"A", u"a.txt"}), on_screen(window, {u"项目文件", u"B"})));
+    EXPECT_TRUE(window.folder(u"A").children.empty());
+    EXPECT_EQ(names_in(window.folder(u"B")), (std::vector<std::u16string>{u"a.txt"}));
+    ASSERT_TRUE(drag_with_the_mouse(on_screen(window, {u"项目文件", u"B", u"a.txt"}), on_screen(window, {u"项目文件"}), true));
+    EXPECT_EQ(names_in(window.folder(u"B")), (std::vector<std::u16string>{u"a.txt"}));
+    EXPECT_EQ(names_in(window.project->root), (std::vector<std::u16string>{u"A", u"B", u"d.txt", u"a.txt"}));
+    EXPECT_EQ(window.view->tree()->GetItemText(window.view->selected_item()->item), "a.txt");
+}
+
+// Between two project windows the mouse copies; the source keeps its document.
+TEST_F(TreeDragDropTest, CopyBetweenWindowsWithTheMouse) {
+    PROJECT_WINDOW source;
+    PROJECT_WINDOW target;
+    place(source, {20, 20});
+    place(target, {760, 20});
+    ASSERT_TRUE(drag_with_the_mouse(on_screen(source, {u"项目文件", u"A", u"a.txt"}), on_screen(target, {u"项目文件", u"B"})));
+    EXPECT_EQ(names_in(target.folder(u"B")), (std::vector<std::u16string>{u"a.txt"}));
+    EXPECT_EQ(names_in(source.folder(u"A")), (std::vector<std::u16string>{u"a.txt"}));
+    EXPECT_FALSE(source.project->root.is_modified());
+    // The target's tree with its copy; the source's window may still show the drag's icon going
+    // back, since the drop tells the source that nothing is to be removed.
+    EXPECT_FALSE(testing::save_screenshot(*target.frame, "project_tree_after_drag").empty());
+}
+
+// A file list dragged in from elsewhere finds no format of the tree's: no drop, nothing changes.
+TEST_F(TreeDragDropTest, FileListDraggedInChangesNothing) {
+    PROJECT_WINDOW window;
+    place(window, {20, 20});
+    auto* other = new wxFrame(nullptr, wxID_ANY, "files", wxPoint(760, 20), wxSize(300, 300));
+    auto* panel = new wxPanel(other);
+    std::optional<wxDragResult> result;
+    panel->Bind(wxEVT_MOTION, [&](wxMouseEvent& event) {
+        if (!event.LeftIsDown() || result) return;
+        wxFileDataObject files;
+        files.AddFile("/tmp/dropped.txt");
+        wxDropSource source(files, panel);
+        result = source.DoDragDrop(wxDrag_CopyOnly);
+    });
+    other->Show();
+    testing::pump_events();
+    ASSERT_TRUE(drag_with_the_mouse(panel->ClientToScreen({150, 150}), on_screen(window, {u"项目文件", u"B"})));
+    ASSERT_TRUE(result);
+    EXPECT_NE(*result, wxDragCopy);
+    EXPECT_NE(*result, wxDragMove);
+    EXPECT_EQ(names_in(window.project->root), (std::vector<std::u16string>{u"A", u"B", u"d.txt"}));
+    EXPECT_TRUE(window.folder(u"B").children.empty());
+    EXPECT_FALSE(window.project->root.is_modified());
+    other->Destroy();
+    testing::pump_events();
 }
 
 TEST_F(TreeDragDropTest, DropsOnTheDictionaryTheMemoryOrEmptySpaceDoNothing) {
