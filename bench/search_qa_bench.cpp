@@ -16,47 +16,13 @@
 #include "search/memory_search.h"
 #include "search/qa_task.h"
 #include "search/search_engine.h"
-#include "search_qa_units.h"
-#include "testing/coded_units_processor.h"
+#include "search_qa_project.h"
 
 namespace qelt {
 namespace {
 
-std::vector<CTranslationRecord> bench_records() {
-    std::vector<CTranslationRecord> records;
-    for (const bench::BENCH_UNIT& unit : bench::bench_units()) {
-        CTranslationRecord record;
-        record.source = unit.source;
-        record.target = unit.target;
-        record.target_tags = unit.target_tags;
-        records.push_back(std::move(record));
-    }
-    return records;
-}
-
-struct BenchProject {
-    std::unique_ptr<CProjectFile> project = new_project_file(PROJECT_TRANSLATION, 2, 1);
-    CDataFile file{u"units.docx"};
-
-    BenchProject() {
-        file.records = bench_records();
-        std::vector<std::vector<TAG_CODE>> codes;
-        for (const bench::BENCH_UNIT& unit : bench::bench_units()) codes.push_back(unit.source_tags);
-        file.set_processor(std::make_unique<testing::CCodedUnitsProcessor>(std::move(codes)));
-        std::vector<DICTIONARY_IMPORT_ITEM> terms;
-        for (const auto& [source, translation] : bench::bench_terms())
-            terms.push_back({DICTIONARY_TERM_FLAG, 0, source, translation, ""});
-        project->dictionary.add_records(terms);
-    }
-};
-
-BenchProject& bench_project() {
-    static BenchProject project;
-    return project;
-}
-
 void BM_QualityChecks(benchmark::State& state) {
-    BenchProject& bench = bench_project();
+    bench::SEARCH_QA_PROJECT& bench = bench::search_qa_project();
     std::size_t problems = 0;
     for (auto _ : state) {
         CQATask task(*bench.project, bench.file, {&bench.project->dictionary});
@@ -71,7 +37,7 @@ void BM_QualityChecks(benchmark::State& state) {
 BENCHMARK(BM_QualityChecks)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 void search(benchmark::State& state, std::uint16_t flags, std::u16string_view pattern) {
-    BenchProject& bench = bench_project();
+    bench::SEARCH_QA_PROJECT& bench = bench::search_qa_project();
     CSearchAndReplaceDataFileProvider provider(bench.file);
     COMPILED_SEARCH_PARAMETER parameter;
     parameter.flags = flags;
@@ -89,7 +55,7 @@ void BM_RegexSearch(benchmark::State& state) { search(state, SEARCH_REGEX, u"[0-
 BENCHMARK(BM_RegexSearch)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_CommitReplacements(benchmark::State& state) {
-    const std::vector<CTranslationRecord> pristine = bench_records();
+    const std::vector<CTranslationRecord> pristine = bench::search_qa_records();
     CDataFile file(u"units.docx");
     CSearchAndReplaceDataFileProvider provider(file);
     for (auto _ : state) {

@@ -5,7 +5,6 @@
 #include "dictionary/regex_rules.h"
 #include "project/data_file.h"
 #include "project/project_file.h"
-#include "project/reference_project.h"
 #include "textcore/utf8.h"
 
 namespace qelt {
@@ -54,16 +53,7 @@ void CProjectLookupSources::update_dictionaries() {
     if (!terms_)
         return;
     auto& list = terms_->dictionaries;
-    list.clear();
-    list.push_back(&project_.dictionary);
-    for (auto& reference : project_.reference_projects) {
-        if (reference.object && reference.object->is_loaded())
-            list.push_back(&reference.object->dictionary);
-    }
-    for (auto& term_base : project_.term_bases) {
-        if (term_base.object && term_base.object->is_loaded() && !term_base.object->database().entries.empty())
-            list.push_back(&term_base.object->database());
-    }
+    list = term_lookup_dictionaries(project_);
     words_->copy_dictionary_list(*terms_);
     list.push_back(&terms_->own_dictionary);
     words_->dictionaries.push_back(&words_->own_dictionary);

@@ -129,6 +129,19 @@ CProjectFile::~CProjectFile() {
     group_client.reset();
 }
 
+std::vector<CDictionaryDatabase*> term_lookup_dictionaries(CProjectFile& project) {
+    std::vector<CDictionaryDatabase*> list{&project.dictionary};
+    for (auto& reference : project.reference_projects) {
+        if (reference.object && reference.object->is_loaded())
+            list.push_back(&reference.object->dictionary);
+    }
+    for (auto& term_base : project.term_bases) {
+        if (term_base.object && term_base.object->is_loaded() && !term_base.object->database().entries.empty())
+            list.push_back(&term_base.object->database());
+    }
+    return list;
+}
+
 bool is_project_language(std::uint16_t language) { return language == 0 || get_language_name(language) != nullptr; }
 
 PROJECT_KIND project_kind_of_magic(std::string_view first_bytes) {

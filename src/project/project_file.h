@@ -164,6 +164,11 @@ private:
 std::unique_ptr<CProjectFile> new_project_file(PROJECT_KIND kind, std::uint16_t source_language,
                                                std::uint16_t target_language);
 
+// The dictionaries whose terms the project's lookups and quality checks find, in the order they
+// are searched: the project dictionary, the loaded reference projects' dictionaries and the loaded
+// term bases that hold entries.
+std::vector<CDictionaryDatabase*> term_lookup_dictionaries(CProjectFile& project);
+
 // Whether the project format knows the language id (0, no language, included).
 bool is_project_language(std::uint16_t language);
 

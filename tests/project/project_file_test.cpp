@@ -412,6 +412,25 @@ TEST_F(ProjectFileTest, ReferenceProjectOpensReadOnlyInPlace) {
     EXPECT_EQ(loaded->reference_projects[0].object->root.folders.size(), 1u);
 }
 
+TEST_F(ProjectFileTest, TermLookupSearchesTheProjectDictionaryThenTheLoadedReferences) {
+    const auto reference_path = store("reference.qpr", testing::project_bytes(*new_project_file(PROJECT_TRANSLATION, 2, 1)));
+    CDynamicDictionaryDatabase no_terms;
+    const auto empty_path = store("empty.qpd", testing::write_to_bytes([&](std::FILE* stream) { return no_terms.write(stream); }));
+
+    auto project = new_project_file(PROJECT_TRANSLATION, 2, 1);
+    project->reference_projects.push_back({u"gone.qpr", u"gone.qpr", nullptr});
+    project->reference_projects.push_back({u"reference.qpr", u"reference.qpr", std::make_unique<CReferenceProjectFile>(reference_path)});
+    project->term_bases.push_back({u"gone.qpd", u"gone.qpd", nullptr});
+    project->term_bases.push_back({u"missing.qpd", u"missing.qpd", std::make_unique<CUserDictionaryDatabase>(dir / "missing.qpd")});
+    project->term_bases.push_back({u"empty.qpd", u"empty.qpd", std::make_unique<CUserDictionaryDatabase>(empty_path)});
+    ASSERT_TRUE(project->reference_projects[1].object->is_loaded());
+    ASSERT_TRUE(project->term_bases[2].object->is_loaded());
+
+    // References that did not load and term bases without entries give no terms.
+    EXPECT_EQ(term_lookup_dictionaries(*project),
+              (std::vector<CDictionaryDatabase*>{&project->dictionary, &project->reference_projects[1].object->dictionary}));
+}
+
 TEST_F(ProjectFileTest, DeeplyNestedFoldersAreRefused) {
     const auto nested = [](int depth) {
         std::string tree;

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "project/data_file.h"
 #include "project/dictionary_database.h"
 #include "project/project_file.h"
+#include "searchview/check_tree_box.h"
 #include "searchview/qa_check_tree_view.h"
 #include "searchview/qa_panel.h"
 #include "searchview/qa_sentence_list.h"
@@ -64,22 +66,9 @@ std::vector<std::size_t> listed_records(const CQASentenceList& list) {
 
 // A click on the box of a tree item, where the tree draws it.
 void click_box(CCheckTreeView& tree, std::string_view label) {
-    const wxTreeItemId item = tree.item_of(label);
-    ASSERT_TRUE(item.IsOk());
-    tree.EnsureVisible(item);
-    testing::pump_events();
-    wxRect text;
-    ASSERT_TRUE(tree.GetBoundingRect(item, text, true));
-    // The state picture stands just left of the label; find it by hit test.
-    for (int x = text.GetLeft() - 1; x > text.GetLeft() - 60 && x >= 0; --x) {
-        int flags = 0;
-        const wxPoint point(x, text.GetTop() + text.height / 2);
-        if (tree.HitTest(point, flags) == item && (flags & wxTREE_HITTEST_ONITEMSTATEICON) != 0) {
-            ASSERT_TRUE(tree.on_click(point));
-            return;
-        }
-    }
-    FAIL() << "no box beside " << label;
+    const std::optional<wxPoint> point = testing::check_box_point(tree, label);
+    ASSERT_TRUE(point) << "no box beside " << label;
+    ASSERT_TRUE(tree.on_click(*point));
 }
 
 class QADialogTest : public ::testing::Test {

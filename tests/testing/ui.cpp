@@ -35,6 +35,11 @@ bool pump_until(const std::function<bool()>& done, std::chrono::milliseconds lim
 }
 
 void send_key(wxWindow& target, int key_code, bool shift, bool ctrl, bool alt) {
+    deliver_key(target, key_code, shift, ctrl, alt);
+    pump_events();
+}
+
+void deliver_key(wxWindow& target, int key_code, bool shift, bool ctrl, bool alt) {
     wxKeyEvent event(wxEVT_KEY_DOWN);
     event.m_keyCode = key_code;
     event.m_shiftDown = shift;
@@ -42,7 +47,6 @@ void send_key(wxWindow& target, int key_code, bool shift, bool ctrl, bool alt) {
     event.m_altDown = alt;
     event.SetEventObject(&target);
     target.GetEventHandler()->ProcessEvent(event);
-    pump_events();
 }
 
 void send_char(wxWindow& target, wxChar code) {

@@ -21,6 +21,8 @@ bool pump_until(const std::function<bool()>& done, std::chrono::milliseconds lim
 // Hands a key press, a typed character or a mouse event to a window as the toolkit would, then
 // lets the toolkit handle what it posted.
 void send_key(wxWindow& target, int key_code, bool shift = false, bool ctrl = false, bool alt = false);
+// The key press alone, handled at once; benchmarks time it without the pumping.
+void deliver_key(wxWindow& target, int key_code, bool shift = false, bool ctrl = false, bool alt = false);
 void send_char(wxWindow& target, wxChar code);
 // A key as the window's dialog or frame sees it before the focused control does (Escape, Enter),
 // with the modifiers held.

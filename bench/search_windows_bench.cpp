@@ -1,0 +1,277 @@
+// The windows of "查找和替换" and of the quality checks over the 100,000 units of the search
+// benchmark: from the press of "搜索" to the painted hits (a plain word, a regular expression),
+// beside the same searches alone; on a grid of 100,000 hits a repaint of a 1920×1080 body, Page
+// Down, a tick, "全选" and "清除"; a plain replacement previewed over 100,000 hits; and a click in
+// the tree of checks over 30,000 listed units. Counters give the median and the worst time in
+// milliseconds and the longest event handler on the window thread (the searches and the preview
+// run as tasks under the progress window). Runs under xvfb-run on a screen larger than the body,
+// e.g. -screen 0 2560x1600x24.
+
+#include <benchmark/benchmark.h>
+#include <wx/bitmap.h>
+#include <wx/checkbox.h>
+#include <wx/dcmemory.h>
+#include <wx/textctrl.h>
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "grid/grid_resources.h"
+#include "grid/wx_text.h"
+#include "search/qa_task.h"
+#include "search/search_engine.h"
+#include "search/search_review.h"
+#include "search_qa_project.h"
+#include "searchview/check_tree_box.h"
+#include "searchview/qa_check_tree_view.h"
+#include "searchview/qa_dialog.h"
+#include "searchview/qa_panel.h"
+#include "searchview/qa_sentence_list.h"
+#include "searchview/search_and_replace_dlg.h"
+#include "searchview/search_and_replace_view.h"
+#include "searchview/search_sentence_list.h"
+#include "testing/dialog_script.h"
+#include "testing/handler_timer.h"
+#include "testing/ui.h"
+#include "window_bench_timing.h"
+
+namespace qelt {
+namespace {
+
+using bench::clock_type;
+using bench::elapsed_ms;
+using bench::report;
+using bench::settle;
+
+constexpr int body_width = 1920;
+constexpr int body_height = 1080;
+
+// The patterns of the engine's benchmarks: the start of a frequent word (about 23,000 hits), a
+// number before a bracketed code (one in every unit), and the full stop of every translation.
+constexpr std::u16string_view plain_pattern = u"eaaa";
+constexpr std::u16string_view regex_pattern = u"[0-9]+ \\(A[0-9]+\\)";
+constexpr std::u16string_view full_stop = u"\u3002";
+
+void click(wxWindow& window, int id) {
+    wxWindow& button = *window.FindWindow(id);
+    wxCommandEvent event(wxEVT_BUTTON, id);
+    event.SetEventObject(&button);
+    button.GetEventHandler()->ProcessEvent(event);
+}
+
+// "查找和替换" over the benchmark's data file, shown without its own loop, its hit grid's body
+// 1920×1080.
+struct SEARCH_WINDOW {
+    SEARCH_WINDOW()
+        : provider(bench::search_qa_project().file),
+          dialog(nullptr, *bench::search_qa_project().project, provider, nullptr) {
+        grid::create_grid_resources();
+        dialog.Show();
+        settle();
+        const wxSize body = grid().body().GetClientSize();
+        dialog.SetSize(dialog.GetSize() + wxSize(body_width, body_height) - body);
+        settle();
+    }
+    ~SEARCH_WINDOW() {
+        // The search windows of a benchmark leave nothing behind for the next.
+        withdraw_replacements(view().results().hits());
+        dialog.Hide();
+        settle();
+    }
+
+    CSearchAndReplaceView& view() const { return dialog.result_view(); }
+    CSearchSentenceList& grid() const { return view().hit_grid(); }
+
+    void set_patterns(std::u16string_view source, std::u16string_view target, bool regex) {
+        dynamic_cast<wxTextCtrl&>(*dialog.FindWindow(ID_SEARCH_SOURCE_PATTERN)).ChangeValue(grid::to_wx(source));
+        dynamic_cast<wxTextCtrl&>(*dialog.FindWindow(ID_SEARCH_TARGET_PATTERN)).ChangeValue(grid::to_wx(target));
+        dynamic_cast<wxCheckBox&>(*dialog.FindWindow(ID_SEARCH_REGEX)).SetValue(regex);
+        dynamic_cast<wxCheckBox&>(*dialog.FindWindow(ID_SEARCH_WHOLE_WORD)).SetValue(false);
+        dynamic_cast<wxCheckBox&>(*dialog.FindWindow(ID_SEARCH_IGNORE_CASE)).SetValue(false);
+    }
+    void search(std::u16string_view source, std::u16string_view target, bool regex) {
+        set_patterns(source, target, regex);
+        click(dialog, ID_SEARCH_RUN);
+    }
+    // The whole body painted into a bitmap of its size.
+    void paint_body() {
+        wxMemoryDC dc(bitmap);
+        grid().paint_rows(dc, wxRect(0, 0, body_width, body_height));
+        dc.SelectObject(wxNullBitmap);
+    }
+
+    CSearchAndReplaceDataFileProvider provider;
+    mutable CSearchAndReplaceDlg dialog;
+    wxBitmap bitmap{body_width, body_height};
+};
+
+std::u16string_view pattern_of(const benchmark::State& state) {
+    return state.range(0) != 0 ? regex_pattern : plain_pattern;
+}
+
+void BM_SearchWindowToPaintedHits(benchmark::State& state) {
+    SEARCH_WINDOW window;
+    const bool regex = state.range(0) != 0;
+    window.set_patterns(pattern_of(state), u"", regex);
+    std::vector<double> times;
+    testing::CHandlerTimer handlers;
+    for (auto _ : state) {
+        const auto start = clock_type::now();
+        click(window.dialog, ID_SEARCH_RUN);
+        window.paint_body();
+        times.push_back(elapsed_ms(start));
+    }
+    state.counters["hits"] = static_cast<double>(window.grid().hit_count());
+    report(state, std::move(times), handlers.longest().duration);
+}
+BENCHMARK(BM_SearchWindowToPaintedHits)->ArgName("regex")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+
+// The engine alone on the same patterns, for the window's share.
+void BM_SearchAlone(benchmark::State& state) {
+    CSearchAndReplaceDataFileProvider provider(bench::search_qa_project().file);
+    COMPILED_SEARCH_PARAMETER parameter;
+    parameter.flags = state.range(0) != 0 ? SEARCH_REGEX : 0;
+    parameter.set_source_pattern(pattern_of(state));
+    std::vector<CMatchSegmentInfo> hits;
+    std::vector<double> times;
+    for (auto _ : state) {
+        const auto start = clock_type::now();
+        search_replace_run(provider, parameter, hits);
+        times.push_back(elapsed_ms(start));
+    }
+    state.counters["hits"] = static_cast<double>(hits.size());
+    report(state, std::move(times), {});
+}
+BENCHMARK(BM_SearchAlone)->ArgName("regex")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+
+enum class GRID_STEP { repaint, page_down, tick, select_all, clear };
+
+// One step on the grid of the 100,000 hits of the regular expression, then the body painted.
+void BM_HitGridStep(benchmark::State& state) {
+    SEARCH_WINDOW window;
+    window.search(regex_pattern, u"", true);
+    settle();
+    CSearchSentenceList& grid = window.grid();
+    grid.body().SetFocus();
+    window.paint_body();
+    const auto step = static_cast<GRID_STEP>(state.range(0));
+    int row = 0;
+    std::vector<double> times;
+    testing::CHandlerTimer handlers;
+    for (auto _ : state) {
+        std::optional<wxRect> box;
+        if (step == GRID_STEP::tick) {
+            // The box of a row on the page shown, a different row each time.
+            box = grid.check_box_rect(row);
+            row = (row + 1) % 10;
+        }
+        const auto start = clock_type::now();
+        switch (step) {
+        case GRID_STEP::repaint:
+            break;
+        case GRID_STEP::page_down:
+            testing::deliver_key(grid.body(), WXK_PAGEDOWN);
+            break;
+        case GRID_STEP::tick:
+            testing::send_mouse(grid.body(), wxEVT_LEFT_DOWN, box->GetX() + box->GetWidth() / 2,
+                                box->GetY() + box->GetHeight() / 2);
+            testing::send_mouse(grid.body(), wxEVT_LEFT_UP, box->GetX() + box->GetWidth() / 2,
+                                box->GetY() + box->GetHeight() / 2);
+            break;
+        case GRID_STEP::select_all:
+            click(window.dialog, ID_SEARCH_SELECT_ALL);
+            break;
+        case GRID_STEP::clear:
+            click(window.dialog, ID_SEARCH_CLEAR);
+            break;
+        }
+        window.paint_body();
+        times.push_back(elapsed_ms(start));
+        // "全选" after "清除" and the other way round, so that each press changes every hit.
+        if (step == GRID_STEP::select_all) set_all_ticks(window.view().results().hits(), false);
+        if (step == GRID_STEP::clear) set_all_ticks(window.view().results().hits(), true);
+        settle();
+    }
+    state.counters["hits"] = static_cast<double>(grid.hit_count());
+    report(state, std::move(times), handlers.longest().duration);
+}
+BENCHMARK(BM_HitGridStep)
+    ->ArgName("step")
+    ->DenseRange(0, 4)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(20);
+
+// "替换译文" with a plain replacement of the full stop of every translation: the replacement box
+// confirmed, the 100,000 previews computed as a task and the grid painted.
+void BM_ReplacementPreview(benchmark::State& state) {
+    SEARCH_WINDOW window;
+    window.search(u"", full_stop, false);
+    settle();
+    testing::CDialogScript script;
+    std::vector<double> times;
+    testing::CHandlerTimer handlers;
+    for (auto _ : state) {
+        withdraw_replacements(window.view().results().hits());
+        window.view().results().parameter()->replacement = u"\uFF01";
+        script.answer(wxID_OK);
+        const auto start = clock_type::now();
+        click(window.dialog, ID_SEARCH_REPLACE);
+        window.paint_body();
+        times.push_back(elapsed_ms(start));
+    }
+    state.counters["hits"] = static_cast<double>(window.grid().hit_count());
+    report(state, std::move(times), handlers.longest().duration);
+}
+BENCHMARK(BM_ReplacementPreview)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+
+// The problems of the first 30,000 units that have any, found once per process.
+std::vector<CQAProblemCollection> listed_problems() {
+    bench::SEARCH_QA_PROJECT& bench = bench::search_qa_project();
+    CQATask task(*bench.project, bench.file, {&bench.project->dictionary});
+    CTaskProgress progress;
+    task.run(progress);
+    std::vector<CQAProblemCollection> results = std::move(task.results());
+    if (results.size() > 30'000) results.resize(30'000);
+    return results;
+}
+
+// A click on the box of a check in the tree: the units listed again through the new filter and
+// the list painted. The box alternates, so every other click lists the units again in full.
+void BM_QATreeClick(benchmark::State& state) {
+    bench::SEARCH_QA_PROJECT& bench = bench::search_qa_project();
+    grid::create_grid_resources();
+    auto* dialog = new CQADialog(nullptr, *bench.project);
+    dialog->SetSize(wxSize(1600, 1000));
+    dialog->show_results(bench.file, listed_problems());
+    settle();
+    CCheckTreeView& tree = dialog->view().check_tree();
+    CQASentenceList& list = dialog->view().panel().sentence_list();
+    const std::size_t listed = list.row_count();
+    const std::optional<wxPoint> box = testing::check_box_point(tree, "术语");
+    if (!box) {
+        state.SkipWithError("the tree has no box for 术语");
+        dialog->Destroy();
+        return;
+    }
+    std::vector<double> times;
+    testing::CHandlerTimer handlers;
+    for (auto _ : state) {
+        const auto start = clock_type::now();
+        tree.on_click(*box);
+        list.Refresh();
+        list.Update();
+        times.push_back(elapsed_ms(start));
+    }
+    state.counters["listed"] = static_cast<double>(listed);
+    report(state, std::move(times), handlers.longest().duration);
+    dialog->Destroy();
+    settle();
+}
+BENCHMARK(BM_QATreeClick)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+
+}  // namespace
+}  // namespace qelt
