@@ -89,6 +89,29 @@ TEST_F(AISettingsTest, AFailedSaveIsShownWithTheSheetsCaption) {
     EXPECT_TRUE(notices.empty());
 }
 
+// The definition decides which cells are masked: its "secret" list masks "auth" and leaves
+// "max_tokens" in the clear; without a list the names decide.
+TEST_F(AISettingsTest, MaskedCellsAreTheSecretsTheDefinitionNames) {
+    llm::LLM_MANAGER_OPTIONS options;
+    options.user_folder = home.path() / "user";
+    options.program_folder = home.path() / "program";
+    manager = std::make_unique<llm::CLLMEngineManager>(options);
+    ASSERT_TRUE(manager->parse_engine_list(R"([
+      {"name": "OpenAI", "type": "api", "url": "https://a/v1", "secret": ["auth"],
+       "params": [{"auth": "a-1"}, {"max_tokens": "512"}]},
+      {"name": "Moonshot", "type": "api", "url": "https://m/v1", "params": [{"api_key": "k-1"}, {"max_tokens": "512"}]}
+    ])"));
+    std::vector<std::u16string> shown;
+    run_sheet([&](CLanguageModelPage& page) {
+        for (int engine : {0, 1}) {
+            page.select_engine(engine);
+            for (std::size_t row : {0, 1})
+                shown.push_back(shown_value(page, row));
+        }
+    });
+    EXPECT_EQ(shown, (std::vector<std::u16string>{u"******", u"512", u"******", u"******"}));
+}
+
 TEST_F(AISettingsTest, ParameterEditsFollowTheirKinds) {
     std::vector<std::u16string> shown;
     std::vector<std::u16string> choices;
