@@ -57,6 +57,8 @@ CClearTranslationDlg::CClearTranslationDlg(wxWindow* parent)
     column->Add(group, wxSizerFlags().Expand().Border(wxLEFT | wxRIGHT, FromDIP(10)));
     column->Add(widgets::ok_cancel_buttons(*this, true), wxSizerFlags().Right().Border(wxALL, FromDIP(8)));
     SetSizerAndFit(column);
+    // Enter confirms also from the choices, which would otherwise take it themselves.
+    widgets::confirm_on_enter(*this);
     CentreOnParent();
     note_->SetFocus();
     Bind(wxEVT_BUTTON, &CClearTranslationDlg::on_ok, this, wxID_OK);

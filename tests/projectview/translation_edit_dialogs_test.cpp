@@ -7,6 +7,7 @@
 #include <wx/radiobut.h>
 #include <wx/stc/stc.h>
 #include <wx/textctrl.h>
+#include <wx/uiaction.h>
 
 #include <string>
 #include <vector>
@@ -113,6 +114,46 @@ TEST_F(TranslationEditDialogsTest, ClearDialogModesWithoutText) {
     }
 }
 
+// The keyboard alone, through the display: the note typed where the dialog opens, Tab to the
+// choices, the arrows among them, then Enter, or Tab past "取消" (first in the desktop's order) to
+// "确定" and Space.
+TEST_F(TranslationEditDialogsTest, ClearDialogWorkedWithTheKeyboard) {
+    using namespace std::chrono_literals;
+    struct Case {
+        std::vector<int> keys;
+        CLEAR_MODE mode;
+        const char* question;
+    };
+    const Case cases[] = {
+        {{WXK_TAB, WXK_RIGHT, WXK_RETURN}, CLEAR_MODE::ends_with, "清除指定译文|确认清除备注以MT结尾的译文?"},
+        {{WXK_TAB, WXK_RIGHT, WXK_RIGHT, WXK_TAB, WXK_TAB, WXK_SPACE}, CLEAR_MODE::contains,
+         "清除指定译文|确认清除备注包含MT的译文?"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.question);
+        testing::CDialogScript script;
+        CClearTranslationDlg dialog(frame);
+        bool active = false;
+        script.then(inside([&](wxDialog& shown) {
+            wxUIActionSimulator keys;
+            // Without a window manager the keyboard goes to the window under the pointer.
+            keys.MouseMove(shown.GetScreenRect().GetTopLeft() + wxPoint(4, 4));
+            active = testing::pump_until([&] { return shown.IsActive(); }, 5s);
+            keys.Text("MT");
+            for (const int key : c.keys) keys.Char(key);
+            testing::pump_events();
+            // A dialog that the keys did not end must not hold the test.
+            if (shown.IsModal()) shown.EndModal(wxID_ABORT);
+        }));
+        script.answer(wxID_YES);
+        EXPECT_EQ(dialog.ShowModal(), wxID_OK);
+        EXPECT_TRUE(active);
+        EXPECT_EQ(script.asked, (std::vector<std::string>{"清除指定译文|", c.question}));
+        EXPECT_EQ(dialog.mode(), c.mode);
+        EXPECT_EQ(dialog.note_text(), "MT");
+    }
+}
+
 TEST_F(TranslationEditDialogsTest, ClearDialogScreenshot) {
     testing::CDialogScript script;
     CClearTranslationDlg dialog(frame);
@@ -161,6 +202,36 @@ TEST_F(TranslationEditDialogsTest, PatchEditorTakesNeitherTabNorEnter) {
     EXPECT_EQ(patch.dialog.mode(), PATCH_MODE::patch);
     EXPECT_EQ(patch.dialog.text(), "The source. More");
     EXPECT_FALSE(shot.empty());
+}
+
+// The same through the display's keyboard: Tab and Enter in the editor insert nothing, Tab leaves
+// the editor, and Enter back in it confirms with the typed correction.
+TEST_F(TranslationEditDialogsTest, PatchDialogWorkedWithTheKeyboard) {
+    using namespace std::chrono_literals;
+    testing::CDialogScript script;
+    PATCH_CASE patch(frame, false);
+    bool active = false;
+    bool focus_left_editor = false;
+    script.then(inside([&](wxDialog& shown) {
+        wxUIActionSimulator keys;
+        keys.MouseMove(shown.GetScreenRect().GetTopLeft() + wxPoint(4, 4));
+        active = testing::pump_until([&] { return shown.IsActive() && patch.editor().HasFocus(); }, 5s);
+        keys.Char(WXK_END);
+        keys.Text(" More");
+        keys.Char(WXK_TAB);
+        testing::pump_events();
+        focus_left_editor = !patch.editor().HasFocus();
+        patch.editor().SetFocus();
+        testing::pump_events();
+        keys.Char(WXK_RETURN);
+        testing::pump_events();
+        if (shown.IsModal()) shown.EndModal(wxID_ABORT);
+    }));
+    EXPECT_EQ(patch.dialog.ShowModal(), wxID_OK);
+    EXPECT_TRUE(active);
+    EXPECT_TRUE(focus_left_editor);
+    EXPECT_TRUE(patch.dialog.accepted());
+    EXPECT_EQ(patch.dialog.text(), "The source. More");
 }
 
 TEST_F(TranslationEditDialogsTest, PatchDialogRefusesAnEmptySourceAndAcceptsNoUnchangedOne) {
