@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <thread>
 
 namespace qelt::server {
@@ -321,6 +322,52 @@ TEST_F(BoundProjectTest, ABoundProjectWalksTwoHundredSentencesWithGroupLookups) 
         EXPECT_EQ(project_->find_group_exact_match(target, sentence(i)), (GROUP_EXACT_MATCH{true, 1}));
         EXPECT_EQ(target, "译文 " + std::to_string(i));
     }
+}
+
+// The settings pages write the binding under the project's lock while the client's workers copy
+// it for every request: lookups keep being answered while another thread rewrites it, and a
+// ThreadSanitizer build of this test reports no unguarded access.
+TEST_F(BoundProjectTest, LookupsGoOnWhileTheBindingIsRewrittenUnderItsLock) {
+    bind_to(start_group_peer({"--store", "--group", "9:译组"}));
+    project_->options |= PROJECT_UNREVIEWED_GROUP_MEMORY;
+    attach();
+    auto& client = dynamic_cast<CProjectGroupClient&>(*project_->group_client);
+    constexpr int lookups = 20;
+    for (int i = 0; i < lookups; ++i) {
+        std::uint32_t id = 0;
+        std::uint32_t version = 0;
+        ASSERT_EQ(client.add_tm_record(sentence(i), "译文 " + std::to_string(i), "", id, version), "");
+    }
+    const auto messages = std::make_shared<platform::CMessageQueue>();
+    project_->set_group_notify_window(messages);
+    std::atomic<bool> stop = false;
+    std::atomic<int> rewrites = 0;
+    std::thread settings_page([&] {
+        while (!stop) {
+            {
+                const std::lock_guard guard(project_->binding_mutex);
+                project_->options ^= PROJECT_UNREVIEWED_GROUP_TERMS;
+                project_->server_name = std::string(project_->server_name);
+                project_->server_address = std::string(project_->server_address);
+                project_->group_name = std::string(project_->group_name);
+            }
+            ++rewrites;
+            std::this_thread::yield();
+        }
+    });
+    // The lookups start once the binding is being rewritten.
+    while (rewrites == 0)
+        std::this_thread::yield();
+    for (int i = 0; i < lookups; ++i) {
+        SCOPED_TRACE(sentence(i));
+        project_->request_sentence_info(static_cast<std::uint32_t>(i + 1), sentence(i));
+        std::vector<platform::POSTED_MESSAGE> before;
+        const auto ready = take_until(*messages, WM_GROUP_TM_MATCHES_READY, before);
+        ASSERT_TRUE(ready);
+        EXPECT_EQ(job_id(*ready), static_cast<std::uint32_t>(i + 1));
+    }
+    stop = true;
+    settings_page.join();
 }
 
 }  // namespace
