@@ -1,5 +1,7 @@
 #include "search/side_search.h"
 
+#include <algorithm>
+
 #include "search/search_parameter.h"
 #include "textcore/case_mapping.h"
 #include "textcore/character_tables.h"
@@ -13,8 +15,15 @@ namespace {
 constexpr std::uint32_t WORD_EDGE_BITS = CHAR_SPACED_LETTER | CHAR_DIGIT;
 
 // Record texts are converted without stopping at a malformed byte, so the text after it can be
-// searched and survives a rewrite of the record.
-std::u16string record_text_to_wide(std::string_view text) { return utf8_to_wide_replacing(text); }
+// searched and survives a rewrite of the record. ASCII text, most of what is searched, is widened
+// into the buffer of the record before, which saves an allocation per record.
+void record_text_to_wide(std::string_view text, std::u16string& out) {
+    if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        out.assign(text.begin(), text.end());
+        return;
+    }
+    out = utf8_to_wide_replacing(text);
+}
 
 std::uint32_t unit_flags(char16_t unit) { return char_flags[unit]; }
 
@@ -48,7 +57,7 @@ std::string CSideSearch::find_expression(std::string_view text, std::vector<SEAR
         if (matches_everything_) spans.emplace_back(0, 0);
         return {};
     }
-    wide_ = record_text_to_wide(text);
+    record_text_to_wide(text, wide_);
     const char16_t* begin = wide_.data();
     std::string error = for_each_text_match(*expression_, wide_, [&](const TEXT_MATCH& match) {
         spans.emplace_back(match[0].first - begin, match[0].length());
@@ -59,7 +68,7 @@ std::string CSideSearch::find_expression(std::string_view text, std::vector<SEAR
 
 void CSideSearch::find_plain(std::string_view text, std::vector<SEARCH_SPAN>& spans) {
     if (text.empty()) return;
-    wide_ = record_text_to_wide(text);
+    record_text_to_wide(text, wide_);
     // The case table maps one unit to one unit, so offsets stay those of the record's text.
     if (ignore_case_) to_upper_wide(wide_);
     const std::u16string_view haystack = wide_;
