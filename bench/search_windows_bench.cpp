@@ -3,8 +3,8 @@
 // beside the same searches alone; on a grid of 100,000 hits a repaint of a 1920×1080 body, Page
 // Down, a tick, "全选" and "清除"; a plain replacement previewed over 100,000 hits; and a click in
 // the tree of checks over 30,000 listed units. Counters give the median and the worst time in
-// milliseconds and the longest event handler on the window thread (the searches and the preview
-// run as tasks under the progress window). Runs under xvfb-run on a screen larger than the body,
+// milliseconds, the longest event handler on the window thread and how many handlers took longer
+// than a frame of 16 ms (the searches and the preview run as tasks under the progress window). Runs under xvfb-run on a screen larger than the body,
 // e.g. -screen 0 2560x1600x24.
 
 #include <benchmark/benchmark.h>
@@ -14,6 +14,7 @@
 #include <wx/textctrl.h>
 
 #include <algorithm>
+#include <chrono>
 #include <optional>
 #include <string>
 #include <utility>
@@ -108,6 +109,15 @@ struct SEARCH_WINDOW {
     wxBitmap bitmap{body_width, body_height};
 };
 
+// The times with the longest window handler, and how many handlers took longer than a frame.
+void report_window(benchmark::State& state, std::vector<double> times, const testing::CHandlerTimer& handlers) {
+    constexpr std::chrono::milliseconds frame{16};
+    const auto over = std::count_if(handlers.handlers().begin(), handlers.handlers().end(),
+                                    [&](const testing::TIMED_HANDLER& handler) { return handler.duration > frame; });
+    state.counters["handlers_over_16ms"] = static_cast<double>(over);
+    report(state, std::move(times), handlers.longest().duration);
+}
+
 std::u16string_view pattern_of(const benchmark::State& state) {
     return state.range(0) != 0 ? regex_pattern : plain_pattern;
 }
@@ -125,7 +135,7 @@ void BM_SearchWindowToPaintedHits(benchmark::State& state) {
         times.push_back(elapsed_ms(start));
     }
     state.counters["hits"] = static_cast<double>(window.grid().hit_count());
-    report(state, std::move(times), handlers.longest().duration);
+    report_window(state, std::move(times), handlers);
 }
 BENCHMARK(BM_SearchWindowToPaintedHits)->ArgName("regex")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 
@@ -196,7 +206,7 @@ void BM_HitGridStep(benchmark::State& state) {
         settle();
     }
     state.counters["hits"] = static_cast<double>(grid.hit_count());
-    report(state, std::move(times), handlers.longest().duration);
+    report_window(state, std::move(times), handlers);
 }
 BENCHMARK(BM_HitGridStep)
     ->ArgName("step")
@@ -224,7 +234,7 @@ void BM_ReplacementPreview(benchmark::State& state) {
         times.push_back(elapsed_ms(start));
     }
     state.counters["hits"] = static_cast<double>(window.grid().hit_count());
-    report(state, std::move(times), handlers.longest().duration);
+    report_window(state, std::move(times), handlers);
 }
 BENCHMARK(BM_ReplacementPreview)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 
@@ -267,7 +277,7 @@ void BM_QATreeClick(benchmark::State& state) {
         times.push_back(elapsed_ms(start));
     }
     state.counters["listed"] = static_cast<double>(listed);
-    report(state, std::move(times), handlers.longest().duration);
+    report_window(state, std::move(times), handlers);
     dialog->Destroy();
     settle();
 }
