@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <wx/frame.h>
 #include <wx/radiobut.h>
-#include <wx/sizer.h>
 #include <wx/textctrl.h>
 
 #include <string>
@@ -20,20 +19,41 @@
 #include "testing/libreoffice.h"
 #include "testing/temp_dir.h"
 #include "testing/ui.h"
+#include "view_frame.h"
 
 namespace qelt {
 namespace {
 
-TEST(ExportCommands, WordDocumentsExportedFromTheCommandReadBackInLibreOffice) {
-    grid::create_grid_resources();
+// The Word document of the corpus that the exports are checked on, imported as the program does.
+std::vector<std::unique_ptr<CDataFile>> imported_word_document() {
     register_format_processor_factory(FILE_FORMAT_DOCX, new_docx_format_processor);
-    install_work_panel_factory(nullptr);
+    return import_documents(testing::test_data_dir() / "office/word/corpus", {"mammoth-tables.docx"}, IMPORT_KIND::word,
+                            0, nullptr, [](std::string_view message) { ADD_FAILURE() << message; });
+}
+
+// The project's window in a frame of its own, without a work panel.
+struct SHOWN_VIEW {
+    std::unique_ptr<CTranslationProjectView> view;
+    wxFrame* frame;
+
+    explicit SHOWN_VIEW(CProjectFile& project) {
+        grid::create_grid_resources();
+        install_work_panel_factory(nullptr);
+        view = std::make_unique<CTranslationProjectView>(project);
+        frame = testing::show_in_frame(*view, wxSize(800, 500));
+    }
+    ~SHOWN_VIEW() {
+        view.reset();
+        frame->Destroy();
+        testing::pump_events();
+    }
+};
+
+TEST(ExportCommands, WordDocumentsExportedFromTheCommandReadBackInLibreOffice) {
     testing::TempDir work;
 
     auto project = new_project_file(PROJECT_TRANSLATION, 2, 1);
-    std::vector<std::unique_ptr<CDataFile>> files =
-        import_documents(testing::test_data_dir() / "office/word/corpus", {"mammoth-tables.docx"}, IMPORT_KIND::word, 0,
-                         nullptr, [](std::string_view message) { ADD_FAILURE() << message; });
+    std::vector<std::unique_ptr<CDataFile>> files = imported_word_document();
     ASSERT_EQ(files.size(), 1u);
     std::vector<std::string> translations;
     std::vector<std::string> sources;
@@ -44,12 +64,8 @@ TEST(ExportCommands, WordDocumentsExportedFromTheCommandReadBackInLibreOffice) {
     }
     project->root.add_child(std::move(files[0]));
 
-    auto* frame = new wxFrame(nullptr, wxID_ANY, "export", wxDefaultPosition, wxSize(800, 500));
-    auto view = std::make_unique<CTranslationProjectView>(*project);
-    frame->SetSizer(new wxBoxSizer(wxVERTICAL));
-    frame->GetSizer()->Add(view->create_window(frame), 1, wxEXPAND);
-    frame->Show();
-    testing::pump_events();
+    const SHOWN_VIEW shown(*project);
+    CTranslationProjectView* const view = shown.view.get();
     view->tree()->SelectItem(view->top_items().front().children.front().item);
     testing::pump_events();
 
@@ -78,20 +94,14 @@ TEST(ExportCommands, WordDocumentsExportedFromTheCommandReadBackInLibreOffice) {
             EXPECT_EQ(text.find(source) != std::string::npos, c.sources_kept) << source;
         }
     }
-    view.reset();
-    frame->Destroy();
-    testing::pump_events();
 }
 
 // A corrected source changes what the translator sees, never the document: a corrected translated
 // unit exports its translation, and a unit corrected twice and restored exports the document's text.
 TEST(ExportCommands, CorrectedAndRestoredSourcesExportAsTheDocumentHasThem) {
-    register_format_processor_factory(FILE_FORMAT_DOCX, new_docx_format_processor);
     testing::TempDir work;
     auto project = new_project_file(PROJECT_TRANSLATION, 2, 1);
-    std::vector<std::unique_ptr<CDataFile>> files =
-        import_documents(testing::test_data_dir() / "office/word/corpus", {"mammoth-tables.docx"}, IMPORT_KIND::word, 0,
-                         nullptr, [](std::string_view message) { ADD_FAILURE() << message; });
+    std::vector<std::unique_ptr<CDataFile>> files = imported_word_document();
     ASSERT_EQ(files.size(), 1u);
     CDataFile& file = *files[0];
     ASSERT_GE(file.records.size(), 2u);
@@ -121,14 +131,9 @@ TEST(ExportCommands, CorrectedAndRestoredSourcesExportAsTheDocumentHasThem) {
 // the translator makes them, then the export read back by LibreOffice, where a cleared unit shows
 // the document's text and a kept one its translation.
 TEST(ExportCommands, ClearedTranslationsExportAsTheDocumentText) {
-    grid::create_grid_resources();
-    register_format_processor_factory(FILE_FORMAT_DOCX, new_docx_format_processor);
-    install_work_panel_factory(nullptr);
     testing::TempDir work;
     auto project = new_project_file(PROJECT_TRANSLATION, 2, 1);
-    std::vector<std::unique_ptr<CDataFile>> files =
-        import_documents(testing::test_data_dir() / "office/word/corpus", {"mammoth-tables.docx"}, IMPORT_KIND::word, 0,
-                         nullptr, [](std::string_view message) { ADD_FAILURE() << message; });
+    std::vector<std::unique_ptr<CDataFile>> files = imported_word_document();
     ASSERT_EQ(files.size(), 1u);
     CDataFile& file = *files[0];
     ASSERT_GE(file.records.size(), 5u);
@@ -159,12 +164,8 @@ TEST(ExportCommands, ClearedTranslationsExportAsTheDocumentText) {
     ASSERT_GE(sources[0].size(), 4u);
     project->root.add_child(std::move(files[0]));
 
-    auto* frame = new wxFrame(nullptr, wxID_ANY, "clear", wxDefaultPosition, wxSize(800, 500));
-    auto view = std::make_unique<CTranslationProjectView>(*project);
-    frame->SetSizer(new wxBoxSizer(wxVERTICAL));
-    frame->GetSizer()->Add(view->create_window(frame), 1, wxEXPAND);
-    frame->Show();
-    testing::pump_events();
+    const SHOWN_VIEW shown(*project);
+    CTranslationProjectView* const view = shown.view.get();
 
     struct Choice {
         int mode_button;
@@ -205,9 +206,6 @@ TEST(ExportCommands, ClearedTranslationsExportAsTheDocumentText) {
     EXPECT_EQ(text.find("机器译文"), std::string::npos);
     for (const char* kept : {"人工译文", "锁定译文"}) EXPECT_NE(text.find(kept), std::string::npos) << kept;
     EXPECT_NE(text.find(sources[0]), std::string::npos) << sources[0];
-    view.reset();
-    frame->Destroy();
-    testing::pump_events();
 }
 
 }  // namespace
