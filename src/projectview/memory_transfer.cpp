@@ -24,6 +24,7 @@ constexpr IMPORT_REPORT kMemoryReport{"个记录到项目记忆库中。", kNoNe
 
 template <typename Add>
 bool add_to_memory(CDynamicTMDatabase& memory, const MEMORY_TRANSFER_UI& ui, Add add) {
+    if (ui.adding_started) ui.adding_started();
     return add_and_report(ui.files, kMemoryReport, [&] { return add(memory); });
 }
 

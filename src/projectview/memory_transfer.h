@@ -34,6 +34,9 @@ struct MEMORY_TRANSFER_UI {
     std::function<bool(std::string_view caption, const CTaskRunner::TASK& task)> run_task;
     // Inside that task: whether the user asked it to stop; may be empty.
     std::function<bool()> stop_requested;
+    // Inside that task: the file is read and its pairs go into the memory now (the progress
+    // window's bar stands half way); may be empty.
+    std::function<void()> adding_started;
 };
 
 // Adds the file's pairs to `memory`, which the caller holds alone.

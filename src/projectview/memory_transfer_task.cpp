@@ -11,7 +11,7 @@ constexpr std::string_view kTaskFailed = "操作未能完成。";
 
 }  // namespace
 
-MEMORY_TRANSFER_UI CDeferredTransferUi::task_ui(const CTaskProgress& progress) {
+MEMORY_TRANSFER_UI CDeferredTransferUi::task_ui(CTaskProgress& progress) {
     MEMORY_TRANSFER_UI ui;
     ui.files.show_message = [this](std::string_view text, std::string_view caption, MESSAGE_ICON icon) {
         const std::lock_guard guard(lock_);
@@ -29,6 +29,10 @@ MEMORY_TRANSFER_UI CDeferredTransferUi::task_ui(const CTaskProgress& progress) {
         };
     }
     ui.stop_requested = [&progress] { return progress.stop_requested(); };
+    ui.adding_started = [&progress] {
+        progress.set_total(2);
+        progress.set_position(1);
+    };
     return ui;
 }
 

@@ -21,7 +21,7 @@ public:
     explicit CDeferredTransferUi(const MEMORY_TRANSFER_UI& window) : window_(window) {}
 
     // What a run of the task lends its reader or writer in place of the window.
-    MEMORY_TRANSFER_UI task_ui(const CTaskProgress& progress);
+    MEMORY_TRANSFER_UI task_ui(CTaskProgress& progress);
     // Before each run: drops the messages and the question of the run before.
     void start_run();
     // Shown as the caption's error when the task failed unexpectedly (it ran out of memory).

@@ -58,6 +58,8 @@ struct TaskWindow {
     bool interrupt = false;  // the user interrupts every run: it is asked to stop and reported so
     std::function<void()> after_run;  // called when a run has returned, before the runner does
     bool inside = false;
+    using BAR = std::pair<std::uint64_t, std::uint64_t>;  // position and total
+    std::vector<BAR> bar;                                 // after each run
 
     MEMORY_TRANSFER_UI memory_ui() {
         MEMORY_TRANSFER_UI ui = recorder.memory_ui();
@@ -88,6 +90,7 @@ struct TaskWindow {
             inside = true;
             task(progress);
             inside = false;
+            bar.emplace_back(progress.position(), progress.total());
             if (after_run) after_run();
             return !interrupt;
         };
@@ -254,6 +257,8 @@ TEST(MemoryTransfer, TaskRunsAskTheirQuestionsBetweenRunsAndShowTheirMessagesAft
         EXPECT_EQ(import_project_tm(*project, window.memory_ui()), c.result);
         EXPECT_EQ(window.log, c.log);
         EXPECT_EQ(project->memory.records.size(), c.records);
+        // The bar stands half way once the pairs go into the memory.
+        EXPECT_EQ(window.bar.back(), c.result ? TaskWindow::BAR(1, 2) : TaskWindow::BAR());
         EXPECT_EQ(window.recorder.busy, 0);
     }
 }
