@@ -3,7 +3,7 @@
 #include "base/tick_source.h"
 #include "base/worker_pool.h"
 #include "pretranslateview/band_report_dialog.h"
-#include "pretranslateview/progress_window.h"
+#include "testing/progress_window.h"
 #include "project/data_file.h"
 #include "project/lookup_test_support.h"
 #include "project/test_format_processor.h"
@@ -160,7 +160,7 @@ TEST_F(MatchAnalysisRunnersTest, ACancelledRunShowsNothing) {
             EXPECT_EQ(dialog.GetTitle().utf8_string(), "记忆库匹配分析");
             shown_bar = dynamic_cast<wxGauge&>(*dialog.FindWindow(widgets::ID_PROGRESS_BAR)).GetRange();
             script.answer(wxID_YES);
-            testing::press_cancel(dialog);
+            testing::cancel_shown_progress();
             gate.open();
         });
     EXPECT_EQ(analyze_file_tm_matches(nullptr, *tree.project, file), nullptr);
@@ -189,7 +189,7 @@ TEST_F(MatchAnalysisRunnersTest, ARunThatEndsWhileTheQuestionIsOpenStillReports)
         },
         [&] {
             progress = testing::shown_progress_dialog();
-            testing::press_cancel(*progress);
+            testing::cancel_shown_progress();
         });
     EXPECT_EQ(analyze_file_tm_matches(nullptr, *tree.project, file), nullptr);
     EXPECT_EQ(script.asked, (std::vector<std::string>{"提示|确认中断当前操作？", "记忆库匹配分析|"}));

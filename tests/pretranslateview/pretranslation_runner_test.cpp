@@ -6,7 +6,7 @@
 #include "mt/mt_engine_manager.h"
 #include "pretranslate/pretranslate_origins.h"
 #include "pretranslateview/pretranslate_settings_dialog.h"
-#include "pretranslateview/progress_window.h"
+#include "testing/progress_window.h"
 #include "project/data_file.h"
 #include "project/lookup_test_support.h"
 #include "project/project_term_matcher.h"
@@ -253,7 +253,7 @@ TEST_F(PretranslationRunnerTest, ProgressShowsAfterTheDelayAndCancelKeepsTheFill
             shown_bar = bar.GetValue();
             EXPECT_EQ(dialog.GetTitle().utf8_string(), "预翻译");
             script.answer(wxID_YES);
-            testing::press_cancel(dialog);
+            testing::cancel_shown_progress();
             engine.release();
         });
     EXPECT_TRUE(run_pretranslation(nullptr, *tree.project, file, &panel));
