@@ -213,7 +213,9 @@ TEST_F(ProjectSettingsTest, ACancelledOpenAddsNoneOfTheChosenFiles) {
         testing::interrupt_when_progress_shows(
             when, clock, dialogs,
             [&] {
-                progress_caption = testing::shown_progress_dialog()->GetTitle().utf8_string();
+                widgets::CProgressDialog& progress = *testing::shown_progress_dialog();
+                progress_caption = progress.GetTitle().utf8_string();
+                testing::save_screenshot(progress, "project_settings_memory_progress");
                 release.open();
             },
             progress_shown);
