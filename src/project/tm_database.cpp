@@ -379,12 +379,16 @@ void CDynamicTMDatabase::clear() {
     search_index.reset();
 }
 
-std::size_t CDynamicTMDatabase::add_pairs(std::vector<TEXT_PAIR>&& items) { return add_items(items); }
+std::size_t CDynamicTMDatabase::add_pairs(std::vector<TEXT_PAIR>&& items, const ITEMS_DONE& done) {
+    return add_items(items, done);
+}
 
-std::size_t CDynamicTMDatabase::add_triples(std::vector<TEXT_TRIPLE>&& items) { return add_items(items); }
+std::size_t CDynamicTMDatabase::add_triples(std::vector<TEXT_TRIPLE>&& items, const ITEMS_DONE& done) {
+    return add_items(items, done);
+}
 
 template <typename Item>
-std::size_t CDynamicTMDatabase::add_items(std::vector<Item>& items) {
+std::size_t CDynamicTMDatabase::add_items(std::vector<Item>& items, const ITEMS_DONE& done) {
     // The reservation keeps record addresses fixed while the set points at them.
     records.reserve(records.size() + items.size());
     CRecordCodeSet index(records, records.size() + items.size());
@@ -419,9 +423,12 @@ std::size_t CDynamicTMDatabase::add_items(std::vector<Item>& items) {
             count,
             [&items, first](std::size_t i) { return std::pair(source_of(items[first + i]), target_of(items[first + i])); },
             batch, add_previous);
+        // The batches before this one are in the memory now.
+        if (done) done(first, items.size());
         previous_first = first;
     }
     if (!items.empty()) add_batch(batches[previous_first / kBatchPairs % 2], previous_first);
+    if (done) done(items.size(), items.size());
     if (added != 0) {
         modified = true;
         search_index.reset();
@@ -460,19 +467,21 @@ std::vector<const CSentenceRecord*> CDynamicTMDatabase::sorted_record_index() co
 }
 
 std::size_t add_imported_units(CDynamicTMDatabase& database,
-                               const std::vector<std::pair<std::string, std::string>>& units) {
+                               const std::vector<std::pair<std::string, std::string>>& units,
+                               const CDynamicTMDatabase::ITEMS_DONE& done) {
     std::vector<CDynamicTMDatabase::TEXT_PAIR> items;
     items.reserve(units.size());
     for (const auto& [source, target] : units) items.emplace_back(source, target);
-    return database.add_pairs(std::move(items));
+    return database.add_pairs(std::move(items), done);
 }
 
 std::size_t add_imported_records(CDynamicTMDatabase& database,
-                                 const std::vector<std::tuple<std::string, std::string, std::string>>& records) {
+                                 const std::vector<std::tuple<std::string, std::string, std::string>>& records,
+                                 const CDynamicTMDatabase::ITEMS_DONE& done) {
     std::vector<CDynamicTMDatabase::TEXT_TRIPLE> items;
     items.reserve(records.size());
     for (const auto& [source, target, note] : records) items.emplace_back(source, target, note);
-    return database.add_triples(std::move(items));
+    return database.add_triples(std::move(items), done);
 }
 
 template <typename Vocabulary>

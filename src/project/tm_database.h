@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -35,6 +36,8 @@ public:
     using TEXT_PAIR = std::pair<std::string_view, std::string_view>;
     using TEXT_TRIPLE = std::tuple<std::string_view, std::string_view, std::string_view>;
     using RECORD_EDITS = std::map<std::size_t, std::pair<std::string, std::string>>;
+    // Told how many of the items a bulk add has gone through, out of all of them.
+    using ITEMS_DONE = std::function<void(std::size_t done, std::size_t total)>;
 
     CDynamicVocabulyTable source_words;
     CDynamicVocabulyTable target_words;
@@ -71,8 +74,8 @@ public:
 
     // The bulk path of imports and merges: folds and encodes the items, skips duplicates of
     // records already present, and returns the number of records added. The items are consumed.
-    std::size_t add_pairs(std::vector<TEXT_PAIR>&& items);
-    std::size_t add_triples(std::vector<TEXT_TRIPLE>&& items);
+    std::size_t add_pairs(std::vector<TEXT_PAIR>&& items, const ITEMS_DONE& done = {});
+    std::size_t add_triples(std::vector<TEXT_TRIPLE>&& items, const ITEMS_DONE& done = {});
     std::size_t merge_from(const CDynamicTMDatabase& other);
     std::size_t merge_from_all(std::vector<const CDynamicTMDatabase*>&& others);
 
@@ -81,16 +84,18 @@ public:
 
 private:
     template <typename Item>
-    std::size_t add_items(std::vector<Item>& items);
+    std::size_t add_items(std::vector<Item>& items, const ITEMS_DONE& done);
 };
 
 // Source codes, then target codes (both as unsigned values, a prefix first), then notes.
 bool compare_tm_records(const CDynamicTMDatabase::CSentenceRecord& a, const CDynamicTMDatabase::CSentenceRecord& b);
 
 std::size_t add_imported_units(CDynamicTMDatabase& database,
-                               const std::vector<std::pair<std::string, std::string>>& units);
+                               const std::vector<std::pair<std::string, std::string>>& units,
+                               const CDynamicTMDatabase::ITEMS_DONE& done = {});
 std::size_t add_imported_records(CDynamicTMDatabase& database,
-                                 const std::vector<std::tuple<std::string, std::string, std::string>>& records);
+                                 const std::vector<std::tuple<std::string, std::string, std::string>>& records,
+                                 const CDynamicTMDatabase::ITEMS_DONE& done = {});
 
 // One record of a loaded image; every pointer points into the image.
 struct MAPPED_TM_RECORD {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cctype>
 #include <cstddef>
 #include <cstdint>
@@ -211,13 +212,35 @@ struct ELEMENT_FRAME {
     std::vector<std::pair<View<Char>, View<Char>>> attributes;  // name, raw value (may be empty)
 };
 
+// The bytes the parts of a read have gone through, told to the caller now and then: often
+// enough for a progress bar, seldom enough that the reading threads do not wait on each other.
+class CReadMeter {
+public:
+    static constexpr std::size_t kStepBytes = 1 << 16;
+
+    CReadMeter(const TmxReadProgress& report, std::size_t size) : report_(report), size_(size) {}
+
+    void add(std::size_t bytes) {
+        const std::size_t read = bytes_.fetch_add(bytes, std::memory_order_relaxed) + bytes;
+        // A part that reads on past where the other one started counts some bytes twice.
+        report_(std::min(read, size_), size_);
+    }
+    void finish() { report_(size_, size_); }
+
+private:
+    const TmxReadProgress& report_;
+    std::size_t size_;
+    std::atomic<std::size_t> bytes_ = 0;
+};
+
 // One pass over TMX text that keeps the texts of the segments of every unit with their language
 // codes. Segments refer to the text, which must outlive the reader; only texts that decoding
 // changes and the distinct codes are copied.
 template <typename Char>
 class CTmxReader {
 public:
-    explicit CTmxReader(View<Char> text) : begin_(text.data()), end_(text.data() + text.size()) {}
+    CTmxReader(View<Char> text, CReadMeter* meter)
+        : begin_(text.data()), end_(text.data() + text.size()), meter_(meter), counted_(begin_) {}
 
     // Parses the prolog and the root element with everything inside it. With `stop_at` set, a read
     // that finds a unit starting there, directly in the body, stops before it (see stopped()).
@@ -233,6 +256,7 @@ public:
     bool read_from(const Char* p) {
         static constexpr Char kBody[] = {'b', 'o', 'd', 'y'};
         static constexpr Char kRoot[] = {'t', 'm', 'x'};
+        counted_ = p;
         depth_ = kBodyDepth;
         skip_stack_.assign(kBodyDepth, false);
         skip_ = false;
@@ -267,8 +291,17 @@ private:
                                : View<Char>(begin_ + segment.offset, segment.length);
     }
 
+    // Tells the meter of the bytes up to `p` once they make a step.
+    void count_read(const Char* p) {
+        if (meter_ == nullptr || static_cast<std::size_t>(p - counted_) * sizeof(Char) < CReadMeter::kStepBytes) return;
+        meter_->add(static_cast<std::size_t>(p - counted_) * sizeof(Char));
+        counted_ = p;
+    }
+
     const Char* begin_;
     const Char* end_;
+    CReadMeter* meter_;
+    const Char* counted_;  // the bytes before it are told to the meter
     const Char* stop_at_ = nullptr;
     bool stopped_ = false;
     std::uint32_t current_language_ = 0;
@@ -332,7 +365,9 @@ const Char* find_unit_start(const Char* from, const Char* end) {
 template <typename Char>
 class CTmxDocument {
 public:
-    explicit CTmxDocument(View<Char> text) : text_(text), first_(text) {}
+    // The meter, when there is one, is told how far the parts have read.
+    explicit CTmxDocument(View<Char> text, CReadMeter* meter = nullptr)
+        : text_(text), meter_(meter), first_(text, meter) {}
 
     bool read(std::size_t threads) {
         const Char* split = nullptr;
@@ -343,13 +378,14 @@ public:
         if (split == nullptr || split == text_.data() + text_.size()) {
             read[0] = first_.read();
         } else {
-            second_.emplace(text_);
+            second_.emplace(text_, meter_);
             CWorkerPool::shared().run_parallel(2, 1, [&](std::size_t part) {
                 read[part] = part == 0 ? first_.read(split) : second_->read_from(split);
             });
             if (!first_.stopped()) second_.reset();
         }
         if (!read[0] || (second_ && !read[1])) return false;
+        if (meter_ != nullptr) meter_->finish();
         merge_codes();
         return true;
     }
@@ -390,6 +426,7 @@ private:
     }
 
     View<Char> text_;
+    CReadMeter* meter_;
     CTmxReader<Char> first_;
     std::optional<CTmxReader<Char>> second_;
     CODE_SET<Char> codes_;
@@ -476,6 +513,7 @@ bool CTmxReader<Char>::parse_content(const Char*& p, View<Char> name) {
             }
             if (!parse_element(p)) return false;
             if (stopped_) return true;
+            if (depth_ == kBodyDepth) count_read(p);
         }
         p = skip_spaces(p, end_);
         run = p;
@@ -794,7 +832,8 @@ bool with_utf8_text(std::string_view bytes, std::string& error, Read read) {
 }  // namespace
 
 bool read_tmx_file_pairs(const CProjectFile& project, const std::filesystem::path& path,
-                         const TmxLanguageChooser& choose, const TmxPairsUse& use, std::string& error) {
+                         const TmxLanguageChooser& choose, const TmxPairsUse& use, std::string& error,
+                         const TmxReadProgress& reading) {
     error.clear();
     platform::CMappedFile file(path, platform::FILE_HOLD::copied);
     if (!file.is_open()) {
@@ -812,7 +851,8 @@ bool read_tmx_file_pairs(const CProjectFile& project, const std::filesystem::pat
         return true;
     }
     return with_utf8_text(file.text(), error, [&](std::string_view text) {
-        CTmxDocument<char> reader(text);
+        CReadMeter meter(reading, text.size());
+        CTmxDocument<char> reader(text, reading ? &meter : nullptr);
         if (!reader.read(usable_processor_count())) {
             error = kUnrecognisedTmx;
             return false;

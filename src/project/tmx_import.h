@@ -44,9 +44,13 @@ bool import_tmx_utf16(const CProjectFile& project, std::u16string_view text, con
 // Reads a TMX file as import_tmx_file does and, when that succeeds, hands its pairs to `use` as
 // views into the mapped file where a text needs neither decoding nor joining, so that a large file
 // is not copied text by text; the views live only while `use` runs.
+// `reading`, when given, is told now and then how many bytes of the file's UTF-8 text are read,
+// out of all of them, from the reading threads, possibly from two at once.
 using TMX_TEXT_PAIR = std::pair<std::string_view, std::string_view>;
 using TmxPairsUse = std::function<void(std::vector<TMX_TEXT_PAIR>&& pairs)>;
+using TmxReadProgress = std::function<void(std::size_t read, std::size_t size)>;
 bool read_tmx_file_pairs(const CProjectFile& project, const std::filesystem::path& path,
-                         const TmxLanguageChooser& choose, const TmxPairsUse& use, std::string& error);
+                         const TmxLanguageChooser& choose, const TmxPairsUse& use, std::string& error,
+                         const TmxReadProgress& reading = {});
 
 }  // namespace qelt

@@ -34,11 +34,13 @@ bool add_memory_records(CDynamicTMDatabase& memory, const MEMORY_TRANSFER_UI& ui
         show_read_error(ui.files, error);
         return false;
     }
-    return add_to_memory(memory, ui, [&](CDynamicTMDatabase& into) { return add_imported_records(into, triples); });
+    return add_to_memory(memory, ui,
+                         [&](CDynamicTMDatabase& into) { return add_imported_records(into, triples, ui.adding); });
 }
 
 bool add_memory_units(CDynamicTMDatabase& memory, const MEMORY_TRANSFER_UI& ui, const std::vector<TEXT_PAIR>& pairs) {
-    return add_to_memory(memory, ui, [&](CDynamicTMDatabase& into) { return add_imported_units(into, pairs); });
+    return add_to_memory(memory, ui,
+                         [&](CDynamicTMDatabase& into) { return add_imported_units(into, pairs, ui.adding); });
 }
 
 bool stop_requested(const MEMORY_TRANSFER_UI& ui) { return ui.stop_requested && ui.stop_requested(); }
@@ -80,9 +82,10 @@ bool import_tm_from_tmx(CProjectFile& project, CDynamicTMDatabase& memory, const
     bool added = false;
     const auto add = [&](std::vector<TMX_TEXT_PAIR>&& pairs) {
         if (stop_requested(ui)) return;
-        added = add_to_memory(memory, ui, [&](CDynamicTMDatabase& into) { return into.add_pairs(std::move(pairs)); });
+        added = add_to_memory(memory, ui,
+                              [&](CDynamicTMDatabase& into) { return into.add_pairs(std::move(pairs), ui.adding); });
     };
-    if (!read_tmx_file_pairs(project, path, ui.choose_tmx_languages, add, error)) {
+    if (!read_tmx_file_pairs(project, path, ui.choose_tmx_languages, add, error, ui.reading)) {
         show_read_error(ui.files, error);
         return false;
     }
@@ -132,7 +135,8 @@ bool import_tm_from_txt(CProjectFile& project, CDynamicTMDatabase& memory, const
     std::string text;
     std::vector<CDynamicTMDatabase::TEXT_PAIR> pairs;
     if (!read_separated_text_pairs(project, ui.files, path, kImportMemoryCaption, text, pairs)) return false;
-    return add_to_memory(memory, ui, [&](CDynamicTMDatabase& into) { return into.add_pairs(std::move(pairs)); });
+    return add_to_memory(memory, ui,
+                         [&](CDynamicTMDatabase& into) { return into.add_pairs(std::move(pairs), ui.adding); });
 }
 
 bool write_project_tm_file(CProjectFile& project, const MEMORY_TRANSFER_UI& ui, const std::filesystem::path& path) {

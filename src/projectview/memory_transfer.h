@@ -7,6 +7,7 @@
 // import fills a copy of the project memory, which the window thread swaps in when the task has
 // returned, so no task holds the memory locked against the lookups and the memory page.
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string_view>
@@ -37,6 +38,11 @@ struct MEMORY_TRANSFER_UI {
     // Inside that task: the file is read and its pairs go into the memory now (the progress
     // window's bar stands half way); may be empty.
     std::function<void()> adding_started;
+    // Inside that task: how far the reading of the file (from any of its threads) and then the
+    // adding of its pairs have come, each as done out of a total; either may be empty.
+    using STAGE_PROGRESS = std::function<void(std::uint64_t done, std::uint64_t total)>;
+    STAGE_PROGRESS reading;
+    STAGE_PROGRESS adding;
 };
 
 // Adds the file's pairs to `memory`, which the caller holds alone.

@@ -1,5 +1,7 @@
 #include "projectview/memory_transfer_task.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <exception>
 #include <utility>
 
@@ -8,6 +10,13 @@ namespace qelt {
 namespace {
 
 constexpr std::string_view kTaskFailed = "操作未能完成。";
+// The steps of each of the two stages on the bar: finer than the bar can show.
+constexpr std::uint64_t kStageSteps = 1000;
+
+void show_stage(CTaskProgress& progress, std::uint64_t stage, std::uint64_t done, std::uint64_t total) {
+    progress.set_total(2 * kStageSteps);
+    progress.set_position(stage * kStageSteps + (total == 0 ? 0 : std::min(done, total) * kStageSteps / total));
+}
 
 }  // namespace
 
@@ -29,10 +38,10 @@ MEMORY_TRANSFER_UI CDeferredTransferUi::task_ui(CTaskProgress& progress) {
         };
     }
     ui.stop_requested = [&progress] { return progress.stop_requested(); };
-    ui.adding_started = [&progress] {
-        progress.set_total(2);
-        progress.set_position(1);
-    };
+    // The reading fills the first half of the bar and the adding the second.
+    ui.reading = [&progress](std::uint64_t done, std::uint64_t total) { show_stage(progress, 0, done, total); };
+    ui.adding_started = [&progress] { show_stage(progress, 1, 0, 1); };
+    ui.adding = [&progress](std::uint64_t done, std::uint64_t total) { show_stage(progress, 1, done, total); };
     return ui;
 }
 

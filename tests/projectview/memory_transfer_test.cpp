@@ -11,6 +11,8 @@
 
 #include "project/project_file.h"
 #include "project/word_codes.h"
+#include "projectview/memory_transfer_task.h"
+#include "testing/gate.h"
 #include "testing/temp_dir.h"
 #include "testing/transfer_ui_recorder.h"
 
@@ -257,8 +259,10 @@ TEST(MemoryTransfer, TaskRunsAskTheirQuestionsBetweenRunsAndShowTheirMessagesAft
         EXPECT_EQ(import_project_tm(*project, window.memory_ui()), c.result);
         EXPECT_EQ(window.log, c.log);
         EXPECT_EQ(project->memory.records.size(), c.records);
-        // The bar stands half way once the pairs go into the memory.
-        EXPECT_EQ(window.bar.back(), c.result ? TaskWindow::BAR(1, 2) : TaskWindow::BAR());
+        // The bar ends full once the pairs are in the memory, and untouched when nothing was read.
+        const auto [position, total] = window.bar.back();
+        EXPECT_EQ(position, total);
+        EXPECT_EQ(total != 0, c.result);
         EXPECT_EQ(window.recorder.busy, 0);
     }
 }
@@ -322,6 +326,69 @@ TEST(MemoryTransfer, ImportOnItsOwnThreadWhileALookupReads) {
     lookup.join();
     EXPECT_EQ(recorder.messages, (std::vector<MESSAGE>{added(3)}));
     EXPECT_EQ(project->memory.records.size(), 5u);
+}
+
+// A TMX file of 20,000 units (about 2 MB) in the two languages of the project.
+std::filesystem::path write_large_tmx(const std::filesystem::path& path) {
+    std::string tmx = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                      "<tmx version=\"1.4\"><header srclang=\"EN-US\"/><body>\n";
+    for (int i = 0; i < 20000; ++i) {
+        const std::string n = std::to_string(i);
+        tmx += "<tu><tuv xml:lang=\"EN-US\"><seg>sentence number " + n + "</seg></tuv>";
+        tmx += "<tuv xml:lang=\"ZH-CN\"><seg>第" + n + "句</seg></tuv></tu>\n";
+    }
+    tmx += "</body></tmx>\n";
+    return write_file(path, tmx);
+}
+
+// Held at a gate in the middle of the reading and in the middle of the adding, the import's task
+// shows a position strictly inside that stage's half of the bar, and at the end a full bar.
+TEST(MemoryTransfer, ImportTaskHeldMidwayShowsItsPositionOnTheBar) {
+    TempDir folder;
+    const std::filesystem::path path = write_large_tmx(folder / "large.tmx");
+    struct Case {
+        const char* name;
+        MEMORY_TRANSFER_UI::STAGE_PROGRESS MEMORY_TRANSFER_UI::*stage;
+        std::uint64_t lowest;   // in halves of the bar
+        std::uint64_t highest;
+    };
+    const Case cases[] = {{"reading", &MEMORY_TRANSFER_UI::reading, 0, 1},
+                          {"adding", &MEMORY_TRANSFER_UI::adding, 1, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto project = new_project_file(PROJECT_TRANSLATION, kEnglish, kChinese);
+        MemoryUi recorder;
+        const MEMORY_TRANSFER_UI window = recorder.memory_ui();
+        CDeferredTransferUi deferred(window);
+        CTaskProgress progress;
+        MEMORY_TRANSFER_UI ui = deferred.task_ui(progress);
+        testing::CGate arrived;
+        testing::CGate release;
+        std::atomic<bool> held = false;
+        ui.*c.stage = [&, report = ui.*c.stage](std::uint64_t done, std::uint64_t total) {
+            report(done, total);
+            if (done == 0 || done >= total || held.exchange(true)) return;
+            arrived.open();
+            release.wait();
+        };
+        CDynamicTMDatabase memory;
+        bool added = false;
+        // A task that never reports midway lets the test go on, to fail below rather than hang.
+        std::thread task([&] {
+            added = import_tm_from_tmx(*project, memory, ui, path);
+            arrived.open();
+        });
+        arrived.wait();
+        const std::uint64_t position = progress.position();
+        const std::uint64_t total = progress.total();
+        release.open();
+        task.join();
+        EXPECT_GT(position * 2, c.lowest * total);
+        EXPECT_LT(position * 2, c.highest * total);
+        EXPECT_TRUE(added);
+        EXPECT_EQ(memory.records.size(), 20000u);
+        EXPECT_EQ(progress.position(), progress.total());
+    }
 }
 
 TEST(MemoryTransfer, CancelledDialogsDoNothing) {
