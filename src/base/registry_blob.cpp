@@ -44,10 +44,10 @@ bool read_registry_blob(std::string_view name, std::string& text) {
     return decode_registry_blob(stored, text);
 }
 
-bool write_registry_blob(std::string_view text, std::string_view name) {
+std::string write_registry_blob(std::string_view text, std::string_view name) {
     std::vector<std::uint8_t> stored;
-    if (!encode_registry_blob(text, stored)) return false;
-    return platform::CValueStore().write_binary(program_value_key, name, stored).empty();
+    if (!encode_registry_blob(text, stored)) return "无法压缩要保存的值“" + std::string(name) + "”。";
+    return platform::CValueStore().write_binary(program_value_key, name, stored);
 }
 
 std::uint32_t read_last_check_day() {

@@ -21,9 +21,9 @@ bool decode_registry_blob(const std::vector<std::uint8_t>& stored, std::string& 
 
 // Reads the named blob, whatever its size; `text` is replaced only on success.
 bool read_registry_blob(std::string_view name, std::string& text);
-// Writes the text as the named blob; false when it cannot be encoded or stored, and then the
-// store is left as it was.
-bool write_registry_blob(std::string_view text, std::string_view name);
+// Writes the text as the named blob; the error text (the store's file and the system's reason
+// when it cannot be stored) is empty on success, and on failure the store is left as it was.
+std::string write_registry_blob(std::string_view text, std::string_view name);
 
 // The day number of the last check ("LastCheck"): the Julian day number of a local date.
 // 0 when it was never stored or is not a 32-bit value.

@@ -132,12 +132,13 @@ bool CSettingsStore::is_dirty() const {
     return dirty_;
 }
 
-bool CSettingsStore::save() {
+std::string CSettingsStore::save() {
     std::lock_guard guard(lock_);
-    return !dirty_ || write();
+    if (!dirty_) return {};
+    return write();
 }
 
-bool CSettingsStore::write() {
+std::string CSettingsStore::write() {
     std::lock_guard guard(lock_);
     const bool auto_login = is_auto_login();
     CJsonValue::Object members;
@@ -156,9 +157,9 @@ bool CSettingsStore::write() {
     std::ostringstream text;
     unsigned level = 0;
     CJsonValue::write_object(text, members, level, false, true);
-    if (!write_registry_blob(text.str(), settings_value_name)) return false;
+    if (std::string error = write_registry_blob(text.str(), settings_value_name); !error.empty()) return error;
     dirty_ = false;
-    return true;
+    return {};
 }
 
 bool CSettingsStore::load() {

@@ -60,12 +60,14 @@ public:
     // Stores the face name like set_value; an empty name is stored only over an existing one.
     void set_default_font_name(unsigned font_id, std::u16string_view name);
 
-    // Writes when there are unsaved changes; true when nothing needed writing or the write worked.
-    bool save();
+    // Writes when there are unsaved changes; the error text of the write, empty when nothing
+    // needed writing or the write worked.
+    std::string save();
     // Reads the stored settings into the map; false when there are none or they cannot be read.
     bool load();
-    // Writes the whole map; on failure the changes stay marked as unsaved.
-    bool write();
+    // Writes the whole map; the error text names the store's file and the system's reason. On
+    // failure the changes stay marked as unsaved.
+    std::string write();
 
     bool is_dirty() const;
 

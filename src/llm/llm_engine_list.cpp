@@ -173,9 +173,9 @@ std::string read_settings_blob() {
     return stored;
 }
 
-bool write_settings_blob(std::string_view content) {
+std::string write_settings_blob(std::string_view content) {
     std::vector<std::uint8_t> protected_bytes;
-    if (!platform::protect_secret(content, protected_bytes).empty()) return false;
+    if (std::string error = platform::protect_secret(content, protected_bytes); !error.empty()) return error;
     return write_registry_blob(
         std::string_view(reinterpret_cast<const char*>(protected_bytes.data()), protected_bytes.size()),
         settings_blob_name);
@@ -242,8 +242,8 @@ bool CLLMEngineManager::save_engine_settings(const std::vector<std::string>& ena
     if (image == settings_blob_) return false;
     // The kept copy follows the store only once the store has it, so a failed write is tried
     // again by the next save.
-    if (!write_settings_blob(image)) {
-        if (error) *error = settings_blob_name;
+    if (std::string failure = write_settings_blob(image); !failure.empty()) {
+        if (error) *error = std::move(failure);
         return false;
     }
     settings_blob_ = image;

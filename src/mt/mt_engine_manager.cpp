@@ -91,14 +91,15 @@ std::string CMTEngineManager::store_settings_text(const std::string& text) {
     if (std::string error = platform::protect_secret(text, blob); !error.empty()) return error;
     const std::optional<std::string> previous = settings_store_.get_value(settings_key);
     settings_store_.set_value(settings_key, encode_base64(blob));
-    if (settings_store_.save()) return {};
+    std::string error = settings_store_.save();
+    if (error.empty()) return {};
     // The value held in memory follows the store only once the store has it, so the same settings
     // applied again are written again instead of being taken as stored.
     if (previous)
         settings_store_.set_value(settings_key, *previous);
     else
         settings_store_.remove_value(settings_key);
-    return std::string(settings_key);
+    return error;
 }
 
 std::string CMTEngineManager::apply_settings(std::vector<MT_ENGINE_SETTINGS> settings) {

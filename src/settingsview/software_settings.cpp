@@ -62,8 +62,8 @@ void show_software_settings(wxWindow* owner, const SOFTWARE_SETTINGS_CONTEXT& co
         show_save_error(owner, sheet.rules_page()->save_error, sheet_caption);
     if (!sheet.symbols_page()->save_error.empty())
         show_save_error(owner, sheet.symbols_page()->save_error, sheet_caption);
-    if (!context.settings.save())
-        show_save_error(owner, {}, sheet_caption);
+    if (const std::string error = context.settings.save(); !error.empty())
+        show_save_error(owner, error, sheet_caption);
     if (!context.notify_main_windows)
         return;
     if (sheet.general_page()->editor_settings_changed)

@@ -83,7 +83,7 @@ protected:
         settings.set_value("account", "ann");
         settings.set_value("auto_login", "1");
         settings.set_value("password", "secret");
-        EXPECT_TRUE(settings.save());
+        EXPECT_EQ(settings.save(), "");
     }
     ~QeltProcessTest() override { ::unsetenv(platform::folder_override_variable); }
 

@@ -19,7 +19,7 @@ struct CUserSettings {
         settings.set_value("auto_login", "1");
         settings.set_value("password", "secret");
         settings.set_value("auto_translate", "1");
-        EXPECT_TRUE(settings.save());
+        EXPECT_EQ(settings.save(), "");
     }
 };
 

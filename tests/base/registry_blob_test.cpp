@@ -25,7 +25,7 @@ protected:
 
 // The stored form is pinned: a reader of older stores must still open them.
 TEST_F(RegistryBlobTest, StoredBytesOfTheSmallestText) {
-    ASSERT_TRUE(write_registry_blob("{}", "Settings"));
+    ASSERT_EQ(write_registry_blob("{}", "Settings"), "");
     // The raw stream of "{}" is AB AE 05 00; its first word is combined with the constant.
     EXPECT_EQ(stored("Settings"), (std::vector<std::uint8_t>{0xab ^ 0xe1, 0xae ^ 0x93, 0x05 ^ 0x5a, 0x00 ^ 0x6c}));
     std::string text = "old";
@@ -36,7 +36,7 @@ TEST_F(RegistryBlobTest, StoredBytesOfTheSmallestText) {
 TEST_F(RegistryBlobTest, TextsTooShortToEncodeAreRefusedWithoutTouchingTheStore) {
     for (const std::string_view text : {std::string_view(""), std::string_view("x")}) {
         SCOPED_TRACE(text.size());
-        EXPECT_FALSE(write_registry_blob(text, "LLM"));
+        EXPECT_EQ(write_registry_blob(text, "LLM"), "无法压缩要保存的值“LLM”。");
     }
     EXPECT_FALSE(std::filesystem::exists(store.file()));
 }
@@ -68,7 +68,7 @@ TEST_F(RegistryBlobTest, LargeBlobsReadBackWhole) {
     std::mt19937 random(11);
     std::string text;
     for (int i = 0; i < 60000; ++i) text += static_cast<char>(random());
-    ASSERT_TRUE(write_registry_blob(text, "LLM"));
+    ASSERT_EQ(write_registry_blob(text, "LLM"), "");
     EXPECT_GT(stored("LLM").size(), 8192u);
     std::string read;
     ASSERT_TRUE(read_registry_blob("LLM", read));

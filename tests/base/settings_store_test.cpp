@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -43,7 +45,7 @@ TEST_F(SettingsStoreTest, FirstStartIsEmptyAndSavesNothing) {
     CSettingsStore settings;
     EXPECT_FALSE(settings.get_value("account"));
     EXPECT_FALSE(settings.is_auto_login());
-    EXPECT_TRUE(settings.save());
+    EXPECT_EQ(settings.save(), "");
     EXPECT_FALSE(std::filesystem::exists(platform::CValueStore().file()));
 }
 
@@ -70,7 +72,7 @@ TEST_F(SettingsStoreTest, DirtyFlag) {
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
-        ASSERT_TRUE(settings.write());
+        ASSERT_EQ(settings.write(), "");
         EXPECT_FALSE(settings.is_dirty());
         step.change(settings);
         EXPECT_EQ(settings.is_dirty(), step.dirty);
@@ -122,7 +124,7 @@ TEST_F(SettingsStoreTest, DefaultFontNames) {
     EXPECT_EQ(settings.get_default_font_name(2), u"微软雅黑");
     EXPECT_TRUE(settings.is_dirty());
 
-    ASSERT_TRUE(settings.save());
+    ASSERT_EQ(settings.save(), "");
     settings.set_default_font_name(2, u"");
     EXPECT_EQ(settings.get_value("dfnt2"), "");
     EXPECT_EQ(settings.get_default_font_name(2), u"");
@@ -137,13 +139,13 @@ TEST_F(SettingsStoreTest, KeysAreWrittenCompactInByteOrder) {
     settings.set_value("auto_login", "0");
     settings.set_value("auto_completion", "0");
     settings.set_value("translation_settings", R"({"a":"b/c"})");
-    ASSERT_TRUE(settings.save());
+    ASSERT_EQ(settings.save(), "");
     EXPECT_EQ(stored_text(),
               R"({"auto_completion":"0","auto_login":"0","autosave":"1","translation_settings":"{\"a\":\"b\/c\"}"})");
 }
 
 TEST_F(SettingsStoreTest, MembersThatAreNotStringsLoadAsEmptyValues) {
-    ASSERT_TRUE(write_registry_blob(R"({"font_scale":125,"account":"li","list":[1]})", "Settings"));
+    ASSERT_EQ(write_registry_blob(R"({"font_scale":125,"account":"li","list":[1]})", "Settings"), "");
     CSettingsStore settings;
     EXPECT_EQ(settings.get_value("font_scale"), "");
     EXPECT_EQ(settings.get_value("account"), "li");
@@ -154,7 +156,7 @@ TEST_F(SettingsStoreTest, MembersThatAreNotStringsLoadAsEmptyValues) {
 TEST_F(SettingsStoreTest, UnreadableStoresStartEmpty) {
     for (const std::string_view text : {std::string_view("[1,2]"), std::string_view("55"), std::string_view("\"x\"")}) {
         SCOPED_TRACE(text);
-        ASSERT_TRUE(write_registry_blob(text, "Settings"));
+        ASSERT_EQ(write_registry_blob(text, "Settings"), "");
         CSettingsStore settings;
         EXPECT_FALSE(settings.get_value("account"));
     }
@@ -170,11 +172,11 @@ TEST_F(SettingsStoreTest, PasswordIsStoredProtectedOnlyWhileAutoLoginIsOn) {
         CSettingsStore settings;
         settings.set_value("account", "li");
         settings.set_value("password", password);
-        ASSERT_TRUE(settings.save());
+        ASSERT_EQ(settings.save(), "");
         EXPECT_EQ(stored_members().count("password"), 0u);
 
         settings.set_value("auto_login", "1");
-        ASSERT_TRUE(settings.save());
+        ASSERT_EQ(settings.save(), "");
     }
     const std::string stored = stored_members().at("password").string();
     EXPECT_EQ(stored_text().find(password), std::string::npos);
@@ -187,7 +189,7 @@ TEST_F(SettingsStoreTest, PasswordIsStoredProtectedOnlyWhileAutoLoginIsOn) {
     CSettingsStore reloaded;
     EXPECT_EQ(reloaded.get_value("password"), password);
     reloaded.set_value("auto_login", "0");
-    ASSERT_TRUE(reloaded.save());
+    ASSERT_EQ(reloaded.save(), "");
     EXPECT_EQ(stored_members().count("password"), 0u);
     EXPECT_EQ(reloaded.get_value("password"), password);
 }
@@ -200,7 +202,10 @@ TEST_F(SettingsStoreTest, PasswordThatDoesNotOpenIsDropped) {
         std::function<void(const std::filesystem::path& key_file)> damage;
     };
     const Case cases[] = {
-        {"stored in the clear", [](auto&) { ASSERT_TRUE(write_registry_blob(R"({"account":"li","auto_login":"1","password":"plain"})", "Settings")); }},
+        {"stored in the clear",
+         [](auto&) {
+             ASSERT_EQ(write_registry_blob(R"({"account":"li","auto_login":"1","password":"plain"})", "Settings"), "");
+         }},
         {"key deleted", [](const auto& key_file) { std::filesystem::remove(key_file); }},
         {"key replaced by other bytes", [](const auto& key_file) { testing::write_file_bytes(key_file, std::string(32, 'k')); }},
         {"key cut short", [](const auto& key_file) { std::filesystem::resize_file(key_file, 16); }},
@@ -216,7 +221,7 @@ TEST_F(SettingsStoreTest, PasswordThatDoesNotOpenIsDropped) {
             settings.set_value("auto_login", "1");
             settings.set_value("account", "li");
             settings.set_value("password", "plain");
-            ASSERT_TRUE(settings.save());
+            ASSERT_EQ(settings.save(), "");
         }
         c.damage(platform::config_folder() / "secret.key");
         {
@@ -239,7 +244,7 @@ TEST_F(SettingsStoreTest, SigningInAgainAfterARefusedKeyStoresUnderAFreshKey) {
         CSettingsStore settings;
         settings.set_value("auto_login", "1");
         settings.set_value("password", "old");
-        ASSERT_TRUE(settings.save());
+        ASSERT_EQ(settings.save(), "");
     }
     std::filesystem::permissions(key_file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
                                                std::filesystem::perms::group_read | std::filesystem::perms::others_read);
@@ -247,7 +252,7 @@ TEST_F(SettingsStoreTest, SigningInAgainAfterARefusedKeyStoresUnderAFreshKey) {
         CSettingsStore settings;
         ASSERT_FALSE(settings.get_value("password"));
         settings.set_value("password", "new");
-        ASSERT_TRUE(settings.save());
+        ASSERT_EQ(settings.save(), "");
     }
     EXPECT_EQ(std::filesystem::status(key_file).permissions(),
               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
@@ -290,24 +295,41 @@ TEST_F(SettingsStoreTest, PasswordThatCannotBeProtectedIsLeftOut) {
     settings.set_value("account", "li");
     // A folder where the key file belongs is not ours to replace, so nothing can be protected.
     std::filesystem::create_directories(platform::config_folder() / "secret.key");
-    ASSERT_TRUE(settings.save());
+    ASSERT_EQ(settings.save(), "");
     const CJsonValue::Object members = stored_members();
     EXPECT_EQ(members.count("password"), 0u);
     EXPECT_EQ(members.at("account").string(), "li");
     EXPECT_EQ(stored_text().find("pw"), std::string::npos);
 }
 
-TEST_F(SettingsStoreTest, FailedWriteKeepsTheChanges) {
-    CSettingsStore settings;
-    settings.set_value("account", "li");
-    // The store cannot be created where a plain file stands in for its folder.
-    std::filesystem::create_directories(platform::config_folder().parent_path());
-    { std::ofstream(platform::config_folder()) << "in the way"; }
-    EXPECT_FALSE(settings.save());
-    EXPECT_TRUE(settings.is_dirty());
-    std::filesystem::remove(platform::config_folder());
-    EXPECT_TRUE(settings.save());
-    EXPECT_FALSE(settings.is_dirty());
+// The error names what stood in the way and, where the system gave one, its reason.
+TEST_F(SettingsStoreTest, FailedWriteReportsWhyAndKeepsTheChanges) {
+    const std::filesystem::path folder = platform::config_folder();
+    const std::filesystem::path store_file = folder / "values.dat";
+    struct Case {
+        const char* name;
+        std::filesystem::path in_the_way;
+        bool plain_file;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"a plain file stands in for the folder", folder, true, "不是文件夹：“" + folder.string() + "”"},
+        {"a folder stands in for the store's file", store_file, false,
+         "无法读取文件“" + store_file.string() + "”：" + std::strerror(EISDIR)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CSettingsStore settings;
+        settings.set_value("account", c.name);  // a change in every case, over what the last one stored
+        std::filesystem::remove_all(c.in_the_way);
+        std::filesystem::create_directories(c.plain_file ? c.in_the_way.parent_path() : c.in_the_way);
+        if (c.plain_file) std::ofstream(c.in_the_way) << "in the way";
+        EXPECT_EQ(settings.save(), c.error);
+        EXPECT_TRUE(settings.is_dirty());
+        std::filesystem::remove_all(c.in_the_way);
+        EXPECT_EQ(settings.save(), "");
+        EXPECT_FALSE(settings.is_dirty());
+    }
 }
 
 TEST_F(SettingsStoreTest, LargeSettingsSurviveARestart) {
@@ -354,7 +376,7 @@ TEST_F(SettingsStoreTest, ThreadsChangingKeysAtOnceLoseNothing) {
         });
     }
     for (auto& thread : threads) thread.join();
-    ASSERT_TRUE(settings.save());
+    ASSERT_EQ(settings.save(), "");
     CSettingsStore reloaded;
     for (int t = 0; t < 4; ++t) {
         EXPECT_EQ(reloaded.get_value("k" + std::to_string(t) + "_199"), "199");

@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <condition_variable>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -307,7 +309,7 @@ TEST_F(LLMEngineManagerTest, AFailedSaveIsReportedAndTheSameSettingsAreWrittenAg
         std::filesystem::create_directories(store_file);
         std::string error;
         EXPECT_FALSE(manager->save_engine_settings({"DeepSeek"}, &error));
-        EXPECT_EQ(error, "LLM");
+        EXPECT_EQ(error, "无法读取文件“" + store_file.string() + "”：" + std::strerror(EISDIR));
         std::filesystem::remove_all(store_file);
         error.clear();
         EXPECT_TRUE(manager->save_engine_settings({"DeepSeek"}, &error));
@@ -362,7 +364,7 @@ TEST_F(LLMEngineManagerTest, LegacyAndDamagedStoredSettingsApplyWhatWasReadBefor
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_TRUE(write_registry_blob(c.content, "LLM"));
+        ASSERT_EQ(write_registry_blob(c.content, "LLM"), "");
         auto manager = make_manager(online_definition);
         EXPECT_EQ(manager->find_engine("DeepSeek")->qpm, c.deepseek_qpm);
         EXPECT_EQ(manager->find_engine("Moonshot")->disabled, c.moonshot_disabled);

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 namespace qelt::mt {
@@ -273,7 +275,7 @@ TEST_F(MtEngineSettingsTest, AFailedSaveIsReportedAndTheSameSettingsAreWrittenAg
     const std::filesystem::path store_file = platform::config_folder() / "values.dat";
     std::filesystem::remove_all(store_file);
     std::filesystem::create_directories(store_file);
-    EXPECT_EQ(manager().apply_settings(list), "translation_settings");
+    EXPECT_EQ(manager().apply_settings(list), "无法读取文件“" + store_file.string() + "”：" + std::strerror(EISDIR));
     std::filesystem::remove_all(store_file);
     EXPECT_EQ(manager().apply_settings(list), "");
     CSettingsStore reread;

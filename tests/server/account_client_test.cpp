@@ -167,7 +167,7 @@ TEST_F(AccountClientTest, PasswordNeverReachesAFileOrTheWireInTheClear) {
             return login("carol", password).empty();
         };
         EXPECT_TRUE(client->connect_account_server(address(), type_stored));
-        EXPECT_TRUE(settings_.save());
+        EXPECT_EQ(settings_.save(), "");
         for (const auto& line : peer_->lines()) EXPECT_EQ(line.find("Pw-"), std::string::npos) << line;
         for (const auto& entry : std::filesystem::recursive_directory_iterator(home_.path())) {
             if (!entry.is_regular_file()) continue;

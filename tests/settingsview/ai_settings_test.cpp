@@ -16,6 +16,8 @@
 #include <wx/frame.h>
 #include <wx/listctrl.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 namespace qelt {
@@ -85,7 +87,8 @@ TEST_F(AISettingsTest, AFailedSaveIsShownWithTheSheetsCaption) {
     });
     std::filesystem::remove_all(store_file);
     ASSERT_EQ(dialogs.asked.size(), 2u);
-    EXPECT_EQ(dialogs.asked[1], "AI设置|保存文件出错。\nLLM");
+    EXPECT_EQ(dialogs.asked[1],
+              "AI设置|保存文件出错。\n无法读取文件“" + store_file.string() + "”：" + std::strerror(EISDIR));
     EXPECT_TRUE(notices.empty());
 }
 

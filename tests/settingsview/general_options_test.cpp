@@ -54,7 +54,7 @@ TEST_F(GeneralOptionsTest, CommitWithoutChangesWritesOnlyTheShownInterval) {
     const GENERAL_OPTIONS loaded = load_general_options(settings);
     EXPECT_FALSE(commit_general_options(settings, loaded, loaded));
     EXPECT_EQ(settings.get_value(autosave_interval_key), "5");
-    EXPECT_TRUE(settings.save());
+    EXPECT_EQ(settings.save(), "");
     EXPECT_FALSE(commit_general_options(settings, loaded, loaded));
     EXPECT_FALSE(settings.is_dirty());
 }

@@ -1,6 +1,7 @@
 #include "settingsview/software_settings.h"
 
 #include "base/settings_store.h"
+#include "platform/folders.h"
 #include "settingsview/general_options_page.h"
 #include "settingsview/interface_page.h"
 #include "settingsview/language_list_view.h"
@@ -23,6 +24,9 @@
 #include <wx/textctrl.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <functional>
 #include <vector>
 
@@ -158,6 +162,23 @@ TEST_F(SoftwareSettingsTest, AFailedSymbolsSaveIsReportedWithTheSheetCaption) {
     EXPECT_EQ(dialogs.asked[1].substr(0, dialogs.asked[1].find('\n')), "软件设置|保存文件出错。");
     EXPECT_NE(dialogs.asked[1].find('\n'), std::string::npos) << "the reason follows on a second line";
     EXPECT_EQ(notices, std::vector<int>{WM_SYMBOLS_CHANGED}) << "the windows still show the typed list";
+}
+
+// The settings cannot be stored: the second line names the store's file and the system's reason.
+TEST_F(SoftwareSettingsTest, AFailedSettingsSaveNamesTheFileAndTheReason) {
+    const std::filesystem::path store_file = platform::config_folder() / "values.dat";
+    std::filesystem::remove_all(store_file);
+    std::filesystem::create_directories(store_file);  // a folder where the file belongs
+    run_sheet([this](CSoftwareSettingsSheet& sheet) {
+        dialogs.answer(wxID_OK);  // the save error, after the sheet
+        wxCheckBox* box = sheet.general_page()->flag_box(FLAG_AUTO_COMPLETION);
+        box->SetValue(!box->GetValue());
+    });
+    std::filesystem::remove_all(store_file);
+    ASSERT_EQ(dialogs.asked.size(), 2u);
+    EXPECT_EQ(dialogs.asked[1],
+              "软件设置|保存文件出错。\n无法读取文件“" + store_file.string() + "”：" + std::strerror(EISDIR));
+    EXPECT_TRUE(settings.is_dirty()) << "the changes wait for the next save";
 }
 
 TEST_F(SoftwareSettingsTest, PagesAreBuiltWhenFirstShownAndCtrlPageDownMovesOn) {
