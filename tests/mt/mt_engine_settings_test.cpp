@@ -43,6 +43,17 @@ std::string list_script(std::string_view body) {
     return "function get_engine_list(version) " + std::string(body) + " end";
 }
 
+// The engine settings as the store keeps them, unprotected; "<none>" when the store has none and
+// "<unreadable>" when they do not decode.
+std::string stored_settings_text(const CSettingsStore& settings) {
+    const auto stored = settings.get_value("translation_settings");
+    if (!stored) return "<none>";
+    const auto blob = decode_base64(*stored);
+    std::string plain;
+    if (!blob || !platform::unprotect_secret(*blob, plain).empty()) return "<unreadable>";
+    return plain;
+}
+
 class MtEngineSettingsTest : public ::testing::Test {
 protected:
     CMTEngineManager& manager() {
@@ -242,11 +253,7 @@ TEST_F(MtEngineSettingsTest, SettingsAreStoredProtectedAndAnnounced) {
     manager().apply_settings(list);
 
     const auto stored = settings_.get_value("translation_settings");
-    ASSERT_TRUE(stored);
-    const auto blob = decode_base64(*stored);
-    ASSERT_TRUE(blob);
-    std::string plain;
-    ASSERT_EQ(platform::unprotect_secret(*blob, plain), "");
+    const std::string plain = stored_settings_text(settings_);
     EXPECT_EQ(plain, write_engine_settings(list));
     EXPECT_EQ(plain.substr(0, 60), R"([{"alpha":{"param":[{"app_key":""},{"secret_key":"sk-VERY-SE)");
     EXPECT_FALSE(any_file_holds(home_.path(), "VERY-SECRET"));
@@ -278,14 +285,7 @@ TEST_F(MtEngineSettingsTest, AFailedSaveIsReportedAndTheSameSettingsAreWrittenAg
     EXPECT_EQ(manager().apply_settings(list), "无法读取文件“" + store_file.string() + "”：" + std::strerror(EISDIR));
     std::filesystem::remove_all(store_file);
     EXPECT_EQ(manager().apply_settings(list), "");
-    CSettingsStore reread;
-    const auto stored = reread.get_value("translation_settings");
-    ASSERT_TRUE(stored);
-    const auto blob = decode_base64(*stored);
-    ASSERT_TRUE(blob);
-    std::string plain;
-    ASSERT_EQ(platform::unprotect_secret(*blob, plain), "");
-    EXPECT_EQ(plain, write_engine_settings(list));
+    EXPECT_EQ(stored_settings_text(CSettingsStore()), write_engine_settings(list));
 }
 
 TEST_F(MtEngineSettingsTest, WrittenFormHasDisabledBeforeParam) {
