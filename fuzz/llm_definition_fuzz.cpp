@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         qelt::llm::CLLMEngineManager manager({});
         manager.parse_engine_list(bytes);
     }
-    if (bytes.size() >= 2 && qelt::write_registry_blob(bytes, "LLM")) {
+    if (bytes.size() >= 2 && qelt::write_registry_blob(bytes, "LLM").empty()) {
         qelt::llm::CLLMEngineManager manager({});
         if (!manager.parse_engine_list(definition)) std::abort();
     }

@@ -6,6 +6,7 @@
 #include "base/settings_store.h"
 
 #include <cstdio>
+#include <string>
 #include <string_view>
 
 int main(int argc, char** argv) {
@@ -23,8 +24,8 @@ int main(int argc, char** argv) {
         }
         settings.set_value(pair.substr(0, equals), pair.substr(equals + 1));
     }
-    if (!settings.save()) {
-        std::fputs("qelt_local_settings: the settings could not be written\n", stderr);
+    if (const std::string error = settings.save(); !error.empty()) {
+        std::fprintf(stderr, "qelt_local_settings: the settings could not be written: %s\n", error.c_str());
         return 1;
     }
     return 0;
