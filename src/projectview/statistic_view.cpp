@@ -31,9 +31,10 @@ CStatisticView::CStatisticView(wxWindow* parent, CProjectFile& project)
         if (const auto* runner = std::any_cast<const CTaskRunner*>(&payload)) on_count_done(*runner);
     });
     // The work area destroys the page's window before the view: a count finishing in between must
-    // not post to it.
-    panel_->Bind(wxEVT_DESTROY, [this](wxWindowDestroyEvent& event) {
-        if (event.GetEventObject() == panel_) sink_->detach();
+    // not post to it. The handler holds the sink itself, since a view destroyed before its window
+    // (as a window that is deleted later, when idle) is gone by the time the window tells of its end.
+    panel_->Bind(wxEVT_DESTROY, [sink = sink_, panel = panel_](wxWindowDestroyEvent& event) {
+        if (event.GetEventObject() == panel) sink->detach();
         event.Skip();
     });
 }
