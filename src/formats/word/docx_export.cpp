@@ -412,30 +412,33 @@ private:
 
     // Marks that stand between the runs of a translated unit (bookmark and range starts and ends,
     // proofing and permission marks, tracked deletions) keep their place among its runs without
-    // becoming codes: each is anchored before the n-th run of the unit, and goes back before the
-    // n-th run of the translation, which its formatting codes cut into runs. Where the translation
-    // has fewer runs, a mark stays where it stood, behind the translation once the unit's runs
-    // have given up their text; only a range start then moves in front of the translation, so
-    // that the range still holds text. Marks that stand side by side keep their order, so a
-    // bookmark that marks a point stays a point.
+    // becoming codes. The unit's formatting codes cut its source into stretches, as the
+    // translation's codes cut the translation into runs, and the n-th stretch comes back as the
+    // n-th run. A mark where one stretch ends and the next begins goes back before the run of that
+    // next stretch. A mark inside a stretch (between two runs of the same formatting) goes to the
+    // edge of that stretch's run that keeps a range around its text: a range start before it,
+    // every other mark after it. Where the translation has fewer runs, a mark stays where it
+    // stood, behind the translation once the unit's runs have given up their text; only a range
+    // start then moves in front of the translation, so that the range still holds text. Marks
+    // that stand side by side keep their order, so a bookmark that marks a point stays a point.
     void note_marks(const XML_NODE* p, int unit) {
-        const DOCX_UNIT& spans = processor_.units[unit];
-        std::vector<const XML_NODE*> runs;
-        for (const UNIT_SPAN& span : spans)
-            if (const XML_NODE* run = run_node(span.element_id); run != nullptr && std::find(runs.begin(), runs.end(), run) == runs.end())
-                runs.push_back(run);
+        const std::vector<RUN_STRETCHES> runs = run_stretches(unit);
         if (p == nullptr || runs.size() < 2)
             return;
         const std::size_t translation_runs = code_groups(records_[unit]).size() + 1;
-        std::size_t runs_seen = 0;
+        const RUN_STRETCHES* previous = nullptr;
         std::vector<const XML_NODE*> pending;  // marks that stand in one place, in their order
-        const auto place_pending = [&] {
+        const auto place_pending = [&](const RUN_STRETCHES& next) {
             for (std::size_t k = 0; k < pending.size(); ++k) {
                 const XML_NODE* mark = pending[k];
                 const bool point = k + 1 < pending.size() && ends_range(*pending[k + 1], *mark);
-                if (runs_seen + 1 <= translation_runs && runs_seen < runs.size()) {
-                    anchored_marks_[unit].push_back({mark, runs_seen + 1});
-                } else if (is_range_start(mark->name) && !point) {
+                const bool range_start = is_range_start(mark->name) && !point;
+                std::size_t before_run = next.first;
+                if (next.first == previous->last)
+                    before_run = range_start ? previous->last : previous->last + 1;
+                if (before_run <= translation_runs && before_run > 1) {
+                    anchored_marks_[unit].push_back({mark, before_run});
+                } else if (range_start) {
                     marks_in_front_[unit].push_back(mark);
                 } else {
                     continue;
@@ -444,21 +447,64 @@ private:
             }
             pending.clear();
         };
+        std::size_t runs_seen = 0;
         for (const XML_NODE& child : p->children) {
-            const std::size_t held = static_cast<std::size_t>(
-                std::count_if(runs.begin(), runs.end(), [&](const XML_NODE* run) { return holds(child, run); }));
-            if (held != 0) {
-                if (runs_seen != 0)
-                    place_pending();
+            const RUN_STRETCHES* held = nullptr;
+            std::size_t held_count = 0;
+            for (const RUN_STRETCHES& run : runs) {
+                if (!holds(child, run.node))
+                    continue;
+                held = held == nullptr ? &run : held;
+                ++held_count;
+            }
+            if (held != nullptr) {
+                if (previous != nullptr)
+                    place_pending(*held);
                 pending.clear();
-                runs_seen += held;
+                runs_seen += held_count;
                 if (runs_seen >= runs.size())
                     return;
+                previous = &runs[static_cast<std::size_t>(held - runs.data()) + held_count - 1];
                 continue;
             }
-            if (runs_seen != 0 && is_mark(child.name) && !consumed_.contains(child.name.data()))
+            if (previous != nullptr && is_mark(child.name) && !consumed_.contains(child.name.data()))
                 pending.push_back(&child);
         }
+    }
+
+    // A run of a unit, with the stretches (counted from 1) that its text starts and ends in.
+    struct RUN_STRETCHES {
+        const XML_NODE* node = nullptr;
+        std::size_t first = 0;
+        std::size_t last = 0;
+    };
+
+    // The unit's runs in their order, each with the stretches of the unit's source that its
+    // formatting codes cut: a new stretch starts at every offset that holds a formatting code.
+    std::vector<RUN_STRETCHES> run_stretches(int unit) const {
+        std::vector<TAG_CODE> codes;
+        UNIT_TAG_TABLE table;
+        std::vector<SPAN_EXTENT> extents;
+        build_unit_text(index_, processor_.units[unit], codes, table, &extents);
+        std::vector<RUN_STRETCHES> runs;
+        std::set<std::uint32_t> cuts;
+        std::size_t next_code = 0;
+        for (std::size_t k = 0; k < extents.size(); ++k) {
+            const std::size_t codes_end = k + 1 < extents.size() ? extents[k + 1].first_code : codes.size();
+            for (; next_code < std::min(codes_end, codes.size()); ++next_code)
+                if (codes[next_code] >= TAG_FIRST_FORMATTING_KIND)
+                    cuts.insert(tag_offset(codes[next_code]));
+            const XML_NODE* run = run_node(extents[k].element_id);
+            if (run == nullptr)
+                continue;
+            const std::size_t stretch = cuts.size() + 1;
+            if (!runs.empty() && runs.back().node == run) {
+                runs.back().last = stretch;
+                continue;
+            }
+            runs.push_back({run, stretch, stretch});
+        }
+        return runs;
     }
 
     // True when `end` closes the range that `start` opens ("w:bookmarkEnd" after "w:bookmarkStart"

@@ -449,5 +449,87 @@ TEST(DocxExportClient, LibreOfficeShowsEveryTranslationAndNoReplacedSource) {
     }
 }
 
+// The text a reader selects when it follows a link to the bookmark: what stands between the
+// bookmark's start and end marks, and whether a link to it is there.
+struct BOOKMARK_VIEW {
+    std::string held;
+    bool linked = false;
+    bool started = false;
+    bool ended = false;
+};
+
+void read_bookmark(const XML_NODE& node, std::string_view bytes, std::string_view name, BOOKMARK_VIEW& view) {
+    const auto names = [&](std::string_view element) {
+        const XML_ATTRIBUTE* attribute = node.name == element ? find_xml_attribute(node, "text:name") : nullptr;
+        return attribute != nullptr && attribute->value == name;
+    };
+    const bool inside = view.started && !view.ended;
+    if (node.kind != XML_NODE_KIND::element) {
+        if (inside)
+            view.held += decode_xml_string(text_with_surrounding_blanks(node.name, bytes), true);
+        return;
+    }
+    if (names("text:bookmark-start"))
+        view.started = true;
+    if (names("text:bookmark-end"))
+        view.ended = true;
+    if (names("text:bookmark"))
+        view.started = view.ended = true;
+    if (inside && node.name == "text:s")
+        view.held += ' ';
+    if (node.name == "text:a")
+        if (const XML_ATTRIBUTE* address = find_xml_attribute(node, "xlink:href"))
+            view.linked = view.linked || decode_xml_string(address->value, true) == "#" + std::string(name);
+    for (const XML_NODE& child : node.children)
+        read_bookmark(child, bytes, name, view);
+}
+
+// A bookmark between the runs of a sentence, the target of a link in the next paragraph, holds
+// the translation of the words it held: those of a formatted run, or where it stood between runs
+// of one formatting, the run of the translation that holds them and nothing of the next.
+TEST(DocxExportClient, LinkToABookmarkInsideASentenceSelectsItsTranslatedWords) {
+    struct CASE {
+        const char* file;
+        std::string held;         // the words of the source that the bookmark holds
+        std::string not_held;     // words that it must not hold
+    };
+    const CASE cases[] = {
+        {"office/word/fidelity/marks-between-runs.docx", "bold", " words"},
+        {"office/word/fidelity/marks-same-formatting.docx", "Seven with bookmarked words and a point", "in bold"},
+    };
+    testing::TempDir work;
+    testing::CFullStopSplitter splitter(true);
+    std::string files;
+    for (std::size_t k = 0; k < std::size(cases); ++k) {
+        CDocxFormatProcessor processor(&splitter);
+        std::uint32_t options = 0;
+        ASSERT_EQ(processor.open_file(testing::test_data_dir() / cases[k].file, options), "");
+        std::vector<CTranslationRecord> records;
+        processor.get_segments(records);
+        for (int unit = 0; unit < static_cast<int>(records.size()); ++unit) {
+            std::vector<TAG_CODE> codes;
+            processor.get_unit_tags(codes, unit);
+            translate(records[unit], processor.get_unit_text(unit), codes, unit);
+        }
+        const std::filesystem::path out = work / ("bookmark-" + std::to_string(k) + ".docx");
+        ASSERT_EQ(processor.export_records(out, records, {}, EXPORT_TRANSLATION), "");
+        files += " " + quoted(out);
+    }
+    ASSERT_TRUE(testing::run_libreoffice(work.path(), "--convert-to fodt --outdir " + quoted(work / "converted") + files));
+    for (std::size_t k = 0; k < std::size(cases); ++k) {
+        SCOPED_TRACE(cases[k].file);
+        const std::string bytes =
+            testing::read_file_bytes(work / "converted" / ("bookmark-" + std::to_string(k) + ".fodt"));
+        CXmlDocument tree;
+        ASSERT_TRUE(tree.parse(bytes));
+        BOOKMARK_VIEW view;
+        read_bookmark(tree.root(), bytes, "target", view);
+        EXPECT_TRUE(view.linked);
+        ASSERT_TRUE(view.started && view.ended);
+        EXPECT_NE(view.held.find(rotated(cases[k].held)), std::string::npos) << view.held;
+        EXPECT_EQ(view.held.find(rotated(cases[k].not_held)), std::string::npos) << view.held;
+    }
+}
+
 }  // namespace
 }  // namespace qelt

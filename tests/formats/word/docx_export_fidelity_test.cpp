@@ -184,6 +184,21 @@ TEST(DocxExportFidelity, MarksBetweenRunsGoBackBetweenTheTranslatedRuns) {
     EXPECT_EQ(occurrences(marks.exported, "removed"), 1u);
 }
 
+// Marks between runs of the same formatting stand inside one run of the translation: a range
+// keeps that run's text (and none of the next), a point and a deletion go to its end.
+TEST(DocxExportFidelity, MarksBetweenRunsOfOneFormattingGoToTheEdgesOfTheirTranslatedRun) {
+    const FIDELITY_EXPORT marks = export_upper_cased("marks-same-formatting.docx");
+    ASSERT_EQ(marks.coded_units.size(), 2u);
+    EXPECT_TRUE(in_order(marks.exported, {"<w:bookmarkStart w:id=\"3\" w:name=\"target\"/>",
+                                          ">SEVEN WITH BOOKMARKED WORDS AND A POINT<", "<w:bookmarkEnd w:id=\"3\"/>",
+                                          "<w:bookmarkStart w:id=\"4\" w:name=\"_GoBack\"/><w:bookmarkEnd w:id=\"4\"/>",
+                                          "<w:del ", "removed", "> IN BOLD.<"}))
+        << marks.exported;
+    EXPECT_EQ(occurrences(marks.exported, "<w:bookmarkStart"), 2u);
+    EXPECT_EQ(occurrences(marks.exported, "<w:bookmarkEnd"), 2u);
+    EXPECT_EQ(occurrences(marks.exported, "removed"), 1u);
+}
+
 TEST(DocxExportFidelity, TrackedInsertionAndContentControlAreTranslatedWhereTheyStand) {
     const FIDELITY_EXPORT inserted = export_upper_cased("tracked-insertion.docx");
     EXPECT_EQ(inserted.coded_units, (std::vector<std::string>{"Keep these {lnk:1}inserted words {/lnk}and these."}));
