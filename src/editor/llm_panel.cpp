@@ -52,7 +52,10 @@ CLLMPanel::CLLMPanel(wxWindow* parent, CProjectFile& project, llm::CLLMEngineMan
     toolbar_->Bind(wxEVT_TOOL, clicked);
     top_tools_->Bind(wxEVT_TOOL, clicked);
     command_box_->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { on_command_selected(); });
-    Bind(wxEVT_CHAR_HOOK, &CLLMPanel::on_char_hook, this);
+    Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
+        if (!run_key(event))
+            event.Skip();
+    });
     Bind(wxEVT_SIZE, [this](wxSizeEvent&) { lay_out(); });
     reload_commands();
 }
@@ -81,10 +84,9 @@ void CLLMPanel::lay_out() {
     view_->SetSize(0, bar_height, toolbar_x, std::max(0, size.GetHeight() - bar_height));
 }
 
-void CLLMPanel::on_char_hook(wxKeyEvent& event) {
+bool CLLMPanel::run_key(const wxKeyEvent& event) {
     const auto run = [this](int id, bool ctrl) { on_command(id, ctrl); };
-    if (!toolbar_->run_key(event, keyed_tools, run) && !top_tools_->run_key(event, keyed_tools, run))
-        event.Skip();
+    return toolbar_->run_key(event, keyed_tools, run) || top_tools_->run_key(event, keyed_tools, run);
 }
 
 void CLLMPanel::copy_current_answer() {

@@ -39,6 +39,8 @@ public:
 
     // A toolbar command; `ctrl` as held with the click.
     void on_command(int id, bool ctrl);
+    // Works the command of a tool's key, wherever the key was pressed; false for any other key.
+    bool run_key(const wxKeyEvent& event);
     // Fills the command box from the project's command list again, keeping the current command
     // when it is still there, else choosing the first.
     void reload_commands();
@@ -52,7 +54,6 @@ public:
 
 private:
     void lay_out();
-    void on_char_hook(wxKeyEvent& event);
     void on_command_selected();
     void copy_current_answer();
     void show_settings();

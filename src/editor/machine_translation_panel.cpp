@@ -142,7 +142,10 @@ CMachineTranslationPanel::CMachineTranslationPanel(wxWindow* parent, CProjectFil
             callbacks_.copy_to_target(text);
     };
     toolbar_->Bind(wxEVT_TOOL, [this](wxCommandEvent& event) { on_command(event.GetId(), wxGetKeyState(WXK_CONTROL)); });
-    Bind(wxEVT_CHAR_HOOK, &CMachineTranslationPanel::on_char_hook, this);
+    Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
+        if (!run_key(event))
+            event.Skip();
+    });
     Bind(wxEVT_SIZE, [this](wxSizeEvent&) { lay_out(); });
 }
 
@@ -160,9 +163,8 @@ void CMachineTranslationPanel::lay_out() {
     view_->SetSize(0, 0, toolbar_x, size.GetHeight());
 }
 
-void CMachineTranslationPanel::on_char_hook(wxKeyEvent& event) {
-    if (!toolbar_->run_key(event, panel_tools, [this](int id, bool ctrl) { on_command(id, ctrl); }))
-        event.Skip();
+bool CMachineTranslationPanel::run_key(const wxKeyEvent& event) {
+    return toolbar_->run_key(event, panel_tools, [this](int id, bool ctrl) { on_command(id, ctrl); });
 }
 
 void CMachineTranslationPanel::copy_current_translation() {

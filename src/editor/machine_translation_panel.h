@@ -82,13 +82,14 @@ public:
     // A toolbar command; `ctrl` as held with the click (the sentence commands then go to units
     // without a translation).
     void on_command(int id, bool ctrl);
+    // Works the command of a tool's key, wherever the key was pressed; false for any other key.
+    bool run_key(const wxKeyEvent& event);
 
     CEngineToolBar& toolbar() const { return *toolbar_; }
     CMachineTranslationView& view() const { return *view_; }
 
 private:
     void lay_out();
-    void on_char_hook(wxKeyEvent& event);
     void copy_current_translation();
 
     TARGET_CALLBACKS callbacks_;

@@ -137,6 +137,12 @@ CTabbedAuxLeftPanel::CTabbedAuxLeftPanel(wxWindow* parent, CProjectFile& project
     });
 }
 
+bool CTabbedAuxLeftPanel::run_shown_page_key(const wxKeyEvent& event) const {
+    if (selected_tab() == MACHINE_TRANSLATION_TAB)
+        return machine_translation_->run_key(event);
+    return selected_tab() == LANGUAGE_MODEL_TAB && language_model_->run_key(event);
+}
+
 CTabbedAuxRightPanel::CTabbedAuxRightPanel(wxWindow* parent, CProjectFile& project)
     : CTabbedAuxPanelImpl(parent, aux_right_tabs()) {
     create_pages([this, &project](int tab) -> wxWindow* {

@@ -76,6 +76,8 @@ public:
     CTabbedAuxLeftPanel(wxWindow* parent, CProjectFile& project);
     CMachineTranslationPanel& machine_translation() const { return *machine_translation_; }
     CLLMPanel& language_model() const { return *language_model_; }
+    // The shown engine page works its tool's key; false for any other key or page.
+    bool run_shown_page_key(const wxKeyEvent& event) const;
 
 private:
     CMachineTranslationPanel* machine_translation_ = nullptr;

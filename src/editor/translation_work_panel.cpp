@@ -47,6 +47,14 @@ void bind_document_preview(CSentenceEditorView& view, CPreviewPanel& preview) {
     };
 }
 
+// The shown engine page's keys work while the keyboard is in the sentence editor, the term panel
+// or the preview too: the translator reaches for a result without leaving the sentence.
+void bind_engine_keys(CTranslationMainPanel& main, CTabbedAuxLeftPanel& engines) {
+    main.Bind(wxEVT_CHAR_HOOK, [&engines](wxKeyEvent& event) {
+        if (!engines.run_shown_page_key(event)) event.Skip();
+    });
+}
+
 // The review panel follows the editor's current sentence, moves it, repaints its state cell and,
 // in revision projects, puts an accepted suggestion into its translation and compares again when
 // the translation changes.
@@ -128,6 +136,7 @@ void CTranslationWorkPanel::create_window(wxWindow* parent) {
         bind_selection_hand_over(*view, terms, lower_area_->aux_panel().left_panel(),
                                  lower_area_->aux_panel().right_panel());
         bind_document_preview(*view, main_panel_->translation_view().preview_panel());
+        bind_engine_keys(*main_panel_, lower_area_->aux_panel().left_panel());
         if (extra) bind_review_panel(*view, *extra);
         view->file_changed = [this](CDataFile* file, int row, int event) {
             if (file == nullptr || (event != FILE_CHANGE_SPLIT && event != FILE_CHANGE_MERGED)) return;

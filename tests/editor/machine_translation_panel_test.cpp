@@ -5,11 +5,14 @@
 #include <wx/listbox.h>
 #include <wx/sizer.h>
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "base/settings_store.h"
+#include "grid/font_cache.h"
 #include "mt/mt_engine_manager.h"
 #include "project/project_file.h"
 #include "testing/test_home.h"
@@ -213,6 +216,26 @@ TEST_F(MTPanel, KeysWorkTheToolsAsClicksDo) {
     EXPECT_TRUE(view().state().multiple_mode());
     key('E', false);
     EXPECT_FALSE(view().state().enabled());
+}
+
+TEST_F(MTPanel, TheEngineListTakesItsStoredShareOfTheWidth) {
+    struct Case {
+        std::optional<std::int32_t> stored;
+        int shown;
+    };
+    grid::create_font_cache(settings_);
+    for (const Case& c : {Case{std::nullopt, 15}, Case{150, 100}, Case{-5, 0}}) {
+        SCOPED_TRACE(c.stored.value_or(-100));
+        ASSERT_EQ(grid::font_cache()->reset_layout(), "");
+        if (c.stored)
+            grid::font_cache()->set_layout_value("single_mt_view", static_cast<std::uint32_t>(*c.stored));
+        open();
+        EXPECT_NEAR(view().single_pane().percent_to_save(), c.shown, 1);
+        frame_->Destroy();
+        frame_ = nullptr;
+        testing::pump_events();
+    }
+    grid::destroy_font_cache();
 }
 
 TEST_F(MTPanel, AProofreadingProjectStartsWithCopyAndAddDisabled) {

@@ -5,6 +5,7 @@
 
 #include "editor/grid_clicks.h"
 #include "editor/llm_panel.h"
+#include "editor/machine_translation_panel.h"
 #include "editor/project_window_fixture.h"
 #include "editor/sentence_editors.h"
 #include "editor/tabbed_aux_panel.h"
@@ -95,6 +96,37 @@ TEST_F(WorkPanelLLMTest, CtrlWithNextGoesToTheNextUntranslatedUnit) {
     EXPECT_EQ(view->current_record_index(), 2);
     panel().on_command(ID_ENGINE_PREVIOUS, false);
     EXPECT_EQ(view->current_record_index(), 1);
+}
+
+// The shown engine page's keys work from the sentence editor; the hidden page's do not.
+TEST_F(WorkPanelLLMTest, TheShownEnginePagesKeysWorkFromTheSentenceEditor) {
+    CSentenceEditorView* view = editor();
+    ASSERT_NE(view, nullptr);
+    view->select_and_edit(0);
+    testing::pump_events();
+    wxWindow& target = view->target_editor();
+    const auto key = [&](int code, bool ctrl = false) { testing::send_char_hook(target, code, true, ctrl, true); };
+    key('E');
+    EXPECT_TRUE(panel().view().state().enabled());
+    EXPECT_TRUE(panel().toolbar().is_pressed(ID_ENGINE_ENABLE));
+    key('N');
+    EXPECT_EQ(view->current_record_index(), 1);
+
+    side().select_tab(CTabbedAuxLeftPanel::MACHINE_TRANSLATION_TAB);
+    testing::pump_events();
+    CMachineTranslationPanel& machine = side().machine_translation();
+    key('E');
+    EXPECT_TRUE(machine.view().state().enabled());
+    key('M');
+    EXPECT_TRUE(machine.view().state().multiple_mode());
+    key('P');
+    EXPECT_EQ(view->current_record_index(), 0);
+    // The hidden language-model page kept its state.
+    EXPECT_TRUE(panel().view().state().enabled());
+    EXPECT_FALSE(panel().view().state().multiple_mode());
+    // Alt alone is not a tool's key.
+    testing::send_char_hook(target, 'E', false, false, true);
+    EXPECT_TRUE(machine.view().state().enabled());
 }
 
 TEST_F(WorkPanelLLMTest, ChangedCommandsRefillTheCommandBox) {
