@@ -20,6 +20,7 @@
 #include <wx/webview.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -52,6 +53,7 @@
 #include "formats/text/txt_format_processor.h"
 #include "grid/grid_resources.h"
 #include "llm/llm_engine_manager.h"
+#include "llm/local/llama_engine.h"
 #include "online_service/http_server.h"
 #include "project/data_file.h"
 #include "project/lookup_test_support.h"
@@ -69,6 +71,8 @@
 #include "testing/controls.h"
 #include "testing/dialog_script.h"
 #include "testing/display_keys.h"
+#include "testing/gate.h"
+#include "testing/gguf_models.h"
 #include "testing/libreoffice.h"
 #include "testing/llm_command.h"
 #include "testing/peer_process.h"
@@ -859,6 +863,88 @@ private:
     testing::CPeerProcess peer_;
 };
 
+// The local model's engine, whose generations can be held at a gate before they start.
+class CHeldLlamaEngine final : public llm::CLLMEngine {
+public:
+    CHeldLlamaEngine(std::shared_ptr<llm::CLLMEngine> model, testing::CGate& gate, std::atomic<int>& started,
+                     std::atomic<int>& ended)
+        : model_(std::move(model)), gate_(gate), started_(started), ended_(ended) {}
+
+    std::unique_ptr<llm::CLLMContext> create_context(std::shared_ptr<llm::CLLMInputSource> input, llm::LLM_TEXT_CALLBACK on_text,
+                                                     llm::LLM_STATE_CALLBACK on_state, std::string system_prompt,
+                                                     std::vector<llm::LLM_MESSAGE> messages, bool interactive) override {
+        return model_->create_context(std::move(input), std::move(on_text), std::move(on_state), std::move(system_prompt),
+                                      std::move(messages), interactive);
+    }
+    std::string get_name() override { return model_->get_name(); }
+    bool generate(std::string& output, const std::string& system_prompt, const std::vector<llm::LLM_MESSAGE>& messages) override {
+        ++started_;
+        gate_.wait();
+        const bool generated = model_->generate(output, system_prompt, messages);
+        ++ended_;
+        return generated;
+    }
+
+private:
+    std::shared_ptr<llm::CLLMEngine> model_;
+    testing::CGate& gate_;
+    std::atomic<int>& started_;
+    std::atomic<int>& ended_;
+};
+
+// The real local models, each engine handed out behind the gate.
+class CHeldLocalEngines final : public llm::ILLMLocalEngines {
+public:
+    bool read_gguf_metadata(const std::filesystem::path& file, std::map<std::string, std::string>& values) override {
+        return models_.read_gguf_metadata(file, values);
+    }
+    std::shared_ptr<llm::CLLMEngine> get_llama_engine(const std::filesystem::path& file, std::string& error) override {
+        std::shared_ptr<llm::CLLMEngine> model = models_.get_llama_engine(file, error);
+        return model ? std::make_shared<CHeldLlamaEngine>(std::move(model), gate, started, ended) : nullptr;
+    }
+    void clear_llama_engines() override { models_.clear_llama_engines(); }
+
+    testing::CGate gate;
+    std::atomic<int> started{0};
+    std::atomic<int> ended{0};
+
+private:
+    llm::CLlamaLocalEngines models_;
+};
+
+// The process's language models for the window road: one local engine on a GGUF model file, whose
+// model list takes the fixture generator's models ("llama", "qelt-tiny"). Its generations go on at
+// once unless held.
+class CLocalLanguageModels {
+public:
+    CLocalLanguageModels(const std::filesystem::path& folder, const std::filesystem::path& model, bool held) {
+        if (!held) engines.gate.open();
+        llm::LLM_MANAGER_OPTIONS options;
+        options.local_engines = &engines;
+        options.user_folder = folder;
+        options.program_folder = folder;
+        llm::load_llm_engines(
+            [](std::string& definition) {
+                definition = R"([{"name": "本地模型", "code": "Local", "type": "local",
+                                  "model_list": [{"arch": "llama", "name": "qelt-tiny", "type": 0}],
+                                  "params": [{"path": ""}]}])";
+                return std::string();
+            },
+            std::move(options));
+        manager().find_engine("Local")->set_parameters({{"path", model.string()}});
+    }
+    // A held generation goes on, so that the worker ends; the next test loads its models afresh.
+    ~CLocalLanguageModels() {
+        engines.gate.open();
+        llm::shutdown_llm_engines();
+        engines.clear_llama_engines();
+    }
+
+    llm::CLLMEngineManager& manager() { return *llm::get_llm_engine_manager(); }
+
+    CHeldLocalEngines engines;
+};
+
 // Asks for a translation with the unit's terms; the peer's answer "m|user:<prompt>" is cut down to
 // the source after the label, in brackets.
 const llm::LLM_COMMAND kTranslateCommand =
@@ -892,9 +978,13 @@ protected:
         for (CMainFrame* frame : main_windows()) frame->Destroy();
         testing::pump_events();
         models_.reset();
+        local_models_.reset();
     }
     CPeerLanguageModels& start_models(std::vector<std::string> switches) {
         return models_.emplace(home.path(), std::move(switches));
+    }
+    CLocalLanguageModels& start_local_models(const std::filesystem::path& model, bool held = false) {
+        return local_models_.emplace(home.path(), model, held);
     }
     static std::vector<std::string> targets(const CDataFile& file) {
         std::vector<std::string> targets;
@@ -904,6 +994,7 @@ protected:
 
     testing::TempDir work;
     std::optional<CPeerLanguageModels> models_;
+    std::optional<CLocalLanguageModels> local_models_;
 };
 
 // "大模型批量翻译..." over an imported Word document: each unit is asked for with its terms, the
@@ -1003,6 +1094,140 @@ TEST_F(LLMBatchRoadTest, CancelWhileTheModelIsSilentKeepsTheDocumentAsItWas) {
     choose_menu(*frame, ID_LLM_BATCH_TRANSLATE);
     EXPECT_EQ(dialogs.asked, (std::vector<std::string>{"大语言模型批量翻译|", "提示|确认中断当前操作？"}));
     EXPECT_EQ(testing::shown_progress_dialog(), nullptr);
+    EXPECT_EQ(file.records, before);
+    EXPECT_EQ(file.modified, modified_before);
+}
+
+// A tiny model that answers "m：译文" to any prompt: the fullwidth colon and the two characters as
+// byte tokens, then the end of the sequence.
+const std::vector<std::string> kChineseAnswerPieces = {"m",      "<0xEF>", "<0xBC>", "<0x9A>", "<0xE8>", "<0xAF>",
+                                                       "<0x91>", "<0xE6>", "<0x96>", "<0x87>", "</s>"};
+
+std::size_t occurrences(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
+    return count;
+}
+
+// "大模型批量翻译..." on the local engine over an imported Word document: every unit gets the tiny
+// model's answer cut by the command's pattern as an "LLM" translation, which the editor shows, the
+// saved project keeps and the exported document holds.
+TEST_F(LLMBatchRoadTest, BatchTranslationOnTheLocalModelIsShownSavedAndExported) {
+    const std::filesystem::path model = work / "tiny.gguf";
+    ASSERT_TRUE(testing::write_gguf_model(model, "scripted", kChineseAnswerPieces));
+    llm::CllamaEngine direct;
+    ASSERT_EQ(direct.load(model), "");
+    std::string answer;
+    ASSERT_TRUE(direct.generate(answer, "", {{"user", "译成简体中文：Above"}})) << answer;
+    ASSERT_EQ(answer, "m：译文");
+    start_local_models(model).manager().set_commands({kTranslateCommand}, 0);
+    CMainFrame* frame = window_with_word_document();
+    CDataFile& file = document(*frame);
+
+    dialogs.answer(wxID_OK);  // the local engine and the command as they open
+    choose_menu(*frame, ID_LLM_BATCH_TRANSLATE);
+    EXPECT_EQ(dialogs.asked, std::vector<std::string>{"大语言模型批量翻译|"});
+    EXPECT_EQ(targets(file), std::vector<std::string>(6, "【译文】"));
+    for (const CTranslationRecord& record : file.records) EXPECT_EQ(record.note, "LLM") << record.source;
+    CSentenceEditorView* editor = sentence_editor(*frame);
+    ASSERT_NE(editor, nullptr);
+    editor->select_and_edit(3);
+    testing::pump_events();
+    EXPECT_EQ(editor->target_editor().get_untagged_text(), "【译文】");
+    EXPECT_FALSE(testing::save_screenshot(*frame, "llm_local_batch_translated").empty());
+
+    const std::filesystem::path path = work / "local.qpr";
+    dialogs.answer(wxID_OK, path);
+    choose_menu(*frame, ID_FILE_SAVE);
+    EXPECT_FALSE(frame->view()->is_modified(false));
+    std::string error;
+    const std::unique_ptr<CProjectFile> reread = CProjectFile::load(path, error);
+    ASSERT_TRUE(reread) << error;
+    ASSERT_EQ(reread->root.children.size(), 1u);
+    EXPECT_EQ(static_cast<const CDataFile&>(*reread->root.children[0]).records, file.records);
+
+    const std::filesystem::path exported = work / "translated.docx";
+    dialogs.press(wxID_OK, [](wxDialog& dialog) { dynamic_cast<wxRadioButton&>(*dialog.FindWindow(1003)).SetValue(true); });
+    dialogs.answer(wxID_OK, exported);
+    choose_menu(*frame, ID_EXPORT_FILE);
+    ASSERT_TRUE(std::filesystem::exists(exported));
+    EXPECT_EQ(occurrences(testing::text_seen_by_libreoffice(work, exported), "【译文】"), file.records.size());
+    EXPECT_TRUE(dialogs.all_answered());
+}
+
+// A model file the local engine cannot use ends the run at its first unit with the engine's
+// Chinese reason, and the document stays as it was; a file that was never there leaves no engine
+// to offer.
+TEST_F(LLMBatchRoadTest, ALocalModelThatCannotBeUsedEndsTheRunWithItsReason) {
+    const std::filesystem::path whole = work / "whole.gguf";
+    ASSERT_TRUE(testing::write_gguf_model(whole, "scripted", kChineseAnswerPieces));
+    const std::string bytes = testing::read_file_bytes(whole);
+    const std::string options = "大语言模型批量翻译|";
+    const std::string failed = "大模型批量翻译|大语言模型返回错误：";
+    struct Case {
+        const char* name;
+        std::function<void(const std::filesystem::path&)> write;  // before the engine is pointed at it
+        bool removed_after;                                        // then taken away before the run
+        std::vector<std::string> asked;
+    };
+    const std::vector<Case> cases = {
+        {"never there", [](const auto&) {}, false, {"大模型批量翻译|没有可用的大语言模型。"}},
+        {"removed after it was chosen", [&](const auto& file) { testing::write_file_bytes(file, bytes); }, true,
+         {options, failed + "无法加载模型文件。"}},
+        {"not a model", [](const auto& file) { testing::write_file_bytes(file, "GGUF but nothing more"); }, false,
+         {options, failed + "无法加载模型文件。"}},
+        {"cut short", [&](const auto& file) { testing::write_file_bytes(file, bytes.substr(0, bytes.size() / 2)); }, false,
+         {options, failed + "无法加载模型文件。"}},
+        {"not in the engine's model list", [](const auto& file) { EXPECT_TRUE(testing::write_gguf_model(file, "nameless")); },
+         false, {options, failed + "未支持的模型文件。"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::filesystem::path model = work / (std::string(c.name) + ".gguf");
+        c.write(model);
+        start_local_models(model).manager().set_commands({kTranslateCommand}, 0);
+        if (c.removed_after) std::filesystem::remove(model);
+        CMainFrame* frame = window_with_word_document();
+        CDataFile& file = document(*frame);
+        const std::vector<CTranslationRecord> before = file.records;
+        for (std::size_t i = 0; i < c.asked.size(); ++i) dialogs.answer(wxID_OK);
+        choose_menu(*frame, ID_LLM_BATCH_TRANSLATE);
+        EXPECT_EQ(dialogs.asked, c.asked);
+        ASSERT_TRUE(dialogs.all_answered());
+        EXPECT_EQ(file.records, before);
+        frame->Destroy();
+        testing::pump_events();
+        local_models_.reset();
+    }
+}
+
+// "取消" while the local model works on the first unit ends the run at once; the answer that comes
+// after is dropped and the document stays as it was.
+TEST_F(LLMBatchRoadTest, CancelWhileTheLocalModelGeneratesKeepsTheDocumentAsItWas) {
+    const std::filesystem::path model = work / "tiny.gguf";
+    ASSERT_TRUE(testing::write_gguf_model(model, "scripted", kChineseAnswerPieces));
+    CLocalLanguageModels& models = start_local_models(model, true);
+    models.manager().set_commands({kTranslateCommand}, 0);
+    CMainFrame* frame = window_with_word_document();
+    CDataFile& file = document(*frame);
+    const std::vector<CTranslationRecord> before = file.records;
+    const bool modified_before = file.modified;
+    testing::CWhen when;
+    when.then([&] { return models.engines.started == 1 && testing::shown_progress_dialog() != nullptr; },
+              [&] {
+                  dialogs.answer(wxID_YES);
+                  testing::cancel_shown_progress();
+              });
+    dialogs.answer(wxID_OK);
+    choose_menu(*frame, ID_LLM_BATCH_TRANSLATE);
+    EXPECT_EQ(dialogs.asked, (std::vector<std::string>{"大语言模型批量翻译|", "提示|确认中断当前操作？"}));
+    EXPECT_EQ(testing::shown_progress_dialog(), nullptr);
+    EXPECT_EQ(models.engines.ended, 0);
+
+    models.engines.gate.open();
+    ASSERT_TRUE(testing::pump_until([&] { return models.engines.ended == 1; }));
+    testing::pump_events();
+    EXPECT_EQ(models.engines.started, 1);
     EXPECT_EQ(file.records, before);
     EXPECT_EQ(file.modified, modified_before);
 }

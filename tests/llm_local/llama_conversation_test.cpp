@@ -1,6 +1,6 @@
 #include "llm/local/llama_conversation.h"
 
-#include "gguf_models.h"
+#include "testing/gguf_models.h"
 #include "testing/llm_conversation.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +12,7 @@ namespace {
 
 using qelt::testing::CConversationLog;
 using qelt::testing::CQueuedInput;
+using qelt::testing::CScriptedModels;
 
 // "Ok", ended by the end-of-turn marker; told to go on, "More", ended by the end of sequence.
 const std::vector<std::string> ok_then_more = {"O", "k", "<|", "im", "_end", "|>", "M", "o", "r", "e", "</s>"};

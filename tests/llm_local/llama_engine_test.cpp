@@ -2,7 +2,7 @@
 
 #include "llm/local/llama_steps.h"
 
-#include "gguf_models.h"
+#include "testing/gguf_models.h"
 #include "testing/temp_dir.h"
 
 #include <llama.h>
@@ -19,9 +19,11 @@
 namespace qelt::llm {
 namespace {
 
+using qelt::testing::CScriptedModels;
 using qelt::testing::read_file_bytes;
 using qelt::testing::TempDir;
 using qelt::testing::write_file_bytes;
+using qelt::testing::write_gguf_model;
 
 // Models written by the fixture generator once for the whole suite.
 class LlamaEngineTest : public ::testing::Test {

@@ -1,5 +1,6 @@
 #pragma once
-// Small GGUF models written by tests/data/llm/make_gguf.py for the local-engine tests.
+// Small GGUF models written by tests/data/llm/make_gguf.py for the tests and benchmarks of the
+// local engine.
 
 #include "llm/local/llama_engine.h"
 
@@ -11,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-namespace qelt::llm {
+namespace qelt::testing {
 
 // Writes the generator's variant ("random", "nameless" or "scripted" with its pieces) to the file;
 // false when the generator fails.
@@ -23,11 +24,11 @@ class CScriptedModels {
 public:
     // An engine on one thread whose model answers the pieces one after the other; null when the
     // model cannot be written or loaded.
-    std::shared_ptr<CllamaEngine> engine(const std::vector<std::string>& pieces);
+    std::shared_ptr<llm::CllamaEngine> engine(const std::vector<std::string>& pieces);
 
 private:
-    qelt::testing::TempDir folder_;
+    TempDir folder_;
     int count_ = 0;
 };
 
-}  // namespace qelt::llm
+}  // namespace qelt::testing
