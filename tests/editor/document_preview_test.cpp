@@ -6,14 +6,20 @@
 #include <wx/webview.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "browser/scheme_resource_table.h"
+#include "formats/excel/xlsx_format_processor.h"
+#include "formats/powerpoint/pptx_format_processor.h"
 #include "formats/text/txt_test_documents.h"
+#include "formats/word/docx_format_processor.h"
 #include "formats/word/docx_test_documents.h"
 #include "project/data_file.h"
+#include "text/width_conversion.h"
 #include "testing/temp_dir.h"
 #include "testing/ui.h"
 #include "web_test_support.h"
@@ -81,10 +87,59 @@ struct PREVIEW_WINDOW {
     std::string double_click(const std::string& element, int offset) const {
         return browser::testing::double_click_character(browser(), element, offset);
     }
+    // What the page selects for the unit, from no selection; empty when nothing is selected
+    // within twenty seconds.
+    std::string selected_for(int unit) const {
+        run_script(browser(), "window.getSelection().removeAllRanges()");
+        preview->select_sentence(unit);
+        wait_for([&] { return !selection().empty(); }, std::chrono::seconds(20));
+        return selection();
+    }
 };
 
 constexpr const char* text_loaded = "document.querySelectorAll('#content span[id]').length > 0";
 constexpr const char* word_loaded = "document.querySelectorAll('span[id]').length > 0";
+constexpr const char* cells_loaded = "document.querySelectorAll('td[id]').length > 0";
+
+// A document of the test data opened by the processor of its kind, as an import opens it.
+std::unique_ptr<CDataFile> stored_document(const std::string& name) {
+    const std::filesystem::path path = testing::test_data_dir() / name;
+    std::unique_ptr<CFileFormatProcessor> processor;
+    if (path.extension() == ".docx")
+        processor = std::make_unique<CDocxFormatProcessor>(testing::english_support());
+    else if (path.extension() == ".pptx")
+        processor = std::make_unique<CPptxFormatProcessor>(testing::english_support());
+    else if (path.extension() == ".xlsx")
+        processor = std::make_unique<CXlsxFormatProcessor>(testing::english_support());
+    else
+        processor = std::make_unique<CTxtFormatProcessor>(testing::chinese_support());
+    std::uint32_t options = 0;
+    EXPECT_EQ(processor->open_file(path, options), "") << name;
+    std::vector<CTranslationRecord> records;
+    processor->get_segments(records);
+    processor->prepare_preview_model();
+    auto file = data_file_of(std::move(processor));
+    file->records = std::move(records);
+    return file;
+}
+
+// The text with full-width letters, digits and symbols made half-width: the page shows the
+// document's own characters, while a unit's text may have been made half-width on import.
+std::string half_width(std::string text) {
+    std::vector<std::uint32_t> tags;
+    convert_text_width(text, tags, false, WIDTH_MASK_DIGITS | WIDTH_MASK_LETTERS | WIDTH_MASK_SYMBOLS);
+    return text;
+}
+
+// The element a unit starts in and the character offset there: "r1f:3~r20:5" gives r1f and 3.
+std::pair<std::string, int> unit_start(const CFileFormatProcessor& processor, int unit) {
+    const std::string id = processor.get_unit_element_id(unit);
+    const std::string start = id.substr(0, id.find('~'));
+    const std::size_t colon = start.find(':');
+    if (colon == std::string::npos || processor.format_id == FILE_FORMAT_TEXT)
+        return {start.substr(0, colon), 0};
+    return {start.substr(0, colon), std::stoi(start.substr(colon + 1))};
+}
 
 TEST(DocumentPreview, ATextPageGetsItsContentFollowsTheEditorAndReportsADoubleClick) {
     const auto document = text_document("第一句话。第二句话。\n第三行的句子。");
@@ -103,6 +158,55 @@ TEST(DocumentPreview, ATextPageGetsItsContentFollowsTheEditorAndReportsADoubleCl
     EXPECT_EQ(window.clicked, std::vector<int>{1});
     const auto path = testing::save_screenshot(*window.frame, "document_preview_text");
     EXPECT_FALSE(path.empty());
+}
+
+// Documents saved by an office suite and text in two encodings: every unit is selected in the page
+// as the editor moves, and a double-click on a unit's first character moves the editor there.
+TEST(DocumentPreview, EachKindOfDocumentFollowsTheEditorAndReportsADoubleClick) {
+    struct Case {
+        const char* document;
+        const char* loaded;
+        const char* screenshot;
+    };
+    const Case cases[] = {
+        {"office/libreoffice.docx", word_loaded, "document_preview_word"},
+        {"office/word/lo-features.docx", word_loaded, nullptr},
+        {"office/corpus/mammoth-tables.docx", word_loaded, nullptr},
+        {"office/powerpoint/lo-features.pptx", word_loaded, "document_preview_deck"},
+        {"office/excel/lo-features.xlsx", cells_loaded, "document_preview_workbook"},
+        {"text/utf8.txt", text_loaded, nullptr},
+        {"text/gb18030.txt", text_loaded, "document_preview_gb18030"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.document);
+        const auto document = stored_document(c.document);
+        const CFileFormatProcessor& processor = *document->processor;
+        const int units = static_cast<int>(document->records.size());
+        ASSERT_GT(units, 1);
+        PREVIEW_WINDOW window;
+        ASSERT_TRUE(window.show(*document, c.loaded));
+        for (int unit = 0; unit < units; ++unit) {
+            const std::string text = half_width(processor.get_unit_text(unit));
+            SCOPED_TRACE(text);
+            // Every word of the unit is in the selection, and nothing of much more.
+            const std::string selected = half_width(window.selected_for(unit));
+            EXPECT_FALSE(selected.empty());
+            EXPECT_LE(selected.size(), text.size() + 8) << selected;
+            for (std::size_t start = 0, end; start < text.size(); start = end + 1) {
+                end = std::min(text.find(' ', start), text.size());
+                if (end > start) EXPECT_NE(selected.find(text.substr(start, end - start)), std::string::npos) << selected;
+            }
+        }
+        if (c.screenshot != nullptr) {
+            window.selected_for(1);
+            EXPECT_FALSE(testing::save_screenshot(*window.frame, c.screenshot).empty());
+        }
+        const int last = units - 1;
+        const auto [element, offset] = unit_start(processor, last);
+        EXPECT_FALSE(window.double_click("document.getElementById('" + element + "')", offset).empty());
+        ASSERT_TRUE(wait_for([&] { return !window.clicked.empty(); }));
+        EXPECT_EQ(window.clicked, std::vector<int>{last});
+    }
 }
 
 TEST(DocumentPreview, SelectionsMadeWhileThePageLoadsLeaveOnlyTheLast) {
