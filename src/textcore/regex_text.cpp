@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "textcore/regex_engine.h"
 #include "textcore/utf8.h"
 
 namespace qelt {
@@ -71,13 +72,21 @@ bool ends_unfinished(std::u16string_view pattern) {
 
 }  // namespace
 
+const TEXT_REGEX::ENGINE& TEXT_REGEX::engine() const {
+    // The engine refuses to search with an expression that was never compiled: every search
+    // reports an error, as before any pattern is given.
+    static const ENGINE kNone;
+    return engine_ ? *engine_ : kNone;
+}
+
 std::string compile_text_regex(std::u16string_view pattern, TEXT_REGEX& regex, bool ignore_case) {
     if (ends_unfinished(pattern)) return REGEX_COMPILE_ERROR;
     // The engine throws for syntax it refuses, for patterns too large for it, for ill-formed
     // UTF-16 and when memory runs out; none of these may leave this function.
     try {
         const auto syntax = ignore_case ? boost::regex::ECMAScript | boost::regex::icase : boost::regex::ECMAScript;
-        regex = boost::make_u32regex(pattern.data(), pattern.data() + pattern.size(), syntax);
+        regex.engine_ = std::make_shared<const TEXT_REGEX::ENGINE>(
+            TEXT_REGEX::ENGINE{boost::make_u32regex(pattern.data(), pattern.data() + pattern.size(), syntax)});
         return {};
     } catch (const std::exception&) {
         return REGEX_COMPILE_ERROR;
@@ -91,8 +100,12 @@ std::string for_each_text_match(const TEXT_REGEX& regex, std::u16string_view tex
     try {
         const char16_t* begin = text.data();
         const boost::u32regex_iterator<const char16_t*> end;
-        for (boost::u32regex_iterator<const char16_t*> it(begin, begin + text.size(), regex); it != end; ++it) {
-            if ((*it)[0].length() > 0) visit(*it);
+        TEXT_MATCH match;
+        for (boost::u32regex_iterator<const char16_t*> it(begin, begin + text.size(), regex.engine().expression);
+             it != end; ++it) {
+            if ((*it)[0].length() == 0) continue;
+            match.assign(*it);
+            visit(match);
         }
         return {};
     } catch (const std::exception&) {
@@ -103,7 +116,11 @@ std::string for_each_text_match(const TEXT_REGEX& regex, std::u16string_view tex
 std::string find_first_text_match(const TEXT_REGEX& regex, std::u16string_view text, TEXT_MATCH& found) {
     // The search throws as the iterator's do.
     try {
-        if (!boost::u32regex_search(text.data(), text.data() + text.size(), found, regex)) found = TEXT_MATCH();
+        boost::match_results<const char16_t*> match;
+        if (boost::u32regex_search(text.data(), text.data() + text.size(), match, regex.engine().expression))
+            found.assign(match);
+        else
+            found = TEXT_MATCH();
         return {};
     } catch (const std::exception&) {
         found = TEXT_MATCH();
@@ -113,7 +130,7 @@ std::string find_first_text_match(const TEXT_REGEX& regex, std::u16string_view t
 
 bool matches_whole_text(const TEXT_REGEX& regex, std::u16string_view text) {
     try {
-        return boost::u32regex_match(text.data(), text.data() + text.size(), regex);
+        return boost::u32regex_match(text.data(), text.data() + text.size(), regex.engine().expression);
     } catch (const std::exception&) {
         return false;
     }

@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "textcore/regex_engine.h"
 #include "textcore/utf8.h"
 
 namespace qelt {
@@ -30,8 +31,8 @@ std::optional<std::pair<std::size_t, std::size_t>> walk_to(const TEXT_REGEX& reg
     for (;;) {
         const rc::match_flag_type context =
             position == begin ? rc::match_default : rc::match_not_bol | rc::match_prev_avail;
-        TEXT_MATCH match;
-        if (!boost::u32regex_search(position, end, match, regex, context | extra, begin)) {
+        boost::match_results<const char16_t*> match;
+        if (!boost::u32regex_search(position, end, match, regex.engine().expression, context | extra, begin)) {
             if ((extra & rc::match_not_null) == 0 || position == end) return std::nullopt;
             ++position;
             extra = rc::match_default;
