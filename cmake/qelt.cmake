@@ -43,6 +43,43 @@ function(qelt_library name)
   target_link_libraries(qelt_${name} PUBLIC ${ARG_DEPS})
 endfunction()
 
+# Test sources are compiled a few to one compile, so that the headers they share are read once for
+# the batch. The files of a batch are one translation unit: the names in the anonymous namespaces
+# of one test binary's files must differ (README says so to developers). A batch includes its files
+# by their path under tests/, so it reads the same in every checkout and the compiler cache serves
+# other clones.
+set(QELT_TEST_BATCH_SIZE 8)
+
+# qelt_batch_test_sources(<variable> <target> <sources...>): the sources with those under tests/
+# gathered into batch files of QELT_TEST_BATCH_SIZE; the others stay as they are.
+function(qelt_batch_test_sources variable target)
+  set(tests_dir "${PROJECT_SOURCE_DIR}/tests")
+  set(kept "")
+  set(batched "")
+  foreach(source IN LISTS ARGN)
+    cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}" NORMALIZE OUTPUT_VARIABLE path)
+    cmake_path(IS_PREFIX tests_dir "${path}" NORMALIZE under_tests)
+    if(under_tests)
+      cmake_path(RELATIVE_PATH path BASE_DIRECTORY "${tests_dir}")
+      list(APPEND batched "${path}")
+    else()
+      list(APPEND kept "${source}")
+    endif()
+  endforeach()
+  list(LENGTH batched count)
+  set(index 0)
+  while(index LESS count)
+    list(SUBLIST batched ${index} ${QELT_TEST_BATCH_SIZE} batch)
+    list(TRANSFORM batch REPLACE "(.+)" "#include \"\\1\"")
+    list(JOIN batch "\n" content)
+    set(file "${CMAKE_CURRENT_BINARY_DIR}/${target}_batches/batch_${index}.cpp")
+    file(CONFIGURE OUTPUT "${file}" CONTENT "${content}\n" @ONLY)
+    list(APPEND kept "${file}")
+    math(EXPR index "${index} + ${QELT_TEST_BATCH_SIZE}")
+  endwhile()
+  set(${variable} ${kept} PARENT_SCOPE)
+endfunction()
+
 # qelt_test(<name> [SOURCES files...] [GLOB [FOLDERS subfolders...]] [DEPS targets...] [LABELS labels...]
 #           [ENVIRONMENT NAME=value...] [TEST_PREFIX prefix] [OWN_COMPILE_FLAGS])
 # With the label "ui" the binary is a window test: it starts the toolkit and runs under Xvfb.
@@ -57,6 +94,7 @@ function(qelt_test name)
     list(APPEND sources ${globbed})
   endif()
   set(target qelt_${name}_tests)
+  qelt_batch_test_sources(sources ${target} ${sources})
   add_executable(${target} ${sources})
   target_compile_options(${target} PRIVATE ${QELT_TEST_COMPILE_OPTIONS})
   target_include_directories(${target} PRIVATE "${PROJECT_SOURCE_DIR}/tests")

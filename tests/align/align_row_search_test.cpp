@@ -8,7 +8,7 @@
 namespace qelt {
 namespace {
 
-void fill(CAlignFile& file, const std::vector<std::pair<std::string, std::string>>& pairs) {
+void fill_rows(CAlignFile& file, const std::vector<std::pair<std::string, std::string>>& pairs) {
     for (const auto& [source, target] : pairs) {
         CSentenceRecord record;
         record.source = source;
@@ -19,7 +19,7 @@ void fill(CAlignFile& file, const std::vector<std::pair<std::string, std::string
 
 TEST(AlignRowSearch, WalksFromTheCurrentRowInTheFieldTheFlagsName) {
     CAlignFile file(u"pairs");
-    fill(file, {{"apple", "苹果"}, {"pear", "梨"}, {"Apple pie", "苹果派"}, {"plum", "李子"}});
+    fill_rows(file, {{"apple", "苹果"}, {"pear", "梨"}, {"Apple pie", "苹果派"}, {"plum", "李子"}});
     file.pairs[1].note = "apple note";
     std::vector<std::size_t> table(file.pairs.size());
     std::iota(table.begin(), table.end(), 0);

@@ -20,7 +20,7 @@
 namespace qelt {
 namespace {
 
-CSentenceRecord record(std::string source, std::string target, std::uint32_t flags = 0, std::string note = {}) {
+CSentenceRecord run_record(std::string source, std::string target, std::uint32_t flags = 0, std::string note = {}) {
     CSentenceRecord r;
     r.source = std::move(source);
     r.target = std::move(target);
@@ -37,17 +37,17 @@ std::vector<CSentenceRecord> records_marked_at(std::size_t count, const std::vec
 }
 
 TEST(AlignMarks, SettingAMarkReplacesTheOthersAndKeepsOtherBits) {
-    CSentenceRecord r = record("a", "b", ALIGN_LINKED | 0x3);
+    CSentenceRecord r = run_record("a", "b", ALIGN_LINKED | 0x3);
     EXPECT_TRUE(set_align_mark(r, ALIGN_CONFIRMED));
     EXPECT_EQ(r.flags, ALIGN_CONFIRMED | 0x3u);
     EXPECT_FALSE(set_align_mark(r, ALIGN_CONFIRMED));
     EXPECT_TRUE(clear_align_marks(r));
     EXPECT_EQ(r.flags, 0x3u);
     EXPECT_FALSE(clear_align_marks(r));
-    const CSentenceRecord both = record("", "", ALIGN_CONFIRMED | ALIGN_ERROR);
+    const CSentenceRecord both = run_record("", "", ALIGN_CONFIRMED | ALIGN_ERROR);
     EXPECT_TRUE(is_fixed(both));
     EXPECT_TRUE(is_marked(both));
-    EXPECT_FALSE(is_fixed(record("", "", ALIGN_LINKED)));
+    EXPECT_FALSE(is_fixed(run_record("", "", ALIGN_LINKED)));
 }
 
 TEST(AlignRegions, MarkedRowsStartRegions) {
@@ -84,27 +84,27 @@ TEST(AlignRegions, MoreThanTwentyThousandRecordsAreRefused) {
     EXPECT_EQ(check_region_sizes({}), "");
 }
 
-std::unique_ptr<CAlignFile> file_of(std::vector<CSentenceRecord> records) {
+std::unique_ptr<CAlignFile> run_file_of(std::vector<CSentenceRecord> records) {
     auto file = std::make_unique<CAlignFile>();
     file->pairs = std::move(records);
     return file;
 }
 
 TEST(AlignRegionRecords, FixedHeadsStayAndLinkedHeadsPassTheirMarkOn) {
-    auto file = file_of({
-        record("A first sentence.", "第一句。", ALIGN_CONFIRMED, "kept note"),
-        record("Second one.", "", 0, "dropped note"),
-        record("", "第二句。"),
-        record("Third sentence here.", "第三句在这里。", ALIGN_LINKED | 0x10, "note"),
-        record("Fourth.", ""),
-        record("", "第四。"),
+    auto file = run_file_of({
+        run_record("A first sentence.", "第一句。", ALIGN_CONFIRMED, "kept note"),
+        run_record("Second one.", "", 0, "dropped note"),
+        run_record("", "第二句。"),
+        run_record("Third sentence here.", "第三句在这里。", ALIGN_LINKED | 0x10, "note"),
+        run_record("Fourth.", ""),
+        run_record("", "第四。"),
     });
     EXPECT_TRUE(align_region_records(*file, get_all_regions(file->pairs), nullptr, ALIGN_ALLOW_MERGE));
     ASSERT_EQ(file->pairs.size(), 4u);
-    EXPECT_EQ(file->pairs[0], record("A first sentence.", "第一句。", ALIGN_CONFIRMED, "kept note"));
-    EXPECT_EQ(file->pairs[1], record("Second one.", "第二句。"));
-    EXPECT_EQ(file->pairs[2], record("Third sentence here.", "第三句在这里。", ALIGN_LINKED));
-    EXPECT_EQ(file->pairs[3], record("Fourth.", "第四。"));
+    EXPECT_EQ(file->pairs[0], run_record("A first sentence.", "第一句。", ALIGN_CONFIRMED, "kept note"));
+    EXPECT_EQ(file->pairs[1], run_record("Second one.", "第二句。"));
+    EXPECT_EQ(file->pairs[2], run_record("Third sentence here.", "第三句在这里。", ALIGN_LINKED));
+    EXPECT_EQ(file->pairs[3], run_record("Fourth.", "第四。"));
     EXPECT_TRUE(file->modified);
 
     // The same run again changes nothing and leaves the modified flag alone.
@@ -114,13 +114,13 @@ TEST(AlignRegionRecords, FixedHeadsStayAndLinkedHeadsPassTheirMarkOn) {
 }
 
 TEST(AlignRegionRecords, SourcesAndTargetsArePackedSeparatelySkippingBlankTexts) {
-    auto file = file_of({
-        record("One.", "一。"),
-        record("   ", "二。"),
-        record("Two.", ""),
-        record("", "三。"),
-        record("Three.", "四。"),
-        record("", "五。"),
+    auto file = run_file_of({
+        run_record("One.", "一。"),
+        run_record("   ", "二。"),
+        run_record("Two.", ""),
+        run_record("", "三。"),
+        run_record("Three.", "四。"),
+        run_record("", "五。"),
     });
     EXPECT_TRUE(align_region_records(*file, {{0, 6}}, nullptr, 0));
     std::vector<std::string> sources;
@@ -136,20 +136,22 @@ TEST(AlignRegionRecords, SourcesAndTargetsArePackedSeparatelySkippingBlankTexts)
 }
 
 TEST(AlignRegionRecords, ARegionWithTextOnOneSideKeepsItsRecords) {
-    const std::vector<CSentenceRecord> one_sided = {record("Left alone.", "", ALIGN_LINKED), record("Also.", "")};
-    auto file = file_of(one_sided);
+    const std::vector<CSentenceRecord> one_sided = {run_record("Left alone.", "", ALIGN_LINKED),
+                                                    run_record("Also.", "")};
+    auto file = run_file_of(one_sided);
     EXPECT_FALSE(align_region_records(*file, {{0, 2}}, nullptr, ALIGN_ALLOW_MERGE));
     EXPECT_EQ(file->pairs, one_sided);
 
     // Without any text the region collapses into one empty record that keeps the linked mark.
-    auto blank = file_of({record("x", "y"), record(" ", "", ALIGN_LINKED, "n"), record("", "\t")});
+    auto blank = run_file_of({run_record("x", "y"), run_record(" ", "", ALIGN_LINKED, "n"), run_record("", "\t")});
     EXPECT_TRUE(align_region_records(*blank, {{1, 3}}, nullptr, 0));
-    EXPECT_EQ(blank->pairs, (std::vector<CSentenceRecord>{record("x", "y"), record("", "", ALIGN_LINKED)}));
+    EXPECT_EQ(blank->pairs, (std::vector<CSentenceRecord>{run_record("x", "y"), run_record("", "", ALIGN_LINKED)}));
 }
 
 TEST(AlignRegionRecords, RegionsMadeOnlyOfAFixedRecordAndRegionsOutsideTheFileChangeNothing) {
-    const std::vector<CSentenceRecord> records = {record("a", "b", ALIGN_ERROR, "n"), record("c", "d", ALIGN_CONFIRMED)};
-    auto file = file_of(records);
+    const std::vector<CSentenceRecord> records = {run_record("a", "b", ALIGN_ERROR, "n"),
+                                                  run_record("c", "d", ALIGN_CONFIRMED)};
+    auto file = run_file_of(records);
     EXPECT_FALSE(align_region_records(*file, get_all_regions(file->pairs), nullptr, 0));
     EXPECT_FALSE(align_region_records(*file, {{2, 9}, {1, 1}}, nullptr, 0));
     EXPECT_EQ(file->pairs, records);
@@ -178,10 +180,11 @@ TEST(FindDictionarySpans, SpansCountWhiteSpacePositionsAndLongerSourcesExtendThe
 TEST(AlignRegionRecords, UsesTheDictionaryOnlyWhenAskedAndItHasEntries) {
     CDynamicDictionaryDatabase dictionary;
     add_entry(dictionary, "melon", "西瓜");
-    const std::vector<CSentenceRecord> records = {record("red apple", "大西瓜"), record("big melon", "")};
-    auto with = file_of(records);
+    const std::vector<CSentenceRecord> records = {run_record("red apple", "大西瓜"), run_record("big melon", "")};
+    auto with = run_file_of(records);
     EXPECT_TRUE(align_region_records(*with, {{0, 2}}, &dictionary, ALIGN_USE_DICTIONARY));
-    EXPECT_EQ(with->pairs, (std::vector<CSentenceRecord>{record("red apple", ""), record("big melon", "大西瓜")}));
+    EXPECT_EQ(with->pairs,
+              (std::vector<CSentenceRecord>{run_record("red apple", ""), run_record("big melon", "大西瓜")}));
 }
 
 // Synthetic prose: sentence i of the source and its translation share their length up to noise;
@@ -235,7 +238,7 @@ PARALLEL_TEXT parallel_text(std::size_t count, unsigned seed) {
 
 TEST(AlignRegionRecords, RealRunOverThousandsOfRowsFindsMergesAndOmissions) {
     const PARALLEL_TEXT text = parallel_text(4000, 7);
-    auto file = file_of(text.records);
+    auto file = run_file_of(text.records);
     ASSERT_EQ(check_region_sizes(get_all_regions(file->pairs)), "");
     EXPECT_TRUE(align_region_records(*file, get_all_regions(file->pairs), nullptr, ALIGN_ALLOW_MERGE));
     std::size_t right = 0;
@@ -256,26 +259,26 @@ TEST(AlignRegionRecords, RealRunOverThousandsOfRowsFindsMergesAndOmissions) {
 TEST(ResegmentRegions, SplitsAndPairsSentencesWithTheLanguageRules) {
     const CLanguageSupport& english = *get_language_support(2);
     const CLanguageSupport& chinese = *get_language_support(1);
-    auto file = file_of({
-        record("Mr. Smith came home. He was tired.", "史密斯先生回家了。他很累。", 0, "note"),
-        record("Confirmed. Stays.", "确认。不变。", ALIGN_CONFIRMED),
-        record("  \r\n ", " \t", ALIGN_LINKED),
-        record("One sentence only.", "只有一句。第二句。"),
+    auto file = run_file_of({
+        run_record("Mr. Smith came home. He was tired.", "史密斯先生回家了。他很累。", 0, "note"),
+        run_record("Confirmed. Stays.", "确认。不变。", ALIGN_CONFIRMED),
+        run_record("  \r\n ", " \t", ALIGN_LINKED),
+        run_record("One sentence only.", "只有一句。第二句。"),
     });
     EXPECT_TRUE(resegment_regions(*file, english, chinese, {{0, 1}, {1, 2}, {2, 4}}, true));
     EXPECT_EQ(file->pairs, (std::vector<CSentenceRecord>{
-                              record("Mr. Smith came home.", "史密斯先生回家了。"),
-                              record("He was tired.", "他很累。"),
-                              record("Confirmed. Stays.", "确认。不变。", ALIGN_CONFIRMED),
-                              // The blank linked record disappears; the region's first new record takes its mark.
-                              record("One sentence only.", "只有一句。", ALIGN_LINKED),
-                              record("", "第二句。"),
-                          }));
+                               run_record("Mr. Smith came home.", "史密斯先生回家了。"),
+                               run_record("He was tired.", "他很累。"),
+                               run_record("Confirmed. Stays.", "确认。不变。", ALIGN_CONFIRMED),
+                               // The blank linked record disappears; the region's first new record takes its mark.
+                               run_record("One sentence only.", "只有一句。", ALIGN_LINKED),
+                               run_record("", "第二句。"),
+                           }));
 
-    auto by_index = file_of({record("A. B.", "甲。乙。丙。", ALIGN_LINKED)});
+    auto by_index = run_file_of({run_record("A. B.", "甲。乙。丙。", ALIGN_LINKED)});
     EXPECT_TRUE(resegment_regions(*by_index, english, chinese, {{0, 1}}, false));
-    EXPECT_EQ(by_index->pairs, (std::vector<CSentenceRecord>{record("A.", "甲。", ALIGN_LINKED), record("B.", "乙。"),
-                                                            record("", "丙。")}));
+    EXPECT_EQ(by_index->pairs, (std::vector<CSentenceRecord>{run_record("A.", "甲。", ALIGN_LINKED),
+                                                             run_record("B.", "乙。"), run_record("", "丙。")}));
 }
 
 TEST(ResegmentRegions, ARecordOfMoreSentencesThanARegionMayHoldIsPairedByIndex) {
@@ -286,11 +289,11 @@ TEST(ResegmentRegions, ARecordOfMoreSentencesThanARegionMayHoldIsPairedByIndex) 
         source += " Sentence number " + std::to_string(i) + ".";
         target += " Sentence number " + std::to_string(i) + ".";
     }
-    auto file = file_of({record(source, target)});
+    auto file = run_file_of({run_record(source, target)});
     EXPECT_TRUE(resegment_regions(*file, english, english, {{0, 1}}, true));
     ASSERT_EQ(file->pairs.size(), 20001u);
-    EXPECT_EQ(file->pairs[0], record("Zero.", "Sentence number 1."));
-    EXPECT_EQ(file->pairs[20000], record("Sentence number 20000.", ""));
+    EXPECT_EQ(file->pairs[0], run_record("Zero.", "Sentence number 1."));
+    EXPECT_EQ(file->pairs[20000], run_record("Sentence number 20000.", ""));
 }
 
 TEST(AlignmentRuns, AStopAskedBeforeTheRunLeavesTheFileAsItWas) {
@@ -310,7 +313,8 @@ TEST(AlignmentRuns, AStopAskedBeforeTheRunLeavesTheFileAsItWas) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto file = file_of({record("One. Two.", ""), record("", "One."), record("Three.", "Two. Three.", ALIGN_LINKED)});
+        auto file = run_file_of(
+            {run_record("One. Two.", ""), run_record("", "One."), run_record("Three.", "Two. Three.", ALIGN_LINKED)});
         const std::vector<CSentenceRecord> before = file->pairs;
         CTaskProgress progress;
         progress.request_stop();
@@ -325,8 +329,9 @@ TEST(AlignmentRuns, AStopAskedBeforeTheRunLeavesTheFileAsItWas) {
 TEST(AlignmentRuns, ASplitHeldAtAGateEndsWhenAskedWithoutTheRegionsLeftAndKeepsTheFile) {
     const CLanguageSupport& english = *get_language_support(2);
     testing::CHeldLanguage source(english, "Held. Here.");
-    auto file = file_of({record("A. B.", "A. B."), record("Held. Here.", "Held. Here.", ALIGN_LINKED),
-                         record("C. D.", "C. D.", ALIGN_LINKED), record("E. F.", "E. F.", ALIGN_CONFIRMED)});
+    auto file =
+        run_file_of({run_record("A. B.", "A. B."), run_record("Held. Here.", "Held. Here.", ALIGN_LINKED),
+                     run_record("C. D.", "C. D.", ALIGN_LINKED), run_record("E. F.", "E. F.", ALIGN_CONFIRMED)});
     const std::vector<CSentenceRecord> before = file->pairs;
     CTaskProgress progress;
     bool changed = true;

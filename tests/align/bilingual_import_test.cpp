@@ -28,7 +28,7 @@ struct SHOWN {
     }
 };
 
-std::unique_ptr<CProjectFile> english_chinese_project() { return new_project_file(PROJECT_KIND{}, 2, 1); }
+std::unique_ptr<CProjectFile> import_english_chinese_project() { return new_project_file(PROJECT_KIND{}, 2, 1); }
 
 BILINGUAL_FILE_READERS readers() {
     BILINGUAL_FILE_READERS r;
@@ -54,7 +54,7 @@ BILINGUAL_IMPORT_ANSWERS text_answers(std::string source, std::string target, TE
 }
 
 TEST(ImportAndAlign, TextsBecomeOneRecordPerLineOrSentence) {
-    const auto project = english_chinese_project();
+    const auto project = import_english_chinese_project();
     SHOWN shown;
     const std::string source = "First line.\r\n\r\nSecond. Third.\n";
     const std::string target = "一。\n二。\r三。\n四。\n五。";
@@ -88,7 +88,7 @@ TEST(ImportAndAlign, TextsBecomeOneRecordPerLineOrSentence) {
 }
 
 TEST(ImportAndAlign, AStopAskedWhileAligningGivesNoFile) {
-    const auto project = english_chinese_project();
+    const auto project = import_english_chinese_project();
     SHOWN shown;
     CTaskProgress progress;
     progress.request_stop();
@@ -97,7 +97,7 @@ TEST(ImportAndAlign, AStopAskedWhileAligningGivesNoFile) {
 }
 
 TEST(ImportAndAlign, TwentyThousandLinesAreAlignedOneMoreIsRefused) {
-    const auto project = english_chinese_project();
+    const auto project = import_english_chinese_project();
     for (const std::size_t count : {20000u, 20001u}) {
         SCOPED_TRACE(count);
         std::string source;
@@ -122,7 +122,7 @@ TEST(ImportAndAlign, TwentyThousandLinesAreAlignedOneMoreIsRefused) {
 }
 
 TEST(ImportBilingualFile, MemoryFilesGiveRecordsThatAreNeverAligned) {
-    const auto project = english_chinese_project();
+    const auto project = import_english_chinese_project();
     TempDir dir;
     ASSERT_EQ(write_tm_file(*project, dir / "Memory.QPM",
                             {{"One.", "一。", "first note"}, {"Two, three and four.", "二。", ""}}),
@@ -148,7 +148,7 @@ TEST(ImportBilingualFile, MemoryFilesGiveRecordsThatAreNeverAligned) {
 }
 
 TEST(ImportBilingualFile, DispatchesByTheExtensionWhateverItsCase) {
-    const auto project = english_chinese_project();
+    const auto project = import_english_chinese_project();
     TempDir dir;
     write_file_bytes(dir / "DATA.TXT", "\xEF\xBB\xBFWhole text.\r\n第二行");
     write_file_bytes(dir / "noextension", "text");
@@ -187,7 +187,7 @@ TEST(ImportBilingualFile, DispatchesByTheExtensionWhateverItsCase) {
 }
 
 TEST(ImportBilingualFile, RealTmxAndSpreadsheetCsvFiles) {
-    const auto project = english_chinese_project();
+    const auto project = import_english_chinese_project();
     std::vector<TEXT_PAIR> pairs;
     std::vector<MEMORY_TRIPLE> records;
     SHOWN shown;
@@ -229,7 +229,7 @@ TEST(ImportBilingualFile, RealTmxAndSpreadsheetCsvFiles) {
 // Text files in the encodings translators meet, each read whole into one source.
 TEST(ImportBilingualFile, TextFilesInEveryCommonEncoding) {
     if (std::system("command -v iconv >/dev/null 2>&1") != 0) GTEST_SKIP() << "iconv is not installed";
-    const auto project = english_chinese_project();
+    const auto project = import_english_chinese_project();
     TempDir dir;
     const std::string text = "第一句。Second line.\n第三行";
     write_file_bytes(dir / "plain.txt", text);

@@ -18,6 +18,7 @@
 #include "project/project_file.h"
 #include "testing/dialog_script.h"
 #include "testing/glyph_check.h"
+#include "testing/language_ids.h"
 #include "testing/temp_dir.h"
 #include "testing/ui.h"
 #include "text/language_support.h"
@@ -27,8 +28,8 @@ namespace {
 
 using TEXTS = std::vector<std::string>;
 
-constexpr std::uint16_t CHINESE = 1;
-constexpr std::uint16_t ENGLISH = 2;
+using testing::CHINESE;
+using testing::ENGLISH;
 
 template <typename T>
 T& control(wxDialog& dialog, int id) {

@@ -21,6 +21,7 @@
 #include "testing/controls.h"
 #include "testing/dialog_script.h"
 #include "testing/glyph_check.h"
+#include "testing/language_ids.h"
 #include "testing/temp_dir.h"
 #include "testing/ui.h"
 #include "text/language_support.h"
@@ -30,8 +31,8 @@ namespace {
 
 using TEXTS = std::vector<std::string>;
 
-constexpr std::uint16_t CHINESE = 1;
-constexpr std::uint16_t ENGLISH = 2;
+using testing::CHINESE;
+using testing::ENGLISH;
 
 CSentenceRecord pair(std::string source, std::string target, std::uint32_t flags = 0) {
     CSentenceRecord record;

@@ -22,6 +22,7 @@
 #include "testing/dialog_script.h"
 #include "testing/glyph_check.h"
 #include "testing/held_language.h"
+#include "testing/language_ids.h"
 #include "testing/progress_window.h"
 #include "testing/ui.h"
 #include "text/language_support.h"
@@ -30,8 +31,8 @@
 namespace qelt {
 namespace {
 
-constexpr std::uint16_t CHINESE = 1;
-constexpr std::uint16_t ENGLISH = 2;
+using testing::CHINESE;
+using testing::ENGLISH;
 constexpr int SOURCE_POSITION = 2;
 constexpr int TARGET_POSITION = 3;
 constexpr int NOTE_POSITION = 4;

@@ -91,7 +91,7 @@ const std::filesystem::path kDocument = testing::test_data_dir() / "office/word/
 // An exact match of the document's unit "Bottom right" and a fuzzy one of "Bottom left".
 const std::filesystem::path kMemory = testing::test_data_dir() / "project/tmx/road_memory.tmx";
 
-class CRecordedRequests final : public IWindowRequests {
+class CRecordedWindowRequests final : public IWindowRequests {
 public:
     void start_window(START_COMMAND command) override { commands.push_back(std::move(command)); }
     void show_start_page() override {}
@@ -120,7 +120,7 @@ void send_menu(CMainFrame& frame, int id) {
     frame.ProcessWindowEvent(event);
 }
 
-void choose_menu(CMainFrame& frame, int id) {
+void choose_window_menu(CMainFrame& frame, int id) {
     send_menu(frame, id);
     testing::pump_events();
 }
@@ -152,14 +152,14 @@ protected:
 
     testing::TestHome home;
     CStartupObjects startup;
-    CRecordedRequests requests;
+    CRecordedWindowRequests requests;
     testing::CDialogScript dialogs;
 };
 
 TEST_F(ProjectWindowTest, NewProjectAsksItsLanguages) {
     CMainFrame* frame = show(new CMainFrame(new_project_file(PROJECT_TRANSLATION, 2, 1)));
     dialogs.press(wxID_OK);
-    choose_menu(*frame, ID_NEW_TRANSLATION_PROJECT);
+    choose_window_menu(*frame, ID_NEW_TRANSLATION_PROJECT);
     testing::pump_events();
     EXPECT_EQ(dialogs.asked, std::vector<std::string>{"新建翻译项目|"});
     ASSERT_EQ(requests.commands.size(), 1u);
@@ -176,7 +176,7 @@ TEST_F(ProjectWindowTest, ImportedDocumentSurvivesSavingAndReopening) {
 
     dialogs.answer(wxID_OK, kDocument);
     dialogs.answer(wxID_OK);  // "导入选项" with nothing ticked
-    choose_menu(*frame, ID_IMPORT_FILE);
+    choose_window_menu(*frame, ID_IMPORT_FILE);
     EXPECT_EQ(dialogs.asked, (std::vector<std::string>{"导入文件|", "导入选项|"}));
     ASSERT_EQ(project_root_size(*frame), 1u);
     const auto& imported = static_cast<const CDataFile&>(*frame->project()->root.children[0]);
@@ -197,7 +197,7 @@ TEST_F(ProjectWindowTest, ImportedDocumentSurvivesSavingAndReopening) {
 
     const std::filesystem::path path = home.path() / "work.qpr";
     dialogs.answer(wxID_OK, path);
-    choose_menu(*frame, ID_FILE_SAVE);
+    choose_window_menu(*frame, ID_FILE_SAVE);
     ASSERT_TRUE(std::filesystem::exists(path));
     EXPECT_FALSE(frame->view()->is_modified(false));
     const std::vector<CTranslationRecord> records = imported.records;
@@ -358,7 +358,7 @@ TEST_F(ProjectWindowCommandsTest, FindWindowSearchesTheShownDocument) {
     testing::pump_events();
 
     // F3 before any search makes the window and shows it; nothing is searched.
-    choose_menu(*frame, ID_FIND_NEXT);
+    choose_window_menu(*frame, ID_FIND_NEXT);
     CFindDialogWithMessageFilter* dialog = frame->find_dialog();
     ASSERT_NE(dialog, nullptr);
     EXPECT_TRUE(dialog->IsShown());
@@ -368,7 +368,7 @@ TEST_F(ProjectWindowCommandsTest, FindWindowSearchesTheShownDocument) {
     EXPECT_EQ(testing::find_control<wxRadioButton>(*dialog, ID_FIND_DOWN)->GetValue(), true);
     // F3 with an empty pattern only brings the window up again; the button says why.
     dialog->Hide();
-    choose_menu(*frame, ID_FIND_NEXT);
+    choose_window_menu(*frame, ID_FIND_NEXT);
     EXPECT_TRUE(dialog->IsShown());
     EXPECT_TRUE(dialogs.asked.empty());
     testing::click_button(*dialog, ID_FIND_NEXT_BUTTON);
@@ -381,14 +381,14 @@ TEST_F(ProjectWindowCommandsTest, FindWindowSearchesTheShownDocument) {
     testing::click_button(*dialog, ID_FIND_NEXT_BUTTON);
     EXPECT_EQ(editor->current_record_index(), 2);
     EXPECT_EQ(dialog->options(), FIND_IN_SOURCE | FIND_DOWN | FIND_WRAP_AROUND);
-    choose_menu(*frame, ID_FIND_NEXT);  // wraps around to the first unit
+    choose_window_menu(*frame, ID_FIND_NEXT);  // wraps around to the first unit
     EXPECT_EQ(editor->current_record_index(), 0);
     testing::click_radio(*dialog, ID_FIND_UP);
-    choose_menu(*frame, ID_FIND_NEXT);
+    choose_window_menu(*frame, ID_FIND_NEXT);
     EXPECT_EQ(editor->current_record_index(), 2);
     testing::click_radio(*dialog, ID_FIND_DOWN);
     testing::click_radio(*dialog, ID_FIND_NOTE);
-    choose_menu(*frame, ID_FIND_NEXT);
+    choose_window_menu(*frame, ID_FIND_NEXT);
     EXPECT_EQ(editor->current_record_index(), 1);
     EXPECT_TRUE(dialogs.asked.empty());
 
@@ -429,7 +429,7 @@ TEST_F(ProjectWindowCommandsTest, FindWindowSearchesTheShownDocument) {
     testing::click_button(*dialog, ID_FIND_NEXT_BUTTON);
     EXPECT_EQ(dialogs.asked, std::vector<std::string>{"查找|不正确的正则表达式。"});
     dialog->Hide();
-    choose_menu(*frame, ID_FIND_NEXT);
+    choose_window_menu(*frame, ID_FIND_NEXT);
     EXPECT_TRUE(dialog->IsShown());
     EXPECT_EQ(dialogs.asked.size(), 1u);
 
@@ -441,7 +441,7 @@ TEST_F(ProjectWindowCommandsTest, FindWindowSearchesTheShownDocument) {
     dialog->GetEventHandler()->ProcessEvent(escape);
     testing::pump_events();
     EXPECT_FALSE(dialog->IsShown());
-    choose_menu(*frame, ID_EDIT_FIND);
+    choose_window_menu(*frame, ID_EDIT_FIND);
     EXPECT_EQ(frame->find_dialog(), dialog);
     EXPECT_TRUE(dialog->IsShown());
     EXPECT_EQ(pattern->GetValue(), "(");
@@ -453,10 +453,10 @@ TEST_F(ProjectWindowCommandsTest, FindWindowSearchesTheShownDocument) {
 // Commands that open a modal dialog hide the tool windows first.
 TEST_F(ProjectWindowCommandsTest, ModalCommandsHideTheFindWindow) {
     CMainFrame* frame = window_with_document(PROJECT_TRANSLATION, {"译文"});
-    choose_menu(*frame, ID_EDIT_FIND);
+    choose_window_menu(*frame, ID_EDIT_FIND);
     ASSERT_NE(frame->find_dialog(), nullptr);
     ASSERT_TRUE(frame->find_dialog()->IsShown());
-    choose_menu(*frame, ID_EDIT_SOURCE);
+    choose_window_menu(*frame, ID_EDIT_SOURCE);
     EXPECT_FALSE(frame->find_dialog()->IsShown());
 }
 
@@ -470,7 +470,7 @@ TEST_F(ProjectWindowCommandsTest, QualityCheckListsTheProblemsAndMovesTheEditor)
     for (std::size_t i = 0; i < std::size(sources); ++i) file.records[i].source = sources[i];
     CSentenceEditorView* editor = sentence_editor(*frame);
     ASSERT_NE(editor, nullptr);
-    choose_menu(*frame, ID_QUALITY_CHECK);
+    choose_window_menu(*frame, ID_QUALITY_CHECK);
     CQADialog* dialog = frame->qa_dialog();
     ASSERT_NE(dialog, nullptr);
     EXPECT_TRUE(dialog->IsShown());
@@ -486,9 +486,9 @@ TEST_F(ProjectWindowCommandsTest, QualityCheckListsTheProblemsAndMovesTheEditor)
     testing::pump_events();
     EXPECT_EQ(editor->current_record_index(), static_cast<int>(record));
 
-    choose_menu(*frame, ID_EDIT_SOURCE);
+    choose_window_menu(*frame, ID_EDIT_SOURCE);
     EXPECT_FALSE(dialog->IsShown());
-    choose_menu(*frame, ID_QUALITY_CHECK);
+    choose_window_menu(*frame, ID_QUALITY_CHECK);
     EXPECT_EQ(frame->qa_dialog(), dialog);
     EXPECT_TRUE(dialog->IsShown());
 }
@@ -520,7 +520,7 @@ TEST_F(ProjectWindowCommandsTest, QualityCheckWindowStaysWithTheDocumentItChecke
     view.tree()->SelectItem(folder_node.children.front().item);
     testing::pump_events();
 
-    choose_menu(*frame, ID_QUALITY_CHECK);
+    choose_window_menu(*frame, ID_QUALITY_CHECK);
     CQADialog* dialog = frame->qa_dialog();
     ASSERT_NE(dialog, nullptr);
     CQASentenceList& list = dialog->view().panel().sentence_list();
@@ -580,7 +580,7 @@ TEST_F(ProjectWindowCommandsTest, SearchAndReplaceChangesAWordDocumentDownToItsE
     frame->SetSize(1200, 800);
     dialogs.answer(wxID_OK, kDocument);
     dialogs.answer(wxID_OK);  // "导入选项" with nothing ticked
-    choose_menu(*frame, ID_IMPORT_FILE);
+    choose_window_menu(*frame, ID_IMPORT_FILE);
     ASSERT_EQ(project_root_size(*frame), 1u);
     auto& file = static_cast<CDataFile&>(*frame->project()->root.children[0]);
     ASSERT_GE(file.records.size(), 3u);
@@ -632,7 +632,7 @@ TEST_F(ProjectWindowCommandsTest, SearchAndReplaceChangesAWordDocumentDownToItsE
         });
         return wxID_NONE;
     });
-    choose_menu(*frame, ID_FIND_REPLACE);
+    choose_window_menu(*frame, ID_FIND_REPLACE);
     EXPECT_TRUE(dialogs.all_answered());
 
     for (std::size_t row = 0; row < file.records.size(); ++row) {
@@ -653,7 +653,7 @@ TEST_F(ProjectWindowCommandsTest, SearchAndReplaceChangesAWordDocumentDownToItsE
     const std::filesystem::path exported = work / "translated.docx";
     dialogs.press(wxID_OK, [](wxDialog& dialog) { dynamic_cast<wxRadioButton&>(*dialog.FindWindow(1003)).SetValue(true); });
     dialogs.answer(wxID_OK, exported);
-    choose_menu(*frame, ID_EXPORT_FILE);
+    choose_window_menu(*frame, ID_EXPORT_FILE);
     ASSERT_TRUE(std::filesystem::exists(exported));
     const std::string text = testing::text_seen_by_libreoffice(work, exported);
     EXPECT_NE(text.find("第0句 新词语"), std::string::npos);
@@ -680,7 +680,7 @@ TEST_F(ProjectWindowCommandsTest, WidthConversionConvertsTheShownDocumentAndEdit
     ASSERT_EQ(shown_enabled(*frame, ID_WIDTH_CONVERSION), true);
 
     dialogs.press(wxID_OK, choose_width_options(false, {ID_CONVERT_LETTERS, ID_CONVERT_DIGITS}));
-    choose_menu(*frame, ID_WIDTH_CONVERSION);
+    choose_window_menu(*frame, ID_WIDTH_CONVERSION);
     EXPECT_EQ(dialogs.asked, std::vector<std::string>{"全角/半角转换|"});
     EXPECT_EQ(dialogs.stayed_open, 0);
 
@@ -704,7 +704,7 @@ TEST_F(ProjectWindowCommandsTest, WidthConversionConvertsTheShownDocumentAndEdit
     editor->begin_edit(1, editor->note_editor().column, true, true);
     testing::pump_events();
     dialogs.press(wxID_OK, choose_width_options(true, {ID_CONVERT_SYMBOLS}));
-    choose_menu(*frame, ID_WIDTH_CONVERSION);
+    choose_window_menu(*frame, ID_WIDTH_CONVERSION);
     EXPECT_EQ(file.records[0].target, "第1页\u3000（A）");
     EXPECT_EQ(file.records[2].target, "x9！");
     EXPECT_EQ(editor->current_record_index(), 1);
@@ -714,9 +714,9 @@ TEST_F(ProjectWindowCommandsTest, WidthConversionConvertsTheShownDocumentAndEdit
 TEST_F(ProjectWindowCommandsTest, WidthConversionChangesNothingWhenCancelledOrNothingIsChosen) {
     CMainFrame* frame = window_with_document(PROJECT_TRANSLATION, {"ＡＢ１２"});
     dialogs.press(wxID_CANCEL, choose_width_options(false, {ID_CONVERT_LETTERS}));
-    choose_menu(*frame, ID_WIDTH_CONVERSION);
+    choose_window_menu(*frame, ID_WIDTH_CONVERSION);
     dialogs.press(wxID_OK, choose_width_options(false, {}));
-    choose_menu(*frame, ID_WIDTH_CONVERSION);
+    choose_window_menu(*frame, ID_WIDTH_CONVERSION);
     EXPECT_EQ(dialogs.asked, (std::vector<std::string>{"全角/半角转换|", "全角/半角转换|"}));
     EXPECT_EQ(document(*frame).records[0].target, "ＡＢ１２");
     EXPECT_FALSE(frame->view()->is_modified(false));
@@ -728,13 +728,13 @@ TEST_F(ProjectWindowCommandsTest, WidthConversionNeedsADocumentOfATranslationPro
     CMainFrame* review = window_with_document(PROJECT_PROOFREADING, {"ＡＢ"});
     review->update_on_idle();
     EXPECT_EQ(shown_enabled(*review, ID_WIDTH_CONVERSION), true);
-    choose_menu(*review, ID_WIDTH_CONVERSION);
+    choose_window_menu(*review, ID_WIDTH_CONVERSION);
 
     CMainFrame* translation = window_with_document(PROJECT_TRANSLATION, {"ＡＢ"});
     CTranslationProjectView& view = view_of(*translation);
     view.tree()->SelectItem(view.top_items().front().item);
     testing::pump_events();
-    choose_menu(*translation, ID_WIDTH_CONVERSION);
+    choose_window_menu(*translation, ID_WIDTH_CONVERSION);
     EXPECT_TRUE(dialogs.asked.empty());
 }
 
@@ -744,7 +744,7 @@ TEST_F(ProjectWindowCommandsTest, MemorySearchOpensForTheWindowsProjectOnly) {
     EXPECT_TRUE(dialogs.asked.empty());
 
     CMainFrame* translation = window_with_document(PROJECT_TRANSLATION, {"译文"});
-    choose_menu(*translation, ID_MEMORY_SEARCH);
+    choose_window_menu(*translation, ID_MEMORY_SEARCH);
     EXPECT_EQ(dialogs.asked, std::vector<std::string>{"记忆库搜索|"});
 }
 
@@ -777,7 +777,7 @@ TEST_F(ProjectWindowCommandsTest, PretranslationFromTheMenuFillsAWordDocument) {
     project.dictionary.add_records(terms);
     dialogs.answer(wxID_OK, testing::test_data_dir() / "office/word/pydocx-sections.docx");
     dialogs.answer(wxID_OK);  // "导入选项" with nothing ticked
-    choose_menu(*frame, ID_IMPORT_FILE);
+    choose_window_menu(*frame, ID_IMPORT_FILE);
     ASSERT_EQ(project_root_size(*frame), 1u);
     auto& file = static_cast<CDataFile&>(*project.root.children[0]);
     CTranslationProjectView& view = view_of(*frame);
@@ -787,7 +787,7 @@ TEST_F(ProjectWindowCommandsTest, PretranslationFromTheMenuFillsAWordDocument) {
     ASSERT_NE(editor, nullptr);
 
     dialogs.answer(wxID_OK);  // the options as they open
-    choose_menu(*frame, ID_PRETRANSLATE);
+    choose_window_menu(*frame, ID_PRETRANSLATE);
     EXPECT_EQ(dialogs.asked.back(), "预翻译|");
     const std::map<std::string, std::string> expected = {
         {"First bullet", "TERM|第一项"},
@@ -962,7 +962,7 @@ protected:
         frame->project()->dictionary.add_records(terms);
         dialogs.answer(wxID_OK, kDocument);
         dialogs.answer(wxID_OK);  // "导入选项" with nothing ticked
-        choose_menu(*frame, ID_IMPORT_FILE);
+        choose_window_menu(*frame, ID_IMPORT_FILE);
         EXPECT_EQ(project_root_size(*frame), 1u);
         select_document(*frame);
         dialogs.asked.clear();
@@ -1009,7 +1009,7 @@ TEST_F(LLMBatchRoadTest, BatchTranslationFillsAWordDocumentAndBatchRevisionRevie
     CMainFrame* frame = window_with_word_document();
     CDataFile& file = document(*frame);
     dialogs.answer(wxID_OK);  // engine and command as they open
-    choose_menu(*frame, ID_LLM_BATCH_TRANSLATE);
+    choose_window_menu(*frame, ID_LLM_BATCH_TRANSLATE);
     EXPECT_EQ(dialogs.asked, std::vector<std::string>{"大语言模型批量翻译|"});
     // The expanded prompts as the peer received them, byte for byte; the term's note is left out.
     EXPECT_EQ(models.asked(), (std::vector<std::string>{
@@ -1045,7 +1045,7 @@ TEST_F(LLMBatchRoadTest, BatchTranslationFillsAWordDocumentAndBatchRevisionRevie
     select_document(*reviewing);
     dialogs.asked.clear();
     dialogs.answer(wxID_OK);
-    choose_menu(*reviewing, ID_LLM_BATCH_REVIEW);
+    choose_window_menu(*reviewing, ID_LLM_BATCH_REVIEW);
     EXPECT_EQ(dialogs.asked, std::vector<std::string>{"大语言模型批量审核|"});
     CDataFile& copy = document(*reviewing);
     ASSERT_TRUE(copy.revisions);
@@ -1068,7 +1068,7 @@ TEST_F(LLMBatchRoadTest, AnErrorInTheMiddleOfTheRunIsShownOnceAndTheUnitsBeforeI
     CMainFrame* frame = window_with_word_document();
     dialogs.answer(wxID_OK);
     dialogs.answer(wxID_OK);
-    choose_menu(*frame, ID_LLM_BATCH_TRANSLATE);
+    choose_window_menu(*frame, ID_LLM_BATCH_TRANSLATE);
     EXPECT_EQ(dialogs.asked, (std::vector<std::string>{"大语言模型批量翻译|",
                                                        "大模型批量翻译|大语言模型返回错误：请求过于频繁，请稍后再试。"}));
     EXPECT_EQ(models.received(), 3u);
@@ -1091,7 +1091,7 @@ TEST_F(LLMBatchRoadTest, CancelWhileTheModelIsSilentKeepsTheDocumentAsItWas) {
                   testing::cancel_shown_progress();
               });
     dialogs.answer(wxID_OK);
-    choose_menu(*frame, ID_LLM_BATCH_TRANSLATE);
+    choose_window_menu(*frame, ID_LLM_BATCH_TRANSLATE);
     EXPECT_EQ(dialogs.asked, (std::vector<std::string>{"大语言模型批量翻译|", "提示|确认中断当前操作？"}));
     EXPECT_EQ(testing::shown_progress_dialog(), nullptr);
     EXPECT_EQ(file.records, before);
@@ -1362,7 +1362,7 @@ TEST_F(TranslatorRoadTest, FromTheStartPageToAnExportedDocumentAndBack) {
 
     dialogs.answer(wxID_OK, kDocument);
     dialogs.answer(wxID_OK);  // "导入选项" with nothing ticked
-    choose_menu(*frame, ID_IMPORT_FILE);
+    choose_window_menu(*frame, ID_IMPORT_FILE);
     ASSERT_EQ(project_root_size(*frame), 1u);
     auto& imported = static_cast<CDataFile&>(*frame->project()->root.children[0]);
     ASSERT_GE(imported.records.size(), 3u);
@@ -1421,7 +1421,7 @@ TEST_F(TranslatorRoadTest, FromTheStartPageToAnExportedDocumentAndBack) {
     const std::filesystem::path exported = work / "translated.docx";
     dialogs.press(wxID_OK, [](wxDialog& dialog) { dynamic_cast<wxRadioButton&>(*dialog.FindWindow(1003)).SetValue(true); });
     dialogs.answer(wxID_OK, exported);  // the Save dialog opened by OK
-    choose_menu(*frame, ID_EXPORT_FILE);
+    choose_window_menu(*frame, ID_EXPORT_FILE);
     ASSERT_TRUE(std::filesystem::exists(exported));
     const std::string text = testing::text_seen_by_libreoffice(work, exported);
     for (const std::string& translation : translations) EXPECT_NE(text.find(translation), std::string::npos) << translation;
@@ -1431,7 +1431,7 @@ TEST_F(TranslatorRoadTest, FromTheStartPageToAnExportedDocumentAndBack) {
         save_start_page_screenshot(page, "road_8_start_page_recent");
         click(page, "#recent-list li:nth-child(1) a");
     }));
-    choose_menu(*frame, ID_FILE_CLOSE);
+    choose_window_menu(*frame, ID_FILE_CLOSE);
     ASSERT_TRUE(testing::pump_until([&] { return find_main_window_by_path(path) != nullptr; }));
     CMainFrame* reopened = find_main_window_by_path(path);
     reopened->SetSize(1200, 800);

@@ -33,7 +33,7 @@ std::vector<std::string> codes_of(const CAIAssistantManager& manager) {
     return codes;
 }
 
-std::string u16(unsigned value) { return {static_cast<char>(value & 0xFF), static_cast<char>(value >> 8)}; }
+std::string manager_u16(unsigned value) { return {static_cast<char>(value & 0xFF), static_cast<char>(value >> 8)}; }
 
 TEST(AssistantDefinition, EdgeCases) {
     struct Case {
@@ -124,15 +124,17 @@ TEST_F(AssistantManagerTest, StoredConfigOrdersAndHides) {
         std::string file;
         std::vector<std::string> codes;
     };
-    const std::string b_shown = std::string("\x01\x00\x00\x00", 4) + "B" + u16(1);
-    const std::string a_hidden = std::string("\x01\x00\x00\x00", 4) + "A" + u16(0);
-    const std::string gone = std::string("\x01\x00\x00\x00", 4) + "Z" + u16(0);
+    const std::string b_shown = std::string("\x01\x00\x00\x00", 4) + "B" + manager_u16(1);
+    const std::string a_hidden = std::string("\x01\x00\x00\x00", 4) + "A" + manager_u16(0);
+    const std::string gone = std::string("\x01\x00\x00\x00", 4) + "Z" + manager_u16(0);
     const Case cases[] = {
         {"no file", "", {"A", "B", "C"}},
-        {"B, A with A hidden", u16(2) + b_shown + a_hidden, {"B", "A-", "C"}},
-        {"an unknown and a repeated code pass over", u16(4) + gone + b_shown + b_shown + a_hidden, {"B", "A-", "C"}},
-        {"count 256 is ignored", u16(256) + b_shown + a_hidden, {"A", "B", "C"}},
-        {"cut in the third entry keeps two", u16(3) + b_shown + a_hidden + gone.substr(0, 3), {"B", "A-", "C"}},
+        {"B, A with A hidden", manager_u16(2) + b_shown + a_hidden, {"B", "A-", "C"}},
+        {"an unknown and a repeated code pass over",
+         manager_u16(4) + gone + b_shown + b_shown + a_hidden,
+         {"B", "A-", "C"}},
+        {"count 256 is ignored", manager_u16(256) + b_shown + a_hidden, {"A", "B", "C"}},
+        {"cut in the third entry keeps two", manager_u16(3) + b_shown + a_hidden + gone.substr(0, 3), {"B", "A-", "C"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -171,7 +173,8 @@ TEST_F(AssistantManagerTest, CommandsComeFromTheUserFileElseTheShippedOne) {
     EXPECT_EQ(build().get_command_names(), std::vector<std::string>{"mine"});
 
     // A damaged user file (two commands counted, one there) is not replaced by the shipped one.
-    write_file_bytes(user_file("assistant.cmd"), u16(2) + serialize_assistant_commands({{"mine", "y"}}).substr(2));
+    write_file_bytes(user_file("assistant.cmd"),
+                     manager_u16(2) + serialize_assistant_commands({{"mine", "y"}}).substr(2));
     EXPECT_TRUE(build().get_command_names().empty());
 }
 

@@ -23,7 +23,7 @@
 namespace qelt {
 namespace {
 
-llm::LLM_COMMAND command_of(std::string name, std::string chat, std::uint32_t flags = 0x32) {
+llm::LLM_COMMAND settings_command_of(std::string name, std::string chat, std::uint32_t flags = 0x32) {
     llm::LLM_COMMAND command;
     command.name = std::move(name);
     command.chat_prompt = std::move(chat);
@@ -32,21 +32,21 @@ llm::LLM_COMMAND command_of(std::string name, std::string chat, std::uint32_t fl
 }
 
 template <typename CONTROL>
-CONTROL& control(wxWindow& dialog, int id) {
+CONTROL& setting_control(wxWindow& dialog, int id) {
     auto* found = dynamic_cast<CONTROL*>(dialog.FindWindow(id));
     EXPECT_NE(found, nullptr) << id;
     return *found;
 }
 
-void click(wxWindow& dialog, int id) {
+void click_setting(wxWindow& dialog, int id) {
     wxWindow* button = dialog.FindWindow(id);
     wxCommandEvent event(wxEVT_BUTTON, id);
     event.SetEventObject(button);
     button->GetEventHandler()->ProcessEvent(event);
 }
 
-void choose(wxWindow& dialog, int row) {
-    auto& names = control<wxListBox>(dialog, ID_COMMAND_NAMES);
+void choose_setting(wxWindow& dialog, int row) {
+    auto& names = setting_control<wxListBox>(dialog, ID_COMMAND_NAMES);
     names.SetSelection(row);
     wxCommandEvent event(wxEVT_LISTBOX, ID_COMMAND_NAMES);
     event.SetEventObject(&names);
@@ -54,28 +54,33 @@ void choose(wxWindow& dialog, int row) {
     names.GetEventHandler()->ProcessEvent(event);
 }
 
-void set_text(wxWindow& dialog, int id, const char* text) { control<wxTextCtrl>(dialog, id).SetValue(wxString::FromUTF8(text)); }
-std::string text_of(wxWindow& dialog, int id) { return control<wxTextCtrl>(dialog, id).GetValue().utf8_string(); }
+void set_text(wxWindow& dialog, int id, const char* text) {
+    setting_control<wxTextCtrl>(dialog, id).SetValue(wxString::FromUTF8(text));
+}
+std::string text_of(wxWindow& dialog, int id) {
+    return setting_control<wxTextCtrl>(dialog, id).GetValue().utf8_string();
+}
 bool ticked(wxWindow& dialog, int id) {
     if (auto* radio = dynamic_cast<wxRadioButton*>(dialog.FindWindow(id)))
         return radio->GetValue();
-    return control<wxCheckBox>(dialog, id).GetValue();
+    return setting_control<wxCheckBox>(dialog, id).GetValue();
 }
 
 // Types the name into the next name dialog and confirms it; a dialog that stays open (a refused
 // name) is then cancelled.
-void name_as(testing::CDialogScript& script, const char* name) {
+void setting_name_as(testing::CDialogScript& script, const char* name) {
     script.press(wxID_OK, [name](wxDialog& dialog) {
-        control<wxTextCtrl>(dialog, widgets::ID_SIMPLE_TEXT_EDIT).SetValue(wxString::FromUTF8(name));
+        setting_control<wxTextCtrl>(dialog, widgets::ID_SIMPLE_TEXT_EDIT).SetValue(wxString::FromUTF8(name));
     });
 }
 
 class LLMCommandSettingsTest : public ::testing::Test {
 protected:
     LLMCommandSettingsTest() : llm(folder.path()) {
-        llm.manager().set_commands({command_of("翻译", "把{{SourceSentence}}译成中文", 0x110),
-                                    command_of("润色", "润色{{TargetSentence}}", 0x30), command_of("解释", "解释")},
-                                   0);
+        llm.manager().set_commands(
+            {settings_command_of("翻译", "把{{SourceSentence}}译成中文", 0x110),
+             settings_command_of("润色", "润色{{TargetSentence}}", 0x30), settings_command_of("解释", "解释")},
+            0);
     }
 
     std::vector<llm::LLM_COMMAND> saved(int list = 0) {
@@ -90,8 +95,7 @@ protected:
         script.then([&dialog, act](wxDialog&) {
             dialog.CallAfter([&dialog, act] {
                 act(dialog);
-                if (dialog.IsModal())
-                    click(dialog, wxID_OK);
+                if (dialog.IsModal()) click_setting(dialog, wxID_OK);
             });
             return wxID_NONE;
         });
@@ -105,13 +109,13 @@ protected:
 
 TEST_F(LLMCommandSettingsTest, OpensOnTheCurrentCommandElseTheFirst) {
     CLLMCommandSettings on_current(nullptr, &llm.manager(), 0, "润色");
-    EXPECT_EQ(control<wxListBox>(on_current, ID_COMMAND_NAMES).GetSelection(), 1);
+    EXPECT_EQ(setting_control<wxListBox>(on_current, ID_COMMAND_NAMES).GetSelection(), 1);
     EXPECT_EQ(text_of(on_current, ID_CHAT_PROMPT), "润色{{TargetSentence}}");
     // Flags 0x30 show as no condition on the target.
     EXPECT_TRUE(ticked(on_current, ID_TARGET_ANY));
 
     CLLMCommandSettings on_missing(nullptr, &llm.manager(), 0, "没有");
-    EXPECT_EQ(control<wxListBox>(on_missing, ID_COMMAND_NAMES).GetSelection(), 0);
+    EXPECT_EQ(setting_control<wxListBox>(on_missing, ID_COMMAND_NAMES).GetSelection(), 0);
     EXPECT_EQ(text_of(on_missing, ID_CHAT_PROMPT), "把{{SourceSentence}}译成中文");
     EXPECT_TRUE(ticked(on_missing, ID_TARGET_UNTRANSLATED));
     EXPECT_TRUE(ticked(on_missing, ID_GENERATE_TRANSLATION));
@@ -125,12 +129,12 @@ TEST_F(LLMCommandSettingsTest, EditsStayWithTheirCommandWhenTheSelectionMovesOrI
                       testing::save_screenshot(settings, "llm_command_settings");
                       set_text(settings, ID_SYSTEM_PROMPT, " 你是译者。 ");
                       set_text(settings, ID_SOURCE_LENGTH, "56abc");
-                      control<wxRadioButton>(settings, ID_SOURCE_LONGER).SetValue(true);
-                      choose(settings, 1);
+                      setting_control<wxRadioButton>(settings, ID_SOURCE_LONGER).SetValue(true);
+                      choose_setting(settings, 1);
                       EXPECT_EQ(text_of(settings, ID_CHAT_PROMPT), "润色{{TargetSentence}}");
                       set_text(settings, ID_CHAT_PROMPT, "改过的");
-                      name_as(script, "精修");
-                      click(settings, ID_RENAME_COMMAND);
+                      setting_name_as(script, "精修");
+                      click_setting(settings, ID_RENAME_COMMAND);
                       EXPECT_EQ(text_of(settings, ID_CHAT_PROMPT), "改过的");
                   }),
               wxID_OK);
@@ -162,13 +166,13 @@ TEST_F(LLMCommandSettingsTest, MinimumLengthIsReadAsANumberUpToTenThousand) {
 TEST_F(LLMCommandSettingsTest, NewCommandsStartWithBothConditionsOpenAndSkipNonTranslatable) {
     CLLMCommandSettings dialog(nullptr, &llm.manager(), 0, "翻译");
     run(dialog, [this](CLLMCommandSettings& settings) {
-        name_as(script, "翻译");  // taken: refused, the name box stays open
+        setting_name_as(script, "翻译");  // taken: refused, the name box stays open
         script.answer(wxID_OK);        // the refusal
-        click(settings, ID_NEW_COMMAND);
+        click_setting(settings, ID_NEW_COMMAND);
         EXPECT_EQ(settings.commands().commands().size(), 3u);
-        name_as(script, "  新的 ");
-        click(settings, ID_NEW_COMMAND);
-        EXPECT_EQ(control<wxListBox>(settings, ID_COMMAND_NAMES).GetSelection(), 3);
+        setting_name_as(script, "  新的 ");
+        click_setting(settings, ID_NEW_COMMAND);
+        EXPECT_EQ(setting_control<wxListBox>(settings, ID_COMMAND_NAMES).GetSelection(), 3);
         EXPECT_TRUE(ticked(settings, ID_SOURCE_ANY));
         EXPECT_TRUE(ticked(settings, ID_TARGET_ANY));
         EXPECT_TRUE(ticked(settings, ID_SKIP_NON_TRANSLATABLE));
@@ -191,14 +195,14 @@ TEST_F(LLMCommandSettingsTest, CommandsWithoutAChatPromptAreDroppedOnClose) {
 }
 
 TEST_F(LLMCommandSettingsTest, DeletingTheOnlyCommandLeavesTheBlankStateAndAnEmptyList) {
-    llm.manager().set_commands({command_of("唯一", "x")}, 1);
+    llm.manager().set_commands({settings_command_of("唯一", "x")}, 1);
     CLLMCommandSettings dialog(nullptr, &llm.manager(), 1, "");
     run(dialog, [this](CLLMCommandSettings& settings) {
         script.answer(wxID_NO);
-        click(settings, ID_DELETE_COMMAND);
+        click_setting(settings, ID_DELETE_COMMAND);
         EXPECT_EQ(settings.commands().commands().size(), 1u);
         script.answer(wxID_YES);
-        click(settings, ID_DELETE_COMMAND);
+        click_setting(settings, ID_DELETE_COMMAND);
         EXPECT_TRUE(settings.commands().commands().empty());
         EXPECT_FALSE(settings.FindWindow(ID_CHAT_PROMPT)->IsEnabled());
         EXPECT_FALSE(settings.FindWindow(ID_DELETE_COMMAND)->IsEnabled());
@@ -223,7 +227,7 @@ TEST_F(LLMCommandSettingsTest, MovesKeepTheEditsAndStopAtTheEnds) {
         settings.move_command(1);
         settings.move_command(1);  // the last cannot move down
         EXPECT_EQ(settings.commands().current(), 2);
-        EXPECT_EQ(control<wxListBox>(settings, ID_COMMAND_NAMES).GetString(2).utf8_string(), "翻译");
+        EXPECT_EQ(setting_control<wxListBox>(settings, ID_COMMAND_NAMES).GetString(2).utf8_string(), "翻译");
         EXPECT_EQ(text_of(settings, ID_SYSTEM_PROMPT), "随它移动");
     });
     const std::vector<llm::LLM_COMMAND> commands = saved();
@@ -258,32 +262,32 @@ TEST_F(LLMCommandSettingsTest, ExportAndImportThroughCommandFiles) {
     CLLMCommandSettings dialog(nullptr, &llm.manager(), 0, "解释");
     run(dialog, [&](CLLMCommandSettings& settings) {
         script.answer(wxID_OK, exported);
-        click(settings, ID_EXPORT_COMMAND);
+        click_setting(settings, ID_EXPORT_COMMAND);
         // Its name is taken: a new one is asked, and keeping it is refused.
         script.answer(wxID_OK, exported);
-        name_as(script, "解释");
+        setting_name_as(script, "解释");
         script.answer(wxID_OK);
-        click(settings, ID_IMPORT_COMMAND);
+        click_setting(settings, ID_IMPORT_COMMAND);
         EXPECT_EQ(settings.commands().commands().size(), 3u);
         script.answer(wxID_OK, exported);
-        name_as(script, "解释二");
-        click(settings, ID_IMPORT_COMMAND);
-        EXPECT_EQ(control<wxListBox>(settings, ID_COMMAND_NAMES).GetSelection(), 3);
+        setting_name_as(script, "解释二");
+        click_setting(settings, ID_IMPORT_COMMAND);
+        EXPECT_EQ(setting_control<wxListBox>(settings, ID_COMMAND_NAMES).GetSelection(), 3);
         // A broken file is refused with its reason.
         testing::write_file_bytes(folder / "broken.llmi", "LLMI\x01\x01");
         script.answer(wxID_OK, folder / "broken.llmi");
         script.answer(wxID_OK);
-        click(settings, ID_IMPORT_COMMAND);
+        click_setting(settings, ID_IMPORT_COMMAND);
         // A command without a chat prompt is not exported.
         set_text(settings, ID_CHAT_PROMPT, "");
         script.answer(wxID_OK);
-        click(settings, ID_EXPORT_COMMAND);
+        click_setting(settings, ID_EXPORT_COMMAND);
         set_text(settings, ID_CHAT_PROMPT, "解释");
     });
     llm::LLM_COMMAND read;
     ASSERT_EQ(read_llm_command_file(exported, read), "");
     // Exported as shown: the new command's 0x32 stored as 0x2.
-    EXPECT_EQ(read, command_of("解释", "解释", 0x2));
+    EXPECT_EQ(read, settings_command_of("解释", "解释", 0x2));
     const std::vector<llm::LLM_COMMAND> commands = saved();
     ASSERT_EQ(commands.size(), 4u);
     EXPECT_EQ(commands[3].name, "解释二");

@@ -10,11 +10,9 @@
 namespace qelt {
 namespace {
 
-std::vector<std::uint8_t> bytes_of(std::string_view text) {
-    return {text.begin(), text.end()};
-}
+std::vector<std::uint8_t> compressed_bytes_of(std::string_view text) { return {text.begin(), text.end()}; }
 
-std::vector<std::uint8_t> deflated(std::string_view text) {
+std::vector<std::uint8_t> deflated_bytes(std::string_view text) {
     std::vector<std::uint8_t> out;
     EXPECT_TRUE(deflate_buffer(out, reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
     return out;
@@ -39,7 +37,7 @@ TEST(CompressionTest, DeflateGivesZlibsRawStream) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(deflated(c.text), c.stream);
+        EXPECT_EQ(deflated_bytes(c.text), c.stream);
     }
 }
 
@@ -48,12 +46,12 @@ TEST(CompressionTest, RoundTripsAcrossManyOutputSteps) {
     std::string text;
     for (int i = 0; i < 200000; ++i) text += static_cast<char>('a' + random() % 4);
     std::vector<std::uint8_t> out;
-    EXPECT_EQ(inflate_bytes(out, deflated(text)), inflate_ok);
-    EXPECT_EQ(out, bytes_of(text));
+    EXPECT_EQ(inflate_bytes(out, deflated_bytes(text)), inflate_ok);
+    EXPECT_EQ(out, compressed_bytes_of(text));
 }
 
 TEST(CompressionTest, InflateRefusesWhatIsNotACompleteStream) {
-    const std::vector<std::uint8_t> whole = deflated(std::string(5000, 'q') + "tail");
+    const std::vector<std::uint8_t> whole = deflated_bytes(std::string(5000, 'q') + "tail");
     struct Case {
         const char* name;
         std::vector<std::uint8_t> input;
@@ -79,15 +77,15 @@ TEST(CompressionTest, WholeOutputStepsEndCleanly) {
         SCOPED_TRACE(size);
         std::string text(size, 'a');
         for (std::size_t i = 0; i < size; i += 7) text[i] = static_cast<char>('a' + i % 26);
-        const std::vector<std::uint8_t> packed = deflated(text);
-        std::vector<std::uint8_t> out = bytes_of("held before");
+        const std::vector<std::uint8_t> packed = deflated_bytes(text);
+        std::vector<std::uint8_t> out = compressed_bytes_of("held before");
         EXPECT_TRUE(inflate_raw_ok(out, packed.data(), packed.size()));
-        EXPECT_EQ(out, bytes_of(text));
+        EXPECT_EQ(out, compressed_bytes_of(text));
     }
 }
 
 TEST(CompressionTest, DeflateRawOkPacksAtTheHighestLevel) {
-    const std::vector<std::uint8_t> input = bytes_of(std::string(2000, 'x') + "definitions");
+    const std::vector<std::uint8_t> input = compressed_bytes_of(std::string(2000, 'x') + "definitions");
     std::vector<std::uint8_t> packed = {1, 2, 3};
     ASSERT_TRUE(deflate_raw_ok(packed, input));
     std::vector<std::uint8_t> level9;
@@ -106,20 +104,20 @@ TEST(CompressionTest, FailureKeepsWhatWasInflatedBefore) {
     const std::vector<std::uint8_t> input = {0x00, 0x05, 0x00, 0xfa, 0xff, 'h', 'e', 'l', 'l', 'o'};
     std::vector<std::uint8_t> out;
     EXPECT_EQ(inflate_bytes(out, input), inflate_data_error);
-    EXPECT_EQ(out, bytes_of("hello"));
+    EXPECT_EQ(out, compressed_bytes_of("hello"));
 }
 
 TEST(CompressionTest, BytesAfterTheStreamAreIgnored) {
-    std::vector<std::uint8_t> input = deflated("payload");
+    std::vector<std::uint8_t> input = deflated_bytes("payload");
     input.insert(input.end(), {0xde, 0xad, 0xbe, 0xef});
     std::vector<std::uint8_t> out;
     EXPECT_EQ(inflate_bytes(out, input), inflate_ok);
-    EXPECT_EQ(out, bytes_of("payload"));
+    EXPECT_EQ(out, compressed_bytes_of("payload"));
 }
 
 TEST(CompressionTest, OutputLimitStopsABombEarly) {
     // 64 MiB of zeros deflate to about 64 KiB; the limit must stop long before that is inflated.
-    const std::vector<std::uint8_t> bomb = deflated(std::string(64 << 20, '\0'));
+    const std::vector<std::uint8_t> bomb = deflated_bytes(std::string(64 << 20, '\0'));
     std::vector<std::uint8_t> out;
     EXPECT_EQ(inflate_bytes(out, bomb, 1000), inflate_too_long);
     EXPECT_LE(out.size(), 1001u);
@@ -127,12 +125,12 @@ TEST(CompressionTest, OutputLimitStopsABombEarly) {
 
 TEST(CompressionTest, OutputLimitIsInclusive) {
     const std::string text(40000, 'z');
-    const std::vector<std::uint8_t> input = deflated(text);
+    const std::vector<std::uint8_t> input = deflated_bytes(text);
     std::vector<std::uint8_t> out;
     EXPECT_EQ(inflate_bytes(out, input, text.size()), inflate_ok);
     EXPECT_EQ(out.size(), text.size());
     EXPECT_EQ(inflate_bytes(out, input, text.size() - 1), inflate_too_long);
-    EXPECT_EQ(inflate_bytes(out, deflated(""), 0), inflate_ok);
+    EXPECT_EQ(inflate_bytes(out, deflated_bytes(""), 0), inflate_ok);
     EXPECT_TRUE(out.empty());
 }
 
@@ -160,11 +158,11 @@ TEST(CompressionTest, PieceByPieceInflatingGivesTheWholeStream) {
     std::mt19937 random(11);
     std::string text;
     for (int i = 0; i < 100000; ++i) text += static_cast<char>('a' + random() % 16);
-    std::vector<std::uint8_t> whole = deflated(text);
+    std::vector<std::uint8_t> whole = deflated_bytes(text);
     std::vector<std::uint8_t> with_tail = whole;
     with_tail.insert(with_tail.end(), {'x', 'y'});
     const std::vector<std::uint8_t> truncated(whole.begin(), whole.end() - 3);
-    const std::vector<std::uint8_t> garbage = bytes_of("\xff\xff not deflate");
+    const std::vector<std::uint8_t> garbage = compressed_bytes_of("\xff\xff not deflate");
     struct Case {
         const char* name;
         const std::vector<std::uint8_t>& input;
@@ -184,7 +182,7 @@ TEST(CompressionTest, PieceByPieceInflatingGivesTheWholeStream) {
         std::vector<std::uint8_t> out;
         EXPECT_EQ(inflate_in_pieces(c.input, c.in_step, c.out_step, out), c.status);
         if (c.status == inflate_stream_end) {
-            EXPECT_EQ(out, bytes_of(text));
+            EXPECT_EQ(out, compressed_bytes_of(text));
         }
     }
 }

@@ -29,7 +29,7 @@ constexpr const char* links_page = R"html(<!DOCTYPE html>
 <button id="other_open" onclick="window.open('client://qelt/elsewhere/second.html', '_blank', 'width=200')">other open</button>
 </body></html>)html";
 
-constexpr const char* second_page =
+constexpr const char* window_second_page =
     R"html(<!DOCTYPE html><html><head><meta charset="utf-8"></head><body>第二页</body></html>)html";
 
 constexpr const char* links_url = "client://qelt/test/links.html";
@@ -82,8 +82,8 @@ struct MADE_VIEW {
     }
     // The document may still be the one before: a navigation that finishes late reports the end
     // of loading for the page just asked for. The click waits until the link is there.
-    void click(const std::string& id) {
-        const std::string link = "document.getElementById('" + id + "')";
+    void click(const std::string& window_id) {
+        const std::string link = "document.getElementById('" + window_id + "')";
         ASSERT_TRUE(wait_for([&] { return run_script(browser(), link + " ? 'there' : 'missing'") == "there"; }));
         run_script(browser(), link + ".click(); 'clicked'");
     }
@@ -93,7 +93,7 @@ struct MADE_VIEW {
 };
 
 TEST(MadeWebView, LinksLeaveOnlyForTheWebAndTheViewsOwnPages) {
-    CTestPages pages({{"links.html", links_page}, {"second.html", second_page}});
+    CTestPages pages({{"links.html", links_page}, {"second.html", window_second_page}});
     MADE_VIEW made(true);
     ASSERT_NE(made.view, nullptr);
     struct Case {
@@ -129,7 +129,7 @@ TEST(MadeWebView, LinksLeaveOnlyForTheWebAndTheViewsOwnPages) {
 // A page's window.open goes to the view itself, through the same check as its links; the engine
 // would otherwise end the whole program making the new page.
 TEST(MadeWebView, WindowOpenLoadsAllowedAddressesInTheViewItself) {
-    CTestPages pages({{"links.html", links_page}, {"second.html", second_page}});
+    CTestPages pages({{"links.html", links_page}, {"second.html", window_second_page}});
     for (const bool bridge : {false, true}) {
         SCOPED_TRACE(bridge);
         MADE_VIEW made(bridge);
@@ -145,7 +145,7 @@ TEST(MadeWebView, WindowOpenLoadsAllowedAddressesInTheViewItself) {
 }
 
 TEST(MadeWebView, NewWindowsOfAllowedTargetsLoadInTheViewAndOthersNowhere) {
-    CTestPages pages({{"links.html", links_page}, {"second.html", second_page}});
+    CTestPages pages({{"links.html", links_page}, {"second.html", window_second_page}});
     MADE_VIEW made(true);
     ASSERT_NE(made.view, nullptr);
     const std::size_t windows_before = wxTopLevelWindows.size();
@@ -176,7 +176,7 @@ TEST(MadeWebView, NewWindowsOfAllowedTargetsLoadInTheViewAndOthersNowhere) {
 }
 
 TEST(MadeWebView, TheBridgeIsInTheViewsThatAskForItOnly) {
-    CTestPages pages({{"second.html", second_page}});
+    CTestPages pages({{"second.html", window_second_page}});
     for (const bool bridge : {true, false}) {
         SCOPED_TRACE(bridge);
         MADE_VIEW made(bridge);

@@ -6,7 +6,7 @@ namespace qelt {
 namespace {
 
 // Translations of the entries in entry order, with their flags.
-std::vector<std::pair<std::string, std::uint16_t>> listing(const CDynamicDictionaryDatabase& dictionary) {
+std::vector<std::pair<std::string, std::uint16_t>> dictionary_listing(const CDynamicDictionaryDatabase& dictionary) {
     std::vector<std::pair<std::string, std::uint16_t>> result;
     std::string source;
     for (const DYNAMIC_DICTIONARY_RECORD& entry : dictionary.entries) {
@@ -62,7 +62,7 @@ TEST(AddWord, InsertsInEntryOrderAndKeepsExistingPairs) {
     // Word ids order the entries: "beta" got its id first.
     const std::vector<std::pair<std::string, std::uint16_t>> expected = {
         {"beta=a", 0}, {"beta=b", 0}, {"alpha=a", DICTIONARY_TERM_FLAG}};
-    EXPECT_EQ(listing(dictionary), expected);
+    EXPECT_EQ(dictionary_listing(dictionary), expected);
 
     // The same pair with another part of speech: nothing changes.
     dictionary.modified = false;
@@ -92,7 +92,7 @@ TEST(AddWord, PreferredMarksExactlyTheChosenTranslation) {
     EXPECT_TRUE(dictionary.modified);
     const std::vector<std::pair<std::string, std::uint16_t>> expected = {
         {"run=t1", 0}, {"run=t2", 0}, {"run=t3", DICTIONARY_PREFERRED_FLAG}, {"walk=w", DICTIONARY_PREFERRED_FLAG}};
-    EXPECT_EQ(listing(dictionary), expected);
+    EXPECT_EQ(dictionary_listing(dictionary), expected);
 
     EXPECT_TRUE(dictionary.add_word("run", "t0", true, 0, true));
     const std::vector<std::pair<std::string, std::uint16_t>> after = {
@@ -101,7 +101,7 @@ TEST(AddWord, PreferredMarksExactlyTheChosenTranslation) {
         {"run=t2", 0},
         {"run=t3", 0},
         {"walk=w", DICTIONARY_PREFERRED_FLAG}};
-    EXPECT_EQ(listing(dictionary), after);
+    EXPECT_EQ(dictionary_listing(dictionary), after);
 }
 
 TEST(AddPairs, AddsEachNewPairOnce) {
@@ -204,7 +204,7 @@ TEST(ApplyEdits, RewritesAndRemovesFromTheEndThenSorts) {
     const std::vector<std::pair<std::string, std::uint16_t>> expected = {
         {"a=x", 0}, {"b=x", 0}, {"d=x", 0}, {"e=x", 0}, {"g=x", 0}, {"0 new=y", 0}};
     // Word ids order the entries, and "0" and "new" were added last.
-    EXPECT_EQ(listing(dictionary), expected);
+    EXPECT_EQ(dictionary_listing(dictionary), expected);
     EXPECT_TRUE(in_entry_order(dictionary));
     EXPECT_FALSE(dictionary.apply_edits({{0, {"a", "x"}}}));
     EXPECT_TRUE(dictionary.apply_edits({{0, {"a", ""}}}));
@@ -255,7 +255,7 @@ TEST(CopyCompacted, KeepsOnlyUsedWordsInByteOrder) {
     EXPECT_EQ(target.words.get_word(3), "zebra");
     const std::vector<std::pair<std::string, std::uint16_t>> expected = {
         {" =orphan", 0}, {"apple=a", DICTIONARY_TERM_FLAG}, {"zebra crossing=z", 0}};
-    EXPECT_EQ(listing(target), expected);
+    EXPECT_EQ(dictionary_listing(target), expected);
     EXPECT_EQ(target.entries[1].part_of_speech, 5);
     EXPECT_TRUE(in_entry_order(target));
 }

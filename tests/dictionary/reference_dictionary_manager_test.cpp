@@ -14,10 +14,10 @@
 namespace qelt {
 namespace {
 
-constexpr std::uint16_t english = 2;
+constexpr std::uint16_t manager_english = 2;
 
 REFERENCE_DICTIONARY_INFO describe(std::uint16_t flags, std::u16string name, std::string location,
-                                   std::uint16_t language = english) {
+                                   std::uint16_t language = manager_english) {
     return {flags, language, 0, std::move(name), std::move(location)};
 }
 
@@ -56,7 +56,7 @@ public:
     REFERENCE_DICTIONARY_LIST load_online_dictionaries(std::uint16_t language) override {
         ++calls;
         if (while_loading) while_loading();
-        return language == english ? dictionaries_ : REFERENCE_DICTIONARY_LIST{};
+        return language == manager_english ? dictionaries_ : REFERENCE_DICTIONARY_LIST{};
     }
 
     std::shared_ptr<CReferenceDictionary> dictionary(std::size_t at) const { return dictionaries_.at(at); }
@@ -80,7 +80,7 @@ protected:
     std::filesystem::path config() const { return folder_ / "dictionary.cfg"; }
 
     void configure(std::vector<REFERENCE_DICTIONARY_INFO> infos) {
-        manager_->set_reference_dictionaries(english, infos, true);
+        manager_->set_reference_dictionaries(manager_english, infos, true);
         // A fresh manager: configured lists alone, nothing prepared yet.
         ASSERT_TRUE(manager_->save_config(config()));
         manager_ = std::make_unique<CReferenceDictionaryManager>();
@@ -94,12 +94,13 @@ protected:
 };
 
 TEST_F(ReferenceDictionaryManagerTest, ConfigFilesAreReadAsFarAsTheyAreWhole) {
-    const std::string first = config_group(english, 1, config_entry(1, u"S", "/s.bz2"));
-    const std::string two = config_group(english, 2, config_entry(2, u"X", "X") + config_entry(0x8001, u"", ""));
+    const std::string first = config_group(manager_english, 1, config_entry(1, u"S", "/s.bz2"));
+    const std::string two =
+        config_group(manager_english, 2, config_entry(2, u"X", "X") + config_entry(0x8001, u"", ""));
     const std::string chinese = config_group(1, 1, config_entry(2, u"\u8bcd", "Z"));
     using LISTS = CReferenceDictionaryManager::CONFIGURED_LISTS;
     const LISTS before = {{7, {describe(1, u"old", "/old.bz2", 7)}}};
-    const LISTS one = {{english, {describe(1, u"S", "/s.bz2")}}};
+    const LISTS one = {{manager_english, {describe(1, u"S", "/s.bz2")}}};
     struct Case {
         const char* name;
         std::string bytes;
@@ -115,11 +116,15 @@ TEST_F(ReferenceDictionaryManagerTest, ConfigFilesAreReadAsFarAsTheyAreWhole) {
         {"bytes after the groups", config_file(1, first + "tail"), true, one},
         {"second group cut", config_file(2, first + chinese.substr(0, chinese.size() - 1)), false, one},
         {"cut in the group head", config_file(2, first + chinese.substr(0, 3)), false, one},
-        {"same key twice", config_file(2, first + two), true,
-         {{english, {describe(2, u"X", "X"), describe(0x8001, u"", "")}}}},
+        {"same key twice",
+         config_file(2, first + two),
+         true,
+         {{manager_english, {describe(2, u"X", "X"), describe(0x8001, u"", "")}}}},
         {"empty group", config_file(2, config_group(1, 0, "") + first), true, one},
-        {"two languages", config_file(2, chinese + first), true,
-         {{1, {describe(2, u"\u8bcd", "Z", 1)}}, {english, {describe(1, u"S", "/s.bz2")}}}},
+        {"two languages",
+         config_file(2, chinese + first),
+         true,
+         {{1, {describe(2, u"\u8bcd", "Z", 1)}}, {manager_english, {describe(1, u"S", "/s.bz2")}}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -135,17 +140,18 @@ TEST_F(ReferenceDictionaryManagerTest, ConfigFilesAreReadAsFarAsTheyAreWhole) {
 TEST_F(ReferenceDictionaryManagerTest, SavedListsReadBackWithoutTheirTargets) {
     REFERENCE_DICTIONARY_INFO online = describe(REFERENCE_DICTIONARY_ONLINE | 0x0130, u"\u7f51\u7edc", "https://x/?q=%s");
     online.target_mask = 3;
-    manager_->set_reference_dictionaries(english, {online, describe(0x8001, u"S", "/s\xe4\xb8\xad.bz2")}, true);
+    manager_->set_reference_dictionaries(manager_english, {online, describe(0x8001, u"S", "/s\xe4\xb8\xad.bz2")}, true);
     manager_->set_reference_dictionaries(1, {describe(1, u"", "", 1)}, true);
     ASSERT_TRUE(manager_->save_config(config()));
     EXPECT_EQ(testing::read_file_bytes(config()),
               config_file(2, config_group(1, 1, config_entry(1, u"", "")) +
-                                 config_group(english, 2, config_entry(0x0132, u"\u7f51\u7edc", "https://x/?q=%s") +
-                                                              config_entry(0x8001, u"S", "/s\xe4\xb8\xad.bz2"))));
+                                 config_group(manager_english, 2,
+                                              config_entry(0x0132, u"\u7f51\u7edc", "https://x/?q=%s") +
+                                                  config_entry(0x8001, u"S", "/s\xe4\xb8\xad.bz2"))));
     CReferenceDictionaryManager reader;
     ASSERT_TRUE(reader.load_config(config()));
     auto expected = manager_->configured_lists();
-    expected.at(english).front().target_mask = 0;
+    expected.at(manager_english).front().target_mask = 0;
     EXPECT_EQ(reader.configured_lists(), expected);
 }
 
@@ -166,10 +172,11 @@ private:
 
 // A save cut short by a full disk leaves the file the user had, never a cut one.
 TEST_F(ReferenceDictionaryManagerTest, AFailedSaveKeepsTheOldFile) {
-    manager_->set_reference_dictionaries(english, {describe(1, u"S", "/s.bz2")}, true);
+    manager_->set_reference_dictionaries(manager_english, {describe(1, u"S", "/s.bz2")}, true);
     ASSERT_TRUE(manager_->save_config(config()));
     const std::string saved = testing::read_file_bytes(config());
-    manager_->set_reference_dictionaries(english, {describe(1, u"T", "/t.bz2"), describe(1, u"U", "/u.bz2")}, true);
+    manager_->set_reference_dictionaries(manager_english, {describe(1, u"T", "/t.bz2"), describe(1, u"U", "/u.bz2")},
+                                         true);
     {
         const CFileSizeLimit full_disk(saved.size());
         EXPECT_FALSE(manager_->save_config(config()));
@@ -183,22 +190,22 @@ TEST_F(ReferenceDictionaryManagerTest, AFailedSaveKeepsTheOldFile) {
 TEST_F(ReferenceDictionaryManagerTest, UserOrderFirstThenOnlineDictionariesNeverConfigured) {
     configure({describe(2, u"X", "X"), describe(1, u"S", "/s.bz2"), describe(2, u"gone", "W"),
                describe(3, u"kind 3", "K"), describe(2, u"X again", "X")});
-    manager_->prepare_reference_dictionaries(english);
-    const REFERENCE_DICTIONARY_LIST list = manager_->prepared_dictionaries(english);
+    manager_->prepare_reference_dictionaries(manager_english);
+    const REFERENCE_DICTIONARY_LIST list = manager_->prepared_dictionaries(manager_english);
     EXPECT_EQ(locations(list), (std::vector<std::string>{"X", "/s.bz2", "Y"}));
     EXPECT_EQ(list[0], source_->dictionary(1));  // shared, not copied
     EXPECT_EQ(list[2], source_->dictionary(0));
     std::vector<REFERENCE_DICTIONARY_INFO> infos;
-    EXPECT_EQ(manager_->copy_reference_dictionary_infos(english, infos), 3u);
+    EXPECT_EQ(manager_->copy_reference_dictionary_infos(manager_english, infos), 3u);
     EXPECT_EQ(infos[0].target_mask, 3);
     EXPECT_EQ(infos[1].name, u"S");
 }
 
 TEST_F(ReferenceDictionaryManagerTest, WithoutAConfiguredListTheScriptOrderStands) {
     manager_->set_online_source(source_);
-    manager_->prepare_reference_dictionaries(english);
-    manager_->prepare_reference_dictionaries(english);
-    EXPECT_EQ(locations(manager_->prepared_dictionaries(english)), (std::vector<std::string>{"Y", "X"}));
+    manager_->prepare_reference_dictionaries(manager_english);
+    manager_->prepare_reference_dictionaries(manager_english);
+    EXPECT_EQ(locations(manager_->prepared_dictionaries(manager_english)), (std::vector<std::string>{"Y", "X"}));
     manager_->prepare_reference_dictionaries(1);
     EXPECT_TRUE(manager_->prepared_dictionaries(1).empty());
     EXPECT_EQ(source_->calls, 2);
@@ -206,25 +213,27 @@ TEST_F(ReferenceDictionaryManagerTest, WithoutAConfiguredListTheScriptOrderStand
 
 TEST_F(ReferenceDictionaryManagerTest, TheDisabledBitFollowsTheDescriptionOnTheSharedObject) {
     configure({describe(2 | REFERENCE_DICTIONARY_DISABLED, u"X", "X")});
-    manager_->prepare_reference_dictionaries(english);
+    manager_->prepare_reference_dictionaries(manager_english);
     EXPECT_EQ(source_->dictionary(1)->flags(), 2 | REFERENCE_DICTIONARY_DISABLED);
     EXPECT_EQ(source_->dictionary(0)->flags(), 2);
-    manager_->set_reference_dictionaries(english, {describe(2, u"X", "X"), describe(0x8001, u"S", "/s.bz2")}, false);
-    const REFERENCE_DICTIONARY_LIST list = manager_->prepared_dictionaries(english);
+    manager_->set_reference_dictionaries(manager_english, {describe(2, u"X", "X"), describe(0x8001, u"S", "/s.bz2")},
+                                         false);
+    const REFERENCE_DICTIONARY_LIST list = manager_->prepared_dictionaries(manager_english);
     ASSERT_EQ(locations(list), (std::vector<std::string>{"X", "/s.bz2"}));
     EXPECT_EQ(list[0], source_->dictionary(1));
     EXPECT_EQ(source_->dictionary(1)->flags(), 2);
     EXPECT_EQ(list[1]->flags(), 0x8001);
-    EXPECT_EQ(manager_->configured_lists().at(english).front().flags, 2 | REFERENCE_DICTIONARY_DISABLED);
+    EXPECT_EQ(manager_->configured_lists().at(manager_english).front().flags, 2 | REFERENCE_DICTIONARY_DISABLED);
 }
 
 TEST_F(ReferenceDictionaryManagerTest, ALoadedArchiveIsKeptAndAFailedOneIsMadeAgain) {
     configure({describe(1, u"S", "/missing.bz2"), describe(1, u"T", "/other.bz2")});
-    manager_->prepare_reference_dictionaries(english);
-    const REFERENCE_DICTIONARY_LIST before = manager_->prepared_dictionaries(english);
+    manager_->prepare_reference_dictionaries(manager_english);
+    const REFERENCE_DICTIONARY_LIST before = manager_->prepared_dictionaries(manager_english);
     EXPECT_FALSE(before[0]->open());
-    manager_->set_reference_dictionaries(english, {describe(1, u"T", "/other.bz2"), describe(1, u"S", "/missing.bz2")}, true);
-    const REFERENCE_DICTIONARY_LIST after = manager_->prepared_dictionaries(english);
+    manager_->set_reference_dictionaries(manager_english,
+                                         {describe(1, u"T", "/other.bz2"), describe(1, u"S", "/missing.bz2")}, true);
+    const REFERENCE_DICTIONARY_LIST after = manager_->prepared_dictionaries(manager_english);
     EXPECT_EQ(after[0], before[1]);
     EXPECT_NE(after[1], before[0]);
     EXPECT_FALSE(after[1]->is_load_failed());
@@ -237,8 +246,8 @@ TEST_F(ReferenceDictionaryManagerTest, TheOnlineSourceRunsWithoutTheLock) {
         std::thread reader([this] { manager_->prepared_dictionaries(1); });
         reader.join();
     };
-    manager_->prepare_reference_dictionaries(english);
-    EXPECT_EQ(manager_->prepared_dictionaries(english).size(), 2u);
+    manager_->prepare_reference_dictionaries(manager_english);
+    EXPECT_EQ(manager_->prepared_dictionaries(manager_english).size(), 2u);
 }
 
 TEST_F(ReferenceDictionaryManagerTest, WindowsPreparingTogetherFetchTheScriptOnce) {
@@ -247,8 +256,8 @@ TEST_F(ReferenceDictionaryManagerTest, WindowsPreparingTogetherFetchTheScriptOnc
     std::vector<REFERENCE_DICTIONARY_LIST> lists(4);
     for (std::size_t i = 0; i < lists.size(); ++i)
         windows.emplace_back([this, &lists, i] {
-            manager_->prepare_reference_dictionaries(english);
-            lists[i] = manager_->prepared_dictionaries(english);
+            manager_->prepare_reference_dictionaries(manager_english);
+            lists[i] = manager_->prepared_dictionaries(manager_english);
         });
     for (std::thread& window : windows) window.join();
     EXPECT_EQ(source_->calls, 1);

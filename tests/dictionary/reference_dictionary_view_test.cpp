@@ -12,8 +12,8 @@
 namespace qelt {
 namespace {
 
-constexpr std::uint16_t chinese = 1;
-constexpr std::uint16_t english = 2;
+constexpr std::uint16_t view_chinese = 1;
+constexpr std::uint16_t view_english = 2;
 constexpr std::uint16_t japanese = 3;
 constexpr std::string_view own_prefix = "dict/abc/";
 
@@ -51,12 +51,12 @@ public:
 
 std::shared_ptr<CRecordingDictionary> stardict(std::u16string name, std::uint16_t mask = 0) {
     return std::make_shared<CRecordingDictionary>(
-        REFERENCE_DICTIONARY_INFO{REFERENCE_DICTIONARY_STARDICT, english, mask, std::move(name), "a.bz2"});
+        REFERENCE_DICTIONARY_INFO{REFERENCE_DICTIONARY_STARDICT, view_english, mask, std::move(name), "a.bz2"});
 }
 
-std::shared_ptr<CRecordingDictionary> online(std::u16string name, std::uint16_t mask) {
+std::shared_ptr<CRecordingDictionary> view_online(std::u16string name, std::uint16_t mask) {
     return std::make_shared<CRecordingDictionary>(
-        REFERENCE_DICTIONARY_INFO{REFERENCE_DICTIONARY_ONLINE, english, mask, std::move(name), "https://d/"});
+        REFERENCE_DICTIONARY_INFO{REFERENCE_DICTIONARY_ONLINE, view_english, mask, std::move(name), "https://d/"});
 }
 
 std::uint16_t mask_of(std::uint16_t language) { return static_cast<std::uint16_t>(1U << (language - 1)); }
@@ -87,7 +87,7 @@ public:
 class ReferenceDictionaryLookupTest : public ::testing::Test {
 protected:
     ReferenceDictionaryLookupTest()
-        : lookup(english, chinese, std::string(own_prefix), window, sink,
+        : lookup(view_english, view_chinese, std::string(own_prefix), window, sink,
                  [this](std::function<void()> work) { pending_work.push_back(std::move(work)); }) {}
 
     // Moves the clock; the timer fires when its time has come.
@@ -140,7 +140,7 @@ TEST_F(ReferenceDictionaryLookupTest, LooksASettledWordUpOnceInTheSelectedDictio
     finish_work();
     EXPECT_EQ(window.timer_starts, std::vector<TICK>{0});
     EXPECT_EQ(first->requested_words, std::vector<std::string>{"plum"});
-    EXPECT_EQ(first->requested_targets, std::vector<std::uint16_t>{chinese});
+    EXPECT_EQ(first->requested_targets, std::vector<std::uint16_t>{view_chinese});
     EXPECT_EQ(window.loaded, std::vector<std::string>{"client://qelt/dict/abc/index/plum"});
 
     // The same word again issues no serial and starts no timer.
@@ -201,10 +201,10 @@ TEST_F(ReferenceDictionaryLookupTest, ListsEnabledDictionariesAndOnlineOnesOfThe
     const Case cases[] = {
         {stardict(u"本地", 0), true},
         {disabled, false},
-        {online(u"英汉", mask_of(chinese)), true},
-        {online(u"英英", mask_of(english)), true},
-        {online(u"英日", mask_of(japanese)), false},
-        {online(u"无", 0), false},
+        {view_online(u"英汉", mask_of(view_chinese)), true},
+        {view_online(u"英英", mask_of(view_english)), true},
+        {view_online(u"英日", mask_of(japanese)), false},
+        {view_online(u"无", 0), false},
     };
     std::vector<std::shared_ptr<CRecordingDictionary>> all;
     std::vector<std::u16string> expected;
@@ -249,7 +249,7 @@ TEST_F(ReferenceDictionaryLookupTest, ServesOnlyItsOwnPathsAndNotWhileANewerWord
 }
 
 TEST_F(ReferenceDictionaryLookupTest, RunsTheScriptOnceInTheLookupsOwnPage) {
-    const auto dictionary = online(u"英汉", mask_of(chinese));
+    const auto dictionary = view_online(u"英汉", mask_of(view_chinese));
     dictionary->script = "mark()";
     show({dictionary});
     lookup.select_dictionary(0);
@@ -310,7 +310,7 @@ TEST(ReferenceDictionaryLookupThreadTest, TypingGoesOnWhileADictionaryOpens) {
     CFakeWindow window;
     auto sink = std::make_shared<platform::CMessageQueue>();
     std::vector<std::thread> workers;
-    CReferenceDictionaryLookup lookup(english, chinese, std::string(own_prefix), window, sink,
+    CReferenceDictionaryLookup lookup(view_english, view_chinese, std::string(own_prefix), window, sink,
                                       [&](std::function<void()> work) { workers.emplace_back(std::move(work)); });
     lookup.refresh_dictionaries({dictionary});
     lookup.select_dictionary(0);

@@ -16,11 +16,11 @@ namespace qelt {
 namespace {
 
 using testing::TempDir;
-using RULE = CRegexRuleTable::CRuleRecord;
+using RULE_ROW = CRegexRuleTable::CRuleRecord;
 
 using testing::make_rule;
 
-std::filesystem::path write_file(const std::filesystem::path& path, std::string_view bytes) {
+std::filesystem::path write_rule_file(const std::filesystem::path& path, std::string_view bytes) {
     testing::write_file_bytes(path, bytes);
     return path;
 }
@@ -70,11 +70,11 @@ TEST(RegexRuleFile, RulesArePinnedAndReadBackWithTheirFlags) {
     CRegexRuleTable reread;
     ASSERT_TRUE(reread.load(folder / "regex.dic"));
     ASSERT_EQ(reread.lists().size(), 3u);
-    const RULE& digit = reread.general_list().at(0);
+    const RULE_ROW& digit = reread.general_list().at(0);
     EXPECT_EQ(digit.flags, 0x0100);
     EXPECT_NE(digit.compiled, nullptr);
     EXPECT_EQ(digit.category, "数");
-    const RULE& broken = reread.find_list(regex_direction_key(2, 1))->at(0);
+    const RULE_ROW& broken = reread.find_list(regex_direction_key(2, 1))->at(0);
     EXPECT_EQ(broken.flags, kRuleWithoutPattern);
     EXPECT_EQ(broken.compiled, nullptr);
     EXPECT_EQ(broken.pattern, u"(");
@@ -108,7 +108,7 @@ TEST(RegexRuleFile, DamagedFilesLoadAsFarAsTheyGo) {
     for (const Case& c : cases) {
         CRegexRuleTable table;
         table.insert_list(9).push_back(make_rule(u"x", u"y"));
-        EXPECT_EQ(table.load(write_file(folder / "regex.dic", c.bytes)), c.loaded) << c.name;
+        EXPECT_EQ(table.load(write_rule_file(folder / "regex.dic", c.bytes)), c.loaded) << c.name;
         std::vector<std::uint32_t> keys;
         for (const auto& [key, list] : table.lists()) keys.push_back(key);
         EXPECT_EQ(keys, c.keys) << c.name;
@@ -140,7 +140,7 @@ TEST(RegexRuleTable, PruneRemovesEmptyRulesAndEmptyPairLists) {
 
 TEST(RegexRuleTable, AppendMovesTheRecord) {
     CRegexRuleTable::RULE_LIST list;
-    RULE record = make_rule(u"\\d+", u"n", 0, "c", "n");
+    RULE_ROW record = make_rule(u"\\d+", u"n", 0, "c", "n");
     append_rule(list, record);
     ASSERT_EQ(list.size(), 1u);
     EXPECT_NE(list[0].compiled, nullptr);

@@ -8,7 +8,7 @@
 namespace qelt {
 namespace {
 
-constexpr std::uint16_t english = 2;
+constexpr std::uint16_t stardict_english = 2;
 constexpr std::string_view head = "<!DOCTYPE html><head><meta charset='utf-8'><style>";
 constexpr std::string_view style_end = "p:nth-of-type(1){margin:0;}</style></head><body>";
 constexpr std::string_view end = "</body></html>";
@@ -20,11 +20,12 @@ std::string headword_line(std::string_view word) {
 class StarDictDictionaryTest : public ::testing::Test {
 protected:
     std::shared_ptr<CStarDictDictionary> make(const testing::STARDICT_CONTENT& content,
-                                              std::uint16_t language = english) {
+                                              std::uint16_t language = stardict_english) {
         return make_from_tar(testing::make_tar(testing::make_stardict_members(content)), language);
     }
 
-    std::shared_ptr<CStarDictDictionary> make_from_tar(const std::string& tar, std::uint16_t language = english) {
+    std::shared_ptr<CStarDictDictionary> make_from_tar(const std::string& tar,
+                                                       std::uint16_t language = stardict_english) {
         const auto file = folder_ / ("dictionary" + std::to_string(++count_) + ".bz2");
         testing::write_file_bytes(file, testing::bzip2_compress(tar));
         REFERENCE_DICTIONARY_INFO info;

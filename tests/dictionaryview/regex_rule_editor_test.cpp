@@ -17,7 +17,7 @@ namespace {
 using testing::TempDir;
 using testing::make_rule;
 
-constexpr std::uint32_t english_chinese = regex_direction_key(2, 1);
+constexpr std::uint32_t editor_english_chinese = regex_direction_key(2, 1);
 constexpr std::uint32_t unnamed = regex_direction_key(99, 1);
 
 std::vector<std::u16string> direction_names(const CRegexRuleEditor& editor) {
@@ -41,7 +41,7 @@ TEST(RegexRuleEditor, ListsTheGeneralListAndNamedDirectionsInKeyOrder) {
         EXPECT_TRUE(editor.is_new_rule_row(0));
     }
     table.insert_list(unnamed).push_back(make_rule(u"x", u"y"));
-    table.insert_list(english_chinese).push_back(make_rule(u"\\d+", u"#"));
+    table.insert_list(editor_english_chinese).push_back(make_rule(u"\\d+", u"#"));
     table.insert_list(regex_direction_key(1, 2));
     table.general_list().push_back(make_rule(u"a", u"b"));
     CRegexRuleEditor editor(table);
@@ -54,7 +54,7 @@ TEST(RegexRuleEditor, ListsTheGeneralListAndNamedDirectionsInKeyOrder) {
 
     EXPECT_FALSE(editor.show_direction(0)) << "already shown";
     EXPECT_FALSE(editor.show_direction(regex_direction_key(3, 1))) << "no list";
-    ASSERT_TRUE(editor.show_direction(english_chinese));
+    ASSERT_TRUE(editor.show_direction(editor_english_chinese));
     EXPECT_EQ(editor.cell_text(0, RULE_COLUMN::target), u"#");
 }
 
@@ -117,14 +117,14 @@ TEST(RegexRuleEditor, DeletingTheNewRuleRowRemovesNoRule) {
 TEST(RegexRuleEditor, NewDirectionsAreListedLastAndPrunedWhenLeftEmpty) {
     TempDir folder;
     CRegexRuleTable table;
-    table.insert_list(english_chinese).push_back(make_rule(u"a", u"1"));
+    table.insert_list(editor_english_chinese).push_back(make_rule(u"a", u"1"));
     CRegexRuleEditor editor(table);
     EXPECT_FALSE(editor.add_direction(2, 1)) << "exists";
     EXPECT_FALSE(editor.modified());
     ASSERT_TRUE(editor.add_direction(3, 1));
     ASSERT_TRUE(editor.add_direction(1, 2));
-    EXPECT_EQ(editor.directions(), (std::vector<std::uint32_t>{0, english_chinese, regex_direction_key(3, 1),
-                                                                regex_direction_key(1, 2)}));
+    EXPECT_EQ(editor.directions(), (std::vector<std::uint32_t>{0, editor_english_chinese, regex_direction_key(3, 1),
+                                                               regex_direction_key(1, 2)}));
     ASSERT_TRUE(editor.show_direction(regex_direction_key(1, 2)));
     ASSERT_TRUE(editor.set_cell_text(0, RULE_COLUMN::pattern, u"x"));
     EXPECT_EQ(editor.close(folder / "regex.dic"), "");
@@ -144,12 +144,14 @@ TEST(RegexRuleEditor, ClosingWritesOnlyAfterAChange) {
     };
     const Case cases[] = {
         {"nothing", [](CRegexRuleEditor&) {}, false},
-        {"looking at another direction", [](CRegexRuleEditor& editor) { editor.show_direction(english_chinese); }, false},
-        {"a spaces-only cell", [](CRegexRuleEditor& editor) { editor.set_cell_text(0, RULE_COLUMN::note, u"  "); }, false},
+        {"looking at another direction",
+         [](CRegexRuleEditor& editor) { editor.show_direction(editor_english_chinese); }, false},
+        {"a spaces-only cell", [](CRegexRuleEditor& editor) { editor.set_cell_text(0, RULE_COLUMN::note, u"  "); },
+         false},
         {"an edit, then another direction",
          [](CRegexRuleEditor& editor) {
              editor.set_cell_text(0, RULE_COLUMN::target, u"2");
-             editor.show_direction(english_chinese);
+             editor.show_direction(editor_english_chinese);
          },
          true},
         {"clearing the general list", [](CRegexRuleEditor& editor) { editor.clear_shown(); }, true},
@@ -160,7 +162,7 @@ TEST(RegexRuleEditor, ClosingWritesOnlyAfterAChange) {
         TempDir folder;
         CRegexRuleTable table;
         table.general_list().push_back(make_rule(u"a", u"1"));
-        table.insert_list(english_chinese).push_back(make_rule(u"b", u"2"));
+        table.insert_list(editor_english_chinese).push_back(make_rule(u"b", u"2"));
         CRegexRuleEditor editor(table);
         c.change(editor);
         EXPECT_EQ(editor.close(folder / "regex.dic"), "");
@@ -189,11 +191,11 @@ TEST(RegexRuleEditor, ImportAddsToTheShownDirectionOnce) {
     CRegexRuleTable table;
     CRegexRuleEditor editor(table);
     ASSERT_TRUE(editor.add_direction(2, 1));
-    ASSERT_TRUE(editor.show_direction(english_chinese));
+    ASSERT_TRUE(editor.show_direction(editor_english_chinese));
     const std::string text = "\xEF\xBB\xBF(\\d+)\t#$1\t数\r\n(\t\r\n";
     EXPECT_EQ(editor.import_rules(text), 2U);
     EXPECT_EQ(editor.import_rules(text), 0U);
-    EXPECT_EQ(patterns(*table.find_list(english_chinese)), (std::vector<std::u16string>{u"(\\d+)", u"("}));
+    EXPECT_EQ(patterns(*table.find_list(editor_english_chinese)), (std::vector<std::u16string>{u"(\\d+)", u"("}));
     EXPECT_NE(editor.row(1).flags & kRuleWithoutPattern, 0);
     EXPECT_TRUE(table.general_list().empty());
 }

@@ -38,7 +38,7 @@ std::vector<std::string> shown_sources(const CTranslationMemorySearchView& view)
     return sources;
 }
 
-std::u16string cell_text(CTranslationMemorySearchView& view, std::uint32_t column, std::size_t row) {
+std::u16string phrase_cell_text(CTranslationMemorySearchView& view, std::uint32_t column, std::size_t row) {
     grid::CGridColumn* binding = view.model().find_column(column);
     return binding ? binding->get_cell_text(view.model().data_source(), row, true).value_or(u"") : u"(no column)";
 }
@@ -117,10 +117,10 @@ TEST_F(PhraseSearchViewTest, ListsTheMemorySentencesThatHoldThePhraseInBold) {
         const auto [text, bold] = painted_source(*view, row);
         EXPECT_EQ(text, utf8_view_to_wide(hit.source));
         EXPECT_TRUE(bold.starts_with(u"Bottom right")) << wide_to_utf8(bold);
-        EXPECT_EQ(cell_text(*view, kTargetColumn, row), utf8_view_to_wide(hit.target));
+        EXPECT_EQ(phrase_cell_text(*view, kTargetColumn, row), utf8_view_to_wide(hit.target));
         // The document's pair has no note of its own: the document's name stands there.
         const bool from_document = hit.source.ends_with("page");
-        EXPECT_EQ(cell_text(*view, kNoteColumn, row), from_document ? u"合同.docx" : u"");
+        EXPECT_EQ(phrase_cell_text(*view, kNoteColumn, row), from_document ? u"合同.docx" : u"");
     }
     testing::save_screenshot(*frame, "phrase_search_hits");
 
@@ -146,7 +146,7 @@ TEST_F(PhraseSearchViewTest, EditingTheTranslationChangesNoHit) {
     EXPECT_TRUE(view->editor_model().end_edit());
     testing::pump_events();
     EXPECT_EQ(view->hit_at(0)->target, "这条河发源于山区。");
-    EXPECT_EQ(cell_text(*view, kTargetColumn, 0), u"这条河发源于山区。");
+    EXPECT_EQ(phrase_cell_text(*view, kTargetColumn, 0), u"这条河发源于山区。");
 }
 
 TEST_F(PhraseSearchViewTest, SortedHitsListShortSourcesFirstThenByTarget) {

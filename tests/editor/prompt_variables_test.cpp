@@ -6,12 +6,13 @@
 
 #include "project/project_file.h"
 #include "project/translation_record.h"
+#include "testing/language_ids.h"
 
 namespace qelt {
 namespace {
 
-constexpr std::uint16_t CHINESE = 1;
-constexpr std::uint16_t ENGLISH = 2;
+using testing::CHINESE;
+using testing::ENGLISH;
 
 const TEMPLATE_VARIABLES LANGUAGES = {{"SourceLanguage", "English"},
                                       {"SourceLanguage:1", "英语"},

@@ -18,14 +18,15 @@
 #include "project/project_file.h"
 #include "text/language_support.h"
 #include "testing/dialog_script.h"
+#include "testing/language_ids.h"
 #include "testing/test_home.h"
 #include "testing/ui.h"
 
 namespace qelt {
 namespace {
 
-constexpr std::uint16_t CHINESE = 1;
-constexpr std::uint16_t ENGLISH = 2;
+using testing::CHINESE;
+using testing::ENGLISH;
 constexpr std::uint32_t PROOF = REVIEW_SIDE_PROOFREADING;
 constexpr std::uint32_t REVISE = REVIEW_SIDE_REVISION;
 const wxString CHINESE_FACE = wxString::FromUTF8("WenQuanYi Micro Hei");

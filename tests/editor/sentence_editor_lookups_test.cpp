@@ -32,6 +32,7 @@
 #include "project/project_file.h"
 #include "projectview/work_panel.h"
 #include "text/language_support.h"
+#include "testing/language_ids.h"
 #include "testing/program_settings.h"
 #include "testing/dialog_script.h"
 #include "testing/gate.h"
@@ -42,12 +43,12 @@
 namespace qelt {
 namespace {
 
-constexpr std::uint16_t CHINESE = 1;
-constexpr std::uint16_t ENGLISH = 2;
+using testing::CHINESE;
+using testing::ENGLISH;
 constexpr TAG_CODE at(TAG_CODE code, std::uint32_t offset) { return code | offset; }
 constexpr TAG_CODE closing(TAG_CODE kind) { return kind | TAG_CLOSING_BIT; }
 
-std::string text_of(wxStyledTextCtrl& editor) {
+std::string lookups_text_of(wxStyledTextCtrl& editor) {
     const wxCharBuffer raw = editor.GetTextRaw();
     return std::string(raw.data(), static_cast<std::size_t>(editor.GetTextLength()));
 }
@@ -171,7 +172,7 @@ TEST_F(SentenceEditorLookupsTest, AMatchGoesIntoTheTargetWithItsCodesAndATermAtT
         SCOPED_TRACE(key.key);
         target.SetText("");
         testing::send_key(target, key.key, false, key.ctrl);
-        EXPECT_EQ(text_of(target), "{b}银行{/b}每天早上九点开门。");
+        EXPECT_EQ(lookups_text_of(target), "{b}银行{/b}每天早上九点开门。");
         EXPECT_EQ(target.GetStyleAt(0), STYLE_FORMATTING_TAG);
         EXPECT_EQ(target.get_untagged_text(), "银行每天早上九点开门。");
     }
@@ -179,23 +180,23 @@ TEST_F(SentenceEditorLookupsTest, AMatchGoesIntoTheTargetWithItsCodesAndATermAtT
     target.SetText("");
     testing::send_key(target, '2', false, true);
     testing::send_key(target, '1', true, true);
-    EXPECT_EQ(text_of(target), "");
+    EXPECT_EQ(lookups_text_of(target), "");
 
     // Without kept codes the same match is plain text.
     project_->options &= ~PROJECT_USE_REFERENCE_CODES;
     matches_->apply_first_match();
-    EXPECT_EQ(text_of(target), "银行每天早上九点开门。");
+    EXPECT_EQ(lookups_text_of(target), "银行每天早上九点开门。");
 
     // A term from the list goes in at the caret without its notes.
     target.SetText(wxString::FromUTF8("open the"));
     target.GotoPos(target.GetLength());
     ASSERT_TRUE(terms_->list().activation_callback);
     terms_->list().activation_callback(terms_->list().items()[0].translation);
-    EXPECT_EQ(text_of(target), "open the银行");
+    EXPECT_EQ(lookups_text_of(target), "open the银行");
     target.SetText("open the");
     target.GotoPos(target.GetLength());
     insert_into_target(*view_, "bank");
-    EXPECT_EQ(text_of(target), "open the bank");
+    EXPECT_EQ(lookups_text_of(target), "open the bank");
 }
 
 TEST_F(SentenceEditorLookupsTest, AutoTranslateFillsTheEmptyTargetOfAnExactMatchWhileTheSettingIsOn) {
@@ -207,15 +208,16 @@ TEST_F(SentenceEditorLookupsTest, AutoTranslateFillsTheEmptyTargetOfAnExactMatch
     };
     view_->select_and_edit(1);  // switched off: left empty
     looked_up();
-    EXPECT_EQ(text_of(view_->target_editor()), "");
+    EXPECT_EQ(lookups_text_of(view_->target_editor()), "");
 
     // The setting is read while the program runs: the next unit with an exact match is filled.
     program_settings()->set_value("auto_translate", "1");
     view_->select_and_edit(2);  // a fuzzy match only: left empty
     looked_up();
-    EXPECT_EQ(text_of(view_->target_editor()), "");
+    EXPECT_EQ(lookups_text_of(view_->target_editor()), "");
     view_->select_and_edit(1);
-    ASSERT_TRUE(testing::pump_until([&] { return text_of(view_->target_editor()) == "银行每天早上九点开门。"; }));
+    ASSERT_TRUE(
+        testing::pump_until([&] { return lookups_text_of(view_->target_editor()) == "银行每天早上九点开门。"; }));
 }
 
 // The popup window the view holds for its source editor.
@@ -242,7 +244,7 @@ TEST_F(SentenceEditorLookupsTest, TheSourceMarksItsTermsAndShowsTheirTranslation
     auto& source = view_->source_editor();
     // "{b}Bank{/b} opens at nine every morning.": the term behind its marker, the marker in its style.
     ASSERT_TRUE(testing::pump_until([&] { return source.GetStyleAt(3) == 1; }));
-    ASSERT_EQ(text_of(source).substr(0, 14), "{b}Bank{/b} op");
+    ASSERT_EQ(lookups_text_of(source).substr(0, 14), "{b}Bank{/b} op");
     EXPECT_EQ(source.GetStyleAt(0), STYLE_FORMATTING_TAG);
     for (const int position : {3, 6})
         EXPECT_EQ(source.GetStyleAt(position), 1) << position;
@@ -308,7 +310,7 @@ TEST_F(SentenceEditorLookupsTest, LookupsThatGoTakeBackEveryCallbackAndRowThatRe
     target.SetFocus();
     testing::send_key(target, WXK_F6);
     testing::type_text(target, u"ab");
-    EXPECT_EQ(text_of(target), "ab");
+    EXPECT_EQ(lookups_text_of(target), "ab");
     view_->source_editor().SetSelection(0, 3);
     testing::pump_events();
     dwell_at(view_->source_editor(), 1);
@@ -406,13 +408,13 @@ TEST_F(SentenceEditorLookupsTest, APlainMatchIsUndoneInOneStep) {
     target.SetFocus();
     testing::type_text(target, u"草稿");
     testing::send_key(target, WXK_F6);
-    EXPECT_EQ(text_of(target), "旧桥横跨河流。");
+    EXPECT_EQ(lookups_text_of(target), "旧桥横跨河流。");
     EXPECT_TRUE(target.modified);
     ASSERT_TRUE(target.CanUndo());
     target.Undo();
-    EXPECT_EQ(text_of(target), "草稿");
+    EXPECT_EQ(lookups_text_of(target), "草稿");
     target.Redo();
-    EXPECT_EQ(text_of(target), "旧桥横跨河流。");
+    EXPECT_EQ(lookups_text_of(target), "旧桥横跨河流。");
 }
 
 TEST_F(SentenceEditorLookupsTest, TheTargetCompletesWordsFromTheTranslationsOfTheUnitsEntries) {
@@ -596,7 +598,7 @@ TEST(WorkPanelLookupsWiringTest, TheWorkPanelLooksUpTheUnitItsEditorMovesTo) {
     view->select_and_edit(1);
     ASSERT_TRUE(testing::pump_until([&] { return matches.row_count() == 1 && terms.list().items().size() == 1; }));
     matches.apply_first_match();
-    EXPECT_EQ(text_of(view->target_editor()), "旧桥横跨河流。");
+    EXPECT_EQ(lookups_text_of(view->target_editor()), "旧桥横跨河流。");
 
     // Moving to a unit the memory knows nothing of clears the matches; stopping leaves them so.
     view->select_and_edit(0);
@@ -629,7 +631,7 @@ TEST(WorkPanelLookupsWiringTest, AcceptingAllSuggestionsReloadsTheShownRows) {
     ASSERT_NE(view, nullptr);
     view->select_and_edit(0);
     testing::pump_events();
-    ASSERT_EQ(text_of(view->target_editor()), "银行九点开。");
+    ASSERT_EQ(lookups_text_of(view->target_editor()), "银行九点开。");
 
     ASSERT_TRUE(shown.panel->accept_all_suggestions(*file));
     EXPECT_EQ(file->records[0].target, "银行九点开门。");
@@ -638,7 +640,7 @@ TEST(WorkPanelLookupsWiringTest, AcceptingAllSuggestionsReloadsTheShownRows) {
     EXPECT_TRUE(file->modified);
     EXPECT_EQ(file->memory.records.size(), 2u);
     EXPECT_EQ(view->current_record_index(), 0);
-    EXPECT_EQ(text_of(view->target_editor()), "银行九点开门。");
+    EXPECT_EQ(lookups_text_of(view->target_editor()), "银行九点开门。");
     // Leaving the row stores nothing older over it.
     view->select_and_edit(1);
     EXPECT_EQ(file->records[0].target, "银行九点开门。");

@@ -9,6 +9,7 @@
 #include "project/project_file.h"
 #include "text/language_support.h"
 
+#include "testing/language_ids.h"
 #include "testing/ui.h"
 #include "testing/temp_dir.h"
 
@@ -25,15 +26,15 @@ namespace {
 
 using grid::GRID_RECT;
 
-constexpr std::uint16_t CHINESE = 1;
-constexpr std::uint16_t ENGLISH = 2;
+using testing::CHINESE;
+using testing::ENGLISH;
 constexpr int SOURCE_POSITION = 2;
 constexpr int TARGET_POSITION = 3;
 constexpr int NOTE_POSITION = 4;
 
-constexpr TAG_CODE closing(TAG_CODE kind) { return kind | TAG_CLOSING_BIT; }
+constexpr TAG_CODE view_closing(TAG_CODE kind) { return kind | TAG_CLOSING_BIT; }
 
-std::string text_of(wxStyledTextCtrl& editor) {
+std::string view_text_of(wxStyledTextCtrl& editor) {
     const wxCharBuffer raw = editor.GetTextRaw();
     return std::string(raw.data(), static_cast<std::size_t>(editor.GetTextLength()));
 }
@@ -185,7 +186,8 @@ TEST_F(SentenceEditorViewTest, ActivationOpensTheRememberedUnitAndDeactivationSt
     expect_editors_on(2);
     EXPECT_EQ(model().current_column(), TARGET_POSITION);
     EXPECT_EQ(model().open_editor(), &target());
-    EXPECT_EQ(text_of(view_->source_editor()).find(file_->records[2].source.substr(0, 3)) != std::string::npos, true);
+    EXPECT_EQ(view_text_of(view_->source_editor()).find(file_->records[2].source.substr(0, 3)) != std::string::npos,
+              true);
 
     view_->deactivate();
     EXPECT_EQ(file_->file_value, 2u);
@@ -317,10 +319,10 @@ TEST_F(SentenceEditorViewTest, ProofreadingTargetIsReadOnly) {
     make(PROJECT_PROOFREADING);
     open_word();
     view_->select_and_edit(0);
-    const std::string before = text_of(target());
+    const std::string before = view_text_of(target());
     testing::type_text(target(), u"改");
     testing::send_key(target(), WXK_F8);
-    EXPECT_EQ(text_of(target()), before);
+    EXPECT_EQ(view_text_of(target()), before);
     EXPECT_FALSE(target().modified);
     EXPECT_TRUE(view_->source_editor().GetReadOnly());
 }
@@ -437,16 +439,16 @@ TEST_F(SentenceEditorViewTest, FontSizeTagShowsOnlyAtTheLevelOfAllTags) {
     file_ = std::move(document.file);
     show(*file_);
     view_->select_and_edit(document.unit);
-    const std::string source = text_of(view_->source_editor());
+    const std::string source = view_text_of(view_->source_editor());
     EXPECT_NE(source.find("{b}"), std::string::npos);
     EXPECT_EQ(source.find("{fs"), std::string::npos);
     testing::send_key(target(), WXK_F8);
-    EXPECT_NE(text_of(target()).find("{fs"), std::string::npos);
-    EXPECT_NE(text_of(target()).find("{b}"), std::string::npos);
+    EXPECT_NE(view_text_of(target()).find("{fs"), std::string::npos);
+    EXPECT_NE(view_text_of(target()).find("{b}"), std::string::npos);
     view_->set_tag_level(TAG_LEVEL_ALL);
-    EXPECT_NE(text_of(view_->source_editor()).find("{fs"), std::string::npos);
+    EXPECT_NE(view_text_of(view_->source_editor()).find("{fs"), std::string::npos);
     // Tags are protected: the caret steps over a tag, and Backspace after one deletes nothing.
-    const std::string before = text_of(target());
+    const std::string before = view_text_of(target());
     const std::size_t tags = target().get_text_and_tags().tags.size();
     const int tag = static_cast<int>(before.find("{b}"));
     target().GotoPos(tag);
@@ -454,20 +456,21 @@ TEST_F(SentenceEditorViewTest, FontSizeTagShowsOnlyAtTheLevelOfAllTags) {
     EXPECT_EQ(target().GetCurrentPos(), tag + 3);
     testing::send_key(target(), WXK_BACK);
     testing::type_text(target(), u"x");
-    EXPECT_EQ(text_of(target()).substr(static_cast<std::size_t>(tag), 5), "{b}xb") << text_of(target());
+    EXPECT_EQ(view_text_of(target()).substr(static_cast<std::size_t>(tag), 5), "{b}xb") << view_text_of(target());
     EXPECT_EQ(target().get_text_and_tags().tags.size(), tags);
 }
 
 TEST_F(SentenceEditorViewTest, MissingTagKeyAndTagToggle) {
-    file_ = testing::make_tagged_file({{"Bold text here.", {tag_with_offset(TAG_BOLD, 0), tag_with_offset(closing(TAG_BOLD), 4)}, 0},
-                                       {"Second.", {}, 0}});
+    file_ = testing::make_tagged_file(
+        {{"Bold text here.", {tag_with_offset(TAG_BOLD, 0), tag_with_offset(view_closing(TAG_BOLD), 4)}, 0},
+         {"Second.", {}, 0}});
     show(*file_);
     view_->select_and_edit(0);
     testing::type_text(target(), u"粗体");
     testing::send_key(target(), WXK_F5);
     testing::send_key(target(), WXK_F5);
     testing::send_key(target(), WXK_F5);  // nothing left to insert
-    EXPECT_EQ(text_of(target()), "粗体{b}{/b}");
+    EXPECT_EQ(view_text_of(target()), "粗体{b}{/b}");
     // "{i}" typed as text stays text until Ctrl+T makes it a tag, and again text after a second one.
     testing::type_text(target(), u"{i}");
     const int end = target().GetTextLength();
@@ -486,7 +489,8 @@ TEST_F(SentenceEditorViewTest, MissingTagKeyAndTagToggle) {
 // The revision comparison reads the target with its tags and shows its marks there: each mark
 // replaces the ones before, a mark starting beyond the text is left out.
 TEST_F(SentenceEditorViewTest, TargetStyledTextAndRevisionMarks) {
-    file_ = testing::make_tagged_file({{"Bold text here.", {tag_with_offset(TAG_BOLD, 0), tag_with_offset(closing(TAG_BOLD), 4)}, 0}});
+    file_ = testing::make_tagged_file(
+        {{"Bold text here.", {tag_with_offset(TAG_BOLD, 0), tag_with_offset(view_closing(TAG_BOLD), 4)}, 0}});
     show(*file_);
     view_->select_and_edit(0);
     testing::type_text(target(), u"ab");
@@ -553,7 +557,7 @@ TEST_F(SentenceEditorViewTest, DeleteAtTheEndMergesAndAltEnterSplits) {
     testing::send_key(source, WXK_DELETE);
     ASSERT_EQ(file_->records.size(), count - 1);
     EXPECT_EQ(file_->records[1].source, "The second paragraph has two sentences. This is its second one.");
-    EXPECT_EQ(text_of(source), file_->records[1].source);
+    EXPECT_EQ(view_text_of(source), file_->records[1].source);
     EXPECT_EQ(view_->shown_rows(), count - 1);
     // The memory forgot the unit merged away and holds the merged pair under the kept unit.
     EXPECT_EQ(memory_keys().count(second_id), 0u);
@@ -661,7 +665,7 @@ TEST_F(SentenceEditorViewTest, ReloadedRowsAreMeasuredAgainAndTheCurrentCellStay
     EXPECT_EQ(view_->current_row(), 2u);
     EXPECT_EQ(model().current_column(), NOTE_POSITION);
     expect_editors_on(2);
-    EXPECT_EQ(text_of(target()), "新的");
+    EXPECT_EQ(view_text_of(target()), "新的");
     EXPECT_FALSE(target().modified);
 
     testing::send_key(target(), WXK_DOWN);
@@ -722,8 +726,12 @@ TEST_F(SentenceEditorViewTest, TypingThatWrapsGrowsTheRow) {
 TEST_F(SentenceEditorViewTest, ScreenshotWithChineseTextAndTags) {
     make(PROJECT_TRANSLATION, CHINESE, ENGLISH);
     file_ = testing::make_tagged_file(
-        {{"这是第一句，其中有加粗的文字。", {tag_with_offset(TAG_BOLD, 15), tag_with_offset(closing(TAG_BOLD), 27)}, 0},
-         {"第二句包含一个字段和脚注。", {tag_with_offset(tag_with_number(TAG_FIELD, 1), 15), tag_with_offset(tag_with_number(TAG_FOOTNOTE, 1), 36)}, 0},
+        {{"这是第一句，其中有加粗的文字。",
+          {tag_with_offset(TAG_BOLD, 15), tag_with_offset(view_closing(TAG_BOLD), 27)},
+          0},
+         {"第二句包含一个字段和脚注。",
+          {tag_with_offset(tag_with_number(TAG_FIELD, 1), 15), tag_with_offset(tag_with_number(TAG_FOOTNOTE, 1), 36)},
+          0},
          {"第三句没有标记。", {}, 1},
          {"第四句已经翻译完成。", {}, 1}});
     file_->records[3].target = "The fourth sentence is translated.";
@@ -739,7 +747,7 @@ TEST_F(SentenceEditorViewTest, ScreenshotWithChineseTextAndTags) {
     // The next row: the first translation is stored, the field and note tags show in their colour.
     testing::send_key(target(), WXK_DOWN);
     EXPECT_EQ(file_->records[0].target, "This is the first sentence, with bold text. ");  // same paragraph next
-    EXPECT_NE(text_of(view_->source_editor()).find("{fld:1}"), std::string::npos);
+    EXPECT_NE(view_text_of(view_->source_editor()).find("{fld:1}"), std::string::npos);
     EXPECT_FALSE(testing::save_screenshot(*frame_, "sentence_editor_next_row").empty());
 }
 

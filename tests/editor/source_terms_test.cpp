@@ -5,12 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "testing/language_ids.h"
 #include "text/language_support.h"
 
 namespace qelt {
 namespace {
 
-constexpr std::uint16_t ENGLISH = 2;
+using testing::ENGLISH;
 
 // "{b}" before "bank" and "{/b}" after it: the unit's text holds neither.
 const std::vector<TAG_SPAN> bold_bank = {{4, 3, TAG_BOLD}, {11, 4, TAG_BOLD | TAG_CLOSING_BIT}};

@@ -10,7 +10,7 @@
 namespace qelt {
 namespace {
 
-constexpr TAG_CODE bold_at(std::uint32_t offset) { return tag_with_offset(TAG_BOLD, offset); }
+constexpr TAG_CODE acceptance_bold_at(std::uint32_t offset) { return tag_with_offset(TAG_BOLD, offset); }
 
 // The target text that the file's memory keeps for a record id, or nothing.
 std::optional<std::string> remembered_target(const CDataFile& file, std::uint32_t id) {
@@ -36,17 +36,45 @@ TEST(SuggestionAcceptance, EachSuggestionIsCommittedAsTheTranslation) {
         std::vector<TAG_CODE> tags_after;
     };
     const Case cases[] = {
-        {"a suggestion replaces the translation", 0, "Erste.", {bold_at(0)}, "Eins.", true, 0, "Eins.", {}},
+        {"a suggestion replaces the translation", 0, "Erste.", {acceptance_bold_at(0)}, "Eins.", true, 0, "Eins.", {}},
         {"an untranslated unit takes it", 0, "", {}, "Eins.", true, 0, "Eins.", {}},
-        {"an approved unit keeps its translation", RECORD_LOCKED, "Erste.", {}, "Eins.", false, RECORD_LOCKED,
-         "Erste.", {}},
+        {"an approved unit keeps its translation",
+         RECORD_LOCKED,
+         "Erste.",
+         {},
+         "Eins.",
+         false,
+         RECORD_LOCKED,
+         "Erste.",
+         {}},
         {"an empty suggestion is passed over", 0, "Erste.", {}, "", false, 0, "Erste.", {}},
-        {"the same translation is left with its codes", 0, "Eins.", {bold_at(0)}, "Eins.", false, 0, "Eins.",
-         {bold_at(0)}},
-        {"the source as suggestion stands for the source", 0, "Erste.", {}, "First.", true, RECORD_TARGET_IS_SOURCE,
-         "", {}},
-        {"a unit standing for its source takes a translation", RECORD_TARGET_IS_SOURCE, "", {}, "Eins.", true, 0,
-         "Eins.", {}},
+        {"the same translation is left with its codes",
+         0,
+         "Eins.",
+         {acceptance_bold_at(0)},
+         "Eins.",
+         false,
+         0,
+         "Eins.",
+         {acceptance_bold_at(0)}},
+        {"the source as suggestion stands for the source",
+         0,
+         "Erste.",
+         {},
+         "First.",
+         true,
+         RECORD_TARGET_IS_SOURCE,
+         "",
+         {}},
+        {"a unit standing for its source takes a translation",
+         RECORD_TARGET_IS_SOURCE,
+         "",
+         {},
+         "Eins.",
+         true,
+         0,
+         "Eins.",
+         {}},
     };
     const auto project = new_project_file(PROJECT_REVISION, 2, 3);
     for (const Case& c : cases) {

@@ -11,17 +11,21 @@
 namespace qelt {
 namespace {
 
-constexpr TAG_CODE at(TAG_CODE kind, std::uint32_t offset) { return tag_with_offset(kind, offset); }
-constexpr TAG_CODE closing(TAG_CODE kind) { return kind | TAG_CLOSING_BIT; }
+constexpr TAG_CODE display_at(TAG_CODE kind, std::uint32_t offset) { return tag_with_offset(kind, offset); }
+constexpr TAG_CODE display_closing(TAG_CODE kind) { return kind | TAG_CLOSING_BIT; }
 
 TEST(TagDisplay, EachLevelShowsItsKinds) {
     // Bold, font-size and field codes, a closing code at the very end, a code without the valid
     // bit and one past the end of the text.
     const std::string source = "Bold small field.";
-    const std::vector<TAG_CODE> codes = {
-        at(TAG_BOLD, 0), at(closing(TAG_BOLD), 4), at(tag_with_number(TAG_FONT_SIZE, 3), 5),
-        at(TAG_FONT_SIZE, 10), 0x00000007u, at(tag_with_number(TAG_FIELD, 1), 11),
-        at(tag_with_number(TAG_STYLE, 2), 17), at(TAG_ITALIC, 40)};
+    const std::vector<TAG_CODE> codes = {display_at(TAG_BOLD, 0),
+                                         display_at(display_closing(TAG_BOLD), 4),
+                                         display_at(tag_with_number(TAG_FONT_SIZE, 3), 5),
+                                         display_at(TAG_FONT_SIZE, 10),
+                                         0x00000007u,
+                                         display_at(tag_with_number(TAG_FIELD, 1), 11),
+                                         display_at(tag_with_number(TAG_STYLE, 2), 17),
+                                         display_at(TAG_ITALIC, 40)};
     struct Case {
         int level;
         const char* display;
@@ -57,12 +61,12 @@ TEST(TagDisplay, EachLevelShowsItsKinds) {
 
 TEST(TagDisplay, StylesAndPatchedOrUntaggedUnits) {
     EXPECT_EQ(tag_style(TAG_OBJECT), STYLE_ELEMENT_TAG);
-    EXPECT_EQ(tag_style(closing(TAG_FOOTNOTE)), STYLE_ELEMENT_TAG);
+    EXPECT_EQ(tag_style(display_closing(TAG_FOOTNOTE)), STYLE_ELEMENT_TAG);
     EXPECT_EQ(tag_style(TAG_LINK), STYLE_FORMATTING_TAG);
-    EXPECT_EQ(tag_level(closing(TAG_COLOR)), TAG_LEVEL_FORMATTING);
-    EXPECT_EQ(tag_level(closing(TAG_FONT)), TAG_LEVEL_ALL);
+    EXPECT_EQ(tag_level(display_closing(TAG_COLOR)), TAG_LEVEL_FORMATTING);
+    EXPECT_EQ(tag_level(display_closing(TAG_FONT)), TAG_LEVEL_ALL);
 
-    auto file = testing::make_tagged_file({{"Plain.", {at(TAG_BOLD, 0)}, 0}, {"No codes.", {}, 0}});
+    auto file = testing::make_tagged_file({{"Plain.", {display_at(TAG_BOLD, 0)}, 0}, {"No codes.", {}, 0}});
     file->records[0].flags = RECORD_SOURCE_PATCHED;
     file->records[0].source = "Patched.";
     std::string display;
@@ -75,14 +79,14 @@ TEST(TagDisplay, StylesAndPatchedOrUntaggedUnits) {
 }
 
 TEST(TagDisplay, OnlyTagStyledNamesBecomeCodes) {
-    std::vector<TAG_SPAN> spans = {{0, 3, at(TAG_BOLD, 0)}};
+    std::vector<TAG_SPAN> spans = {{0, 3, display_at(TAG_BOLD, 0)}};
     STYLED_TEXT cells = styled_display_text("{b}Bold {b}{x}", spans);
     // "{x}" in tag style names no code and is dropped.
     for (std::size_t i = 11; i < 14; ++i)
         cells[i].style = STYLE_FORMATTING_TAG;
     const TARGET_CONTENT content = get_text_and_tags(cells);
     EXPECT_EQ(content.text, "Bold {b}");
-    EXPECT_EQ(content.tags, (std::vector<TAG_CODE>{at(TAG_BOLD, 0)}));
+    EXPECT_EQ(content.tags, (std::vector<TAG_CODE>{display_at(TAG_BOLD, 0)}));
 
     cells.insert(cells.begin() + 2, STYLED_CELL{0, 0});
     EXPECT_EQ(get_text_and_tags(cells), (TARGET_CONTENT{"", {}}));

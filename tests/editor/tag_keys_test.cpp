@@ -12,7 +12,7 @@
 namespace qelt {
 namespace {
 
-constexpr TAG_CODE at(TAG_CODE kind, std::uint32_t offset) { return tag_with_offset(kind, offset); }
+constexpr TAG_CODE keys_at(TAG_CODE kind, std::uint32_t offset) { return tag_with_offset(kind, offset); }
 
 STYLED_TEXT plain(std::string_view text) { return styled_display_text(text, {}); }
 
@@ -33,9 +33,10 @@ std::string styles_of(const STYLED_TEXT& cells) {
 
 TEST(TagKeys, MissingTagsArriveOnePerPressInSourceOrder) {
     std::vector<TAG_SPAN> source_tags;
-    build_tagged_display_text("Hello world.", {at(TAG_BOLD, 0), at(TAG_BOLD | TAG_CLOSING_BIT, 5),
-                                               at(tag_with_number(TAG_OBJECT, 1), 6)},
-                              TAG_LEVEL_FORMATTING, source_tags);
+    build_tagged_display_text(
+        "Hello world.",
+        {keys_at(TAG_BOLD, 0), keys_at(TAG_BOLD | TAG_CLOSING_BIT, 5), keys_at(tag_with_number(TAG_OBJECT, 1), 6)},
+        TAG_LEVEL_FORMATTING, source_tags);
     ASSERT_EQ(source_tags.size(), 3u);
 
     STYLED_TEXT target = plain("Hallo Welt.");
@@ -51,8 +52,8 @@ TEST(TagKeys, MissingTagsArriveOnePerPressInSourceOrder) {
     EXPECT_EQ(target[0].style, STYLE_FORMATTING_TAG);
     EXPECT_FALSE(insert_missing_tag(target, caret, source_tags));
     EXPECT_EQ(get_text_and_tags(target).tags,
-              (std::vector<TAG_CODE>{at(TAG_BOLD, 0), at(TAG_BOLD | TAG_CLOSING_BIT, 5),
-                                     at(tag_with_number(TAG_OBJECT, 1), 6)}));
+              (std::vector<TAG_CODE>{keys_at(TAG_BOLD, 0), keys_at(TAG_BOLD | TAG_CLOSING_BIT, 5),
+                                     keys_at(tag_with_number(TAG_OBJECT, 1), 6)}));
 
     // A tag the target has already counts once; "{b}" typed as plain text does not count.
     STYLED_TEXT partly = testing::marked_text("{b}Hallo [{b}]");
@@ -66,7 +67,7 @@ TEST(TagKeys, ToggleTurnsASelectionIntoTagsAndBack) {
     EXPECT_TRUE(toggle_tags(cells, 0, cells.size()));
     EXPECT_EQ(styles_of(cells), "....ttt..tttt......");
     EXPECT_EQ(get_text_and_tags(cells),
-              (TARGET_CONTENT{"Say hi {x} {", {at(TAG_BOLD, 4), at(TAG_BOLD | TAG_CLOSING_BIT, 6)}}));
+              (TARGET_CONTENT{"Say hi {x} {", {keys_at(TAG_BOLD, 4), keys_at(TAG_BOLD | TAG_CLOSING_BIT, 6)}}));
 
     // A selection touching one tag character makes the whole selection plain.
     EXPECT_TRUE(toggle_tags(cells, 6, 8));

@@ -17,7 +17,7 @@
 namespace qelt {
 namespace {
 
-std::string text_of(wxStyledTextCtrl& editor) {
+std::string llm_text_of(wxStyledTextCtrl& editor) {
     const wxCharBuffer raw = editor.GetTextRaw();
     return std::string(raw.data(), static_cast<std::size_t>(editor.GetTextLength()));
 }
@@ -70,13 +70,13 @@ TEST_F(WorkPanelLLMTest, EachUnitIsAskedAndADoubleClickReplacesTheTranslationAsO
     target.EmptyUndoBuffer();
     grid.model().set_current_row(0, false, true, true);
     testing::double_click_row(grid, 0);
-    EXPECT_EQ(text_of(target), "The bank opens at nine.!");
+    EXPECT_EQ(llm_text_of(target), "The bank opens at nine.!");
     target.Undo();
-    EXPECT_EQ(text_of(target), "旧的");
+    EXPECT_EQ(llm_text_of(target), "旧的");
 
     // F7 takes the suggestion of the shown tab.
     testing::send_key(target, WXK_F7);
-    EXPECT_EQ(text_of(target), "The bank opens at nine.!");
+    EXPECT_EQ(llm_text_of(target), "The bank opens at nine.!");
 
     // Moving on clears the shown answers and asks about the new unit.
     view->select_and_edit(1);

@@ -8,7 +8,7 @@
 namespace qelt::grid {
 namespace {
 
-constexpr RGB_COLOR grey{128, 128, 128};
+constexpr RGB_COLOR writer_grey{128, 128, 128};
 constexpr RGB_COLOR red{200, 0, 0};
 
 TEST(RtfWriter, WhatItWritesReadsBackAsTheSameTextAndRuns) {
@@ -24,7 +24,7 @@ TEST(RtfWriter, WhatItWritesReadsBackAsTheSameTextAndRuns) {
         {"bold Chinese between plain", {u"ab中文cd", {{0, 2, false, {}}, {2, 4, true, {}}, {4, 6, false, {}}}}},
         {"bold first", {u"粗体x", {{0, 2, true, {}}, {2, 3, false, {}}}}},
         {"paragraphs inside bold", {u"一\n二\n三", {{0, 5, true, {}}}}},
-        {"colours", {u"灰红黑", {{0, 1, false, grey}, {1, 2, true, red}, {2, 3, false, {}}}}},
+        {"colours", {u"灰红黑", {{0, 1, false, writer_grey}, {1, 2, true, red}, {2, 3, false, {}}}}},
         {"a character outside the basic plane", {u"x\U0001F600y", {{0, 4, false, {}}}}},
     };
     CRtfBuilder builder;

@@ -49,16 +49,16 @@ public:
 
 // Rows of three styled columns: 1 UTF-8, 2 UTF-16, 3 UTF-8 that the record upper-cases and
 // refuses when it is "坏".
-struct ROW {
+struct SCINTILLA_ROW {
     std::string narrow;
     std::u16string wide;
     std::string other;
 };
 
-class CRowInterface : public CDataAcessInterface {
+class CScintillaRows : public CDataAcessInterface {
 public:
     std::optional<CELL_VALUE> get_record_value(std::uint32_t id, const void* record) override {
-        const ROW& row = *static_cast<const ROW*>(record);
+        const SCINTILLA_ROW& row = *static_cast<const SCINTILLA_ROW*>(record);
         if (id == 2)
             return CELL_VALUE{VALUE_WIDE_TEXT, std::string_view(reinterpret_cast<const char*>(row.wide.data()),
                                                                 row.wide.size() * 2)};
@@ -66,7 +66,7 @@ public:
     }
     std::optional<std::u16string> set_record_value(std::uint32_t id, void* record, const CELL_VALUE& value,
                                                    bool& changed) override {
-        ROW& row = *static_cast<ROW*>(record);
+        SCINTILLA_ROW& row = *static_cast<SCINTILLA_ROW*>(record);
         written.push_back({id, value.type, std::string(value.bytes)});
         if (id == 2) {
             row.wide.assign(reinterpret_cast<const char16_t*>(value.bytes.data()), value.bytes.size() / 2);
@@ -142,8 +142,8 @@ protected:
     }
 
     testing::CFakeTextMeasurer measurer;
-    CRowInterface data;
-    CVectorDataSource<ROW> source;
+    CScintillaRows data;
+    CVectorDataSource<SCINTILLA_ROW> source;
     CScintillaTextGridModel model;
     std::vector<std::unique_ptr<CFakeTextEditor>> editors;
     CFakeTextEditor* own[4] = {};
@@ -159,7 +159,7 @@ TEST_F(ScintillaGridFixture, OneSharedEditorLoadsEachTypeAndWritesItBackInTheSam
     editor.type("changed");
     ASSERT_TRUE(model.end_edit());
     EXPECT_FALSE(editor.modified);
-    EXPECT_EQ(data.written.back(), (CRowInterface::WRITE{1, VALUE_NARROW_TEXT, "changed"}));
+    EXPECT_EQ(data.written.back(), (CScintillaRows::WRITE{1, VALUE_NARROW_TEXT, "changed"}));
 
     open_row(1, 2);
     EXPECT_EQ(editors.size(), 1u);
@@ -167,7 +167,7 @@ TEST_F(ScintillaGridFixture, OneSharedEditorLoadsEachTypeAndWritesItBackInTheSam
     EXPECT_EQ(editor.text, "行1");  // 4 bytes of UTF-16 give two units
     editor.type("新的");
     ASSERT_TRUE(model.end_edit());
-    const CRowInterface::WRITE& write = data.written.back();
+    const CScintillaRows::WRITE& write = data.written.back();
     EXPECT_EQ(write.type, VALUE_WIDE_TEXT);
     EXPECT_EQ(write.bytes.size(), 4u);  // twice the character count
     EXPECT_EQ(source.rows[1].wide, u"新的");
@@ -178,7 +178,7 @@ TEST_F(ScintillaGridFixture, EmptiedEditorStoresTheEmptyTextAndUnreadableOneIsRe
     CFakeTextEditor& editor = *editors[0];
     editor.type("");
     ASSERT_TRUE(model.end_edit());
-    EXPECT_EQ(data.written.back(), (CRowInterface::WRITE{1, VALUE_NARROW_TEXT, ""}));
+    EXPECT_EQ(data.written.back(), (CScintillaRows::WRITE{1, VALUE_NARROW_TEXT, ""}));
     EXPECT_EQ(source.rows[0].narrow, "");
 
     editor.type("lost?");

@@ -111,7 +111,7 @@ TEST(IsPlainXmlText, FindsTheFirstSpecialByteAtAnyPosition) {
         for (std::size_t position = 0; position < plain.size(); ++position) {
             std::string text = plain;
             text[position] = special;
-            SCOPED_TRACE(testing::Message() << int(special) << " at " << position);
+            SCOPED_TRACE(::testing::Message() << int(special) << " at " << position);
             EXPECT_FALSE(is_plain_xml_text(text));
             EXPECT_FALSE(is_plain_xml_text(std::string_view(text).substr(0, position + 1)));
             EXPECT_TRUE(is_plain_xml_text(std::string_view(text).substr(0, position)));

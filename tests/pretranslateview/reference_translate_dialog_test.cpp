@@ -36,7 +36,7 @@ wxTreeItemId find_item(wxTreeCtrl& tree, const wxTreeItemId& item, const wxStrin
     return {};
 }
 
-wxCheckBox& box(wxDialog& dialog, int id) { return dynamic_cast<wxCheckBox&>(*dialog.FindWindow(id)); }
+wxCheckBox& reference_box(wxDialog& dialog, int id) { return dynamic_cast<wxCheckBox&>(*dialog.FindWindow(id)); }
 
 // Root { folder "refs" { "ref" (translated) }, "current" (the same sentences, untranslated) }.
 class ReferenceTranslateDialogTest : public ::testing::Test {
@@ -65,15 +65,15 @@ TEST_F(ReferenceTranslateDialogTest, TreeOfTheProjectWithTheRootSelectedAndTheOp
     describe(tree, tree.GetRootItem(), 0, lines);
     EXPECT_EQ(lines, (std::vector<std::string>{"项目文件/0 open", "  refs/0 open", "    ref/1", "  current/1"}));
     EXPECT_EQ(tree.GetSelection(), tree.GetRootItem());
-    EXPECT_FALSE(box(dialog, ID_REFERENCE_CONFIRMED_ONLY).GetValue());
-    EXPECT_FALSE(box(dialog, ID_REFERENCE_EXACT_ONLY).GetValue());
-    EXPECT_TRUE(box(dialog, ID_REFERENCE_STYLE_CODES).GetValue());
-    EXPECT_EQ(box(dialog, ID_REFERENCE_STYLE_CODES).GetLabelText().utf8_string(), "使用参考译文的样式码(S)");
+    EXPECT_FALSE(reference_box(dialog, ID_REFERENCE_CONFIRMED_ONLY).GetValue());
+    EXPECT_FALSE(reference_box(dialog, ID_REFERENCE_EXACT_ONLY).GetValue());
+    EXPECT_TRUE(reference_box(dialog, ID_REFERENCE_STYLE_CODES).GetValue());
+    EXPECT_EQ(reference_box(dialog, ID_REFERENCE_STYLE_CODES).GetLabelText().utf8_string(), "使用参考译文的样式码(S)");
 
     script.press(wxID_OK, [](wxDialog& shown) {
         testing::save_screenshot(shown, "reference_translate_options");
         EXPECT_EQ(testing::labels_missing_glyphs(shown), std::vector<std::string>{});
-        box(shown, ID_REFERENCE_CONFIRMED_ONLY).SetValue(true);
+        reference_box(shown, ID_REFERENCE_CONFIRMED_ONLY).SetValue(true);
     });
     EXPECT_EQ(dialog.ShowModal(), wxID_OK);
     EXPECT_EQ(dialog.options().selected_item, &project->root);
@@ -111,7 +111,7 @@ TEST_F(ReferenceTranslateDialogTest, ConfirmedTheUnitsAreFilledFromTheChosenItem
         script.press(wxID_OK, [&](wxDialog& shown) {
             wxTreeCtrl& tree = dynamic_cast<CRefTranslateOptionsDlg&>(shown).tree();
             tree.SelectItem(find_item(tree, tree.GetRootItem(), "ref"));
-            box(shown, ID_REFERENCE_EXACT_ONLY).SetValue(c.exact_only);
+            reference_box(shown, ID_REFERENCE_EXACT_ONLY).SetValue(c.exact_only);
         });
         EXPECT_TRUE(run_reference_translation(nullptr, *project, *current));
         std::vector<std::string> targets;

@@ -23,20 +23,27 @@ std::string image_of(CDynamicDictionaryDatabase& dictionary) {
     return image;
 }
 
-constexpr std::string_view kEmptyImage =
+constexpr std::string_view kEmptyDictionaryImage =
     "DICT\x00\x02\x07\x00\x02\x00\x01\x00"
     "\x00\x00\x00\x00"
     "\x00\x00\x00\x00"sv;
 
 // One term "ice cream" -> 冰淇淋 (noun, note "n") over the byte-ordered words cream, ice.
-constexpr std::string_view kSmallImage =
+constexpr std::string_view kSmallDictionaryImage =
     "DICT\x00\x02\x07\x00\x02\x00\x01\x00"
-    "\x02\x00\x00\x00" "cream\0ice\0"
+    "\x02\x00\x00\x00"
+    "cream\0ice\0"
     "\x01\x00\x00\x00"
-    "\x00\x80" "\x01\x00"
-    "\x03\x00" "\x02\x00\x00\x00" "\x00\x00\x00\x00" "\x01\x00\x00\x00"
-    "\x09\x00" "\xE5\x86\xB0\xE6\xB7\x87\xE6\xB7\x8B"
-    "\x01\x00" "n"sv;
+    "\x00\x80"
+    "\x01\x00"
+    "\x03\x00"
+    "\x02\x00\x00\x00"
+    "\x00\x00\x00\x00"
+    "\x01\x00\x00\x00"
+    "\x09\x00"
+    "\xE5\x86\xB0\xE6\xB7\x87\xE6\xB7\x8B"
+    "\x01\x00"
+    "n"sv;
 
 CDynamicDictionaryDatabase empty_dictionary() {
     CDynamicDictionaryDatabase dictionary;
@@ -66,7 +73,7 @@ TEST(DictionaryImage, EmptyDictionaryIsPinnedAndReadsBack) {
     const std::string image = image_of(dictionary);
     EXPECT_FALSE(dictionary.modified);
     EXPECT_EQ(image.size(), 20u);
-    EXPECT_EQ(image, kEmptyImage);
+    EXPECT_EQ(image, kEmptyDictionaryImage);
 
     CStaticDictionaryDatabase mapped;
     std::size_t position = 0;
@@ -85,7 +92,7 @@ TEST(DictionaryImage, SmallDictionaryIsPinnedAndReadsBackAsEveryKind) {
     dictionary.entries.emplace_back(DICTIONARY_TERM_FLAG, 1, WORD_ID_STRING{ice, 0, cream},
                                     "\xE5\x86\xB0\xE6\xB7\x87\xE6\xB7\x8B", "n");
     const std::string image = image_of(dictionary);
-    EXPECT_EQ(image, kSmallImage);
+    EXPECT_EQ(image, kSmallDictionaryImage);
 
     CStaticDictionaryDatabase mapped;
     std::size_t position = 0;
@@ -121,7 +128,7 @@ TEST(DictionaryImage, SmallDictionaryIsPinnedAndReadsBackAsEveryKind) {
 }
 
 TEST(DictionaryImage, EveryCutAndOtherVersionsFailToRead) {
-    const std::string image(kSmallImage);
+    const std::string image(kSmallDictionaryImage);
     for (std::size_t length = 0; length < image.size(); ++length) {
         SCOPED_TRACE(length);
         std::size_t position = 0;
@@ -142,10 +149,10 @@ TEST(DictionaryImage, EveryCutAndOtherVersionsFailToRead) {
 }
 
 TEST(DictionaryImage, HugeCountsInADamagedFileAreRefusedBeforeAnythingIsSized) {
-    std::string entries(kEmptyImage);
+    std::string entries(kEmptyDictionaryImage);
     entries.replace(16, 4, "\xFF\xFF\xFF\xFF"sv);
     entries += "0123456789";
-    std::string words(kEmptyImage);
+    std::string words(kEmptyDictionaryImage);
     words.replace(12, 4, "\xFF\xFF\xFF\xFF"sv);
     words += "0123456789";
     for (const std::string& image : {entries, words}) {
@@ -274,8 +281,8 @@ TEST(DynamicDictionaryRecord, CopiesAndMovesPointAtTheirOwnValues) {
 
 TEST(UserDictionaryDatabase, MapsAQpdFile) {
     testing::TempDir dir;
-    testing::write_file_bytes(dir / "terms.qpd", kSmallImage);
-    testing::write_file_bytes(dir / "damaged.qpd", kSmallImage.substr(0, 30));
+    testing::write_file_bytes(dir / "terms.qpd", kSmallDictionaryImage);
+    testing::write_file_bytes(dir / "damaged.qpd", kSmallDictionaryImage.substr(0, 30));
 
     const CUserDictionaryDatabase terms(dir / "terms.qpd");
     ASSERT_TRUE(terms.is_loaded());

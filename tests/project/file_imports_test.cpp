@@ -4,6 +4,7 @@
 
 #include "base/binary_io.h"
 #include "project/project_file.h"
+#include "testing/language_ids.h"
 #include "testing/reference_images.h"
 #include "testing/temp_dir.h"
 
@@ -14,8 +15,8 @@ using testing::TempDir;
 using testing::dictionary_file;
 using testing::memory_file;
 
-constexpr std::uint16_t CHINESE = 1;
-constexpr std::uint16_t ENGLISH = 2;
+using testing::CHINESE;
+using testing::ENGLISH;
 constexpr std::uint16_t JAPANESE = 4;
 
 void append_utf16_word(std::string& image, std::u16string_view word) {

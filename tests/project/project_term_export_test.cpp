@@ -16,17 +16,17 @@
 namespace qelt {
 namespace {
 
-constexpr std::uint16_t kTerm = DICTIONARY_TERM_FLAG;
+constexpr std::uint16_t kExportedTerm = DICTIONARY_TERM_FLAG;
 
-struct ENTRY_SPEC {
+struct EXPORT_ENTRY {
     std::string source;
     std::string translation;
-    std::uint16_t flags = kTerm;
+    std::uint16_t flags = kExportedTerm;
     std::string note = {};
 };
 
-void add_entries(CDynamicDictionaryDatabase& dictionary, const std::vector<ENTRY_SPEC>& specs) {
-    for (const ENTRY_SPEC& spec : specs) {
+void add_export_entries(CDynamicDictionaryDatabase& dictionary, const std::vector<EXPORT_ENTRY>& specs) {
+    for (const EXPORT_ENTRY& spec : specs) {
         WORD_ID_STRING ids;
         ASSERT_TRUE(dictionary.encode(ids, spec.source)) << spec.source;
         dictionary.entries.emplace_back(spec.flags, 0, ids, spec.translation, spec.note);
@@ -53,19 +53,19 @@ class ProjectTermExportTest : public ::testing::Test {
 protected:
     ProjectTermExportTest()
         : project(new_project_file(PROJECT_TRANSLATION, 2, 1)), panel(*project->source_language_support) {
-        add_entries(project->dictionary, {
+        add_export_entries(project->dictionary, {
                                              {"machine translation", "机器翻译"},
                                              {"neural machine translation", "神经机器翻译"},
-                                             {"translation memory", "翻译记忆", kTerm, "TM"},
+                                             {"translation memory", "翻译记忆", kExportedTerm, "TM"},
                                              {"translation memory", "翻译存储"},
                                              {"say \"cheese\"", "说\"茄子\""},
-                                             {"segment", "句段", kTerm, "line one\nline two"},
+                                             {"segment", "句段", kExportedTerm, "line one\nline two"},
                                              {"bits, bytes", "比特和字节"},
                                              {"machine", "机器", 0},
                                          });
-        add_entries(glossary, {{"glossary", "词汇表"}});
+        add_export_entries(glossary, {{"glossary", "词汇表"}});
         panel.term_source = [](CDynamicDictionaryDatabase& own, std::string_view) {
-            if (own.entries.empty()) add_entries(own, {{"secret", "秘密"}});
+            if (own.entries.empty()) add_export_entries(own, {{"secret", "秘密"}});
         };
         panel.dictionaries = {&project->dictionary, &glossary, &panel.own_dictionary};
         first = data_file({"machine translation and translation memory", "machine",

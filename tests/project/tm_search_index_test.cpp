@@ -85,14 +85,14 @@ void some_forms(std::set<std::string>& forms, const char* word) {
     if (std::string_view(word) == "of") forms.insert("sat");
 }
 
-using FOUND = std::vector<std::pair<std::uint32_t, double>>;  // (key, similarity) in report order
+using REPORTED = std::vector<std::pair<std::uint32_t, double>>;  // (key, similarity) in report order
 
 // What reading every record through the engine's filter and score gives.
-FOUND expected_matches(const CDynamicTMDatabase& memory, const QUERY& query, const WORD_FORMS_CALLBACK& forms,
-                       double threshold, std::size_t first, std::size_t end) {
+REPORTED expected_matches(const CDynamicTMDatabase& memory, const QUERY& query, const WORD_FORMS_CALLBACK& forms,
+                          double threshold, std::size_t first, std::size_t end) {
     CTMSearchEngine engine;
     engine.word_forms = forms;
-    FOUND found;
+    REPORTED found;
     if (!engine.convert_query(memory.source_words, query.vocabulary, query.tokens)) return found;
     engine.prepare_similarity(memory.source_words, query.vocabulary, query.tokens);
     for (std::size_t i = first; i < end; ++i) {
@@ -125,16 +125,16 @@ double best_with_raised_minimum(const Memory& memory, const CTMSearchIndex* inde
     return best;
 }
 
-double best_of(const FOUND& found) {
+double best_of(const REPORTED& found) {
     double best = 0.0;
     for (const auto& [key, similarity] : found) best = std::max(best, similarity);
     return best;
 }
 
 template <typename Memory>
-FOUND scanned_matches(const Memory& memory, const CTMSearchIndex* index, const QUERY& query,
-                      const WORD_FORMS_CALLBACK& forms, double threshold, std::size_t first, std::size_t end) {
-    FOUND found;
+REPORTED scanned_matches(const Memory& memory, const CTMSearchIndex* index, const QUERY& query,
+                         const WORD_FORMS_CALLBACK& forms, double threshold, std::size_t first, std::size_t end) {
+    REPORTED found;
     const STORE_DESCRIPTOR store{STORE_PROJECT_MEMORY, &memory};
     const std::atomic<bool> stop = false;
     fuzzy_scan(memory, index, query.tokens, query.vocabulary, forms, threshold, first, end, 0, &store, stop,
@@ -230,12 +230,12 @@ TEST(SearchIndex, SameMatchesAsReadingEveryRecord) {
                 for (const double threshold : thresholds) {
                     SCOPED_TRACE(threshold);
                     const std::size_t all = memory.records.size();
-                    const FOUND whole = expected_matches(memory, query, forms, threshold, 0, all);
+                    const REPORTED whole = expected_matches(memory, query, forms, threshold, 0, all);
                     EXPECT_EQ(scanned_matches(memory, &index, query, forms, threshold, 0, all), whole);
                     EXPECT_EQ(scanned_matches(memory, nullptr, query, forms, threshold, 0, all), whole);
                     EXPECT_EQ(best_with_raised_minimum(memory, &index, query, forms, threshold), best_of(whole));
                     EXPECT_EQ(best_with_raised_minimum(memory, nullptr, query, forms, threshold), best_of(whole));
-                    const FOUND range = expected_matches(memory, query, forms, threshold, first, end);
+                    const REPORTED range = expected_matches(memory, query, forms, threshold, first, end);
                     EXPECT_EQ(scanned_matches(memory, &index, query, forms, threshold, first, end), range);
                     settled += check_settled_candidates(memory, index, query, forms, threshold);
                 }
@@ -377,7 +377,7 @@ void expect_lookups_as_scanned(const Memory& memory, const QUERY& query) {
     const std::size_t all = memory.records.size();
     for (const double threshold : {0.3, 0.75}) {
         SCOPED_TRACE(threshold);
-        const FOUND scanned = scanned_matches(memory, nullptr, query, no_forms, threshold, 0, all);
+        const REPORTED scanned = scanned_matches(memory, nullptr, query, no_forms, threshold, 0, all);
         EXPECT_FALSE(scanned.empty());
         EXPECT_EQ(scanned_matches(memory, index.get(), query, no_forms, threshold, 0, all), scanned);
     }
@@ -755,7 +755,7 @@ TEST(SearchIndex, LookupsWhileTheBuildRunsFindWhatReadingFinds) {
     write_qpm(exported, dir / "large.qpm");
     const QUERY queries[] = {query_of(exported, 7), query_of(exported, exported.records.size() / 2)};
     const WORD_FORMS_CALLBACK no_forms;
-    FOUND expected[2];
+    REPORTED expected[2];
     {
         const CTranslationMemoryDatabase file(dir / "large.qpm");
         for (int k = 0; k < 2; ++k) {
@@ -767,7 +767,7 @@ TEST(SearchIndex, LookupsWhileTheBuildRunsFindWhatReadingFinds) {
     std::filesystem::remove(stored_index_path(dir / "large.qpm"));
     const CTranslationMemoryDatabase file(dir / "large.qpm");
     const CStaticTMDatabase& memory = file.database();
-    FOUND found[2];
+    REPORTED found[2];
     std::vector<std::jthread> lookups;
     for (int k = 0; k < 2; ++k) {
         lookups.emplace_back([&, k] {
@@ -815,7 +815,7 @@ TEST(SearchIndex, LargeQpmFilesBuildTheirIndexAsTheyOpen) {
         EXPECT_EQ(search_index_of(memory), index);
         const std::size_t all = memory.records.size();
         for (const double threshold : {0.3, 0.75}) {
-            const FOUND scanned = scanned_matches(memory, nullptr, query, no_forms, threshold, 0, all);
+            const REPORTED scanned = scanned_matches(memory, nullptr, query, no_forms, threshold, 0, all);
             EXPECT_FALSE(scanned.empty());
             EXPECT_EQ(scanned_matches(memory, index.get(), query, no_forms, threshold, 0, all), scanned);
         }

@@ -12,6 +12,7 @@
 
 #include "office/xml_document.h"
 #include "project/project_file.h"
+#include "testing/language_ids.h"
 #include "testing/named_pipe.h"
 #include "testing/temp_dir.h"
 #include "textcore/utf8.h"
@@ -21,8 +22,8 @@ namespace {
 
 using testing::TempDir;
 
-constexpr std::uint16_t CHINESE = 1;
-constexpr std::uint16_t ENGLISH = 2;
+using testing::CHINESE;
+using testing::ENGLISH;
 
 constexpr const char* UNRECOGNISED = "无法识别的TMX文件。";
 constexpr const char* NOTHING = "没有可导入的内容。";
@@ -59,7 +60,7 @@ TmxLanguageChooser no_question() {
     };
 }
 
-std::unique_ptr<CProjectFile> english_to_chinese() {
+std::unique_ptr<CProjectFile> english_to_chinese_project() {
     return new_project_file(PROJECT_TRANSLATION, ENGLISH, CHINESE);
 }
 
@@ -180,7 +181,7 @@ TEST(TmxImport, EveryEncodingGivesTheSamePairs) {
         {"EUC-CN", in_encoding("EUC-CN", kToolFile)},
         {"internal DTD subset", with_internal_subset(kToolFile)},
     };
-    const auto project = english_to_chinese();
+    const auto project = english_to_chinese_project();
     TempDir dir;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -260,7 +261,7 @@ TEST(TmxImport, LargeFilesGiveEveryUnitWhereverTheirMiddleFalls) {
          "<group><tu><tuv xml:lang=\"en-US\"><seg>skipped</seg></tuv><tuv xml:lang=\"zh-CN\"><seg>跳过</seg></tuv></tu>"
          "</group>\n"},
     };
-    const auto project = english_to_chinese();
+    const auto project = english_to_chinese_project();
     const auto english_only = new_project_file(PROJECT_TRANSLATION, ENGLISH, ENGLISH);
     TempDir dir;
     for (const Case& c : cases) {
@@ -289,7 +290,7 @@ TEST(TmxImport, LargeFilesWithAFaultInEitherHalfAreRefused) {
     std::string early_fault = large_tmx("").text;
     early_fault.replace(early_fault.find("</tu>"), 5, "</tv>");
     const std::string cases[] = {large_tmx("", "</body>\n").text, early_fault, large_tmx("", "</bdy></tmx>\n").text};
-    const auto project = english_to_chinese();
+    const auto project = english_to_chinese_project();
     for (const std::string& text : cases) {
         PAIRS pairs;
         std::string error;
@@ -300,7 +301,7 @@ TEST(TmxImport, LargeFilesWithAFaultInEitherHalfAreRefused) {
 
 // Latin-1 has no Chinese: its own letters come through, and nothing stored is invalid UTF-8.
 TEST(TmxImport, LegacyEncodingsAreConvertedAndUnknownOnesNamed) {
-    const auto project = english_to_chinese();
+    const auto project = english_to_chinese_project();
     TempDir dir;
     const std::string latin1 = "<?xml version='1.0' encoding='ISO-8859-1'?>" +
                                tmx(unit("Caf\xE9 cr\xE8me", "\xE7" "a")).substr(tmx("").find("<tmx"));
@@ -338,7 +339,7 @@ TEST(TmxImport, LegacyEncodingsAreConvertedAndUnknownOnesNamed) {
 // Bytes that are not UTF-8 in a file that says it is (or says nothing) become U+FFFD: the
 // memory never holds invalid text.
 TEST(TmxImport, InvalidUtf8BecomesReplacementCharacters) {
-    const auto project = english_to_chinese();
+    const auto project = english_to_chinese_project();
     TempDir dir;
     struct Case {
         const char* name;
@@ -363,7 +364,7 @@ TEST(TmxImport, InvalidUtf8BecomesReplacementCharacters) {
 }
 
 TEST(TmxImport, Utf16TextInMemoryGivesTheSamePairs) {
-    const auto project = english_to_chinese();
+    const auto project = english_to_chinese_project();
     std::vector<WIDE_TEXT_PAIR> pairs;
     std::string error;
     ASSERT_TRUE(import_tmx_utf16(*project, utf8_view_to_wide(kToolFile), no_question(), pairs, error));
@@ -372,7 +373,7 @@ TEST(TmxImport, Utf16TextInMemoryGivesTheSamePairs) {
 
 // Each says what is wrong with the file; a named pipe is refused at once, not waited on.
 TEST(TmxImport, FilesThatCannotBeOpened) {
-    const auto project = english_to_chinese();
+    const auto project = english_to_chinese_project();
     TempDir dir;
     testing::write_file_bytes(dir / "empty.tmx", "");
     const testing::CNamedPipe pipe(dir / "pipe.tmx");
@@ -423,7 +424,7 @@ TEST(TmxImport, RefusedFiles) {
         {"one language only", tmx("<tu><tuv xml:lang=\"EN-US\"><seg>a</seg></tuv></tu>"), NOTHING},
         {"no units", tmx(""), NOTHING},
     };
-    const auto project = english_to_chinese();
+    const auto project = english_to_chinese_project();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         PAIRS pairs;
@@ -464,7 +465,7 @@ TEST(TmxImport, WellFormedVariantsOfMarkup) {
              unit("b", "乙")),
          {{"b", "乙"}}},
     };
-    const auto project = english_to_chinese();
+    const auto project = english_to_chinese_project();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         PAIRS pairs;
@@ -490,7 +491,7 @@ TEST(TmxImport, SegmentTextsAreDecodedAndJoined) {
         {"line breaks stay, indentation goes", "one\n    two\r\n\tthree", "one\ntwo\r\nthree"},
         {"leading and trailing whitespace trimmed", " \n a b \r\n", "a b"},
     };
-    const auto project = english_to_chinese();
+    const auto project = english_to_chinese_project();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         PAIRS pairs;
@@ -502,7 +503,7 @@ TEST(TmxImport, SegmentTextsAreDecodedAndJoined) {
 }
 
 TEST(TmxImport, VariantsOfOneLanguageAreJoined) {
-    const auto project = english_to_chinese();
+    const auto project = english_to_chinese_project();
     const std::string text = tmx(
         "<tu><tuv xml:lang=\"EN-US\"><seg>Hello</seg></tuv><tuv xml:lang=\"ZH-CN\"><seg>你好</seg></tuv>"
         "<tuv xml:lang=\"EN-US\"><seg>world</seg></tuv></tu>");
@@ -513,7 +514,7 @@ TEST(TmxImport, VariantsOfOneLanguageAreJoined) {
 }
 
 TEST(TmxImport, UnitsWithoutBothSidesAreDropped) {
-    const auto project = english_to_chinese();
+    const auto project = english_to_chinese_project();
     const std::string text = tmx(unit("a", "") + unit("", "乙") + unit("c", " \n ") +
                                  "<tu><tuv xml:lang=\"EN-US\"><seg>d</seg></tuv></tu><tu><tuv xml:lang=\"ZH-CN\">"
                                  "<seg>丁</seg></tuv></tu>");
@@ -525,7 +526,7 @@ TEST(TmxImport, UnitsWithoutBothSidesAreDropped) {
 }
 
 TEST(TmxImport, DuplicatePairsStayInDocumentOrder) {
-    const auto project = english_to_chinese();
+    const auto project = english_to_chinese_project();
     PAIRS pairs;
     std::string error;
     ASSERT_TRUE(import_tmx_utf8(*project, tmx(unit("b", "乙") + unit("a", "甲") + unit("b", "乙")), no_question(),
@@ -534,7 +535,7 @@ TEST(TmxImport, DuplicatePairsStayInDocumentOrder) {
 }
 
 TEST(TmxImport, LanguageAttributes) {
-    const auto project = english_to_chinese();
+    const auto project = english_to_chinese_project();
     struct Case {
         const char* name;
         std::string text;
@@ -610,7 +611,7 @@ TEST(TmxImport, PreselectionOfTheLanguageDialog) {
 // Other tools write "en-US" and "zh-CN"; language tags compare without case, so such a file needs
 // no question.
 TEST(TmxImport, StandardCodesInAnyCaseNeedNoQuestion) {
-    const auto project = english_to_chinese();
+    const auto project = english_to_chinese_project();
     for (const auto& [english, chinese] : {std::pair{"en-US", "zh-CN"}, {"En-Us", "zh-cn"}, {"EN-US", "ZH-cn"}}) {
         SCOPED_TRACE(english);
         PAIRS pairs;
@@ -621,7 +622,7 @@ TEST(TmxImport, StandardCodesInAnyCaseNeedNoQuestion) {
 }
 
 TEST(TmxImport, ChosenCodesSelectTheTexts) {
-    const auto project = english_to_chinese();
+    const auto project = english_to_chinese_project();
     RECORDING_CHOOSER chooser;
     chooser.answer = {{2, 1}};  // "en" to "de-DE"
     PAIRS pairs;
@@ -631,7 +632,7 @@ TEST(TmxImport, ChosenCodesSelectTheTexts) {
 }
 
 TEST(TmxImport, ChoicesOutsideTheListCountAsCancel) {
-    const auto project = english_to_chinese();
+    const auto project = english_to_chinese_project();
     for (const auto& answer : {std::pair{0, 2}, std::pair{-1, 0}}) {
         RECORDING_CHOOSER chooser;
         chooser.answer = answer;
@@ -651,7 +652,7 @@ std::string nested_segment(int inline_depth) {
 }
 
 TEST(TmxImport, NestingDepthIsLimited) {
-    const auto project = english_to_chinese();
+    const auto project = english_to_chinese_project();
     PAIRS pairs;
     std::string error;
     EXPECT_TRUE(import_tmx_utf8(*project, nested_segment(kMaxXmlDepth - 5), no_question(), pairs, error)) << error;
@@ -662,7 +663,7 @@ TEST(TmxImport, NestingDepthIsLimited) {
 }
 
 TEST(TmxImport, DeeplyNestedFileIsRefused) {
-    const auto project = english_to_chinese();
+    const auto project = english_to_chinese_project();
     std::string text;
     for (int i = 0; i < 1'000'000; ++i) text += "<tmx>";
     PAIRS pairs;
@@ -687,7 +688,7 @@ const PAIRS kCatalogPairs = {
 std::filesystem::path fixture(std::string_view name) { return testing::test_data_dir() / "project/tmx" / name; }
 
 TEST(TmxImport, FileOfAnotherToolWithCodesTheProjectKnows) {
-    const auto project = english_to_chinese();
+    const auto project = english_to_chinese_project();
     PAIRS pairs;
     std::string error;
     ASSERT_TRUE(import_tmx_file(*project, fixture("po2tmx_project_codes.tmx"), no_question(), pairs, error)) << error;
@@ -697,7 +698,7 @@ TEST(TmxImport, FileOfAnotherToolWithCodesTheProjectKnows) {
 TEST(TmxImport, FileOfAnotherToolInEveryEncoding) {
     const std::string file = testing::read_file_bytes(fixture("po2tmx_default_codes.tmx"));
     ASSERT_FALSE(file.empty());
-    const auto project = english_to_chinese();
+    const auto project = english_to_chinese_project();
     TempDir dir;
     for (const std::string& bytes : {file, "\xEF\xBB\xBF" + file, utf16le(file, true)}) {
         testing::write_file_bytes(dir / "catalog.tmx", bytes);
@@ -731,7 +732,7 @@ TEST(TmxImport, ProjectMemoriesOfAnotherTool) {
           {"Open the <b0>File</b0> menu.", "打开<b0>文件</b0>菜单。"},
           {"Press <i0>Save</i0> to keep your work.", "按<i0>保存</i0>以保留您的工作。"}}},
     };
-    const auto project = english_to_chinese();
+    const auto project = english_to_chinese_project();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         PAIRS pairs;

@@ -30,7 +30,7 @@ std::vector<std::string> row_sources(const CProjectFile& project, const std::vec
     return sources;
 }
 
-std::vector<std::size_t> identity(std::size_t count) {
+std::vector<std::size_t> memory_identity(std::size_t count) {
     std::vector<std::size_t> index(count);
     for (std::size_t i = 0; i < count; ++i) index[i] = i;
     return index;
@@ -41,7 +41,7 @@ TEST(MemoryViewRows, DeletingRecordsKeepsTheOrderOfTheOthers) {
     std::vector<std::size_t> index = {4, 2, 0, 3, 1};  // sorted some other way
     EXPECT_EQ(delete_memory_rows(*project, index, {1, 4}), 2u);  // records 2 and 1
     EXPECT_EQ(row_sources(*project, index), (std::vector<std::string>{"e five", "a one", "d four"}));
-    EXPECT_EQ(row_sources(*project, identity(project->memory.records.size())),
+    EXPECT_EQ(row_sources(*project, memory_identity(project->memory.records.size())),
               (std::vector<std::string>{"a one", "d four", "e five"}));
     EXPECT_TRUE(project->memory.modified);
     EXPECT_EQ(project->memory.delete_records({7, 9}), 0u);
@@ -80,7 +80,7 @@ TEST(MemoryViewRows, EditsStoreTrimmedFoldedTextOrAreRefused) {
 TEST(MemoryViewRows, SortsByTextThenByTargetCodes) {
     const auto project = project_with({{"b", "乙"}, {"a", "甲"}, {"same", "丙"}, {"same", "丁"}, {"ab", "甲"}});
     CTaskProgress progress;
-    const std::vector<std::size_t> index = identity(project->memory.records.size());
+    const std::vector<std::size_t> index = memory_identity(project->memory.records.size());
     const auto by_source = sorted_memory_rows(*project, index, MEMORY_COLUMN_SOURCE, progress);
     ASSERT_TRUE(by_source);
     EXPECT_EQ(row_sources(*project, *by_source), (std::vector<std::string>{"a", "ab", "b", "same", "same"}));
@@ -140,7 +140,7 @@ TEST(MemoryViewRows, ChangesWhileAPhraseSearchRunsReadWholeRecords) {
     bool changed = false;
     for (std::size_t i = 0; i < 100; ++i)
         EXPECT_EQ(edit_memory_cell(*project, i, MEMORY_COLUMN_SOURCE, "a new old bridge " + std::to_string(i), changed), "");
-    std::vector<std::size_t> index = identity(project->memory.records.size());
+    std::vector<std::size_t> index = memory_identity(project->memory.records.size());
     EXPECT_EQ(delete_memory_rows(*project, index, {1, 5, 9, 200}), 4u);
     clear_project_memory(*project);
     done = true;

@@ -97,7 +97,7 @@ TEST(PanelLayout, BarPositionsAndSavedPercentages) {
         {80, 1000, 0, 800}, {35, 1597, 0, 559}, {0, 500, 4, 4}, {100, 500, 4, 496}, {50, 0, 0, 0}, {50, -8, 0, 0}, {50, 5, 4, 4},
     };
     for (const Case& c : placed) {
-        SCOPED_TRACE(testing::Message() << c.percent << " of " << c.pane_area);
+        SCOPED_TRACE(::testing::Message() << c.percent << " of " << c.pane_area);
         EXPECT_EQ(splitter_bar_position(c.percent, c.pane_area, c.min_pane), c.position);
     }
     EXPECT_EQ(bar_proportion(250, 1000), splitter_proportion(25));

@@ -5,9 +5,8 @@
 namespace qelt {
 namespace {
 
-using enum TREE_SELECTION;
-
 const char* name_of(TREE_SELECTION selection) {
+    using enum TREE_SELECTION;
     switch (selection) {
     case none: return "none";
     case project_files: return "项目文件";
@@ -41,6 +40,7 @@ COMMAND_STATE everything_holds(PROJECT_KIND kind, TREE_SELECTION selection) {
 }
 
 TEST(ProjectCommands, AvailabilityBySelectionAndProjectKind) {
+    using enum TREE_SELECTION;
     const PROJECT_KIND T = PROJECT_TRANSLATION, P = PROJECT_PROOFREADING, R = PROJECT_REVISION;
     const Row rows[] = {
         {CMD_IMPORT_FILE, T, {0, 1, 0, 0, 1, 1}},
@@ -83,6 +83,7 @@ TEST(ProjectCommands, AvailabilityBySelectionAndProjectKind) {
 }
 
 TEST(ProjectCommands, ConditionsBeyondTheSelection) {
+    using enum TREE_SELECTION;
     struct Case {
         const char* name;
         int command;
@@ -113,6 +114,7 @@ TEST(ProjectCommands, ConditionsBeyondTheSelection) {
 }
 
 TEST(ProjectCommands, AnAcceleratorCannotRunWhatTheMenuRefuses) {
+    using enum TREE_SELECTION;
     const COMMAND_STATE proofreading_document = everything_holds(PROJECT_PROOFREADING, data_file);
     for (const int command : {CMD_PRETRANSLATE, CMD_IMPORT_FILE, CMD_IMPORT_CLIPBOARD, CMD_FIND_REPLACE,
                               CMD_REFERENCE_TRANSLATION, CMD_LLM_BATCH_TRANSLATE, CMD_EDIT_SOURCE}) {
@@ -132,6 +134,7 @@ TEST(ProjectCommands, AnAcceleratorCannotRunWhatTheMenuRefuses) {
 }
 
 TEST(ProjectCommands, CommandsAreAvailableWhereTheirConditionsHold) {
+    using enum TREE_SELECTION;
     const COMMAND_STATE document = everything_holds(PROJECT_TRANSLATION, data_file);
     for (const int command : {CMD_EDIT_SOURCE, CMD_IMPORT_FILE, CMD_EXPORT_FILE, CMD_IMPORT_CLIPBOARD, CMD_EXPORT_CLIPBOARD,
                               CMD_IMPORT_DICTIONARY, CMD_EXPORT_DICTIONARY, CMD_IMPORT_MEMORY, CMD_EXPORT_MEMORY,

@@ -12,7 +12,7 @@
 namespace qelt {
 namespace {
 
-CTranslationRecord unit(std::uint32_t id, std::string target, std::string note, std::uint32_t flags = 0) {
+CTranslationRecord clearing_unit(std::uint32_t id, std::string target, std::string note, std::uint32_t flags = 0) {
     CTranslationRecord record;
     record.id = id;
     record.source = "source " + std::to_string(id);
@@ -46,18 +46,19 @@ TEST(TranslationClearing, NotesChooseTheRecords) {
         bool cleared;
     };
     const Case cases[] = {
-        {"starts with, same case", CLEAR_MODE::starts_with, "MT", unit(1, "t", "MT engine"), true},
-        {"starts with, other case", CLEAR_MODE::starts_with, "MT", unit(1, "t", "mt engine"), false},
-        {"ends with", CLEAR_MODE::ends_with, "审校", unit(1, "t", "需要审校"), true},
-        {"ends with, elsewhere", CLEAR_MODE::ends_with, "审校", unit(1, "t", "审校完"), false},
-        {"contains", CLEAR_MODE::contains, "fix", unit(1, "t", "to fix later"), true},
-        {"contains, absent", CLEAR_MODE::contains, "fix", unit(1, "t", "done"), false},
-        {"empty note", CLEAR_MODE::empty_note, "", unit(1, "t", ""), true},
-        {"empty note, a note", CLEAR_MODE::empty_note, "", unit(1, "t", "x"), false},
-        {"all", CLEAR_MODE::all, "", unit(1, "t", "anything"), true},
-        {"locked unit keeps its translation", CLEAR_MODE::all, "", unit(1, "t", "MT", RECORD_LOCKED), false},
-        {"untranslated unit keeps its note", CLEAR_MODE::starts_with, "MT", unit(1, "", "MT"), false},
-        {"a lone source-as-translation flag", CLEAR_MODE::empty_note, "", unit(1, "", "", RECORD_TARGET_IS_SOURCE), true},
+        {"starts with, same case", CLEAR_MODE::starts_with, "MT", clearing_unit(1, "t", "MT engine"), true},
+        {"starts with, other case", CLEAR_MODE::starts_with, "MT", clearing_unit(1, "t", "mt engine"), false},
+        {"ends with", CLEAR_MODE::ends_with, "审校", clearing_unit(1, "t", "需要审校"), true},
+        {"ends with, elsewhere", CLEAR_MODE::ends_with, "审校", clearing_unit(1, "t", "审校完"), false},
+        {"contains", CLEAR_MODE::contains, "fix", clearing_unit(1, "t", "to fix later"), true},
+        {"contains, absent", CLEAR_MODE::contains, "fix", clearing_unit(1, "t", "done"), false},
+        {"empty note", CLEAR_MODE::empty_note, "", clearing_unit(1, "t", ""), true},
+        {"empty note, a note", CLEAR_MODE::empty_note, "", clearing_unit(1, "t", "x"), false},
+        {"all", CLEAR_MODE::all, "", clearing_unit(1, "t", "anything"), true},
+        {"locked unit keeps its translation", CLEAR_MODE::all, "", clearing_unit(1, "t", "MT", RECORD_LOCKED), false},
+        {"untranslated unit keeps its note", CLEAR_MODE::starts_with, "MT", clearing_unit(1, "", "MT"), false},
+        {"a lone source-as-translation flag", CLEAR_MODE::empty_note, "",
+         clearing_unit(1, "", "", RECORD_TARGET_IS_SOURCE), true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -78,9 +79,10 @@ TEST(TranslationClearing, NotesChooseTheRecords) {
 }
 
 TEST(TranslationClearing, ClearsCodesFlagsAndStoreOfEveryChosenRecord) {
-    CTranslationRecord coded = unit(2, "", "MT");
+    CTranslationRecord coded = clearing_unit(2, "", "MT");
     coded.target_tags.push_back(TAG_CODE{});
-    const auto made = document({unit(1, "one", "MT 1", RECORD_CLEARED_WITH_TRANSLATION | 0x20), coded, unit(3, "three", "human")});
+    const auto made = document({clearing_unit(1, "one", "MT 1", RECORD_CLEARED_WITH_TRANSLATION | 0x20), coded,
+                                clearing_unit(3, "three", "human")});
     CDataFile& file = *made;
     std::shared_mutex lock;
     EXPECT_EQ(clear_translations(file, CLEAR_MODE::starts_with, "MT", lock), 2u);
@@ -114,7 +116,8 @@ TEST(TranslationClearing, QuestionsNameTheText) {
 // clearing must take the lock exclusively (the thread sanitizer build reports it otherwise).
 TEST(TranslationClearing, StoreChangesUnderTheLockWhileALookupReads) {
     std::vector<CTranslationRecord> records;
-    for (std::uint32_t id = 1; id <= 2000; ++id) records.push_back(unit(id, "target " + std::to_string(id), "MT"));
+    for (std::uint32_t id = 1; id <= 2000; ++id)
+        records.push_back(clearing_unit(id, "target " + std::to_string(id), "MT"));
     const auto made = document(std::move(records));
     CDataFile& file = *made;
     std::shared_mutex lock;

@@ -16,7 +16,7 @@ SEARCH_PARAMETER entry(std::u16string source, std::u16string replacement = {}, s
     return parameter;
 }
 
-std::vector<std::u16string> sources(const SEARCH_PARAMETER_LIST& list) {
+std::vector<std::u16string> history_sources(const SEARCH_PARAMETER_LIST& list) {
     std::vector<std::u16string> patterns;
     for (const SEARCH_PARAMETER& parameter : list) patterns.push_back(parameter.source_pattern);
     return patterns;
@@ -38,7 +38,7 @@ TEST(SearchHistoryLists, HistoryIsNewestFirstWithoutARepeatedFront) {
     EXPECT_FALSE(lists.add_to_history(entry(u"A"), false));
     EXPECT_TRUE(lists.add_to_history(entry(u"B"), false));
     EXPECT_TRUE(lists.add_to_history(entry(u"A"), false));
-    EXPECT_EQ(sources(lists.list(SEARCH_TARGET_HISTORY)), (std::vector<std::u16string>{u"A", u"B", u"A"}));
+    EXPECT_EQ(history_sources(lists.list(SEARCH_TARGET_HISTORY)), (std::vector<std::u16string>{u"A", u"B", u"A"}));
     EXPECT_TRUE(lists.list(SEARCH_SOURCE_HISTORY).empty());
     EXPECT_TRUE(changed(store, SEARCH_TARGET_HISTORY));
     EXPECT_FALSE(changed(store, SEARCH_SOURCE_HISTORY));
@@ -73,7 +73,7 @@ TEST(SearchHistoryLists, FrequentAppendsOnceInARowAndOnlyFromHistory) {
     EXPECT_FALSE(lists.add_to_frequent(SEARCH_TARGET_HISTORY, entry(u"A")));
     EXPECT_TRUE(lists.add_to_frequent(SEARCH_TARGET_HISTORY, entry(u"B")));
     EXPECT_TRUE(lists.add_to_frequent(SEARCH_TARGET_HISTORY, entry(u"A")));
-    EXPECT_EQ(sources(lists.list(SEARCH_TARGET_FREQUENT)), (std::vector<std::u16string>{u"A", u"B", u"A"}));
+    EXPECT_EQ(history_sources(lists.list(SEARCH_TARGET_FREQUENT)), (std::vector<std::u16string>{u"A", u"B", u"A"}));
     EXPECT_TRUE(changed(store, SEARCH_TARGET_FREQUENT));
     EXPECT_FALSE(lists.add_to_frequent(SEARCH_TARGET_FREQUENT, entry(u"C")));
     EXPECT_FALSE(changed(store, SEARCH_SOURCE_FREQUENT));
@@ -89,7 +89,7 @@ TEST(SearchHistoryLists, DeleteAndClearSayWhetherTheListChanged) {
     lists.add_to_frequent(SEARCH_SOURCE_HISTORY, entry(u"B"));
     EXPECT_FALSE(lists.delete_entry(SEARCH_SOURCE_FREQUENT, 2));
     EXPECT_TRUE(lists.delete_entry(SEARCH_SOURCE_FREQUENT, 0));
-    EXPECT_EQ(sources(lists.list(SEARCH_SOURCE_FREQUENT)), (std::vector<std::u16string>{u"B"}));
+    EXPECT_EQ(history_sources(lists.list(SEARCH_SOURCE_FREQUENT)), (std::vector<std::u16string>{u"B"}));
     EXPECT_TRUE(lists.clear_list(SEARCH_SOURCE_FREQUENT));
     EXPECT_TRUE(lists.list(SEARCH_SOURCE_FREQUENT).empty());
 }
@@ -115,14 +115,14 @@ TEST(SearchHistoryLists, CopiesGoInAndOutWhole) {
     CSearchHistoryLists second(store);
     first.copy_in();
     second.copy_in();
-    EXPECT_EQ(sources(first.list(SEARCH_TARGET_FREQUENT)), (std::vector<std::u16string>{u"kept"}));
+    EXPECT_EQ(history_sources(first.list(SEARCH_TARGET_FREQUENT)), (std::vector<std::u16string>{u"kept"}));
     first.add_to_history(entry(u"one"), false);
     second.add_to_history(entry(u"two"), false);
     first.copy_out();
     second.copy_out();
     // The dialog closed last decides what the store keeps.
-    EXPECT_EQ(sources(store.lists[SEARCH_TARGET_HISTORY]), (std::vector<std::u16string>{u"two"}));
-    EXPECT_EQ(sources(store.lists[SEARCH_TARGET_FREQUENT]), (std::vector<std::u16string>{u"kept"}));
+    EXPECT_EQ(history_sources(store.lists[SEARCH_TARGET_HISTORY]), (std::vector<std::u16string>{u"two"}));
+    EXPECT_EQ(history_sources(store.lists[SEARCH_TARGET_FREQUENT]), (std::vector<std::u16string>{u"kept"}));
 }
 
 TEST(SearchHistoryLists, CellsShowTheEntry) {

@@ -62,17 +62,18 @@ protected:
 // One lookup of "the cat": an unconfirmed term and a memory match by user 5, a reviewed match
 // below the minimum rate, and a phrase of "cat".
 std::vector<std::vector<std::string>> lookup_scripts() {
-    const REMOTE_TERM_RECORD term{7, 2, 5, 0, 1, "cat", "猫", "动物"};
+    const REMOTE_TERM_RECORD binding_term{7, 2, 5, 0, 1, "cat", "猫", "动物"};
     const REMOTE_TM_RECORD unreviewed{5, "the cat", "这只猫", "", 3, 2};
     const REMOTE_TM_RECORD reviewed{0x80000000u, "the cat sat", "猫坐着", "旧", 4, 1};
-    return {script("collect_word_list\n" + pair_bytes + std::string(1, '\1') + "the cat", u32(100) + keys_wire({{7, 2}})),
-            script("get_dict_record\n" + pair_bytes + u32(7), term_wire(term)),
-            script("get_user_info\n" + u32(1) + u32(5), u16(1) + u32(5) + sized("li") + sized("小李")),
-            script("search_tm_database\n" + pair_bytes + std::string(2, '\0') + "the cat",
-                   u32(200) + u32(2) + f64(0.8) + u32(3) + u32(2) + f64(0.45) + u32(4) + u32(1)),
-            script("get_tm_record\n" + pair_bytes + u32(3) + u32(4), tm_wire(unreviewed) + tm_wire(reviewed)),
-            script("search_tm_phrase\n" + pair_bytes + std::string(1, '\0') + "cat",
-                   u32(200) + u32(1) + u32(3) + u32(4) + u32(1) + u32(4))};
+    return {
+        script("collect_word_list\n" + pair_bytes + std::string(1, '\1') + "the cat", u32(100) + keys_wire({{7, 2}})),
+        script("get_dict_record\n" + pair_bytes + u32(7), term_wire(binding_term)),
+        script("get_user_info\n" + u32(1) + u32(5), u16(1) + u32(5) + sized("li") + sized("小李")),
+        script("search_tm_database\n" + pair_bytes + std::string(2, '\0') + "the cat",
+               u32(200) + u32(2) + f64(0.8) + u32(3) + u32(2) + f64(0.45) + u32(4) + u32(1)),
+        script("get_tm_record\n" + pair_bytes + u32(3) + u32(4), tm_wire(unreviewed) + tm_wire(reviewed)),
+        script("search_tm_phrase\n" + pair_bytes + std::string(1, '\0') + "cat",
+               u32(200) + u32(1) + u32(3) + u32(4) + u32(1) + u32(4))};
 }
 
 TEST_F(BoundProjectTest, ABoundProjectLooksSentencesUpAndShowsTheAnswersAsLocalRecords) {
@@ -249,8 +250,8 @@ constexpr int sentence_count = 200;
 constexpr int term_count = 20;
 
 // Two digits, so that no term is part of another.
-std::string term(int k) { return "term" + std::string(k < 10 ? "0" : "") + std::to_string(k); }
-std::string sentence(int i) { return "sentence number " + std::to_string(i) + " with " + term(i % term_count); }
+std::string binding_term(int k) { return "term" + std::string(k < 10 ? "0" : "") + std::to_string(k); }
+std::string sentence(int i) { return "sentence number " + std::to_string(i) + " with " + binding_term(i % term_count); }
 
 // The editor moves from unit to unit against the store of the stand-in server: each unit's
 // lookup is answered before the next is asked.
@@ -265,7 +266,7 @@ TEST_F(BoundProjectTest, ABoundProjectWalksTwoHundredSentencesWithGroupLookups) 
     for (int k = 0; k < term_count; ++k) {
         std::uint32_t id = 0;
         std::uint32_t version = 0;
-        ASSERT_EQ(client.add_term(id, version, term(k), 0, "术语" + std::to_string(k), ""), "");
+        ASSERT_EQ(client.add_term(id, version, binding_term(k), 0, "术语" + std::to_string(k), ""), "");
         EXPECT_EQ(std::pair(id, version), std::pair(static_cast<std::uint32_t>(k + 1), 1u));
     }
     for (int i = 0; i + 1 < sentence_count; ++i) {

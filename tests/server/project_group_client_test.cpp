@@ -632,7 +632,7 @@ TEST_F(ProjectGroupClientTest, StoringATranslationIsSentWithoutWaitingAndRefuses
 }
 
 // The requests of one background lookup of "the cat": a term (by user 5) and a memory match.
-std::vector<std::vector<std::string>> lookup_scripts(std::uint32_t term_stamp, std::uint32_t memory_stamp) {
+std::vector<std::vector<std::string>> client_lookup_scripts(std::uint32_t term_stamp, std::uint32_t memory_stamp) {
     const REMOTE_TERM_RECORD term{7, 2, 5, 0, 1, "cat", "猫", ""};
     const REMOTE_TM_RECORD match{0x80000005u, "the cat", "这只猫", "", 3, 2};
     return {script("collect_word_list\n" + pair_bytes + std::string(1, '\1') + "the cat", u32(term_stamp) + keys_wire({{7, 2}})),
@@ -648,7 +648,7 @@ std::vector<std::vector<std::string>> lookup_scripts(std::uint32_t term_stamp, s
 }
 
 TEST_F(ProjectGroupClientTest, ABackgroundLookupPostsTermsThenMatchesWithItsJobId) {
-    start_attached(lookup_scripts(100, 200));
+    start_attached(client_lookup_scripts(100, 200));
     const auto messages = std::make_shared<platform::CMessageQueue>();
     client_->set_notify_sink(messages);
     client_->post_job(7, "get_sentence_info\nthe cat");

@@ -24,27 +24,27 @@ using qelt::testing::CPeerProcess;
 using qelt::testing::find_control;
 using server::TERM_TRANSFER_RECORD;
 
-constexpr std::uint32_t alice = 42;
-constexpr std::uint32_t bob = 7;
+constexpr std::uint32_t records_alice = 42;
+constexpr std::uint32_t records_bob = 7;
 
-std::unique_ptr<CPeerProcess> start_store(int alice_role) {
+std::unique_ptr<CPeerProcess> records_start_store(int alice_role) {
     return server::start_group_peer({"--member", "alice:42:" + std::to_string(alice_role), "--member", "bob:7:1",
                                      "--store", "--group", "9:组", "--common", "通用"},
                                     false);
 }
 
 // Terms 1..count: alice's unconfirmed, alice's confirmed and bob's in turn.
-std::vector<TERM_TRANSFER_RECORD> seeded_terms(std::size_t count) {
+std::vector<TERM_TRANSFER_RECORD> records_seeded_terms(std::size_t count) {
     std::vector<TERM_TRANSFER_RECORD> terms;
     for (std::size_t i = 0; i < count; ++i) {
         const std::string n = std::to_string(i + 1);
         const auto flags = static_cast<std::uint16_t>(i % 3 == 1 ? server::term_transfer_confirmed : 0);
-        terms.push_back({flags, i % 3 == 2 ? bob : alice, "term " + n, "译" + n, i == 0 ? "注" : ""});
+        terms.push_back({flags, i % 3 == 2 ? records_bob : records_alice, "term " + n, "译" + n, i == 0 ? "注" : ""});
     }
     return terms;
 }
 
-void seed(server::CProjectGroupClient& client, const std::vector<TERM_TRANSFER_RECORD>& terms) {
+void records_seed(server::CProjectGroupClient& client, const std::vector<TERM_TRANSFER_RECORD>& terms) {
     CTaskProgress progress;
     ASSERT_EQ(server::upload_records(terms, [&](std::string_view chunk) { return client.upload_term(chunk); },
                                      progress),
@@ -107,12 +107,12 @@ TEST_F(GroupRecordsWindowTest, EachRoleFirstSeesItsOwnUnconfirmedEntriesWithTheC
     };
     for (const Case& c : {Case{4, false, false}, Case{3, true, false}, Case{1, true, true}}) {
         SCOPED_TRACE(c.role);
-        const auto peer = start_store(c.role);
-        seed(*connect(*peer, "bob").client, seeded_terms(9));
+        const auto peer = records_start_store(c.role);
+        records_seed(*connect(*peer, "bob").client, records_seeded_terms(9));
         server::MEMBER_CLIENT& member = connect(*peer, "alice");
         run_window(member, server::RECORD_KIND::term, [&](CGroupRecordsDlg& dialog) {
             auto& list = dialog.list();
-            EXPECT_EQ(dialog.filter().member, alice);
+            EXPECT_EQ(dialog.filter().member, records_alice);
             EXPECT_EQ(dialog.filter().state, 1);
             ASSERT_EQ(list.keys().size(), 3u);
             ASSERT_TRUE(texts_arrive(list, 2));
@@ -135,8 +135,8 @@ TEST_F(GroupRecordsWindowTest, EachRoleFirstSeesItsOwnUnconfirmedEntriesWithTheC
 }
 
 TEST_F(GroupRecordsWindowTest, TheFiltersListWhatTheyChooseAndAtMostTenThousandPairs) {
-    const auto peer = start_store(1);
-    seed(*connect(*peer, "bob").client, seeded_terms(10050));
+    const auto peer = records_start_store(1);
+    records_seed(*connect(*peer, "bob").client, records_seeded_terms(10050));
     server::MEMBER_CLIENT& member = connect(*peer, "alice");
     run_window(member, server::RECORD_KIND::term, [&](CGroupRecordsDlg& dialog) {
         select_choice(dialog, ID_MEMBER_FILTER, 0);
@@ -153,10 +153,10 @@ TEST_F(GroupRecordsWindowTest, TheFiltersListWhatTheyChooseAndAtMostTenThousandP
 }
 
 TEST_F(GroupRecordsWindowTest, TheMemoryWindowShowsTheRecordsOfItsFilters) {
-    const auto peer = start_store(2);
+    const auto peer = records_start_store(2);
     std::vector<server::TM_TRANSFER_RECORD> records(45);
     for (std::size_t i = 0; i < records.size(); ++i) {
-        records[i].flags = i % 2 == 0 ? alice : bob | server::memory_transfer_confirmed;
+        records[i].flags = i % 2 == 0 ? records_alice : records_bob | server::memory_transfer_confirmed;
         records[i].source = "Sentence " + std::to_string(i + 1) + ".";
         records[i].target = i == 1 ? "第一行\n第二行\n第三行" : "句子" + std::to_string(i + 1) + "。";
     }
@@ -188,10 +188,10 @@ TEST_F(GroupRecordsWindowTest, TheMemoryWindowShowsTheRecordsOfItsFilters) {
 }
 
 TEST_F(GroupRecordsWindowTest, TheTermListsHeaderOrdersBySourceOrIdAndTheStateFilterKeepsTheOrder) {
-    const auto peer = start_store(1);
+    const auto peer = records_start_store(1);
     std::vector<TERM_TRANSFER_RECORD> terms;
-    for (const char* source : {"pear", "apple", "melon"}) terms.push_back({0, alice, source, "译", ""});
-    seed(*connect(*peer, "bob").client, terms);
+    for (const char* source : {"pear", "apple", "melon"}) terms.push_back({0, records_alice, source, "译", ""});
+    records_seed(*connect(*peer, "bob").client, terms);
     server::MEMBER_CLIENT& member = connect(*peer, "alice");
     run_window(member, server::RECORD_KIND::term, [&](CGroupRecordsDlg& dialog) {
         auto& list = dialog.list();
@@ -212,8 +212,8 @@ TEST_F(GroupRecordsWindowTest, TheTermListsHeaderOrdersBySourceOrIdAndTheStateFi
 }
 
 TEST_F(GroupRecordsWindowTest, AnEntryChangedOnTheServerShowsItsNewTextAtTheNextPaint) {
-    const auto peer = start_store(1);
-    seed(*connect(*peer, "bob").client, seeded_terms(3));
+    const auto peer = records_start_store(1);
+    records_seed(*connect(*peer, "bob").client, records_seeded_terms(3));
     server::MEMBER_CLIENT& member = connect(*peer, "alice");
     // alice again, elsewhere: the window's cache does not see this change.
     server::MEMBER_CLIENT& elsewhere = connect(*peer, "alice");
@@ -248,8 +248,8 @@ std::vector<TERM_TRANSFER_RECORD> server_terms(server::CProjectGroupClient& clie
 }
 
 TEST_F(GroupRecordsWindowTest, ConfirmingAsksFirstAndTakesOnlyTheUnconfirmedEntriesThatCame) {
-    const auto peer = start_store(3);
-    seed(*connect(*peer, "bob").client, seeded_terms(6));
+    const auto peer = records_start_store(3);
+    records_seed(*connect(*peer, "bob").client, records_seeded_terms(6));
     server::MEMBER_CLIENT& reviewer = connect(*peer, "alice");
     run_window(reviewer, server::RECORD_KIND::term, [&](CGroupRecordsDlg& dialog) {
         auto& list = dialog.list();
@@ -277,8 +277,8 @@ TEST_F(GroupRecordsWindowTest, ConfirmingAsksFirstAndTakesOnlyTheUnconfirmedEntr
 }
 
 TEST_F(GroupRecordsWindowTest, ATranslatorDeletesAndClearsOnlyOwnUnconfirmedEntriesAfterTheQuestions) {
-    const auto peer = start_store(4);
-    seed(*connect(*peer, "bob").client, seeded_terms(9));
+    const auto peer = records_start_store(4);
+    records_seed(*connect(*peer, "bob").client, records_seeded_terms(9));
     server::MEMBER_CLIENT& translator = connect(*peer, "alice");
     std::vector<std::vector<int>> menus;
     run_window(translator, server::RECORD_KIND::term, [&](CGroupRecordsDlg& dialog) {
@@ -330,8 +330,8 @@ qelt::testing::CDialogScript::STEP type_entry(std::string source, std::string ta
 }
 
 TEST_F(GroupRecordsWindowTest, ANewTermBecomesTheOnlySelectedRowAndADuplicateOrALongNoteIsRefused) {
-    const auto peer = start_store(3);
-    seed(*connect(*peer, "bob").client, seeded_terms(3));
+    const auto peer = records_start_store(3);
+    records_seed(*connect(*peer, "bob").client, records_seeded_terms(3));
     server::MEMBER_CLIENT& reviewer = connect(*peer, "alice");
     std::size_t rows_before = 0;
     run_window(reviewer, server::RECORD_KIND::term, [&](CGroupRecordsDlg& dialog) {
@@ -386,7 +386,7 @@ TEST_F(GroupRecordsWindowTest, ASlowServerNeverHoldsTheWindow) {
     patient.request_limit = std::chrono::milliseconds(5000);
     patient.request_wait = std::chrono::milliseconds(5000);
     server::MEMBER_CLIENT& member = connect(*peer, "alice", patient);
-    seed(*member.client, seeded_terms(3));
+    records_seed(*member.client, records_seeded_terms(3));
     bool busy_when_chosen = false;
     bool busy_when_closed = false;
     bool open_after_escape = true;

@@ -27,11 +27,11 @@ using server::TERM_TRANSFER_RECORD;
 using server::TM_TRANSFER_RECORD;
 using qelt::testing::CPeerProcess;
 
-constexpr std::uint32_t alice = 42;
-constexpr std::uint32_t bob = 7;
+constexpr std::uint32_t transfers_alice = 42;
+constexpr std::uint32_t transfers_bob = 7;
 
 // A server that keeps what it is sent, with alice in the role and the administrator bob.
-std::unique_ptr<CPeerProcess> start_store(int alice_role, std::vector<std::string> more = {}) {
+std::unique_ptr<CPeerProcess> transfers_start_store(int alice_role, std::vector<std::string> more = {}) {
     std::vector<std::string> switches{"--member", "alice:42:" + std::to_string(alice_role), "--member", "bob:7:1",
                                       "--store",  "--group", "9:组"};
     switches.insert(switches.end(), more.begin(), more.end());
@@ -40,19 +40,19 @@ std::unique_ptr<CPeerProcess> start_store(int alice_role, std::vector<std::strin
 
 server::MEMBER_NAME member_names() {
     return [](std::uint32_t user) -> std::optional<std::string> {
-        if (user == alice) return "alice";
-        if (user == bob) return "bob";
+        if (user == transfers_alice) return "alice";
+        if (user == transfers_bob) return "bob";
         return std::nullopt;
     };
 }
 
 // Terms of both members in both states, some with a comma, a quote or a line break.
-std::vector<TERM_TRANSFER_RECORD> seeded_terms(std::size_t count) {
+std::vector<TERM_TRANSFER_RECORD> transfers_seeded_terms(std::size_t count) {
     std::vector<TERM_TRANSFER_RECORD> terms;
     for (std::size_t i = 0; i < count; ++i) {
         const std::string n = std::to_string(i);
         const auto flags = static_cast<std::uint16_t>(i % 3 == 0 ? server::term_transfer_confirmed : 0);
-        terms.push_back({flags, i % 2 == 0 ? alice : bob, "term " + n + (i % 5 == 0 ? ", red" : ""),
+        terms.push_back({flags, i % 2 == 0 ? transfers_alice : transfers_bob, "term " + n + (i % 5 == 0 ? ", red" : ""),
                          i % 7 == 0 ? "译\r\n" + n : "译" + n, i % 4 == 0 ? "say \"" + n + "\"" : ""});
     }
     return terms;
@@ -61,7 +61,8 @@ std::vector<TERM_TRANSFER_RECORD> seeded_terms(std::size_t count) {
 std::vector<TM_TRANSFER_RECORD> seeded_records(std::size_t count) {
     std::vector<TM_TRANSFER_RECORD> records(count);
     for (std::size_t i = 0; i < count; ++i) {
-        records[i].flags = (i % 2 == 0 ? alice : bob) | (i % 3 == 0 ? server::memory_transfer_confirmed : 0);
+        records[i].flags =
+            (i % 2 == 0 ? transfers_alice : transfers_bob) | (i % 3 == 0 ? server::memory_transfer_confirmed : 0);
         records[i].source = "Sentence " + std::to_string(i) + ".";
         records[i].target = i % 4 == 0 ? "第一行\n第二行" : "句子" + std::to_string(i) + "。";
         records[i].note = i % 5 == 0 ? "a,b" : "";
@@ -80,7 +81,7 @@ std::string send_chunk(server::CProjectGroupClient& client, const std::vector<TM
 
 // Puts the records on the server through the client, as another member's upload would.
 template <typename Record>
-void seed(server::CProjectGroupClient& client, const std::vector<Record>& records) {
+void transfers_seed(server::CProjectGroupClient& client, const std::vector<Record>& records) {
     CTaskProgress progress;
     ASSERT_EQ(server::upload_records(
                   records, [&](std::string_view chunk) { return send_chunk(client, records, chunk); }, progress),
@@ -123,11 +124,12 @@ protected:
     server::MEMBER_CLIENT& member(const CPeerProcess& peer, const char* account = "alice",
                                   server::GROUP_SERVER_TIMING timing = server::short_group_timing()) {
         server::MEMBER_CLIENT& client = connect(peer, account, timing);
-        client.client->fetch_user_infos({alice, bob});
+        client.client->fetch_user_infos({transfers_alice, transfers_bob});
         return client;
     }
     server::UPLOAD_CONTEXT context(server::CProjectGroupClient& client, bool can_confirm) {
-        return {1, 2, alice, can_confirm, [&client](std::string_view name) { return client.find_user_id(name); }};
+        return {1, 2, transfers_alice, can_confirm,
+                [&client](std::string_view name) { return client.find_user_id(name); }};
     }
     // Starts the download and lets it run until its count came back and what that opened closed.
     void download(CGroupTransfers& transfers, std::uint32_t member_filter, std::uint8_t state_filter) {
@@ -150,20 +152,20 @@ TEST_F(GroupTransfersTest, TheDownloadFetchesBlocksUntilAnEmptyOneAndWritesThemB
     for (const Case& c : {Case{server::UPLOAD_KIND::terms, 250, "download_term", 4},
                           Case{server::UPLOAD_KIND::memory, 45, "download_tm_records", 4}}) {
         SCOPED_TRACE(c.verb);
-        const auto peer = start_store(3);
+        const auto peer = transfers_start_store(3);
         server::MEMBER_CLIENT& administrator = member(*peer, "bob");
         server::MEMBER_CLIENT& reviewer = member(*peer);
         const bool terms = c.kind == server::UPLOAD_KIND::terms;
         if (terms)
-            seed(*administrator.client, seeded_terms(c.count));
+            transfers_seed(*administrator.client, transfers_seeded_terms(c.count));
         else
-            seed(*administrator.client, seeded_records(c.count));
+            transfers_seed(*administrator.client, seeded_records(c.count));
         CGroupTransfers transfers(*window_, *reviewer.client, c.kind);
         const auto file = dir_ / "download.csv";
         script_.answer(wxID_OK, file);
         download(transfers, 0, 0);
         EXPECT_EQ(qelt::testing::read_file_bytes(file),
-                  terms ? csv_of(seeded_terms(c.count)) : csv_of(seeded_records(c.count)));
+                  terms ? csv_of(transfers_seeded_terms(c.count)) : csv_of(seeded_records(c.count)));
         EXPECT_EQ(server::received_requests(*peer, c.verb), c.requests);
         EXPECT_TRUE(script_.all_answered());
     }
@@ -172,15 +174,15 @@ TEST_F(GroupTransfersTest, TheDownloadFetchesBlocksUntilAnEmptyOneAndWritesThemB
 TEST_F(GroupTransfersTest, FailuresShowWithTheCommandsCaptionAndKeepWhatWasWritten) {
     // The second block of terms is answered with nothing the client can read.
     const std::string second_block = "download_term\n" + server::pair_bytes + server::block_fields(1, 100, 0, 0);
-    const auto peer = start_store(3, server::script(second_block, "x"));
+    const auto peer = transfers_start_store(3, server::script(second_block, "x"));
     server::MEMBER_CLIENT& reviewer = member(*peer);
-    seed(*reviewer.client, seeded_terms(150));
+    transfers_seed(*reviewer.client, transfers_seeded_terms(150));
     CGroupTransfers transfers(*window_, *reviewer.client, server::UPLOAD_KIND::terms);
     const auto file = dir_ / "terms.csv";
     script_.answer(wxID_OK, file);
     script_.answer(wxID_OK);
     download(transfers, 0, 0);
-    std::vector<TERM_TRANSFER_RECORD> first_block = seeded_terms(100);
+    std::vector<TERM_TRANSFER_RECORD> first_block = transfers_seeded_terms(100);
     EXPECT_EQ(qelt::testing::read_file_bytes(file), csv_of(first_block));
 
     // Nothing that the filters select: no file is asked for.
@@ -196,12 +198,12 @@ TEST_F(GroupTransfersTest, FailuresShowWithTheCommandsCaptionAndKeepWhatWasWritt
 
 TEST_F(GroupTransfersTest, ADownloadStoppedDuringTheFirstBlockKeepsThatBlock) {
     // Every reply waits, so the stop comes while the first block is on its way.
-    const auto peer = start_store(3, {"--delay-ms", "1000"});
+    const auto peer = transfers_start_store(3, {"--delay-ms", "1000"});
     server::GROUP_SERVER_TIMING patient = server::short_group_timing();
     patient.request_limit = std::chrono::milliseconds(5000);
     patient.request_wait = std::chrono::milliseconds(5000);
     server::MEMBER_CLIENT& reviewer = member(*peer, "alice", patient);
-    seed(*reviewer.client, seeded_terms(150));
+    transfers_seed(*reviewer.client, transfers_seeded_terms(150));
     CGroupTransfers transfers(*window_, *reviewer.client, server::UPLOAD_KIND::terms);
     const auto file = dir_ / "terms.csv";
     script_.answer(wxID_OK, file);
@@ -216,7 +218,7 @@ TEST_F(GroupTransfersTest, ADownloadStoppedDuringTheFirstBlockKeepsThatBlock) {
               });
     download(transfers, 0, 0);
     EXPECT_TRUE(stopped);
-    EXPECT_EQ(qelt::testing::read_file_bytes(file), csv_of(seeded_terms(100)));
+    EXPECT_EQ(qelt::testing::read_file_bytes(file), csv_of(transfers_seeded_terms(100)));
     EXPECT_EQ(server::received_requests(*peer, "download_term"), 1u);
 }
 
@@ -229,12 +231,12 @@ TEST_F(GroupTransfersTest, ADownloadedFileUploadsAgainAsTheRoleAllows) {
     };
     for (const Case& c : {Case{3, true}, Case{4, false}}) {
         SCOPED_TRACE(c.role);
-        const auto peer = start_store(c.role);
+        const auto peer = transfers_start_store(c.role);
         server::MEMBER_CLIENT& uploader = member(*peer);
         server::MEMBER_CLIENT& administrator = member(*peer, "bob");
         const auto terms_file = dir_ / "terms.csv";
         const auto records_file = dir_ / "records.csv";
-        write_bytes(terms_file, csv_of(seeded_terms(30)));
+        write_bytes(terms_file, csv_of(transfers_seeded_terms(30)));
         write_bytes(records_file, csv_of(seeded_records(30)));
 
         int reloads = 0;
@@ -247,11 +249,11 @@ TEST_F(GroupTransfersTest, ADownloadedFileUploadsAgainAsTheRoleAllows) {
         memory.upload(context(*uploader.client, c.role <= 3), reload);
         EXPECT_EQ(reloads, 2);
 
-        std::vector<TERM_TRANSFER_RECORD> expected_terms = seeded_terms(30);
+        std::vector<TERM_TRANSFER_RECORD> expected_terms = transfers_seeded_terms(30);
         std::vector<TM_TRANSFER_RECORD> expected_records = seeded_records(30);
         if (!c.keeps) {
-            for (auto& term : expected_terms) term.flags = 0, term.creator = alice;
-            for (auto& record : expected_records) record.flags = alice;
+            for (auto& term : expected_terms) term.flags = 0, term.creator = transfers_alice;
+            for (auto& record : expected_records) record.flags = transfers_alice;
         }
         EXPECT_EQ(all_terms(*administrator.client), expected_terms);
         EXPECT_EQ(all_records(*administrator.client), expected_records);
@@ -261,7 +263,7 @@ TEST_F(GroupTransfersTest, ADownloadedFileUploadsAgainAsTheRoleAllows) {
 }
 
 TEST_F(GroupTransfersTest, AMemoryFileOfTheReversedPairGoesUpSwappedAndConfirmedWhenChosen) {
-    const auto peer = start_store(2);
+    const auto peer = transfers_start_store(2);
     server::MEMBER_CLIENT& leader = member(*peer);
     const auto file = dir_ / "memory.qpm";
     write_bytes(file, server::memory_image(2, 1, {{"你好", "Hello", ""}, {"再见", "Bye", "注"}}));
@@ -280,8 +282,8 @@ TEST_F(GroupTransfersTest, AMemoryFileOfTheReversedPairGoesUpSwappedAndConfirmed
     memory.upload(context(*leader.client, true), [&] { reloaded = true; });
     EXPECT_TRUE(reloaded);
     std::vector<TM_TRANSFER_RECORD> expected(2);
-    expected[0] = {server::memory_transfer_confirmed | alice, "Hello", "你好", ""};
-    expected[1] = {server::memory_transfer_confirmed | alice, "Bye", "再见", "注"};
+    expected[0] = {server::memory_transfer_confirmed | transfers_alice, "Hello", "你好", ""};
+    expected[1] = {server::memory_transfer_confirmed | transfers_alice, "Bye", "再见", "注"};
     EXPECT_EQ(all_records(*leader.client), expected);
 
     // Cancelling the question uploads nothing.
@@ -295,7 +297,7 @@ TEST_F(GroupTransfersTest, AMemoryFileOfTheReversedPairGoesUpSwappedAndConfirmed
 
 TEST_F(GroupTransfersTest, RefusedFilesAndChunksShowTheirMessageAndNothingReloads) {
     // The window took alice for a reviewer, but the server knows her as a translator now.
-    const auto peer = start_store(4);
+    const auto peer = transfers_start_store(4);
     server::MEMBER_CLIENT& translator = member(*peer);
     const auto reversed = dir_ / "terms.qpd";
     write_bytes(reversed, server::dictionary_image(2, 1, {{"apple", true}}));

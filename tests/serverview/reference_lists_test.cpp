@@ -27,7 +27,7 @@ std::vector<std::string> numbered(const char* stem, int count) {
 }
 
 // A server with alice as its group leader and the common names.
-std::unique_ptr<CPeerProcess> start_store(const std::vector<std::string>& common) {
+std::unique_ptr<CPeerProcess> lists_start_store(const std::vector<std::string>& common) {
     std::vector<std::string> switches{"--member", "alice:42:2", "--store", "--group", "9:组"};
     for (const std::string& name : common) switches.insert(switches.end(), {"--common", name});
     return server::start_group_peer(std::move(switches), false);
@@ -88,7 +88,7 @@ TEST_F(ReferenceListsTest, CandidatesAreTheCommonNamesNotReferencedInTheServersO
 }
 
 TEST_F(ReferenceListsTest, AFullListRefusesAddingWithoutAskingTheServer) {
-    const auto peer = start_store(numbered("通用", 12));
+    const auto peer = lists_start_store(numbered("通用", 12));
     connect_referencing(*peer, numbered("通用", 10));
     MENU_ANSWER answer{{}, ID_ADD_REFERENCE};
     expect_dialog([&](CReferenceSettingsDlg& dialog) {
@@ -103,7 +103,7 @@ TEST_F(ReferenceListsTest, AFullListRefusesAddingWithoutAskingTheServer) {
 }
 
 TEST_F(ReferenceListsTest, TooManyTicksKeepTheSelectionOpenAndOneTickAddsTheName) {
-    const auto peer = start_store(numbered("通用", 12));
+    const auto peer = lists_start_store(numbered("通用", 12));
     connect_referencing(*peer, numbered("通用", 9));
     MENU_ANSWER answer{{}, ID_ADD_REFERENCE};
     std::vector<std::string> shown;
@@ -140,7 +140,7 @@ TEST_F(ReferenceListsTest, TooManyTicksKeepTheSelectionOpenAndOneTickAddsTheName
 }
 
 TEST_F(ReferenceListsTest, RemovingAsksFirstAndOnlyYesSendsIt) {
-    const auto peer = start_store({"甲", "乙"});
+    const auto peer = lists_start_store({"甲", "乙"});
     connect_referencing(*peer, {"甲", "乙"}, false);
     struct Case {
         int answer;
@@ -174,7 +174,7 @@ TEST_F(ReferenceListsTest, NothingMoreToAddIsToldAfterTheServersAnswer) {
     };
     for (const Case& c : {Case{{}, {}}, Case{{"甲"}, {"甲"}}}) {
         SCOPED_TRACE(c.common.size());
-        const auto peer = start_store(c.common);
+        const auto peer = lists_start_store(c.common);
         connect_referencing(*peer, c.referenced);
         script_.asked.clear();
         MENU_ANSWER answer{{}, ID_ADD_REFERENCE};
@@ -188,7 +188,7 @@ TEST_F(ReferenceListsTest, NothingMoreToAddIsToldAfterTheServersAnswer) {
 
 TEST_F(ReferenceListsTest, AFailedReadShowsUnderTheCommandsCaptionAndNoDialog) {
     // The server is gone when the list is read.
-    const auto peer = start_store({});
+    const auto peer = lists_start_store({});
     connect_referencing(*peer, {});
     peer->stop();
     script_.answer(wxID_OK);

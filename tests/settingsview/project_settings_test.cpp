@@ -5,6 +5,7 @@
 #include "settingsview/project_settings_sheet.h"
 #include "testing/dialog_script.h"
 #include "testing/gate.h"
+#include "testing/language_ids.h"
 #include "testing/progress_window.h"
 #include "testing/reference_images.h"
 #include "testing/temp_dir.h"
@@ -29,8 +30,8 @@
 namespace qelt {
 namespace {
 
-constexpr std::uint16_t CHINESE = 1;
-constexpr std::uint16_t ENGLISH = 2;
+using testing::CHINESE;
+using testing::ENGLISH;
 constexpr std::uint16_t JAPANESE = 4;
 
 class ProjectSettingsTest : public ::testing::Test {

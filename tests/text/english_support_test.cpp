@@ -12,16 +12,16 @@
 namespace qelt {
 namespace {
 
-constexpr MORPH_TAG noun = 0x01000000;
-constexpr MORPH_TAG verb = 0x03000000;
+constexpr MORPH_TAG noun_tag = 0x01000000;
+constexpr MORPH_TAG verb_tag = 0x03000000;
 
 class EnglishSupportTest : public ::testing::Test {
 protected:
     EnglishSupportTest() {
         const std::string lexicon = testing::make_english_lexicon_image({
             {"dog", "go", "went", "gone"},
-            {{"dog", noun}, {"go", verb}},
-            {{verb | 3 << 16, "go", "went"}, {verb | 4 << 16, "go", "gone"}},
+            {{"dog", noun_tag}, {"go", verb_tag}},
+            {{verb_tag | 3 << 16, "go", "went"}, {verb_tag | 4 << 16, "go", "gone"}},
         });
         testing::write_file_bytes(model_file(),
                                   testing::make_stored_zip({{"abbr.txt", "Mr\r\n  Dr \n\ne.g\n"}, {"english.lex", lexicon}}));

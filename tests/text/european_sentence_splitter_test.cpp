@@ -5,17 +5,17 @@
 namespace qelt {
 namespace {
 
-struct Case {
+struct SPLIT_CASE {
     const char* name;
     std::string text;
     bool break_at_line_breaks;
     std::vector<size_t> starts;
 };
 
-void expect_splits(const ABBREVIATION_SET& abbreviations, EUROPEAN_SPLIT_STYLE style, const Case* cases,
+void expect_splits(const ABBREVIATION_SET& abbreviations, EUROPEAN_SPLIT_STYLE style, const SPLIT_CASE* cases,
                    size_t count) {
     for (size_t k = 0; k < count; ++k) {
-        const Case& c = cases[k];
+        const SPLIT_CASE& c = cases[k];
         SCOPED_TRACE(c.name);
         std::vector<size_t> starts{99};
         EXPECT_EQ(split_european_sentences(starts, c.text, c.break_at_line_breaks, abbreviations, style),
@@ -26,7 +26,7 @@ void expect_splits(const ABBREVIATION_SET& abbreviations, EUROPEAN_SPLIT_STYLE s
 
 TEST(EnglishSentences, SplitAsThePartsOfTheLanguageSay) {
     const ABBREVIATION_SET abbreviations = {"Mr", "e.g", "U.S"};
-    const Case cases[] = {
+    const SPLIT_CASE cases[] = {
         {"empty text", "", false, {}},
         {"no sentence mark", "Hello world", false, {0}},
         {"a full stop at the very end adds no start", "Hello.", false, {0}},
@@ -61,7 +61,7 @@ TEST(EnglishSentences, SplitAsThePartsOfTheLanguageSay) {
 
 TEST(RussianSentences, TwoPartAbbreviations) {
     const ABBREVIATION_SET abbreviations = {"т.е", "г"};
-    const Case cases[] = {
+    const SPLIT_CASE cases[] = {
         {"a two-part abbreviation holds both full stops", "это т.е. так", false, {0}},
         {"a one-part abbreviation", "в 1990 г. было", false, {0}},
         {"other full stops end sentences", "Да. Нет.", false, {0, 5}},
@@ -71,7 +71,7 @@ TEST(RussianSentences, TwoPartAbbreviations) {
 
 TEST(FrenchSentences, AbbreviationsAndQuotes) {
     const ABBREVIATION_SET abbreviations = {"M", "Mme"};
-    const Case cases[] = {
+    const SPLIT_CASE cases[] = {
         {"an abbreviation holds its full stop", "M. Dupont est là. Oui.", false, {0, 18}},
         {"a straight quote after an odd count goes with the sentence", "Il dit \"Non.\"Puis", false, {0, 13}},
         {"guillemets are no closing marks", "« Oui. » Non.", false, {0, 7}},
@@ -82,7 +82,7 @@ TEST(FrenchSentences, AbbreviationsAndQuotes) {
 
 TEST(SpanishSentences, EllipsisBeforeAnUpperCaseLetter) {
     const EUROPEAN_SPLIT_STYLE spanish{.ellipsis_ends_sentence = true};
-    const Case cases[] = {
+    const SPLIT_CASE cases[] = {
         {"the space after a full stop begins the next sentence", "Hola. ¿Qué tal?", false, {0, 5}},
         {"an ellipsis before a space and a capital stays", "Espera… Ven", false, {0}},
         {"an ellipsis before a line feed and a capital ends", "Espera…\nVen", false, {0, 9}},
@@ -95,7 +95,7 @@ TEST(SpanishSentences, EllipsisBeforeAnUpperCaseLetter) {
 
 TEST(GermanSentences, StraightDoubleQuotesAlwaysClose) {
     const EUROPEAN_SPLIT_STYLE german{.german_double_quotes = true};
-    const Case cases[] = {
+    const SPLIT_CASE cases[] = {
         {"a double quote after the full stop goes with the sentence", "Er sagte \"Halt.\"Dann", false, {0, 16}},
         {"even without an opening quote", "Halt.\"Dann", false, {0, 6}},
         {"single quotes are still counted", "Halt.'Dann", false, {0, 5}},

@@ -16,11 +16,11 @@ namespace {
 using DICTIONARY = CKoreanSupport::CKoreanCMorphologyDictionary;
 using RESULTS = std::vector<MORPHOLOGY_RESULT>;
 
-std::string le16(uint32_t value) { return {char(value & 0xFF), char((value >> 8) & 0xFF)}; }
-std::string le32(uint32_t value) { return le16(value & 0xFFFF) + le16(value >> 16); }
+std::string le16_bytes(uint32_t value) { return {char(value & 0xFF), char((value >> 8) & 0xFF)}; }
+std::string le32_bytes(uint32_t value) { return le16_bytes(value & 0xFFFF) + le16_bytes(value >> 16); }
 
 std::string narrow_words(const std::vector<std::string>& words) {
-    std::string bytes = le32(uint32_t(words.size()));
+    std::string bytes = le32_bytes(uint32_t(words.size()));
     for (const std::string& word : words)
         bytes += word + '\0';
     return bytes;
@@ -28,15 +28,13 @@ std::string narrow_words(const std::vector<std::string>& words) {
 
 std::string units(std::u16string_view text) {
     std::string bytes;
-    for (char16_t unit : text)
-        bytes += le16(unit);
+    for (char16_t unit : text) bytes += le16_bytes(unit);
     return bytes;
 }
 
 std::string wide_words(const std::vector<std::u16string>& words) {
-    std::string bytes = le32(uint32_t(words.size()));
-    for (const std::u16string& word : words)
-        bytes += units(word) + le16(0);
+    std::string bytes = le32_bytes(uint32_t(words.size()));
+    for (const std::u16string& word : words) bytes += units(word) + le16_bytes(0);
     return bytes;
 }
 
@@ -48,11 +46,11 @@ struct LEXICON {
     std::vector<CONTRACTION_RULE> rules;
 
     std::string image(uint16_t version = 0x0100) const {
-        std::string bytes = le16(version) + le16(0) + narrow_words(excluded) + narrow_words({"unused"}) + le32(1) +
-                            le32(1) + le32(2);
+        std::string bytes = le16_bytes(version) + le16_bytes(0) + narrow_words(excluded) + narrow_words({"unused"}) +
+                            le32_bytes(1) + le32_bytes(1) + le32_bytes(2);
         for (const auto* table : {&nouns, &adjectives, &verbs, &predicate_endings, &noun_endings})
             bytes += wide_words(*table);
-        bytes += le32(uint32_t(rules.size()));
+        bytes += le32_bytes(uint32_t(rules.size()));
         for (const CONTRACTION_RULE& rule : rules)
             bytes += counted(rule.surface) + counted(rule.stem_tail) + counted(rule.ending_head);
         return bytes;
@@ -175,7 +173,7 @@ TEST(KoreanMorphology, WideTableLookups) {
     EXPECT_EQ(table.find_prefix(u"라"), nullptr);
     EXPECT_EQ(table.find_prefix(u"다리가"), nullptr);
 
-    const std::string unterminated = le32(1) + units(u"나무");
+    const std::string unterminated = le32_bytes(1) + units(u"나무");
     pos = 0;
     EXPECT_FALSE(table.read(reinterpret_cast<const uint8_t*>(unterminated.data()), unterminated.size(), pos));
     EXPECT_EQ(pos, 0u);

@@ -19,8 +19,8 @@ TEST(NeedsSpaceBetween, AsksForLettersDigitsAndSentenceMarks) {
       {0, 'a', false},       {0x10400, 'a', false},  {'a', 0x10400, false}, {0xFF0E, 'a', false},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.previous << " " << c.next);
-    EXPECT_EQ(needs_space_between(c.previous, c.next), c.expected);
+      SCOPED_TRACE(::testing::Message() << c.previous << " " << c.next);
+      EXPECT_EQ(needs_space_between(c.previous, c.next), c.expected);
   }
 }
 

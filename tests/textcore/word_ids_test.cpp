@@ -10,24 +10,25 @@
 namespace qelt {
 namespace {
 
-constexpr TOKEN_KIND latin = make_token_kind(TOKEN_LETTERS, SCRIPT_LATIN);
+constexpr TOKEN_KIND latin_kind = make_token_kind(TOKEN_LETTERS, SCRIPT_LATIN);
 constexpr TOKEN_KIND space = make_token_kind(TOKEN_SPACES, SCRIPT_COMMON);
 
 TEST(WordCodes, MarkWordsAddedDuringTheCall) {
   CDynamicVocabulyTable table;
   std::vector<WORD_CODE_PAIR> pairs;
   EXPECT_EQ(tokenize_to_word_codes("a b", pairs, table, true), 3u);
-  EXPECT_EQ(pairs, (std::vector<WORD_CODE_PAIR>{{1, latin | TOKEN_NEW_WORD}, {0, space}, {2, latin | TOKEN_NEW_WORD}}));
+  EXPECT_EQ(pairs, (std::vector<WORD_CODE_PAIR>{
+                       {1, latin_kind | TOKEN_NEW_WORD}, {0, space}, {2, latin_kind | TOKEN_NEW_WORD}}));
   EXPECT_EQ(tokenize_to_word_codes("a b", pairs, table, true), 3u);
-  EXPECT_EQ(pairs, (std::vector<WORD_CODE_PAIR>{{1, latin}, {0, space}, {2, latin}}));
+  EXPECT_EQ(pairs, (std::vector<WORD_CODE_PAIR>{{1, latin_kind}, {0, space}, {2, latin_kind}}));
 }
 
 TEST(WordCodes, MarkEveryOccurrenceOfANewWord) {
   CDynamicVocabulyTable table;
   std::vector<WORD_CODE_PAIR> pairs;
   EXPECT_EQ(tokenize_to_word_codes("x x", pairs, table, true), 3u);
-  EXPECT_EQ(pairs[0], (WORD_CODE_PAIR{1, latin | TOKEN_NEW_WORD}));
-  EXPECT_EQ(pairs[2], (WORD_CODE_PAIR{1, latin | TOKEN_NEW_WORD}));
+  EXPECT_EQ(pairs[0], (WORD_CODE_PAIR{1, latin_kind | TOKEN_NEW_WORD}));
+  EXPECT_EQ(pairs[2], (WORD_CODE_PAIR{1, latin_kind | TOKEN_NEW_WORD}));
 }
 
 TEST(WordCodes, StopAtAWordThatMayNotBeAdded) {
@@ -35,7 +36,7 @@ TEST(WordCodes, StopAtAWordThatMayNotBeAdded) {
   table.get_word_id("known", true);
   std::vector<WORD_CODE_PAIR> pairs;
   EXPECT_EQ(tokenize_to_word_codes("known unknown known", pairs, table, false), 0u);
-  EXPECT_EQ(pairs, (std::vector<WORD_CODE_PAIR>{{1, latin}, {0, space}}));
+  EXPECT_EQ(pairs, (std::vector<WORD_CODE_PAIR>{{1, latin_kind}, {0, space}}));
   EXPECT_EQ(table.size(), 2u);
 }
 

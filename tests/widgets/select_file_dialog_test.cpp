@@ -50,7 +50,7 @@ std::vector<std::u16string> names_of(const std::vector<CDataFile*>& files) {
     return names;
 }
 
-void click(wxDialog& dialog, int id) {
+void click_file_dialog(wxDialog& dialog, int id) {
     wxCommandEvent event(wxEVT_BUTTON, id);
     event.SetEventObject(dialog.FindWindow(id));
     dialog.FindWindow(id)->GetEventHandler()->ProcessEvent(event);
@@ -90,14 +90,33 @@ TEST_F(SelectFileDialogTest, TheTickedFilesComeBackInRowOrderOnlyOnOk) {
         std::vector<std::u16string> chosen;
     };
     const Case cases[] = {
-        {"all, then the first unticked", [](CSelectFileDialog& d) { click(d, CSelectFileDialog::SELECT_ALL_ID); d.list().CheckItem(0, false); },
-         END::ok, {u"b.txt"}},
-        {"all", [](CSelectFileDialog& d) { click(d, CSelectFileDialog::SELECT_ALL_ID); }, END::ok, {u"a.txt", u"b.txt"}},
-        {"ticked in reverse order", [](CSelectFileDialog& d) { d.list().CheckItem(1, true); d.list().CheckItem(0, true); },
-         END::ok, {u"a.txt", u"b.txt"}},
+        {"all, then the first unticked",
+         [](CSelectFileDialog& d) {
+             click_file_dialog(d, CSelectFileDialog::SELECT_ALL_ID);
+             d.list().CheckItem(0, false);
+         },
+         END::ok,
+         {u"b.txt"}},
+        {"all",
+         [](CSelectFileDialog& d) { click_file_dialog(d, CSelectFileDialog::SELECT_ALL_ID); },
+         END::ok,
+         {u"a.txt", u"b.txt"}},
+        {"ticked in reverse order",
+         [](CSelectFileDialog& d) {
+             d.list().CheckItem(1, true);
+             d.list().CheckItem(0, true);
+         },
+         END::ok,
+         {u"a.txt", u"b.txt"}},
         // Neither way out is a confirmation, though the dialog has no cancel button.
-        {"Escape", [](CSelectFileDialog& d) { click(d, CSelectFileDialog::SELECT_ALL_ID); }, END::escape, {}},
-        {"close box", [](CSelectFileDialog& d) { click(d, CSelectFileDialog::SELECT_ALL_ID); }, END::close_box, {}},
+        {"Escape",
+         [](CSelectFileDialog& d) { click_file_dialog(d, CSelectFileDialog::SELECT_ALL_ID); },
+         END::escape,
+         {}},
+        {"close box",
+         [](CSelectFileDialog& d) { click_file_dialog(d, CSelectFileDialog::SELECT_ALL_ID); },
+         END::close_box,
+         {}},
     };
     const std::unique_ptr<CFolder> folder = sample_folder();
     for (const Case& c : cases) {
@@ -108,7 +127,7 @@ TEST_F(SelectFileDialogTest, TheTickedFilesComeBackInRowOrderOnlyOnOk) {
                 auto& select = dynamic_cast<CSelectFileDialog&>(dialog);
                 c.tick(select);
                 if (c.end == END::ok) {
-                    click(dialog, wxID_OK);
+                    click_file_dialog(dialog, wxID_OK);
                 } else if (c.end == END::escape) {
                     wxKeyEvent escape(wxEVT_CHAR_HOOK);
                     escape.m_keyCode = WXK_ESCAPE;
@@ -134,7 +153,7 @@ TEST_F(SelectFileDialogTest, TheTickedFilesComeBackInRowOrderOnlyOnOk) {
 TEST_F(SelectFileDialogTest, AFolderWithoutDocumentsGivesNothing) {
     CFolder empty(u"E");
     empty.add_child(std::make_unique<CFolder>(u"inner"));
-    dialogs.press(wxID_OK, [](wxDialog& dialog) { click(dialog, CSelectFileDialog::SELECT_ALL_ID); });
+    dialogs.press(wxID_OK, [](wxDialog& dialog) { click_file_dialog(dialog, CSelectFileDialog::SELECT_ALL_ID); });
     std::vector<CDataFile*> chosen;
     EXPECT_EQ(select_data_files(owner, empty, chosen), 0u);
     EXPECT_TRUE(chosen.empty());

@@ -16,7 +16,7 @@
 namespace qelt {
 namespace {
 
-class CTextsSource final : public CWordFreqDataSource {
+class CSearchedTexts final : public CWordFreqDataSource {
 public:
     std::vector<std::string> sources;
     std::vector<std::string> targets;
@@ -27,12 +27,12 @@ public:
 
 // Records of up to 24 tokens drawn from a handful of Han characters, words, white space and
 // punctuation; some records empty, some repeating an earlier one.
-CTextsSource random_texts(unsigned seed, std::size_t records) {
+CSearchedTexts random_texts(unsigned seed, std::size_t records) {
     static const char* const kTokens[] = {"甲", "乙", "丙", "丁", "cat", "the", " ", " ", "，", "-", "。", "(", "sat"};
     std::mt19937 random(seed);
     std::uniform_int_distribution<std::size_t> token(0, std::size(kTokens) - 1);
     std::uniform_int_distribution<int> length(0, 24);
-    CTextsSource source;
+    CSearchedTexts source;
     for (std::size_t r = 0; r < records; ++r) {
         std::string text;
         std::string translation;
@@ -57,12 +57,12 @@ std::vector<std::pair<std::string, std::uint64_t>> words_and_counts(const std::v
 
 TEST(SequenceSearch, CountsAsThePlainModelOnRandomTexts) {
     for (unsigned seed = 1; seed <= 12; ++seed) {
-        const CTextsSource source = random_texts(seed, 40 + 30 * seed);
+        const CSearchedTexts source = random_texts(seed, 40 + 30 * seed);
         for (const bool collocations : {false, true}) {
             for (const auto& [frequency, length, punctuation_first] :
                  {std::tuple{1u, 1u, false}, {2u, 1u, true}, {3u, 2u, false}, {2u, 3u, true}, {6u, 1u, false}}) {
-                SCOPED_TRACE(testing::Message() << "seed " << seed << " frequency " << frequency << " length "
-                                                << length << (collocations ? " collocations" : ""));
+                SCOPED_TRACE(::testing::Message() << "seed " << seed << " frequency " << frequency << " length "
+                                                  << length << (collocations ? " collocations" : ""));
                 std::vector<WORD_FREQ_RECORD> rows;
                 if (collocations) count_collocations(source, rows, frequency, length, punctuation_first);
                 else count_word_frequency(source, rows, frequency, length, punctuation_first);
@@ -75,11 +75,11 @@ TEST(SequenceSearch, CountsAsThePlainModelOnRandomTexts) {
 
 TEST(SequenceSearch, PhraseCandidatesAsThePlainModelOnRandomTexts) {
     for (unsigned seed = 1; seed <= 12; ++seed) {
-        const CTextsSource source = random_texts(100 + seed, 40 + 30 * seed);
+        const CSearchedTexts source = random_texts(100 + seed, 40 + 30 * seed);
         for (const bool target : {false, true}) {
             for (const std::uint64_t frequency : {1u, 2u, 5u}) {
-                SCOPED_TRACE(testing::Message() << "seed " << seed << " frequency " << frequency
-                                                << (target ? " target" : " source"));
+                SCOPED_TRACE(::testing::Message()
+                             << "seed " << seed << " frequency " << frequency << (target ? " target" : " source"));
                 CStringPool pool;
                 std::vector<PHRASE_CANDIDATE> candidates;
                 extract_phrase_candidates(source, pool, candidates, frequency, target, CTaskProgress{});
@@ -98,14 +98,14 @@ TEST(SequenceSearch, PhraseCandidatesAsThePlainModelOnRandomTexts) {
 
 // Parallel texts whose target words translate source words one by one, some left out, some
 // added, some sentences given a stranger's translation: phrases pair at all kinds of scores.
-CTextsSource random_translations(unsigned seed, std::size_t records) {
+CSearchedTexts random_translations(unsigned seed, std::size_t records) {
     static const char* const kWords[] = {"red", "apple", "new", "york", "tree", "big", "car", "the", "in", ","};
     static const char* const kHan[] = {"红", "苹果", "新", "约", "树", "大", "车", "", "在", "，"};
     std::mt19937 random(seed);
     std::uniform_int_distribution<std::size_t> word(0, std::size(kWords) - 1);
     std::uniform_int_distribution<int> length(1, 9);
     std::uniform_int_distribution<int> chance(0, 9);
-    CTextsSource source;
+    CSearchedTexts source;
     for (std::size_t r = 0; r < records; ++r) {
         std::string text;
         std::string translation;
@@ -123,7 +123,7 @@ CTextsSource random_translations(unsigned seed, std::size_t records) {
 }
 
 // Extracts the phrase pairs and checks them against the plain model; returns how many it expects.
-std::size_t expect_pairs_as_the_model(const CTextsSource& source, std::uint64_t frequency) {
+std::size_t expect_pairs_as_the_model(const CSearchedTexts& source, std::uint64_t frequency) {
     EXTRACT_PHRASE_OUTPUT output;
     CTaskProgress progress;
     extract_phrases(source, frequency, output, progress);
@@ -139,9 +139,9 @@ std::size_t expect_pairs_as_the_model(const CTextsSource& source, std::uint64_t 
 
 TEST(SequenceSearch, PhrasePairsAsThePlainModelOnRandomTranslations) {
     for (unsigned seed = 1; seed <= 8; ++seed) {
-        const CTextsSource source = random_translations(seed, 60 + 40 * seed);
+        const CSearchedTexts source = random_translations(seed, 60 + 40 * seed);
         for (const std::uint64_t frequency : {2u, 4u, 10u}) {
-            SCOPED_TRACE(testing::Message() << "seed " << seed << " frequency " << frequency);
+            SCOPED_TRACE(::testing::Message() << "seed " << seed << " frequency " << frequency);
             const std::size_t pairs = expect_pairs_as_the_model(source, frequency);
             if (frequency == 2) {
                 EXPECT_GT(pairs, 3u);
@@ -153,7 +153,7 @@ TEST(SequenceSearch, PhrasePairsAsThePlainModelOnRandomTranslations) {
 // Records cut at random places from one long run of a token with another one, white space or a
 // comma in it now and then: long stretches recur in many records, so at low frequencies the
 // candidates are most of their runs and nearly every one holds others.
-CTextsSource runs_of_one_token(unsigned seed, std::size_t records, std::size_t length) {
+CSearchedTexts runs_of_one_token(unsigned seed, std::size_t records, std::size_t length) {
     std::mt19937 random(seed);
     const auto cuts = [&](const std::vector<const char*>& tokens) {
         std::vector<std::string> base(2 * length, tokens[0]);
@@ -169,7 +169,7 @@ CTextsSource runs_of_one_token(unsigned seed, std::size_t records, std::size_t l
         }
         return texts;
     };
-    CTextsSource source;
+    CSearchedTexts source;
     source.sources = cuts({"甲", "乙", " ", "，", "cat "});
     source.targets = cuts({"子", "丑", " ", "sat"});
     return source;
@@ -206,7 +206,7 @@ TEST(RelatedCandidates, RelatedWhenTheShorterIsARunOfTheLonger) {
     };
     const CHeldCandidates held(candidates);
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.a << " and " << c.b);
+        SCOPED_TRACE(::testing::Message() << c.a << " and " << c.b);
         EXPECT_EQ(held.related(c.a, c.b), c.related);
         EXPECT_EQ(held.related(c.b, c.a), c.related);
     }
@@ -218,11 +218,11 @@ TEST(RelatedCandidates, RelatedWhenTheShorterIsARunOfTheLonger) {
 TEST(RelatedCandidates, ListsAsThePlainModelOnRunsOfOneToken) {
     const double kScores[] = {0.1, 0.12, 0.14, 0.3, 0.32, 0.5, 1.0};
     for (unsigned seed = 1; seed <= 6; ++seed) {
-        const CTextsSource source = runs_of_one_token(seed, 4 + seed, 10 + 8 * seed);
+        const CSearchedTexts source = runs_of_one_token(seed, 4 + seed, 10 + 8 * seed);
         for (const bool target : {false, true}) {
             for (const std::uint64_t frequency : {1u, 2u}) {
-                SCOPED_TRACE(testing::Message() << "seed " << seed << " frequency " << frequency
-                                                << (target ? " target" : " source"));
+                SCOPED_TRACE(::testing::Message()
+                             << "seed " << seed << " frequency " << frequency << (target ? " target" : " source"));
                 CStringPool pool;
                 std::vector<PHRASE_CANDIDATE> candidates;
                 extract_phrase_candidates(source, pool, candidates, frequency, target, CTaskProgress{});
@@ -255,9 +255,9 @@ TEST(RelatedCandidates, ListsAsThePlainModelOnRunsOfOneToken) {
 
 TEST(SequenceSearch, PhrasePairsAsThePlainModelOnRunsOfOneToken) {
     for (unsigned seed = 1; seed <= 4; ++seed) {
-        const CTextsSource source = runs_of_one_token(10 + seed, 6 + 2 * seed, 20 + 10 * seed);
+        const CSearchedTexts source = runs_of_one_token(10 + seed, 6 + 2 * seed, 20 + 10 * seed);
         for (const std::uint64_t frequency : {1u, 2u, 3u}) {
-            SCOPED_TRACE(testing::Message() << "seed " << seed << " frequency " << frequency);
+            SCOPED_TRACE(::testing::Message() << "seed " << seed << " frequency " << frequency);
             EXPECT_GT(expect_pairs_as_the_model(source, frequency), 0u);
         }
     }
@@ -266,11 +266,11 @@ TEST(SequenceSearch, PhrasePairsAsThePlainModelOnRunsOfOneToken) {
 // At every level the extensions met more than the frequency, counted window by window, in key
 // order; tallies visit exactly their windows.
 TEST(SequenceSearch, FrequentExtensionsAsCountedWindowByWindow) {
-    const CTextsSource source = random_texts(7, 400);
+    const CSearchedTexts source = random_texts(7, 400);
     CStringPool pool;
     const TOKEN_TEXT text = tokenize_records(source, pool, false);
     for (const std::uint64_t frequency : {0u, 1u, 3u}) {
-        SCOPED_TRACE(testing::Message() << "frequency " << frequency);
+        SCOPED_TRACE(::testing::Message() << "frequency " << frequency);
         std::vector<bool> first(pool.size(), true);
         first[0] = false;
         CSequenceSearch search(text, first);

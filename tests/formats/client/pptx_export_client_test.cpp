@@ -22,13 +22,13 @@
 namespace qelt {
 namespace {
 
-std::string quoted(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
+std::string slide_quoted(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
 
 // The text of a converted presentation's pages and notes, one line per paragraph, with its bold
 // and italic pieces.
-class CShownText {
+class CShownSlideText {
 public:
-    explicit CShownText(const std::filesystem::path& converted) : document_(converted) {
+    explicit CShownSlideText(const std::filesystem::path& converted) : document_(converted) {
         if (const XML_NODE* body = find_xml_child(document_.root(), "office:body"))
             walk(*body);
     }
@@ -65,14 +65,14 @@ bool has_attribute(const XML_NODE* properties, std::string_view name, std::strin
     return attribute != nullptr && attribute->value == value;
 }
 
-std::size_t ascii_letters(std::string_view text) {
+std::size_t slide_ascii_letters(std::string_view text) {
     std::size_t letters = 0;
     for (const char c : text)
         letters += (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
     return letters;
 }
 
-struct EXPORT_CHECK {
+struct SLIDE_EXPORT_CHECK {
     std::filesystem::path converted_original;
     std::filesystem::path converted_export;
     std::vector<std::string> sources;
@@ -82,7 +82,7 @@ struct EXPORT_CHECK {
 };
 
 // The pieces of a translation that follow each code, with the properties the code stands for.
-void note_formatted_pieces(EXPORT_CHECK& check, const CTranslationRecord& record,
+void note_formatted_pieces(SLIDE_EXPORT_CHECK& check, const CTranslationRecord& record,
                            const std::vector<const XML_NODE*>& properties) {
     const std::vector<TAG_CODE>& codes = record.target_tags;
     for (std::size_t k = 0; k < codes.size(); ++k) {
@@ -105,7 +105,7 @@ TEST(PptxExportClient, LibreOfficeShowsEveryTranslation) {
     for (const auto& entry : std::filesystem::directory_iterator(testing::test_data_dir() / "office/corpus"))
         if (entry.path().extension() == ".pptx")
             originals.push_back(entry.path());
-    std::vector<EXPORT_CHECK> checks;
+    std::vector<SLIDE_EXPORT_CHECK> checks;
     std::string files;
     for (const std::filesystem::path& original : originals) {
         SCOPED_TRACE(original.string());
@@ -115,7 +115,7 @@ TEST(PptxExportClient, LibreOfficeShowsEveryTranslation) {
             continue;
         std::vector<CTranslationRecord> records;
         processor.get_segments(records);
-        EXPORT_CHECK& check = checks.emplace_back();
+        SLIDE_EXPORT_CHECK& check = checks.emplace_back();
         for (std::size_t i = 0; i < records.size(); ++i) {
             std::vector<TAG_CODE> codes;
             std::vector<const XML_NODE*> properties;
@@ -133,25 +133,26 @@ TEST(PptxExportClient, LibreOfficeShowsEveryTranslation) {
         std::filesystem::copy_file(original, copy);
         check.converted_export = work.path() / "converted" / (name + ".fodp");
         check.converted_original = work.path() / "converted" / (name + "-original.fodp");
-        files += " " + quoted(exported) + " " + quoted(copy);
+        files += " " + slide_quoted(exported) + " " + slide_quoted(copy);
     }
     ASSERT_GE(checks.size(), 8u);
 
     // One run for all presentations, with a profile of its own.
-    ASSERT_TRUE(testing::run_libreoffice(work.path(), "--convert-to fodp --outdir " + quoted(work.path() / "converted") + files));
+    ASSERT_TRUE(testing::run_libreoffice(
+        work.path(), "--convert-to fodp --outdir " + slide_quoted(work.path() / "converted") + files));
 
     std::size_t bold_pieces = 0;
     std::size_t italic_pieces = 0;
-    for (const EXPORT_CHECK& check : checks) {
+    for (const SLIDE_EXPORT_CHECK& check : checks) {
         SCOPED_TRACE(check.converted_export.string());
         ASSERT_TRUE(std::filesystem::exists(check.converted_export));
-        const CShownText original(check.converted_original);
-        const CShownText exported(check.converted_export);
+        const CShownSlideText original(check.converted_original);
+        const CShownSlideText exported(check.converted_export);
         for (std::size_t i = 0; i < check.translations.size(); ++i) {
             SCOPED_TRACE(check.sources[i]);
             EXPECT_NE(exported.shown().text.find(check.translations[i]), std::string::npos) << check.translations[i];
             // A source sentence shows fewer times than in the original: it was replaced.
-            if (ascii_letters(check.sources[i]) >= 3 && original.count(check.sources[i]) > 0) {
+            if (slide_ascii_letters(check.sources[i]) >= 3 && original.count(check.sources[i]) > 0) {
                 EXPECT_LT(exported.count(check.sources[i]), original.count(check.sources[i]));
             }
         }

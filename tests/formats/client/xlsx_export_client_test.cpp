@@ -29,7 +29,7 @@ using testing::plain_item;
 using testing::sheet_data;
 using testing::string_cell;
 
-std::string quoted(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
+std::string sheet_quoted(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
 
 // (sheet name, cell reference) → what the cell shows.
 using CELL_TEXTS = std::map<std::pair<std::string, std::string>, std::string>;
@@ -205,12 +205,13 @@ TEST(XlsxExportClient, LibreOfficeAndOpenpyxlShowEveryTranslation) {
             check.converted_original = work.path() / "converted" / (name + "-original.fods");
             expect_cells(check, original, *processor, records);
             EXPECT_FALSE(check.expected.empty());
-            files += " " + quoted(check.exported) + " " + quoted(copy);
+            files += " " + sheet_quoted(check.exported) + " " + sheet_quoted(copy);
         }
     }
 
     // One run for all workbooks, with a profile of its own.
-    ASSERT_TRUE(testing::run_libreoffice(work.path(), "--convert-to fods --outdir " + quoted(work.path() / "converted") + files));
+    ASSERT_TRUE(testing::run_libreoffice(
+        work.path(), "--convert-to fods --outdir " + sheet_quoted(work.path() / "converted") + files));
 
     int checked_bold = 0;
     int checked_italic = 0;
@@ -252,10 +253,12 @@ TEST(XlsxExportClient, LibreOfficeAndOpenpyxlShowEveryTranslation) {
                                       "                    print(sheet.title + '\\t' + cell.coordinate + '\\t' + "
                                       "cell.value.replace('\\\\', '\\\\\\\\').replace('\\n', '\\\\n'))\n");
     std::string exports;
-    for (const EXPORT_CHECK& check : checks)
-        exports += " " + quoted(check.exported);
+    for (const EXPORT_CHECK& check : checks) exports += " " + sheet_quoted(check.exported);
     const std::filesystem::path listing = work.path() / "openpyxl.txt";
-    ASSERT_EQ(std::system(("/usr/bin/python3 " + quoted(script) + exports + " > " + quoted(listing) + " 2>&1").c_str()), 0)
+    ASSERT_EQ(
+        std::system(
+            ("/usr/bin/python3 " + sheet_quoted(script) + exports + " > " + sheet_quoted(listing) + " 2>&1").c_str()),
+        0)
         << testing::read_file_bytes(listing);
     std::map<std::string, CELL_TEXTS> read;
     std::string current;

@@ -16,7 +16,7 @@
 namespace qelt {
 namespace {
 
-std::filesystem::path fixture(std::string_view name) { return testing::test_data_dir() / "office/excel" / name; }
+std::filesystem::path real_fixture(std::string_view name) { return testing::test_data_dir() / "office/excel" / name; }
 
 std::vector<std::string> coded_texts(const CFileFormatProcessor& processor, std::size_t count) {
     std::vector<std::string> texts;
@@ -54,7 +54,7 @@ TEST(XlsxRealWorkbooks, UnitsAndCodesAreWhatTheWriterWrote) {
     for (const RealCase& c : cases) {
         SCOPED_TRACE(c.file);
         std::string error;
-        const auto processor = testing::open_xlsx_file(fixture(c.file), error, 0, &splitter);
+        const auto processor = testing::open_xlsx_file(real_fixture(c.file), error, 0, &splitter);
         EXPECT_EQ(error, c.error);
         EXPECT_EQ(coded_texts(*processor, processor->units.size()), c.units);
     }
@@ -96,7 +96,7 @@ TEST(XlsxRealWorkbooks, TablesStillMatchTheirHeaderCellsOnceTranslated) {
     for (const char* file : {"xlsxwriter-table.xlsx", "lo-table.xlsx"}) {
         SCOPED_TRACE(file);
         std::string error;
-        const auto processor = testing::open_xlsx_file(fixture(file), error, IMPORT_BY_PARAGRAPH, &splitter);
+        const auto processor = testing::open_xlsx_file(real_fixture(file), error, IMPORT_BY_PARAGRAPH, &splitter);
         ASSERT_EQ(error, "");
         std::vector<CTranslationRecord> records;
         processor->get_segments(records);
@@ -121,7 +121,7 @@ TEST(XlsxRealWorkbooks, ExportsOpenAgainWithTheTranslationsAsUnits) {
     for (const char* file : {"lo-features.xlsx", "xlsxwriter-rich.xlsx"}) {
         SCOPED_TRACE(file);
         std::string error;
-        const auto processor = testing::open_xlsx_file(fixture(file), error, IMPORT_BY_PARAGRAPH, &splitter);
+        const auto processor = testing::open_xlsx_file(real_fixture(file), error, IMPORT_BY_PARAGRAPH, &splitter);
         ASSERT_EQ(error, "");
         std::vector<CTranslationRecord> records;
         processor->get_segments(records);

@@ -55,7 +55,7 @@ std::unique_ptr<OPENED> open_sample() {
     return opened;
 }
 
-std::vector<std::string> coded_texts(const CFileFormatProcessor& processor, std::size_t count) {
+std::vector<std::string> saved_coded_texts(const CFileFormatProcessor& processor, std::size_t count) {
     std::vector<std::string> texts;
     for (std::size_t i = 0; i < count; ++i)
         texts.push_back(testing::coded_unit_text(processor, static_cast<int>(i)));
@@ -80,7 +80,7 @@ TEST(XlsxSavedState, IsTheWorkbookAndItsUnitsFieldByField) {
         for (const std::uint32_t field : unit)
             append(expected, field);
     EXPECT_EQ(testing::saved_state(*opened->processor), expected);
-    EXPECT_EQ(coded_texts(*opened->processor, 4),
+    EXPECT_EQ(saved_coded_texts(*opened->processor, 4),
               (std::vector<std::string>{"One.", "Two.", "Bold {s:1}run.", "Third sheet."}));
 }
 
@@ -97,7 +97,7 @@ TEST(XlsxSavedState, LoadsBackToTheSameUnitsTextsAndCodes) {
             restored.prepare_preview_model();
         EXPECT_EQ(restored.options, 0x1230u);
         EXPECT_EQ(restored.units, opened->processor->units);
-        EXPECT_EQ(coded_texts(restored, 4), coded_texts(*opened->processor, 4));
+        EXPECT_EQ(saved_coded_texts(restored, 4), saved_coded_texts(*opened->processor, 4));
         EXPECT_EQ(testing::saved_state(restored), state.substr(6));
     }
 }
@@ -155,7 +155,7 @@ TEST(XlsxSavedState, StoredUnitsOutsideTheirCellsGiveEmptyOrCutTexts) {
     CXlsxFormatProcessor restored(nullptr);
     std::size_t position = 0;
     ASSERT_TRUE(restored.load_state(state.data(), state.size(), position));
-    EXPECT_EQ(coded_texts(restored, 5), (std::vector<std::string>{"", "", "", "Two.", ""}));
+    EXPECT_EQ(saved_coded_texts(restored, 5), (std::vector<std::string>{"", "", "", "Two.", ""}));
     PREVIEW_CHANGE changed;
     EXPECT_FALSE(restored.split_unit(0, 2, changed));
     EXPECT_FALSE(restored.merge_units(3, changed)) << "another cell";
@@ -168,7 +168,8 @@ TEST(XlsxSavedState, ClonesAreIndependent) {
     ASSERT_NE(copy, nullptr);
     PREVIEW_CHANGE changed;
     ASSERT_TRUE(opened->processor->merge_units(0, changed));
-    EXPECT_EQ(coded_texts(*copy, 4), (std::vector<std::string>{"One.", "Two.", "Bold {s:1}run.", "Third sheet."}));
+    EXPECT_EQ(saved_coded_texts(*copy, 4),
+              (std::vector<std::string>{"One.", "Two.", "Bold {s:1}run.", "Third sheet."}));
     EXPECT_EQ(opened->processor->get_unit_text(0), "One. Two.");
     EXPECT_EQ(CXlsxFormatProcessor(nullptr).clone(), nullptr) << "no workbook to copy";
 }

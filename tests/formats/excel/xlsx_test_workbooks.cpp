@@ -11,7 +11,7 @@ namespace {
 
 constexpr std::string_view kRelationshipType = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
 
-std::string relationship(std::string_view id, std::string_view kind, std::string_view target) {
+std::string workbook_relationship(std::string_view id, std::string_view kind, std::string_view target) {
     return "<Relationship Id=\"" + std::string(id) + "\" Type=\"" + std::string(kRelationshipType) + std::string(kind) +
            "\" Target=\"" + std::string(target) + "\"/>";
 }
@@ -36,28 +36,28 @@ std::string make_xlsx(const XLSX_PARTS& parts) {
         types += "<Override PartName=\"/xl/" + part +
                  "\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>";
         sheets += "<sheet name=\"Sheet" + number + "\" sheetId=\"" + number + "\" r:id=\"rId" + number + "\"/>";
-        workbook_relationships += relationship("rId" + number, "worksheet", part);
+        workbook_relationships += workbook_relationship("rId" + number, "worksheet", part);
         entries.emplace_back("xl/" + part, std::string(declaration) + "<worksheet " + main_ns + ">" + parts.sheets[k] +
                                                "</worksheet>");
     }
     if (parts.has_strings) {
         types += "<Override PartName=\"/xl/sharedStrings.xml\" ContentType=\"application/"
                  "vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml\"/>";
-        workbook_relationships += relationship("rIdS", "sharedStrings", "sharedStrings.xml");
+        workbook_relationships += workbook_relationship("rIdS", "sharedStrings", "sharedStrings.xml");
         entries.emplace_back("xl/sharedStrings.xml",
                              std::string(declaration) + "<sst " + main_ns + ">" + parts.strings + "</sst>");
     }
     if (!parts.styles.empty()) {
         types += "<Override PartName=\"/xl/styles.xml\" ContentType=\"application/"
                  "vnd.openxmlformats-officedocument.spreadsheetml.styles+xml\"/>";
-        workbook_relationships += relationship("rIdT", "styles", "styles.xml");
+        workbook_relationships += workbook_relationship("rIdT", "styles", "styles.xml");
         entries.emplace_back("xl/styles.xml",
                              std::string(declaration) + "<styleSheet " + main_ns + ">" + parts.styles + "</styleSheet>");
     }
     if (!parts.colours.empty()) {
         types += "<Override PartName=\"/xl/theme/theme1.xml\" ContentType=\"application/"
                  "vnd.openxmlformats-officedocument.theme+xml\"/>";
-        workbook_relationships += relationship("rIdH", "theme", "theme/theme1.xml");
+        workbook_relationships += workbook_relationship("rIdH", "theme", "theme/theme1.xml");
         entries.emplace_back("xl/theme/theme1.xml",
                              std::string(declaration) +
                                  "<a:theme xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
@@ -65,19 +65,20 @@ std::string make_xlsx(const XLSX_PARTS& parts) {
                                  parts.colours + "</a:clrScheme></a:themeElements></a:theme>");
     }
     types += "</Types>";
-    entries.insert(entries.begin(),
-                   {{"[Content_Types].xml", types},
-                    {"_rels/.rels", std::string(declaration) +
-                                        "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">" +
-                                        relationship("rId1", "officeDocument", "xl/workbook.xml") + "</Relationships>"},
-                    {"xl/workbook.xml", std::string(declaration) + "<workbook " + main_ns +
-                                            " xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/"
-                                            "relationships\"><sheets>" +
-                                            sheets + "</sheets></workbook>"},
-                    {"xl/_rels/workbook.xml.rels",
-                     std::string(declaration) +
-                         "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">" +
-                         workbook_relationships + "</Relationships>"}});
+    entries.insert(
+        entries.begin(),
+        {{"[Content_Types].xml", types},
+         {"_rels/.rels", std::string(declaration) +
+                             "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">" +
+                             workbook_relationship("rId1", "officeDocument", "xl/workbook.xml") + "</Relationships>"},
+         {"xl/workbook.xml", std::string(declaration) + "<workbook " + main_ns +
+                                 " xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+                                 "relationships\"><sheets>" +
+                                 sheets + "</sheets></workbook>"},
+         {"xl/_rels/workbook.xml.rels",
+          std::string(declaration) +
+              "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">" +
+              workbook_relationships + "</Relationships>"}});
     return make_stored_zip(entries);
 }
 

@@ -39,7 +39,7 @@ std::vector<std::string> paragraphs_of(std::string_view part) {
     return paragraphs;
 }
 
-struct ExportCase {
+struct SlideExportCase {
     const char* name;
     std::vector<std::string> paragraphs;  // of one shape
     std::uint32_t options;
@@ -48,7 +48,7 @@ struct ExportCase {
     std::vector<std::string> written;        // the paragraphs of the rewritten slide
 };
 
-const ExportCase export_cases[] = {
+const SlideExportCase export_cases[] = {
     {"only the second sentence translated keeps the first before it, with the blank",
      {pptx_run("One. Two.")},
      0,
@@ -135,7 +135,7 @@ protected:
 };
 
 TEST_F(PptxExport, RewritesTranslatedParagraphs) {
-    for (const ExportCase& c : export_cases) {
+    for (const SlideExportCase& c : export_cases) {
         SCOPED_TRACE(c.name);
         const auto processor = open({{text_shape(c.paragraphs), ""}}, c.options);
         std::vector<std::string> coded;

@@ -15,7 +15,7 @@ using testing::unit_texts;
 constexpr char kLines[] = "It rains. It pours.\r\nNext line.\n\nAfter a blank line.\n";
 
 // Four hard-wrapped lines grouped into one paragraph of two sentences.
-constexpr char kWrapped[] =
+constexpr char kWrappedText[] =
     "This is a long paragraph of text that was wrapped by\n"
     "\tan editor at a fixed width so that every line is of\n"
     "the same length and the sentence runs on. Another one\n"
@@ -79,25 +79,62 @@ TEST(TxtSplit, PositionsInTheUnitText) {
     const std::vector<std::string> line_units = {"It rains.", "It pours.", "Next line.", "After a blank line."};
     const Case cases[] = {
         {"behind a single ASCII letter", kLines, nullptr, 0, 0, 1, true, false, lines, line_units, {}},
-        {"at the space between two words", kLines, nullptr, 0, 0, 2, true, true,
+        {"at the space between two words",
+         kLines,
+         nullptr,
+         0,
+         0,
+         2,
+         true,
+         true,
          {{0, 19, {{0, 2}, {3, 9}, {10, 19}}}, {21, 31, {{0, 10}}}, {33, 52, {{0, 19}}}},
          {"It", "rains.", "It pours.", "Next line.", "After a blank line."},
          {"split", {"s_0", "s_3", "It", "&nbsp;", "rains."}}},
-        {"behind the space between two words", kLines, nullptr, 0, 0, 3, true, true,
+        {"behind the space between two words",
+         kLines,
+         nullptr,
+         0,
+         0,
+         3,
+         true,
+         true,
          {{0, 19, {{0, 2}, {3, 9}, {10, 19}}}, {21, 31, {{0, 10}}}, {33, 52, {{0, 19}}}},
          {"It", "rains.", "It pours.", "Next line.", "After a blank line."},
          {"split", {"s_0", "s_3", "It", "&nbsp;", "rains."}}},
-        {"in front of the last character", kLines, nullptr, 0, 1, 8, true, true,
+        {"in front of the last character",
+         kLines,
+         nullptr,
+         0,
+         1,
+         8,
+         true,
+         true,
          {{0, 19, {{0, 9}, {10, 18}, {18, 19}}}, {21, 31, {{0, 10}}}, {33, 52, {{0, 19}}}},
          {"It rains.", "It pours", ".", "Next line.", "After a blank line."},
          {"split", {"s_10", "s_18", "It pours", "", "."}}},
         {"at the end of the unit", kLines, nullptr, 0, 0, 9, false, false, lines, line_units, {}},
         {"at the start of the unit", kLines, nullptr, 0, 0, 0, false, false, lines, line_units, {}},
         {"no unit", kLines, nullptr, 0, 4, 2, false, false, lines, line_units, {}},
-        {"behind the first Chinese character", "你好。再见。", chinese_support(), 0, 0, 3, true, true,
-         {{0, 18, {{0, 3}, {3, 9}, {9, 18}}}}, {"你", "好。", "再见。"}, {"split", {"s_0", "s_3", "你", "", "好。"}}},
-        {"at a line break of a grouped paragraph", kWrapped, nullptr, IMPORT_DETECT_SOFT_RETURNS | IMPORT_KEEP_FORMAT, 0,
-         52, true, true, {{0, 52, {{0, 52}}}, {54, 212, {{0, 93}, {94, 158}}}},
+        {"behind the first Chinese character",
+         "你好。再见。",
+         chinese_support(),
+         0,
+         0,
+         3,
+         true,
+         true,
+         {{0, 18, {{0, 3}, {3, 9}, {9, 18}}}},
+         {"你", "好。", "再见。"},
+         {"split", {"s_0", "s_3", "你", "", "好。"}}},
+        {"at a line break of a grouped paragraph",
+         kWrappedText,
+         nullptr,
+         IMPORT_DETECT_SOFT_RETURNS | IMPORT_KEEP_FORMAT,
+         0,
+         52,
+         true,
+         true,
+         {{0, 52, {{0, 52}}}, {54, 212, {{0, 93}, {94, 158}}}},
          {"This is a long paragraph of text that was wrapped by",
           "an editor at a fixed width so that every line is of the same length and the sentence runs on.",
           "Another one starts here and ends on the final line of this text."},
@@ -120,7 +157,7 @@ TEST(TxtSplit, PositionsInTheUnitText) {
 TEST(TxtSplit, SplitThenMergeGivesBackTheParagraphs) {
     for (const std::uint32_t options : {0u, IMPORT_DETECT_SOFT_RETURNS | IMPORT_KEEP_FORMAT}) {
         SCOPED_TRACE(options);
-        auto processor = segmented_text(kWrapped, options);
+        auto processor = segmented_text(kWrappedText, options);
         const std::vector<TEXT_PARAGRAPH> original = processor->paragraphs;
         const std::vector<std::string> texts = unit_texts(*processor);
         for (int unit = 0; unit < static_cast<int>(texts.size()); ++unit) {

@@ -25,7 +25,7 @@ struct EXPORTED {
     std::vector<CTranslationRecord> records;
 };
 
-std::unique_ptr<EXPORTED> open(const std::string& bytes, std::uint32_t options = 0) {
+std::unique_ptr<EXPORTED> open_export(const std::string& bytes, std::uint32_t options = 0) {
     auto opened = std::make_unique<EXPORTED>();
     std::string error;
     opened->processor = testing::open_docx(opened->folder, bytes, error, options, &opened->splitter);
@@ -66,20 +66,21 @@ std::vector<std::string> marked_texts(const std::vector<std::string>& texts) {
 }
 
 TEST(DocxExport, UntranslatedDocumentGivesTheSameUnits) {
-    auto opened = open(make_docx(paragraph_xml({run_xml("One. Two.")}) + paragraph_xml({run_xml("Three.")})));
+    auto opened = open_export(make_docx(paragraph_xml({run_xml("One. Two.")}) + paragraph_xml({run_xml("Three.")})));
     EXPECT_EQ(reimported(*opened), testing::unit_texts(*opened->processor));
 }
 
 TEST(DocxExport, TranslationsReplaceTheirUnits) {
-    auto opened = open(make_docx(paragraph_xml({run_xml("Plain "), run_xml("bold", "<w:b/>"), run_xml(" end. Next.")}) +
-                                 paragraph_xml({run_xml("Tab\there.")})));
+    auto opened =
+        open_export(make_docx(paragraph_xml({run_xml("Plain "), run_xml("bold", "<w:b/>"), run_xml(" end. Next.")}) +
+                              paragraph_xml({run_xml("Tab\there.")})));
     const std::vector<std::string> source = testing::unit_texts(*opened->processor);
     mark_all(*opened);
     EXPECT_EQ(reimported(*opened), marked_texts(source));
 }
 
 TEST(DocxExport, FormattingCodesBecomeRunProperties) {
-    auto opened = open(make_docx(paragraph_xml({run_xml("xy")})));
+    auto opened = open_export(make_docx(paragraph_xml({run_xml("xy")})));
     opened->records[0].target = "ab";
     opened->records[0].target_tags = {TAG_BOLD, tag_with_offset(TAG_BOLD | TAG_CLOSING_BIT, 1)};
     const std::filesystem::path out = opened->folder / "out.docx";
@@ -99,7 +100,7 @@ TEST(DocxExport, FootnoteReferenceFollowsItsCode) {
     testing::DOCX_PARTS parts;
     parts.body = paragraph_xml({"<w:r><w:t>Claim.</w:t><w:footnoteReference w:id=\"1\"/></w:r>", run_xml(" More.")});
     parts.footnotes = "<w:footnote w:id=\"1\"><w:p><w:r><w:t>The source.</w:t></w:r></w:p></w:footnote>";
-    auto opened = open(make_docx(parts));
+    auto opened = open_export(make_docx(parts));
     ASSERT_EQ(opened->records.size(), 3u);
     mark_all(*opened);
     opened->records[0].target = "断言.";
@@ -178,7 +179,7 @@ TEST(DocxExport, LinkCodesRebuildHyperlinksAroundTheirText) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto opened = open(make_docx(linked_document()));
+        auto opened = open_export(make_docx(linked_document()));
         ASSERT_EQ(testing::coded_unit_text(*opened->processor, 0),
                   "Read {lnk:1}the manual{/lnk} or {lnk:2}the guide{/lnk}.");
         ASSERT_EQ(link_targets(*opened->processor, 0), (std::vector<std::string>{manual, guide}));
@@ -196,7 +197,7 @@ TEST(DocxExport, LinkCodesRebuildHyperlinksAroundTheirText) {
 }
 
 TEST(DocxExport, RunsOfARebuiltHyperlinkLookLikeTheLinksOwn) {
-    auto opened = open(make_docx(linked_document()));
+    auto opened = open_export(make_docx(linked_document()));
     testing::set_coded_target(opened->records[0], "Lies {lnk:1}das Handbuch{/lnk}.");
     opened->records[1].target = "Nach oben.";
     const std::filesystem::path out = opened->folder / "out.docx";
@@ -246,7 +247,7 @@ TEST(DocxExport, CodesPlaceTheirElementsAgain) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto opened = open(make_docx(c.paragraph));
+        auto opened = open_export(make_docx(c.paragraph));
         ASSERT_EQ(opened->records.size(), 1u);
         ASSERT_EQ(testing::coded_unit_text(*opened->processor, 0), c.source);
         testing::set_coded_target(opened->records[0], c.translation);
@@ -337,7 +338,7 @@ TEST(DocxExport, FormattingCodesTakeTheElementsOfTheirSource) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto opened = open(make_docx(c.paragraph));
+        auto opened = open_export(make_docx(c.paragraph));
         ASSERT_EQ(testing::coded_unit_text(*opened->processor, 0), c.source);
         testing::set_coded_target(opened->records[0], c.translation);
         const std::string document = exported_main_part(*opened);
@@ -369,7 +370,7 @@ TEST(DocxExport, EveryObjectOfATranslatedUnitIsWrittenOnce) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto opened = open(make_docx(parts));
+        auto opened = open_export(make_docx(parts));
         ASSERT_EQ(testing::coded_unit_text(*opened->processor, 0), "Claim{ref:1} and{o:1} more.");
         testing::set_coded_target(opened->records[0], c.translation);
         const std::string document = exported_main_part(*opened);
@@ -396,7 +397,7 @@ TEST(DocxExport, RangesAndMarksInsideATranslatedUnitStayInTheParagraph) {
         "<w:proofErr w:type=\"spellStart\"/><w:r><w:t>wrods</w:t></w:r><w:proofErr w:type=\"spellEnd\"/>"
         "<w:commentRangeEnd w:id=\"4\"/><w:r><w:t xml:space=\"preserve\"> here.</w:t></w:r>"
         "<w:r><w:commentReference w:id=\"4\"/></w:r></w:p>";
-    auto opened = open(make_docx(paragraph));
+    auto opened = open_export(make_docx(paragraph));
     ASSERT_EQ(testing::unit_texts(*opened->processor), (std::vector<std::string>{"First.", "Second wrods here."}));
     opened->records[1].target = "ZWEITE WÖRTER HIER.";
     const std::string document = exported_main_part(*opened);
@@ -421,7 +422,7 @@ std::string text_box(std::string_view text) {
 TEST(DocxExport, EveryTextBoxOfAParagraphHasItsUnitsWritten) {
     const std::string two_boxes_in_one_run = "<w:r>" + text_box("Box one.") + text_box("Box two.") + "</w:r>";
     const std::string box_in_a_run_of_its_own = "<w:r>" + text_box("Box three.") + "</w:r>";
-    auto opened = open(make_docx(
+    auto opened = open_export(make_docx(
         paragraph_xml({run_xml("Before."), two_boxes_in_one_run, box_in_a_run_of_its_own, run_xml(" After.")})));
     const std::vector<std::string> source = testing::unit_texts(*opened->processor);
     ASSERT_EQ(source, (std::vector<std::string>{"Before.", "After.", "Box one.", "Box two.", "Box three."}));
@@ -430,8 +431,8 @@ TEST(DocxExport, EveryTextBoxOfAParagraphHasItsUnitsWritten) {
 }
 
 TEST(DocxExport, BilingualParagraphShowsItsTextBoxInSourceAndTranslation) {
-    auto opened = open(make_docx(paragraph_xml({run_xml("Before."), "<w:r>" + text_box("Box one.") + "</w:r>",
-                                                run_xml(" After.")})));
+    auto opened = open_export(
+        make_docx(paragraph_xml({run_xml("Before."), "<w:r>" + text_box("Box one.") + "</w:r>", run_xml(" After.")})));
     ASSERT_EQ(testing::unit_texts(*opened->processor), (std::vector<std::string>{"Before.", "After.", "Box one."}));
     mark_all(*opened);
     EXPECT_EQ(reimported(*opened, {}, EXPORT_PARAGRAPH_BILINGUAL),
@@ -439,7 +440,7 @@ TEST(DocxExport, BilingualParagraphShowsItsTextBoxInSourceAndTranslation) {
 }
 
 TEST(DocxExport, UntranslatedUnitBetweenTranslatedOnesKeepsEachOfItsPieces) {
-    auto opened = open(make_docx(paragraph_xml({run_xml("One two. Three"), run_xml(" four. Five.")})));
+    auto opened = open_export(make_docx(paragraph_xml({run_xml("One two. Three"), run_xml(" four. Five.")})));
     ASSERT_EQ(testing::unit_texts(*opened->processor),
               (std::vector<std::string>{"One two.", "Three four.", "Five."}));
     ASSERT_EQ(opened->processor->units[1].size(), 2u);
@@ -452,7 +453,7 @@ TEST(DocxExport, BilingualModeDoublesBodyParagraphsOnly) {
     testing::DOCX_PARTS parts;
     parts.body = paragraph_xml({run_xml("Body one.")}) + paragraph_xml({run_xml("Body two.")});
     parts.headers = {paragraph_xml({run_xml("Header.")})};
-    auto opened = open(make_docx(parts));
+    auto opened = open_export(make_docx(parts));
     mark_all(*opened);
     opened->records[1].target.clear();
     EXPECT_EQ(reimported(*opened, {}, EXPORT_PARAGRAPH_BILINGUAL, IMPORT_BY_PARAGRAPH),
@@ -469,7 +470,7 @@ TEST(DocxExport, LargeHeadersGetTheirOwnTranslations) {
     parts.body = paragraph_xml({run_xml("Body.")});
     parts.headers = {padding + paragraph_xml({run_xml("First header.")}) + paragraph_xml({run_xml("Again one.")}),
                      padding + paragraph_xml({run_xml("Other header.")})};
-    auto opened = open(make_docx(parts));
+    auto opened = open_export(make_docx(parts));
     const std::vector<std::string> source = testing::unit_texts(*opened->processor);
     ASSERT_EQ(source.size(), 4u);
     mark_all(*opened);
@@ -477,14 +478,14 @@ TEST(DocxExport, LargeHeadersGetTheirOwnTranslations) {
 }
 
 TEST(DocxExport, FailedSaveLeavesNoFile) {
-    auto opened = open(make_docx(paragraph_xml({run_xml("Text.")})));
+    auto opened = open_export(make_docx(paragraph_xml({run_xml("Text.")})));
     const std::filesystem::path out = opened->folder / "missing" / "out.docx";
     EXPECT_EQ(opened->processor->export_records(out, opened->records, {}, 0), "保存文件出错。");
     EXPECT_FALSE(std::filesystem::exists(out.parent_path()));
 }
 
 TEST(DocxExport, FailedWriteLeavesAnExistingTargetAsItWas) {
-    auto opened = open(make_docx(paragraph_xml({run_xml("Text.")})));
+    auto opened = open_export(make_docx(paragraph_xml({run_xml("Text.")})));
     const std::filesystem::path out = opened->folder / "out.docx";
     testing::write_file_bytes(out, "old");
     mark_all(*opened);
@@ -500,7 +501,7 @@ TEST(DocxExport, FailedWriteLeavesAnExistingTargetAsItWas) {
 }
 
 TEST(DocxExport, ExistingTargetIsReplacedWithoutLeftovers) {
-    auto opened = open(make_docx(paragraph_xml({run_xml("Text.")})));
+    auto opened = open_export(make_docx(paragraph_xml({run_xml("Text.")})));
     const std::filesystem::path out = opened->folder / "out.docx";
     testing::write_file_bytes(out, "old");
     mark_all(*opened);
@@ -554,7 +555,7 @@ TEST(DocxExport, RealDocumentsGiveBackTheirTranslations) {
                              "office/word/corpus/mammoth-text-box.docx", "office/word/corpus/mammoth-simple-list.docx",
                              "office/word/corpus/mammoth-footnote-hyperlink.docx", "office/word/corpus/pydocx-test.docx"}) {
         SCOPED_TRACE(file);
-        auto opened = open(testing::read_file_bytes(testing::test_data_dir() / file));
+        auto opened = open_export(testing::read_file_bytes(testing::test_data_dir() / file));
         const std::vector<std::string> source = testing::unit_texts(*opened->processor);
         mark_all(*opened);
         EXPECT_EQ(reimported(*opened), marked_texts(source));

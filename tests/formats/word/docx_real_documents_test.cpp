@@ -11,12 +11,12 @@ namespace qelt {
 namespace {
 
 // Documents written by LibreOffice, python-docx and other writers (see the SOURCES.md files).
-struct Case {
+struct DOCUMENT_CASE {
     const char* file;
     const char* error;
     const char* some_text;  // a unit text the document gives
 };
-const Case real_documents[] = {
+const DOCUMENT_CASE real_documents[] = {
     {"office/word/lo-features.docx", "", "Text inside the box."},
     {"office/word/pydocx-sections.docx", "", "Footer of the second section"},
     {"office/word/corpus/mammoth-empty.docx", "没有可翻译的内容。", ""},
@@ -30,7 +30,7 @@ const Case real_documents[] = {
 };
 
 TEST(DocxRealDocuments, OpenAndKeepTheirUnitsThroughTheSavedState) {
-    for (const Case& c : real_documents) {
+    for (const DOCUMENT_CASE& c : real_documents) {
         SCOPED_TRACE(c.file);
         testing::CFullStopSplitter splitter(true);
         CDocxFormatProcessor processor(&splitter);

@@ -11,14 +11,14 @@ using testing::make_docx;
 using testing::paragraph_xml;
 using testing::run_xml;
 
-struct OPENED {
+struct OPENED_DOCUMENT {
     testing::TempDir folder;
     testing::CFullStopSplitter splitter{true};
     std::unique_ptr<CDocxFormatProcessor> processor;
 };
 
-std::unique_ptr<OPENED> open(const std::string& body, std::uint32_t options = 0) {
-    auto opened = std::make_unique<OPENED>();
+std::unique_ptr<OPENED_DOCUMENT> open_document(const std::string& body, std::uint32_t options = 0) {
+    auto opened = std::make_unique<OPENED_DOCUMENT>();
     std::string error;
     opened->processor = testing::open_docx(opened->folder, make_docx(body), error, options, &opened->splitter);
     EXPECT_EQ(error, "");
@@ -26,7 +26,7 @@ std::unique_ptr<OPENED> open(const std::string& body, std::uint32_t options = 0)
 }
 
 TEST(DocxSplitMerge, MergeUnitsOfOneRunGivesOneSpan) {
-    auto opened = open(paragraph_xml({run_xml("One. Two.")}));
+    auto opened = open_document(paragraph_xml({run_xml("One. Two.")}));
     CDocxFormatProcessor& processor = *opened->processor;
     ASSERT_EQ(processor.units.size(), 2u);
     const std::uint32_t run = processor.units[0][0].element_id;
@@ -38,7 +38,7 @@ TEST(DocxSplitMerge, MergeUnitsOfOneRunGivesOneSpan) {
 }
 
 TEST(DocxSplitMerge, MergeKeepsAPictureRunBetweenAsAnEmptySpan) {
-    auto opened = open(paragraph_xml({run_xml("One."), testing::kPictureRun, run_xml(" Two.")}));
+    auto opened = open_document(paragraph_xml({run_xml("One."), testing::kPictureRun, run_xml(" Two.")}));
     CDocxFormatProcessor& processor = *opened->processor;
     ASSERT_EQ(processor.units.size(), 2u);
     PREVIEW_CHANGE change;
@@ -53,7 +53,7 @@ TEST(DocxSplitMerge, MergeKeepsAPictureRunBetweenAsAnEmptySpan) {
 }
 
 TEST(DocxSplitMerge, RefusedMergesChangeNothing) {
-    auto opened = open(paragraph_xml({run_xml("First.")}) + paragraph_xml({run_xml("Second.")}));
+    auto opened = open_document(paragraph_xml({run_xml("First.")}) + paragraph_xml({run_xml("Second.")}));
     CDocxFormatProcessor& processor = *opened->processor;
     const std::vector<DOCX_UNIT> before = processor.units;
     PREVIEW_CHANGE change;
@@ -84,7 +84,7 @@ TEST(DocxSplitMerge, SplitCases) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto opened = open(paragraph_xml({run_xml(c.text)}), IMPORT_BY_PARAGRAPH);
+        auto opened = open_document(paragraph_xml({run_xml(c.text)}), IMPORT_BY_PARAGRAPH);
         CDocxFormatProcessor& processor = *opened->processor;
         ASSERT_EQ(processor.units.size(), 1u);
         const std::uint32_t run = processor.units[0][0].element_id;
@@ -102,8 +102,8 @@ TEST(DocxSplitMerge, SplitCases) {
 }
 
 TEST(DocxSplitMerge, SplitThenMergeGivesTheUnitBack) {
-    auto opened = open(paragraph_xml({run_xml("Left "), run_xml("bold", "<w:b/>"), run_xml(" right.")}),
-                       IMPORT_BY_PARAGRAPH);
+    auto opened = open_document(paragraph_xml({run_xml("Left "), run_xml("bold", "<w:b/>"), run_xml(" right.")}),
+                                IMPORT_BY_PARAGRAPH);
     CDocxFormatProcessor& processor = *opened->processor;
     const std::string text = processor.get_unit_text(0);
     ASSERT_EQ(text, "Left bold right.");
@@ -116,7 +116,7 @@ TEST(DocxSplitMerge, SplitThenMergeGivesTheUnitBack) {
 }
 
 TEST(DocxSplitMerge, SpanNamingNothingIsLostFromBothParts) {
-    auto opened = open(paragraph_xml({run_xml("One. Two.")}), IMPORT_BY_PARAGRAPH);
+    auto opened = open_document(paragraph_xml({run_xml("One. Two.")}), IMPORT_BY_PARAGRAPH);
     CDocxFormatProcessor& processor = *opened->processor;
     processor.units[0].push_back({0x7FFFFF, 0, 0});
     PREVIEW_CHANGE change;
@@ -148,7 +148,7 @@ TEST(DocxSplitMerge, SplitFindsItsPlaceAcrossBlanksBesideCodes) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto opened = open(c.paragraph);
+        auto opened = open_document(c.paragraph);
         CDocxFormatProcessor& processor = *opened->processor;
         ASSERT_EQ(testing::coded_unit_text(processor, 0), c.coded);
         const std::string text = processor.get_unit_text(0);

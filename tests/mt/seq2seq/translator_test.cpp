@@ -17,7 +17,7 @@
 namespace qelt::seq2seq {
 namespace {
 
-using Tokens = std::vector<std::string>;
+using TRANSLATOR_TOKENS = std::vector<std::string>;
 
 writer::TRANSFORMER_SHAPE tiny_shape(DataType weights) {
     writer::TRANSFORMER_SHAPE shape;
@@ -38,8 +38,8 @@ std::unique_ptr<Translator> load(writer::ModelFiles files) {
     return std::make_unique<Translator>(loader, config);
 }
 
-const Tokens source = {"\u2581w7", "\u2581w12", "\u2581w30", "\u2581w4", "</s>"};
-const Tokens target = {"\u2581w9", "\u2581w21", "\u2581w3"};
+const TRANSLATOR_TOKENS source = {"\u2581w7", "\u2581w12", "\u2581w30", "\u2581w4", "</s>"};
+const TRANSLATOR_TOKENS target = {"\u2581w9", "\u2581w21", "\u2581w3"};
 
 // Every stored type runs the same network: the log-probabilities of a fixed target stay within
 // what the type's precision costs.
@@ -114,7 +114,7 @@ TEST(Seq2SeqTranslator, ModelsThatCannotRunAreRefusedWithTheReason) {
 TEST(Seq2SeqTranslator, ALegacyVocabularyTranslatesLikeItsJsonForm) {
     writer::ModelFiles files = writer::random_transformer(tiny_shape(DataType::FLOAT32));
     const TranslationResult json_result = load(files)->translate_batch({source})[0];
-    const auto tokens = nlohmann::json::parse(files.at("shared_vocabulary.json")).get<Tokens>();
+    const auto tokens = nlohmann::json::parse(files.at("shared_vocabulary.json")).get<TRANSLATOR_TOKENS>();
     files.erase("shared_vocabulary.json");
     files["shared_vocabulary.txt"] = writer::vocabulary_lines(tokens);
     EXPECT_EQ(load(files)->translate_batch({source})[0].hypotheses, json_result.hypotheses);
@@ -122,7 +122,7 @@ TEST(Seq2SeqTranslator, ALegacyVocabularyTranslatesLikeItsJsonForm) {
 
 TEST(Seq2SeqTranslator, AnEndTokenWithoutAnOutputRowIsRefusedPerRequest) {
     writer::ModelFiles files = writer::random_transformer(tiny_shape(DataType::FLOAT32));
-    auto tokens = nlohmann::json::parse(files.at("shared_vocabulary.json")).get<Tokens>();
+    auto tokens = nlohmann::json::parse(files.at("shared_vocabulary.json")).get<TRANSLATOR_TOKENS>();
     // "</s>" moves past the last row of the output layer; the vocabulary grows by one.
     tokens.erase(tokens.begin() + 2);
     tokens.push_back("\u2581extra");
@@ -130,7 +130,7 @@ TEST(Seq2SeqTranslator, AnEndTokenWithoutAnOutputRowIsRefusedPerRequest) {
     files["shared_vocabulary.json"] = writer::vocabulary_json(tokens);
     const auto translator = load(files);
     const std::string reason = "the token </s> has no output of the model";
-    const Tokens words = {"\u2581w7", "\u2581w12"};
+    const TRANSLATOR_TOKENS words = {"\u2581w7", "\u2581w12"};
     try {
         translator->translate_batch({words});
         ADD_FAILURE() << "translated";
@@ -151,11 +151,11 @@ TEST(Seq2SeqTranslator, ProducedUnknownTokensAreReplacedByTheSourceTokenAttended
     const auto translator = load(writer::random_transformer(shape));
     TranslationOptions options;
     options.max_decoding_length = 5;
-    const Tokens prefix = {"never seen"};
-    const Tokens plain = translator->translate_batch({source}, {prefix}, options)[0].hypotheses[0];
-    EXPECT_EQ(plain, Tokens(5, "<unk>"));
+    const TRANSLATOR_TOKENS prefix = {"never seen"};
+    const TRANSLATOR_TOKENS plain = translator->translate_batch({source}, {prefix}, options)[0].hypotheses[0];
+    EXPECT_EQ(plain, TRANSLATOR_TOKENS(5, "<unk>"));
     options.replace_unknowns = true;
-    const Tokens replaced = translator->translate_batch({source}, {prefix}, options)[0].hypotheses[0];
+    const TRANSLATOR_TOKENS replaced = translator->translate_batch({source}, {prefix}, options)[0].hypotheses[0];
     ASSERT_EQ(replaced.size(), 5u);
     // The prefix is the caller's and stays as given; the produced tokens come from the source.
     EXPECT_EQ(replaced[0], "<unk>");
@@ -213,7 +213,8 @@ TEST(Seq2SeqTranslator, RelativeDistancesOfAnySizeRunOrAreRefused) {
     };
     // 1 and 2 lie inside the exact buckets, where the logarithmic formula divides by zero.
     const Case cases[] = {{1, true}, {2, true}, {3, true}, {16, true}, {0x7fffffff, false}, {0, false}, {-4, false}};
-    const Tokens words = {"\u2581the", "\u2581cat", "\u2581s", "at", "\u2581on", "\u2581the", "\u2581m", "at", ".", "</s>"};
+    const TRANSLATOR_TOKENS words = {"\u2581the", "\u2581cat", "\u2581s", "at", "\u2581on",
+                                     "\u2581the", "\u2581m",   "at",      ".",  "</s>"};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.distance);
         if (!c.loads) {

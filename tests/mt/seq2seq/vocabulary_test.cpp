@@ -12,10 +12,10 @@
 namespace qelt::seq2seq {
 namespace {
 
-using Tokens = std::vector<std::string>;
+using VOCABULARY_TOKENS = std::vector<std::string>;
 
-Tokens tokens_of(const CVocabulary& vocabulary) {
-    Tokens tokens;
+VOCABULARY_TOKENS tokens_of(const CVocabulary& vocabulary) {
+    VOCABULARY_TOKENS tokens;
     for (std::size_t id = 0; id < vocabulary.size(); ++id)
         tokens.push_back(vocabulary.token(id));
     return tokens;
@@ -26,7 +26,7 @@ TEST(Seq2SeqVocabulary, JsonAndLegacyListsGiveIdsAndTheUnknownTokenIsAppendedWhe
         const char* name;
         std::string bytes;
         bool one_per_line;
-        Tokens tokens;
+        VOCABULARY_TOKENS tokens;
         std::size_t unknown;
     };
     const Case cases[] = {
@@ -59,14 +59,14 @@ TEST(Seq2SeqVocabulary, JsonThatIsNoListOfStringsIsRefused) {
 }
 
 TEST(Seq2SeqVocabulary, SharedOrSeparateFilesInEitherForm) {
-    const Tokens source = {"<unk>", "a", "b"};
-    const Tokens target = {"<unk>", "x", "y", "z"};
+    const VOCABULARY_TOKENS source = {"<unk>", "a", "b"};
+    const VOCABULARY_TOKENS target = {"<unk>", "x", "y", "z"};
     struct Case {
         const char* name;
         writer::ModelFiles files;
         std::string error;
-        Tokens source;
-        Tokens target;
+        VOCABULARY_TOKENS source;
+        VOCABULARY_TOKENS target;
     };
     const Case cases[] = {
         {"shared json", {{"shared_vocabulary.json", writer::vocabulary_json(source)}}, "", source, source},

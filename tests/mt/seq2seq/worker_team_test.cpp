@@ -41,7 +41,7 @@ TEST(Seq2SeqWorkerTeam, EveryItemRunsOnceInChunksOfAtLeastTheGrain) {
                           {4, 1, 1},    {4, 5, 1},    {4, 16, 1},    {4, 17, 1},   {4, 17, 5},
                           {4, 1000, 3}, {4, 100, 1000}, {7, 70000, 1}, {3, 31, 2}, {8, 4, 1}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.threads << " threads, " << c.items << " items, grain " << c.grain);
+        SCOPED_TRACE(::testing::Message() << c.threads << " threads, " << c.items << " items, grain " << c.grain);
         CWorkerTeam team(c.threads);
         EXPECT_EQ(team.size(), c.threads);
         expect_covered_once(team, c.items, c.grain);

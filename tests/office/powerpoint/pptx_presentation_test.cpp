@@ -17,12 +17,14 @@ constexpr char kRelationshipType[] = "http://schemas.openxmlformats.org/officeDo
 constexpr char kNamespaces[] =
     " xmlns:a=\"urn:a\" xmlns:r=\"urn:r\" xmlns:p=\"urn:p\" xmlns:mc=\"urn:mc\"";
 
-std::string relationship(std::string_view id, std::string_view kind, std::string_view target) {
+std::string pptx_relationship(std::string_view id, std::string_view kind, std::string_view target) {
     return "<Relationship Id=\"" + std::string(id) + "\" Type=\"" + kRelationshipType + std::string(kind) +
            "\" Target=\"" + std::string(target) + "\"/>";
 }
 
-std::string relationships(std::string_view items) { return "<Relationships>" + std::string(items) + "</Relationships>"; }
+std::string pptx_relationships(std::string_view items) {
+    return "<Relationships>" + std::string(items) + "</Relationships>";
+}
 
 std::string part(std::string_view root, std::string_view content) {
     return "<" + std::string(root) + kNamespaces + ">" + std::string(content) + "</" + std::string(root) + ">";
@@ -45,32 +47,35 @@ std::string slide(std::string_view shapes, std::string_view extra = {}) {
 std::map<std::string, std::string> base_parts() {
     return {
         {"[Content_Types].xml", "<Types><Override PartName=\"/ppt/presentation.xml\" ContentType=\"p\"/></Types>"},
-        {"_rels/.rels", relationships(relationship("rId1", "officeDocument", "ppt/presentation.xml"))},
+        {"_rels/.rels", pptx_relationships(pptx_relationship("rId1", "officeDocument", "ppt/presentation.xml"))},
         {"ppt/presentation.xml",
-         part("p:presentation", "<p:sldIdLst><p:sldId id=\"256\" r:id=\"rId2\"/><p:sldId id=\"257\" r:id=\"rId3\"/>"
-                                "</p:sldIdLst><p:sldSz cx=\"12192000\" cy=\"6858000\"/><p:notesSz cx=\"6858000\" "
-                                "cy=\"9144000\"/><p:defaultTextStyle><a:lvl1pPr/><a:lvl2pPr/></p:defaultTextStyle>")},
+         part("p:presentation",
+              "<p:sldIdLst><p:sldId id=\"256\" r:id=\"rId2\"/><p:sldId id=\"257\" r:id=\"rId3\"/>"
+              "</p:sldIdLst><p:sldSz cx=\"12192000\" cy=\"6858000\"/><p:notesSz cx=\"6858000\" "
+              "cy=\"9144000\"/><p:defaultTextStyle><a:lvl1pPr/><a:lvl2pPr/></p:defaultTextStyle>")},
         {"ppt/_rels/presentation.xml.rels",
-         relationships(relationship("rId2", "slide", "slides/slide1.xml") +
-                       relationship("rId3", "slide", "slides/slide2.xml") +
-                       relationship("rId9", "tableStyles", "tableStyles.xml"))},
-        {"ppt/tableStyles.xml", part("a:tblStyleLst", "<a:tblStyle styleId=\"{A}\"/><a:tblStyle styleId=\"{A}\"/>"
-                                                      "<a:tblStyle/>")},
+         pptx_relationships(pptx_relationship("rId2", "slide", "slides/slide1.xml") +
+                            pptx_relationship("rId3", "slide", "slides/slide2.xml") +
+                            pptx_relationship("rId9", "tableStyles", "tableStyles.xml"))},
+        {"ppt/tableStyles.xml", part("a:tblStyleLst",
+                                     "<a:tblStyle styleId=\"{A}\"/><a:tblStyle styleId=\"{A}\"/>"
+                                     "<a:tblStyle/>")},
         {"ppt/slides/slide1.xml", slide(shape("2", "<p:ph type=\"title\"/>", "One"))},
         {"ppt/slides/_rels/slide1.xml.rels",
-         relationships(relationship("rId1", "slideLayout", "../slideLayouts/slideLayout1.xml"))},
+         pptx_relationships(pptx_relationship("rId1", "slideLayout", "../slideLayouts/slideLayout1.xml"))},
         {"ppt/slides/slide2.xml", slide(shape("2", {}, "Two"))},
         {"ppt/slides/_rels/slide2.xml.rels",
-         relationships(relationship("rId1", "slideLayout", "../slideLayouts/slideLayout1.xml"))},
+         pptx_relationships(pptx_relationship("rId1", "slideLayout", "../slideLayouts/slideLayout1.xml"))},
         {"ppt/slideLayouts/slideLayout1.xml", part("p:sldLayout", "<p:cSld><p:spTree/></p:cSld>")},
         {"ppt/slideLayouts/_rels/slideLayout1.xml.rels",
-         relationships(relationship("rId1", "slideMaster", "../slideMasters/slideMaster1.xml"))},
+         pptx_relationships(pptx_relationship("rId1", "slideMaster", "../slideMasters/slideMaster1.xml"))},
         {"ppt/slideMasters/slideMaster1.xml",
-         part("p:sldMaster", "<p:cSld><p:spTree/></p:cSld><p:clrMap bg1=\"lt1\"/><p:txStyles><p:titleStyle>"
-                             "<a:lvl1pPr/></p:titleStyle><p:bodyStyle><a:lvl1pPr/><a:lvl1pPr/></p:bodyStyle>"
-                             "<p:bodyStyle/></p:txStyles>")},
+         part("p:sldMaster",
+              "<p:cSld><p:spTree/></p:cSld><p:clrMap bg1=\"lt1\"/><p:txStyles><p:titleStyle>"
+              "<a:lvl1pPr/></p:titleStyle><p:bodyStyle><a:lvl1pPr/><a:lvl1pPr/></p:bodyStyle>"
+              "<p:bodyStyle/></p:txStyles>")},
         {"ppt/slideMasters/_rels/slideMaster1.xml.rels",
-         relationships(relationship("rId1", "theme", "../theme/theme1.xml"))},
+         pptx_relationships(pptx_relationship("rId1", "theme", "../theme/theme1.xml"))},
         {"ppt/theme/theme1.xml", "<a:theme name=\"t\"><a:themeElements/></a:theme>"},
     };
 }
@@ -121,7 +126,9 @@ const std::string kThreeSlides =
                            "<p:sldId id=\"302\" r:id=\"rId7\"/><p:sldId id=\"303\" r:id=\"rId2\"/></p:sldIdLst>");
 
 const Case cases[] = {
-    {"the whole presentation", {}, true,
+    {"the whole presentation",
+     {},
+     true,
      [](const CPptxPresentation& p) {
          EXPECT_EQ(slide_ids(p), (std::vector<std::string>{"256", "257"}));
          EXPECT_EQ(p.slide_size.cx, 12192000);
@@ -141,27 +148,35 @@ const Case cases[] = {
          EXPECT_EQ(first_slide(p).common.shapes_by_id.count(2), 1u);
      }},
     {"slides follow the slide list; ids without r:id or relationship are skipped",
-     {{"ppt/presentation.xml", kThreeSlides}}, true,
-     [](const CPptxPresentation& p) { EXPECT_EQ(slide_ids(p), (std::vector<std::string>{"300", "303"})); }},
+     {{"ppt/presentation.xml", kThreeSlides}},
+     true,
+     [](const CPptxPresentation& p) {
+         EXPECT_EQ(slide_ids(p), (std::vector<std::string>{"300", "303"}));
+     }},
     {"a slide that cannot be read is left out, the others keep their order",
-     {{"ppt/slides/slide1.xml", "<p:sld><p:cSld/><p:cSld/></p:sld>"}}, true,
+     {{"ppt/slides/slide1.xml", "<p:sld><p:cSld/><p:cSld/></p:sld>"}},
+     true,
      [](const CPptxPresentation& p) { EXPECT_EQ(slide_ids(p), (std::vector<std::string>{"257"})); }},
     {"a slide whose root is not p:sld is left out",
-     {{"ppt/slides/slide2.xml", part("p:notes", "")}}, true,
+     {{"ppt/slides/slide2.xml", part("p:notes", "")}},
+     true,
      [](const CPptxPresentation& p) { EXPECT_EQ(slide_ids(p), (std::vector<std::string>{"256"})); }},
     {"no slide loads: false, and no table styles are read",
-     {{"ppt/slides/slide1.xml", ""}, {"ppt/slides/slide2.xml", "<p:sld"}}, false,
+     {{"ppt/slides/slide1.xml", ""}, {"ppt/slides/slide2.xml", "<p:sld"}},
+     false,
      [](const CPptxPresentation& p) {
          EXPECT_TRUE(p.slides.empty());
          EXPECT_TRUE(p.table_styles.styles.empty());
      }},
     {"a target starting with '/' is appended to the folder and not found",
      {{"ppt/_rels/presentation.xml.rels",
-       relationships(relationship("rId2", "slide", "/ppt/slides/slide1.xml") +
-                     relationship("rId3", "slide", "slides/slide2.xml"))}},
-     true, [](const CPptxPresentation& p) { EXPECT_EQ(slide_ids(p), (std::vector<std::string>{"257"})); }},
+       pptx_relationships(pptx_relationship("rId2", "slide", "/ppt/slides/slide1.xml") +
+                          pptx_relationship("rId3", "slide", "slides/slide2.xml"))}},
+     true,
+     [](const CPptxPresentation& p) { EXPECT_EQ(slide_ids(p), (std::vector<std::string>{"257"})); }},
     {"a layout that cannot be read leaves its slides without layout",
-     {{"ppt/slideLayouts/slideLayout1.xml", part("p:sld", "")}}, true,
+     {{"ppt/slideLayouts/slideLayout1.xml", part("p:sld", "")}},
+     true,
      [](const CPptxPresentation& p) {
          EXPECT_EQ(first_slide(p).layout, nullptr);
          EXPECT_TRUE(p.layouts.empty());
@@ -185,16 +200,17 @@ const Case cases[] = {
          EXPECT_NE(find_xml_child(*first_slide(p).layout->color_map_override, "a:masterClrMapping"), nullptr);
      }},
     {"a master with two p:cSld has no theme",
-     {{"ppt/slideMasters/slideMaster1.xml", part("p:sldMaster", "<p:cSld/><p:cSld/>")}}, true,
+     {{"ppt/slideMasters/slideMaster1.xml", part("p:sldMaster", "<p:cSld/><p:cSld/>")}},
+     true,
      [](const CPptxPresentation& p) {
          ASSERT_NE(first_slide(p).layout->master, nullptr);
          EXPECT_EQ(first_slide(p).layout->master->theme, nullptr);
          EXPECT_TRUE(first_slide(p).layout->master->text_styles.empty());
      }},
     {"a slide size of 0 or less stays 0 by 0",
-     {{"ppt/presentation.xml",
-       part("p:presentation", "<p:sldIdLst><p:sldId id=\"256\" r:id=\"rId2\"/></p:sldIdLst><p:sldSz cx=\"0\" "
-                              "cy=\"5\"/><p:notesSz cx=\"-4\" cy=\"5\"/>")}},
+     {{"ppt/presentation.xml", part("p:presentation",
+                                    "<p:sldIdLst><p:sldId id=\"256\" r:id=\"rId2\"/></p:sldIdLst><p:sldSz cx=\"0\" "
+                                    "cy=\"5\"/><p:notesSz cx=\"-4\" cy=\"5\"/>")}},
      true,
      [](const CPptxPresentation& p) {
          EXPECT_EQ(p.slide_size.cx, 0);
@@ -202,10 +218,11 @@ const Case cases[] = {
          EXPECT_EQ(p.notes_size.cx, 0);
      }},
     {"a slide size that is no number fails the load",
-     {{"ppt/presentation.xml",
-       part("p:presentation", "<p:sldIdLst><p:sldId id=\"256\" r:id=\"rId2\"/></p:sldIdLst><p:sldSz cx=\"wide\" "
-                              "cy=\"5\"/>")}},
-     false, [](const CPptxPresentation& p) { EXPECT_TRUE(p.bad_number); }},
+     {{"ppt/presentation.xml", part("p:presentation",
+                                    "<p:sldIdLst><p:sldId id=\"256\" r:id=\"rId2\"/></p:sldIdLst><p:sldSz cx=\"wide\" "
+                                    "cy=\"5\"/>")}},
+     false,
+     [](const CPptxPresentation& p) { EXPECT_TRUE(p.bad_number); }},
     {"lenient placeholder numbers: blank, sign, trailing letter, minus one",
      {{"ppt/slides/slide1.xml",
        slide(shape("7x", "<p:ph type=\"body\" idx=\" 12\"/>") + shape("+8", "<p:ph type=\"body\" idx=\"+13\"/>") +
@@ -223,13 +240,17 @@ const Case cases[] = {
          ASSERT_EQ(data.placeholders_by_type.size(), 1u);
          EXPECT_EQ(data.placeholders_by_type.at("body"), data.placeholders_by_idx.at(12));
      }},
-    {"an empty idx fails the load", {{"ppt/slides/slide1.xml", slide(shape("2", "<p:ph idx=\"\"/>"))}}, false,
+    {"an empty idx fails the load",
+     {{"ppt/slides/slide1.xml", slide(shape("2", "<p:ph idx=\"\"/>"))}},
+     false,
      [](const CPptxPresentation& p) { EXPECT_TRUE(p.bad_number); }},
     {"an idx starting with a letter fails the load",
-     {{"ppt/slides/slide2.xml", slide(shape("2", "<p:ph idx=\"x1\"/>"))}}, false,
+     {{"ppt/slides/slide2.xml", slide(shape("2", "<p:ph idx=\"x1\"/>"))}},
+     false,
      [](const CPptxPresentation& p) { EXPECT_TRUE(p.bad_number); }},
     {"an idx beyond 32 bits fails the load",
-     {{"ppt/slides/slide1.xml", slide(shape("2", "<p:ph idx=\"4294967296\"/>"))}}, false,
+     {{"ppt/slides/slide1.xml", slide(shape("2", "<p:ph idx=\"4294967296\"/>"))}},
+     false,
      [](const CPptxPresentation& p) { EXPECT_TRUE(p.bad_number); }},
     {"a placeholder inside a group is in no index; a graphic frame in a group is not read",
      {{"ppt/slides/slide1.xml",
@@ -257,10 +278,11 @@ const Case cases[] = {
      }},
     {"hyperlinks keep their target, images and videos are resolved; rId2 decides the layout over rId10",
      {{"ppt/slides/_rels/slide1.xml.rels",
-       relationships(relationship("rId2", "slideLayout", "../slideLayouts/slideLayout2.xml") +
-                     relationship("rId10", "slideLayout", "../slideLayouts/slideLayout1.xml") +
-                     relationship("rId3", "hyperlink", "http://example.com/a?b") +
-                     relationship("rId4", "image", "../media/image1.png") + relationship("rId5", "video", "x"))},
+       pptx_relationships(pptx_relationship("rId2", "slideLayout", "../slideLayouts/slideLayout2.xml") +
+                          pptx_relationship("rId10", "slideLayout", "../slideLayouts/slideLayout1.xml") +
+                          pptx_relationship("rId3", "hyperlink", "http://example.com/a?b") +
+                          pptx_relationship("rId4", "image", "../media/image1.png") +
+                          pptx_relationship("rId5", "video", "x"))},
       {"ppt/slideLayouts/slideLayout2.xml", part("p:sldLayout", "")}},
      true,
      [](const CPptxPresentation& p) {
@@ -274,11 +296,11 @@ const Case cases[] = {
      }},
     {"a notes slide follows only its notes master",
      {{"ppt/slides/_rels/slide1.xml.rels",
-       relationships(relationship("rId1", "notesSlide", "../notesSlides/notesSlide1.xml"))},
+       pptx_relationships(pptx_relationship("rId1", "notesSlide", "../notesSlides/notesSlide1.xml"))},
       {"ppt/notesSlides/notesSlide1.xml", part("p:notes", "<p:cSld><p:spTree/></p:cSld>")},
       {"ppt/notesSlides/_rels/notesSlide1.xml.rels",
-       relationships(relationship("rId1", "notesMaster", "../notesMasters/notesMaster1.xml") +
-                     relationship("rId2", "image", "../media/image1.png"))},
+       pptx_relationships(pptx_relationship("rId1", "notesMaster", "../notesMasters/notesMaster1.xml") +
+                          pptx_relationship("rId2", "image", "../media/image1.png"))},
       {"ppt/notesMasters/notesMaster1.xml", part("p:notesMaster", "")}},
      true,
      [](const CPptxPresentation& p) {
@@ -291,22 +313,27 @@ const Case cases[] = {
      }},
     {"a notes slide that cannot be read leaves its slide without notes",
      {{"ppt/slides/_rels/slide1.xml.rels",
-       relationships(relationship("rId1", "notesSlide", "../notesSlides/notesSlide1.xml"))},
+       pptx_relationships(pptx_relationship("rId1", "notesSlide", "../notesSlides/notesSlide1.xml"))},
       {"ppt/notesSlides/notesSlide1.xml", part("p:sld", "")}},
-     true, [](const CPptxPresentation& p) { EXPECT_EQ(first_slide(p).notes, nullptr); }},
+     true,
+     [](const CPptxPresentation& p) { EXPECT_EQ(first_slide(p).notes, nullptr); }},
     {"no officeDocument relationship: an empty presentation, true",
-     {{"_rels/.rels", relationships(relationship("rId1", "core-properties", "docProps/core.xml"))}}, true,
+     {{"_rels/.rels", pptx_relationships(pptx_relationship("rId1", "core-properties", "docProps/core.xml"))}},
+     true,
      [](const CPptxPresentation& p) { EXPECT_TRUE(p.slides.empty()); }},
     {"a second officeDocument relationship is refused, the first slides stay",
-     {{"_rels/.rels", relationships(relationship("rId1", "officeDocument", "ppt/presentation.xml") +
-                                    relationship("rId2", "officeDocument", "ppt/presentation.xml"))}},
-     false, [](const CPptxPresentation& p) { EXPECT_EQ(p.slides.size(), 2u); }},
+     {{"_rels/.rels", pptx_relationships(pptx_relationship("rId1", "officeDocument", "ppt/presentation.xml") +
+                                         pptx_relationship("rId2", "officeDocument", "ppt/presentation.xml"))}},
+     false,
+     [](const CPptxPresentation& p) { EXPECT_EQ(p.slides.size(), 2u); }},
     {"a table styles part with another root leaves them empty",
-     {{"ppt/tableStyles.xml", part("a:tblStyles", "<a:tblStyle styleId=\"x\"/>")}}, true,
+     {{"ppt/tableStyles.xml", part("a:tblStyles", "<a:tblStyle styleId=\"x\"/>")}},
+     true,
      [](const CPptxPresentation& p) { EXPECT_TRUE(p.table_styles.styles.empty()); }},
     {"a presentation part with another root fails",
      {{"ppt/presentation.xml", part("p:sld", "<p:sldIdLst><p:sldId id=\"256\" r:id=\"rId2\"/></p:sldIdLst>")}},
-     false, [](const CPptxPresentation& p) { EXPECT_TRUE(p.slides.empty()); }},
+     false,
+     [](const CPptxPresentation& p) { EXPECT_TRUE(p.slides.empty()); }},
     {"alternate content of a shape tree keeps the shapes and pictures of its fallbacks",
      {{"ppt/slides/slide1.xml",
        slide("<mc:AlternateContent><mc:Choice>" + shape("3") + "</mc:Choice><mc:Fallback>" + shape("4") +

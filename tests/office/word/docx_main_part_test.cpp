@@ -19,11 +19,11 @@ constexpr std::string_view kContentTypes =
     "<?xml version=\"1.0\"?><Types xmlns=\"urn:ct\"><Default Extension=\"xml\" ContentType=\"application/xml\"/>"
     "<Override PartName=\"/word/document.xml\" ContentType=\"application/main+xml\"/></Types>";
 
-std::string relationships(std::string_view items) {
+std::string docx_relationships(std::string_view items) {
     return "<?xml version=\"1.0\"?><Relationships xmlns=\"urn:rels\">" + std::string(items) + "</Relationships>";
 }
 
-std::string relationship(std::string_view id, std::string_view kind, std::string_view target) {
+std::string docx_relationship(std::string_view id, std::string_view kind, std::string_view target) {
     return "<Relationship Id=\"" + std::string(id) + "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/" +
            std::string(kind) + "\" Target=\"" + std::string(target) + "\"/>";
 }
@@ -54,9 +54,9 @@ std::unique_ptr<OPENED_PACKAGE> open_fixture(std::string_view name) {
 CZipBuilder word_package(std::string_view body, std::string_view main_relationships = {}) {
     CZipBuilder zip;
     zip.add("[Content_Types].xml", std::string(kContentTypes));
-    zip.add("_rels/.rels", relationships(relationship("rId1", "officeDocument", "word/document.xml")));
+    zip.add("_rels/.rels", docx_relationships(docx_relationship("rId1", "officeDocument", "word/document.xml")));
     zip.add("word/document.xml", document_xml(body));
-    if (!main_relationships.empty()) zip.add("word/_rels/document.xml.rels", relationships(main_relationships));
+    if (!main_relationships.empty()) zip.add("word/_rels/document.xml.rels", docx_relationships(main_relationships));
     return zip;
 }
 
@@ -110,28 +110,29 @@ TEST(DocxMainPart, PackagesWithoutAUsableMainPart) {
         {"no officeDocument relationship",
          CZipBuilder()
              .add("[Content_Types].xml", std::string(kContentTypes))
-             .add("_rels/.rels", relationships(relationship("rId1", "extended-properties", "docProps/app.xml")))
+             .add("_rels/.rels",
+                  docx_relationships(docx_relationship("rId1", "extended-properties", "docProps/app.xml")))
              .add("word/document.xml", document_xml("<w:body/>"))
              .build(),
          0},
         {"the root is not w:document",
          CZipBuilder()
              .add("[Content_Types].xml", std::string(kContentTypes))
-             .add("_rels/.rels", relationships(relationship("rId1", "officeDocument", "word/document.xml")))
+             .add("_rels/.rels", docx_relationships(docx_relationship("rId1", "officeDocument", "word/document.xml")))
              .add("word/document.xml", "<w:styles/>")
              .build(),
          0},
         {"the main part is missing",
          CZipBuilder()
              .add("[Content_Types].xml", std::string(kContentTypes))
-             .add("_rels/.rels", relationships(relationship("rId1", "officeDocument", "word/document.xml")))
+             .add("_rels/.rels", docx_relationships(docx_relationship("rId1", "officeDocument", "word/document.xml")))
              .build(),
          0},
         {"two main parts",
          CZipBuilder()
              .add("[Content_Types].xml", std::string(kContentTypes))
-             .add("_rels/.rels", relationships(relationship("rId1", "officeDocument", "/word/document.xml") +
-                                               relationship("rId2", "officeDocument", "word/second.xml")))
+             .add("_rels/.rels", docx_relationships(docx_relationship("rId1", "officeDocument", "/word/document.xml") +
+                                                    docx_relationship("rId2", "officeDocument", "word/second.xml")))
              .add("word/document.xml", document_xml("<w:body/>"))
              .add("word/second.xml", document_xml("<w:body/>"))
              .build(),
@@ -139,7 +140,7 @@ TEST(DocxMainPart, PackagesWithoutAUsableMainPart) {
         {"a byte-order mark before the main part",
          CZipBuilder()
              .add("[Content_Types].xml", std::string(kContentTypes))
-             .add("_rels/.rels", relationships(relationship("rId1", "officeDocument", "word/document.xml")))
+             .add("_rels/.rels", docx_relationships(docx_relationship("rId1", "officeDocument", "word/document.xml")))
              .add("word/document.xml", "\xEF\xBB\xBF" + document_xml("<w:body/>"))
              .build(),
          1},
@@ -154,11 +155,14 @@ TEST(DocxMainPart, PackagesWithoutAUsableMainPart) {
 TEST(DocxMainPart, RelatedPartsAreLoadedOnceByKind) {
     CZipBuilder zip = word_package(
         "<w:body><w:p/></w:body>",
-        relationship("rId1", "styles", "styles.xml") + relationship("rId2", "styles", "styles2.xml") +
-            relationship("rId3", "header", "header1.xml") + relationship("rId4", "header", "footer1.xml") +
-            relationship("rId5", "footer", "footer1.xml") + relationship("rId6", "footnotes", "footnotes.xml") +
-            relationship("rId7", "numbering", "missing.xml") + relationship("rId8", "fontTable", "fontTable.xml") +
-            relationship("rId9", "hyperlink", "https://example.com/") + relationship("rIdA", "image", "media/a.png"));
+        docx_relationship("rId1", "styles", "styles.xml") + docx_relationship("rId2", "styles", "styles2.xml") +
+            docx_relationship("rId3", "header", "header1.xml") + docx_relationship("rId4", "header", "footer1.xml") +
+            docx_relationship("rId5", "footer", "footer1.xml") +
+            docx_relationship("rId6", "footnotes", "footnotes.xml") +
+            docx_relationship("rId7", "numbering", "missing.xml") +
+            docx_relationship("rId8", "fontTable", "fontTable.xml") +
+            docx_relationship("rId9", "hyperlink", "https://example.com/") +
+            docx_relationship("rIdA", "image", "media/a.png"));
     zip.add("word/styles.xml", "<w:styles><w:style w:styleId=\"first\"/></w:styles>")
         .add("word/styles2.xml", "<w:styles><w:style/><w:style/></w:styles>")
         .add("word/header1.xml", "<w:hdr><w:p><w:r><w:t>head</w:t></w:r></w:p></w:hdr>")
@@ -184,9 +188,9 @@ TEST(DocxMainPart, RelatedPartsAreLoadedOnceByKind) {
 TEST(DocxMainPart, AMainPartWithAnotherNameTakesItsOwnRelationships) {
     CZipBuilder zip;
     zip.add("[Content_Types].xml", std::string(kContentTypes))
-        .add("_rels/.rels", relationships(relationship("rId1", "officeDocument", "doc/main.xml")))
+        .add("_rels/.rels", docx_relationships(docx_relationship("rId1", "officeDocument", "doc/main.xml")))
         .add("doc/main.xml", document_xml("<w:body><w:p/></w:body>"))
-        .add("doc/_rels/main.xml.rels", relationships(relationship("rId1", "styles", "s.xml")))
+        .add("doc/_rels/main.xml.rels", docx_relationships(docx_relationship("rId1", "styles", "s.xml")))
         .add("doc/s.xml", "<w:styles><w:style/></w:styles>");
     const auto opened = open_package(zip.build());
     ASSERT_EQ(opened->package.main_parts.size(), 1u);
