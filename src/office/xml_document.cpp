@@ -98,6 +98,10 @@ std::size_t reference_length(std::string_view text, std::size_t amp) {
     return 0;
 }
 
+bool is_namespace_declaration(std::string_view attribute_name) {
+    return attribute_name == "xmlns" || attribute_name.starts_with("xmlns:");
+}
+
 // True when every '&' of the text starts a reference.
 bool holds_only_references(std::string_view text) {
     for (std::size_t amp = text.find('&'); amp != std::string_view::npos; amp = text.find('&', amp + 1)) {
@@ -133,10 +137,15 @@ namespace {
 // arrays go into `arena` when there is one, else the tree owns them.
 // A strict parse refuses, beyond what every parse refuses, whatever keeps the bytes from being
 // well-formed XML that a part written back from the tree would carry along: names that are no
-// XML names, attributes without a quoted value, an '&' that starts no reference, junk in a
-// closing tag, a declaration inside an element. What the writer mends on its way out (a '<' or
-// a double quote in a value, control bytes) and what readers have rules for (an attribute given
-// twice) is let through, as by every parse.
+// XML names, attributes without a quoted value or given twice, an '&' that starts no reference,
+// junk in a closing tag, a declaration inside an element, a namespace prefix that no element
+// around declares. What the writer mends on its way out (a '<' or a double quote in a value,
+// control bytes) is let through, as by every parse.
+struct NAMESPACE_DECLARATION {
+    std::string_view prefix;
+    std::string_view name;  // as written between the quotes
+};
+
 class CXmlParser {
 public:
     CXmlParser(std::string_view bytes, std::size_t position, std::pmr::memory_resource* arena, bool strict)
@@ -163,6 +172,11 @@ private:
     bool read_content(XML_NODE& node, bool preserve, int depth);
     bool read_closing_tag(const XML_NODE& node);
     bool is_sound_attribute(const XML_ATTRIBUTE& attribute, bool has_value) const;
+    bool declare_namespaces(const XML_NODE& node);
+    bool has_sound_qualified_names(const XML_NODE& node);
+    bool repeats_expanded_name(const XML_NODE& node, std::size_t i, std::string_view space);
+    const std::string_view* namespace_of(std::string_view qualified_name);
+    void close_namespaces(std::size_t open);
     void append_text(XML_NODE& node, std::size_t start, std::size_t end, bool preserve);
     XML_NODE& append_child(XML_NODE& node);
     void set_attributes(XML_NODE& node);
@@ -172,6 +186,14 @@ private:
     std::pmr::memory_resource* arena_;
     const bool strict_;
     std::vector<XML_ATTRIBUTE> scratch_;
+    // A strict parse holds the prefixes of a part whose root declares a namespace to the
+    // declarations of the open elements (innermost last); the last prefix looked up there is
+    // kept, since nearly every name of a part carries one of a few prefixes. A part that
+    // declares none is XML without namespaces, whose names may hold colons as letters.
+    bool resolve_prefixes_ = false;
+    std::vector<NAMESPACE_DECLARATION> declarations_;
+    std::string_view cached_prefix_;
+    const std::string_view* cached_namespace_ = nullptr;
 };
 
 void CXmlParser::skip_spaces() {
@@ -248,8 +270,90 @@ bool CXmlParser::read_element(XML_NODE& node, bool preserve, int depth) {
     if (node.name.empty() || (strict_ && !is_xml_name(node.name))) return false;
     bool empty_element = false;
     if (!read_attributes(node, preserve, empty_element)) return false;
-    if (empty_element) return true;
-    return read_content(node, preserve, depth);
+    const std::size_t open_declarations = declarations_.size();
+    if (strict_) {
+        if (depth == 0)
+            resolve_prefixes_ = std::any_of(node.attributes.begin(), node.attributes.end(),
+                                            [](const XML_ATTRIBUTE& a) { return is_namespace_declaration(a.name); });
+        if (!declare_namespaces(node) || !has_sound_qualified_names(node)) return false;
+    }
+    const bool read = empty_element || read_content(node, preserve, depth);
+    close_namespaces(open_declarations);
+    return read;
+}
+
+// The element's own "xmlns:p" attributes; false for a declaration that XML namespaces forbid (an
+// empty namespace name, a prefix with a colon, a declared "xmlns").
+bool CXmlParser::declare_namespaces(const XML_NODE& node) {
+    for (const XML_ATTRIBUTE& attribute : node.attributes) {
+        if (!attribute.name.starts_with("xmlns:")) continue;
+        const std::string_view prefix = attribute.name.substr(6);
+        if (prefix.empty() || prefix.find(':') != std::string_view::npos || prefix == "xmlns" ||
+            attribute.value.empty())
+            return false;
+        declarations_.push_back({prefix, attribute.value});
+        cached_namespace_ = nullptr;
+    }
+    return true;
+}
+
+void CXmlParser::close_namespaces(std::size_t open) {
+    if (declarations_.size() == open) return;
+    declarations_.resize(open);
+    cached_namespace_ = nullptr;
+}
+
+// The namespace of a qualified name's prefix as the open elements declare it; an empty view for a
+// name without prefix, none when the prefix is undeclared or the name is no qualified name.
+const std::string_view* CXmlParser::namespace_of(std::string_view qualified_name) {
+    static constexpr std::string_view kNoNamespace;
+    static constexpr std::string_view kXmlNamespace = "http://www.w3.org/XML/1998/namespace";
+    const std::size_t colon = qualified_name.find(':');
+    if (colon == std::string_view::npos) return &kNoNamespace;
+    const std::string_view prefix = qualified_name.substr(0, colon);
+    const std::string_view local = qualified_name.substr(colon + 1);
+    if (prefix.empty() || local.empty() || local.find(':') != std::string_view::npos) return nullptr;
+    if (prefix == "xml") return &kXmlNamespace;
+    if (cached_namespace_ != nullptr && prefix == cached_prefix_) return cached_namespace_;
+    for (auto declared = declarations_.rbegin(); declared != declarations_.rend(); ++declared) {
+        if (declared->prefix != prefix) continue;
+        cached_prefix_ = prefix;
+        cached_namespace_ = &declared->name;
+        return cached_namespace_;
+    }
+    return nullptr;
+}
+
+// No attribute of the element stands twice; where prefixes are resolved, every prefix of the
+// element's name and its attributes' names is declared, and no two attributes have one local
+// name in one namespace under two prefixes.
+bool CXmlParser::has_sound_qualified_names(const XML_NODE& node) {
+    if (resolve_prefixes_ && namespace_of(node.name) == nullptr) return false;
+    for (std::size_t i = 0; i < node.attributes.size(); ++i) {
+        const std::string_view name = node.attributes[i].name;
+        for (std::size_t j = 0; j < i; ++j)
+            if (node.attributes[j].name == name) return false;
+        if (!resolve_prefixes_ || is_namespace_declaration(name)) continue;
+        const std::string_view* space = namespace_of(name);
+        if (space == nullptr) return false;
+        if (!space->empty() && repeats_expanded_name(node, i, *space)) return false;
+    }
+    return true;
+}
+
+// True when an attribute before the i-th has the i-th's local name in the namespace `space`.
+bool CXmlParser::repeats_expanded_name(const XML_NODE& node, std::size_t i, std::string_view space) {
+    const std::string_view name = node.attributes[i].name;
+    const std::string_view local = name.substr(name.find(':'));
+    for (std::size_t j = 0; j < i; ++j) {
+        const std::string_view other = node.attributes[j].name;
+        const std::size_t colon = other.find(':');
+        if (colon == std::string_view::npos || is_namespace_declaration(other) || other.substr(colon) != local)
+            continue;
+        const std::string_view* other_space = namespace_of(other);
+        if (other_space != nullptr && *other_space == space) return true;
+    }
+    return false;
 }
 
 bool CXmlParser::read_attributes(XML_NODE& node, bool& preserve, bool& empty_element) {

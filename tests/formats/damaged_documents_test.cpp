@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -147,11 +148,41 @@ std::size_t after_declaration(const std::string& xml) {
     return end == std::string::npos ? 0 : end + 2;
 }
 
+// The first attribute after the root's start tag whose name has a prefix other than "xml" and
+// "xmlns": where its name starts and where its value ends; none when there is none.
+std::optional<std::pair<std::size_t, std::size_t>> prefixed_attribute(const std::string& xml, std::size_t root) {
+    for (std::size_t equals = xml.find("=\"", xml.find('>', root)); equals != std::string::npos;
+         equals = xml.find("=\"", equals + 2)) {
+        std::size_t name = equals;
+        while (name > 0 && xml[name - 1] != ' ')
+            --name;
+        const std::string_view attribute = std::string_view(xml).substr(name, equals - name);
+        const std::size_t close = xml.find('"', equals + 2);
+        if (close == std::string::npos)
+            return std::nullopt;
+        if (attribute.find(':') != std::string_view::npos && !attribute.starts_with("xml"))
+            return std::pair{name, close + 1};
+    }
+    return std::nullopt;
+}
+
 // Ways of breaking an XML part that leave its entry sound: a byte of a text or an attribute value
-// inverted, an attribute left without its value, the last tag left open.
+// inverted, an attribute left without its value, the last tag left open; in a part that declares
+// namespaces, an attribute whose prefix lost its declaration (one letter changed) and an
+// attribute given twice.
 std::vector<std::pair<std::string, std::string>> broken_xml(const std::string& xml) {
     std::vector<std::pair<std::string, std::string>> broken;
     const std::size_t start = after_declaration(xml);
+    const std::size_t root = xml.find('<', start);
+    if (root != std::string::npos && xml.substr(root, xml.find('>', root) - root).find(" xmlns") != std::string::npos)
+        if (const auto attribute = prefixed_attribute(xml, root)) {
+            std::string undeclared = xml;
+            undeclared[attribute->first] = 'Q';
+            broken.emplace_back("undeclared prefix", std::move(undeclared));
+            std::string twice = xml;
+            twice.insert(attribute->second, " " + xml.substr(attribute->first, attribute->second - attribute->first));
+            broken.emplace_back("attribute given twice", std::move(twice));
+        }
     std::size_t text = start;
     while (text < xml.size() && !(xml[text] == '>' && text + 1 < xml.size() && std::isalpha(static_cast<unsigned char>(xml[text + 1]))))
         ++text;

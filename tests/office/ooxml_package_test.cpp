@@ -51,7 +51,7 @@ const std::string kManifest =
     "<?xml version=\"1.0\"?><Types><Default Extension=\"xml\" ContentType=\"application/xml\"/>"
     "<Override PartName=\"/word/document.xml\" ContentType=\"main\"/>"
     "<Override PartName=\"/word/theme/theme1.xml\" ContentType=\"\"/>"
-    "<Override PartName=\"/word/styles.xml\" ContentType=\"a\" ContentType=\"styles\"/></Types>";
+    "<Override PartName=\"/word/styles.xml\" ContentType=\"styles\"/></Types>";
 
 const std::string kRootRelationships =
     "<Relationships>"
@@ -108,6 +108,15 @@ TEST_F(PackageTest, MissingOrMalformedManifest) {
     const std::string bytes = make_stored_zip({{"[Content_Types].xml", "<Types><Override"}});
     ASSERT_TRUE(open_ooxml_package(malformed, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
     EXPECT_TRUE(malformed.overrides.empty());
+}
+
+// An attribute given twice makes the XML not well-formed: the manifest is damaged, not read.
+TEST_F(PackageTest, ManifestWithAnAttributeGivenTwiceIsDamaged) {
+    const std::string manifest = "<Types><Override PartName=\"/word/styles.xml\" ContentType=\"a\" ContentType=\"b\"/></Types>";
+    ASSERT_TRUE(open({{"[Content_Types].xml", manifest}, {"_rels/.rels", kRootRelationships}}));
+    EXPECT_TRUE(package_.overrides.empty());
+    EXPECT_EQ(package_.archive.fault(), ZIP_FAULT::damaged);
+    EXPECT_EQ(package_.archive.faulty_entry(), "[Content_Types].xml");
 }
 
 TEST_F(PackageTest, BytesThatAreNoArchive) {

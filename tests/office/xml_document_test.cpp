@@ -158,17 +158,37 @@ TEST(CXmlDocument, RefusesPartsThatAreNotWellFormed) {
         bool parses;
     };
     const Case cases[] = {
-        {"sound part", R"(<?xml version="1.0"?><w:t a="1" b='2'>x &amp; y &#x1F600; &#65;</w:t>)", true},
-        {"names with digits, dots, dashes and Chinese", "<a.b-c1 d_e:f=\"\"><文本/></a.b-c1>", true},
+        {"sound part", R"(<?xml version="1.0"?><w:t xmlns:w="urn:w" a="1" b='2'>x &amp; y &#x1F600; &#65;</w:t>)", true},
+        {"names with digits, dots, dashes and Chinese", "<a.b-c1 xmlns:d_e=\"urn:d\" d_e:f=\"\"><文本/></a.b-c1>", true},
         {"comment and instruction after the root", "<a/>\n<!-- end --><?pi x?>\n", true},
         {"blanks inside tags", "<a  x = \"1\"  ></a >", true},
         {"tab, line feed and carriage return", "<a>\t\r\n</a>", true},
         {"CDATA holding what text may not", "<a><![CDATA[x & <y>]]></a>", true},
         {"DOCTYPE before the root", "<!DOCTYPE a><a/>", true},
-        // The writer mends these on the way out; readers choose among attributes given twice.
+        // The writer mends these on the way out.
         {"control character", "<a>x\x1By</a>", true},
         {"'<' in a value", "<a b=\"<\"/>", true},
-        {"attribute given twice", "<a b=\"1\" b=\"2\"/>", true},
+        // Namespaces: in a part whose root declares one, a prefix is declared on its element or
+        // one around it; "xml" needs none. A part without any declaration uses none.
+        {"prefix declared on the element", R"(<w:a xmlns:w="urn:w" w:b="1"/>)", true},
+        {"prefix declared around", R"(<r xmlns:w="urn:w"><w:a><w:b w:c="1"/></w:a></r>)", true},
+        {"prefix declared again inside", R"(<r xmlns:w="urn:w"><w:a xmlns:w="urn:v"/></r>)", true},
+        {"the xml prefix", R"(<a xml:space="preserve" xml:lang="en"> </a>)", true},
+        {"default namespace", R"(<a xmlns="urn:a"><b xmlns=""/></a>)", true},
+        {"one local name in two namespaces", R"(<a xmlns:p="urn:p" xmlns:q="urn:q" p:x="1" q:x="2" x="3"/>)", true},
+        {"part without namespaces", R"(<w:a b:c="1"><d:e/></w:a>)", true},
+        {"undeclared element prefix", R"(<w:a xmlns:v="urn:v"/>)", false},
+        {"undeclared attribute prefix", R"(<a xmlns="urn:a" w:b="1"/>)", false},
+        {"undeclared prefix inside", R"(<r xmlns:w="urn:w"><w:a><v:b/></w:a></r>)", false},
+        {"prefix out of scope after its element", R"(<r xmlns="urn:r"><a xmlns:w="urn:w"/><w:b/></r>)", false},
+        {"prefix declared to nothing", R"(<w:a xmlns:w=""/>)", false},
+        {"name with two colons", R"(<w:a:b xmlns:w="urn:w"/>)", false},
+        {"name starting with a colon", R"(<:a xmlns="urn:a"/>)", false},
+        {"name ending with a colon", R"(<a xmlns:b="urn:b" b:="1"/>)", false},
+        {"attribute given twice", "<a b=\"1\" b=\"2\"/>", false},
+        {"prefixed attribute given twice", R"(<a xmlns:w="urn:w" w:b="1" w:b="2"/>)", false},
+        {"namespace declared twice", R"(<a xmlns:w="urn:w" xmlns:w="urn:w"/>)", false},
+        {"one attribute under two prefixes", R"(<a xmlns:p="urn:x" xmlns:q="urn:x" p:b="1" q:b="2"/>)", false},
         {"encoded surrogate", "<a>\xED\xA0\x80</a>", false},
         {"invalid UTF-8 in text", "<a>caf\xE9</a>", false},
         {"invalid UTF-8 in a name", "<a\x9E/>", false},
@@ -347,13 +367,15 @@ TEST_F(XmlLookupTest, GetXmlTextReadsOnlyASingleTextChild) {
     EXPECT_EQ(out, "unchanged");
 }
 
+// Whole parts refuse an attribute given twice; nodes read one by one keep both.
 TEST(FindXmlAttribute, TakesTheLastOfAName) {
     const std::string bytes = "<e a='1' b='2' a='3'/>";
-    CXmlDocument document;
-    ASSERT_TRUE(document.parse(bytes));
-    EXPECT_EQ(find_xml_attribute(document.root(), "a")->value, "3");
-    EXPECT_EQ(find_xml_attribute(document.root(), "b")->value, "2");
-    EXPECT_EQ(find_xml_attribute(document.root(), "c"), nullptr);
+    XML_NODE root;
+    std::size_t position = 0;
+    ASSERT_TRUE(read_xml_node(root, bytes, position));
+    EXPECT_EQ(find_xml_attribute(root, "a")->value, "3");
+    EXPECT_EQ(find_xml_attribute(root, "b")->value, "2");
+    EXPECT_EQ(find_xml_attribute(root, "c"), nullptr);
 }
 
 TEST(CdataContent, StripsTheMarkers) {

@@ -52,9 +52,17 @@ std::string paragraph_xml(const std::vector<std::string>& runs, std::string_view
 
 namespace {
 
+// The prefixes of the main namespaces and of those that drawings, pictures, shapes and
+// alternate content use, as a word processor declares them.
 constexpr char kNamespaces[] =
     " xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\""
-    " xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"";
+    " xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\""
+    " xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\""
+    " xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\""
+    " xmlns:pic=\"http://schemas.openxmlformats.org/drawingml/2006/picture\""
+    " xmlns:wps=\"http://schemas.microsoft.com/office/word/2010/wordprocessingShape\""
+    " xmlns:v=\"urn:schemas-microsoft-com:vml\""
+    " xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\"";
 
 std::string relationship(std::string_view id, std::string_view kind, std::string_view target) {
     return "<Relationship Id=\"" + std::string(id) +

@@ -25,7 +25,7 @@ std::string sheet_entry(std::string_view name, std::string_view id) {
 }
 
 std::string worksheet(std::string_view children) {
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><worksheet xmlns=\"urn:s\">" + std::string(children) +
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><worksheet xmlns=\"urn:s\" xmlns:r=\"urn:r\">" + std::string(children) +
            "</worksheet>";
 }
 

@@ -21,10 +21,13 @@ struct PARSED_XML {
     const XML_NODE& root() const { return document.root(); }
 };
 
+// Snippets are read node by node, as the model readers take any tree: some show how a reader
+// chooses among attributes given twice, which a whole part may not hold.
 inline std::unique_ptr<PARSED_XML> parse_xml(std::string_view text) {
     auto parsed = std::make_unique<PARSED_XML>();
     parsed->bytes = std::string(text);
-    EXPECT_TRUE(parsed->document.parse(parsed->bytes)) << text;
+    std::size_t position = 0;
+    EXPECT_TRUE(read_xml_node(parsed->document.root(), parsed->bytes, position)) << text;
     return parsed;
 }
 
