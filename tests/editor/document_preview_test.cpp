@@ -194,7 +194,9 @@ TEST(DocumentPreview, EachKindOfDocumentFollowsTheEditorAndReportsADoubleClick) 
             EXPECT_LE(selected.size(), text.size() + 8) << selected;
             for (std::size_t start = 0, end; start < text.size(); start = end + 1) {
                 end = std::min(text.find(' ', start), text.size());
-                if (end > start) EXPECT_NE(selected.find(text.substr(start, end - start)), std::string::npos) << selected;
+                if (end > start) {
+                    EXPECT_NE(selected.find(text.substr(start, end - start)), std::string::npos) << selected;
+                }
             }
         }
         if (c.screenshot != nullptr) {
