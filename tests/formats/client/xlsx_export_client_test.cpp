@@ -2,7 +2,8 @@
 // and its original to flat OpenDocument spreadsheets in one run: every cell that showed a
 // translated string shows its translation (bilingual exports: the source, a line break and the
 // translation), and the bold and italic runs of the source stay bold and italic. Debian's
-// openpyxl loads every export, and its cell values are the expected texts.
+// openpyxl loads every export, and its cell values are the expected texts. Workbooks with tables
+// keep them, with every column named as its header cell.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -295,6 +296,118 @@ TEST(XlsxExportClient, LibreOfficeAndOpenpyxlShowEveryTranslation) {
             ASSERT_TRUE(values.contains(cell));
             EXPECT_EQ(values.at(cell), text);
         }
+    }
+}
+
+// The name of every database range in a converted spreadsheet: LibreOffice Calc reads a table
+// of a workbook as one.
+void collect_database_ranges(const XML_NODE& node, std::vector<std::string>& names) {
+    if (node.name == "table:database-range")
+        if (const XML_ATTRIBUTE* name = find_xml_attribute(node, "table:name"))
+            names.push_back(decode_xml_string(name->value, true));
+    for (const XML_NODE& child : node.children)
+        collect_database_ranges(child, names);
+}
+
+// A cell's text as LibreOffice shows it in a flat spreadsheet: its lines without carriage returns,
+// and no other control character, which such a file cannot hold.
+std::string shown_by_libreoffice(std::string_view text) {
+    std::string out;
+    for (const char c : text)
+        if (static_cast<unsigned char>(c) >= 0x20 || c == '\n' || c == '\t')
+            out += c;
+    return out;
+}
+
+std::string hex_bytes(std::string_view text) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out;
+    for (const char c : text) {
+        out += kHex[static_cast<unsigned char>(c) >> 4];
+        out += kHex[static_cast<unsigned char>(c) & 0xF];
+    }
+    return out;
+}
+
+// Exported workbooks with a table (one written by xlsxwriter with a calculated column and a
+// structured reference, one saved again by LibreOffice Calc) open in LibreOffice Calc with the
+// table, its header cells and the translations, and openpyxl reads every table column named as
+// its header cell.
+TEST(XlsxExportClient, WorkbooksWithTablesOpenWithColumnsNamedAsTheirHeaderCells) {
+    testing::TempDir work;
+    std::vector<EXPORT_CHECK> checks;
+    std::string files;
+    for (const char* file : {"xlsxwriter-table.xlsx", "lo-table.xlsx"}) {
+        SCOPED_TRACE(file);
+        const std::filesystem::path original = testing::test_data_dir() / "office/excel" / file;
+        std::string error;
+        const auto processor = testing::open_xlsx_file(original, error, IMPORT_BY_PARAGRAPH);
+        ASSERT_EQ(error, "");
+        std::vector<CTranslationRecord> records;
+        processor->get_segments(records);
+        for (std::size_t i = 0; i < records.size(); ++i) {
+            std::vector<TAG_CODE> codes;
+            processor->get_unit_tags(codes, static_cast<int>(i));
+            testing::translate_unit(records[i], records[i].source, codes, static_cast<int>(i));
+        }
+        EXPORT_CHECK& check = checks.emplace_back();
+        check.exported = work.path() / ("table-" + std::filesystem::path(file).stem().string() + ".xlsx");
+        ASSERT_EQ(processor->export_records(check.exported, records, EXPORT_TRANSLATION), "");
+        check.converted_export = work.path() / "converted" / (check.exported.stem().string() + ".fods");
+        expect_cells(check, original, *processor, records);
+        EXPECT_FALSE(check.expected.empty());
+        files += " " + quoted(check.exported);
+    }
+    ASSERT_TRUE(testing::run_libreoffice(work.path(), "--convert-to fods --outdir " + quoted(work.path() / "converted") + files));
+    for (const EXPORT_CHECK& check : checks) {
+        SCOPED_TRACE(check.exported.string());
+        const CShownCells shown(check.converted_export);
+        for (const auto& [cell, text] : check.expected) {
+            SCOPED_TRACE(cell.first + "!" + cell.second);
+            EXPECT_EQ(shown_in(shown.texts(), cell), shown_by_libreoffice(text));
+        }
+        for (const auto& [cell, header] : std::map<std::string, std::string>{{"A1", "Name"}, {"B1", "Price"}, {"C1", "Total"}})
+            EXPECT_EQ(shown_in(shown.texts(), {"Prices", cell}), header);
+        const testing::CFlatDocumentText converted(check.converted_export);
+        std::vector<std::string> ranges;
+        collect_database_ranges(converted.root(), ranges);
+        EXPECT_EQ(ranges, (std::vector<std::string>{"Prices"}));
+    }
+
+    // openpyxl prints each table as "path<TAB>table<TAB>column names<TAB>header cells", lists
+    // joined by '|', and then each string cell as "path<TAB>cell<TAB>UTF-8 bytes in hexadecimal",
+    // carriage returns included. openpyxl 3.0 leaves the workbook escapes of control characters
+    // ("_x001B_") as they are written, in the original as in the export.
+    const std::filesystem::path script = work.path() / "tables.py";
+    testing::write_file_bytes(script, "import sys, openpyxl\n"
+                                      "from openpyxl.utils import range_boundaries\n"
+                                      "for path in sys.argv[1:]:\n"
+                                      "    book = openpyxl.load_workbook(path)\n"
+                                      "    for sheet in book.worksheets:\n"
+                                      "        for table in sheet.tables.values():\n"
+                                      "            left, top, right, bottom = range_boundaries(table.ref)\n"
+                                      "            headers = [str(sheet.cell(row=top, column=c).value) for c in range(left, right + 1)]\n"
+                                      "            names = [column.name for column in table.tableColumns]\n"
+                                      "            print('\\t'.join([path, table.displayName, '|'.join(names), '|'.join(headers)]))\n"
+                                      "        for row in sheet.iter_rows():\n"
+                                      "            for cell in row:\n"
+                                      "                if isinstance(cell.value, str):\n"
+                                      "                    print('\\t'.join([path, cell.coordinate, cell.value.encode().hex()]))\n");
+    const std::filesystem::path listing = work.path() / "tables.txt";
+    std::string exports;
+    for (const EXPORT_CHECK& check : checks)
+        exports += " " + quoted(check.exported);
+    ASSERT_EQ(std::system(("/usr/bin/python3 " + quoted(script) + exports + " > " + quoted(listing) + " 2>&1").c_str()), 0)
+        << testing::read_file_bytes(listing);
+    const std::string listed = testing::read_file_bytes(listing);
+    for (const EXPORT_CHECK& check : checks) {
+        SCOPED_TRACE(check.exported.string());
+        const std::string path = check.exported.string() + "\t";
+        EXPECT_NE(listed.find(path + "Prices\tName|Price|Total\tName|Price|Total\n"), std::string::npos) << listed;
+        for (const auto& [cell, text] : check.expected)
+            EXPECT_NE(listed.find(path + cell.second + "\t" + hex_bytes(encode_excel_escapes(text)) + "\n"),
+                      std::string::npos)
+                << cell.second << " " << text << "\n" << listed;
     }
 }
 
