@@ -20,6 +20,8 @@ CProjectFile& memory_search_project(bool reference) {
         std::vector<CDynamicTMDatabase::TEXT_PAIR> items;
         for (std::size_t i = 0; i < data.sources.size(); ++i) items.emplace_back(data.sources[i], data.targets[i]);
         made[0]->memory.add_pairs(std::move(items));
+        // As opening the project builds it.
+        made[0]->memory.current_word_index();
         CDynamicTMDatabase exported;
         made[0]->memory.export_to(exported);
         const std::filesystem::path file = std::filesystem::temp_directory_path() / "qelt_search_bench.qpm";

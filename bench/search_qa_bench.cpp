@@ -13,6 +13,8 @@
 #include "project/data_file.h"
 #include "project/dictionary_database.h"
 #include "project/project_file.h"
+#include "project/tm_database.h"
+#include "project/tm_word_index.h"
 #include "search/memory_search.h"
 #include "search/qa_task.h"
 #include "search/search_engine.h"
@@ -86,6 +88,28 @@ void BM_MemorySearchTwoWords(benchmark::State& state) {
     state.counters["hits"] = static_cast<double>(search.hits().size());
 }
 BENCHMARK(BM_MemorySearchTwoWords)->ArgName("reference")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// What opening the project adds for the two-word search: the word index of both sides of the
+// 1,000,000 pairs (the source side shared with the lookups, which would build it anyway).
+void BM_MemoryWordIndexBuild(benchmark::State& state) {
+    const CDynamicTMDatabase& memory = bench::memory_search_project(false).memory;
+    const TM_SIDE_CODES source{[&](std::size_t i) { return CRecordCodes(memory.records[i].source); },
+                               memory.source_words.size()};
+    const TM_SIDE_CODES target{[&](std::size_t i) { return CRecordCodes(memory.records[i].target); },
+                               memory.target_words.size()};
+    std::size_t bytes = 0;
+    std::size_t source_bytes = 0;
+    for (auto _ : state) {
+        auto source_words = std::make_shared<const CTMSearchIndex>(memory.records.size(), source.codes_of,
+                                                                   index_build_parts(memory.records.size()),
+                                                                   source.word_ids);
+        source_bytes = source_words->memory_bytes();
+        bytes = CTMWordIndex(std::move(source_words), source, target).memory_bytes();
+    }
+    state.counters["index_MB"] = static_cast<double>(bytes) / 1e6;
+    state.counters["lookups_share_MB"] = static_cast<double>(source_bytes) / 1e6;
+}
+BENCHMARK(BM_MemoryWordIndexBuild)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace qelt

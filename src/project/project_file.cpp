@@ -3,6 +3,7 @@
 #include <array>
 #include <cstring>
 #include <exception>
+#include <new>
 #include <optional>
 #include <sstream>
 
@@ -129,6 +130,18 @@ CProjectFile::~CProjectFile() {
     group_client.reset();
 }
 
+void CProjectFile::build_memory_search_index() {
+    if (memory.records.size() < TM_INDEX_MIN_RECORDS) return;
+    memory_index_builder_ = std::jthread([this] {
+        const std::shared_lock lock(memories_mutex);
+        try {
+            memory.current_word_index();
+        } catch (const std::bad_alloc&) {
+            // The first search tries again, and reads every record if it fails too.
+        }
+    });
+}
+
 std::vector<CDictionaryDatabase*> term_lookup_dictionaries(CProjectFile& project) {
     std::vector<CDictionaryDatabase*> list{&project.dictionary};
     for (auto& reference : project.reference_projects) {
@@ -202,6 +215,7 @@ std::unique_ptr<CProjectFile> CProjectFile::load(const std::filesystem::path& pa
             return nullptr;
         }
         project->clear_all_modified();
+        project->build_memory_search_index();
         return project;
     } catch (const std::exception&) {
         error = PROJECT_OPEN_ERROR;

@@ -11,6 +11,7 @@
 #include <shared_mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -122,6 +123,10 @@ public:
     bool add_term(std::string_view source, std::string_view translation, bool share, std::uint16_t part_of_speech);
     // Sends a translated pair to the group memory.
     void add_group_tm_record(std::string_view source, std::string_view target);
+    // Builds the memory search's index of the project memory on a thread of its own, under the
+    // memories' shared lock: opening a project does not wait for it, and the first search finds
+    // it ready or waits only for the rest. Called once, after loading.
+    void build_memory_search_index();
 
     // Guards the project's editable memories (the data files' and its own): writers lock it
     // exclusively, lookups on other threads hold it shared while they read.
@@ -158,6 +163,9 @@ private:
     bool read_body(const char* data, std::size_t size, std::string& error);
     bool read_header(const char* data, std::size_t size, std::size_t& position, std::uint16_t& layout,
                      std::string& error);
+
+    // Last, so that it is joined before anything the build reads goes.
+    std::jthread memory_index_builder_;
 };
 
 // A new empty project of the kind and languages with every modified flag clear.

@@ -229,7 +229,7 @@ bool compare_tm_records(const CSentenceRecord& a, const CSentenceRecord& b) {
 }
 
 bool CDynamicTMDatabase::load_image(const char* image, std::size_t size, std::size_t& position) {
-    search_index.reset();
+    reset_indexes();
     CImageReader reader(image, size, position);
     return read_header_and_words(reader, *this, image, size) &&
            read_counted_items(reader, records, kMinRecordSize, read_owned_record);
@@ -262,7 +262,7 @@ bool CDynamicTMDatabase::add_record(std::uint32_t key, std::string_view source, 
         if (found == records.end()) return false;
         records.erase(found);
         modified = true;
-        search_index.reset();
+        reset_indexes();
         return true;
     }
     if (found != records.end()) {
@@ -274,7 +274,7 @@ bool CDynamicTMDatabase::add_record(std::uint32_t key, std::string_view source, 
         records.push_back({key, std::move(source_codes), std::move(target_codes), std::string(note)});
     }
     modified = true;
-    search_index.reset();
+    reset_indexes();
     return true;
 }
 
@@ -284,7 +284,7 @@ bool CDynamicTMDatabase::delete_record(std::uint32_t key) {
     if (found == records.end()) return false;
     records.erase(found);
     modified = true;
-    search_index.reset();
+    reset_indexes();
     return true;
 }
 
@@ -305,7 +305,7 @@ std::size_t CDynamicTMDatabase::delete_records(std::vector<std::size_t> indexes)
     }
     records.resize(kept);
     modified = true;
-    search_index.reset();
+    reset_indexes();
     return indexes.size();
 }
 
@@ -329,7 +329,7 @@ bool CDynamicTMDatabase::replace_records(const RECORD_EDITS& edits) {
         }
         changed = true;
     }
-    if (changed) search_index.reset();
+    if (changed) reset_indexes();
     return changed;
 }
 
@@ -337,7 +337,7 @@ void CDynamicTMDatabase::export_to(CDynamicTMDatabase& destination) const {
     destination.source_words.clear();
     destination.target_words.clear();
     destination.records.clear();
-    destination.search_index.reset();
+    destination.reset_indexes();
     destination.source_language = source_language;
     destination.target_language = target_language;
 
@@ -366,7 +366,7 @@ void CDynamicTMDatabase::export_to(CDynamicTMDatabase& destination) const {
 bool CDynamicTMDatabase::assign(const CDynamicTMDatabase& other) {
     if (!source_words.assign(other.source_words) || !target_words.assign(other.target_words)) return false;
     if (&other != this) records = other.records;
-    search_index.reset();
+    reset_indexes();
     source_language = other.source_language;
     target_language = other.target_language;
     return true;
@@ -376,7 +376,7 @@ void CDynamicTMDatabase::clear() {
     source_words.clear();
     target_words.clear();
     records.clear();
-    search_index.reset();
+    reset_indexes();
 }
 
 std::size_t CDynamicTMDatabase::add_pairs(std::vector<TEXT_PAIR>&& items, const ITEMS_DONE& done) {
@@ -431,6 +431,8 @@ std::size_t CDynamicTMDatabase::add_items(std::vector<Item>& items, const ITEMS_
     if (done) done(items.size(), items.size());
     if (added != 0) {
         modified = true;
+        // The records before the added ones stay where they were, so the memory search's index
+        // still holds for them.
         search_index.reset();
     }
     items.clear();
@@ -456,6 +458,24 @@ std::size_t CDynamicTMDatabase::merge_from_all(std::vector<const CDynamicTMDatab
     others.clear();
     others.shrink_to_fit();
     return add_imported_units(*this, texts);
+}
+
+void CDynamicTMDatabase::reset_indexes() {
+    search_index.reset();
+    word_index.reset();
+}
+
+std::shared_ptr<const CTMWordIndex> CDynamicTMDatabase::current_word_index() const {
+    if (records.size() < TM_INDEX_MIN_RECORDS) return nullptr;
+    return word_index.get(records.size(), [this] {
+        const TM_SIDE_CODES source{[this](std::size_t i) { return CRecordCodes(records[i].source); },
+                                   source_words.size()};
+        const TM_SIDE_CODES target{[this](std::size_t i) { return CRecordCodes(records[i].target); },
+                                   target_words.size()};
+        // The lookups' index of the sources, made now if they have none, serves both.
+        return std::make_shared<const CTMWordIndex>(
+            search_index.get(records.size(), source.word_ids, source.codes_of), source, target);
+    });
 }
 
 std::vector<const CSentenceRecord*> CDynamicTMDatabase::sorted_record_index() const {

@@ -16,6 +16,7 @@
 
 #include "platform/mapped_file.h"
 #include "project/tm_search_index.h"
+#include "project/tm_word_index.h"
 #include "project/word_codes.h"
 #include "textcore/vocabulary_table.h"
 
@@ -41,12 +42,20 @@ public:
 
     CDynamicVocabulyTable source_words;
     CDynamicVocabulyTable target_words;
-    // Code that changes the records other than through the operations below resets search_index.
+    // Code that changes the records other than through the operations below calls reset_indexes.
     std::vector<CSentenceRecord> records;
     std::uint16_t source_language = 0;
     std::uint16_t target_language = 0;
     bool modified = false;  // set by the changing operations, cleared by the owner
     mutable CTMSearchIndexCache search_index;
+    // The memory search's index of both sides; adding records at the end keeps it.
+    mutable CTMWordIndexCache word_index;
+
+    // Drops the lookups' and the memory search's indexes, built over records that changed.
+    void reset_indexes();
+    // The memory search's index of the records, null below TM_INDEX_MIN_RECORDS records; built
+    // now when it is missing or lags behind. The caller holds the memory's lock as for reading.
+    std::shared_ptr<const CTMWordIndex> current_word_index() const;
 
     // Reads a TM image at the position; on failure the memory holds what was read and must be
     // dropped by the caller.

@@ -429,6 +429,21 @@ void CTMSearchIndex::find_same_source(const std::vector<WORD_CODE>& codes, std::
     for (; found != source_hashes_.end() && found->first == hash; ++found) out.push_back(found->second);
 }
 
+void CTMSearchIndex::add_word_masks(std::span<const std::pair<std::uint32_t, std::uint32_t>> id_masks,
+                                    std::uint32_t* found) const {
+    for (const auto& [id, mask] : id_masks) {
+        if (id + std::size_t{1} >= posting_begin_.size()) continue;
+        if (column_of_word_[id] != 0) {
+            const std::uint8_t* column = columns_.data() + (column_of_word_[id] - std::size_t{1}) * record_count();
+            for (std::size_t i = 0; i < record_count(); ++i) found[i] |= column[i] != 0 ? mask : 0;
+            continue;
+        }
+        const std::uint32_t* list_end = postings_.data() + posting_begin_[id + 1];
+        for (const std::uint32_t* posting = postings_.data() + posting_begin_[id]; posting != list_end; ++posting)
+            found[*posting] |= mask;
+    }
+}
+
 CTMSearchIndexCache::~CTMSearchIndexCache() {
     if (builder_.joinable()) builder_.join();
 }

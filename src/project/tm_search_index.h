@@ -69,6 +69,10 @@ public:
     // The records whose source may be exactly these codes, ascending; every other record's differs,
     // also in its word ids alone.
     void find_same_source(const std::vector<WORD_CODE>& codes, std::vector<std::uint32_t>& out) const;
+    // For each (word id, mask) pair, ORs the mask into found[i] of every record i that holds the
+    // id as a plain word; `found` holds record_count() values. Ids held only with class bits, or
+    // from the build's `word_ids` on, add nothing.
+    void add_word_masks(std::span<const std::pair<std::uint32_t, std::uint32_t>> id_masks, std::uint32_t* found) const;
 
 private:
     // The stored form reads and writes the tables (tm_search_index_file.cpp).

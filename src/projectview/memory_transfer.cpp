@@ -51,6 +51,8 @@ void copy_project_memory(CProjectFile& project, CDynamicTMDatabase& copy) {
     const std::shared_lock lock(project.memories_mutex);
     copy.assign(project.memory);
     copy.modified = project.memory.modified;
+    // The copy's records are the memory's, so the memory search's index holds for them too.
+    copy.word_index.adopt(project.memory.word_index);
 }
 
 // Swaps the filled copy in; the lock is held for the exchange only.
@@ -62,6 +64,7 @@ void replace_project_memory(CProjectFile& project, CDynamicTMDatabase& filled) {
     std::swap(memory.records, filled.records);
     memory.modified = filled.modified;
     memory.search_index.reset();
+    memory.word_index.adopt(filled.word_index);
 }
 
 // Written through a temporary file, so a failed export never leaves half a file or spoils an
@@ -196,6 +199,9 @@ bool import_memory_file(CProjectFile& project, const MEMORY_TRANSFER_UI& ui, con
         filled.clear();
         copy_project_memory(project, filled);
         result = importer(project, filled, task_ui, path);
+        // The memory search's index of the added records is built here rather than by the
+        // first search.
+        if (result) filled.current_word_index();
     };
     const CTransferBusyCursor busy(ui.files);
     return run_transfer_task(ui, kImportMemoryCaption, read_and_add, [&] {

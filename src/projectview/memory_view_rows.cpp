@@ -84,8 +84,8 @@ std::string edit_memory_cell(CProjectFile& project, std::size_t record, std::uin
         std::vector<WORD_CODE>& side = is_source ? stored.source : stored.target;
         if (side == codes) return {};
         side = std::move(codes);
-        // The lookups' index was built over the old codes.
-        memory.search_index.reset();
+        // The lookups' and the memory search's indexes were built over the old codes.
+        memory.reset_indexes();
     } else {
         return {};
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <shared_mutex>
 
@@ -12,6 +13,7 @@
 #include "project/project_file.h"
 #include "project/text_file.h"
 #include "project/tm_database.h"
+#include "project/tm_word_index.h"
 #include "textcore/rtf_builder.h"
 #include "textcore/utf8.h"
 
@@ -70,6 +72,16 @@ bool side_matches(CTMSearchExpression* query, const Vocabulary& words, CRecordCo
     return false;
 }
 
+// The memory's word index, null when it has none or there is no room to build one: the search
+// then reads every record.
+std::shared_ptr<const CTMWordIndex> word_index_of(const CDynamicTMDatabase& memory) {
+    try {
+        return memory.current_word_index();
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
 template <typename Memory>
 int prepare_queries(const Memory& memory, CTMSearchExpression* source, CTMSearchExpression* target) {
     if (source != nullptr) {
@@ -102,7 +114,11 @@ std::string CTMSearch::run_search(std::u16string_view source, std::u16string_vie
         // Editors write the project's memories under this lock; the search only reads them.
         const std::shared_lock guard(project_.memories_mutex);
         result = search_folder(project_.root, queries);
-        if (!ends_search(result)) result = search_memory(project_.memory, queries);
+        if (!ends_search(result)) {
+            // Only the project memory is large and steady enough for a word index: a data file's
+            // memory changes with every commit.
+            result = search_memory(project_.memory, queries, word_index_of(project_.memory).get());
+        }
     }
     for (const auto& reference : project_.memories) {
         if (ends_search(result)) break;
@@ -128,42 +144,67 @@ int CTMSearch::search_folder(const CFolder& folder, const QUERIES& queries) {
     return MEMORY_SEARCHED;
 }
 
-int CTMSearch::search_memory(const CDynamicTMDatabase& memory, const QUERIES& queries) {
-    const int result = search_records(memory, queries);
+int CTMSearch::search_memory(const CDynamicTMDatabase& memory, const QUERIES& queries, const CTMWordIndex* index) {
+    const int result = search_records(memory, queries, index);
     return !ends_search(result) && stop_requested() ? SEARCH_STOPPED : result;
 }
 
 int CTMSearch::search_reference_memory(const CTranslationMemoryDatabase& memory, const QUERIES& queries) {
-    const int result = search_records(memory.database(), queries);
+    const int result = search_records(memory.database(), queries, nullptr);
     return !ends_search(result) && stop_requested() ? SEARCH_STOPPED : result;
 }
 
 bool CTMSearch::stop_requested() const { return progress_ != nullptr && progress_->stop_requested(); }
 
+bool CTMSearch::count_records(std::size_t count) {
+    const std::size_t before = records_read_;
+    records_read_ += count;
+    return records_read_ / TM_SEARCH_STOP_INTERVAL != before / TM_SEARCH_STOP_INTERVAL && stop_requested();
+}
+
+// The records the index passes over fail the word test, so the hits, their order and the points
+// where a stop is seen are those of reading every record.
 template <typename Memory>
-int CTMSearch::search_records(const Memory& memory, const QUERIES& queries) {
+int CTMSearch::search_records(const Memory& memory, const QUERIES& queries, const CTMWordIndex* index) {
     // Word ids differ from memory to memory, so the queries are prepared for each one.
     if (const int result = prepare_queries(memory, queries.source, queries.target); result != SEARCH_EXPRESSION_READY)
         return result;
-    for (const auto& record : memory.records) {
-        if (++records_read_ % TM_SEARCH_STOP_INTERVAL == 0 && stop_requested()) return SEARCH_STOPPED;
-        const auto& source = source_codes(record);
-        const auto& target = target_codes(record);
-        if (source.empty() || target.empty()) continue;
-        if (!side_matches(queries.source, memory.source_words, source, engine_message_) ||
-            !side_matches(queries.target, memory.target_words, target, engine_message_)) {
-            continue;
+    std::size_t next = 0;  // the first record neither read nor passed over
+    if (index != nullptr) {
+        if (const auto candidates = index->records_with_words(queries.source, queries.target)) {
+            for (const std::uint32_t i : *candidates) {
+                if (count_records(i + 1 - next)) return SEARCH_STOPPED;
+                next = i + 1;
+                if (search_record(memory, memory.records[i], queries) == HIT_LIMIT_REACHED) return HIT_LIMIT_REACHED;
+            }
+            if (count_records(index->record_count() - next)) return SEARCH_STOPPED;
+            next = index->record_count();
         }
-        TM_SEARCH_MATCH_INFO hit;
-        hit.source = queries.source ? queries.source->record_text() : side_text(memory.source_words, source);
-        hit.target = queries.target ? queries.target->record_text() : side_text(memory.target_words, target);
-        if (!seen_pairs_.emplace(hit.source, hit.target).second) continue;
-        hit.note = note_of(record);
-        if (queries.source) hit.source_spans = spans_of(*queries.source);
-        if (queries.target) hit.target_spans = spans_of(*queries.target);
-        if (!add_hit(std::move(hit))) return HIT_LIMIT_REACHED;
+    }
+    for (; next < memory.records.size(); ++next) {
+        if (count_records(1)) return SEARCH_STOPPED;
+        if (search_record(memory, memory.records[next], queries) == HIT_LIMIT_REACHED) return HIT_LIMIT_REACHED;
     }
     return MEMORY_SEARCHED;
+}
+
+template <typename Memory, typename Record>
+int CTMSearch::search_record(const Memory& memory, const Record& record, const QUERIES& queries) {
+    const auto& source = source_codes(record);
+    const auto& target = target_codes(record);
+    if (source.empty() || target.empty()) return MEMORY_SEARCHED;
+    if (!side_matches(queries.source, memory.source_words, source, engine_message_) ||
+        !side_matches(queries.target, memory.target_words, target, engine_message_)) {
+        return MEMORY_SEARCHED;
+    }
+    TM_SEARCH_MATCH_INFO hit;
+    hit.source = queries.source ? queries.source->record_text() : side_text(memory.source_words, source);
+    hit.target = queries.target ? queries.target->record_text() : side_text(memory.target_words, target);
+    if (!seen_pairs_.emplace(hit.source, hit.target).second) return MEMORY_SEARCHED;
+    hit.note = note_of(record);
+    if (queries.source) hit.source_spans = spans_of(*queries.source);
+    if (queries.target) hit.target_spans = spans_of(*queries.target);
+    return add_hit(std::move(hit)) ? MEMORY_SEARCHED : HIT_LIMIT_REACHED;
 }
 
 bool CTMSearch::add_hit(TM_SEARCH_MATCH_INFO&& hit) {

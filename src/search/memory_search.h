@@ -20,6 +20,7 @@ class CProjectFile;
 class CRtfBuilder;
 class CTaskProgress;
 class CTMSearchExpression;
+class CTMWordIndex;
 class CTranslationMemoryDatabase;
 
 inline constexpr const char* TM_SEARCH_NO_CONDITION = "搜索条件未输入。";
@@ -67,12 +68,18 @@ private:
         CTMSearchExpression* target = nullptr;
     };
     int search_folder(const CFolder& folder, const QUERIES& queries);
+    // With a word index, only the records it gives and those added after its build are read.
     template <typename Memory>
-    int search_records(const Memory& memory, const QUERIES& queries);
-    int search_memory(const CDynamicTMDatabase& memory, const QUERIES& queries);
+    int search_records(const Memory& memory, const QUERIES& queries, const CTMWordIndex* index);
+    // MEMORY_SEARCHED, or HIT_LIMIT_REACHED once the record's pair fills the list.
+    template <typename Memory, typename Record>
+    int search_record(const Memory& memory, const Record& record, const QUERIES& queries);
+    int search_memory(const CDynamicTMDatabase& memory, const QUERIES& queries, const CTMWordIndex* index = nullptr);
     int search_reference_memory(const CTranslationMemoryDatabase& memory, const QUERIES& queries);
     // Whether the list can take more hits.
     bool add_hit(TM_SEARCH_MATCH_INFO&& hit);
+    // Counts records read or passed over; true when a stop was asked for and a check falls among them.
+    bool count_records(std::size_t count);
     bool stop_requested() const;
 
     CProjectFile& project_;

@@ -11,7 +11,10 @@
 
 #include "project/project_file.h"
 #include "project/word_codes.h"
+#include "project/tm_word_index.h"
 #include "projectview/memory_transfer_task.h"
+#include "search/memory_search.h"
+#include "textcore/utf8.h"
 #include "testing/gate.h"
 #include "testing/temp_dir.h"
 #include "testing/transfer_ui_recorder.h"
@@ -389,6 +392,35 @@ TEST(MemoryTransfer, ImportTaskHeldMidwayShowsItsPositionOnTheBar) {
         EXPECT_EQ(memory.records.size(), 20000u);
         EXPECT_EQ(progress.position(), progress.total());
     }
+}
+
+// The memory search over a memory large enough for its word index finds what imports added: a
+// few pairs after the records the index was built over, many in an index the import's task built.
+TEST(MemoryTransfer, TheMemorySearchFindsWhatImportsAddedToALargeMemory) {
+    const auto project = new_project_file(PROJECT_TRANSLATION, kEnglish, kChinese);
+    std::vector<std::string> sources;
+    for (int i = 0; i < 6000; ++i) sources.push_back("stored line " + std::to_string(i));
+    std::vector<CDynamicTMDatabase::TEXT_PAIR> pairs;
+    for (const std::string& source : sources) pairs.emplace_back(source, "存储的句子");
+    project->memory.add_pairs(std::move(pairs));
+    ASSERT_NE(project->memory.current_word_index(), nullptr);
+    const auto first_source = [&project](std::u16string_view words) {
+        CTMSearch search(*project);
+        search.run_search(words, u"", false);
+        return search.hits().empty() ? std::string() : wide_to_utf8(search.hits().front().source);
+    };
+
+    MemoryUi recorder;
+    recorder.chosen = testing::test_data_dir() / "project/tmx/road_memory.tmx";
+    ASSERT_TRUE(import_project_tm(*project, recorder.memory_ui()));
+    EXPECT_EQ(first_source(u"Bottom right"), "Bottom right");
+
+    TempDir folder;
+    recorder.chosen = write_large_tmx(folder / "large.tmx");
+    ASSERT_TRUE(import_project_tm(*project, recorder.memory_ui()));
+    EXPECT_EQ(project->memory.current_word_index()->record_count(), project->memory.records.size());
+    EXPECT_EQ(first_source(u"number 19999"), "sentence number 19999");
+    EXPECT_EQ(first_source(u"stored 5999"), "stored line 5999");
 }
 
 TEST(MemoryTransfer, CancelledDialogsDoNothing) {
