@@ -39,4 +39,14 @@ void CTaskRunner::join() {
     if (thread_.joinable()) thread_.join();
 }
 
+READ_STEP task_read_step(CTaskProgress& progress, std::function<void(const CTaskProgress&)> stepped) {
+    return [&progress, stepped = std::move(stepped)](std::uint64_t done, std::uint64_t total) {
+        progress.set_total(total);
+        progress.set_position(done);
+        if (stepped)
+            stepped(progress);
+        return !progress.stop_requested();
+    };
+}
+
 }  // namespace qelt

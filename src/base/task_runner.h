@@ -38,6 +38,15 @@ private:
     std::atomic<std::uint64_t> total_ = 0;
 };
 
+// Told how far a long read got out of its whole; false asks it to stop. Readers below the windows
+// take one, so that the task running them can follow and stop them (and a test can hold them at
+// a point of the file).
+using READ_STEP = std::function<bool(std::uint64_t done, std::uint64_t total)>;
+
+// The step of a read that is the whole of a task: it moves the task's bar and stops the read once
+// the task was asked to stop. `stepped` is told after the bar moved (tests hold the read there).
+READ_STEP task_read_step(CTaskProgress& progress, std::function<void(const CTaskProgress&)> stepped = {});
+
 // Runs one task on a thread of its own. The thread is always joined: by `join`, or by the
 // destructor, which first asks the task to stop.
 class CTaskRunner {

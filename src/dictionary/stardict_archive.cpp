@@ -147,13 +147,22 @@ struct FILE_CLOSER {
 using FILE_HANDLE = std::unique_ptr<std::FILE, FILE_CLOSER>;
 
 // Decompresses the archive file; its size sets the budget of all it unpacks to.
-bool read_bzip2_path(const std::filesystem::path& file, std::vector<std::uint8_t>& out, CInflateBudget& budget) {
+bool read_bzip2_path(const std::filesystem::path& file, std::vector<std::uint8_t>& out, CInflateBudget& budget,
+                     const READ_STEP& step = {}) {
     const FILE_HANDLE handle(std::fopen(file.c_str(), "rb"));
     if (!handle) return false;
     struct stat info {};
     const bool sized = ::fstat(fileno(handle.get()), &info) == 0;
-    budget.reset(sized ? static_cast<std::uint64_t>(info.st_size) : 0, stardict_inflate_limits);
-    return read_bzip2_file(handle.get(), out, budget);
+    const std::uint64_t size = sized ? static_cast<std::uint64_t>(info.st_size) : 0;
+    budget.reset(size, stardict_inflate_limits);
+    return read_bzip2_file(handle.get(), out, budget, step, size);
+}
+
+// Tells the step how far into the file the decompression got; false once it asks to stop.
+bool bzip2_reading_goes_on(std::FILE* file, const READ_STEP& step, std::uint64_t size) {
+    if (!step) return true;
+    const long read = std::ftell(file);
+    return step(read > 0 ? std::min(static_cast<std::uint64_t>(read), size) : 0, size);
 }
 
 }  // namespace
@@ -319,7 +328,8 @@ bool CStarDict_Bz2Format::load_archive(const std::filesystem::path& file) {
     return false;
 }
 
-bool read_bzip2_file(std::FILE* file, std::vector<std::uint8_t>& out, CInflateBudget& budget) {
+bool read_bzip2_file(std::FILE* file, std::vector<std::uint8_t>& out, CInflateBudget& budget, const READ_STEP& step,
+                     std::uint64_t size) {
     out.clear();
     int error = BZ_OK;
     BZFILE* stream = BZ2_bzReadOpen(&error, file, 0, 0, nullptr, 0);
@@ -330,10 +340,12 @@ bool read_bzip2_file(std::FILE* file, std::vector<std::uint8_t>& out, CInflateBu
     try {
         // Blocks are appended as they come rather than read into zero-filled room at the end.
         std::vector<std::uint8_t> block(bzip2_block);
+        // A stop leaves the stream unfinished, which fails the read.
         while (error == BZ_OK) {
             const int got = BZ2_bzRead(&error, stream, block.data(), static_cast<int>(block.size()));
             if (got > 0 && !budget.take(static_cast<std::uint64_t>(got))) break;
             out.insert(out.end(), block.begin(), block.begin() + std::max(got, 0));
+            if (!bzip2_reading_goes_on(file, step, size)) break;
         }
     } catch (const std::bad_alloc&) {
         error = BZ_MEM_ERROR;
@@ -346,11 +358,11 @@ bool read_bzip2_file(std::FILE* file, std::vector<std::uint8_t>& out, CInflateBu
 }
 
 bool make_stardict_dictionary_info(REFERENCE_DICTIONARY_INFO& info, const std::filesystem::path& file,
-                                   std::string* reason) {
+                                   std::string* reason, const READ_STEP& step) {
     std::vector<std::uint8_t> archive;
     CInflateBudget budget;
     CStarDict_TarFormat dictionary;
-    if (!read_bzip2_path(file, archive, budget) || !dictionary.read_info(archive.data(), archive.size()) ||
+    if (!read_bzip2_path(file, archive, budget, step) || !dictionary.read_info(archive.data(), archive.size()) ||
         !stardict_text_types().contains(dictionary.type_sequence())) {
         if (reason) *reason = budget.overrun() ? stardict_too_large_text : stardict_bad_file_text;
         return false;

@@ -3,6 +3,7 @@
 // dictionary's ".ifo", ".idx", optional ".syn" and ".dict.dz" files, read whole into memory.
 
 #include "base/inflate_budget.h"
+#include "base/task_runner.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -131,15 +132,19 @@ inline constexpr std::string_view stardict_bad_file_text = "不正确的词典�
 inline constexpr std::string_view stardict_too_large_text = "词典文件解压后过大，可能已损坏。";
 
 // Decompresses the first bzip2 stream of the open file into `out`, taking its bytes from
-// `budget`. False on damaged or cut data and on output past the budget.
-bool read_bzip2_file(std::FILE* file, std::vector<std::uint8_t>& out, CInflateBudget& budget);
+// `budget`. False on damaged or cut data and on output past the budget. `step` is told how many
+// of the file's `size` bytes went in after every block; a stop it asks for fails the read.
+bool read_bzip2_file(std::FILE* file, std::vector<std::uint8_t>& out, CInflateBudget& budget,
+                     const READ_STEP& step = {}, std::uint64_t size = 0);
 
 // Finds the dictionary's members among the archive's: the first ".ifo" and the files beside it.
 bool find_stardict_files(STARDICT_FILES& files, const std::vector<TAR_ENTRY>& entries);
 
 // Checks an archive the user adds and describes it (kind StarDict, the path, the book name);
 // the caller sets the language. On false, `reason` (when given) tells why in the user's words.
+// A task reading the archive follows the decompression through `step`, which may stop it (false
+// then too).
 bool make_stardict_dictionary_info(REFERENCE_DICTIONARY_INFO& info, const std::filesystem::path& file,
-                                   std::string* reason = nullptr);
+                                   std::string* reason = nullptr, const READ_STEP& step = {});
 
 }  // namespace qelt

@@ -2,6 +2,7 @@
 
 #include "platform/file_descriptor.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -49,37 +50,61 @@ std::string describe_kind_failure(const std::filesystem::path& file, const struc
     return describe_failure("文件为空：", file, 0);
 }
 
-// Reads the whole file into fresh private pages; a file that shrinks meanwhile is an error, told
-// by `shrank`.
-void* copy_into_memory(int fd, std::size_t length, bool& shrank) {
+// How much of a file is read at once while it is copied: small enough that a stop asked for
+// is seen soon, large enough that the calls cost nothing next to the copy.
+constexpr std::size_t copy_block = std::size_t{16} << 20;
+
+enum class COPY_FAILURE { none, read, shrank, stopped };
+
+// Reads the whole file into fresh private pages; on failure says why in `failure` (a read error
+// leaves its number in errno).
+void* copy_into_memory(int fd, std::size_t length, const COPY_STEP& step, COPY_FAILURE& failure) {
     void* view = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (view == MAP_FAILED)
+    if (view == MAP_FAILED) {
+        failure = COPY_FAILURE::read;
         return MAP_FAILED;
+    }
     // Large pages where the system allows them: a memory of hundreds of megabytes would otherwise
     // take a page fault per 4 KiB while it is read in.
     ::madvise(view, length, MADV_HUGEPAGE);
     auto* out = static_cast<char*>(view);
     std::size_t done = 0;
-    while (done < length) {
-        ssize_t got = ::pread(fd, out + done, length - done, static_cast<off_t>(done));
+    while (done < length && failure == COPY_FAILURE::none) {
+        ssize_t got = ::pread(fd, out + done, std::min(length - done, copy_block), static_cast<off_t>(done));
         if (got < 0 && errno == EINTR)
             continue;
         if (got <= 0) {
-            shrank = got == 0;
-            int error_number = got == 0 ? EIO : errno;
-            ::munmap(view, length);
-            errno = error_number;
-            return MAP_FAILED;
+            failure = got == 0 ? COPY_FAILURE::shrank : COPY_FAILURE::read;
+            break;
         }
         done += static_cast<std::size_t>(got);
+        if (step && !step(done, length))
+            failure = COPY_FAILURE::stopped;
+    }
+    if (failure != COPY_FAILURE::none) {
+        const int error_number = failure == COPY_FAILURE::read ? errno : EIO;
+        ::munmap(view, length);
+        errno = error_number;
+        return MAP_FAILED;
     }
     ::mprotect(view, length, PROT_READ);
     return view;
 }
 
+std::string describe_copy_failure(const std::filesystem::path& file, COPY_FAILURE failure) {
+    switch (failure) {
+    case COPY_FAILURE::shrank:
+        return describe_failure("文件在读取时被修改：", file, 0);
+    case COPY_FAILURE::stopped:
+        return describe_failure("已中断读取文件：", file, 0);
+    default:
+        return describe_failure("无法读取文件", file, errno);
+    }
+}
+
 }  // namespace
 
-std::string CMappedFile::open(const std::filesystem::path& file, FILE_HOLD hold) {
+std::string CMappedFile::open(const std::filesystem::path& file, FILE_HOLD hold, const COPY_STEP& step) {
     close();
     // Not blocking: opening a named pipe for reading would otherwise wait for a writer, before
     // the check below could refuse it. The mapping keeps the file's pages reachable, so the
@@ -93,12 +118,11 @@ std::string CMappedFile::open(const std::filesystem::path& file, FILE_HOLD hold)
     if (!S_ISREG(info.st_mode) || info.st_size == 0)
         return error_ = describe_kind_failure(file, info);
     auto length = static_cast<std::size_t>(info.st_size);
-    bool shrank = false;
-    void* view = hold == FILE_HOLD::copied ? copy_into_memory(fd.get(), length, shrank)
+    COPY_FAILURE failure = COPY_FAILURE::none;
+    void* view = hold == FILE_HOLD::copied ? copy_into_memory(fd.get(), length, step, failure)
                                            : ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE, fd.get(), 0);
     if (view == MAP_FAILED)
-        return error_ = shrank ? describe_failure("文件在读取时被修改：", file, 0)
-                               : describe_failure("无法读取文件", file, errno);
+        return error_ = describe_copy_failure(file, failure);
     data_ = static_cast<const std::uint8_t*>(view);
     size_ = length;
     return {};

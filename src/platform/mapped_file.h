@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -17,6 +18,11 @@ namespace qelt::platform {
 // into private memory instead, so nothing done to the file afterwards can reach their bytes.
 enum class FILE_HOLD { mapped, copied };
 
+// Told how many bytes of a file being copied are in, out of its size, after every block; false
+// stops the copy, and the open fails. A task reading a big file shows its progress and stops
+// when asked through it.
+using COPY_STEP = std::function<bool(std::uint64_t copied, std::uint64_t size)>;
+
 // Opened by construction (or open()), closed by close() or destruction. data() is null when the
 // file could not be opened or mapped; an empty file cannot be mapped and counts as a failure, so
 // every reader treats a zero-length file as unreadable. Only regular files are opened: a named
@@ -24,7 +30,10 @@ enum class FILE_HOLD { mapped, copied };
 class CMappedFile {
 public:
     CMappedFile() = default;
-    explicit CMappedFile(const std::filesystem::path& file, FILE_HOLD hold = FILE_HOLD::mapped) { open(file, hold); }
+    explicit CMappedFile(const std::filesystem::path& file, FILE_HOLD hold = FILE_HOLD::mapped,
+                         const COPY_STEP& step = {}) {
+        open(file, hold, step);
+    }
     ~CMappedFile() { close(); }
     CMappedFile(CMappedFile&& other) noexcept;
     CMappedFile& operator=(CMappedFile&& other) noexcept;
@@ -33,8 +42,8 @@ public:
 
     // Maps (or copies) the file, closing what was open before; returns the error text, empty on
     // success. Missing, unreadable, empty files, folders and other non-regular files each have
-    // their own text.
-    std::string open(const std::filesystem::path& file, FILE_HOLD hold = FILE_HOLD::mapped);
+    // their own text. `step` is told the progress of a copy (a mapping takes no time).
+    std::string open(const std::filesystem::path& file, FILE_HOLD hold = FILE_HOLD::mapped, const COPY_STEP& step = {});
     // Unmaps; pointers into data() are invalid afterwards. Safe on an object that never opened.
     void close();
 

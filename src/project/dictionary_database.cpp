@@ -212,8 +212,9 @@ template const DYNAMIC_DICTIONARY_RECORD* lower_bound_entries(const DYNAMIC_DICT
 
 template <typename Vocabulary>
 bool CStaticDictionaryDatabaseImpl<Vocabulary>::load_image(const char* image, std::size_t size,
-                                                           std::size_t& position) {
-    CImageReader reader(image, size, position);
+                                                           std::size_t& position,
+                                                           const CImageLoadProgress* progress) {
+    CImageReader reader(image, size, position, progress);
     return read_header(reader, *this) && read_vocabulary(words, image, size, position) &&
            read_counted_items(reader, entries, kMinEntrySize, read_entry);
 }
@@ -305,11 +306,13 @@ std::size_t CDynamicDictionaryDatabase::find_entries(WORD_ID_VIEW ids,
 
 bool CDynamicDictionaryDatabase::has_longer_entry(WORD_ID_VIEW ids) const { return has_longer(entries, ids); }
 
-CUserDictionaryDatabase::CUserDictionaryDatabase(const std::filesystem::path& path)
-    : file_(path, platform::FILE_HOLD::copied) {
+CUserDictionaryDatabase::CUserDictionaryDatabase(const std::filesystem::path& path, const READ_STEP& step) {
+    const CImageLoadProgress progress(step);
+    file_.open(path, platform::FILE_HOLD::copied, progress.copy_step());
     if (!file_.is_open()) return;
     std::size_t position = 0;
-    loaded_ = database_.load_image(file_.text().data(), file_.size(), position);
+    loaded_ = database_.load_image(file_.text().data(), file_.size(), position, &progress) &&
+              progress.reached(file_.size(), file_.size());
 }
 
 }  // namespace qelt

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/mapped_file.h"
+#include "project/image_load_progress.h"
 #include "project/word_codes.h"
 #include "textcore/vocabulary_table.h"
 
@@ -115,7 +116,8 @@ public:
     Vocabulary words;
     std::vector<DICTIONARY_ENTRY> entries;
 
-    bool load_image(const char* image, std::size_t size, std::size_t& position);
+    bool load_image(const char* image, std::size_t size, std::size_t& position,
+                    const CImageLoadProgress* progress = nullptr);
 
     std::uint32_t get_word_id(const std::string& word) const override;
     bool encode(WORD_ID_STRING& ids, std::string_view text) override;
@@ -172,7 +174,8 @@ public:
 // A referenced ".qpd" file, held in memory (a copy) for as long as the reference lives.
 class CUserDictionaryDatabase {
 public:
-    explicit CUserDictionaryDatabase(const std::filesystem::path& path);
+    // A task that loads the file follows it through `step`; a load the step stops ends unloaded.
+    explicit CUserDictionaryDatabase(const std::filesystem::path& path, const READ_STEP& step = {});
     CUserDictionaryDatabase(const CUserDictionaryDatabase&) = delete;
     CUserDictionaryDatabase& operator=(const CUserDictionaryDatabase&) = delete;
 

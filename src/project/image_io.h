@@ -11,17 +11,24 @@
 #include <string_view>
 #include <vector>
 
+#include "project/image_load_progress.h"
+
 namespace qelt {
 
 // Reads fields from an image at a position that it advances; every read checks that the field
-// lies inside the image, and a failed read leaves the position where it was.
+// lies inside the image, and a failed read leaves the position where it was. A reader given the
+// load's progress tells it how far it got between items and stops when the load is stopped.
 class CImageReader {
 public:
-    CImageReader(const char* image, std::size_t size, std::size_t& position)
-        : image_(image), size_(size), position_(position) {}
+    CImageReader(const char* image, std::size_t size, std::size_t& position,
+                 const CImageLoadProgress* progress = nullptr)
+        : image_(image), size_(size), position_(position), progress_(progress) {}
 
     std::size_t remaining() const { return position_ <= size_ ? size_ - position_ : 0; }
     std::size_t& position() { return position_; }
+    const CImageLoadProgress* progress() const { return progress_; }
+    // False once the load was asked to stop.
+    bool goes_on() const { return !progress_ || progress_->reached(position_, size_); }
 
     template <typename T>
     bool read(T& value) {
@@ -51,11 +58,16 @@ private:
     const char* image_;
     std::size_t size_;
     std::size_t& position_;
+    const CImageLoadProgress* progress_;
 };
+
+// How many items are read between two looks at the load's progress.
+inline constexpr std::size_t image_items_per_step = 4096;
 
 // Reads a u32 count and that many items with read_item(reader, item). A count whose items cannot
 // fit in the bytes that remain (at least min_item_size each) is refused before anything is sized,
-// so a damaged count never asks for more memory than the image could describe.
+// so a damaged count never asks for more memory than the image could describe. A stopped load
+// ends the reading as a failure.
 template <typename Item, typename ReadItem>
 bool read_counted_items(CImageReader& reader, std::vector<Item>& items, std::size_t min_item_size,
                         ReadItem read_item) {
@@ -63,8 +75,9 @@ bool read_counted_items(CImageReader& reader, std::vector<Item>& items, std::siz
     if (!reader.read(count) || !reader.can_hold(count, min_item_size)) return false;
     items.clear();
     items.resize(count);
-    for (Item& item : items) {
-        if (!read_item(reader, item)) return false;
+    for (std::size_t index = 0; index < items.size(); ++index) {
+        if (index % image_items_per_step == 0 && !reader.goes_on()) return false;
+        if (!read_item(reader, items[index])) return false;
     }
     return true;
 }

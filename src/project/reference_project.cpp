@@ -59,25 +59,25 @@ bool skip_processor_state(std::uint16_t format_id, const char* buffer, std::size
 }
 
 bool read_folder_at_depth(const char* buffer, std::size_t length, std::size_t& position, REFERENCE_FOLDER& folder,
-                          int depth) {
-    CImageReader reader(buffer, length, position);
+                          int depth, const CImageLoadProgress* progress) {
+    CImageReader reader(buffer, length, position, progress);
     std::uint16_t kind = 0;
     std::uint16_t count = 0;
     if (!reader.read(kind) || kind != NODE_FOLDER || !skip_wide_string(reader) || !reader.read(count))
         return false;
     for (std::uint16_t i = 0; i < count; ++i) {
         std::uint16_t child_kind = 0;
-        if (!peek_u16(buffer, length, position, child_kind))
+        if (!reader.goes_on() || !peek_u16(buffer, length, position, child_kind))
             return false;
         if (child_kind == NODE_FOLDER) {
             REFERENCE_FOLDER child;
-            if (depth >= MAX_FOLDER_DEPTH || !read_folder_at_depth(buffer, length, position, child, depth + 1))
+            if (depth >= MAX_FOLDER_DEPTH || !read_folder_at_depth(buffer, length, position, child, depth + 1, progress))
                 return false;
             if (!child.folders.empty() || !child.data_files.empty())
                 folder.folders.push_back(std::move(child));
         } else if (child_kind == NODE_DATA_FILE) {
             REFERENCE_DATA_FILE child;
-            if (!read_reference_data_file(buffer, length, position, child))
+            if (!read_reference_data_file(buffer, length, position, child, progress))
                 return false;
             if (!child.records.empty())
                 folder.data_files.push_back(std::move(child));
@@ -110,13 +110,14 @@ bool peek_project_header(const char* buffer, std::size_t length, std::size_t off
     return true;
 }
 
-bool read_reference_folder(const char* buffer, std::size_t length, std::size_t& position, REFERENCE_FOLDER& folder) {
-    return read_folder_at_depth(buffer, length, position, folder, 0);
+bool read_reference_folder(const char* buffer, std::size_t length, std::size_t& position, REFERENCE_FOLDER& folder,
+                           const CImageLoadProgress* progress) {
+    return read_folder_at_depth(buffer, length, position, folder, 0, progress);
 }
 
 bool read_reference_data_file(const char* buffer, std::size_t length, std::size_t& position,
-                              REFERENCE_DATA_FILE& data_file) {
-    CImageReader reader(buffer, length, position);
+                              REFERENCE_DATA_FILE& data_file, const CImageLoadProgress* progress) {
+    CImageReader reader(buffer, length, position, progress);
     std::uint16_t kind = 0;
     std::uint16_t version = 0;
     std::uint32_t file_value = 0;
@@ -130,15 +131,16 @@ bool read_reference_data_file(const char* buffer, std::size_t length, std::size_
     };
     if (!read_counted_items(reader, data_file.records, MIN_RECORD_SIZE, read_record))
         return false;
-    return data_file.memory.load_image(buffer, length, position);
+    return data_file.memory.load_image(buffer, length, position, progress);
 }
 
-CReferenceProjectFile::CReferenceProjectFile(const std::filesystem::path& path)
-    : file(path, platform::FILE_HOLD::copied) {
-    loaded = load();
+CReferenceProjectFile::CReferenceProjectFile(const std::filesystem::path& path, const READ_STEP& step) {
+    const CImageLoadProgress progress(step);
+    file.open(path, platform::FILE_HOLD::copied, progress.copy_step());
+    loaded = load(progress) && progress.reached(file.size(), file.size());
 }
 
-bool CReferenceProjectFile::load() {
+bool CReferenceProjectFile::load(const CImageLoadProgress& progress) {
     if (!file.is_open())
         return false;
     const char* buffer = reinterpret_cast<const char*>(file.data());
@@ -164,8 +166,9 @@ bool CReferenceProjectFile::load() {
         return false;
     if (layout >= PROJECT_LAYOUT_CURRENT && !skip_string(reader))
         return false;
-    return read_reference_folder(buffer, length, position, root) &&
-           dictionary.load_image(buffer, length, position) && memory.load_image(buffer, length, position) &&
+    return read_reference_folder(buffer, length, position, root, &progress) &&
+           dictionary.load_image(buffer, length, position, &progress) &&
+           memory.load_image(buffer, length, position, &progress) &&
            reader.match(PROJECT_END_MARKER);
 }
 

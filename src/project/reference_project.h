@@ -35,7 +35,8 @@ struct REFERENCE_FOLDER {
 
 class CReferenceProjectFile {
 public:
-    explicit CReferenceProjectFile(const std::filesystem::path& path);
+    // A task that loads the file follows it through `step`; a load the step stops ends unloaded.
+    explicit CReferenceProjectFile(const std::filesystem::path& path, const READ_STEP& step = {});
     CReferenceProjectFile(const CReferenceProjectFile&) = delete;
     CReferenceProjectFile& operator=(const CReferenceProjectFile&) = delete;
 
@@ -49,7 +50,7 @@ public:
     REFERENCE_FOLDER root;
 
 private:
-    bool load();
+    bool load(const CImageLoadProgress& progress);
 };
 
 // Reads the kind and languages at the start of a project file without loading it; true only for
@@ -58,9 +59,11 @@ bool peek_project_header(const char* buffer, std::size_t length, std::size_t off
                          std::uint16_t& source, std::uint16_t& target);
 
 // Readers of the tree at a position that they advance; every field is checked against the length.
-bool read_reference_folder(const char* buffer, std::size_t length, std::size_t& position, REFERENCE_FOLDER& folder);
+// A load's progress is told between data files and records.
+bool read_reference_folder(const char* buffer, std::size_t length, std::size_t& position, REFERENCE_FOLDER& folder,
+                           const CImageLoadProgress* progress = nullptr);
 bool read_reference_data_file(const char* buffer, std::size_t length, std::size_t& position,
-                              REFERENCE_DATA_FILE& data_file);
+                              REFERENCE_DATA_FILE& data_file, const CImageLoadProgress* progress = nullptr);
 
 // The u32 list and the target tags of a stored record that a REFERENCE_RECORD points at; the
 // record's extent was checked when the project was read.

@@ -505,9 +505,10 @@ std::size_t add_imported_records(CDynamicTMDatabase& database,
 }
 
 template <typename Vocabulary>
-bool CStaticTMDatabaseImpl<Vocabulary>::load_image(const char* image, std::size_t size, std::size_t& position) {
+bool CStaticTMDatabaseImpl<Vocabulary>::load_image(const char* image, std::size_t size, std::size_t& position,
+                                                    const CImageLoadProgress* progress) {
     search_index.reset();
-    CImageReader reader(image, size, position);
+    CImageReader reader(image, size, position, progress);
     return read_header_and_words(reader, *this, image, size) &&
            read_counted_items(reader, records, kMinRecordSize, read_mapped_record);
 }
@@ -526,11 +527,14 @@ void CStaticTMDatabaseImpl<Vocabulary>::swap_direction() {
 template class CStaticTMDatabaseImpl<CStaticVocabulyTable>;
 template class CStaticTMDatabaseImpl<CUnorderedStaticVocabulyTable>;
 
-CTranslationMemoryDatabase::CTranslationMemoryDatabase(const std::filesystem::path& path)
-    : file_(path, platform::FILE_HOLD::copied) {
+CTranslationMemoryDatabase::CTranslationMemoryDatabase(const std::filesystem::path& path, const READ_STEP& step) {
+    const CImageLoadProgress progress(step);
+    file_.open(path, platform::FILE_HOLD::copied, progress.copy_step());
     if (!file_.is_open()) return;
     std::size_t position = 0;
-    loaded_ = database_.load_image(file_.text().data(), file_.size(), position);
+    // The search index below takes a while on a big memory, so a stop is looked for once more.
+    loaded_ = database_.load_image(file_.text().data(), file_.size(), position, &progress) &&
+              progress.reached(file_.size(), file_.size());
     if (!loaded_ || database_.records.size() < TM_INDEX_MIN_RECORDS) return;
     prepare_search_index(stored_index_path(path));
 }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/mapped_file.h"
+#include "project/image_load_progress.h"
 #include "project/tm_search_index.h"
 #include "project/tm_word_index.h"
 #include "project/word_codes.h"
@@ -132,7 +133,8 @@ public:
     std::uint16_t target_language = 0;
     mutable CTMSearchIndexCache search_index;
 
-    bool load_image(const char* image, std::size_t size, std::size_t& position);
+    bool load_image(const char* image, std::size_t size, std::size_t& position,
+                    const CImageLoadProgress* progress = nullptr);
     // Exchanges the two sides: languages, vocabularies and every record's codes; notes stay.
     void swap_direction();
 };
@@ -148,7 +150,8 @@ class CUnorderedStaticTMDatabase : public CStaticTMDatabaseImpl<CUnorderedStatic
 // it as soon as it is loaded and stores it then.
 class CTranslationMemoryDatabase {
 public:
-    explicit CTranslationMemoryDatabase(const std::filesystem::path& path);
+    // A task that loads the file follows it through `step`; a load the step stops ends unloaded.
+    explicit CTranslationMemoryDatabase(const std::filesystem::path& path, const READ_STEP& step = {});
     CTranslationMemoryDatabase(const CTranslationMemoryDatabase&) = delete;
     CTranslationMemoryDatabase& operator=(const CTranslationMemoryDatabase&) = delete;
 

@@ -189,11 +189,12 @@ void CDictionariesPage::add_archive(const std::filesystem::path& file) {
     bool read = false;
     std::string reason;
     const std::function<void(CTaskProgress&)> started = task_started;
+    const std::function<void(const CTaskProgress&)> stepped = read_stepped;
     const int outcome = widgets::run_with_progress(this, utf8_view_to_wide(add_caption), [&](CTaskProgress& progress) {
         if (started)
             started(progress);
         if (!progress.stop_requested())
-            read = make_stardict_dictionary_info(info, file, &reason);
+            read = make_stardict_dictionary_info(info, file, &reason, task_read_step(progress, stepped));
     });
     if (outcome != wxID_OK)
         return;

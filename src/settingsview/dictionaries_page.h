@@ -42,8 +42,10 @@ public:
     // Adds the archive as "添加词典" does once its file was chosen; the archive is read as a task
     // under a progress window, and a cancelled read adds nothing.
     void add_archive(const std::filesystem::path& file);
-    // Called on the task's thread before the archive is read; tests hold the task there.
+    // Called on the task's thread before the archive is read, and after every step of the read
+    // has moved the bar; tests hold the task there.
     std::function<void(CTaskProgress&)> task_started;
+    std::function<void(const CTaskProgress&)> read_stepped;
     void on_language_selected(std::uint16_t language);
 
     CLanguageListView* languages() const { return languages_; }

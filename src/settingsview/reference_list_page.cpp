@@ -136,18 +136,19 @@ void CReferenceListPage<Object>::on_add() {
 }
 
 // A big memory or project takes seconds to read, so the object is built as a task; the sheet stays
-// painted and the progress window offers to cancel.
+// painted, the bar follows the read and a cancel stops it.
 template <typename Object>
 std::unique_ptr<Object> CReferenceListPage<Object>::open_object(const std::filesystem::path& file, bool reversed,
                                                                 bool& cancelled) {
     std::unique_ptr<Object> object;
     const std::function<void(CTaskProgress&)> started = task_started;
+    const std::function<void(const CTaskProgress&)> stepped = read_stepped;
     const int outcome = widgets::run_with_progress(this, setup_.dialog_caption, [&](CTaskProgress& progress) {
         if (started)
             started(progress);
         if (progress.stop_requested())
             return;
-        object = std::make_unique<Object>(file);
+        object = std::make_unique<Object>(file, task_read_step(progress, stepped));
         if (object->is_loaded())
             reverse_if_needed(*object, reversed);
     });

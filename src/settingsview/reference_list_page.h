@@ -43,8 +43,10 @@ public:
     // its header check is opened as a task under a progress window; cancelling it adds none of
     // the files. The add button runs the open dialog and then this.
     void add_files(const std::vector<std::filesystem::path>& files);
-    // Called on the task's thread before a file is opened; tests hold the task there.
+    // Called on the task's thread before a file is opened, and after every step of its read has
+    // moved the bar; tests hold the task there.
     std::function<void(CTaskProgress&)> task_started;
+    std::function<void(const CTaskProgress&)> read_stepped;
     void remove_current();
     void move_current(int delta);
 

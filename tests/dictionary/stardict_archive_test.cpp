@@ -4,6 +4,7 @@
 
 #include "dictionary/reference_dictionary.h"
 #include "dictionary/stardict_fixture.h"
+#include "testing/held_read.h"
 #include "testing/peak_memory.h"
 #include "testing/stored_zip.h"
 #include "testing/temp_dir.h"
@@ -230,6 +231,41 @@ TEST(StarDictArchiveTest, ArchivesAreDescribedForTheSettings) {
     testing::write_file_bytes(folder / "plain.bz2", testing::make_tar(testing::make_stardict_members(sample_content)));
     EXPECT_FALSE(make_stardict_dictionary_info(refused, folder / "plain.bz2"));
     EXPECT_EQ(refused, REFERENCE_DICTIONARY_INFO{});
+}
+
+// Adding an archive as the settings' task does, held at a gate halfway through the file: the bar
+// stands where the decompression is, a stop ends the read without a description, and a read let
+// through describes the archive as one without a task does.
+TEST(StarDictArchiveTest, ADescriptionHeldMidFileStopsOrGoesOnAsAsked) {
+    testing::TempDir folder;
+    const auto file = folder / "large.bz2";
+    testing::write_file_bytes(file, testing::large_stardict_archive());
+    const std::uint64_t size = std::filesystem::file_size(file);
+    for (const bool stopped : {true, false}) {
+        SCOPED_TRACE(stopped ? "stopped" : "let through");
+        REFERENCE_DICTIONARY_INFO info;
+        std::string reason;
+        bool described = !stopped;
+        testing::CHeldRead read([&](const READ_STEP& step) {
+            described = make_stardict_dictionary_info(info, file, &reason, step);
+        });
+        ASSERT_TRUE(read.wait_held());
+        EXPECT_EQ(read.progress().total(), size);
+        EXPECT_GT(read.progress().position(), 0u);
+        EXPECT_LT(read.progress().position(), size);
+        if (stopped) {
+            read.stop();
+            EXPECT_FALSE(described);
+            EXPECT_EQ(info, REFERENCE_DICTIONARY_INFO{});
+            continue;
+        }
+        read.finish();
+        REFERENCE_DICTIONARY_INFO plain;
+        ASSERT_TRUE(make_stardict_dictionary_info(plain, file));
+        EXPECT_TRUE(described);
+        EXPECT_EQ(info, plain);
+        EXPECT_EQ(read.progress().position(), size);
+    }
 }
 
 // A gzip member around a raw deflate stream of `count` copies of the byte; the trailer's size

@@ -171,4 +171,19 @@ std::vector<TAR_MEMBER> make_stardict_members(const STARDICT_CONTENT& content, s
     return members;
 }
 
+std::string large_stardict_archive() {
+    constexpr std::size_t words = 30000;
+    STARDICT_CONTENT content;
+    std::uint32_t state = 12345;
+    for (std::size_t word = 0; word < words; ++word) {
+        std::string text;
+        for (int letter = 0; letter < 60; ++letter) {
+            state = state * 1664525u + 1013904223u;
+            text += static_cast<char>('a' + (state >> 24) % 26);
+        }
+        content.entries.emplace_back("w" + std::to_string(100000 + word), std::move(text));
+    }
+    return bzip2_compress(make_tar(make_stardict_members(content)));
+}
+
 }  // namespace qelt::testing

@@ -53,4 +53,9 @@ struct STARDICT_CONTENT {
 std::vector<TAR_MEMBER> make_stardict_members(const STARDICT_CONTENT& content, std::string_view folder = "dict",
                                               std::string_view stem = "test");
 
+// The bzip2 archive of a dictionary whose texts are letters that barely compress, over several
+// bzip2 blocks (each is read whole before it gives anything): a test can stop its reading in the
+// middle of the file.
+std::string large_stardict_archive();
+
 }  // namespace qelt::testing

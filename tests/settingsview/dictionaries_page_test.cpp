@@ -123,6 +123,30 @@ TEST_F(DictionariesPageTest, ACancelledReadAddsNothing) {
     EXPECT_FALSE(std::filesystem::exists(folder / "dictionary.cfg"));
 }
 
+// A large archive held halfway through its read: the progress window shows where the read is,
+// and cancelled there the read ends at its next step, never reaching the end of the file.
+TEST_F(DictionariesPageTest, ACancelledReadShowsWhereItIsAndStopsInsideTheFile) {
+    const std::filesystem::path file = folder / "large.bz2";
+    testing::write_file_bytes(file, testing::large_stardict_archive());
+    CManualTickSource clock(1000);
+    set_tick_source(&clock);
+    testing::CWhen when;
+    testing::CReadCancelledMidFile read(when, clock, dialogs);
+    int items = 99;
+    run_page([&](CDictionariesPage& page) {
+        page.read_stepped = read.step_hook();
+        page.add_archive(file);
+        items = page.dictionaries()->GetItemCount();
+    });
+    set_tick_source(nullptr);
+    EXPECT_TRUE(read.progress_shown);
+    EXPECT_GT(read.bar, 0);
+    EXPECT_LT(read.bar, widgets::progress_bar_range);
+    EXPECT_TRUE(read.stopped_inside());
+    EXPECT_EQ(items, 1) << "the online dictionary alone";
+    EXPECT_TRUE(notices.empty());
+}
+
 // The bomb: a tar member that claims 64 MiB, bzip2 of a few hundred bytes.
 TEST_F(DictionariesPageTest, AddingAnArchiveTwiceABadFileAndOneThatUnpacksTooFar) {
     const std::filesystem::path bad = folder / "bad.bz2";

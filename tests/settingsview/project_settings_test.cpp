@@ -234,6 +234,31 @@ TEST_F(ProjectSettingsTest, ACancelledOpenAddsNoneOfTheChosenFiles) {
     EXPECT_EQ(dialogs.asked, (std::vector<std::string>{"项目设置|", "提示|确认中断当前操作？"}));
 }
 
+// The bar of a memory being opened, as the progress window shows it; the read held at its first
+// step inside the file is cancelled there and ends at its next step, never reaching the end.
+TEST_F(ProjectSettingsTest, ACancelledOpenShowsWhereTheReadIsAndStopsInsideTheFile) {
+    const std::filesystem::path file = store("a.qpm", testing::memory_file(CHINESE, ENGLISH));
+    CManualTickSource clock(1000);
+    set_tick_source(&clock);
+    testing::CWhen when;
+    testing::CReadCancelledMidFile read(when, clock, dialogs);
+    std::size_t rows = 99;
+    run_sheet([&](CProjectSettingsSheet& sheet) {
+        CMemoryPage& page = *sheet.memory_page();
+        show_page(sheet, &page);
+        page.read_stepped = read.step_hook();
+        page.add_files({file});
+        rows = page.list()->model().data_source().get_count();
+    });
+    set_tick_source(nullptr);
+    EXPECT_TRUE(read.progress_shown);
+    EXPECT_GT(read.bar, 0);
+    EXPECT_LT(read.bar, widgets::progress_bar_range);
+    EXPECT_TRUE(read.stopped_inside());
+    EXPECT_EQ(rows, 0u);
+    EXPECT_TRUE(project->memories.empty());
+}
+
 TEST_F(ProjectSettingsTest, AReversedMemoryServesAfterSaveAndReopenAndItsFileStaysAsItWas) {
     const std::string bytes = testing::memory_file(ENGLISH, CHINESE);
     const std::filesystem::path memory = store("reversed.qpm", bytes);
