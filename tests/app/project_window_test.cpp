@@ -1098,11 +1098,6 @@ TEST_F(LLMBatchRoadTest, CancelWhileTheModelIsSilentKeepsTheDocumentAsItWas) {
     EXPECT_EQ(file.modified, modified_before);
 }
 
-// A tiny model that answers "m：译文" to any prompt: the fullwidth colon and the two characters as
-// byte tokens, then the end of the sequence.
-const std::vector<std::string> kChineseAnswerPieces = {"m",      "<0xEF>", "<0xBC>", "<0x9A>", "<0xE8>", "<0xAF>",
-                                                       "<0x91>", "<0xE6>", "<0x96>", "<0x87>", "</s>"};
-
 std::size_t occurrences(const std::string& text, const std::string& part) {
     std::size_t count = 0;
     for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
@@ -1114,7 +1109,7 @@ std::size_t occurrences(const std::string& text, const std::string& part) {
 // saved project keeps and the exported document holds.
 TEST_F(LLMBatchRoadTest, BatchTranslationOnTheLocalModelIsShownSavedAndExported) {
     const std::filesystem::path model = work / "tiny.gguf";
-    ASSERT_TRUE(testing::write_gguf_model(model, "scripted", kChineseAnswerPieces));
+    ASSERT_TRUE(testing::write_gguf_model(model, "scripted", testing::chinese_answer_pieces));
     llm::CllamaEngine direct;
     ASSERT_EQ(direct.load(model), "");
     std::string answer;
@@ -1160,7 +1155,7 @@ TEST_F(LLMBatchRoadTest, BatchTranslationOnTheLocalModelIsShownSavedAndExported)
 // to offer.
 TEST_F(LLMBatchRoadTest, ALocalModelThatCannotBeUsedEndsTheRunWithItsReason) {
     const std::filesystem::path whole = work / "whole.gguf";
-    ASSERT_TRUE(testing::write_gguf_model(whole, "scripted", kChineseAnswerPieces));
+    ASSERT_TRUE(testing::write_gguf_model(whole, "scripted", testing::chinese_answer_pieces));
     const std::string bytes = testing::read_file_bytes(whole);
     const std::string options = "大语言模型批量翻译|";
     const std::string failed = "大模型批量翻译|大语言模型返回错误：";
@@ -1205,7 +1200,7 @@ TEST_F(LLMBatchRoadTest, ALocalModelThatCannotBeUsedEndsTheRunWithItsReason) {
 // after is dropped and the document stays as it was.
 TEST_F(LLMBatchRoadTest, CancelWhileTheLocalModelGeneratesKeepsTheDocumentAsItWas) {
     const std::filesystem::path model = work / "tiny.gguf";
-    ASSERT_TRUE(testing::write_gguf_model(model, "scripted", kChineseAnswerPieces));
+    ASSERT_TRUE(testing::write_gguf_model(model, "scripted", testing::chinese_answer_pieces));
     CLocalLanguageModels& models = start_local_models(model, true);
     models.manager().set_commands({kTranslateCommand}, 0);
     CMainFrame* frame = window_with_word_document();

@@ -19,6 +19,11 @@ namespace qelt::testing {
 bool write_gguf_model(const std::filesystem::path& file, std::string_view variant,
                       const std::vector<std::string>& pieces = {});
 
+// The pieces of a scripted model that answers "m：译文" to any prompt: the fullwidth colon and the
+// two characters as byte tokens, then the end of the sequence.
+inline const std::vector<std::string> chinese_answer_pieces = {
+    "m", "<0xEF>", "<0xBC>", "<0x9A>", "<0xE8>", "<0xAF>", "<0x91>", "<0xE6>", "<0x96>", "<0x87>", "</s>"};
+
 // Engines on scripted models, each in a file of its own that lives as long as this object.
 class CScriptedModels {
 public:
