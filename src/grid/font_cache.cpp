@@ -97,6 +97,16 @@ const wxFont& CFontCache::get_bold_font(std::uint16_t font_id) {
     return found->second ? *found->second : default_font_;
 }
 
+void CFontCache::put_font(std::uint16_t font_id, const wxFont& font) {
+    std::lock_guard guard(lock_);
+    // Fonts handed out before stay alive: their holders keep them for the whole run.
+    for (auto* table : {&fonts_, &bold_fonts_})
+        if (const auto found = table->find(font_id); found != table->end() && found->second)
+            replaced_fonts_.push_back(std::move(found->second));
+    fonts_[font_id] = std::make_unique<wxFont>(font);
+    bold_fonts_[font_id] = std::make_unique<wxFont>(font.Bold());
+}
+
 std::optional<std::uint32_t> CFontCache::get_layout_value(std::string_view name) const {
     std::lock_guard guard(lock_);
     return layout_.get_value(name);

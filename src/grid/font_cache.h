@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qelt::grid {
 
@@ -37,6 +38,10 @@ public:
     const wxFont& get_font(std::uint16_t font_id);
     // The bold font of a font id; the regular default font when the id has no face name.
     const wxFont& get_bold_font(std::uint16_t font_id);
+
+    // Serves a font for an id from now on in place of the one its face setting gives, its bold
+    // twin with it: a size no setting can choose, for the tests of the windows that follow it.
+    void put_font(std::uint16_t font_id, const wxFont& font);
 
     const wxFont& default_font() const { return default_font_; }
     const wxFont& bold_default_font() const { return bold_default_font_; }
@@ -66,6 +71,7 @@ private:
     // An entry without a font stands for the default font.
     std::map<std::uint16_t, std::unique_ptr<wxFont>> fonts_;
     std::map<std::uint16_t, std::unique_ptr<wxFont>> bold_fonts_;
+    std::vector<std::unique_ptr<wxFont>> replaced_fonts_;
     float scale_ = 1.0f;
     int base_height_ = 0;
     int scaled_height_ = 0;

@@ -14,6 +14,9 @@ CGridEditorCtrl::CGridEditorCtrl(wxWindow* parent, std::unique_ptr<CGridEditorMo
     hooks.make_editor = [this](bool multi_line) { return make_editor(multi_line); };
     hooks.show_refusal = [this](const std::u16string& text) { show_refusal(text); };
     hooks.focus_body = [this] { body_->SetFocus(); };
+    hooks.prepare_editor = [this](CGridInplaceEditor& editor, const CGridColumn& binding) {
+        take_column_font(editor, binding.id);
+    };
     header_->on_sections_moving = [this] { editor_model().on_sections_reordering(); };
     header_->on_sections_moved = [this] { editor_model().on_sections_reordered(); };
     Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent&) {
@@ -38,6 +41,14 @@ void CGridEditorCtrl::bind_editor_hooks(INPLACE_EDITOR_HOOKS& hooks) {
             model_->ensure_cell_visible(static_cast<std::size_t>(row), column);
     };
     hooks.text_grown = [this] { editor_model().on_editor_resize(); };
+}
+
+// An editor types in the font its cell is painted in.
+void CGridEditorCtrl::take_column_font(CGridInplaceEditor& editor, std::uint32_t id) {
+    auto* window = dynamic_cast<wxWindow*>(&editor);
+    const wxFont& font = cell_font(id);
+    if (window && window->GetFont() != font)
+        window->SetFont(font);
 }
 
 void CGridEditorCtrl::show_refusal(const std::u16string& text) {

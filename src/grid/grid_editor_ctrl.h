@@ -34,6 +34,7 @@ protected:
 
 private:
     CGridInplaceEditor* make_editor(bool multi_line);
+    void take_column_font(CGridInplaceEditor& editor, std::uint32_t id);
     void show_refusal(const std::u16string& text);
 };
 

@@ -61,6 +61,8 @@ void CGridEditorModel::load_editor(CGridInplaceEditor& editor, int row, int posi
             load_special_cell(editor, *binding, row);
         } else if (binding) {
             editor.binding = binding;
+            if (editor_hooks.prepare_editor)
+                editor_hooks.prepare_editor(editor, *binding);
             const std::size_t r = static_cast<std::size_t>(row);
             if (binding->is_value_list())
                 editor.set_wide_text(*binding, std::nullopt,

@@ -73,6 +73,9 @@ struct GRID_EDITOR_HOOKS {
     // Shows a refusal text in a box under the grid's caption.
     std::function<void(const std::u16string& text)> show_refusal;
     std::function<void()> focus_body;
+    // Readies an editor for a plain-text cell of the column before its text is loaded (the
+    // column's font).
+    std::function<void(CGridInplaceEditor& editor, const CGridColumn& binding)> prepare_editor;
 };
 
 class CGridEditorModel : public CGridModel {

@@ -51,6 +51,18 @@ void CGridModel::set_font_metrics(int pixel_height, const ITextMeasurer* measure
     measurer_ = measurer;
 }
 
+void CGridModel::set_column_measurer(std::uint32_t id, const ITextMeasurer* measurer) {
+    if (measurer)
+        column_measurers_[id] = measurer;
+    else
+        column_measurers_.erase(id);
+}
+
+const ITextMeasurer* CGridModel::measurer_of(std::uint32_t id) const {
+    const auto found = column_measurers_.find(id);
+    return found == column_measurers_.end() ? measurer_ : found->second;
+}
+
 void CGridModel::create_rows() {
     for (const auto& [id, binding] : columns)
         if (binding.has(COLUMN_AUTO_HEIGHT))
@@ -97,13 +109,14 @@ int CGridModel::measure_row_height(std::size_t row) {
 }
 
 int CGridModel::measure_cell_height(const CHeaderSection& section, const CGridColumn& binding, std::size_t row) {
+    const ITextMeasurer* measurer = measurer_of(binding.id);
     const std::optional<std::u16string> text = get_cell_display_text(binding, row);
-    if (!text || text->empty() || !measurer_)
+    if (!text || text->empty() || !measurer)
         return 0;
     const int width = section.width - 2 * metrics_.margin_x;
     if (width < 1)
         return 0;
-    return layout_text(*text, {}, width, true, *measurer_).height() + 2 * metrics_.margin_y - 1;
+    return layout_text(*text, {}, width, true, *measurer).height() + 2 * metrics_.margin_y - 1;
 }
 
 std::optional<std::u16string> CGridModel::get_cell_display_text(const CGridColumn& binding, std::size_t row) {

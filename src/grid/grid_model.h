@@ -94,6 +94,10 @@ public:
 
     // The cell font's pixel height and the measurer of its text.
     void set_font_metrics(int pixel_height, const ITextMeasurer* measurer);
+    // The measurer of a column whose cells have a font of their own; null gives the column back
+    // to the cell font's.
+    void set_column_measurer(std::uint32_t id, const ITextMeasurer* measurer);
+    const ITextMeasurer* measurer_of(std::uint32_t id) const;
     // Margins and the smallest row for text of another height than the cell font's.
     void set_metrics_height(int pixel_height) { metrics_ = cell_metrics_for_font_height(pixel_height); }
     // Measured rows when a binding wraps its text: then the 1024-node height cache is made.
@@ -176,6 +180,7 @@ protected:
     CGridDataSource* source_ = &empty_source_;
     CVectorSelectionManager* selection_ = nullptr;
     const ITextMeasurer* measurer_ = nullptr;
+    std::map<std::uint32_t, const ITextMeasurer*> column_measurers_;
     CELL_METRICS metrics_;
     CRowHeightCache row_heights_;
     bool uniform_rows_ = true;

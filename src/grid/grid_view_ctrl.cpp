@@ -1,6 +1,7 @@
 #include "grid/grid_view_ctrl.h"
 
 #include "grid/dc_text_measurer.h"
+#include "grid/font_cache.h"
 #include "grid/wx_text.h"
 
 #include <wx/dcclient.h>
@@ -98,11 +99,38 @@ void CGridViewCtrl::set_font(const wxFont& font) {
     font_ = font;
     body_->SetFont(font_);
     measurer_ = std::make_unique<CDcTextMeasurer>(measure_dc_, font_);
-    model_->set_font_metrics(font_pixel_height(font_), measurer_.get());
+    apply_font_metrics();
     if (styled_renderer_)
         styled_renderer_->set_font(font_);
     if (rich_renderer_)
         rich_renderer_->set_font(font_);
+}
+
+void CGridViewCtrl::set_column_font(std::uint32_t id, const wxFont& font) {
+    COLUMN_FONT& column = column_fonts_[id];
+    column.font = font;
+    column.measurer = std::make_unique<CDcTextMeasurer>(measure_dc_, font);
+    model_->set_column_measurer(id, column.measurer.get());
+    apply_font_metrics();
+    model_->reset_row_heights();
+    invalidate_body();
+}
+
+const wxFont& CGridViewCtrl::cell_font(std::uint32_t id) const {
+    const auto found = column_fonts_.find(id);
+    return found == column_fonts_.end() ? font_ : found->second.font;
+}
+
+const CDcTextMeasurer& CGridViewCtrl::measurer_of(std::uint32_t id) const {
+    const auto found = column_fonts_.find(id);
+    return found == column_fonts_.end() ? *measurer_ : *found->second.measurer;
+}
+
+void CGridViewCtrl::apply_font_metrics() {
+    int height = font_pixel_height(font_);
+    for (const auto& [id, column] : column_fonts_)
+        height = std::max(height, font_pixel_height(column.font));
+    model_->set_font_metrics(height, measurer_.get());
 }
 
 void CGridViewCtrl::refresh_rows() {
@@ -392,7 +420,7 @@ void CGridViewCtrl::draw_cell_text(wxDC& dc, std::size_t row, std::uint32_t id, 
         return;
     // The measurer of the row heights lays the text out for painting too: a row is exactly as
     // tall as what it paints.
-    const CDcTextMeasurer& measurer = *measurer_;
+    const CDcTextMeasurer& measurer = measurer_of(id);
     const TEXT_ALIGN align = alignment_of(*binding);
     if (!binding->has(COLUMN_AUTO_HEIGHT)) {
         std::replace(text->begin(), text->end(), u'\n', u' ');
@@ -446,6 +474,13 @@ std::optional<int> CGridViewCtrl::measure_special_cell(const CGridColumn& column
         return rect.height();
     }
     return styled_renderer_->measure_height(width, 1);
+}
+
+void set_language_fonts(CGridViewCtrl& grid, std::uint32_t source_column, std::uint16_t source_language,
+                        std::uint32_t target_column, std::uint16_t target_language) {
+    grid.set_font(interface_font());
+    grid.set_column_font(source_column, language_font(source_language));
+    grid.set_column_font(target_column, language_font(target_language));
 }
 
 }  // namespace qelt::grid

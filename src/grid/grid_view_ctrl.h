@@ -16,6 +16,7 @@
 #include <wx/window.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -40,6 +41,11 @@ public:
     void set_columns(const std::vector<CGridColumn>& bindings);
     // The cell font (the header keeps its own).
     void set_font(const wxFont& font);
+    // A column whose cells are measured, painted and edited in a font of their own (a language's
+    // text); cell margins and the smallest row follow the tallest of the fonts.
+    void set_column_font(std::uint32_t id, const wxFont& font);
+    // The font a column's cells are painted in.
+    const wxFont& cell_font(std::uint32_t id) const;
     // After the rows changed: heights measured again, scroll bars updated, body repainted.
     void refresh_rows();
     void invalidate_body();
@@ -96,17 +102,29 @@ private:
     const wxBrush& dot_brush();
     void redraw_rows(int row, int other_row);
     std::optional<int> measure_special_cell(const CGridColumn& column, std::size_t row, int width);
+    const CDcTextMeasurer& measurer_of(std::uint32_t id) const;
+    void apply_font_metrics();
     void load_special_cell(const CGridColumn& column, std::size_t row);
 
     // Rows are measured on a memory DC with the cell font, painted on the body's.
     wxBitmap measure_bitmap_;
     wxMemoryDC measure_dc_;
     std::unique_ptr<CDcTextMeasurer> measurer_;
+    struct COLUMN_FONT {
+        wxFont font;
+        std::unique_ptr<CDcTextMeasurer> measurer;
+    };
+    std::map<std::uint32_t, COLUMN_FONT> column_fonts_;
     std::unique_ptr<CScintillaRenderer> styled_renderer_;
     std::unique_ptr<CRichTextRenderer> rich_renderer_;
     wxBrush dot_brush_;
     int tracking_x_ = -1;
     bool laying_out_ = false;
 };
+
+// The interface font for a grid's cells, and for its source and target columns the fonts chosen
+// for the two languages.
+void set_language_fonts(CGridViewCtrl& grid, std::uint32_t source_column, std::uint16_t source_language,
+                        std::uint32_t target_column, std::uint16_t target_language);
 
 }  // namespace qelt::grid

@@ -6,7 +6,6 @@
 #include <wx/menu.h>
 #include <wx/utils.h>
 
-#include "grid/font_cache.h"
 #include "grid/message_boxes.h"
 #include "grid/section_limits.h"
 #include "grid/wx_text.h"
@@ -65,20 +64,17 @@ void CProjectDictionaryView::create_columns() {
 // Terms stand out in bold in every column; the bold twins are made here, since the cache gives
 // the regular default font as the bold one of a language without a face of its own.
 void CProjectDictionaryView::take_fonts() {
-    grid::CFontCache* fonts = grid::font_cache();
-    interface_font_ = fonts ? fonts->default_font() : GetFont();
-    source_font_ = fonts ? fonts->get_font(project_.source_language) : interface_font_;
-    target_font_ = fonts ? fonts->get_font(project_.target_language) : interface_font_;
-    interface_bold_font_ = interface_font_.Bold();
-    source_bold_font_ = source_font_.Bold();
-    target_bold_font_ = target_font_.Bold();
-    set_font(interface_font_);
+    grid::set_language_fonts(*this, DICTIONARY_COLUMN_SOURCE, project_.source_language, DICTIONARY_COLUMN_TRANSLATION,
+                             project_.target_language);
+    interface_bold_font_ = cell_font(DICTIONARY_COLUMN_NUMBER).Bold();
+    source_bold_font_ = cell_font(DICTIONARY_COLUMN_SOURCE).Bold();
+    target_bold_font_ = cell_font(DICTIONARY_COLUMN_TRANSLATION).Bold();
 }
 
 const wxFont& CProjectDictionaryView::font_of(std::uint32_t column, bool bold) const {
-    if (column == DICTIONARY_COLUMN_SOURCE) return bold ? source_bold_font_ : source_font_;
-    if (column == DICTIONARY_COLUMN_TRANSLATION) return bold ? target_bold_font_ : target_font_;
-    return bold ? interface_bold_font_ : interface_font_;
+    if (!bold) return cell_font(column);
+    if (column == DICTIONARY_COLUMN_SOURCE) return source_bold_font_;
+    return column == DICTIONARY_COLUMN_TRANSLATION ? target_bold_font_ : interface_bold_font_;
 }
 
 // One line, vertically centred, centred in the part-of-speech and number columns.

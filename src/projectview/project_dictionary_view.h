@@ -72,11 +72,8 @@ private:
 
     CProjectFile& project_;
     grid::CRecordIndexTableDataSource<DYNAMIC_DICTIONARY_RECORD> rows_;
-    wxFont interface_font_;
     wxFont interface_bold_font_;
-    wxFont source_font_;
     wxFont source_bold_font_;
-    wxFont target_font_;
     wxFont target_bold_font_;
 };
 

@@ -6,7 +6,6 @@
 #include <wx/menu.h>
 #include <wx/utils.h>
 
-#include "grid/font_cache.h"
 #include "grid/message_boxes.h"
 #include "grid/section_limits.h"
 #include "project/project_file.h"
@@ -32,7 +31,8 @@ CProjectTranslationMemoryView::CProjectTranslationMemoryView(wxWindow* parent, C
     create_columns();
     rows_.records = &project.memory.records;
     model().set_data_source(&rows_);
-    if (grid::CFontCache* fonts = grid::font_cache()) set_font(fonts->default_font());
+    grid::set_language_fonts(*this, MEMORY_COLUMN_SOURCE, project.source_language, MEMORY_COLUMN_TARGET,
+                             project.target_language);
     caption = utf8_view_to_wide(PROJECT_MEMORY_CAPTION);
     header().on_section_click = [this](grid::CHeaderSection* section) { sort_by(section->id); };
     reset_rows();

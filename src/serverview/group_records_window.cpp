@@ -108,6 +108,10 @@ CGroupRecordListView::CGroupRecordListView(wxWindow* parent, server::CProjectGro
         kind == server::RECORD_KIND::memory ? grid::COLUMN_ACTIVE | grid::COLUMN_AUTO_HEIGHT : grid::COLUMN_ACTIVE;
     for (const std::uint32_t id : {SOURCE_COLUMN, TARGET_COLUMN, NOTE_COLUMN}) columns.emplace_back(id, text_flags, proxy());
     set_columns(columns);
+    // The pair the group was attached with is the project's: its low half the source language.
+    const std::uint32_t languages = client.language_pair();
+    grid::set_language_fonts(*this, SOURCE_COLUMN, static_cast<std::uint16_t>(languages & 0xFFFF), TARGET_COLUMN,
+                             static_cast<std::uint16_t>(languages >> 16));
     model().set_data_source(&rows_);
     model().set_selection(&selection_);
     header().on_section_click = [this](grid::CHeaderSection* section) {

@@ -87,6 +87,20 @@ TEST_F(FontCacheTest, ChosenFaceAtTheScaledSize) {
     EXPECT_EQ(&cache->get_font(2), &regular);
 }
 
+TEST_F(FontCacheTest, APutFontServesItsIdAndKeepsTheFontsHandedOutBefore) {
+    settings.set_default_font_name(2, installed_face());
+    const auto cache = make_cache();
+    const wxFont& before = cache->get_font(2);
+    const wxString face = before.GetFaceName();
+    wxFont large = cache->default_font();
+    large.SetFractionalPointSize(large.GetFractionalPointSize() * 3);
+    cache->put_font(2, large);
+    EXPECT_EQ(cache->get_font(2), large);
+    EXPECT_EQ(cache->get_bold_font(2), large.Bold());
+    EXPECT_EQ(before.GetFaceName(), face);
+    EXPECT_EQ(&cache->get_font(4), &cache->default_font());
+}
+
 TEST_F(FontCacheTest, FaceNotInstalledOrEmptyGivesANewFontOfTheDefaultFace) {
     settings.set_default_font_name(7, u"No Such Face Anywhere");
     settings.set_value("dfnt8", "");

@@ -1,6 +1,7 @@
 #include "grid/grid_editor_ctrl.h"
 #include "grid/grid_resources.h"
 
+#include "testing/cell_ink.h"
 #include "testing/ui.h"
 
 #include <gtest/gtest.h>
@@ -186,6 +187,39 @@ TEST_F(GridWindowTest, ShowsRowsOfMeasuredHeightUnderAGroupHeader) {
     EXPECT_EQ(model().vertical_bar().maximum, 999);
     EXPECT_LE(model().row_heights().stored_count(), 1024u);
     EXPECT_FALSE(testing::save_screenshot(*frame_, "grid").empty());
+}
+
+TEST_F(GridWindowTest, AColumnFontMeasuresPaintsAndEditsThatColumnAlone) {
+    // Row 1 wraps its long target over several lines; row 2 has a short one.
+    const int wrapped_before = model().get_row_height(1);
+    const int short_before = model().get_row_height(2);
+    const int ink_before = testing::painted_ink_height(*grid_, 1, ID_TARGET);
+    const int number_ink = testing::painted_ink_height(*grid_, 1, ID_NUMBER);
+    ASSERT_GT(ink_before, 0);
+    wxFont large = grid_->cell_font(ID_TARGET);
+    large.SetFractionalPointSize(large.GetFractionalPointSize() * 3);
+    grid_->set_column_font(ID_TARGET, large);
+    testing::pump_events();
+
+    EXPECT_EQ(grid_->cell_font(ID_TARGET), large);
+    EXPECT_NE(grid_->cell_font(ID_NUMBER), large);
+    EXPECT_GT(model().get_row_height(1), 2 * wrapped_before);
+    EXPECT_GT(model().get_row_height(2), 2 * short_before);
+    // Margins and the smallest row follow the tallest font.
+    EXPECT_EQ(model().metrics().row_height, cell_metrics_for_font_height(font_pixel_height(large)).row_height);
+    EXPECT_GT(testing::painted_ink_height(*grid_, 1, ID_TARGET), 2 * ink_before);
+    EXPECT_EQ(testing::painted_ink_height(*grid_, 1, ID_NUMBER), number_ink);
+
+    // The editor types in the font of the column it opens on, and in the grid's again elsewhere.
+    click_cell(2, 2);
+    send_key(grid_->body(), WXK_F2);
+    auto* editor = dynamic_cast<CDefaultGridInplaceEditor*>(model().open_editor());
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->GetFont(), large);
+    send_key(*editor, WXK_ESCAPE);
+    auto* state = edit_state_cell();
+    ASSERT_NE(state, nullptr);
+    EXPECT_EQ(state->GetFont(), grid_->cell_font(ID_STATE));
 }
 
 TEST_F(GridWindowTest, KeysAndWheelMoveRowsAndPage) {

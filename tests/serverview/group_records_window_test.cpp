@@ -3,10 +3,13 @@
 // entry changed on the server showing its new text.
 #include "serverview/group_records_window.h"
 
+#include "base/settings_store.h"
+#include "grid/font_cache.h"
 #include "grid/wx_text.h"
 #include "group_window_test.h"
 #include "server/group_transfer.h"
 
+#include "testing/cell_ink.h"
 #include "testing/controls.h"
 #include "testing/dialog_script.h"
 #include "testing/ui.h"
@@ -184,6 +187,86 @@ TEST_F(GroupRecordsWindowTest, TheMemoryWindowShowsTheRecordsOfItsFilters) {
         ASSERT_TRUE(texts_arrive(dialog.list(), 1));
         EXPECT_GT(dialog.list().model().get_row_height(0), dialog.list().model().get_row_height(1));
         qelt::testing::save_screenshot(dialog, "group_memory_window");
+    });
+}
+
+// A font of `scale` times the interface font's size for each of `languages`, in a fresh cache.
+wxFont enlarge_language_fonts(const CSettingsStore& settings, const std::vector<std::uint16_t>& languages,
+                              double scale) {
+    grid::CFontCache& cache = grid::create_font_cache(settings);
+    wxFont large = cache.default_font();
+    large.SetFractionalPointSize(large.GetFractionalPointSize() * scale);
+    for (const std::uint16_t language : languages) cache.put_font(language, large);
+    return large;
+}
+
+TEST_F(GroupRecordsWindowTest, SourceAndTargetColumnsFollowTheProjectLanguagesFonts) {
+    const auto peer = start_store(1);
+    server::MEMBER_CLIENT& member = connect(*peer, "alice");
+    seed(*member.client, seeded_terms(9));
+    std::vector<server::TM_TRANSFER_RECORD> records(3);
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        records[i].flags = alice;
+        records[i].source = "Sentence " + std::to_string(i + 1) + " of the memory.";
+        records[i].target = "记忆库的第" + std::to_string(i + 1) + "个句子。";
+    }
+    CTaskProgress progress;
+    ASSERT_EQ(server::upload_records(records, [&](std::string_view chunk) { return member.client->upload_tm_record(chunk); },
+                                     progress),
+              "");
+    const std::uint32_t pair = member.client->language_pair();
+    const auto source_language = static_cast<std::uint16_t>(pair & 0xFFFF);
+    const auto target_language = static_cast<std::uint16_t>(pair >> 16);
+    struct PAINTED {
+        int height = 0;
+        int column_ink = 0;
+        int other_ink = 0;
+    };
+    struct Case {
+        const char* name;
+        server::RECORD_KIND kind;
+        std::uint32_t column;
+        std::uint16_t language;
+        std::uint32_t other;  // the other language's column, which keeps its font
+    };
+    const Case cases[] = {
+        {"term source", server::RECORD_KIND::term, 4, source_language, 5},
+        {"term target", server::RECORD_KIND::term, 5, target_language, 4},
+        {"memory source", server::RECORD_KIND::memory, 4, source_language, 5},
+        {"memory target", server::RECORD_KIND::memory, 5, target_language, 4},
+    };
+    CSettingsStore settings;
+    struct CACHE_END {
+        ~CACHE_END() { grid::destroy_font_cache(); }
+    } cache_end;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto paint = [&](const std::vector<std::uint16_t>& enlarged) {
+            const wxFont large = enlarge_language_fonts(settings, enlarged, 3);
+            PAINTED painted;
+            run_window(member, c.kind, [&](CGroupRecordsDlg& dialog) {
+                CGroupRecordListView& list = dialog.list();
+                ASSERT_TRUE(texts_arrive(list, 1));
+                EXPECT_EQ(list.cell_font(c.other), grid::interface_font());
+                EXPECT_EQ(list.cell_font(1), grid::interface_font());
+                if (!enlarged.empty()) EXPECT_EQ(list.cell_font(c.column), large);
+                painted = {list.model().get_row_height(1), qelt::testing::painted_ink_height(list, 1, c.column),
+                           qelt::testing::painted_ink_height(list, 1, c.other)};
+            });
+            return painted;
+        };
+        const PAINTED before = paint({});
+        ASSERT_GT(before.column_ink, 0);
+        const PAINTED after = paint({c.language});
+        EXPECT_GT(after.height, 2 * before.height);
+        EXPECT_GT(after.column_ink, 2 * before.column_ink);
+        EXPECT_EQ(after.other_ink, before.other_ink);
+    }
+    // Both languages a half larger: the rows grow with them and every text shows whole.
+    enlarge_language_fonts(settings, {source_language, target_language}, 1.5);
+    run_window(member, server::RECORD_KIND::memory, [&](CGroupRecordsDlg& dialog) {
+        ASSERT_TRUE(texts_arrive(dialog.list(), 2));
+        qelt::testing::save_screenshot(dialog, "group_memory_language_fonts");
     });
 }
 
