@@ -191,7 +191,7 @@ TEST_F(GroupRecordsWindowTest, TheMemoryWindowShowsTheRecordsOfItsFilters) {
 }
 
 // A font of `scale` times the interface font's size for each of `languages`, in a fresh cache.
-wxFont enlarge_language_fonts(const CSettingsStore& settings, const std::vector<std::uint16_t>& languages,
+wxFont records_enlarge_language_fonts(const CSettingsStore& settings, const std::vector<std::uint16_t>& languages,
                               double scale) {
     grid::CFontCache& cache = grid::create_font_cache(settings);
     wxFont large = cache.default_font();
@@ -201,9 +201,9 @@ wxFont enlarge_language_fonts(const CSettingsStore& settings, const std::vector<
 }
 
 TEST_F(GroupRecordsWindowTest, SourceAndTargetColumnsFollowTheProjectLanguagesFonts) {
-    const auto peer = start_store(1);
+    const auto peer = records_start_store(1);
     server::MEMBER_CLIENT& member = connect(*peer, "alice");
-    seed(*member.client, seeded_terms(9));
+    records_seed(*member.client, records_seeded_terms(9));
     std::vector<server::TM_TRANSFER_RECORD> records(3);
     for (std::size_t i = 0; i < records.size(); ++i) {
         records[i].flags = alice;
@@ -242,14 +242,16 @@ TEST_F(GroupRecordsWindowTest, SourceAndTargetColumnsFollowTheProjectLanguagesFo
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const auto paint = [&](const std::vector<std::uint16_t>& enlarged) {
-            const wxFont large = enlarge_language_fonts(settings, enlarged, 3);
+            const wxFont large = records_enlarge_language_fonts(settings, enlarged, 3);
             PAINTED painted;
             run_window(member, c.kind, [&](CGroupRecordsDlg& dialog) {
                 CGroupRecordListView& list = dialog.list();
                 ASSERT_TRUE(texts_arrive(list, 1));
                 EXPECT_EQ(list.cell_font(c.other), grid::interface_font());
                 EXPECT_EQ(list.cell_font(1), grid::interface_font());
-                if (!enlarged.empty()) EXPECT_EQ(list.cell_font(c.column), large);
+                if (!enlarged.empty()) {
+                    EXPECT_EQ(list.cell_font(c.column), large);
+                }
                 painted = {list.model().get_row_height(1), qelt::testing::painted_ink_height(list, 1, c.column),
                            qelt::testing::painted_ink_height(list, 1, c.other)};
             });
@@ -263,7 +265,7 @@ TEST_F(GroupRecordsWindowTest, SourceAndTargetColumnsFollowTheProjectLanguagesFo
         EXPECT_EQ(after.other_ink, before.other_ink);
     }
     // Both languages a half larger: the rows grow with them and every text shows whole.
-    enlarge_language_fonts(settings, {source_language, target_language}, 1.5);
+    records_enlarge_language_fonts(settings, {source_language, target_language}, 1.5);
     run_window(member, server::RECORD_KIND::memory, [&](CGroupRecordsDlg& dialog) {
         ASSERT_TRUE(texts_arrive(dialog.list(), 2));
         qelt::testing::save_screenshot(dialog, "group_memory_language_fonts");
