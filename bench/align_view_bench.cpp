@@ -257,7 +257,8 @@ void BM_AlignViewAlignWholeFile(benchmark::State& state) {
         alone.pairs = fixture.file.pairs;
         state.ResumeTiming();
         auto start = clock_type::now();
-        align_region_records(alone, get_all_regions(alone.pairs), &fixture.project->dictionary, options_word);
+        align_region_records(alone, get_all_regions(alone.pairs), fixture.project->dictionary.snapshot().get(),
+                             options_word);
         const double aligner_ms = elapsed_ms(start);
 
         testing::CDialogScript options;

@@ -27,7 +27,8 @@ void BM_QualityChecks(benchmark::State& state) {
     bench::SEARCH_QA_PROJECT& bench = bench::search_qa_project();
     std::size_t problems = 0;
     for (auto _ : state) {
-        CQATask task(*bench.project, bench.file, {&bench.project->dictionary});
+        const DICTIONARY_SNAPSHOT dictionary = bench.project->dictionary.snapshot();
+        CQATask task(*bench.project, bench.file, {dictionary.get()});
         CTaskProgress progress;
         task.run(progress);
         problems = 0;

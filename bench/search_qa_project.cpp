@@ -28,7 +28,7 @@ SEARCH_QA_PROJECT::SEARCH_QA_PROJECT() {
     file.set_processor(std::make_unique<testing::CCodedUnitsProcessor>(std::move(codes)));
     std::vector<DICTIONARY_IMPORT_ITEM> terms;
     for (const auto& [source, translation] : bench_terms()) terms.push_back({DICTIONARY_TERM_FLAG, 0, source, translation, ""});
-    project->dictionary.add_records(terms);
+    project->dictionary.edit([&](CDynamicDictionaryDatabase& edited) { return edited.add_records(terms); });
 }
 
 SEARCH_QA_PROJECT& search_qa_project() {

@@ -241,7 +241,8 @@ BENCHMARK(BM_ReplacementPreview)->Unit(benchmark::kMillisecond)->UseRealTime()->
 // The problems of the first 30,000 units that have any, found once per process.
 std::vector<CQAProblemCollection> listed_problems() {
     bench::SEARCH_QA_PROJECT& bench = bench::search_qa_project();
-    CQATask task(*bench.project, bench.file, {&bench.project->dictionary});
+    const DICTIONARY_SNAPSHOT dictionary = bench.project->dictionary.snapshot();
+    CQATask task(*bench.project, bench.file, {dictionary.get()});
     CTaskProgress progress;
     task.run(progress);
     std::vector<CQAProblemCollection> results = std::move(task.results());

@@ -56,7 +56,8 @@ std::unique_ptr<CAlignFile> import_texts(const CProjectFile& project, const BILI
     }
     const std::uint32_t align_options =
         (options.use_dictionary ? ALIGN_USE_DICTIONARY : 0u) | (options.allow_merge ? ALIGN_ALLOW_MERGE : 0u);
-    align_region_records(*file, whole, &project.dictionary, align_options, task);
+    const DICTIONARY_SNAPSHOT dictionary = project.dictionary.snapshot();
+    align_region_records(*file, whole, dictionary.get(), align_options, task);
     // Half-aligned texts are no file the translator asked for.
     if (task != nullptr && task->stop_requested()) return nullptr;
     return file;

@@ -145,7 +145,7 @@ void CAlignProjectView::find_and_replace() {
             grid.reload_rows();
         return;
     case ALIGN_TREE_SELECTION::project_dictionary: {
-        const bool changed = CSearchAndReplaceDlg::run_for_dictionary(owner(), project(), project().dictionary, &record);
+        const bool changed = CSearchAndReplaceDlg::run_for_dictionary(owner(), project(), &record);
         show_dictionary_after_replace(changed, record);
         return;
     }

@@ -536,8 +536,10 @@ void CMainFrame::on_quality_check() {
     if (!selected || selected->kind != NODE_DATA_FILE || !view_->end_edit()) return;
     auto& file = static_cast<CDataFile&>(*selected);
     std::vector<CQAProblemCollection> results;
-    // The same dictionaries as the view's term lookups, so that a term shown there is checked.
-    run_qa_task(this, results, *project_, file, term_lookup_dictionaries(*project_));
+    // The same dictionaries as the view's term lookups, so that a term shown there is checked; the
+    // run reads the project dictionary as published now, an edit meanwhile publishes another.
+    const DICTIONARY_SNAPSHOT dictionary = project_->dictionary.snapshot();
+    run_qa_task(this, results, *project_, file, term_lookup_dictionaries(*project_, dictionary.get()));
     if (!qa_dialog_) {
         qa_dialog_ = new CQADialog(this, *project_);
         qa_dialog_->on_goto_record = [this](std::size_t record) {

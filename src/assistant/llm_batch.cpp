@@ -85,7 +85,8 @@ bool wants_term_list(const LLM_BATCH_SETUP& setup) {
     if (setup.source_language == nullptr || source == nullptr ||
         setup.command.chat_prompt.find("{{TermList}}") == std::string::npos)
         return false;
-    return std::any_of(source->dictionaries.begin(), source->dictionaries.end(),
+    return source->project_dictionary != nullptr ||
+           std::any_of(source->dictionaries.begin(), source->dictionaries.end(),
                        [source](const CDictionaryDatabase* dictionary) { return dictionary != &source->own_dictionary; });
 }
 

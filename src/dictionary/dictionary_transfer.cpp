@@ -72,6 +72,19 @@ bool add_and_report(const DICTIONARY_TRANSFER_UI& ui, const IMPORT_REPORT& repor
     return true;
 }
 
+// Adds to a copy of the project dictionary, published when something was added.
+bool add_to_dictionary_and_report(CProjectFile& project, const DICTIONARY_TRANSFER_UI& ui,
+                                  const std::function<std::size_t(CDynamicDictionaryDatabase&)>& add) {
+    return add_and_report(ui, kDictionaryReport, [&] {
+        std::size_t added = 0;
+        project.dictionary.edit([&](CDynamicDictionaryDatabase& dictionary) {
+            added = add(dictionary);
+            return added != 0;
+        });
+        return added;
+    });
+}
+
 void show_read_error(const DICTIONARY_TRANSFER_UI& ui, std::string_view error) {
     if (!error.empty()) show_error(ui, error, kImportFileCaption);
 }
@@ -197,13 +210,15 @@ bool import_qpd_dictionary(CProjectFile& project, const DICTIONARY_TRANSFER_UI& 
         show_error(ui, error, kImportFileCaption);
         return false;
     }
-    return add_and_report(ui, kDictionaryReport, [&] { return project.dictionary.add_records(records); });
+    return add_to_dictionary_and_report(
+        project, ui, [&](CDynamicDictionaryDatabase& dictionary) { return dictionary.add_records(records); });
 }
 
 bool import_dic_dictionary(CProjectFile& project, const DICTIONARY_TRANSFER_UI& ui, const std::filesystem::path& path) {
     std::vector<DICTIONARY_IMPORT_ITEM> records;
     if (!read_legacy_dic_file(ui, project, path, records)) return false;
-    return add_and_report(ui, kDictionaryReport, [&] { return project.dictionary.add_records(records); });
+    return add_to_dictionary_and_report(
+        project, ui, [&](CDynamicDictionaryDatabase& dictionary) { return dictionary.add_records(records); });
 }
 
 bool import_xlsx_dictionary(CProjectFile& project, const DICTIONARY_TRANSFER_UI& ui, const std::filesystem::path& path) {
@@ -218,7 +233,8 @@ bool import_xlsx_dictionary(CProjectFile& project, const DICTIONARY_TRANSFER_UI&
         show_read_error(ui, error);
         return false;
     }
-    return add_and_report(ui, kDictionaryReport, [&] { return project.dictionary.add_pairs(pairs); });
+    return add_to_dictionary_and_report(
+        project, ui, [&](CDynamicDictionaryDatabase& dictionary) { return dictionary.add_pairs(pairs); });
 }
 
 bool import_csv_dictionary(CProjectFile& project, const DICTIONARY_TRANSFER_UI& ui, const std::filesystem::path& path) {
@@ -228,19 +244,21 @@ bool import_csv_dictionary(CProjectFile& project, const DICTIONARY_TRANSFER_UI& 
         show_read_error(ui, error);
         return false;
     }
-    return add_and_report(ui, kDictionaryReport, [&] { return project.dictionary.add_pairs(pairs); });
+    return add_to_dictionary_and_report(
+        project, ui, [&](CDynamicDictionaryDatabase& dictionary) { return dictionary.add_pairs(pairs); });
 }
 
 bool import_txt_dictionary(CProjectFile& project, const DICTIONARY_TRANSFER_UI& ui, const std::filesystem::path& path) {
     std::string text;
     std::vector<std::pair<std::string_view, std::string_view>> pairs;
     if (!read_separated_text_pairs(project, ui, path, kImportDictionaryCaption, text, pairs)) return false;
-    return add_and_report(ui, kDictionaryReport, [&] { return project.dictionary.add_pairs(pairs); });
+    return add_to_dictionary_and_report(
+        project, ui, [&](CDynamicDictionaryDatabase& dictionary) { return dictionary.add_pairs(pairs); });
 }
 
 bool export_qpd_dictionary(CProjectFile& project, const DICTIONARY_TRANSFER_UI& ui, const std::filesystem::path& path) {
     CDynamicDictionaryDatabase compacted;
-    project.dictionary.copy_compacted(compacted);
+    project.dictionary.snapshot()->copy_compacted(compacted);
     compacted.source_language = project.source_language;
     compacted.target_language = project.target_language;
     std::string bytes;
@@ -255,8 +273,9 @@ bool export_qpd_dictionary(CProjectFile& project, const DICTIONARY_TRANSFER_UI& 
 bool export_txt_dictionary(CProjectFile& project, const DICTIONARY_TRANSFER_UI& ui, const std::filesystem::path& path) {
     std::string bytes = "\xEF\xBB\xBF";
     std::string source;
-    for (const DICTIONARY_ENTRY& entry : project.dictionary.entries) {
-        bytes += project.dictionary.source_text(source, entry);
+    const DICTIONARY_SNAPSHOT dictionary = project.dictionary.snapshot();
+    for (const DICTIONARY_ENTRY& entry : dictionary->entries) {
+        bytes += dictionary->source_text(source, entry);
         bytes += '\t';
         bytes += entry.translation_text();
         bytes += "\r\n";

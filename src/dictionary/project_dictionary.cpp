@@ -117,12 +117,12 @@ bool dictionary_entry_less(const DICTIONARY_ENTRY& a, const DICTIONARY_ENTRY& b)
 }
 
 std::size_t find_dictionary_entries(std::vector<const DICTIONARY_ENTRY*>& found,
-                                    CDynamicDictionaryDatabase& dictionary, std::string_view source,
+                                    const CDynamicDictionaryDatabase& dictionary, std::string_view source,
                                     std::string_view translation) {
     found.clear();
     if (source.empty()) return 0;
     WORD_ID_STRING ids;
-    if (text_to_word_ids(source, ids, dictionary.words, false) == 0) return 0;
+    if (!dictionary.encode(ids, source)) return 0;
     dictionary.find_entries(ids, found);
     std::erase_if(found, [translation](const DICTIONARY_ENTRY* entry) { return entry->translation_text() != translation; });
     return found.size();
@@ -302,7 +302,9 @@ bool CProjectFile::add_term(std::string_view source, std::string_view translatio
     if (source.empty() || translation.empty()) return false;
     // Not awaited: the project keeps the term even when the group never gets it.
     if (share && is_group_connected()) group_client->define_term(source, translation, part_of_speech);
-    return dictionary.add_word(source, translation, share, part_of_speech, true);
+    return dictionary.edit([&](CDynamicDictionaryDatabase& edited) {
+        return edited.add_word(source, translation, share, part_of_speech, true);
+    });
 }
 
 }  // namespace qelt

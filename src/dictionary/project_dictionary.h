@@ -17,7 +17,7 @@ bool dictionary_entry_less(const DICTIONARY_ENTRY& a, const DICTIONARY_ENTRY& b)
 // The entries whose source is the given text and whose translation equals the given one, in
 // entry order; nothing when a word of the source is not in the dictionary.
 std::size_t find_dictionary_entries(std::vector<const DICTIONARY_ENTRY*>& found,
-                                    CDynamicDictionaryDatabase& dictionary, std::string_view source,
+                                    const CDynamicDictionaryDatabase& dictionary, std::string_view source,
                                     std::string_view translation);
 
 }  // namespace qelt

@@ -52,8 +52,9 @@ void CProjectLookupSources::add_rule_matches(CDynamicDictionaryDatabase& diction
 void CProjectLookupSources::update_dictionaries() {
     if (!terms_)
         return;
+    terms_->project_dictionary = &project_.dictionary;
     auto& list = terms_->dictionaries;
-    list = term_lookup_dictionaries(project_);
+    list = term_lookup_dictionaries(project_, nullptr);
     words_->copy_dictionary_list(*terms_);
     list.push_back(&terms_->own_dictionary);
     words_->dictionaries.push_back(&words_->own_dictionary);

@@ -30,9 +30,10 @@ public:
     // The shown data file (null: none). Changed only while the lookups are stopped and idle.
     void set_data_file(const CDataFile* file) { file_ = file; }
     const CDataFile* data_file() const { return file_; }
-    // Rebuilds the matchers' dictionary lists: the project dictionary, the loaded reference
-    // projects' dictionaries, the referenced term bases that hold entries, and last each matcher's
-    // own dictionary of the sentence's group terms. Only while idle.
+    // Rebuilds the matchers' dictionary lists: the project dictionary (as published when a parse
+    // starts), the loaded reference projects' dictionaries, the referenced term bases that hold
+    // entries, and last each matcher's own dictionary of the sentence's group terms. Only while
+    // idle.
     void update_dictionaries();
     // The terms of the last parse; the owner reads them only while the lookup's terms are ready.
     // Null when the project's source language has no language support.

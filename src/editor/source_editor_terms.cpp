@@ -147,16 +147,17 @@ void CSourceEditorTerms::define_term(int line) {
     const std::size_t item = static_cast<std::size_t>(line - 1);
     const bool entry_line = line > 0 && item < tooltip_->items().size();
     const DICTIONARY_ENTRY* entry = entry_line && item < shown_entries_.size() ? shown_entries_[item] : nullptr;
-    const CDynamicDictionaryDatabase& dictionary = lookups_.project_dictionary();
-    const std::optional<std::size_t> index = project_entry_index(dictionary, entry);
+    const DICTIONARY_SNAPSHOT dictionary = lookups_.project_dictionary();
+    const std::optional<std::size_t> index = project_entry_index(*dictionary, entry);
     WORD_INFO info;
     info.word = std::string(trim_spaces(wide_to_utf8_replacing(tooltip_->title())));
     if (entry_line) info.translation = wide_to_utf8_replacing(tooltip_->items()[item]);
     if (index) {
         // The entry's own word and part of speech, which the popup's title may not spell alike.
-        dictionary.source_text(info.word, dictionary.entries[*index]);
-        info.translation = dictionary.entries[*index].translation_value;
-        info.part_of_speech = dictionary.entries[*index].part_of_speech;
+        const DYNAMIC_DICTIONARY_RECORD& known = dictionary->entries[*index];
+        dictionary->source_text(info.word, known);
+        info.translation = known.translation_value;
+        info.part_of_speech = known.part_of_speech;
     }
     tooltip_->hide();
     const int result = show_word_info_dialog(info, "词语定义", index ? WORD_DIALOG_KNOWN_WORD : WORD_DIALOG_NEW_WORD);

@@ -200,6 +200,11 @@ void CTranslationWorkPanel::stop_lookup() {
     if (lookups_) lookups_->stop_all();
 }
 
+void CTranslationWorkPanel::apply_changes(unsigned /*flags*/) {
+    // The lookups read the dictionaries and memories as they are when a lookup starts.
+    if (lookups_) lookups_->look_up_again();
+}
+
 bool CTranslationWorkPanel::end_edit() {
     const CTranslationMainPanel* panel = main_panel();
     if (!panel) return true;

@@ -61,6 +61,7 @@ public:
     void deactivate() override;
     bool end_edit() override;
     void stop_lookup() override;
+    void apply_changes(unsigned flags) override;
     std::string find(std::uint32_t options, std::u16string_view pattern,
                      const std::optional<TEXT_REGEX>& expression) override;
 

@@ -133,15 +133,15 @@ bool CWorkPanelLookups::add_term(std::string_view word, std::string_view transla
     return true;
 }
 
-void CWorkPanelLookups::change_dictionary(std::function<bool(CDynamicDictionaryDatabase& dictionary)> change) {
-    lookup_->stop_lookup([this, change = std::move(change)] {
-        if (change(project_.dictionary))
-            project_.modified = true;
-        on_current_unit_changed(current_record_, current_row_);
-    });
+void CWorkPanelLookups::change_dictionary(const std::function<bool(CDynamicDictionaryDatabase& dictionary)>& change) {
+    if (project_.dictionary.edit(change))
+        project_.modified = true;
+    look_up_again();
 }
 
-const CDynamicDictionaryDatabase& CWorkPanelLookups::project_dictionary() const { return project_.dictionary; }
+void CWorkPanelLookups::look_up_again() { on_current_unit_changed(current_record_, current_row_); }
+
+DICTIONARY_SNAPSHOT CWorkPanelLookups::project_dictionary() const { return project_.dictionary.snapshot(); }
 
 const CProjectTermMatcher* CWorkPanelLookups::ready_terms(std::uint32_t* id) const {
     if (!lookup_->terms_ready())

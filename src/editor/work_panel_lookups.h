@@ -67,13 +67,16 @@ public:
     void stop(std::function<void()> then = {});
     // Before the shown document changes or goes: the editor's walk over the units ends as well.
     void stop_all();
-    // Adds the pair to the project dictionary (a term or a plain word) once the lookups, which
-    // read it, stand still, then looks the current unit up again; false for an empty side.
+    // Adds the pair to the project dictionary (a term or a plain word), then looks the current
+    // unit up again; false for an empty side.
     bool add_term(std::string_view word, std::string_view translation, bool is_term, std::uint16_t part_of_speech);
-    // Changes the project dictionary once the lookups have stopped, marks the project modified
-    // when the change says so, and looks the current unit up again.
-    void change_dictionary(std::function<bool(CDynamicDictionaryDatabase& dictionary)> change);
-    const CDynamicDictionaryDatabase& project_dictionary() const;
+    // Looks the current unit up again, after a resource it reads changed.
+    void look_up_again();
+    // Publishes the project dictionary as the change leaves it (a lookup under way finishes on the
+    // dictionary it began with), marks the project modified when it changed, and looks the
+    // current unit up again.
+    void change_dictionary(const std::function<bool(CDynamicDictionaryDatabase& dictionary)>& change);
+    DICTIONARY_SNAPSHOT project_dictionary() const;
 
     LOOKUP_EDITOR editor;
     // The text may go to machine translation and the language models.

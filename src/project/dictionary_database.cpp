@@ -225,12 +225,13 @@ std::uint32_t CStaticDictionaryDatabaseImpl<Vocabulary>::get_word_id(const std::
 }
 
 template <>
-bool CStaticDictionaryDatabaseImpl<CStaticVocabulyTable>::encode(WORD_ID_STRING& ids, std::string_view text) {
+bool CStaticDictionaryDatabaseImpl<CStaticVocabulyTable>::encode(WORD_ID_STRING& ids, std::string_view text) const {
     return tokenize_to_u32_string(text, ids, words) != 0;
 }
 
 template <>
-bool CStaticDictionaryDatabaseImpl<CUnorderedStaticVocabulyTable>::encode(WORD_ID_STRING& ids, std::string_view text) {
+bool CStaticDictionaryDatabaseImpl<CUnorderedStaticVocabulyTable>::encode(WORD_ID_STRING& ids,
+                                                                          std::string_view text) const {
     return tokenize_to_u32_string_ex(text, ids, words) != 0;
 }
 
@@ -269,7 +270,12 @@ bool CDynamicDictionaryDatabase::load_image(const char* image, std::size_t size,
     return read;
 }
 
-bool CDynamicDictionaryDatabase::write(std::FILE* stream) {
+CDynamicDictionaryDatabase::CDynamicDictionaryDatabase(const CDynamicDictionaryDatabase& other)
+    : CDictionaryDatabase(other), entries(other.entries), modified(other.modified) {
+    words.assign(other.words);
+}
+
+bool CDynamicDictionaryDatabase::write(std::FILE* stream) const {
     if (!write_bytes(stream, DICTIONARY_IMAGE_MAGIC, sizeof DICTIONARY_IMAGE_MAGIC) ||
         !write_field(stream, DICTIONARY_IMAGE_VERSION) || !write_field(stream, reserved) ||
         !write_field(stream, source_language) || !write_field(stream, target_language) || !words.write(stream) ||
@@ -278,12 +284,15 @@ bool CDynamicDictionaryDatabase::write(std::FILE* stream) {
     for (const DYNAMIC_DICTIONARY_RECORD& record : entries) {
         if (!write_entry(stream, record)) return false;
     }
-    modified = false;
     return true;
 }
 
 std::uint32_t CDynamicDictionaryDatabase::get_word_id(const std::string& word) const {
     return words.find_word_id(word);
+}
+
+bool CDynamicDictionaryDatabase::encode(WORD_ID_STRING& ids, std::string_view text) const {
+    return text_to_word_ids(text, ids, words) != 0;
 }
 
 bool CDynamicDictionaryDatabase::encode(WORD_ID_STRING& ids, std::string_view text) {

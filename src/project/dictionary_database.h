@@ -83,8 +83,9 @@ public:
 
     // The id of a word, 0 when the vocabulary does not hold it.
     virtual std::uint32_t get_word_id(const std::string& word) const = 0;
-    // The word-id string of a text; true when it is not empty.
-    virtual bool encode(WORD_ID_STRING& ids, std::string_view text) = 0;
+    // The word-id string of a text; true when it is not empty. Never adds a word, so a text with
+    // a word the vocabulary lacks gives false.
+    virtual bool encode(WORD_ID_STRING& ids, std::string_view text) const = 0;
     // The source text of an entry (a blank for a separator or an unknown id), held in text.
     virtual const char* source_text(std::string& text, const DICTIONARY_ENTRY& entry) const = 0;
     // The entries of exactly this source; longer tells whether a longer source begins with it.
@@ -120,7 +121,7 @@ public:
                     const CImageLoadProgress* progress = nullptr);
 
     std::uint32_t get_word_id(const std::string& word) const override;
-    bool encode(WORD_ID_STRING& ids, std::string_view text) override;
+    bool encode(WORD_ID_STRING& ids, std::string_view text) const override;
     const char* source_text(std::string& text, const DICTIONARY_ENTRY& entry) const override;
     std::size_t find_entries_ex(WORD_ID_VIEW ids, std::vector<const DICTIONARY_ENTRY*>& found,
                                 bool& longer) const override;
@@ -136,17 +137,26 @@ class CUnorderedStaticDictionaryDatabase : public CStaticDictionaryDatabaseImpl<
 // The editable project dictionary, kept in entry order by its operations.
 class CDynamicDictionaryDatabase : public CDictionaryDatabase {
 public:
+    CDynamicDictionaryDatabase() = default;
+    // A copy is what an edit of a published dictionary works on; explicit, as it costs time.
+    explicit CDynamicDictionaryDatabase(const CDynamicDictionaryDatabase& other);
+    CDynamicDictionaryDatabase(CDynamicDictionaryDatabase&&) = default;
+    CDynamicDictionaryDatabase& operator=(CDynamicDictionaryDatabase&&) = default;
+
     CDynamicVocabulyTable words;
     std::vector<DYNAMIC_DICTIONARY_RECORD> entries;
+    // Set by the editing operations when they change something.
     bool modified = false;
 
     bool load_image(const char* image, std::size_t size, std::size_t& position);
-    // Writes the image with the vocabulary in id order and clears the modified flag; false at
-    // the first failed write. Lengths beyond the image's 16-bit fields are cut to fit.
-    bool write(std::FILE* stream);
+    // Writes the image with the vocabulary in id order; false at the first failed write. Lengths
+    // beyond the image's 16-bit fields are cut to fit.
+    bool write(std::FILE* stream) const;
 
     std::uint32_t get_word_id(const std::string& word) const override;
-    bool encode(WORD_ID_STRING& ids, std::string_view text) override;
+    bool encode(WORD_ID_STRING& ids, std::string_view text) const override;
+    // While the dictionary is being edited (never once published): adds the text's new words.
+    bool encode(WORD_ID_STRING& ids, std::string_view text);
     const char* source_text(std::string& text, const DICTIONARY_ENTRY& entry) const override;
     std::size_t find_entries_ex(WORD_ID_VIEW ids, std::vector<const DICTIONARY_ENTRY*>& found,
                                 bool& longer) const override;

@@ -142,13 +142,15 @@ void CProjectFile::build_memory_search_index() {
     });
 }
 
-std::vector<CDictionaryDatabase*> term_lookup_dictionaries(CProjectFile& project) {
-    std::vector<CDictionaryDatabase*> list{&project.dictionary};
-    for (auto& reference : project.reference_projects) {
+std::vector<const CDictionaryDatabase*> term_lookup_dictionaries(const CProjectFile& project,
+                                                                 const CDynamicDictionaryDatabase* project_dictionary) {
+    std::vector<const CDictionaryDatabase*> list;
+    if (project_dictionary != nullptr) list.push_back(project_dictionary);
+    for (const auto& reference : project.reference_projects) {
         if (reference.object && reference.object->is_loaded())
             list.push_back(&reference.object->dictionary);
     }
-    for (auto& term_base : project.term_bases) {
+    for (const auto& term_base : project.term_bases) {
         if (term_base.object && term_base.object->is_loaded() && !term_base.object->database().entries.empty())
             list.push_back(&term_base.object->database());
     }
@@ -192,8 +194,11 @@ std::unique_ptr<CProjectFile> new_project_file(PROJECT_KIND kind, std::uint16_t 
     project->target_language = target_language;
     project->source_language_support = get_language_support(source_language);
     project->target_language_support = get_language_support(target_language);
-    project->dictionary.source_language = source_language;
-    project->dictionary.target_language = target_language;
+    project->dictionary.edit([&](CDynamicDictionaryDatabase& dictionary) {
+        dictionary.source_language = source_language;
+        dictionary.target_language = target_language;
+        return true;
+    });
     project->memory.source_language = source_language;
     project->memory.target_language = target_language;
     project->clear_all_modified();
@@ -252,6 +257,13 @@ bool CProjectFile::read_header(const char* data, std::size_t size, std::size_t& 
     return reader.read(reserved);
 }
 
+bool CProjectFile::read_dictionary(const char* data, std::size_t size, std::size_t& position) {
+    auto loaded = std::make_shared<CDynamicDictionaryDatabase>();
+    if (!loaded->load_image(data, size, position)) return false;
+    dictionary.replace(std::move(loaded));
+    return true;
+}
+
 bool CProjectFile::read_body(const char* data, std::size_t size, std::string& error) {
     std::size_t position = 0;
     std::uint16_t layout = 0;
@@ -277,7 +289,7 @@ bool CProjectFile::read_body(const char* data, std::size_t size, std::string& er
             return false;
         read_custom_languages();
     }
-    return root.read(*this, data, size, position) && dictionary.load_image(data, size, position) &&
+    return root.read(*this, data, size, position) && read_dictionary(data, size, position) &&
            memory.load_image(data, size, position) && reader.match(PROJECT_END_MARKER);
 }
 
@@ -298,7 +310,7 @@ bool CProjectFile::save(std::FILE* stream) {
         return false;
     if (!write_string(stream, binding) || !write_string(stream, extension_text))
         return false;
-    return root.write(*this, stream) && dictionary.write(stream) && memory.write(stream) &&
+    return root.write(*this, stream) && dictionary.snapshot()->write(stream) && memory.write(stream) &&
            write_bytes(stream, PROJECT_END_MARKER, 4);
 }
 

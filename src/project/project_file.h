@@ -18,6 +18,7 @@
 #include "project/base_file.h"
 #include "project/dictionary_database.h"
 #include "project/project_group_binding.h"
+#include "project/published_dictionary.h"
 #include "project/tm_database.h"
 
 namespace qelt {
@@ -142,7 +143,8 @@ public:
     std::vector<REFERENCE_ENTRY<CUserDictionaryDatabase>> term_bases;
     std::vector<REFERENCE_ENTRY<CTranslationMemoryDatabase>> memories;
     std::vector<REFERENCE_ENTRY<CReferenceProjectFile>> reference_projects;
-    CDynamicDictionaryDatabase dictionary;
+    // Published to the lookup threads as snapshots; changed only through its `edit`.
+    CPublishedDictionary dictionary;
     CDynamicTMDatabase memory;
     // The group binding and `options` are copied by the group client's workers when they connect
     // or attach; whoever changes them while the client lives holds this lock.
@@ -161,6 +163,7 @@ public:
 
 private:
     bool read_body(const char* data, std::size_t size, std::string& error);
+    bool read_dictionary(const char* data, std::size_t size, std::size_t& position);
     bool read_header(const char* data, std::size_t size, std::size_t& position, std::uint16_t& layout,
                      std::string& error);
 
@@ -173,9 +176,11 @@ std::unique_ptr<CProjectFile> new_project_file(PROJECT_KIND kind, std::uint16_t 
                                                std::uint16_t target_language);
 
 // The dictionaries whose terms the project's lookups and quality checks find, in the order they
-// are searched: the project dictionary, the loaded reference projects' dictionaries and the loaded
-// term bases that hold entries.
-std::vector<CDictionaryDatabase*> term_lookup_dictionaries(CProjectFile& project);
+// are searched: the snapshot of the project dictionary given (none: left out, for a term matcher
+// that takes its own), the loaded reference projects' dictionaries and the loaded term bases that
+// hold entries.
+std::vector<const CDictionaryDatabase*> term_lookup_dictionaries(const CProjectFile& project,
+                                                                 const CDynamicDictionaryDatabase* project_dictionary);
 
 // Whether the project format knows the language id (0, no language, included).
 bool is_project_language(std::uint16_t language);

@@ -50,14 +50,6 @@ bool morphology_accepts(std::uint32_t category, std::uint16_t part_of_speech) {
     }
 }
 
-// The key of a text in the dictionary without adding its words: the editable dictionary's own
-// encoding would grow its word table with every base form the matcher looks up.
-bool find_key(CDictionaryDatabase& dictionary, std::string_view text, WORD_ID_STRING& key) {
-    if (auto* editable = dynamic_cast<CDynamicDictionaryDatabase*>(&dictionary))
-        return text_to_word_ids(text, key, editable->words, false) != 0;
-    return dictionary.encode(key, text);
-}
-
 bool is_word_with_forms(TOKEN_KIND kind) {
     const std::uint32_t number = token_kind_number(kind);
     return number == TOKEN_LETTERS || number == TOKEN_CONTRACTION || number == TOKEN_HYPHENATED;
@@ -86,8 +78,9 @@ CProjectTermMatcher::CProjectTermMatcher(const CLanguageSupport& language)
       cached_forms(1) {}
 
 void CProjectTermMatcher::copy_dictionary_list(const CProjectTermMatcher& other) {
+    project_dictionary = other.project_dictionary;
     dictionaries.clear();
-    for (CDictionaryDatabase* dictionary : other.dictionaries) {
+    for (const CDictionaryDatabase* dictionary : other.dictionaries) {
         if (dictionary != &other.own_dictionary) dictionaries.push_back(dictionary);
     }
 }
@@ -100,6 +93,7 @@ void CProjectTermMatcher::match(std::string_view text, bool all_positions) {
         return;
     }
     collect_word_forms();
+    list_searched_dictionaries();
     if (term_source) term_source(own_dictionary, text);
     search(all_positions ? codes.size() : 1);
     for (auto& [span, found_matches] : matches) {
@@ -112,6 +106,13 @@ void CProjectTermMatcher::match(std::string_view text, bool all_positions) {
     for (std::string_view token : tokens)
         token_spans.emplace_back(static_cast<std::uint64_t>(token.data() - text.data()), token.size());
     token_spans.emplace_back(text.size(), 0);
+}
+
+void CProjectTermMatcher::list_searched_dictionaries() {
+    searched.clear();
+    project_snapshot = project_dictionary != nullptr ? project_dictionary->snapshot() : nullptr;
+    if (project_snapshot) searched.push_back(project_snapshot.get());
+    searched.insert(searched.end(), dictionaries.begin(), dictionaries.end());
 }
 
 void CProjectTermMatcher::clear_results() {
@@ -151,7 +152,7 @@ void CProjectTermMatcher::collect_word_forms() {
 
 // Starts the walks at the tokens before last_start.
 void CProjectTermMatcher::search(std::size_t last_start) {
-    for (CDictionaryDatabase* dictionary : dictionaries) {
+    for (const CDictionaryDatabase* dictionary : searched) {
         // The own dictionary is empty unless a term source filled it: nothing to walk.
         if (dictionary == &own_dictionary && own_dictionary.entries.empty()) continue;
         for (std::size_t start = 0; start < last_start; ++start) match_at(*dictionary, start);
@@ -166,7 +167,7 @@ void CProjectTermMatcher::search(std::size_t last_start) {
 // Walks the dictionary's keys from the start token on while longer keys begin with the words
 // read so far. The steps still to take wait on a stack of their own rather than on the call
 // stack: a term base may hold a key of tens of thousands of words.
-void CProjectTermMatcher::match_at(CDictionaryDatabase& dictionary, std::size_t start) {
+void CProjectTermMatcher::match_at(const CDictionaryDatabase& dictionary, std::size_t start) {
     if (codes[start].word_id == 0) return;  // a term never begins with a separator
     key.clear();
     steps.assign(1, {start, 0, 0});
@@ -180,7 +181,7 @@ void CProjectTermMatcher::match_at(CDictionaryDatabase& dictionary, std::size_t 
     }
 }
 
-void CProjectTermMatcher::extend_key(CDictionaryDatabase& dictionary, std::size_t start, std::size_t position) {
+void CProjectTermMatcher::extend_key(const CDictionaryDatabase& dictionary, std::size_t start, std::size_t position) {
     // A run of separator tokens is one 0 in the key.
     while (codes[position].word_id == 0) {
         if (key.back() != 0) {
@@ -205,7 +206,7 @@ void CProjectTermMatcher::extend_key(CDictionaryDatabase& dictionary, std::size_
 
 // Adds the entries whose key is the key extended by the dictionary word id as matches of span
 // (start, position), and a step to the next token when longer keys begin with it.
-void CProjectTermMatcher::add_key_matches(CDictionaryDatabase& dictionary, std::size_t start, std::size_t position,
+void CProjectTermMatcher::add_key_matches(const CDictionaryDatabase& dictionary, std::size_t start, std::size_t position,
                                           std::uint32_t dictionary_id, int form) {
     if (dictionary_id == 0) return;  // no key holds the word
     key.push_back(dictionary_id);
@@ -250,8 +251,8 @@ void CProjectTermMatcher::match_base_forms(std::size_t start, std::size_t positi
                                            const BASE_FORMS& bases) {
     WORD_ID_STRING key;
     for (const auto& [base, classes] : bases) {
-        for (CDictionaryDatabase* dictionary : dictionaries) {
-            if (!find_key(*dictionary, base, key)) continue;
+        for (const CDictionaryDatabase* dictionary : searched) {
+            if (!dictionary->encode(key, base)) continue;
             dictionary->find_entries(key, found);
             for (const DICTIONARY_ENTRY* entry : found) {
                 const int form = inflected_form(entry->part_of_speech, classes);
@@ -269,8 +270,8 @@ void CProjectTermMatcher::match_morphology() {
         const std::string word(words.get_word(codes[i].word_id));
         if (word.empty() || morphology->analyze_word(analyses, word.c_str()) == 0) continue;
         for (const MORPHOLOGY_RESULT& analysis : analyses) {
-            for (CDictionaryDatabase* dictionary : dictionaries) {
-                if (!find_key(*dictionary, analysis.form, key)) continue;
+            for (const CDictionaryDatabase* dictionary : searched) {
+                if (!dictionary->encode(key, analysis.form)) continue;
                 dictionary->find_entries(key, found);
                 for (const DICTIONARY_ENTRY* entry : found) {
                     if (morphology_accepts(analysis.kind, entry->part_of_speech))
@@ -281,7 +282,7 @@ void CProjectTermMatcher::match_morphology() {
     }
 }
 
-void CProjectTermMatcher::add_match(const TERM_SPAN& span, CDictionaryDatabase& dictionary,
+void CProjectTermMatcher::add_match(const TERM_SPAN& span, const CDictionaryDatabase& dictionary,
                                     const DICTIONARY_ENTRY& entry, int form) {
     matches[span].push_back({&dictionary, &entry, form});
 }

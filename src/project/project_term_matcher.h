@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "project/dictionary_database.h"
+#include "project/published_dictionary.h"
 #include "textcore/vocabulary_table.h"
 #include "textcore/word_ids.h"
 
@@ -35,7 +36,7 @@ inline constexpr int TERM_FORM_ANY_CLASS = 255;  // inflected match of an entry 
 
 // One entry found in the text; the dictionary and the entry belong to their owners.
 struct TERM_MATCH {
-    CDictionaryDatabase* dictionary = nullptr;
+    const CDictionaryDatabase* dictionary = nullptr;
     const DICTIONARY_ENTRY* entry = nullptr;
     int form = TERM_FORM_AS_WRITTEN;
 };
@@ -59,7 +60,8 @@ constexpr COVER_COST add_cover_cost(COVER_COST a, COVER_COST b) {
 using TERM_SOURCE = std::function<void(CDynamicDictionaryDatabase& dictionary, std::string_view text)>;
 
 // One matcher per owner and language, reused text after text; every match replaces the results,
-// which point into the matcher and the dictionaries until the next match. Not for two threads.
+// which point into the matcher and the dictionaries until the next match. Not for two threads,
+// but the published project dictionary may change meanwhile: each match takes its snapshot.
 class CProjectTermMatcher {
 public:
     // Takes the support's lexicon and morphology once; the support must outlive the matcher.
@@ -71,11 +73,14 @@ public:
     // only (morphology still looks at every token) and no cover is chosen.
     void match(std::string_view text, bool all_positions);
 
-    // The other matcher's dictionary list without the other's own dictionary.
+    // The other matcher's project dictionary and list without the other's own dictionary.
     void copy_dictionary_list(const CProjectTermMatcher& other);
 
-    // Searched in this order; filled by the owner, who keeps the dictionaries alive.
-    std::vector<CDictionaryDatabase*> dictionaries;
+    // Searched first when set: each match takes the dictionary as then published and keeps it
+    // until the next match. The owner keeps the holder alive.
+    const CPublishedDictionary* project_dictionary = nullptr;
+    // Searched next, in this order; filled by the owner, who keeps the dictionaries alive.
+    std::vector<const CDictionaryDatabase*> dictionaries;
     // Filled by term_source before each match; searched only when listed in dictionaries.
     CDynamicDictionaryDatabase own_dictionary;
     TERM_SOURCE term_source;
@@ -88,19 +93,25 @@ public:
 
 private:
     void clear_results();
+    void list_searched_dictionaries();
     void collect_word_forms();
     void search(std::size_t last_start);
-    void match_at(CDictionaryDatabase& dictionary, std::size_t start);
-    void extend_key(CDictionaryDatabase& dictionary, std::size_t start, std::size_t position);
-    void add_key_matches(CDictionaryDatabase& dictionary, std::size_t start, std::size_t position,
+    void match_at(const CDictionaryDatabase& dictionary, std::size_t start);
+    void extend_key(const CDictionaryDatabase& dictionary, std::size_t start, std::size_t position);
+    void add_key_matches(const CDictionaryDatabase& dictionary, std::size_t start, std::size_t position,
                          std::uint32_t dictionary_id, int form);
     void match_inflected_at(std::size_t start, std::size_t position, std::vector<std::uint32_t>& sequence);
     // Base form texts with the word classes the lexicon gives them.
     using BASE_FORMS = std::map<std::string, std::set<std::uint32_t>>;
     void match_base_forms(std::size_t start, std::size_t position, const BASE_FORMS& bases);
     void match_morphology();
-    void add_match(const TERM_SPAN& span, CDictionaryDatabase& dictionary, const DICTIONARY_ENTRY& entry, int form);
+    void add_match(const TERM_SPAN& span, const CDictionaryDatabase& dictionary, const DICTIONARY_ENTRY& entry,
+                   int form);
     void choose_best_cover();
+
+    // What the current match searches: the project dictionary's snapshot, then the list.
+    DICTIONARY_SNAPSHOT project_snapshot;
+    std::vector<const CDictionaryDatabase*> searched;
 
     const CLanguageSupport& language;
     const CJapaneseLexicon* inflection_table = nullptr;

@@ -17,12 +17,17 @@
 namespace qelt {
 
 std::string CProjectDictionaryView::cell_text(std::size_t row, std::uint32_t column) {
-    return dictionary_cell_text(project_.dictionary, rows_.index[row], column);
+    return dictionary_cell_text(*dictionary_, rows_.index[row], column);
 }
 
 std::string CProjectDictionaryView::store_cell(std::size_t row, std::uint32_t column, std::string_view text,
                                                bool& changed) {
-    std::string refusal = edit_dictionary_cell(project_.dictionary, rows_.index, row, column, text, changed);
+    std::string refusal;
+    changed = false;
+    edit([&](CDynamicDictionaryDatabase& dictionary) {
+        refusal = edit_dictionary_cell(dictionary, rows_.index, row, column, text, changed);
+        return changed;
+    });
     if (changed) this->changed();
     return refusal;
 }
@@ -30,7 +35,6 @@ std::string CProjectDictionaryView::store_cell(std::size_t row, std::uint32_t co
 CProjectDictionaryView::CProjectDictionaryView(wxWindow* parent, CProjectFile& project)
     : CPageGridCtrl(parent), project_(project) {
     create_columns();
-    rows_.records = &project.dictionary.entries;
     model().set_data_source(&rows_);
     take_fonts();
     caption = utf8_view_to_wide(PROJECT_DICTIONARY_CAPTION);
@@ -104,8 +108,24 @@ std::string CProjectDictionaryView::status_text() {
 
 void CProjectDictionaryView::reset_rows(bool from_top) {
     editor_model().close_editor();
+    show_published();
     rows_.reset_index();
     refresh(from_top);
+}
+
+void CProjectDictionaryView::show_published() {
+    dictionary_ = project_.dictionary.snapshot();
+    rows_.records = const_cast<std::vector<DYNAMIC_DICTIONARY_RECORD>*>(&dictionary_->entries);
+}
+
+bool CProjectDictionaryView::edit(const std::function<bool(CDynamicDictionaryDatabase& dictionary)>& change) {
+    if (project_.dictionary.snapshot() != dictionary_) {
+        reset_rows(false);
+        return false;
+    }
+    const bool edited = project_.dictionary.edit(change);
+    show_published();
+    return edited;
 }
 
 void CProjectDictionaryView::changed() {
@@ -120,7 +140,7 @@ bool CProjectDictionaryView::sort_by(std::uint32_t column) {
     if (!end_edit()) return false;
     wxBusyCursor wait;
     editor_model().close_editor();
-    rows_.index = sorted_dictionary_rows(project_.dictionary, std::move(rows_.index), column);
+    rows_.index = sorted_dictionary_rows(*dictionary_, std::move(rows_.index), column);
     refresh(true);
     return true;
 }
@@ -133,7 +153,7 @@ std::string CProjectDictionaryView::search_content(std::uint32_t flags, std::u16
     std::optional<ROW_MATCH> found;
     {
         wxBusyCursor wait;
-        found = find_dictionary_row(project_.dictionary, rows_.index, flags, pattern, expression,
+        found = find_dictionary_row(*dictionary_, rows_.index, flags, pattern, expression,
                                     std::max(model().current_row(), 0), engine_error);
     }
     if (!found) return engine_error.empty() ? CONTENT_NOT_FOUND : engine_error;
@@ -146,10 +166,21 @@ std::string CProjectDictionaryView::search_content(std::uint32_t flags, std::u16
 }
 
 void CProjectDictionaryView::add_word() {
+    // The form spells the word in words of its own: the published dictionary is not changed
+    // while a dialog runs. The edit encodes it in the dictionary's words.
+    CDynamicDictionaryDatabase form_words;
     DYNAMIC_DICTIONARY_RECORD entry;
-    if (!edit_new_word || !edit_new_word(entry)) return;
+    if (!edit_new_word || !edit_new_word(form_words, entry)) return;
+    std::string source;
+    form_words.source_text(source, entry);
     editor_model().close_editor();
-    insert_dictionary_row(project_.dictionary, rows_.index, entry);
+    if (!edit([&](CDynamicDictionaryDatabase& dictionary) {
+            entry.source_ids = dictionary.encode_text(source);
+            entry.update_views();
+            insert_dictionary_row(dictionary, rows_.index, entry);
+            return true;
+        }))
+        return;
     const int last = static_cast<int>(rows_.index.size()) - 1;
     selection_.clear();
     refresh_rows();
@@ -158,7 +189,10 @@ void CProjectDictionaryView::add_word() {
 }
 
 void CProjectDictionaryView::mark_selected(bool term) {
-    if (!mark_dictionary_rows(project_.dictionary, rows_.index, selection_.selected, term)) return;
+    if (!edit([&](CDynamicDictionaryDatabase& dictionary) {
+            return mark_dictionary_rows(dictionary, rows_.index, selection_.selected, term);
+        }))
+        return;
     changed();
     invalidate_body();
 }
@@ -167,7 +201,10 @@ void CProjectDictionaryView::delete_selected_words() {
     if (selection_.selected.empty()) return;
     if (ask(this, "确认删除所选的记录?", PROJECT_DICTIONARY_CAPTION) != wxID_YES) return;
     editor_model().close_editor();
-    delete_dictionary_rows(project_.dictionary, rows_.index, selection_.selected);
+    if (!edit([&](CDynamicDictionaryDatabase& dictionary) {
+            return delete_dictionary_rows(dictionary, rows_.index, selection_.selected) != 0;
+        }))
+        return;
     changed();
     refresh(false);
 }
@@ -175,7 +212,11 @@ void CProjectDictionaryView::delete_selected_words() {
 void CProjectDictionaryView::clear_dictionary() {
     if (ask(this, "清除项目词典中的所有记录?", PROJECT_DICTIONARY_CAPTION) != wxID_YES) return;
     editor_model().close_editor();
-    qelt::clear_dictionary(project_.dictionary);
+    if (!edit([](CDynamicDictionaryDatabase& dictionary) {
+            qelt::clear_dictionary(dictionary);
+            return true;
+        }))
+        return;
     rows_.index.clear();
     changed();
     refresh(true);

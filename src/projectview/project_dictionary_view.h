@@ -13,7 +13,7 @@
 
 #include <wx/font.h>
 
-#include "project/dictionary_database.h"
+#include "project/published_dictionary.h"
 #include "projectview/page_grid.h"
 #include "textcore/regex_text.h"
 
@@ -35,9 +35,12 @@ public:
 
     CProjectDictionaryView(wxWindow* parent, CProjectFile& project);
 
-    // One row per entry in the dictionary's order, after an import, a clear or a replace: from the
-    // top, or keeping the top row without a current row (as `refresh`).
+    // One row per entry of the dictionary as now published, in its order, after an import, a clear
+    // or a replace: from the top, or keeping the top row without a current row (as `refresh`).
     void reset_rows(bool from_top = true);
+    // Shows the dictionary as now published in the same rows, after an edit that kept every
+    // entry in its place.
+    void show_published();
     // The project window's find from the current row; empty when found (the row opens for
     // editing) or when the open edit was refused, else the text for the user.
     std::string search_content(std::uint32_t flags, std::u16string_view pattern,
@@ -54,8 +57,9 @@ public:
     // The page's line of the status bar: the current row of the rows, or the rows alone.
     std::string status_text();
 
-    // Fills a new entry in the word dialog; false when it was cancelled. None: no word is added.
-    std::function<bool(DYNAMIC_DICTIONARY_RECORD& entry)> edit_new_word;
+    // Fills a new entry in the word dialog, its source in the given dictionary's words; false when
+    // it was cancelled. None: no word is added.
+    std::function<bool(CDynamicDictionaryDatabase& words, DYNAMIC_DICTIONARY_RECORD& entry)> edit_new_word;
     // The dictionary changed under the lookups (an entry edited, added, marked, deleted).
     std::function<void()> dictionary_changed;
 
@@ -69,8 +73,14 @@ private:
     bool paint_entry_cell(wxDC& dc, int row, std::uint32_t id, const wxRect& rect);
     const wxFont& font_of(std::uint32_t column, bool bold) const;
     void changed();
+    // Publishes the dictionary as the change leaves it and shows it; the change reads the rows'
+    // index, which stays over the entries shown. Rows over an older dictionary than the published
+    // one are shown anew instead, and nothing changes. True when the dictionary changed.
+    bool edit(const std::function<bool(CDynamicDictionaryDatabase& dictionary)>& change);
 
     CProjectFile& project_;
+    // The snapshot the rows index; the grid only reads it (edits go through `edit`).
+    DICTIONARY_SNAPSHOT dictionary_;
     grid::CRecordIndexTableDataSource<DYNAMIC_DICTIONARY_RECORD> rows_;
     wxFont interface_bold_font_;
     wxFont source_bold_font_;

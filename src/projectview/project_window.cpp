@@ -114,14 +114,14 @@ void CProjectWindow::on_selection_changed(wxTreeEvent& event) {
 
 int CProjectWindow::is_command_enabled(int command) {
     COMMAND_STATE state{project().kind, TREE_SELECTION::none};
-    state.dictionary_has_terms = !project().dictionary.entries.empty();
+    state.dictionary_has_terms = !project().dictionary.snapshot()->entries.empty();
     return command_availability(command, state);
 }
 
 void CProjectWindow::on_command(int command) {
     if (command >= CMD_STYLE_CODES_BASIC && command <= CMD_STYLE_CODES_ALL) set_code_mode(command - CMD_STYLE_CODES_BASIC);
     else if (command == CMD_IMPORT_DICTIONARY) import_project_dictionary(project(), make_dictionary_transfer_ui(owner()));
-    else if (command == CMD_EXPORT_DICTIONARY && !project().dictionary.entries.empty())
+    else if (command == CMD_EXPORT_DICTIONARY && !project().dictionary.snapshot()->entries.empty())
         export_project_dictionary(project(), make_dictionary_transfer_ui(owner()));
 }
 
@@ -292,14 +292,14 @@ int CProjectWindow::run_tree_menu(const TREE_MENU& items, wxPoint point) {
 void CProjectWindow::attach_dictionary_view(CProjectDictionaryView& view) {
     view.Hide();
     view.dictionary_changed = [this] { apply_changes(CHANGED_TERM_BASES); };
-    view.edit_new_word = [this](DYNAMIC_DICTIONARY_RECORD& entry) {
-        return edit_record(project().dictionary, entry, "增加词语");
+    view.edit_new_word = [](CDynamicDictionaryDatabase& words, DYNAMIC_DICTIONARY_RECORD& entry) {
+        return edit_record(words, entry, "增加词语");
     };
     dictionary_view_ = &view;
 }
 
 void CProjectWindow::show_dictionary_menu(wxPoint point) {
-    switch (run_tree_menu(dictionary_menu(!project().dictionary.entries.empty()), point)) {
+    switch (run_tree_menu(dictionary_menu(!project().dictionary.snapshot()->entries.empty()), point)) {
     case DICTIONARY_IMPORT: return import_dictionary();
     case DICTIONARY_EXPORT: export_project_dictionary(project(), make_dictionary_transfer_ui(owner())); return;
     case DICTIONARY_CLEAR: return clear_project_dictionary();
@@ -309,18 +309,19 @@ void CProjectWindow::show_dictionary_menu(wxPoint point) {
     }
 }
 
-// The lookups read the dictionary on their threads: they stand still while it changes.
+// The lookups under way finish on the dictionary they began with; the next see the new one.
 void CProjectWindow::import_dictionary() {
     if (dictionary_view_) dictionary_view_->deactivate();
-    stop_background_work();
     if (import_project_dictionary(project(), make_dictionary_transfer_ui(owner()))) dictionary_replaced();
 }
 
 void CProjectWindow::clear_project_dictionary() {
     if (ask(owner(), "清除项目词典中的所有记录?", "清除词典") != wxID_YES) return;
     if (dictionary_view_) dictionary_view_->deactivate();
-    stop_background_work();
-    clear_dictionary(project().dictionary);
+    project().dictionary.edit([](CDynamicDictionaryDatabase& dictionary) {
+        clear_dictionary(dictionary);
+        return true;
+    });
     project().modified = true;
     dictionary_replaced();
 }
@@ -328,11 +329,14 @@ void CProjectWindow::clear_project_dictionary() {
 void CProjectWindow::mark_all_entries(bool term) {
     const char* question = term ? "确认将所有记录设置为术语?" : "确认将所有记录设置为词语?";
     if (ask(owner(), question, PROJECT_DICTIONARY_CAPTION) != wxID_YES) return;
-    stop_background_work();
-    if (!project().dictionary.set_all_terms(term)) return;
+    if (!project().dictionary.edit([term](CDynamicDictionaryDatabase& dictionary) { return dictionary.set_all_terms(term); }))
+        return;
     project().modified = true;
     // The entries keep their places: the page keeps its order.
-    if (dictionary_view_) dictionary_view_->refresh(true);
+    if (dictionary_view_) {
+        dictionary_view_->show_published();
+        dictionary_view_->refresh(true);
+    }
     apply_changes(CHANGED_TERM_BASES);
 }
 

@@ -54,22 +54,6 @@ bool swap_in(const std::filesystem::path& fresh, const std::filesystem::path& pa
     return moved;
 }
 
-// The dictionary clears its own mark when it writes its image, so a save that fails after the
-// image was made puts the marks back as they were.
-class CModifiedMarks {
-public:
-    explicit CModifiedMarks(const CProjectFile& project)
-        : dictionary_(project.dictionary.modified), memory_(project.memory.modified) {}
-    void restore(CProjectFile& project) const {
-        project.dictionary.modified = dictionary_;
-        project.memory.modified = memory_;
-    }
-
-private:
-    bool dictionary_;
-    bool memory_;
-};
-
 }  // namespace
 
 std::filesystem::path with_suffix(const std::filesystem::path& path, std::string_view suffix) {
@@ -92,19 +76,15 @@ std::string write_synced_file(const std::filesystem::path& file, std::string_vie
 bool save_project_file(CProjectFile& project, const std::filesystem::path& path, bool autosave,
                        const PROJECT_BYTES_WRITER& writer) {
     if (path.empty()) return false;
-    const CModifiedMarks marks(project);
+    // Writing the image leaves the modified marks as they are: a save that fails keeps them.
     std::string bytes;
-    if (!project_image(project, project.kind, bytes)) {
-        marks.restore(project);
-        return false;
-    }
+    if (!project_image(project, project.kind, bytes)) return false;
     const bool had_previous = path_exists(path);
     // Even the first save goes through the temporary name, so a crash never leaves half a P.
     const std::filesystem::path target = with_suffix(path, autosave ? ".SAV" : ".$$$");
     if (!writer(target, bytes).empty()) {
         std::error_code ignored;
         std::filesystem::remove(target, ignored);
-        marks.restore(project);
         return false;
     }
     project.clear_all_modified();

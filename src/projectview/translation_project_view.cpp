@@ -123,7 +123,7 @@ void CTranslationProjectView::find_and_replace() {
         if (record >= 0 && work_panel_) work_panel_->select_record(record);
         return;
     case TREE_SELECTION::project_dictionary: {
-        const bool changed = CSearchAndReplaceDlg::run_for_dictionary(owner(), project(), project().dictionary, &record);
+        const bool changed = CSearchAndReplaceDlg::run_for_dictionary(owner(), project(), &record);
         show_dictionary_after_replace(changed, record);
         return;
     }
@@ -183,7 +183,7 @@ COMMAND_STATE CTranslationProjectView::command_state() {
                                           state.selection == TREE_SELECTION::project_files);
     // Asking the clipboard is a round trip to the display: only where it decides something.
     state.clipboard_has_text = offers_clipboard_import && clipboard_offers_text();
-    state.dictionary_has_terms = !project().dictionary.entries.empty();
+    state.dictionary_has_terms = !project().dictionary.snapshot()->entries.empty();
     state.memory_has_records = !project().memory.records.empty();
     state.file_exports_clipboard = file && file->processor && file->processor->supports_clipboard();
     state.word_pickup = work_panel_ && work_panel_->word_pickup();
@@ -273,9 +273,8 @@ void CTranslationProjectView::run_word_tool_on_selection(int command) {
     CTreeViewData* node = selected_item();
     const TREE_SELECTION selection = selection_of(node);
     if (!end_edit()) return;
-    // The window's words go into the project dictionary, which the lookups read: they stand still
-    // meanwhile and look the current unit up again afterwards.
-    stop_background_work();
+    // The window's words go into the project dictionary as a new snapshot when it closes; the
+    // lookups then look the current unit up again.
     const bool phrases = command == CMD_PHRASE_EXTRACTION;
     const auto on_item = [&](const CBaseFile& item) {
         return phrases ? extract_phrases(owner(), project(), item) : show_word_frequency(owner(), project(), item);

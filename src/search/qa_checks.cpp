@@ -258,7 +258,7 @@ bool CSimpleQAProblem::is_same(const CQAProblemRecord& other) const {
 }
 
 CQACheckContext::CQACheckContext(const CProjectFile& project, const CDataFile& file,
-                                 std::vector<CDictionaryDatabase*> dictionaries)
+                                 std::vector<const CDictionaryDatabase*> dictionaries)
     : project(project), file(file), term_matcher(*project.source_language_support) {
     term_matcher.dictionaries = std::move(dictionaries);
     term_matcher.dictionaries.push_back(&term_matcher.own_dictionary);

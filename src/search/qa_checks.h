@@ -79,7 +79,8 @@ class CQACheckContext {
 public:
     // The dictionaries are searched for terms in this order, then the matcher's own one; they,
     // the project and the file must outlive the context and stay unchanged while it is used.
-    CQACheckContext(const CProjectFile& project, const CDataFile& file, std::vector<CDictionaryDatabase*> dictionaries);
+    CQACheckContext(const CProjectFile& project, const CDataFile& file,
+                    std::vector<const CDictionaryDatabase*> dictionaries);
 
     // Whether the tokens of a translation occur in the target's tokens from some start on, where
     // no claimed token stands; the start and the number of target tokens the match covers.

@@ -6,7 +6,8 @@
 
 namespace qelt {
 
-CQATask::CQATask(const CProjectFile& project, const CDataFile& file, std::vector<CDictionaryDatabase*> dictionaries)
+CQATask::CQATask(const CProjectFile& project, const CDataFile& file,
+                 std::vector<const CDictionaryDatabase*> dictionaries)
     : context_(project, file, std::move(dictionaries)) {}
 
 void CQATask::run(CTaskProgress& progress) {

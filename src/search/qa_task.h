@@ -24,7 +24,8 @@ inline constexpr QA_OPTION_BITS QA_OTHER = 0x4000;
 // Checks every unit of a data file in order and keeps the problems of the units that have any.
 class CQATask {
 public:
-    CQATask(const CProjectFile& project, const CDataFile& file, std::vector<CDictionaryDatabase*> dictionaries);
+    CQATask(const CProjectFile& project, const CDataFile& file,
+            std::vector<const CDictionaryDatabase*> dictionaries);
 
     // The task's body: checks units until the last or a stop request; the progress position is
     // the index of the unit in work, out of the file's unit count.

@@ -85,7 +85,7 @@ void CQADialog::on_record_inserted(std::size_t index) { view_->panel().sentence_
 void CQADialog::on_record_removed(std::size_t index) { view_->panel().sentence_list().on_record_removed(index); }
 
 bool run_qa_task(wxWindow* parent, std::vector<CQAProblemCollection>& results, const CProjectFile& project,
-                 const CDataFile& file, const std::vector<CDictionaryDatabase*>& dictionaries) {
+                 const CDataFile& file, const std::vector<const CDictionaryDatabase*>& dictionaries) {
     CQATask task(project, file, dictionaries);
     widgets::run_with_progress(parent, u"质量检查", [&task](CTaskProgress& progress) { task.run(progress); });
     results = std::move(task.results());

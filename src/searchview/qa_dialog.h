@@ -60,6 +60,6 @@ private:
 // Checks every unit of the file under a progress window ("质量检查", with "取消"). The problems
 // found go into results, also those found before a cancel; true when every unit was checked.
 bool run_qa_task(wxWindow* parent, std::vector<CQAProblemCollection>& results, const CProjectFile& project,
-                 const CDataFile& file, const std::vector<CDictionaryDatabase*>& dictionaries);
+                 const CDataFile& file, const std::vector<const CDictionaryDatabase*>& dictionaries);
 
 }  // namespace qelt

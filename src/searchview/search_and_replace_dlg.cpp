@@ -111,16 +111,21 @@ bool CSearchAndReplaceDlg::run_for_align_file(wxWindow* parent, CProjectFile& pr
     return provider.commit();
 }
 
-bool CSearchAndReplaceDlg::run_for_dictionary(wxWindow* parent, CProjectFile& project,
-                                              CDynamicDictionaryDatabase& dictionary, int* record_index) {
+bool CSearchAndReplaceDlg::run_for_dictionary(wxWindow* parent, CProjectFile& project, int* record_index) {
     *record_index = -1;
-    CSearchAndReplaceDictionaryProvider provider(dictionary);
+    // The search reads the dictionary as published when it opens; the dialog is modal, so that is
+    // still the published one when the replacements are applied to a copy and published.
+    const DICTIONARY_SNAPSHOT searched = project.dictionary.snapshot();
+    CSearchAndReplaceDictionaryProvider provider(*searched);
     run_dialog(parent, project, provider, record_index);
     if (!provider.modified || provider.working_copies().empty()) return false;
     // Entries emptied by a replacement go: the chosen entry moves up past them, or is gone.
     if (*record_index >= 0) *record_index = static_cast<int>(provider.index_after_apply(*record_index));
     const wxBusyCursor busy;
-    if (dictionary.apply_edits(provider.working_copies())) project.modified = true;
+    if (project.dictionary.edit([&provider](CDynamicDictionaryDatabase& dictionary) {
+            return dictionary.apply_edits(provider.working_copies());
+        }))
+        project.modified = true;
     return true;
 }
 

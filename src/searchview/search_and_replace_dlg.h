@@ -13,7 +13,6 @@ namespace qelt {
 class CAlignFile;
 class CBaseFile;
 class CDataFile;
-class CDynamicDictionaryDatabase;
 class CDynamicTMDatabase;
 class CProjectFile;
 class CSearchAndReplaceSettingsView;
@@ -41,8 +40,8 @@ public:
     // hit; the caller then moves its view there.
     static bool run_for_data_file(wxWindow* parent, CProjectFile& project, CDataFile& file, int* record_index);
     static bool run_for_align_file(wxWindow* parent, CProjectFile& project, CAlignFile& file, int* record_index);
-    static bool run_for_dictionary(wxWindow* parent, CProjectFile& project, CDynamicDictionaryDatabase& dictionary,
-                                   int* record_index);
+    // The project dictionary: the replacements are published as a new dictionary.
+    static bool run_for_dictionary(wxWindow* parent, CProjectFile& project, int* record_index);
     static bool run_for_translation_memory(wxWindow* parent, CProjectFile& project, CDynamicTMDatabase& memory,
                                            int* record_index);
     // The files below a project-tree node; a double-click on a hit does nothing here.

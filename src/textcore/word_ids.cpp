@@ -80,6 +80,10 @@ std::size_t text_to_word_ids(std::string_view text, std::u32string& ids, CDynami
   return make_word_id_string(text, ids, [&](std::string_view word) { return table.get_word_id(word, add); });
 }
 
+std::size_t text_to_word_ids(std::string_view text, std::u32string& ids, const CDynamicVocabulyTable& table) {
+  return make_word_id_string(text, ids, [&](std::string_view word) { return table.find_word_id(word); });
+}
+
 std::size_t tokenize_to_u32_string(std::string_view text, std::u32string& ids, const CStaticVocabulyTable& table) {
   return make_word_id_string(text, ids, [&](std::string_view word) { return table.get_word_id(word); });
 }

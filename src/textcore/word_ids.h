@@ -39,6 +39,8 @@ std::size_t tokenize_simple_to_word_codes(std::string_view text, std::vector<WOR
 // breaks stood between them (none at the start, never two in a row). Returns the string's
 // length; a failed lookup empties the string.
 std::size_t text_to_word_ids(std::string_view text, std::u32string& ids, CDynamicVocabulyTable& table, bool add);
+// The same over a table that is only read, so it may be shared between threads.
+std::size_t text_to_word_ids(std::string_view text, std::u32string& ids, const CDynamicVocabulyTable& table);
 std::size_t tokenize_to_u32_string(std::string_view text, std::u32string& ids, const CStaticVocabulyTable& table);
 std::size_t tokenize_to_u32_string_ex(std::string_view text, std::u32string& ids,
                                       const CUnorderedStaticVocabulyTable& table);

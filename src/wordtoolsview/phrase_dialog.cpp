@@ -88,7 +88,9 @@ void CExtractPhraseDialog::clear_checks() {
 
 void CExtractPhraseDialog::add_checked_phrases(int code) {
     if (list_is_editing(*list_)) list_->editor_model().end_edit();
-    if (qelt::add_checked_phrases(project_.dictionary, output_.results)) {
+    if (project_.dictionary.edit([this](CDynamicDictionaryDatabase& dictionary) {
+            return qelt::add_checked_phrases(dictionary, output_.results);
+        })) {
         dictionary_changed_ = true;
         project_.modified = true;
     }

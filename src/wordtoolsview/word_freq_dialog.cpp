@@ -194,7 +194,9 @@ void CWordFreqDialog::on_hot_words() {
 
 void CWordFreqDialog::save_translations() {
     if (list_is_editing(*list_)) list_->editor_model().end_edit();
-    if (save_word_translations(project_.dictionary, list_->records())) {
+    if (project_.dictionary.edit([this](CDynamicDictionaryDatabase& dictionary) {
+            return save_word_translations(dictionary, list_->records());
+        })) {
         dictionary_changed_ = true;
         project_.modified = true;
     }

@@ -140,8 +140,8 @@ TEST_F(AlignProjectViewTest, TheTreeHasTheFilesAndTheDictionaryAndOpensWhatIsSel
 // "项目词典" shows the project dictionary's entries with their count in the status bar; its tree
 // menu marks and clears them, and find searches them while the page is shown.
 TEST_F(AlignProjectViewTest, TheDictionaryPageShowsFindsAndChangesTheEntries) {
-    project_->dictionary.add_word("apple", "苹果", false, 0, false);
-    project_->dictionary.add_word("pear", "梨", false, 0, false);
+    project_->dictionary.edit([&](CDynamicDictionaryDatabase& edited) { return edited.add_word("apple", "苹果", false, 0, false); });
+    project_->dictionary.edit([&](CDynamicDictionaryDatabase& edited) { return edited.add_word("pear", "梨", false, 0, false); });
     CAlignWorkView& work = *view_->work_view();
     CProjectDictionaryView& page = work.dictionary_page();
     EXPECT_EQ(view_->dictionary_view(), &page);
@@ -163,7 +163,7 @@ TEST_F(AlignProjectViewTest, TheDictionaryPageShowsFindsAndChangesTheEntries) {
         view_->on_tree_context_menu(wxPoint(5, 5), top(1));
         EXPECT_EQ(script.asked, (TEXTS{"项目词典|确认将所有记录设置为术语?"}));
     }
-    for (const DYNAMIC_DICTIONARY_RECORD& entry : project_->dictionary.entries)
+    for (const DYNAMIC_DICTIONARY_RECORD& entry : project_->dictionary.snapshot()->entries)
         EXPECT_NE(entry.flags & DICTIONARY_TERM_FLAG, 0);
     EXPECT_TRUE(project_->modified);
     menu_answer_ = DICTIONARY_CLEAR;
@@ -173,7 +173,7 @@ TEST_F(AlignProjectViewTest, TheDictionaryPageShowsFindsAndChangesTheEntries) {
         view_->on_tree_context_menu(wxPoint(5, 5), top(1));
         EXPECT_EQ(script.asked, (TEXTS{"清除词典|清除项目词典中的所有记录?"}));
     }
-    EXPECT_TRUE(project_->dictionary.entries.empty());
+    EXPECT_TRUE(project_->dictionary.snapshot()->entries.empty());
     EXPECT_EQ(page.row_count(), 0u);
     EXPECT_EQ(view_->get_status_text(), u"记录数: 0");
 
@@ -260,15 +260,15 @@ TEST_F(AlignProjectViewTest, SearchAndReplaceChangesTheShownFile) {
 
 // Search and replace over the dictionary: the page shows the entries anew, without a current row.
 TEST_F(AlignProjectViewTest, SearchAndReplaceInTheDictionaryShowsTheEntriesAnew) {
-    project_->dictionary.add_word("apple", "苹果", false, 0, false);
-    project_->dictionary.add_word("pear", "梨", false, 0, false);
+    project_->dictionary.edit([&](CDynamicDictionaryDatabase& edited) { return edited.add_word("apple", "苹果", false, 0, false); });
+    project_->dictionary.edit([&](CDynamicDictionaryDatabase& edited) { return edited.add_word("pear", "梨", false, 0, false); });
     select(top(1));
     CProjectDictionaryView& page = view_->work_view()->dictionary_page();
     ASSERT_EQ(page.row_count(), 2u);
     page.model().set_current_row(1, false, true, false);
     replace_targets_through_dialog("苹果", "青苹果");
-    ASSERT_EQ(project_->dictionary.entries.size(), 2u);
-    EXPECT_EQ(project_->dictionary.entries[0].translation_value, "青苹果");
+    ASSERT_EQ(project_->dictionary.snapshot()->entries.size(), 2u);
+    EXPECT_EQ(project_->dictionary.snapshot()->entries[0].translation_value, "青苹果");
     EXPECT_TRUE(project_->modified);
     EXPECT_EQ(page.row_count(), 2u);
     EXPECT_EQ(page.model().current_row(), -1);

@@ -774,7 +774,7 @@ TEST_F(ProjectWindowCommandsTest, PretranslationFromTheMenuFillsAWordDocument) {
     refer_to_memory_from_tmx(project, testing::test_data_dir() / "project/tmx/sections_memory.tmx",
                              work / "sections.qpm");
     std::vector<DICTIONARY_IMPORT_ITEM> terms = {{DICTIONARY_TERM_FLAG, 0, "First bullet", "第一项", ""}};
-    project.dictionary.add_records(terms);
+    project.dictionary.edit([&](CDynamicDictionaryDatabase& edited) { return edited.add_records(terms); });
     dialogs.answer(wxID_OK, testing::test_data_dir() / "office/word/pydocx-sections.docx");
     dialogs.answer(wxID_OK);  // "导入选项" with nothing ticked
     choose_window_menu(*frame, ID_IMPORT_FILE);
@@ -959,7 +959,7 @@ protected:
         CMainFrame* frame = show(new CMainFrame(new_project_file(PROJECT_TRANSLATION, 2, 1)));
         frame->SetSize(1200, 800);
         std::vector<DICTIONARY_IMPORT_ITEM> terms = {{DICTIONARY_TERM_FLAG, 0, "bottom", "底部 (位置)", ""}};
-        frame->project()->dictionary.add_records(terms);
+        frame->project()->dictionary.edit([&](CDynamicDictionaryDatabase& edited) { return edited.add_records(terms); });
         dialogs.answer(wxID_OK, kDocument);
         dialogs.answer(wxID_OK);  // "导入选项" with nothing ticked
         choose_window_menu(*frame, ID_IMPORT_FILE);

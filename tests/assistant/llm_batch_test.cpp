@@ -87,12 +87,16 @@ protected:
         : project(new_project_file(PROJECT_TRANSLATION, 2, 1)), panel(*project->source_language_support),
           llm(folder.path()) {
         set_tick_source(&clock);
-        add_terms(project->dictionary, {{"bank", "银行 (金融)"}, {"river", "(旧)"}, {"open", "开"}});
+        project->dictionary.edit([](CDynamicDictionaryDatabase& dictionary) {
+            add_terms(dictionary, {{"bank", "银行 (金融)"}, {"river", "(旧)"}, {"open", "开"}});
+            return true;
+        });
         add_terms(glossary, {{"bank", "河岸"}, {"water", "水"}});
         add_terms(rules, {{"open", "营业"}}, 0x0C00);
         // The panel's own dictionary holds what its lookups found for the sentence on screen.
         add_terms(panel.own_dictionary, {{"is", "是"}});
-        panel.dictionaries = {&project->dictionary, &rules, &panel.own_dictionary, &glossary};
+        panel.project_dictionary = &project->dictionary;
+        panel.dictionaries = {&rules, &panel.own_dictionary, &glossary};
     }
     ~LLMBatchTest() override {
         llm.engine().release();

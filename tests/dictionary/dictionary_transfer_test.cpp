@@ -192,7 +192,7 @@ TEST(DictionaryImport, EachImporterReportsWhatItAddedOrWhyNot) {
             EXPECT_EQ(recording.messages, c.messages) << c.name;
         }
         EXPECT_EQ(imported, !c.entries.empty()) << c.name;
-        EXPECT_EQ(listing(project->dictionary), c.entries) << c.name;
+        EXPECT_EQ(listing(*project->dictionary.snapshot()), c.entries) << c.name;
         EXPECT_EQ(recording.busy, 0) << c.name;
     }
 }
@@ -200,7 +200,7 @@ TEST(DictionaryImport, EachImporterReportsWhatItAddedOrWhyNot) {
 TEST(DictionaryImport, SameQpdTwiceAddsNothingTheSecondTime) {
     TempDir folder;
     auto source = english_to_chinese();
-    source->dictionary.add_pairs(std::vector<TEXT_PAIR>{{"red apple", "红苹果"}, {"pear", "梨"}});
+    source->dictionary.edit([&](CDynamicDictionaryDatabase& edited) { return edited.add_pairs(std::vector<TEXT_PAIR>{{"red apple", "红苹果"}, {"pear", "梨"}}); });
     RecordingUi exporting;
     ASSERT_TRUE(export_qpd_dictionary(*source, exporting.ui(), folder / "terms.qpd"));
 
@@ -210,8 +210,8 @@ TEST(DictionaryImport, SameQpdTwiceAddsNothingTheSecondTime) {
     ASSERT_TRUE(import_qpd_dictionary(*project, recording.ui(), folder / "terms.qpd"));
     EXPECT_EQ(recording.messages,
               (std::vector<MESSAGE>{added(2), {"文件中没有新词汇。", "导入词典文件", MESSAGE_ICON::information}}));
-    std::vector<std::string> imported = listing(project->dictionary);
-    std::vector<std::string> exported = listing(source->dictionary);
+    std::vector<std::string> imported = listing(*project->dictionary.snapshot());
+    std::vector<std::string> exported = listing(*source->dictionary.snapshot());
     std::sort(imported.begin(), imported.end());
     std::sort(exported.begin(), exported.end());
     EXPECT_EQ(imported, exported);
@@ -224,9 +224,9 @@ TEST(DictionaryImport, XlsxWorkbooksFromBothWritersGiveTheirPairs) {
         auto project = english_to_chinese();
         RecordingUi recording;
         ASSERT_TRUE(import_xlsx_dictionary(*project, recording.ui(), path)) << name;
-        ASSERT_FALSE(project->dictionary.entries.empty()) << name;
-        EXPECT_EQ(recording.messages, std::vector<MESSAGE>{added(project->dictionary.entries.size())}) << name;
-        const std::vector<std::string> entries = listing(project->dictionary);
+        ASSERT_FALSE(project->dictionary.snapshot()->entries.empty()) << name;
+        EXPECT_EQ(recording.messages, std::vector<MESSAGE>{added(project->dictionary.snapshot()->entries.size())}) << name;
+        const std::vector<std::string> entries = listing(*project->dictionary.snapshot());
         EXPECT_NE(std::find(entries.begin(), entries.end(), "Hello world.=你好，世界。"), entries.end()) << name;
         EXPECT_EQ(recording.busy, 0);
         EXPECT_EQ(recording.max_busy, 1);
@@ -268,7 +268,7 @@ TEST(DictionaryImport, TextSeparatorProposalPositionsAndLastOccurrence) {
         recording.answered_last = c.last;
         recording.answered_position = c.position;
         ASSERT_TRUE(import_txt_dictionary(*project, recording.ui(), c.path)) << c.name;
-        EXPECT_EQ(listing(project->dictionary), c.entries) << c.name;
+        EXPECT_EQ(listing(*project->dictionary.snapshot()), c.entries) << c.name;
         EXPECT_EQ(recording.messages, std::vector<MESSAGE>{added(c.entries.size())}) << c.name;
     }
     // The two splits of "a=b=c" differ in which side keeps the second "=".
@@ -278,8 +278,8 @@ TEST(DictionaryImport, TextSeparatorProposalPositionsAndLastOccurrence) {
         recording.answered_separator = "=";
         recording.answered_last = last;
         ASSERT_TRUE(import_txt_dictionary(*project, recording.ui(), write_file(folder / "one.txt", "a=b=c\n")));
-        ASSERT_EQ(project->dictionary.entries.size(), 1u);
-        EXPECT_EQ(project->dictionary.entries[0].translation_value, last ? "c" : "b=c");
+        ASSERT_EQ(project->dictionary.snapshot()->entries.size(), 1u);
+        EXPECT_EQ(project->dictionary.snapshot()->entries[0].translation_value, last ? "c" : "b=c");
     }
     RecordingUi proposal;
     auto project = english_to_chinese();
@@ -294,7 +294,7 @@ TEST(DictionaryImport, CancellingTheSeparatorQuestionLeavesTheDictionaryAlone) {
     recording.confirm_separator = false;
     EXPECT_FALSE(import_txt_dictionary(*project, recording.ui(), write_file(folder / "t.txt", "a\tb\n")));
     EXPECT_EQ(recording.messages, std::vector<MESSAGE>{error("没有可导入的内容。", "导入词典")});
-    EXPECT_TRUE(project->dictionary.entries.empty());
+    EXPECT_TRUE(project->dictionary.snapshot()->entries.empty());
     EXPECT_FALSE(project->dictionary.modified);
 }
 
@@ -331,14 +331,17 @@ TEST(DictionaryImport, CommandAsksForAFileAndStaysSilentOnUnknownKinds) {
     recording.answered_separator = "\t";
     recording.chosen = write_file(folder / "terms.TXT", "apple\t苹果\nwatermelon\t西瓜\n");
     EXPECT_TRUE(import_project_dictionary(*project, recording.ui()));
-    EXPECT_EQ(listing(project->dictionary), (std::vector<std::string>{"apple=苹果", "watermelon=西瓜"}));
+    EXPECT_EQ(listing(*project->dictionary.snapshot()), (std::vector<std::string>{"apple=苹果", "watermelon=西瓜"}));
 }
 
 TEST(DictionaryExport, TextExportBytesArePinned) {
     TempDir folder;
     auto project = english_to_chinese();
-    project->dictionary.add_pairs(std::vector<TEXT_PAIR>{{"pear", "梨"}, {"red apple", "红苹果"}});
-    project->dictionary.entries.push_back(DYNAMIC_DICTIONARY_RECORD(0, 0, {}, "无原文", "note"));
+    project->dictionary.edit([](CDynamicDictionaryDatabase& edited) {
+        edited.add_pairs(std::vector<TEXT_PAIR>{{"pear", "梨"}, {"red apple", "红苹果"}});
+        edited.entries.push_back(DYNAMIC_DICTIONARY_RECORD(0, 0, {}, "无原文", "note"));
+        return true;
+    });
     RecordingUi recording;
     ASSERT_TRUE(export_txt_dictionary(*project, recording.ui(), folder / "out.txt"));
     EXPECT_EQ(testing::read_file_bytes(folder / "out.txt"), "\xEF\xBB\xBFpear\t梨\r\nred apple\t红苹果\r\n\t无原文\r\n");
@@ -348,9 +351,12 @@ TEST(DictionaryExport, TextExportBytesArePinned) {
 TEST(DictionaryExport, QpdCarriesTheProjectLanguagesAndOnlyUsedWords) {
     TempDir folder;
     auto project = english_to_chinese();
-    project->dictionary.add_pairs(std::vector<TEXT_PAIR>{{"red apple", "红苹果"}});
-    project->dictionary.encode_text("unused words");
-    ASSERT_NE(project->dictionary.get_word_id("unused"), 0u);
+    project->dictionary.edit([](CDynamicDictionaryDatabase& edited) {
+        edited.add_pairs(std::vector<TEXT_PAIR>{{"red apple", "红苹果"}});
+        edited.encode_text("unused words");
+        return true;
+    });
+    ASSERT_NE(project->dictionary.snapshot()->get_word_id("unused"), 0u);
     RecordingUi recording;
     ASSERT_TRUE(export_qpd_dictionary(*project, recording.ui(), folder / "out.qpd"));
 
@@ -368,7 +374,7 @@ TEST(DictionaryExport, QpdCarriesTheProjectLanguagesAndOnlyUsedWords) {
 TEST(DictionaryExport, CommandChoosesByExtensionAndReportsWriteFailures) {
     TempDir folder;
     auto project = english_to_chinese();
-    project->dictionary.add_pairs(std::vector<TEXT_PAIR>{{"pear", "梨"}});
+    project->dictionary.edit([&](CDynamicDictionaryDatabase& edited) { return edited.add_pairs(std::vector<TEXT_PAIR>{{"pear", "梨"}}); });
     struct Case {
         const char* name;
         std::filesystem::path path;

@@ -44,8 +44,8 @@ CLookupProject::CLookupProject(std::size_t generated, const TEXT_PAIRS& extra, c
     memory.add_pairs(std::move(pairs));
     project->memories.push_back({u"generated.qpm", u"", memory_file(memory, folder / "generated.qpm")});
     project->memory.add_record(1, "the old bridge crosses the river", "旧桥横跨河流", "");
-    project->dictionary.add_word("bank", "银行", true, 0, false);
-    project->dictionary.add_word("morning", "早上", false, 0, false);
+    project->dictionary.edit([&](CDynamicDictionaryDatabase& edited) { return edited.add_word("bank", "银行", true, 0, false); });
+    project->dictionary.edit([&](CDynamicDictionaryDatabase& edited) { return edited.add_word("morning", "早上", false, 0, false); });
     auto data = std::make_unique<CDataFile>(u"document");
     std::uint32_t id = 1;
     for (const std::string& source : units) {

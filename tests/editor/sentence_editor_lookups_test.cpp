@@ -108,7 +108,7 @@ protected:
         done.target_tags = {at(TAG_BOLD, 0), at(closing(TAG_BOLD), 6)};
         file_->memory.add_record(done.id, done.source, done.target, "");
         project_->memory.add_record(1, "The old bridge crosses the river.", "旧桥横跨河流。", "");
-        project_->dictionary.add_word("bank", "银行 (金融) [n.]", true, 0, false);
+        project_->dictionary.edit([&](CDynamicDictionaryDatabase& edited) { return edited.add_word("bank", "银行 (金融) [n.]", true, 0, false); });
 
         frame_ = new wxFrame(nullptr, wxID_ANY, wxString::FromUTF8("句子"), wxDefaultPosition, wxSize(1200, 700));
         auto* sizer = new wxBoxSizer(wxVERTICAL);
@@ -347,9 +347,9 @@ TEST_F(SentenceEditorLookupsTest, ARightClickInThePopupDefinesTheWord) {
         translation.ChangeValue(wxString::FromUTF8("银行 [n.]"));
     });
     right_click_line(1);
-    ASSERT_TRUE(testing::pump_until([&] { return project_->dictionary.entries.size() == 1 &&
-                                                  project_->dictionary.entries[0].translation_value == "银行 [n.]"; }));
-    EXPECT_NE(project_->dictionary.entries[0].flags & DICTIONARY_TERM_FLAG, 0);
+    ASSERT_TRUE(testing::pump_until([&] { return project_->dictionary.snapshot()->entries.size() == 1 &&
+                                                  project_->dictionary.snapshot()->entries[0].translation_value == "银行 [n.]"; }));
+    EXPECT_NE(project_->dictionary.snapshot()->entries[0].flags & DICTIONARY_TERM_FLAG, 0);
 
     boxes.press(ID_WORD_ADD, [](wxDialog& dialog) {
         EXPECT_FALSE(dialog.FindWindow(ID_WORD_DELETE)->IsEnabled());
@@ -357,7 +357,7 @@ TEST_F(SentenceEditorLookupsTest, ARightClickInThePopupDefinesTheWord) {
     });
     ASSERT_TRUE(testing::pump_until([&] { return lookups_->ready_terms() != nullptr; }));
     right_click_line(0);
-    EXPECT_TRUE(testing::pump_until([&] { return project_->dictionary.entries.size() == 2; }));
+    EXPECT_TRUE(testing::pump_until([&] { return project_->dictionary.snapshot()->entries.size() == 2; }));
     EXPECT_EQ(boxes.asked, std::vector<std::string>(2, "词语定义|"));
     EXPECT_TRUE(project_->modified);
 }
@@ -586,7 +586,7 @@ std::unique_ptr<CProjectFile> english_to_chinese_project() {
 TEST(WorkPanelLookupsWiringTest, TheWorkPanelLooksUpTheUnitItsEditorMovesTo) {
     const auto project = english_to_chinese_project();
     project->memory.add_record(1, "The old bridge crosses the river.", "旧桥横跨河流。", "");
-    project->dictionary.add_word("bridge", "桥 [n.]", true, 0, false);
+    project->dictionary.edit([&](CDynamicDictionaryDatabase& edited) { return edited.add_word("bridge", "桥 [n.]", true, 0, false); });
     const auto file = testing::make_tagged_file(
         {{"Nothing here was ever translated before.", {}, 0}, {"The old bridge crosses the river.", {}, 1}});
     CShownWorkPanel shown(*project, *file);

@@ -85,6 +85,27 @@ TEST(WorkPanelLookups, MovingToAUnitShowsItsMatchesAndTerms) {
     EXPECT_EQ(window.matches->row_count(), 0u);
 }
 
+// Adding a term publishes a new dictionary without stopping the lookups first; the unit is looked
+// up again and the term panel shows the new term.
+TEST(WorkPanelLookups, AnAddedTermIsPublishedAndShowsInTheTermPanel) {
+    CLookupProject fixture(200, extra_pairs, {exact_source});
+    CLookupFrame window(fixture);
+    window.lookups->on_current_unit_changed(&fixture.file->records[0], 0);
+    ASSERT_TRUE(testing::pump_until([&] { return window.terms->list().items().size() == 1; }));
+    const DICTIONARY_SNAPSHOT before = window.lookups->project_dictionary();
+    fixture.project->modified = false;
+
+    ASSERT_TRUE(window.lookups->add_term("nine", "九点", true, 0));
+    EXPECT_NE(window.lookups->project_dictionary(), before);
+    EXPECT_EQ(before->get_word_id("nine"), 0u) << "the snapshot a lookup may still read is unchanged";
+    EXPECT_TRUE(fixture.project->modified);
+    const auto shows_nine = [&] {
+        const auto& items = window.terms->list().items();
+        return std::any_of(items.begin(), items.end(), [](const auto& item) { return item.term == u"nine"; });
+    };
+    EXPECT_TRUE(testing::pump_until(shows_nine));
+}
+
 TEST(WorkPanelLookups, AutoTranslateFillsAnEmptyTargetOnceWithTheExactMatch) {
     CLookupProject fixture(2000, extra_pairs, {exact_source, "the bank opens at ten every evening"});
     CLookupFrame window(fixture);

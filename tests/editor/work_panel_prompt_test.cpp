@@ -25,7 +25,7 @@ const TEMPLATE_VARIABLES LANGUAGES = {{"SourceLanguage", "English"},
                                       {"TargetLanguage:1", "简体中文"}};
 
 TEST_F(WorkPanelPromptTest, TheCurrentUnitWithWhatItsEditorsSelectAndItsTerms) {
-    project_->dictionary.add_word("bank", "银行", true, 0, false);
+    project_->dictionary.edit([&](CDynamicDictionaryDatabase& edited) { return edited.add_word("bank", "银行", true, 0, false); });
     ASSERT_NE(work_panel(), nullptr);
     // No document shown yet: the languages alone.
     EXPECT_EQ(variables(), LANGUAGES);

@@ -71,7 +71,7 @@ TEST(DictionaryImage, EmptyDictionaryIsPinnedAndReadsBack) {
     CDynamicDictionaryDatabase dictionary = empty_dictionary();
     dictionary.modified = true;
     const std::string image = image_of(dictionary);
-    EXPECT_FALSE(dictionary.modified);
+    EXPECT_TRUE(dictionary.modified) << "a published dictionary is written as it is; the project clears its mark";
     EXPECT_EQ(image.size(), 20u);
     EXPECT_EQ(image, kEmptyDictionaryImage);
 

@@ -427,8 +427,9 @@ TEST_F(ProjectFileTest, TermLookupSearchesTheProjectDictionaryThenTheLoadedRefer
     ASSERT_TRUE(project->term_bases[2].object->is_loaded());
 
     // References that did not load and term bases without entries give no terms.
-    EXPECT_EQ(term_lookup_dictionaries(*project),
-              (std::vector<CDictionaryDatabase*>{&project->dictionary, &project->reference_projects[1].object->dictionary}));
+    const DICTIONARY_SNAPSHOT dictionary = project->dictionary.snapshot();
+    EXPECT_EQ(term_lookup_dictionaries(*project, dictionary.get()),
+              (std::vector<const CDictionaryDatabase*>{dictionary.get(), &project->reference_projects[1].object->dictionary}));
 }
 
 TEST_F(ProjectFileTest, DeeplyNestedFoldersAreRefused) {

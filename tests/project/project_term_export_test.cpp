@@ -53,21 +53,25 @@ class ProjectTermExportTest : public ::testing::Test {
 protected:
     ProjectTermExportTest()
         : project(new_project_file(PROJECT_TRANSLATION, 2, 1)), panel(*project->source_language_support) {
-        add_export_entries(project->dictionary, {
-                                             {"machine translation", "机器翻译"},
-                                             {"neural machine translation", "神经机器翻译"},
-                                             {"translation memory", "翻译记忆", kExportedTerm, "TM"},
-                                             {"translation memory", "翻译存储"},
-                                             {"say \"cheese\"", "说\"茄子\""},
-                                             {"segment", "句段", kExportedTerm, "line one\nline two"},
-                                             {"bits, bytes", "比特和字节"},
-                                             {"machine", "机器", 0},
-                                         });
+        project->dictionary.edit([](CDynamicDictionaryDatabase& dictionary) {
+            add_export_entries(dictionary, {
+                {"machine translation", "机器翻译"},
+                {"neural machine translation", "神经机器翻译"},
+                {"translation memory", "翻译记忆", kExportedTerm, "TM"},
+                {"translation memory", "翻译存储"},
+                {"say \"cheese\"", "说\"茄子\""},
+                {"segment", "句段", kExportedTerm, "line one\nline two"},
+                {"bits, bytes", "比特和字节"},
+                {"machine", "机器", 0},
+            });
+            return true;
+        });
         add_export_entries(glossary, {{"glossary", "词汇表"}});
         panel.term_source = [](CDynamicDictionaryDatabase& own, std::string_view) {
             if (own.entries.empty()) add_export_entries(own, {{"secret", "秘密"}});
         };
-        panel.dictionaries = {&project->dictionary, &glossary, &panel.own_dictionary};
+        panel.project_dictionary = &project->dictionary;
+        panel.dictionaries = {&glossary, &panel.own_dictionary};
         first = data_file({"machine translation and translation memory", "machine",
                            "say \"cheese\" to the segment", ""});
         first->records[2].flags = RECORD_LOCKED;

@@ -9,9 +9,11 @@
 #include <map>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "project/project_test_support.h"
+#include "testing/gate.h"
 #include "text/japanese_support.h"
 #include "text/language_support.h"
 #include "text/morphology_dictionary.h"
@@ -136,7 +138,7 @@ protected:
                                 });
     }
 
-    CProjectTermMatcher& matcher_for(std::vector<CDictionaryDatabase*> dictionaries) {
+    CProjectTermMatcher& matcher_for(std::vector<const CDictionaryDatabase*> dictionaries) {
         matcher.dictionaries = std::move(dictionaries);
         return matcher;
     }
@@ -358,7 +360,49 @@ TEST_F(ProjectTermMatcherTest, OwnDictionaryIsSearchedOnlyWhenListed) {
 
     CProjectTermMatcher derived(language);
     derived.copy_dictionary_list(terms);
-    EXPECT_EQ(derived.dictionaries, (std::vector<CDictionaryDatabase*>{&dictionary}));
+    EXPECT_EQ(derived.dictionaries, (std::vector<const CDictionaryDatabase*>{&dictionary}));
+}
+
+// The published project dictionary is searched first, as it stood when the match began: an edit
+// published while a match runs (held here in the term source, after the snapshot was taken)
+// reaches the next match, and the running one's results stay readable.
+TEST_F(ProjectTermMatcherTest, APublishedDictionaryEditedDuringAMatchReachesTheNextMatch) {
+    CPublishedDictionary published;
+    published.edit([](CDynamicDictionaryDatabase& edited) {
+        add_entries(edited, {{"memory", "记忆", kTerm}});
+        return true;
+    });
+    CProjectTermMatcher& terms = matcher_for({&dictionary});
+    terms.project_dictionary = &published;
+    testing::CGate in_match;
+    testing::CGate go_on;
+    bool hold = true;
+    terms.term_source = [&](CDynamicDictionaryDatabase&, std::string_view) {
+        if (!hold) return;
+        in_match.open();
+        go_on.wait();
+    };
+    std::vector<std::string> held_found;
+    std::thread lookup([&] {
+        terms.match("translation memory", true);
+        held_found = found_matches(terms.matches);
+    });
+    in_match.wait();
+    published.edit([](CDynamicDictionaryDatabase& edited) {
+        edited.entries.clear();
+        add_entries(edited, {{"translation", "译文", kTerm}});
+        return true;
+    });
+    go_on.open();
+    lookup.join();
+    EXPECT_EQ(held_found, (std::vector<std::string>{"0-0 翻译/0/100", "0-2 翻译记忆/0/50", "2-2 记忆/0/50"}));
+
+    hold = false;
+    terms.match("translation memory", true);
+    EXPECT_EQ(found_matches(terms.matches), (std::vector<std::string>{"0-0 译文/0/50", "0-0 翻译/0/100", "0-2 翻译记忆/0/50"}));
+    CProjectTermMatcher derived(language);
+    derived.copy_dictionary_list(terms);
+    EXPECT_EQ(derived.project_dictionary, &published);
 }
 
 // Japanese: one lexicon word per character, as the tokenizer gives one token per character.

@@ -23,11 +23,12 @@ namespace {
 class ProjectDictionaryViewTest : public ::testing::Test {
 protected:
     ProjectDictionaryViewTest() {
-        auto& dictionary = project->dictionary;
-        dictionary.add_word("bank", "银行", true, 0, false);
-        dictionary.add_word("bridge", "桥", false, 0, false);
-        dictionary.add_word("river", "河流", false, 0, false);
-        dictionary.add_word("tower", "塔", true, 0, false);
+        project->dictionary.edit([](CDynamicDictionaryDatabase& dictionary) {
+            dictionary.add_word("bank", "银行", true, 0, false);
+            dictionary.add_word("bridge", "桥", false, 0, false);
+            dictionary.add_word("river", "河流", false, 0, false);
+            return dictionary.add_word("tower", "塔", true, 0, false);
+        });
         project->clear_all_modified();
         frame->SetClientSize(700, 300);
         frame->Show();
@@ -43,7 +44,7 @@ protected:
     }
 
     std::string shown(std::size_t row, std::uint32_t column) {
-        return dictionary_cell_text(project->dictionary, view->entry_of_row(row), column);
+        return dictionary_cell_text(*project->dictionary.snapshot(), view->entry_of_row(row), column);
     }
     std::vector<std::string> shown_sources() {
         std::vector<std::string> sources;
@@ -68,7 +69,7 @@ TEST_F(ProjectDictionaryViewTest, ShowsEveryEntryWithTermsInBold) {
 TEST_F(ProjectDictionaryViewTest, PartOfSpeechIsTypedAsItsAbbreviation) {
     testing::CDialogScript dialogs;
     EXPECT_TRUE(testing::type_into_cell(*view, 1, DICTIONARY_COLUMN_PART_OF_SPEECH, "adj"));
-    EXPECT_EQ(project->dictionary.entries[view->entry_of_row(1)].part_of_speech, 17);
+    EXPECT_EQ(project->dictionary.snapshot()->entries[view->entry_of_row(1)].part_of_speech, 17);
     EXPECT_TRUE(project->modified);
     EXPECT_EQ(changes, 1);
     dialogs.answer(wxID_OK);
@@ -77,9 +78,9 @@ TEST_F(ProjectDictionaryViewTest, PartOfSpeechIsTypedAsItsAbbreviation) {
     // Leaving the page drops the refused text.
     view->deactivate();
     EXPECT_TRUE(view->end_edit());
-    EXPECT_EQ(project->dictionary.entries[view->entry_of_row(2)].part_of_speech, 0);
+    EXPECT_EQ(project->dictionary.snapshot()->entries[view->entry_of_row(2)].part_of_speech, 0);
     EXPECT_TRUE(testing::type_into_cell(*view, 1, DICTIONARY_COLUMN_PART_OF_SPEECH, ""));
-    EXPECT_EQ(project->dictionary.entries[view->entry_of_row(1)].part_of_speech, 0);
+    EXPECT_EQ(project->dictionary.snapshot()->entries[view->entry_of_row(1)].part_of_speech, 0);
 }
 
 TEST_F(ProjectDictionaryViewTest, ANewSourceKeepsEveryRowOnItsEntry) {
@@ -92,10 +93,10 @@ TEST_F(ProjectDictionaryViewTest, ANewSourceKeepsEveryRowOnItsEntry) {
 TEST_F(ProjectDictionaryViewTest, AddingAWordCancelledChangesNothingConfirmedMakesItTheLastRow) {
     int asked = 0;
     bool confirm = false;
-    view->edit_new_word = [&](DYNAMIC_DICTIONARY_RECORD& entry) {
+    view->edit_new_word = [&](CDynamicDictionaryDatabase& words, DYNAMIC_DICTIONARY_RECORD& entry) {
         ++asked;
         EXPECT_EQ(entry.part_of_speech, 0);
-        entry.source_ids = project->dictionary.encode_text("ash");
+        entry.source_ids = words.encode_text("ash");
         entry.translation_value = "灰";
         entry.update_views();
         return confirm;
@@ -104,7 +105,7 @@ TEST_F(ProjectDictionaryViewTest, AddingAWordCancelledChangesNothingConfirmedMak
     view->show_row_menu(wxDefaultPosition);
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(view->row_count(), 4u);
-    EXPECT_EQ(project->dictionary.entries.size(), 4u);
+    EXPECT_EQ(project->dictionary.snapshot()->entries.size(), 4u);
     EXPECT_FALSE(project->modified);
     confirm = true;
     view->show_row_menu(wxDefaultPosition);
@@ -134,7 +135,7 @@ TEST_F(ProjectDictionaryViewTest, MarkedTermsSortFirstAndDeletingEveryRowLeavesN
         EXPECT_EQ(dialogs.asked, (std::vector<std::string>{"项目词典|确认删除所选的记录?"}));
     }
     EXPECT_EQ(view->row_count(), 0u);
-    EXPECT_TRUE(project->dictionary.entries.empty());
+    EXPECT_TRUE(project->dictionary.snapshot()->entries.empty());
     EXPECT_EQ(view->model().current_row(), -1);
     menu->answers = {CProjectDictionaryView::ID_CLEAR_DICTIONARY};
     view->show_row_menu(wxDefaultPosition);
@@ -149,7 +150,7 @@ TEST_F(ProjectDictionaryViewTest, ClearAsksFirst) {
         EXPECT_EQ(dialogs.asked, (std::vector<std::string>{"项目词典|清除项目词典中的所有记录?"}));
         EXPECT_EQ(view->row_count(), answer == wxID_YES ? 0u : 4u);
     }
-    EXPECT_TRUE(project->dictionary.entries.empty());
+    EXPECT_TRUE(project->dictionary.snapshot()->entries.empty());
     EXPECT_EQ(view->model().current_row(), -1);
 }
 

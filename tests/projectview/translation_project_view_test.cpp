@@ -284,7 +284,7 @@ TEST_F(TranslationProjectViewTest, WordToolsRunOnTheSelectedItem) {
         view->on_command(c.command);
         EXPECT_EQ(dialogs.asked, c.asked);
     }
-    EXPECT_TRUE(project->dictionary.entries.empty());
+    EXPECT_TRUE(project->dictionary.snapshot()->entries.empty());
 }
 
 TEST_F(TranslationProjectViewTest, RefusedEditKeepsThePageButTheSelectionMoves) {
@@ -360,7 +360,7 @@ TEST_F(TranslationProjectViewTest, DictionaryIsImportedFromTextAndExportedAgain)
         EXPECT_EQ(dialogs.asked, (std::vector<std::string>{"导入词典|", "导入文本文件|", "导入词典文件|新增了2个词条到词典中。"}));
         EXPECT_EQ(dialogs.stayed_open, 0);
     }
-    EXPECT_EQ(project->dictionary.entries.size(), 2u);
+    EXPECT_EQ(project->dictionary.snapshot()->entries.size(), 2u);
     EXPECT_EQ(view->is_command_enabled(CMD_EXPORT_DICTIONARY), 1);
     {
         testing::CDialogScript dialogs;
@@ -375,8 +375,8 @@ TEST_F(TranslationProjectViewTest, DictionaryIsImportedFromTextAndExportedAgain)
 // page shows the entries anew.
 TEST_F(TranslationProjectViewTest, DictionaryItemMarksAndClearsEveryEntry) {
     open_view();
-    project->dictionary.add_word("apple", "苹果", false, 0, false);
-    project->dictionary.add_word("pear", "梨", false, 0, false);
+    project->dictionary.edit([&](CDynamicDictionaryDatabase& edited) { return edited.add_word("apple", "苹果", false, 0, false); });
+    project->dictionary.edit([&](CDynamicDictionaryDatabase& edited) { return edited.add_word("pear", "梨", false, 0, false); });
     select(node({u"项目词典"}));
     CProjectDictionaryView* page = view->dictionary_view();
     ASSERT_NE(page, nullptr);
@@ -394,7 +394,7 @@ TEST_F(TranslationProjectViewTest, DictionaryItemMarksAndClearsEveryEntry) {
         EXPECT_EQ(dialogs.asked, (std::vector<std::string>{"项目词典|确认将所有记录设置为术语?",
                                                            "项目词典|确认将所有记录设置为术语?"}));
     }
-    for (const auto& entry : project->dictionary.entries) EXPECT_NE(entry.flags & DICTIONARY_TERM_FLAG, 0);
+    for (const auto& entry : project->dictionary.snapshot()->entries) EXPECT_NE(entry.flags & DICTIONARY_TERM_FLAG, 0);
     EXPECT_TRUE(view->is_modified(false));
     EXPECT_EQ(menus[0], (std::vector<std::string>{"导入词典", "导出词典", "-", "设为术语", "设为词语", "-", "清除词典"}));
     {
@@ -403,7 +403,7 @@ TEST_F(TranslationProjectViewTest, DictionaryItemMarksAndClearsEveryEntry) {
         right_click(item);
         EXPECT_EQ(dialogs.asked, (std::vector<std::string>{"清除词典|清除项目词典中的所有记录?"}));
     }
-    EXPECT_TRUE(project->dictionary.entries.empty());
+    EXPECT_TRUE(project->dictionary.snapshot()->entries.empty());
     EXPECT_EQ(page->row_count(), 0u);
 }
 
@@ -511,11 +511,11 @@ TEST_F(TranslationProjectViewTest, MemoryImportRunsAsATaskThatCanBeInterrupted) 
 
 // The terms are searched with the work panel's own term bases, as the lookups mark them.
 TEST_F(TranslationProjectViewTest, ProjectTermsOfADocumentAreExportedFromItsMenu) {
-    WORD_ID_STRING ids;
-    ASSERT_TRUE(project->dictionary.encode(ids, "source"));
-    project->dictionary.entries.emplace_back(DICTIONARY_TERM_FLAG, 0, ids, "原文", "");
+    project->dictionary.edit([](CDynamicDictionaryDatabase& dictionary) {
+        return dictionary.add_word("source", "原文", true, 0, false);
+    });
     CProjectTermMatcher matcher(*project->source_language_support);
-    matcher.dictionaries = {&project->dictionary};
+    matcher.project_dictionary = &project->dictionary;
     add_documents();
     open_view();
     panel->matcher = &matcher;
@@ -541,12 +541,12 @@ TEST_F(TranslationProjectViewTest, ProjectTermsOfTheTickedDocumentsOfAFolder) {
     const char* const terms[][2] = {{"apple", "苹果"}, {"banana", "香蕉"}, {"cherry", "樱桃"}};
     for (std::size_t i = 0; i < 3; ++i) {
         static_cast<CDataFile&>(*folder.children[i]).records[0].source = std::string(terms[i][0]) + " pie";
-        WORD_ID_STRING ids;
-        ASSERT_TRUE(project->dictionary.encode(ids, terms[i][0]));
-        project->dictionary.entries.emplace_back(DICTIONARY_TERM_FLAG, 0, ids, terms[i][1], "");
+        project->dictionary.edit([&](CDynamicDictionaryDatabase& dictionary) {
+            return dictionary.add_word(terms[i][0], terms[i][1], true, 0, false);
+        });
     }
     CProjectTermMatcher matcher(*project->source_language_support);
-    matcher.dictionaries = {&project->dictionary};
+    matcher.project_dictionary = &project->dictionary;
     open_view();
     panel->matcher = &matcher;
     select(node({u"项目文件", u"A"}));

@@ -59,7 +59,7 @@ std::vector<PROBLEM> check(CQACheckContext& context, std::size_t record) {
 }
 
 std::vector<PROBLEM> check_unit(CProjectFile& project, const UNIT& unit,
-                                std::vector<CDictionaryDatabase*> dictionaries = {}) {
+                                std::vector<const CDictionaryDatabase*> dictionaries = {}) {
     const auto file = make_file({unit});
     CQACheckContext context(project, *file, std::move(dictionaries));
     return check(context, 0);

@@ -484,9 +484,10 @@ TEST_F(SearchAndReplaceDialogTest, FolderWithoutRecordsHasNothingToSearch) {
 }
 
 TEST_F(SearchAndReplaceDialogTest, EmptiedDictionaryTranslationDeletesTheEntry) {
-    CDynamicDictionaryDatabase& dictionary = project->dictionary;
     for (const auto& [source, translation] : {std::pair{"apple", "苹果"}, std::pair{"banana", "香蕉"}, std::pair{"cherry", "樱桃"}})
-        ASSERT_TRUE(dictionary.add_word(source, translation, false, 0, false));
+        ASSERT_TRUE(project->dictionary.edit([&](CDynamicDictionaryDatabase& dictionary) {
+            return dictionary.add_word(source, translation, false, 0, false);
+        }));
     project->modified = false;
     int record = -1;
     dialogs.then([&](wxDialog& shown) {
@@ -504,8 +505,10 @@ TEST_F(SearchAndReplaceDialogTest, EmptiedDictionaryTranslationDeletesTheEntry) 
         });
         return wxID_NONE;
     });
-    EXPECT_TRUE(CSearchAndReplaceDlg::run_for_dictionary(frame, *project, dictionary, &record));
-    EXPECT_EQ(dictionary.entries.size(), 2u);
+    const DICTIONARY_SNAPSHOT searched = project->dictionary.snapshot();
+    EXPECT_TRUE(CSearchAndReplaceDlg::run_for_dictionary(frame, *project, &record));
+    EXPECT_EQ(project->dictionary.snapshot()->entries.size(), 2u);
+    EXPECT_EQ(searched->entries.size(), 3u) << "the replacements are published as a new dictionary";
     EXPECT_TRUE(project->modified);
 }
 

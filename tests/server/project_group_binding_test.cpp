@@ -219,10 +219,10 @@ TEST_F(BoundProjectTest, TermsAndPairsGoToTheGroupOnlyWhenSharedAndAttached) {
     EXPECT_EQ(all[2], "9 " + escaped("define_term\n" + pair_bytes + sized("cat") + sized("猫") + u16(3)));
     EXPECT_EQ(all[3], "9 " + escaped("add_translation_memory\n" + pair_bytes + sized("the cat") + sized("这只猫")));
     // Every added pair is preferred; the shared ones are terms.
-    ASSERT_EQ(project_->dictionary.entries.size(), 3u);
-    for (const auto& entry : project_->dictionary.entries) {
+    ASSERT_EQ(project_->dictionary.snapshot()->entries.size(), 3u);
+    for (const auto& entry : project_->dictionary.snapshot()->entries) {
         std::string source;
-        project_->dictionary.source_text(source, entry);
+        project_->dictionary.snapshot()->source_text(source, entry);
         SCOPED_TRACE(source);
         EXPECT_TRUE(entry.flags & DICTIONARY_PREFERRED_FLAG);
         EXPECT_EQ((entry.flags & DICTIONARY_TERM_FLAG) != 0, source != "dog");

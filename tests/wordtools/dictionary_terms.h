@@ -9,7 +9,7 @@
 namespace qelt {
 
 // Whether each entry with this source and translation is a term, in entry order.
-inline std::vector<bool> terms_of(CDynamicDictionaryDatabase& dictionary, const char* source,
+inline std::vector<bool> terms_of(const CDynamicDictionaryDatabase& dictionary, const char* source,
                                   const char* translation) {
     std::vector<const DICTIONARY_ENTRY*> found;
     find_dictionary_entries(found, dictionary, source, translation);

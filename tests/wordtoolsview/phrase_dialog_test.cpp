@@ -236,12 +236,12 @@ TEST_F(PhraseDialogTest, CataloguePairsAreCheckedMarkedAndKeptWhenTheWindowClose
         testing::send_key(list.body(), WXK_F5);
         testing::send_key(list.body(), WXK_F5, false, true);
         EXPECT_EQ(list.rows()[unable]->flags, PHRASE_CHECKED | PHRASE_TERM_MARK) << "Ctrl+F5 leaves the mark";
-        EXPECT_TRUE(project->dictionary.entries.empty()) << "nothing reaches the dictionary before closing";
+        EXPECT_TRUE(project->dictionary.snapshot()->entries.empty()) << "nothing reaches the dictionary before closing";
         testing::picture_and_escape(dialog, list.body(), "phrase_extraction");
     });
     EXPECT_TRUE(changed);
-    EXPECT_EQ(project->dictionary.entries.size(), 1u);
-    EXPECT_EQ(terms_of(project->dictionary, "Unable to", "无法"), std::vector<bool>{true});
+    EXPECT_EQ(project->dictionary.snapshot()->entries.size(), 1u);
+    EXPECT_EQ(terms_of(*project->dictionary.snapshot(), "Unable to", "无法"), std::vector<bool>{true});
     EXPECT_TRUE(project->modified);
 }
 
@@ -309,8 +309,8 @@ TEST_F(PhraseDialogTest, CorrectionsSortingAndClearingOverEnglishAndFrench) {
     });
     EXPECT_TRUE(changed);
     // The pair without a translation is left out.
-    EXPECT_EQ(project->dictionary.entries.size(), 1u);
-    EXPECT_EQ(terms_of(project->dictionary, "the file", "ouvrir le fichier"), std::vector<bool>{true});
+    EXPECT_EQ(project->dictionary.snapshot()->entries.size(), 1u);
+    EXPECT_EQ(terms_of(*project->dictionary.snapshot(), "the file", "ouvrir le fichier"), std::vector<bool>{true});
     EXPECT_EQ(std::count(script.asked.begin(), script.asked.end(), "短语提取|取消所有选择状态?"), 3);
 }
 
@@ -323,7 +323,7 @@ TEST_F(PhraseDialogTest, EveryWayOutWithNothingCheckedLeavesTheDictionaryAlone) 
     };
     for (const auto& way_out : ways_out) {
         EXPECT_FALSE(run("3", way_out));
-        EXPECT_TRUE(project->dictionary.entries.empty());
+        EXPECT_TRUE(project->dictionary.snapshot()->entries.empty());
     }
 }
 

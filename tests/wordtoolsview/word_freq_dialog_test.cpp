@@ -152,11 +152,11 @@ TEST_F(WordFreqDialogTest, CountsTheCatalogueAndKeepsTranslationsAndTermsWhenClo
         testing::send_key(list.body(), WXK_F5, false, true);
         EXPECT_EQ(list.records()[list.rows()[row + 1]].flags, WORD_TERM_MARK)
             << "Ctrl+F5 leaves the mark";
-        EXPECT_TRUE(project->dictionary.entries.empty()) << "nothing reaches the dictionary before closing";
+        EXPECT_TRUE(project->dictionary.snapshot()->entries.empty()) << "nothing reaches the dictionary before closing";
         testing::picture_and_escape(dialog, list.body(), "word_frequency");
     });
     EXPECT_TRUE(changed);
-    EXPECT_EQ(project->dictionary.entries.size(), 2u);
+    EXPECT_EQ(project->dictionary.snapshot()->entries.size(), 2u);
     EXPECT_TRUE(project->modified);
 }
 

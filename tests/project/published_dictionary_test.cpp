@@ -1,0 +1,185 @@
+#include "project/published_dictionary.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "testing/gate.h"
+
+namespace qelt {
+namespace {
+
+std::vector<std::string> published_listing(const CDynamicDictionaryDatabase& dictionary) {
+    std::vector<std::string> pairs;
+    std::string source;
+    for (const DYNAMIC_DICTIONARY_RECORD& entry : dictionary.entries)
+        pairs.push_back(dictionary.source_text(source, entry) + std::string("=") + entry.translation_value);
+    return pairs;
+}
+
+// Adds the pair unless it is there, keeping the entries in source order; true when added.
+bool add_published_entry(CDynamicDictionaryDatabase& dictionary, std::string_view source, std::string_view translation) {
+    WORD_ID_STRING ids;
+    if (!dictionary.encode(ids, source)) return false;
+    for (const DYNAMIC_DICTIONARY_RECORD& entry : dictionary.entries) {
+        if (entry.source_ids == ids && entry.translation_value == translation) return false;
+    }
+    dictionary.entries.emplace_back(0, 0, ids, std::string(translation), "");
+    std::stable_sort(dictionary.entries.begin(), dictionary.entries.end(),
+                     [](const auto& a, const auto& b) { return compare_word_ids(a.ids(), b.ids()) < 0; });
+    return true;
+}
+
+bool add_to_published(CPublishedDictionary& published, std::string_view source, std::string_view translation) {
+    return published.edit([&](CDynamicDictionaryDatabase& dictionary) { return add_published_entry(dictionary, source, translation); });
+}
+
+TEST(PublishedDictionaryTest, AnEditPublishesAChangedCopyAndLeavesTheOldSnapshotWhole) {
+    CPublishedDictionary published;
+    ASSERT_TRUE(add_to_published(published, "red apple", "红苹果"));
+    EXPECT_TRUE(published.modified);
+    published.modified = false;
+    const DICTIONARY_SNAPSHOT before = published.snapshot();
+
+    ASSERT_TRUE(add_to_published(published, "green pear", "青梨"));
+    const DICTIONARY_SNAPSHOT after = published.snapshot();
+    EXPECT_NE(before, after);
+    EXPECT_TRUE(published.modified);
+    EXPECT_EQ(published_listing(*before), std::vector<std::string>{"red apple=红苹果"});
+    EXPECT_EQ(before->get_word_id("pear"), 0u) << "the copy's new words stay in the copy";
+    EXPECT_EQ(published_listing(*after), (std::vector<std::string>{"red apple=红苹果", "green pear=青梨"}));
+    EXPECT_EQ(after->get_word_id("apple"), before->get_word_id("apple")) << "the copy keeps the word ids";
+}
+
+TEST(PublishedDictionaryTest, AnEditThatChangesNothingPublishesNothing) {
+    CPublishedDictionary published;
+    ASSERT_TRUE(add_to_published(published, "pear", "梨"));
+    published.modified = false;
+    const DICTIONARY_SNAPSHOT before = published.snapshot();
+    EXPECT_FALSE(add_to_published(published, "pear", "梨"));
+    EXPECT_FALSE(published.edit([](CDynamicDictionaryDatabase& dictionary) {
+        WORD_ID_STRING ids;
+        dictionary.encode(ids, "unused words");
+        return false;
+    }));
+    EXPECT_EQ(published.snapshot(), before);
+    EXPECT_EQ(before->get_word_id("unused"), 0u);
+    EXPECT_FALSE(published.modified);
+}
+
+TEST(PublishedDictionaryTest, AChangeThatOnlyMarksTheCopyModifiedIsPublished) {
+    CPublishedDictionary published;
+    ASSERT_TRUE(add_to_published(published, "pear", "梨"));
+    const DICTIONARY_SNAPSHOT before = published.snapshot();
+    EXPECT_TRUE(published.edit([](CDynamicDictionaryDatabase& dictionary) {
+        dictionary.entries[0].flags |= DICTIONARY_TERM_FLAG;
+        dictionary.modified = true;
+        return false;
+    }));
+    EXPECT_NE(published.snapshot()->entries[0].flags & DICTIONARY_TERM_FLAG, 0);
+    EXPECT_EQ(before->entries[0].flags & DICTIONARY_TERM_FLAG, 0);
+}
+
+TEST(PublishedDictionaryTest, EncodingAPublishedDictionaryNeverAddsWords) {
+    CPublishedDictionary published;
+    ASSERT_TRUE(add_to_published(published, "red apple", "红苹果"));
+    const DICTIONARY_SNAPSHOT snapshot = published.snapshot();
+    const std::size_t words = snapshot->words.size();
+    WORD_ID_STRING ids;
+    EXPECT_TRUE(snapshot->encode(ids, "apple  red"));
+    EXPECT_EQ(ids, (WORD_ID_STRING{snapshot->get_word_id("apple"), 0, snapshot->get_word_id("red")}));
+    EXPECT_FALSE(snapshot->encode(ids, "red wine"));
+    EXPECT_EQ(snapshot->words.size(), words);
+}
+
+// A reader holds an old snapshot at a gate while the window thread publishes an edit: it still
+// sees the whole old dictionary, and the snapshot it takes next is the new one.
+TEST(PublishedDictionaryTest, AReaderHeldOnAnOldSnapshotSeesItWholeAndTheNextReadSeesTheEdit) {
+    CPublishedDictionary published;
+    ASSERT_TRUE(add_to_published(published, "apple", "苹果"));
+    testing::CGate taken;
+    testing::CGate go_on;
+    std::vector<std::string> held_sees;
+    std::vector<std::string> next_sees;
+    std::thread reader([&] {
+        const DICTIONARY_SNAPSHOT held = published.snapshot();
+        std::vector<const DICTIONARY_ENTRY*> found;
+        WORD_ID_STRING ids;
+        held->encode(ids, "apple");
+        held->find_entries(ids, found);
+        const DICTIONARY_ENTRY* entry = found.empty() ? nullptr : found.front();
+        taken.open();
+        go_on.wait();
+        held_sees = published_listing(*held);
+        if (entry != nullptr) held_sees.emplace_back(entry->translation_text());
+        next_sees = published_listing(*published.snapshot());
+    });
+    taken.wait();
+    ASSERT_TRUE(published.edit([](CDynamicDictionaryDatabase& dictionary) {
+        dictionary.entries.clear();
+        dictionary.words.clear();
+        return add_published_entry(dictionary, "pear", "梨");
+    }));
+    go_on.open();
+    reader.join();
+    EXPECT_EQ(held_sees, (std::vector<std::string>{"apple=苹果", "苹果"}));
+    EXPECT_EQ(next_sees, std::vector<std::string>{"pear=梨"});
+}
+
+// Readers walking snapshots while edits publish one after another (run under ThreadSanitizer):
+// every snapshot a reader takes is a whole dictionary of some edit, never a half-made one.
+TEST(PublishedDictionaryTest, ReadersDuringManyEditsSeeOnlyWholeDictionaries) {
+    CPublishedDictionary published;
+    constexpr int kEdits = 200;
+    std::vector<std::thread> readers;
+    std::vector<std::string> broken;
+    std::mutex broken_lock;
+    testing::CGate done;
+    for (int r = 0; r < 2; ++r) {
+        readers.emplace_back([&] {
+            for (bool last = false; !last;) {
+                last = done.is_open();
+                const DICTIONARY_SNAPSHOT snapshot = published.snapshot();
+                // Edit n leaves the words w0 … wn-1, each translated "tn".
+                const std::size_t count = snapshot->entries.size();
+                std::string source;
+                for (const DYNAMIC_DICTIONARY_RECORD& entry : snapshot->entries) {
+                    if (entry.translation_value != "t" + std::to_string(count)) {
+                        const std::lock_guard lock(broken_lock);
+                        broken.push_back(snapshot->source_text(source, entry));
+                    }
+                }
+            }
+        });
+    }
+    for (int n = 1; n <= kEdits; ++n) {
+        published.edit([n](CDynamicDictionaryDatabase& dictionary) {
+            for (DYNAMIC_DICTIONARY_RECORD& entry : dictionary.entries) {
+                entry.translation_value = "t" + std::to_string(n);
+                entry.update_views();
+            }
+            return add_published_entry(dictionary, "w" + std::to_string(n - 1), "t" + std::to_string(n));
+        });
+    }
+    done.open();
+    for (std::thread& reader : readers) reader.join();
+    EXPECT_TRUE(broken.empty());
+    EXPECT_EQ(published.snapshot()->entries.size(), static_cast<std::size_t>(kEdits));
+}
+
+TEST(PublishedDictionaryTest, ReplacingKeepsTheModifiedMark) {
+    CPublishedDictionary published;
+    auto loaded = std::make_shared<CDynamicDictionaryDatabase>();
+    add_published_entry(*loaded, "pear", "梨");
+    published.replace(loaded);
+    EXPECT_EQ(published.snapshot(), loaded);
+    EXPECT_FALSE(published.modified);
+}
+
+}  // namespace
+}  // namespace qelt
