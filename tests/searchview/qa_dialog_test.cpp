@@ -153,6 +153,10 @@ TEST_F(QADialogTest, RunListsTheUnitsWithProblemsAndTheTreeFiltersThem) {
     run_qa_task(frame, again, *project, *file, {});
     dialog->show_results(*file, std::move(again));
     EXPECT_TRUE(dialog->IsShown());
+
+    // The window paints the units of the checked document: it goes before the document does.
+    dialog->Destroy();
+    testing::pump_events();
 }
 
 // A term base whose look-up of one word waits at a gate: the check of the unit holding it stays
