@@ -31,9 +31,11 @@ inline std::unique_ptr<qelt::testing::CPeerProcess> start_group_peer(std::vector
     return std::make_unique<qelt::testing::CPeerProcess>("qelt_group_server", std::move(switches));
 }
 
+// Short enough that the failure cases end quickly; the connect limit leaves room for a peer that a
+// busy machine schedules late (300 ms failed sound handshakes at a load of 26 on six processors).
 inline GROUP_SERVER_TIMING short_group_timing() {
     GROUP_SERVER_TIMING timing;
-    timing.connect_limit = std::chrono::milliseconds(300);
+    timing.connect_limit = std::chrono::milliseconds(2000);
     timing.ready_wait = std::chrono::milliseconds(3000);
     timing.request_wait = std::chrono::milliseconds(3000);
     timing.request_limit = std::chrono::milliseconds(200);
