@@ -79,6 +79,34 @@ bool add_digit(std::int32_t& value, std::int32_t base, std::int32_t digit) {
     return true;
 }
 
+// The raw text with its line ends as XML readers read them (CR LF and a lone CR are LF), in
+// `storage` when it holds a carriage return.
+std::string_view with_line_feeds(std::string_view raw, std::string& storage) {
+    if (raw.find('\r') == std::string_view::npos)
+        return raw;
+    storage = normalize_xml_line_ends(raw);
+    return storage;
+}
+
+// Decodes straight into `out`: a run's text is appended to the text before it without a string
+// of its own, and only text that holds an escape is decoded again.
+void append_cell_text(std::string& out, std::string_view raw, bool keep_spaces, bool cdata) {
+    // Line ends are normalised in the raw text, before references are decoded: "&#xd;" is a
+    // carriage return that a reader keeps.
+    std::string normalized;
+    raw = with_line_feeds(raw, normalized);
+    const std::size_t start = out.size();
+    if (cdata)
+        out.append(raw);
+    else
+        append_xml_unescaped(out, raw, keep_spaces);
+    if (out.find("_x", start) == std::string::npos)
+        return;
+    const std::string decoded = decode_excel_escapes(std::string_view(out).substr(start));
+    out.resize(start);
+    out += decoded;
+}
+
 }  // namespace
 
 std::optional<XLSX_CELL_REF> parse_cell_reference(std::string_view text) {
@@ -144,10 +172,10 @@ std::string get_cell_text(const CXlsxWorkbook& workbook, const XLSX_CELL& cell) 
     }
     if (value == nullptr)
         return {};
-    const XML_NODE& child = value->children.front();
     // Numbers, truth values and error codes hold neither line ends nor escapes: decoding leaves
     // them as they are, and inline and formula strings come out as the spreadsheet shows them.
-    std::string text = decode_xml_string(normalize_xml_line_ends(child.name), false);
+    std::string normalized;
+    std::string text = decode_xml_string(with_line_feeds(value->children.front().name, normalized), false);
     return text.find("_x") == std::string::npos ? text : decode_excel_escapes(text);
 }
 
@@ -156,31 +184,19 @@ bool get_run_text(std::string& out, const XML_NODE& text_element, bool keep_spac
         return false;
     const XML_NODE& child = text_element.children.front();
     if (child.kind == XML_NODE_KIND::cdata) {
-        out += decode_cell_text(cdata_content(child.name), keep_spaces, true);
+        append_cell_text(out, cdata_content(child.name), keep_spaces, true);
         return true;
     }
     if (child.kind != XML_NODE_KIND::text)
         return false;
-    out += decode_cell_text(child.name, keep_spaces);
+    append_cell_text(out, child.name, keep_spaces, false);
     return true;
 }
 
 std::string decode_cell_text(std::string_view raw, bool keep_spaces, bool cdata) {
-    // Line ends are normalised in the raw text, before references are decoded: "&#xd;" is a
-    // carriage return that a reader keeps.
-    std::string normalized;
-    if (raw.find('\r') != std::string_view::npos) {
-        normalized = normalize_xml_line_ends(raw);
-        raw = normalized;
-    }
     std::string text;
-    if (cdata)
-        text.assign(raw);
-    else
-        append_xml_unescaped(text, raw, keep_spaces);
-    if (text.find("_x") == std::string::npos)
-        return text;
-    return decode_excel_escapes(text);
+    append_cell_text(text, raw, keep_spaces, cdata);
+    return text;
 }
 
 std::string decode_excel_escapes(std::string_view text) {
@@ -215,17 +231,19 @@ std::string encode_excel_escapes(std::string_view text) {
     static constexpr char kHex[] = "0123456789ABCDEF";
     std::string out;
     out.reserve(text.size());
+    std::size_t copied = 0;  // the bytes before it are in `out`
     for (std::size_t i = 0; i < text.size(); ++i) {
         const auto byte = static_cast<unsigned char>(text[i]);
-        if (!is_escaped_control(byte) && !(byte == '_' && reads_as_escape(text, i))) {
-            out += text[i];
+        if (!is_escaped_control(byte) && !(byte == '_' && reads_as_escape(text, i)))
             continue;
-        }
+        out.append(text.substr(copied, i - copied));
         out += "_x00";
         out += kHex[byte >> 4];
         out += kHex[byte & 0xF];
         out += '_';
+        copied = i + 1;
     }
+    out.append(text.substr(copied));
     return out;
 }
 
