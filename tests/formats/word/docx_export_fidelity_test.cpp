@@ -199,6 +199,20 @@ TEST(DocxExportFidelity, MarksBetweenRunsOfOneFormattingGoToTheEdgesOfTheirTrans
     EXPECT_EQ(occurrences(marks.exported, "removed"), 1u);
 }
 
+// An editing permission keeps the words it allowed: around the formatted words it held, or where
+// it stood between runs of one formatting, around the translated run that holds them.
+TEST(DocxExportFidelity, PermissionRangeKeepsTheWordsItHeld) {
+    const FIDELITY_EXPORT marks = export_upper_cased("permission-between-runs.docx");
+    ASSERT_EQ(marks.coded_units.size(), 2u);
+    EXPECT_TRUE(in_order(marks.exported, {">ONLY <", "<w:permStart w:id=\"7\" w:edGrp=\"everyone\"/>", ">THESE WORDS<",
+                                          "<w:permEnd w:id=\"7\"/>", "> MAY BE EDITED.<",
+                                          "<w:permStart w:id=\"8\" w:edGrp=\"everyone\"/>", ">EDIT HERE ONLY.<",
+                                          "<w:permEnd w:id=\"8\"/>"}))
+        << marks.exported;
+    EXPECT_EQ(occurrences(marks.exported, "<w:permStart"), 2u);
+    EXPECT_EQ(occurrences(marks.exported, "<w:permEnd"), 2u);
+}
+
 TEST(DocxExportFidelity, TrackedInsertionAndContentControlAreTranslatedWhereTheyStand) {
     const FIDELITY_EXPORT inserted = export_upper_cased("tracked-insertion.docx");
     EXPECT_EQ(inserted.coded_units, (std::vector<std::string>{"Keep these {lnk:1}inserted words {/lnk}and these."}));
