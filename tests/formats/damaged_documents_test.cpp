@@ -6,6 +6,8 @@
 
 #include <cctype>
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -250,6 +252,40 @@ TEST(DamagedDocuments, DamageAnywhereRefusesTheWholeDocument) {
                 EXPECT_NE(error, "");
             else
                 EXPECT_EQ(error, variant.error);
+        }
+    }
+}
+
+// The broken parts that the documents above are refused for are what an XML reader refuses too:
+// xmllint reads each sound part of the fixtures without a word and refuses each of its broken
+// forms.
+TEST(DamagedDocuments, BrokenPartsAreRefusedByXmllintToo) {
+    testing::TempDir folder;
+    const std::filesystem::path part = folder / "part.xml";
+    const std::filesystem::path errors = folder / "errors.txt";
+    // xmllint reports a namespace error without failing: any report counts as a refusal.
+    const auto xmllint_reads = [&](const std::string& xml) {
+        testing::write_file_bytes(part, xml);
+        const int status = std::system(("xmllint --noout '" + part.string() + "' 2> '" + errors.string() + "'").c_str());
+        return status == 0 && testing::read_file_bytes(errors).empty();
+    };
+    for (const DOCUMENT_KIND& kind : kDocumentKinds) {
+        SCOPED_TRACE(kind.fixture);
+        const std::string sound = testing::read_file_bytes(testing::test_data_dir() / kind.fixture);
+        CZipArchive archive;
+        ASSERT_TRUE(open_zip_archive(archive, reinterpret_cast<const std::uint8_t*>(sound.data()), sound.size()));
+        for (const ZIP_DIRECTORY_ENTRY& entry : archive.entries()) {
+            if (!is_xml_part(entry.name))
+                continue;
+            SCOPED_TRACE(entry.name);
+            std::vector<std::uint8_t> content;
+            ASSERT_TRUE(archive.read_entry(content, entry));
+            const std::string xml(content.begin(), content.end());
+            EXPECT_TRUE(xmllint_reads(xml));
+            for (const auto& [how, broken] : broken_xml(xml)) {
+                SCOPED_TRACE(how);
+                EXPECT_FALSE(xmllint_reads(broken));
+            }
         }
     }
 }
