@@ -4,7 +4,9 @@
 // Down, a tick, "全选" and "清除"; a plain replacement previewed over 100,000 hits; and a click in
 // the tree of checks over 30,000 listed units. Counters give the median and the worst time in
 // milliseconds, the longest event handler on the window thread and how many handlers took longer
-// than a frame of 16 ms (the searches and the preview run as tasks under the progress window). Runs under xvfb-run on a screen larger than the body,
+// than a frame of 16 ms (the searches and the preview run as tasks under the progress window);
+// for "搜索", also the window's share: the time from the press to the painted hits less the
+// engine's own time in the same run. Runs under xvfb-run on a screen larger than the body,
 // e.g. -screen 0 2560x1600x24.
 
 #include <benchmark/benchmark.h>
@@ -15,6 +17,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <optional>
 #include <string>
 #include <utility>
@@ -22,6 +25,8 @@
 
 #include "grid/grid_resources.h"
 #include "grid/wx_text.h"
+#include "project/data_file.h"
+#include "search/content_provider.h"
 #include "search/qa_task.h"
 #include "search/search_engine.h"
 #include "search/search_review.h"
@@ -62,6 +67,63 @@ void click(wxWindow& window, int id) {
     event.SetEventObject(&button);
     button.GetEventHandler()->ProcessEvent(event);
 }
+
+// The data file's records, noting when the engine starts a search (it asks for the count before
+// reading any record) and when it reads the last source, so that what a window adds to a search
+// can be told from the engine's own time, measured in the same run.
+class CEngineTimedProvider final : public CSearchAndReplaceContentProvider {
+public:
+    explicit CEngineTimedProvider(CDataFile& file) : records_(file) {}
+
+    // From the count to the last source read, in milliseconds: on the clock, and the processor
+    // time of the engine's thread.
+    double engine_ms() const { return std::chrono::duration<double, std::milli>(last_read_ - started_).count(); }
+    double engine_cpu_ms() const { return last_read_cpu_ms_ - started_cpu_ms_; }
+
+    std::uint64_t size() const override {
+        started_ = clock_type::now();
+        started_cpu_ms_ = thread_cpu_ms();
+        return records_.size();
+    }
+    std::string get_source_text(std::uint64_t index) const override {
+        if (index + 1 == records_.size()) {
+            last_read_ = clock_type::now();
+            last_read_cpu_ms_ = thread_cpu_ms();
+        }
+        return records_.get_source_text(index);
+    }
+    bool set_source_text(std::uint64_t index, const std::string& text) override {
+        return records_.set_source_text(index, text);
+    }
+    bool set_target_text(std::uint64_t index, const std::string& text) override {
+        return records_.set_target_text(index, text);
+    }
+    std::string get_target_text(std::uint64_t index) const override { return records_.get_target_text(index); }
+    std::vector<TAG_CODE> get_source_tags(std::uint64_t index) const override { return records_.get_source_tags(index); }
+    std::vector<TAG_CODE> get_target_tags(std::uint64_t index) const override { return records_.get_target_tags(index); }
+    bool set_source_tags(std::uint64_t index, const std::vector<TAG_CODE>& tags) override {
+        return records_.set_source_tags(index, tags);
+    }
+    bool set_target_tags(std::uint64_t index, const std::vector<TAG_CODE>& tags) override {
+        return records_.set_target_tags(index, tags);
+    }
+    bool is_source_locked(std::uint64_t index) const override { return records_.is_source_locked(index); }
+    bool is_target_locked(std::uint64_t index) const override { return records_.is_target_locked(index); }
+
+private:
+    static double thread_cpu_ms() {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+    }
+
+    // The engine stamps these on its task's thread; they are read after the task was joined.
+    mutable clock_type::time_point started_;
+    mutable clock_type::time_point last_read_;
+    mutable double started_cpu_ms_ = 0;
+    mutable double last_read_cpu_ms_ = 0;
+    mutable CSearchAndReplaceDataFileProvider records_;
+};
 
 // "查找和替换" over the benchmark's data file, shown without its own loop, its hit grid's body
 // 1920×1080.
@@ -104,7 +166,7 @@ struct SEARCH_WINDOW {
         dc.SelectObject(wxNullBitmap);
     }
 
-    CSearchAndReplaceDataFileProvider provider;
+    CEngineTimedProvider provider;
     mutable CSearchAndReplaceDlg dialog;
     wxBitmap bitmap{body_width, body_height};
 };
@@ -127,14 +189,31 @@ void BM_SearchWindowToPaintedHits(benchmark::State& state) {
     const bool regex = state.range(0) != 0;
     window.set_patterns(pattern_of(state), u"", regex);
     std::vector<double> times;
+    std::vector<double> shares;
+    std::vector<double> engine;
+    std::vector<double> engine_cpu;
     testing::CHandlerTimer handlers;
     for (auto _ : state) {
         const auto start = clock_type::now();
         click(window.dialog, ID_SEARCH_RUN);
         window.paint_body();
         times.push_back(elapsed_ms(start));
+        engine.push_back(window.provider.engine_ms());
+        engine_cpu.push_back(window.provider.engine_cpu_ms());
+        shares.push_back(times.back() - engine.back());
     }
     state.counters["hits"] = static_cast<double>(window.grid().hit_count());
+    // On a loaded machine the engine's time on the clock swings far more than the window's share,
+    // so the share is taken within each run rather than against BM_SearchAlone; the engine's
+    // processor time shows whether its task did more work or waited for a processor.
+    const auto median = [](std::vector<double>& values) {
+        std::sort(values.begin(), values.end());
+        return values[values.size() / 2];
+    };
+    state.counters["window_share_median_ms"] = median(shares);
+    state.counters["window_share_worst_ms"] = shares.back();
+    state.counters["engine_median_ms"] = median(engine);
+    state.counters["engine_cpu_median_ms"] = median(engine_cpu);
     report_window(state, std::move(times), handlers);
 }
 BENCHMARK(BM_SearchWindowToPaintedHits)->ArgName("regex")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
