@@ -110,8 +110,9 @@ std::string lower_case_extension(const std::filesystem::path& path) {
 
 bool read_separated_text_pairs(const CProjectFile& project, const DICTIONARY_TRANSFER_UI& ui,
                                const std::filesystem::path& path, std::string_view caption, std::string& text,
-                               std::vector<std::pair<std::string_view, std::string_view>>& pairs) {
-    if (const std::string error = load_text_file(text, path); !error.empty()) {
+                               std::vector<std::pair<std::string_view, std::string_view>>& pairs,
+                               const READ_STEP& reading) {
+    if (const std::string error = load_text_file_with_progress(text, path, reading); !error.empty()) {
         show_error(ui, error, caption);
         return false;
     }

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/task_runner.h"
 #include "office/csv.h"
 #include "project/dictionary_database.h"
 
@@ -87,10 +88,11 @@ std::string lower_case_extension(const std::filesystem::path& path);
 // The lines of a delimited text file cut at the separator the user confirms into pairs in the
 // project's direction, pointing into text. When the file cannot be read, holds no line, the user
 // cancels or no pair results, shows why the file cannot be read or "没有可导入的内容。" under the
-// caption and returns false.
+// caption and returns false. `reading` follows the read of the file as load_text_file tells it.
 bool read_separated_text_pairs(const CProjectFile& project, const DICTIONARY_TRANSFER_UI& ui,
                                const std::filesystem::path& path, std::string_view caption, std::string& text,
-                               std::vector<std::pair<std::string_view, std::string_view>>& pairs);
+                               std::vector<std::pair<std::string_view, std::string_view>>& pairs,
+                               const READ_STEP& reading = {});
 
 using DICTIONARY_TRANSFER = bool (*)(CProjectFile& project, const DICTIONARY_TRANSFER_UI& ui,
                                      const std::filesystem::path& path);

@@ -75,20 +75,21 @@ std::u16string join_legacy_words(const LEGACY_WORDS& words, const std::vector<st
 }
 
 std::string read_whole_legacy_image(const platform::CMappedFile& file, LEGACY_WORDS& source_words,
-                                    LEGACY_WORDS& target_words, std::vector<LEGACY_TM_RECORD>& records) {
+                                    LEGACY_WORDS& target_words, std::vector<LEGACY_TM_RECORD>& records,
+                                    const CImageLoadProgress* progress) {
     if (!file.is_open())
         return file.error();
-    return read_legacy_tm_image(file.text(), source_words, target_words, records);
+    return read_legacy_tm_image(file.text(), source_words, target_words, records, progress);
 }
 
 // Reads a mapped ".qpd" or ".qpm" image and compares its direction with the project's.
 template <typename Database>
 std::string read_own_file(const CProjectFile& project, const platform::CMappedFile& file, const char* unreadable,
-                          Database& database, DIRECTION& direction) {
+                          Database& database, DIRECTION& direction, const CImageLoadProgress* progress = nullptr) {
     if (!file.is_open())
         return file.error();
     std::size_t position = 0;
-    if (!database.load_image(image_of(file), file.size(), position))
+    if (!database.load_image(image_of(file), file.size(), position, progress))
         return unreadable;
     direction = compare_direction(project, database.source_language, database.target_language);
     return direction == DIRECTION::mismatch ? DIRECTION_ERROR : std::string();
@@ -144,11 +145,12 @@ std::string import_dictionary_file(const CProjectFile& project, const std::files
 }
 
 std::string import_tm_file(const CProjectFile& project, const std::filesystem::path& path,
-                           std::vector<MEMORY_TRIPLE>& triples) {
-    const platform::CMappedFile file(path, platform::FILE_HOLD::copied);
+                           std::vector<MEMORY_TRIPLE>& triples, const READ_STEP& reading) {
+    const CImageLoadProgress progress(reading);
+    const platform::CMappedFile file(path, platform::FILE_HOLD::copied, progress.copy_step());
     CStaticTMDatabase memory;
     DIRECTION direction = DIRECTION::mismatch;
-    if (std::string error = read_own_file(project, file, MEMORY_ERROR, memory, direction); !error.empty())
+    if (std::string error = read_own_file(project, file, MEMORY_ERROR, memory, direction, &progress); !error.empty())
         return error;
     triples.assign(memory.records.size(), MEMORY_TRIPLE{});
     for (std::size_t i = 0; i < memory.records.size(); ++i) {
@@ -181,9 +183,10 @@ bool read_utf16_vocabulary(std::string_view image, std::size_t& position, LEGACY
 }
 
 std::string read_legacy_tm_image(std::string_view image, LEGACY_WORDS& source_words, LEGACY_WORDS& target_words,
-                                 std::vector<LEGACY_TM_RECORD>& records) {
+                                 std::vector<LEGACY_TM_RECORD>& records,
+                                 const CImageLoadProgress* progress) {
     std::size_t position = 0;
-    CImageReader reader(image.data(), image.size(), position);
+    CImageReader reader(image.data(), image.size(), position, progress);
     std::uint32_t version = 0;
     if (!reader.match(std::string_view(LEGACY_MAGIC, 4)) || !reader.read(version) || version != LEGACY_VERSION)
         return LEGACY_ERROR;
@@ -200,15 +203,17 @@ std::string read_legacy_tm_image(std::string_view image, LEGACY_WORDS& source_wo
 }
 
 std::string import_qtm_file(const CProjectFile& project, const std::filesystem::path& path,
-                            std::vector<MEMORY_TRIPLE>& triples) {
+                            std::vector<MEMORY_TRIPLE>& triples, const READ_STEP& reading) {
     triples.clear();
     LEGACY_WORDS source_words;
     LEGACY_WORDS target_words;
     std::vector<LEGACY_TM_RECORD> records;
     std::uint32_t language_code = 0;
     {
-        const platform::CMappedFile file(path, platform::FILE_HOLD::copied);
-        if (std::string error = read_whole_legacy_image(file, source_words, target_words, records); !error.empty())
+        const CImageLoadProgress progress(reading);
+        const platform::CMappedFile file(path, platform::FILE_HOLD::copied, progress.copy_step());
+        if (std::string error = read_whole_legacy_image(file, source_words, target_words, records, &progress);
+            !error.empty())
             return error;
         std::memcpy(&language_code, file.data() + LEGACY_LANGUAGE_OFFSET, sizeof language_code);
     }

@@ -10,7 +10,9 @@
 #include <tuple>
 #include <vector>
 
+#include "base/task_runner.h"
 #include "project/dictionary_database.h"
+#include "project/image_load_progress.h"
 
 namespace qelt {
 
@@ -25,13 +27,14 @@ using MEMORY_TRIPLE = std::tuple<std::string, std::string, std::string>;
 std::string import_dictionary_file(const CProjectFile& project, const std::filesystem::path& path,
                                    std::vector<DICTIONARY_IMPORT_ITEM>& items);
 
-// A ".qpm" memory file as triples. Returns an error text, empty on success.
+// A ".qpm" memory file as triples. Returns an error text, empty on success. `reading` follows
+// the read of the file and may stop it (an error then).
 std::string import_tm_file(const CProjectFile& project, const std::filesystem::path& path,
-                           std::vector<MEMORY_TRIPLE>& triples);
+                           std::vector<MEMORY_TRIPLE>& triples, const READ_STEP& reading = {});
 
-// A legacy ".qtm" memory file as triples. Returns an error text, empty on success.
+// A legacy ".qtm" memory file as triples, read as import_tm_file reads.
 std::string import_qtm_file(const CProjectFile& project, const std::filesystem::path& path,
-                            std::vector<MEMORY_TRIPLE>& triples);
+                            std::vector<MEMORY_TRIPLE>& triples, const READ_STEP& reading = {});
 
 // One record of a legacy memory; codes carry the word id in bits 0-23 and bit 31 when a space follows.
 struct LEGACY_TM_RECORD {
@@ -47,7 +50,8 @@ using LEGACY_WORDS = std::vector<std::u16string>;
 
 // Reads a whole legacy image; returns an error text, empty on success.
 std::string read_legacy_tm_image(std::string_view image, LEGACY_WORDS& source_words, LEGACY_WORDS& target_words,
-                                 std::vector<LEGACY_TM_RECORD>& records);
+                                 std::vector<LEGACY_TM_RECORD>& records,
+                                 const CImageLoadProgress* progress = nullptr);
 
 // Reads UTF-16LE units up to a 16-bit NUL, which must lie inside the image, and moves the
 // position past the NUL.

@@ -137,7 +137,12 @@ std::string decode_text_bytes(std::string_view bytes) {
 }
 
 std::string load_text_file(std::string& out, const std::filesystem::path& path) {
-    const platform::CMappedFile file(path, platform::FILE_HOLD::copied);
+    return load_text_file_with_progress(out, path, {});
+}
+
+std::string load_text_file_with_progress(std::string& out, const std::filesystem::path& path,
+                                         const READ_STEP& reading) {
+    const platform::CMappedFile file(path, platform::FILE_HOLD::copied, reading);
     if (!file.is_open()) return file.error();
     out = decode_text_bytes(file.text());
     return {};

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/task_runner.h"
+
 namespace qelt {
 
 // The character set that stands in for the system's legacy ("ANSI") code page.
@@ -22,6 +24,9 @@ std::string decode_text_bytes(std::string_view bytes);
 // unreadable, a folder, empty, cut short while it was read). The bytes are copied, not mapped: a
 // file that another program cuts short meanwhile is a failure, never a crash.
 std::string load_text_file(std::string& out, const std::filesystem::path& path);
+// The same, telling `reading` how many bytes of the file are in; a stop it asks for fails the read.
+std::string load_text_file_with_progress(std::string& out, const std::filesystem::path& path,
+                                         const READ_STEP& reading);
 
 // Converts text in the given character set to UTF-8; undecodable bytes become U+FFFD. False, with
 // `out` empty, when the character set is unknown.

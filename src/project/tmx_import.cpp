@@ -737,8 +737,9 @@ bool pair_unit_views(const CTmxDocument<char>& reader, const CProjectFile& proje
 
 template <typename Char, typename Pair>
 bool import_text(View<Char> text, const CProjectFile& project, const TmxLanguageChooser& choose,
-                 std::vector<Pair>& pairs, std::string& error) {
-    CTmxDocument<Char> reader(text);
+                 std::vector<Pair>& pairs, std::string& error, const TmxReadProgress& reading = {}) {
+    CReadMeter meter(reading, text.size() * sizeof(Char));
+    CTmxDocument<Char> reader(text, reading ? &meter : nullptr);
     if (!reader.read(usable_processor_count())) {
         error = kUnrecognisedTmx;
         return false;
@@ -844,7 +845,7 @@ bool read_tmx_file_pairs(const CProjectFile& project, const std::filesystem::pat
     if (xml_byte_order(file.text()) != XML_BYTE_ORDER::bytes) {
         // UTF-16 text is converted unit by unit anyway, so its pairs are strings first.
         std::vector<TEXT_PAIR> owned;
-        if (!import_tmx_bytes(project, file.text(), choose, owned, error)) return false;
+        if (!import_tmx_bytes(project, file.text(), choose, owned, error, reading)) return false;
         pairs.reserve(owned.size());
         for (const auto& [source, target] : owned) pairs.emplace_back(source, target);
         use(std::move(pairs));
@@ -879,7 +880,7 @@ bool import_tmx_file(const CProjectFile& project, const std::filesystem::path& p
 }
 
 bool import_tmx_bytes(const CProjectFile& project, std::string_view bytes, const TmxLanguageChooser& choose,
-                      std::vector<TEXT_PAIR>& pairs, std::string& error) {
+                      std::vector<TEXT_PAIR>& pairs, std::string& error, const TmxReadProgress& reading) {
     pairs.clear();
     error.clear();
     switch (xml_byte_order(bytes)) {
@@ -889,21 +890,23 @@ bool import_tmx_bytes(const CProjectFile& project, std::string_view bytes, const
         // little-endian like the machine. Bytes from elsewhere are copied when they are not aligned.
         if (reinterpret_cast<std::uintptr_t>(bytes.data()) % alignof(char16_t) == 0) {
             const std::u16string_view text(reinterpret_cast<const char16_t*>(bytes.data()), bytes.size() / 2);
-            return import_text(text, project, choose, pairs, error);
+            return import_text(text, project, choose, pairs, error, reading);
         }
         std::u16string text(bytes.size() / 2, u'\0');
         std::memcpy(text.data(), bytes.data(), text.size() * sizeof(char16_t));
-        return import_text(std::u16string_view(text), project, choose, pairs, error);
+        return import_text(std::u16string_view(text), project, choose, pairs, error, reading);
     }
     case XML_BYTE_ORDER::utf16be: {
         if (bytes.starts_with("\xFE\xFF")) bytes.remove_prefix(2);
         const std::u16string text = swap_utf16_bytes(bytes);
-        return import_text(std::u16string_view(text), project, choose, pairs, error);
+        return import_text(std::u16string_view(text), project, choose, pairs, error, reading);
     }
     case XML_BYTE_ORDER::bytes:
         break;
     }
-    return with_utf8_text(bytes, error, [&](std::string_view text) { return import_text(text, project, choose, pairs, error); });
+    return with_utf8_text(bytes, error, [&](std::string_view text) {
+        return import_text(text, project, choose, pairs, error, reading);
+    });
 }
 
 bool import_tmx_utf8(const CProjectFile& project, std::string_view text, const TmxLanguageChooser& choose,

@@ -31,9 +31,12 @@ using WIDE_TEXT_PAIR = std::pair<std::u16string, std::u16string>;
 // the choice.
 bool import_tmx_file(const CProjectFile& project, const std::filesystem::path& path,
                      const TmxLanguageChooser& choose, std::vector<TEXT_PAIR>& pairs, std::string& error);
-// The same over the bytes of such a file.
+// Told now and then how many bytes of a file's text are read, out of all of them, from the
+// reading threads, possibly from two at once.
+using TmxReadProgress = std::function<void(std::size_t read, std::size_t size)>;
+// The same over the bytes of such a file, telling `reading` how far it got.
 bool import_tmx_bytes(const CProjectFile& project, std::string_view bytes, const TmxLanguageChooser& choose,
-                      std::vector<TEXT_PAIR>& pairs, std::string& error);
+                      std::vector<TEXT_PAIR>& pairs, std::string& error, const TmxReadProgress& reading = {});
 
 // The same over text already in memory, without byte-order mark.
 bool import_tmx_utf8(const CProjectFile& project, std::string_view text, const TmxLanguageChooser& choose,
@@ -44,11 +47,9 @@ bool import_tmx_utf16(const CProjectFile& project, std::u16string_view text, con
 // Reads a TMX file as import_tmx_file does and, when that succeeds, hands its pairs to `use` as
 // views into the mapped file where a text needs neither decoding nor joining, so that a large file
 // is not copied text by text; the views live only while `use` runs.
-// `reading`, when given, is told now and then how many bytes of the file's UTF-8 text are read,
-// out of all of them, from the reading threads, possibly from two at once.
+// `reading`, when given, is told how far the reading of the file's text got, whatever its encoding.
 using TMX_TEXT_PAIR = std::pair<std::string_view, std::string_view>;
 using TmxPairsUse = std::function<void(std::vector<TMX_TEXT_PAIR>&& pairs)>;
-using TmxReadProgress = std::function<void(std::size_t read, std::size_t size)>;
 bool read_tmx_file_pairs(const CProjectFile& project, const std::filesystem::path& path,
                          const TmxLanguageChooser& choose, const TmxPairsUse& use, std::string& error,
                          const TmxReadProgress& reading = {});

@@ -45,6 +45,14 @@ bool add_memory_units(CDynamicTMDatabase& memory, const MEMORY_TRANSFER_UI& ui, 
 
 bool stop_requested(const MEMORY_TRANSFER_UI& ui) { return ui.stop_requested && ui.stop_requested(); }
 
+// How a reader tells the task how far it got, and learns that the task was interrupted.
+READ_STEP reading_step(const MEMORY_TRANSFER_UI& ui) {
+    return [&ui](std::uint64_t done, std::uint64_t total) {
+        if (ui.reading) ui.reading(done, total);
+        return !stop_requested(ui);
+    };
+}
+
 // The project memory as it stands, to be filled by a task while lookups and the memory page go on
 // reading the original.
 void copy_project_memory(CProjectFile& project, CDynamicTMDatabase& copy) {
@@ -98,14 +106,14 @@ bool import_tm_from_tmx(CProjectFile& project, CDynamicTMDatabase& memory, const
 bool import_tm_from_qpm(CProjectFile& project, CDynamicTMDatabase& memory, const MEMORY_TRANSFER_UI& ui,
                         const std::filesystem::path& path) {
     std::vector<MEMORY_TRIPLE> triples;
-    const std::string error = import_tm_file(project, path, triples);
+    const std::string error = import_tm_file(project, path, triples, reading_step(ui));
     return add_memory_records(memory, ui, error, triples);
 }
 
 bool import_tm_from_qtm(CProjectFile& project, CDynamicTMDatabase& memory, const MEMORY_TRANSFER_UI& ui,
                         const std::filesystem::path& path) {
     std::vector<MEMORY_TRIPLE> triples;
-    const std::string error = import_qtm_file(project, path, triples);
+    const std::string error = import_qtm_file(project, path, triples, reading_step(ui));
     return add_memory_records(memory, ui, error, triples);
 }
 
@@ -113,7 +121,10 @@ bool import_tm_from_csv(CProjectFile& project, CDynamicTMDatabase& memory, const
                         const std::filesystem::path& path) {
     std::vector<TEXT_PAIR> pairs;
     std::string error;
-    if (!read_bilingual_text_file(pairs, path, load_text_file, bilingual_direction(project, ui.files), false, error)) {
+    const TextFileReader read_file = [step = reading_step(ui)](std::string& out, const std::filesystem::path& file) {
+        return load_text_file_with_progress(out, file, step);
+    };
+    if (!read_bilingual_text_file(pairs, path, read_file, bilingual_direction(project, ui.files), false, error)) {
         show_read_error(ui.files, error);
         return false;
     }
@@ -137,7 +148,8 @@ bool import_tm_from_txt(CProjectFile& project, CDynamicTMDatabase& memory, const
                         const std::filesystem::path& path) {
     std::string text;
     std::vector<CDynamicTMDatabase::TEXT_PAIR> pairs;
-    if (!read_separated_text_pairs(project, ui.files, path, kImportMemoryCaption, text, pairs)) return false;
+    if (!read_separated_text_pairs(project, ui.files, path, kImportMemoryCaption, text, pairs, reading_step(ui)))
+        return false;
     return add_to_memory(memory, ui,
                          [&](CDynamicTMDatabase& into) { return into.add_pairs(std::move(pairs), ui.adding); });
 }

@@ -4,6 +4,7 @@
 
 #include "base/binary_io.h"
 #include "project/project_file.h"
+#include "testing/held_read.h"
 #include "testing/language_ids.h"
 #include "testing/reference_images.h"
 #include "testing/temp_dir.h"
@@ -88,6 +89,41 @@ TEST_F(FileImportsTest, MemoryFileTurnsRoundWhenReversed) {
                   c.message);
         if (c.message.empty())
             EXPECT_EQ(triples, std::vector<MEMORY_TRIPLE>{c.triple});
+    }
+}
+
+// The two memory files as the import task reads them, held where the records are read: a stop
+// there gives an error and no triple; let through, the triples are those of a read without a step.
+TEST_F(FileImportsTest, MemoryFilesHeldWhileTheirRecordsAreReadStopOrGiveEveryTriple) {
+    using IMPORT = std::string (*)(const CProjectFile&, const std::filesystem::path&, std::vector<MEMORY_TRIPLE>&,
+                                   const READ_STEP&);
+    struct Case {
+        const char* name;
+        std::string bytes;
+        IMPORT import;
+    };
+    const Case cases[] = {{"m.qpm", memory_file(ENGLISH, CHINESE), import_tm_file},
+                          {"l.qtm", legacy_file(0, {good_morning, good_morning}), import_qtm_file}};
+    const auto project = new_project_file(PROJECT_TRANSLATION, ENGLISH, CHINESE);
+    const auto in_the_records = [](std::uint64_t done, std::uint64_t total) {
+        return done > total / 2 && done < total;
+    };
+    for (const Case& c : cases) {
+        const std::filesystem::path path = store(c.name, c.bytes);
+        std::vector<MEMORY_TRIPLE> plain;
+        ASSERT_EQ(c.import(*project, path, plain, {}), "");
+        for (const bool stopped : {true, false}) {
+            SCOPED_TRACE(::testing::Message() << c.name << (stopped ? " stopped" : " let through"));
+            std::vector<MEMORY_TRIPLE> triples;
+            std::string error;
+            testing::CHeldRead read([&](const READ_STEP& step) { error = c.import(*project, path, triples, step); },
+                                    in_the_records);
+            ASSERT_TRUE(read.wait_held());
+            EXPECT_EQ(read.progress().total(), 2 * c.bytes.size());
+            stopped ? read.stop() : read.finish();
+            EXPECT_EQ(error.empty(), !stopped);
+            EXPECT_EQ(triples, stopped ? std::vector<MEMORY_TRIPLE>{} : plain);
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "testing/held_read.h"
 #include "testing/peak_memory.h"
 #include "testing/temp_dir.h"
 
@@ -64,6 +65,29 @@ TEST(ReadTextFile, FailsOnlyWhenTheFileCannotBeOpened) {
     testing::TempDir dir;
     std::string text;
     EXPECT_EQ(load_text_file(text, dir / "missing.txt"), "找不到文件“" + (dir / "missing.txt").string() + "”");
+}
+
+// A file of more than one block of the copy, held between two blocks: a stop there fails the read
+// and gives no text; let through, the text is the one read without a step.
+TEST(ReadTextFile, AReadHeldBetweenBlocksStopsOrReadsTheWholeFile) {
+    testing::TempDir dir;
+    const auto path = dir / "pairs.txt";
+    std::string bytes;
+    while (bytes.size() < (std::size_t{17} << 20)) bytes += "source text\ttarget text\n";
+    testing::write_file_bytes(path, bytes);
+    std::string plain;
+    ASSERT_EQ(load_text_file(plain, path), "");
+    for (const bool stopped : {true, false}) {
+        SCOPED_TRACE(stopped ? "stopped" : "let through");
+        std::string text;
+        std::string error;
+        testing::CHeldRead read([&](const READ_STEP& step) { error = load_text_file_with_progress(text, path, step); });
+        ASSERT_TRUE(read.wait_held());
+        EXPECT_EQ(read.progress().total(), bytes.size());
+        stopped ? read.stop() : read.finish();
+        EXPECT_EQ(error, stopped ? "已中断读取文件：“" + path.string() + "”" : "");
+        EXPECT_EQ(text, stopped ? "" : plain);
+    }
 }
 
 TEST(MultibyteToUtf8, ConvertsFromTheNamedCharacterSet) {

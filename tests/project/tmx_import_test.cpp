@@ -12,6 +12,7 @@
 
 #include "office/xml_document.h"
 #include "project/project_file.h"
+#include "testing/held_read.h"
 #include "testing/language_ids.h"
 #include "testing/named_pipe.h"
 #include "testing/temp_dir.h"
@@ -282,6 +283,38 @@ TEST(TmxImport, LargeFilesGiveEveryUnitWhereverTheirMiddleFalls) {
             EXPECT_EQ(chooser.offered, (std::vector<std::u16string>{u"en-US", u"fr-FR", u"zh-CN"}));
             EXPECT_TRUE(pairs == file.english_french);
         }
+    }
+}
+
+// UTF-16 files tell how far their reading got as UTF-8 ones do: held at a report inside the file,
+// the bar stands there, and let through the pairs are those of the file and the bar ends full.
+TEST(TmxImport, Utf16FilesTellHowFarTheirReadingGot) {
+    const LARGE_TMX file = large_tmx("");
+    const auto project = english_to_chinese_project();
+    TempDir dir;
+    const std::pair<const char*, std::string> encodings[] = {
+        {"UTF-16LE", utf16le(file.text, true)}, {"UTF-16BE", in_encoding("UTF-16BE", "\xEF\xBB\xBF" + file.text)}};
+    for (const auto& [name, bytes] : encodings) {
+        SCOPED_TRACE(name);
+        testing::write_file_bytes(dir / "large.tmx", bytes);
+        PAIRS pairs;
+        std::string error;
+        bool read_ok = false;
+        testing::CHeldRead read([&](const READ_STEP& step) {
+            const TmxReadProgress reading = [&step](std::size_t done, std::size_t size) { step(done, size); };
+            read_ok = read_tmx_file_pairs(
+                *project, dir / "large.tmx", no_question(),
+                [&pairs](std::vector<TMX_TEXT_PAIR>&& views) {
+                    for (const auto& [source, target] : views) pairs.emplace_back(source, target);
+                },
+                error, reading);
+        });
+        ASSERT_TRUE(read.wait_held());
+        EXPECT_GT(read.progress().total(), bytes.size() / 2);
+        read.finish();
+        ASSERT_TRUE(read_ok) << error;
+        EXPECT_TRUE(pairs == file.english_chinese);
+        EXPECT_EQ(read.progress().position(), read.progress().total());
     }
 }
 

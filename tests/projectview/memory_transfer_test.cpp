@@ -16,8 +16,10 @@
 #include "search/memory_search.h"
 #include "textcore/utf8.h"
 #include "testing/gate.h"
+#include "testing/reference_images.h"
 #include "testing/temp_dir.h"
 #include "testing/transfer_ui_recorder.h"
+#include "textcore/utf8.h"
 
 namespace qelt {
 namespace {
@@ -262,10 +264,15 @@ TEST(MemoryTransfer, TaskRunsAskTheirQuestionsBetweenRunsAndShowTheirMessagesAft
         EXPECT_EQ(import_project_tm(*project, window.memory_ui()), c.result);
         EXPECT_EQ(window.log, c.log);
         EXPECT_EQ(project->memory.records.size(), c.records);
-        // The bar ends full once the pairs are in the memory, and untouched when nothing was read.
+        // The bar ends full once the pairs are in the memory; when nothing is added it stays in the
+        // reading half, where the read of the file may have moved it.
         const auto [position, total] = window.bar.back();
-        EXPECT_EQ(position, total);
-        EXPECT_EQ(total != 0, c.result);
+        if (c.result) {
+            EXPECT_NE(total, 0u);
+            EXPECT_EQ(position, total);
+        } else {
+            EXPECT_LE(2 * position, total);
+        }
         EXPECT_EQ(window.recorder.busy, 0);
     }
 }
@@ -421,6 +428,45 @@ TEST(MemoryTransfer, TheMemorySearchFindsWhatImportsAddedToALargeMemory) {
     EXPECT_EQ(project->memory.current_word_index()->record_count(), project->memory.records.size());
     EXPECT_EQ(first_source(u"number 19999"), "sentence number 19999");
     EXPECT_EQ(first_source(u"stored 5999"), "stored line 5999");
+}
+
+// Every kind of memory file tells the task how far its reading got, the last report at the end of
+// what it reads, and still adds what it held.
+TEST(MemoryTransfer, EveryKindOfFileTellsHowFarItsReadingGot) {
+    std::string utf16_tmx = "\xFF\xFE";
+    for (const char16_t unit : utf8_view_to_wide("<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n"
+                                                 "<tmx version=\"1.4\"><body><tu><tuv xml:lang=\"EN-US\"><seg>apple"
+                                                 "</seg></tuv><tuv xml:lang=\"ZH-CN\"><seg>苹果</seg></tuv></tu>"
+                                                 "</body></tmx>\n")) {
+        utf16_tmx += static_cast<char>(unit & 0xFF);
+        utf16_tmx += static_cast<char>(unit >> 8);
+    }
+    struct Case {
+        const char* name;
+        std::string bytes;
+        MEMORY_IMPORTER importer;
+    };
+    const Case cases[] = {
+        {"utf16.tmx", utf16_tmx, import_tm_from_tmx},
+        {"memory.qpm", testing::memory_file(kEnglish, kChinese), import_tm_from_qpm},
+        {"pairs.csv", "apple,苹果\npear,梨\n", import_tm_from_csv},
+        {"pairs.txt", "apple\t苹果\npear\t梨\n", import_tm_from_txt},
+    };
+    TempDir folder;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto project = new_project_file(PROJECT_TRANSLATION, kEnglish, kChinese);
+        MemoryUi recorder;
+        MEMORY_TRANSFER_UI ui = recorder.memory_ui();
+        std::vector<std::pair<std::uint64_t, std::uint64_t>> reports;
+        ui.reading = [&reports](std::uint64_t done, std::uint64_t total) { reports.emplace_back(done, total); };
+        CDynamicTMDatabase memory;
+        EXPECT_TRUE(c.importer(*project, memory, ui, write_file(folder / c.name, c.bytes)));
+        EXPECT_FALSE(memory.records.empty());
+        ASSERT_FALSE(reports.empty());
+        EXPECT_GT(reports.back().first, 0u);
+        EXPECT_LE(reports.back().first, reports.back().second);
+    }
 }
 
 TEST(MemoryTransfer, CancelledDialogsDoNothing) {

@@ -52,8 +52,8 @@ private:
     READ_STEP held_step() {
         return [this, task_step = task_read_step(progress_)](std::uint64_t done, std::uint64_t total) {
             const bool goes_on = task_step(done, total);
-            if (held_.load() || !holds_at_(done, total)) return goes_on;
-            held_.store(true);
+            // Readers of two threads may both step at once: only the first is held.
+            if (!holds_at_(done, total) || held_.exchange(true)) return goes_on;
             at_gate_.open();
             release_.wait();
             return !progress_.stop_requested();
