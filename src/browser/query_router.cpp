@@ -1,10 +1,16 @@
 #include "browser/query_router.h"
 
+#include "browser/large_answers.h"
+
 namespace qelt::browser {
 
 void CQueryCallback::success(std::string_view response) {
     if (!open_) return;
     if (!persistent_) open_ = false;
+    if (client_page_ && response.size() > large_answer_bytes) {
+        run_script_(query_success_at_script(query_id_, keep_large_answer(std::string(response))));
+        return;
+    }
     run_script_(query_success_script(query_id_, response));
 }
 
@@ -31,7 +37,7 @@ void CQueryRouter::on_page_message(std::string_view text) {
         open_queries_.erase(found);
     }
     auto callback = std::shared_ptr<CQueryCallback>(
-        new CQueryCallback(run_script_, message->query_id, message->persistent));
+        new CQueryCallback(run_script_, message->query_id, message->persistent, client_page_));
     open_queries_.emplace(message->query_id, callback);
     const bool taken = hook_ && hook_(*message, callback);
     if (!taken) callback->failure(query_unhandled_code, query_unhandled_message);

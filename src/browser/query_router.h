@@ -30,12 +30,16 @@ public:
 
 private:
     friend class CQueryRouter;
-    CQueryCallback(std::function<void(const std::string&)> run_script, std::int64_t query_id, bool persistent)
-        : run_script_(std::move(run_script)), query_id_(query_id), persistent_(persistent) {}
+    CQueryCallback(std::function<void(const std::string&)> run_script, std::int64_t query_id, bool persistent,
+                   bool client_page)
+        : run_script_(std::move(run_script)), query_id_(query_id), persistent_(persistent), client_page_(client_page) {}
 
     std::function<void(const std::string&)> run_script_;
     std::int64_t query_id_;
     bool persistent_;
+    // A page of the client scheme reads a long answer from its address (large_answers.h); a page
+    // of another origin may not, and gets it as a script.
+    bool client_page_;
     bool open_ = true;
 };
 
@@ -48,6 +52,8 @@ public:
     explicit CQueryRouter(std::function<void(const std::string&)> run_script) : run_script_(std::move(run_script)) {}
 
     void set_hook(QueryHook hook) { hook_ = std::move(hook); }
+    // Whether the page shown now is one of the client scheme (its long answers go by address).
+    void set_client_page(bool client_page) { client_page_ = client_page; }
 
     // A text the page posted: a query goes to the hook and fails when the hook does not take it;
     // a cancel closes its query. Malformed texts are ignored.
@@ -63,6 +69,7 @@ private:
 
     std::function<void(const std::string&)> run_script_;
     QueryHook hook_;
+    bool client_page_ = false;
     std::map<std::int64_t, std::shared_ptr<CQueryCallback>> open_queries_;
 };
 

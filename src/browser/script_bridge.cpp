@@ -53,6 +53,18 @@ constexpr std::string_view page_script = R"js((function () {
     if (succeeded) handler(first);
     else handler(first, second);
   });
+  // A long answer waits under an address of the client scheme, read once.
+  define("__qeltQueryAnswerAt", function (id, address) {
+    var request = new XMLHttpRequest();
+    var failed = function () { window.__qeltQueryAnswer(id, false, -1, "The answer could not be read"); };
+    request.open("GET", address);
+    request.onload = function () {
+      if (request.status === 200) window.__qeltQueryAnswer(id, true, request.responseText);
+      else failed();
+    };
+    request.onerror = failed;
+    request.send();
+  });
   define("__qeltDeliver", function (name, args) {
     var fn = callbacks.get(name);
     if (!fn) return false;
@@ -236,6 +248,11 @@ std::string message_delivery_script(std::string_view name, const std::vector<BRI
 
 std::string query_success_script(std::int64_t query_id, std::string_view response) {
     return query_answer_script(query_id, "true," + script_string_literal(response));
+}
+
+std::string query_success_at_script(std::int64_t query_id, std::string_view address) {
+    return "(typeof window.__qeltQueryAnswerAt === \"function\" && window.__qeltQueryAnswerAt(" +
+           std::to_string(query_id) + "," + script_string_literal(address) + "))";
 }
 
 std::string query_failure_script(std::int64_t query_id, int error_code, std::string_view error_message) {

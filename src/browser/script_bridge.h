@@ -61,6 +61,8 @@ std::string script_list_literal(const std::vector<BRIDGE_VALUE>& values);
 std::string message_delivery_script(std::string_view name, const std::vector<BRIDGE_VALUE>& arguments);
 // The scripts that answer a page's query.
 std::string query_success_script(std::int64_t query_id, std::string_view response);
+// The script that has the page read its query's answer from the address (a long answer).
+std::string query_success_at_script(std::int64_t query_id, std::string_view address);
 std::string query_failure_script(std::int64_t query_id, int error_code, std::string_view error_message);
 
 // What a page posted: a new query or the cancelling of one.

@@ -1,6 +1,7 @@
 #include "browser/web_client.h"
 
 #include "browser/browser_list.h"
+#include "browser/client_scheme_handler.h"
 #include "browser/client_scheme_host.h"
 #include "browser/web_view.h"
 #include "grid/wx_text.h"
@@ -136,6 +137,7 @@ void CWebClient::on_script_message(wxWebViewEvent& event) {
     // handler a view registers.
     const wxString& handler = event.GetMessageHandler();
     if (!handler.empty() && handler != grid::utf8_to_wx(bridge_message_handler_name)) return;
+    router_.set_client_page(browser_ != nullptr && browser_->GetCurrentURL().utf8_string().starts_with(client_scheme_origin));
     router_.on_page_message(event.GetString().utf8_string());
 }
 

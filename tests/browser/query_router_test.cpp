@@ -1,5 +1,9 @@
 #include "browser/query_router.h"
 
+#include "browser/client_scheme_handler.h"
+#include "browser/large_answers.h"
+#include "browser/scheme_resource_table.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -108,6 +112,39 @@ TEST_F(QueryRouter, AReusedIdClosesTheOlderQuery) {
     EXPECT_FALSE(kept[0]->is_open());
     EXPECT_TRUE(kept[1]->is_open());
     EXPECT_EQ(router.open_query_count(), 1u);
+}
+
+// A long answer to a page of the client scheme waits under an address the page reads once; a
+// page of another origin could not read it and gets the answer as a script.
+TEST_F(QueryRouter, ALongAnswerOfAClientPageGoesByAddressAndIsServedOnce) {
+    const std::string long_answer(large_answer_bytes + 1, 'a');
+    const std::string short_answer(large_answer_bytes, 'b');
+    router.set_hook([&](const PAGE_MESSAGE& query, const std::shared_ptr<CQueryCallback>& callback) {
+        callback->success(query.request == "long" ? long_answer : short_answer);
+        return true;
+    });
+    router.set_client_page(true);
+    router.on_page_message(R"({"query":1,"request":"short"})");
+    router.on_page_message(R"({"query":2,"request":"long"})");
+    ASSERT_EQ(scripts.size(), 2u);
+    EXPECT_EQ(scripts[0], query_success_script(1, short_answer));
+    const std::string lead = std::string("window.__qeltQueryAnswerAt(2,\"") + std::string(client_scheme_origin);
+    const std::size_t at = scripts[1].find(lead);
+    ASSERT_NE(at, std::string::npos) << scripts[1];
+    const std::size_t start = at + lead.size();
+    const std::string path(scripts[1].substr(start, scripts[1].find('"', start) - start));
+    EXPECT_TRUE(path.starts_with(large_answer_folder));
+    EXPECT_EQ(scripts[1], query_success_at_script(2, std::string(client_scheme_origin) + path));
+    std::vector<std::uint8_t> bytes;
+    EXPECT_EQ(scheme_resource_table().find(bytes, path), "text/plain; charset=utf-8");
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), long_answer);
+    EXPECT_TRUE(scheme_resource_table().find(bytes, path).empty()) << "served twice";
+    EXPECT_TRUE(scheme_resource_table().find(bytes, std::string(large_answer_folder) + "guessed").empty());
+
+    router.set_client_page(false);
+    router.on_page_message(R"({"query":3,"request":"long"})");
+    ASSERT_EQ(scripts.size(), 3u);
+    EXPECT_EQ(scripts[2], query_success_script(3, long_answer));
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "browser/client_scheme_host.h"
+#include "browser/large_answers.h"
 #include "browser/script_bridge.h"
 #include "browser/simple_web_view.h"
 #include "browser/web_view_window.h"
@@ -188,6 +189,29 @@ TEST(WebView, QueriesReachTheHookWithTheFrameUrl) {
 
     ASSERT_GE(frame_urls.size(), 5u);
     for (const std::string& url : frame_urls) EXPECT_EQ(url, "client://qelt/test/bridge.html");
+}
+
+// A long answer, with what a script literal escapes and characters beyond the basic plane, reaches
+// the page whole.
+TEST(WebView, ALongAnswerReachesThePageWhole) {
+    CTestPages pages({{"bridge.html", bridge_page}});
+    VIEW_WINDOW window;
+    const std::string unit = "第一句 \"quoted\" \\ back\nline\t\xF0\xA0\x80\x80 ";
+    std::string answer;
+    while (answer.size() <= large_answer_bytes * 4) answer += unit;
+    const int units = static_cast<int>(answer.size() / unit.size());
+    window.view->query_hook = [&](wxWebView&, const std::string&, const PAGE_MESSAGE&,
+                                  const std::shared_ptr<CQueryCallback>& callback) {
+        callback->success(answer);
+        return true;
+    };
+    ASSERT_TRUE(window.open("client://qelt/test/bridge.html"));
+    wxWebView& browser = window.browser();
+    run_script(browser, "ask('long')");
+    ASSERT_TRUE(wait_for([&] { return run_script(browser, "String(window.answers.length)") == "1"; }));
+    EXPECT_EQ(run_script(browser, "window.answers[0][0]"), "ok");
+    const std::string expected = "'第一句 \"quoted\" \\\\ back\\nline\\t\\u{20000} '.repeat(" + std::to_string(units) + ")";
+    EXPECT_EQ(run_script(browser, "String(window.answers[0][2] === " + expected + ")"), "true");
 }
 
 TEST(WebView, PopupsLoadInTheSameView) {
