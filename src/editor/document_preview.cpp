@@ -1,11 +1,14 @@
 #include "editor/document_preview.h"
 
+#include <algorithm>
+#include <any>
 #include <atomic>
 
 #include "browser/client_scheme_handler.h"
 #include "browser/scheme_resource_table.h"
 #include "editor/preview_page_rules.h"
 #include "project/data_file.h"
+#include "widgets/window_message_sink.h"
 
 namespace qelt {
 
@@ -24,6 +27,9 @@ CFileFormatProcessor* processor_of(CDataFile* document) {
 CDocumentPreview::CDocumentPreview(wxWindow* parent, std::uint32_t mode)
     : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxCLIP_CHILDREN), mode_(mode),
       prefix_(preview_prefix(++panes_made)) {
+    builds_sink_ = std::make_shared<widgets::CWindowMessageSink>(*this, [this](unsigned message, const std::any& payload) {
+        if (message == WM_PROGRESS_DONE) on_content_built(std::any_cast<const CTaskRunner*>(payload));
+    });
     browser::scheme_resource_table().add_prefix_handler(
         prefix_, [this](std::vector<std::uint8_t>& out, const std::string& path) { return read_preview_file(out, path); });
     Bind(wxEVT_SIZE, [this](wxSizeEvent&) { lay_out(); });
@@ -31,6 +37,9 @@ CDocumentPreview::CDocumentPreview(wxWindow* parent, std::uint32_t mode)
 
 CDocumentPreview::~CDocumentPreview() {
     browser::scheme_resource_table().remove_prefix_handler(prefix_);
+    builds_sink_->detach();
+    // A build still running is waited for here (its runner joins): it holds only its own copy.
+    content_builds_.clear();
     web_view_.reset();
 }
 
@@ -103,7 +112,7 @@ bool CDocumentPreview::on_query(const std::string& frame_url, const browser::PAG
     const PREVIEW_REQUEST request = parse_preview_request(query.request);
     switch (request.query) {
     case PREVIEW_QUERY::content:
-        callback->success(processor->get_preview_html(mode_));
+        start_content_build(*processor, callback);
         return true;
     case PREVIEW_QUERY::select: {
         const std::optional<PAGE_POSITION> position = parse_page_position(processor->format_id, request.position);
@@ -143,7 +152,60 @@ void CDocumentPreview::select_sentence(int unit) {
     web_view_->send_message("select", {browser::BRIDGE_VALUE::string(std::move(element))});
 }
 
+void CDocumentPreview::start_content_build(CFileFormatProcessor& processor,
+                                           std::shared_ptr<browser::CQueryCallback> callback) {
+    for (const auto& build : content_builds_)
+        build->latest = false;
+    auto build = std::make_unique<CONTENT_BUILD>();
+    build->snapshot = processor.clone();
+    build->callback = callback;
+    build->document_number = document_number_;
+    CONTENT_BUILD& started = *build;
+    const bool running = started.snapshot != nullptr &&
+                         started.runner.start([&started, mode = mode_](CTaskProgress&) {
+                             started.page = started.snapshot->get_preview_html(mode);
+                         }, builds_sink_);
+    if (!running) {
+        callback->success(processor.get_preview_html(mode_));
+        return;
+    }
+    content_builds_.push_back(std::move(build));
+}
+
+CDocumentPreview::CONTENT_BUILD* CDocumentPreview::latest_content_build() {
+    const auto found = std::find_if(content_builds_.begin(), content_builds_.end(),
+                                    [](const auto& build) { return build->latest; });
+    return found == content_builds_.end() ? nullptr : found->get();
+}
+
+void CDocumentPreview::on_content_built(const CTaskRunner* runner) {
+    std::unique_ptr<CONTENT_BUILD> done;
+    {
+        std::lock_guard lock(lock_);
+        const auto found = std::find_if(content_builds_.begin(), content_builds_.end(),
+                                        [runner](const auto& build) { return &build->runner == runner; });
+        if (found == content_builds_.end())
+            return;
+        done = std::move(*found);
+        content_builds_.erase(found);
+        if (!done->latest || done->document_number != document_number_)
+            return;
+    }
+    done->runner.join();
+    done->callback->success(done->page);
+}
+
 bool CDocumentPreview::send_message(std::string_view name, const std::vector<std::string>& arguments) {
+    {
+        // The page has no content to change yet: the content is built again with the change.
+        std::lock_guard lock(lock_);
+        CFileFormatProcessor* processor = processor_of(document_);
+        if (CONTENT_BUILD* running = latest_content_build(); running != nullptr && processor != nullptr &&
+                                                            running->document_number == document_number_) {
+            start_content_build(*processor, running->callback);
+            return true;
+        }
+    }
     if (!web_view_)
         return false;
     std::vector<browser::BRIDGE_VALUE> values;

@@ -3,7 +3,8 @@
 // from the document's preview storage under the pane's own folder of the "client" scheme, kept in
 // step with the sentence editor. A move in the editor selects the unit in the page (held back
 // while the page loads, only the last one sent); a double-click in the page reports the unit
-// under the pointer.
+// under the pointer. The text page's content (hundreds of milliseconds for a long text) is built
+// on a worker from a copy of the document as it stands.
 
 #include <cstdint>
 #include <functional>
@@ -16,11 +17,17 @@
 
 #include <wx/panel.h>
 
+#include "base/task_runner.h"
 #include "browser/web_view.h"
 
 namespace qelt {
 
+namespace widgets {
+class CWindowMessageSink;
+}
+
 class CDataFile;
+class CFileFormatProcessor;
 
 class CDocumentPreview : public wxPanel {
 public:
@@ -35,6 +42,7 @@ public:
     // Selects the unit in the page, now or once the page has loaded.
     void select_sentence(int unit);
     // Calls the page function registered under the name with the texts; false without a page.
+    // While the text page's content is being built, the change goes into a new build instead.
     bool send_message(std::string_view name, const std::vector<std::string>& arguments);
 
     // The unit of a double-click in the page; called from the event loop.
@@ -54,6 +62,23 @@ private:
     void send_pending_selection();
     void lay_out();
 
+    // One build of the text page's content, answered to the page's query when it is still the
+    // latest build of the document shown.
+    struct CONTENT_BUILD {
+        std::unique_ptr<CFileFormatProcessor> snapshot;
+        std::string page;
+        std::shared_ptr<browser::CQueryCallback> callback;
+        std::uint32_t document_number = 0;
+        bool latest = true;
+        // Last, so that it goes first: its thread is joined before what the thread uses goes.
+        CTaskRunner runner;
+    };
+    // With the lock held: builds the content for the query from a copy of the document, replacing
+    // any build still running; answers at once when the document cannot be copied.
+    void start_content_build(CFileFormatProcessor& processor, std::shared_ptr<browser::CQueryCallback> callback);
+    CONTENT_BUILD* latest_content_build();
+    void on_content_built(const CTaskRunner* runner);
+
     const std::uint32_t mode_;
     const std::string prefix_;
     std::unique_ptr<browser::CWebView> web_view_;
@@ -64,6 +89,9 @@ private:
     std::uint32_t document_number_ = 0;
     bool page_loading_ = true;
     std::optional<std::string> pending_selection_;
+    std::vector<std::unique_ptr<CONTENT_BUILD>> content_builds_;
+    // Where the builds report back; detached before the pane goes, so a late build is dropped.
+    std::shared_ptr<widgets::CWindowMessageSink> builds_sink_;
 };
 
 }  // namespace qelt

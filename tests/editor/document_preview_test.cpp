@@ -6,6 +6,7 @@
 #include <wx/webview.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -19,6 +20,7 @@
 #include "formats/word/docx_format_processor.h"
 #include "formats/word/docx_test_documents.h"
 #include "project/data_file.h"
+#include "testing/gate.h"
 #include "text/width_conversion.h"
 #include "testing/temp_dir.h"
 #include "testing/ui.h"
@@ -95,6 +97,40 @@ struct PREVIEW_WINDOW {
         wait_for([&] { return !selection().empty(); }, std::chrono::seconds(20));
         return selection();
     }
+};
+
+// A text document whose page is one sentence; its copies build the page only once the gate opens.
+class CGatedTextProcessor final : public CFileFormatProcessor {
+public:
+    CGatedTextProcessor(std::string sentence, testing::CGate& gate, std::atomic<int>& copies)
+        : CFileFormatProcessor(nullptr, FILE_FORMAT_TEXT), sentence(std::move(sentence)), gate_(gate), copies_(copies) {}
+
+    std::unique_ptr<CFileFormatProcessor> clone() const override {
+        ++copies_;
+        return std::make_unique<CGatedTextProcessor>(sentence, gate_, copies_);
+    }
+    std::string get_preview_html(std::uint32_t /*value*/) override {
+        gate_.wait();
+        return "<span id='s_0'>" + sentence + "</span>";
+    }
+    std::string open_file(const std::filesystem::path&, std::uint32_t&) override { return {}; }
+    std::size_t get_segments(std::vector<CTranslationRecord>& records) override {
+        records.clear();
+        return 0;
+    }
+    bool load_state(const char*, std::size_t, std::size_t&) override { return false; }
+    bool skip_state(const char*, std::size_t, std::size_t&) override { return false; }
+    bool save_state(std::FILE*) override { return false; }
+    const void* get_unit_location(int) const override { return nullptr; }
+    std::string get_unit_text(int) const override { return sentence; }
+    FILE_FILTER get_file_filter() const override { return {}; }
+    std::string export_file_ex(const std::filesystem::path&, const EXPORT_OPTIONS&, int) override { return {}; }
+
+    std::string sentence;
+
+private:
+    testing::CGate& gate_;
+    std::atomic<int>& copies_;
 };
 
 constexpr const char* text_loaded = "document.querySelectorAll('#content span[id]').length > 0";
@@ -209,6 +245,46 @@ TEST(DocumentPreview, EachKindOfDocumentFollowsTheEditorAndReportsADoubleClick) 
         ASSERT_TRUE(wait_for([&] { return !window.clicked.empty(); }));
         EXPECT_EQ(window.clicked, std::vector<int>{last});
     }
+}
+
+// The text page's content is built from a copy of the document while the window goes on; a merge
+// or split meanwhile builds it again from the changed document, and only that build answers.
+TEST(DocumentPreview, TheTextContentIsBuiltAsideAndAgainAfterAChange) {
+    testing::CGate gate;
+    std::atomic<int> copies = 0;
+    auto owned = std::make_unique<CGatedTextProcessor>("第一版。", gate, copies);
+    CGatedTextProcessor& processor = *owned;
+    const auto document = data_file_of(std::move(owned));
+    PREVIEW_WINDOW window;
+    window.preview->set_document(document.get());
+    ASSERT_NE(window.preview->web_view(), nullptr);
+    ASSERT_TRUE(wait_for([&] { return copies == 1; }));
+    // The window answers scripts while the build waits at the gate.
+    EXPECT_EQ(window.browser().GetCurrentURL().utf8_string(), "client://qelt/template/preview/txt.html");
+    EXPECT_EQ(run_script(window.browser(), "document.getElementById('content').textContent"), "");
+    processor.sentence = "第二版。";
+    EXPECT_TRUE(window.preview->send_message("combine", {"s_0", "s_9", "第二版。"}));
+    EXPECT_EQ(copies, 2);
+    gate.open();
+    const auto content = [&] { return run_script(window.browser(), "document.getElementById('content').textContent"); };
+    ASSERT_TRUE(wait_for([&] { return !content().empty(); }));
+    wait_for([] { return false; }, std::chrono::milliseconds(200));
+    EXPECT_EQ(content(), "第二版。");
+}
+
+// A build that ends after its pane closed reaches nothing.
+TEST(DocumentPreview, AContentBuildEndingAfterThePaneClosedIsDropped) {
+    testing::CGate gate;
+    std::atomic<int> copies = 0;
+    const auto document = data_file_of(std::make_unique<CGatedTextProcessor>("内容。", gate, copies));
+    auto window = std::make_unique<PREVIEW_WINDOW>();
+    window->preview->set_document(document.get());
+    ASSERT_TRUE(wait_for([&] { return copies == 1; }));
+    gate.open();
+    // Closed before the build's report is handled: the pane waits for the build's end, not for
+    // its report.
+    window.reset();
+    wait_for([] { return false; }, std::chrono::milliseconds(200));
 }
 
 TEST(DocumentPreview, SelectionsMadeWhileThePageLoadsLeaveOnlyTheLast) {
