@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <wx/frame.h>
+#include <wx/image.h>
+#include <wx/mstream.h>
 #include <wx/sizer.h>
 #include <wx/webview.h>
 
@@ -13,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/zip_archive.h"
 #include "browser/scheme_resource_table.h"
 #include "formats/excel/xlsx_format_processor.h"
 #include "formats/powerpoint/pptx_format_processor.h"
@@ -21,6 +24,7 @@
 #include "formats/word/docx_test_documents.h"
 #include "project/data_file.h"
 #include "testing/gate.h"
+#include "testing/stored_zip.h"
 #include "text/width_conversion.h"
 #include "testing/temp_dir.h"
 #include "testing/ui.h"
@@ -137,9 +141,8 @@ constexpr const char* text_loaded = "document.querySelectorAll('#content span[id
 constexpr const char* word_loaded = "document.querySelectorAll('span[id]').length > 0";
 constexpr const char* cells_loaded = "document.querySelectorAll('td[id]').length > 0";
 
-// A document of the test data opened by the processor of its kind, as an import opens it.
-std::unique_ptr<CDataFile> stored_document(const std::string& name) {
-    const std::filesystem::path path = testing::test_data_dir() / name;
+// A document file opened by the processor of its kind, as an import opens it.
+std::unique_ptr<CDataFile> stored_document(const std::filesystem::path& path) {
     std::unique_ptr<CFileFormatProcessor> processor;
     if (path.extension() == ".docx")
         processor = std::make_unique<CDocxFormatProcessor>(testing::english_support());
@@ -150,7 +153,7 @@ std::unique_ptr<CDataFile> stored_document(const std::string& name) {
     else
         processor = std::make_unique<CTxtFormatProcessor>(testing::chinese_support());
     std::uint32_t options = 0;
-    EXPECT_EQ(processor->open_file(path, options), "") << name;
+    EXPECT_EQ(processor->open_file(path, options), "") << path;
     std::vector<CTranslationRecord> records;
     processor->get_segments(records);
     processor->prepare_preview_model();
@@ -215,7 +218,7 @@ TEST(DocumentPreview, EachKindOfDocumentFollowsTheEditorAndReportsADoubleClick) 
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.document);
-        const auto document = stored_document(c.document);
+        const auto document = stored_document(testing::test_data_dir() / c.document);
         const CFileFormatProcessor& processor = *document->processor;
         const int units = static_cast<int>(document->records.size());
         ASSERT_GT(units, 1);
@@ -285,6 +288,70 @@ TEST(DocumentPreview, AContentBuildEndingAfterThePaneClosedIsDropped) {
     // its report.
     window.reset();
     wait_for([] { return false; }, std::chrono::milliseconds(200));
+}
+
+// A deck with pictures whose every picture is a square of one colour, under the part names of
+// the corpus deck it is made from.
+std::filesystem::path deck_in_colour(const testing::TempDir& folder, const wxColour& colour) {
+    const std::string source = testing::read_file_bytes(testing::test_data_dir() / "office/corpus/pypptx-shp-shapes.pptx");
+    CZipArchive archive;
+    EXPECT_TRUE(open_zip_archive(archive, reinterpret_cast<const std::uint8_t*>(source.data()), source.size()));
+    wxImage square(64, 64);
+    square.SetRGB(wxRect(0, 0, 64, 64), colour.Red(), colour.Green(), colour.Blue());
+    wxMemoryOutputStream png;
+    if (wxImage::FindHandler(wxBITMAP_TYPE_PNG) == nullptr) wxImage::AddHandler(new wxPNGHandler);
+    EXPECT_TRUE(square.SaveFile(png, wxBITMAP_TYPE_PNG));
+    std::string picture(png.GetLength(), '\0');
+    png.CopyTo(picture.data(), picture.size());
+    std::vector<std::pair<std::string, std::string>> entries;
+    for (const ZIP_DIRECTORY_ENTRY& entry : archive.entries()) {
+        std::vector<std::uint8_t> bytes;
+        EXPECT_TRUE(archive.read_entry(bytes, entry)) << entry.name;
+        entries.emplace_back(entry.name, entry.name.starts_with("ppt/media/") ? picture
+                                                                              : std::string(bytes.begin(), bytes.end()));
+    }
+    const std::filesystem::path file = folder.path() / (colour.GetAsString(wxC2S_HTML_SYNTAX).substr(1).ToStdString() + ".pptx");
+    testing::write_file_bytes(file, testing::make_stored_zip(entries));
+    return file;
+}
+
+// The screen's pixels of exactly the colour in the screenshot.
+int pixels_of(const std::filesystem::path& screenshot, const wxColour& colour) {
+    wxImage image;
+    if (!image.LoadFile(wxString(screenshot.string()), wxBITMAP_TYPE_PNG)) return -1;
+    int count = 0;
+    const unsigned char* rgb = image.GetData();
+    for (int i = 0; i < image.GetWidth() * image.GetHeight(); ++i, rgb += 3)
+        count += rgb[0] == colour.Red() && rgb[1] == colour.Green() && rgb[2] == colour.Blue();
+    return count;
+}
+
+// Two decks whose pictures have the same part names each show their own after a switch.
+TEST(DocumentPreview, DecksWhosePicturesShareTheirNamesEachShowTheirOwn) {
+    testing::TempDir folder;
+    const wxColour red(255, 0, 0);
+    const wxColour blue(0, 0, 255);
+    const auto red_deck = stored_document(deck_in_colour(folder, red));
+    const auto blue_deck = stored_document(deck_in_colour(folder, blue));
+    PREVIEW_WINDOW window;
+    const char* pictures_shown =
+        "document.images.length > 0 && Array.from(document.images).every(i => i.complete && i.naturalWidth > 0)";
+    const auto shot = [&](CDataFile& deck, const char* name) {
+        EXPECT_TRUE(window.show(deck, pictures_shown)) << name;
+        run_script(window.browser(), "document.images[0].scrollIntoView({ block: 'center', inline: 'center' })");
+        EXPECT_TRUE(browser::testing::wait_for_paint(window.browser())) << name;
+        return testing::save_screenshot(*window.frame, name);
+    };
+    const std::filesystem::path red_first = shot(*red_deck, "document_preview_red_deck");
+    const std::filesystem::path blue_first = shot(*blue_deck, "document_preview_blue_deck");
+    const std::filesystem::path red_again = shot(*red_deck, "document_preview_red_deck_again");
+    const int red_pixels = pixels_of(red_first, red);
+    EXPECT_GT(red_pixels, 1000);
+    EXPECT_EQ(pixels_of(red_first, blue), 0);
+    EXPECT_GT(pixels_of(blue_first, blue), 1000);
+    EXPECT_EQ(pixels_of(blue_first, red), 0);
+    EXPECT_EQ(pixels_of(red_again, red), red_pixels);
+    EXPECT_EQ(pixels_of(red_again, blue), 0);
 }
 
 TEST(DocumentPreview, SelectionsMadeWhileThePageLoadsLeaveOnlyTheLast) {
