@@ -4,6 +4,7 @@
 #include <wx/listbox.h>
 #include <wx/settings.h>
 
+#include "grid/grid_keys.h"
 #include "grid/section_limits.h"
 #include "grid/wx_text.h"
 #include "textcore/utf8.h"
@@ -116,6 +117,20 @@ CMultipleEngineView::CMultipleEngineView(wxWindow* parent, IEngineAnswers& answe
     set_font(result_font);
     model().set_data_source(&source_);
     rebuild_rows();
+    body().Bind(wxEVT_KEY_DOWN, &CMultipleEngineView::on_key_down, this);
+}
+
+// The rows start with none current, where the grid's keys do nothing: the first moving key
+// enters them at the top, so that the answers are reached without the mouse.
+void CMultipleEngineView::on_key_down(wxKeyEvent& event) {
+    const grid::GRID_KEY key = grid::grid_key_of(event.GetKeyCode());
+    const bool moves = key == grid::GRID_KEY::up || key == grid::GRID_KEY::down || key == grid::GRID_KEY::page_up ||
+                       key == grid::GRID_KEY::page_down || key == grid::GRID_KEY::home || key == grid::GRID_KEY::end;
+    if (!moves || model().current_row() >= 0 || rows_.empty()) {
+        event.Skip();
+        return;
+    }
+    model().set_current_row(0, false, true, true);
 }
 
 void CMultipleEngineView::rebuild_rows() {

@@ -71,6 +71,8 @@ protected:
     void paint_cell(wxDC& dc, std::size_t row, int position, std::uint32_t id, const wxRect& rect) override;
 
 private:
+    void on_key_down(wxKeyEvent& event);
+
     class CDataInterface : public grid::CDataAcessInterface {
     public:
         explicit CDataInterface(const std::vector<ENGINE_ANSWER_ROW>& rows) : rows_(rows) {}

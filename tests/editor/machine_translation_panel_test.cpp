@@ -15,6 +15,7 @@
 #include "grid/font_cache.h"
 #include "mt/mt_engine_manager.h"
 #include "project/project_file.h"
+#include "testing/display_keys.h"
 #include "testing/test_home.h"
 #include "testing/test_translation_engine.h"
 #include "testing/ui.h"
@@ -236,6 +237,36 @@ TEST_F(MTPanel, TheEngineListTakesItsStoredShareOfTheWidth) {
         testing::pump_events();
     }
     grid::destroy_font_cache();
+}
+
+// Without the mouse: an arrow key in the engine list asks the next engine, and in the grid it
+// focuses a row whose answer the copy key takes.
+TEST_F(MTPanel, TheEngineListAndTheGridWorkByKeysAlone) {
+    open();
+    wxListBox& list = view().single_pane().engine_list();
+    const auto tool_key = [&](wxWindow& focus, int code) { testing::send_char_hook(focus, code, true, false, true); };
+    tool_key(list, 'E');
+    view().set_source_sentence("Hello.");
+    ASSERT_TRUE(pump_until([&] { return single_text() == "T(Hello.)"; }));
+    EXPECT_TRUE(testing::press_through_display(*frame_, list, WXK_DOWN, wxMOD_NONE,
+                                               [&] { return single_text() == "在线:Hello."; }));
+    EXPECT_EQ(list.GetSelection(), 1);
+
+    tool_key(list, 'M');
+    CMultipleEngineView& grid = view().grid();
+    ASSERT_TRUE(pump_until([&] {
+        const auto& rows = grid.shown_rows();
+        return rows.size() == 3 && !rows[0].text.empty() && !rows[1].text.empty();
+    }));
+    grid.body().SetFocus();
+    EXPECT_EQ(grid.model().current_row(), -1);
+    testing::send_key(grid.body(), WXK_DOWN);
+    // The first arrow enters the rows at the top, the next moves on.
+    EXPECT_EQ(grid.model().current_row(), 0);
+    testing::send_key(grid.body(), WXK_DOWN);
+    EXPECT_EQ(grid.model().current_row(), 1);
+    tool_key(grid.body(), 'C');
+    EXPECT_EQ(copied_, std::vector<std::string>{"在线:Hello."});
 }
 
 TEST_F(MTPanel, AProofreadingProjectStartsWithCopyAndAddDisabled) {
