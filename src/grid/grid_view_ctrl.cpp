@@ -107,7 +107,7 @@ void CGridViewCtrl::set_font(const wxFont& font) {
 }
 
 void CGridViewCtrl::set_column_font(std::uint32_t id, const wxFont& font) {
-    COLUMN_FONT& column = column_fonts_[id];
+    OWN_COLUMN_FONT& column = column_fonts_[id];
     column.font = font;
     column.measurer = std::make_unique<CDcTextMeasurer>(measure_dc_, font);
     model_->set_column_measurer(id, column.measurer.get());

@@ -110,11 +110,11 @@ private:
     wxBitmap measure_bitmap_;
     wxMemoryDC measure_dc_;
     std::unique_ptr<CDcTextMeasurer> measurer_;
-    struct COLUMN_FONT {
+    struct OWN_COLUMN_FONT {
         wxFont font;
         std::unique_ptr<CDcTextMeasurer> measurer;
     };
-    std::map<std::uint32_t, COLUMN_FONT> column_fonts_;
+    std::map<std::uint32_t, OWN_COLUMN_FONT> column_fonts_;
     std::unique_ptr<CScintillaRenderer> styled_renderer_;
     std::unique_ptr<CRichTextRenderer> rich_renderer_;
     wxBrush dot_brush_;
