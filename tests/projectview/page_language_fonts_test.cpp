@@ -37,9 +37,11 @@ protected:
         project->memory.add_record(2, "a river that runs under the old stone bridge of the town",
                                    "一条从镇上古老石桥下流过的河", "");
         project->memory.add_record(3, "charlie tower", "丙塔", "");
-        project->dictionary.add_word("bank", "银行", true, 0, false);
-        project->dictionary.add_word("bridge", "桥", false, 0, false);
-        project->dictionary.add_word("river", "河流", false, 0, false);
+        project->dictionary.edit([](CDynamicDictionaryDatabase& edited) {
+            edited.add_word("bank", "银行", true, 0, false);
+            edited.add_word("bridge", "桥", false, 0, false);
+            return edited.add_word("river", "河流", false, 0, false);
+        });
         project->clear_all_modified();
     }
     ~PageLanguageFontsTest() override {
