@@ -75,9 +75,14 @@ TEST(PresetShapeAttributes, FillFollowsTheFirstRuleThatApplies) {
 }
 
 TEST(PresetShapeAttributes, MarkersOnlyForArrowheadEnds) {
+    // Read node by node, as the shape reader takes any tree: the last end gives its type twice,
+    // which a whole part may not hold.
     CXmlDocument ends;
-    ASSERT_TRUE(ends.parse("<a:ln><a:headEnd type='arrow'/><a:tailEnd type='stealth'/><a:headEnd type='triangle'/>"
-                           "<a:tailEnd/><a:headEnd type='triangle' type='oval'/></a:ln>"));
+    std::size_t position = 0;
+    ASSERT_TRUE(read_xml_node(ends.root(),
+                              "<a:ln><a:headEnd type='arrow'/><a:tailEnd type='stealth'/><a:headEnd type='triangle'/>"
+                              "<a:tailEnd/><a:headEnd type='triangle' type='oval'/></a:ln>",
+                              position));
     std::vector<const XML_NODE*> end;
     for (const XML_NODE& child : ends.root().children) end.push_back(&child);
     struct Case {
