@@ -16,6 +16,7 @@
 #include "editor/machine_translation_panel.h"
 #include "mt/mt_engine_manager.h"
 #include "project/project_file.h"
+#include "testing/engine_choice_script.h"
 #include "testing/handler_timer.h"
 #include "testing/test_home.h"
 #include "window_bench_timing.h"
@@ -26,20 +27,7 @@ namespace {
 constexpr int kEngines = 10;
 constexpr auto kAnswerLimit = std::chrono::seconds(10);
 
-// Ten online engines, each answering at once with "译<n>:" and the text.
-std::string ten_engine_choice() {
-    std::string list;
-    std::string keys = "$";
-    for (int engine = 0; engine < kEngines; ++engine) {
-        const std::string key = "e" + std::to_string(engine);
-        if (engine > 0) list += ", ";
-        list += "{\"" + key + "\": {\"name\": \"引擎" + std::to_string(engine) + "\"}}";
-        keys += key + "$";
-    }
-    return "function get_engine_list(v) return '[" + list + "]' end\n"
-           "function get_engine(flag, s, t) return '" + keys + "' end";
-}
-
+// Each engine answers at once with "译<n>:" and the text.
 mt::MT_ENGINE_SOURCES answering_engines() {
     mt::MT_ENGINE_SOURCES sources;
     sources.fetch_engine_script = [](std::string_view key, std::string& script) {
@@ -61,7 +49,7 @@ void BM_TenEnginesAnswerInTheGrid(benchmark::State& state) {
     testing::TestHome home;
     CSettingsStore settings;
     mt::CMTEngineManager manager(settings, nullptr, answering_engines());
-    manager.load_engine_list(ten_engine_choice());
+    manager.load_engine_list(testing::numbered_engine_choice(kEngines));
     const auto project = new_project_file(PROJECT_TRANSLATION, 2, 1);
     auto* frame = new wxFrame(nullptr, wxID_ANY, "mt", wxDefaultPosition, wxSize(900, 400));
     auto* panel = new CMachineTranslationPanel(frame, *project, &manager);

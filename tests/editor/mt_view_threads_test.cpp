@@ -15,25 +15,13 @@
 #include "base/tick_source.h"
 #include "editor/mt_view_state.h"
 #include "mt/mt_engine_manager.h"
+#include "testing/engine_choice_script.h"
 #include "testing/test_home.h"
 
 namespace qelt {
 namespace {
 
 constexpr int kThreadedEngines = 10;
-
-std::string threaded_engine_choice() {
-    std::string list;
-    std::string keys = "$";
-    for (int engine = 0; engine < kThreadedEngines; ++engine) {
-        const std::string key = "e" + std::to_string(engine);
-        if (engine > 0) list += ", ";
-        list += "{\"" + key + "\": {\"name\": \"引擎" + std::to_string(engine) + "\"}}";
-        keys += key + "$";
-    }
-    return "function get_engine_list(v) return '[" + list + "]' end\n"
-           "function get_engine(flag, s, t) return '" + keys + "' end";
-}
 
 // Each engine answers "<key>:" and the text.
 mt::MT_ENGINE_SOURCES echoing_engines() {
@@ -52,7 +40,7 @@ protected:
     void SetUp() override {
         set_tick_source(&clock_);
         manager_ = std::make_unique<mt::CMTEngineManager>(settings_, nullptr, echoing_engines());
-        manager_->load_engine_list(threaded_engine_choice());
+        manager_->load_engine_list(testing::numbered_engine_choice(kThreadedEngines));
         state_ = std::make_unique<CMTViewState>(MT_REQUEST_SENDER{
             [this] { return manager_->next_request_id(); },
             [this](const std::string& key, std::uint32_t id, const std::string& text) {
