@@ -214,6 +214,7 @@ bool import_memory_file(CProjectFile& project, const MEMORY_TRANSFER_UI& ui, con
         // The memory search's index of the added records is built here rather than by the
         // first search.
         if (result) filled.current_word_index();
+        if (result && ui.imported) ui.imported(filled);
     };
     const CTransferBusyCursor busy(ui.files);
     return run_transfer_task(ui, kImportMemoryCaption, read_and_add, [&] {

@@ -43,6 +43,9 @@ struct MEMORY_TRANSFER_UI {
     using STAGE_PROGRESS = std::function<void(std::uint64_t done, std::uint64_t total)>;
     STAGE_PROGRESS reading;
     STAGE_PROGRESS adding;
+    // Inside an import's task, once the memory that replaces the project memory is filled: what
+    // the window shows of it is prepared here, off the window thread; may be empty.
+    std::function<void(const CDynamicTMDatabase& filled)> imported;
 };
 
 // Adds the file's pairs to `memory`, which the caller holds alone.

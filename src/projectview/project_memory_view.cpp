@@ -1,6 +1,7 @@
 #include "projectview/project_memory_view.h"
 
 #include <algorithm>
+#include <numeric>
 #include <utility>
 
 #include <wx/menu.h>
@@ -59,6 +60,18 @@ void CProjectTranslationMemoryView::reset_rows() {
     editor_model().close_editor();
     rows_.reset_index();
     refresh(true);
+}
+
+void CProjectTranslationMemoryView::reset_rows(std::vector<std::size_t>&& rows) {
+    editor_model().close_editor();
+    rows_.index = std::move(rows);
+    refresh(true);
+}
+
+std::vector<std::size_t> CProjectTranslationMemoryView::rows_in_record_order(std::size_t record_count) {
+    std::vector<std::size_t> rows(record_count);
+    std::iota(rows.begin(), rows.end(), std::size_t{0});
+    return rows;
 }
 
 bool CProjectTranslationMemoryView::run_task(const CTaskRunner::TASK& task) {

@@ -441,8 +441,19 @@ void CTranslationProjectView::clear_project_memory() {
     memory_replaced();
 }
 
+// The rows of the memory page are made on the import's task, so the window thread only swaps them
+// in, however many records the memory holds.
 void CTranslationProjectView::import_memory() {
-    if (import_project_tm(project(), memory_transfer_ui())) memory_replaced();
+    MEMORY_TRANSFER_UI ui = memory_transfer_ui();
+    std::optional<std::vector<std::size_t>> rows;
+    ui.imported = [&rows](const CDynamicTMDatabase& filled) {
+        rows = CProjectTranslationMemoryView::rows_in_record_order(filled.records.size());
+    };
+    if (!import_project_tm(project(), ui)) return;
+    if (memory_view_ && rows && rows->size() == project().memory.records.size())
+        memory_view_->reset_rows(std::move(*rows));
+    else
+        memory_replaced();
 }
 
 void CTranslationProjectView::export_memory() { export_project_tm(project(), memory_transfer_ui()); }

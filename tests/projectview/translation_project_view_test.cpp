@@ -461,7 +461,8 @@ TEST_F(TranslationProjectViewTest, ProjectMemoryIsImportedExportedAndCleared) {
 
 // A memory import is a task: while it reads, the window goes on (its timers run, the page shows
 // the memory as it was) and the progress window shows after its delay; interrupted, the import
-// adds nothing, let through, the page shows the new records.
+// adds nothing, let through, the page shows the new records in the memory's order (its rows made
+// on the task).
 TEST_F(TranslationProjectViewTest, MemoryImportRunsAsATaskThatCanBeInterrupted) {
     add_documents();
     project->memory.add_pairs({{"plum", "李"}});
@@ -506,6 +507,8 @@ TEST_F(TranslationProjectViewTest, MemoryImportRunsAsATaskThatCanBeInterrupted) 
         EXPECT_EQ(dialogs.asked, c.asked);
         EXPECT_EQ(project->memory.records.size(), c.records);
         EXPECT_EQ(view->memory_view()->row_count(), c.records);
+        for (std::size_t row = 0; row < view->memory_view()->row_count(); ++row)
+            EXPECT_EQ(view->memory_view()->record_of_row(row), row);
     }
 }
 
