@@ -1,7 +1,8 @@
 // A generated workbook of 500,000 cells through the Excel processor, with English sentence
 // splitting from the shipped model: the import (open and units), saving and loading its state,
 // the export of the fully translated workbook, and its preview page. Each run reports its peak
-// resident memory against the workbook's unpacked size. bench/xlsx_reference_times.sh times openpyxl and
+// resident memory against the workbook's unpacked size. The deflate of the largest part, the shared
+// strings the export writes anew, is measured alone on one thread and in blocks on the pool. bench/xlsx_reference_times.sh times openpyxl and
 // LibreOffice Calc reading the same workbook (qelt_xlsx_bench_workbook writes it).
 
 #include <benchmark/benchmark.h>
@@ -11,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "base/compression.h"
+#include "base/zip_archive.h"
 #include "excel_workbook_generator.h"
 #include "formats/excel/xlsx_format_processor.h"
 #include "memory_measurement.h"
@@ -136,11 +139,34 @@ void BM_XlsxPreviewPage(benchmark::State& state) {
     bench::report_memory(state, bench_workbook(), before);
 }
 
+// The shared-strings part of the workbook, deflated as one stream (blocks:0) or in blocks on the
+// worker pool (blocks:1); the compressed size is reported beside the time.
+void BM_DeflateSharedStrings(benchmark::State& state) {
+    prepare();
+    CZipArchive archive;
+    std::vector<std::uint8_t> part;
+    if (!open_zip_archive(archive, bench_workbook().file) || !archive.read_entry_by_name(part, "xl/sharedStrings.xml")) {
+        state.SkipWithError("no shared strings");
+        return;
+    }
+    const bool in_blocks = state.range(0) != 0;
+    std::vector<std::uint8_t> out;
+    for (auto _ : state) {
+        const bool packed = in_blocks ? deflate_buffer_in_blocks(out, part.data(), part.size())
+                                      : deflate_buffer(out, part.data(), part.size());
+        if (!packed) state.SkipWithError("deflate");
+    }
+    state.counters["part_MB"] = static_cast<double>(part.size()) / 1e6;
+    state.counters["packed_MB"] = static_cast<double>(out.size()) / 1e6;
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * part.size()));
+}
+
 BENCHMARK(BM_ImportXlsx)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SaveXlsxState)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoadXlsxState)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ExportXlsx)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_XlsxPreviewPage)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DeflateSharedStrings)->ArgName("blocks")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace qelt

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "base/worker_pool.h"
+
 namespace qelt {
 
 namespace {
@@ -120,6 +122,60 @@ bool deflate_buffer(std::vector<std::uint8_t>& out, const std::uint8_t* data, st
     if (status != Z_STREAM_END) {
         out.clear();
         return false;
+    }
+    return true;
+}
+
+namespace {
+
+constexpr std::size_t deflate_window = 32 * 1024;
+
+// One block of deflate_buffer_in_blocks: primed with the window before it, flushed to a byte
+// boundary, or finished when it is the last.
+bool deflate_block(std::vector<std::uint8_t>& out, const std::uint8_t* data, std::size_t start, std::size_t length,
+                   bool last, int level) {
+    z_stream stream{};
+    if (deflateInit2(&stream, level, Z_DEFLATED, raw_window_bits, memory_level, Z_DEFAULT_STRATEGY) != Z_OK)
+        return false;
+    const std::size_t primed = std::min(start, deflate_window);
+    bool ok = primed == 0 || deflateSetDictionary(&stream, data + start - primed, static_cast<uInt>(primed)) == Z_OK;
+    // The bound is for a finished stream; a sync flush adds at most an empty stored block.
+    out.resize(deflateBound(&stream, static_cast<uLong>(length)) + 16);
+    stream.next_in = const_cast<Bytef*>(data + start);
+    stream.avail_in = static_cast<uInt>(length);
+    stream.next_out = out.data();
+    stream.avail_out = static_cast<uInt>(out.size());
+    if (ok) {
+        const int status = deflate(&stream, last ? Z_FINISH : Z_SYNC_FLUSH);
+        ok = last ? status == Z_STREAM_END : status == Z_OK && stream.avail_in == 0 && stream.avail_out != 0;
+    }
+    out.resize(out.size() - stream.avail_out);
+    deflateEnd(&stream);
+    return ok;
+}
+
+}  // namespace
+
+bool deflate_buffer_in_blocks(std::vector<std::uint8_t>& out, const std::uint8_t* data, std::size_t length,
+                              int level) {
+    if (data == nullptr || length <= 2 * deflate_block_size) return deflate_buffer(out, data, length, level);
+    out.clear();
+    const std::size_t count = (length + deflate_block_size - 1) / deflate_block_size;
+    std::vector<std::vector<std::uint8_t>> blocks(count);
+    std::vector<char> packed(count, 0);
+    CWorkerPool& pool = CWorkerPool::shared();
+    pool.run_parallel(count, pool.thread_count(), [&](std::size_t i) {
+        const std::size_t start = i * deflate_block_size;
+        const std::size_t piece = std::min(deflate_block_size, length - start);
+        packed[i] = deflate_block(blocks[i], data, start, piece, i + 1 == count, level);
+    });
+    if (std::find(packed.begin(), packed.end(), 0) != packed.end()) return false;
+    std::size_t total = 0;
+    for (const auto& block : blocks) total += block.size();
+    out.reserve(total);
+    for (auto& block : blocks) {
+        out.insert(out.end(), block.begin(), block.end());
+        std::vector<std::uint8_t>().swap(block);
     }
     return true;
 }

@@ -37,6 +37,13 @@ bool inflate_raw_ok(std::vector<std::uint8_t>& out, const std::uint8_t* data, st
 // False when zlib fails; `out` is then empty.
 bool deflate_buffer(std::vector<std::uint8_t>& out, const std::uint8_t* data, std::size_t length,
                     int level = -1);
+// deflate_buffer for large inputs, on the shared worker pool: the input is cut into blocks of
+// `deflate_block_size`, each packed with the 32 KiB before it as its dictionary and ending on a
+// byte boundary (a sync flush; the last one ends the stream), so the pieces join into one raw
+// deflate stream that any inflater reads. Inputs of no more than two blocks go to deflate_buffer.
+inline constexpr std::size_t deflate_block_size = 256 * 1024;
+bool deflate_buffer_in_blocks(std::vector<std::uint8_t>& out, const std::uint8_t* data, std::size_t length,
+                              int level = -1);
 // The whole input packed at the highest level (9), as packaged models and server definitions are.
 bool deflate_raw_ok(std::vector<std::uint8_t>& out, const std::vector<std::uint8_t>& data);
 

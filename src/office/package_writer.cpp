@@ -90,7 +90,7 @@ bool write_replaced_entry(std::ostream& out, REWRITE_ITEM& item) {
     if (content.size() > std::numeric_limits<std::uint32_t>::max()) return false;
     std::vector<std::uint8_t> compressed;
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(content.data());
-    if (!deflate_buffer(compressed, bytes, content.size())) return false;
+    if (!deflate_buffer_in_blocks(compressed, bytes, content.size())) return false;
     if (compressed.size() > std::numeric_limits<std::uint32_t>::max()) return false;
     item.crc32 = static_cast<std::uint32_t>(crc32(0L, bytes, static_cast<uInt>(content.size())));
     item.compressed_size = static_cast<std::uint32_t>(compressed.size());

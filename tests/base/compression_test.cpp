@@ -187,5 +187,50 @@ TEST(CompressionTest, PieceByPieceInflatingGivesTheWholeStream) {
     }
 }
 
+// A random kilobyte repeated: cheap for one stream, and for blocks only when each block takes the
+// window before it as its dictionary.
+std::string repeated_random_kilobyte(std::size_t length) {
+    std::mt19937 random(5);
+    std::string chunk;
+    for (int i = 0; i < 1024; ++i) chunk += static_cast<char>(random());
+    std::string text;
+    while (text.size() < length) text += chunk;
+    text.resize(length);
+    return text;
+}
+
+TEST(CompressionTest, BlocksJoinIntoOneStreamAsSmallAsAWholeOne) {
+    const std::size_t lengths[] = {2 * deflate_block_size, 2 * deflate_block_size + 1, 3 * deflate_block_size,
+                                   5 * deflate_block_size + 12345};
+    for (const std::size_t length : lengths) {
+        SCOPED_TRACE(length);
+        const std::string text = repeated_random_kilobyte(length);
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+        std::vector<std::uint8_t> whole;
+        std::vector<std::uint8_t> blocks;
+        ASSERT_TRUE(deflate_buffer(whole, bytes, text.size()));
+        ASSERT_TRUE(deflate_buffer_in_blocks(blocks, bytes, text.size()));
+        const std::size_t block_count = (length + deflate_block_size - 1) / deflate_block_size;
+        EXPECT_LE(blocks.size(), whole.size() + 64 * block_count);
+
+        std::vector<std::uint8_t> out;
+        EXPECT_EQ(inflate_in_pieces(blocks, blocks.size(), length, out), inflate_stream_end);
+        EXPECT_EQ(out, compressed_bytes_of(text));
+        // The stream ends with its last byte, not at the end of an earlier block.
+        const std::vector<std::uint8_t> cut(blocks.begin(), blocks.end() - 1);
+        EXPECT_NE(inflate_bytes(out, cut), inflate_ok);
+    }
+}
+
+TEST(CompressionTest, BlocksOfASmallInputAreTheWholeStream) {
+    const std::string text = repeated_random_kilobyte(20000) + "end";
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    std::vector<std::uint8_t> blocks;
+    ASSERT_TRUE(deflate_buffer_in_blocks(blocks, bytes, text.size(), 9));
+    std::vector<std::uint8_t> whole;
+    ASSERT_TRUE(deflate_buffer(whole, bytes, text.size(), 9));
+    EXPECT_EQ(blocks, whole);
+}
+
 }  // namespace
 }  // namespace qelt

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "base/compression.h"
+#include "base/zip_archive.h"
 #include "formats/client/flat_document_text.h"
 #include "formats/word/docx_test_documents.h"
 #include "formats/excel/xlsx_format_processor.h"
@@ -167,16 +169,42 @@ void expect_cells(EXPORT_CHECK& check, const std::filesystem::path& original, co
                 check.expected[{sheet->name, column_name(ref.column) + std::to_string(ref.row)}] = found->second;
 }
 
+// A sheet of long strings whose shared-strings part the export writes in several deflate blocks.
+constexpr int kLongStrings = 2400;
+
+std::string long_strings_sheet(int first_index) {
+    std::vector<std::string> rows;
+    for (int i = 0; i < kLongStrings; ++i) rows.push_back(string_cell("A" + std::to_string(i + 1), first_index + i));
+    return sheet_data(rows);
+}
+
+std::string long_string_items() {
+    std::string items;
+    for (int i = 0; i < kLongStrings; ++i)
+        items += plain_item("Row " + std::to_string(i) + " of a sheet whose strings are long enough that the part "
+                            "they make is packed in blocks: " + std::string(160, static_cast<char>('a' + i % 26)));
+    return items;
+}
+
+// The exported package's part, inflated; empty when it cannot be read.
+std::vector<std::uint8_t> package_part(const std::filesystem::path& package, std::string_view name) {
+    CZipArchive archive;
+    std::vector<std::uint8_t> part;
+    if (!open_zip_archive(archive, package) || !archive.read_entry_by_name(part, name)) part.clear();
+    return part;
+}
+
 TEST(XlsxExportClient, LibreOfficeAndOpenpyxlShowEveryTranslation) {
     testing::TempDir work;
     testing::write_file_bytes(
         work.path() / "generated.xlsx",
         testing::make_xlsx({{sheet_data({string_cell("A1", 0) + string_cell("B1", 1),
                                          string_cell("A2", 1) + "<c r=\"B2\"><v>3</v></c>"}),
-                             sheet_data({string_cell("C3", 0)})},
+                             sheet_data({string_cell("C3", 0)}), long_strings_sheet(2)},
                             plain_item("Apple &amp; pear") +
                                 "<si><r><t xml:space=\"preserve\">Plain </t></r><r><rPr><b/></rPr><t>bold</t></r><r><rPr>"
-                                "<i/></rPr><t xml:space=\"preserve\"> italic</t></r></si>"}));
+                                "<i/></rPr><t xml:space=\"preserve\"> italic</t></r></si>" +
+                                long_string_items()}));
     const std::vector<std::filesystem::path> originals = {testing::test_data_dir() / "office/excel/lo-features.xlsx",
                                                           testing::test_data_dir() / "office/excel/xlsxwriter-rich.xlsx",
                                                           work.path() / "generated.xlsx"};
@@ -200,6 +228,10 @@ TEST(XlsxExportClient, LibreOfficeAndOpenpyxlShowEveryTranslation) {
             check.bilingual = mode != EXPORT_TRANSLATION;
             check.exported = work.path() / (name + ".xlsx");
             ASSERT_EQ(processor->export_records(check.exported, records, mode), "");
+            if (original.filename() == "generated.xlsx") {
+                EXPECT_GT(package_part(check.exported, "xl/sharedStrings.xml").size(), 2 * deflate_block_size);
+                testing::expect_sound_package(check.exported);
+            }
             const std::filesystem::path copy = work.path() / (name + "-original.xlsx");
             std::filesystem::copy_file(original, copy);
             check.converted_export = work.path() / "converted" / (name + ".fods");
