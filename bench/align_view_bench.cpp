@@ -3,9 +3,10 @@
 // first sight), a repaint of the page, Page Down, a jump to a random row, a typed character that
 // adds a line to a cell, the cell-shifting keys (Insert, Delete joining two cells, Alt+Enter) and
 // deleting 5,000 selected rows, each with the rows it changed painted; and a whole-file alignment
-// through the grid's row menu beside the aligner alone. Each step is timed on its own; the counters
-// give the median and the worst time in milliseconds, the longest event handler the keys and the
-// alignment ran on the window thread, and the peak resident memory. Runs under xvfb-run.
+// through the grid's row menu beside the aligner alone, in wall and processor time. Each step is
+// timed on its own; the counters give the median and the worst time in milliseconds, the longest
+// event handler the keys and the alignment ran on the window thread, and the peak resident memory.
+// Runs under xvfb-run.
 
 #include <benchmark/benchmark.h>
 #include <wx/app.h>
@@ -241,45 +242,80 @@ void BM_AlignViewDeleteHalfTheRows(benchmark::State& state) {
 
 // The whole file aligned from the row menu's "全文对齐" with the default options (the task under the
 // progress window, the pairs swapped in, the page painted), against the aligner alone on the same
-// pairs with the same options just before: what the window adds is the difference.
+// pairs with the same options: what the window adds is the difference. The two take turns going
+// first. On a machine that others share the wall times swing by hundreds of milliseconds between
+// runs, so the window's share is also given in processor time (every thread of the run through the
+// grid against the aligner's), with the window thread's own processor time, and the longest handler
+// by the window thread's processor time in every other step (one handler timer at a time; the
+// steps between time them by the wall clock).
 void BM_AlignViewAlignWholeFile(benchmark::State& state) {
     GRID_FIXTURE fixture;
     fixture.view->choose_from_menu = [](wxWindow&, wxMenu&, wxPoint) { return ROW_ALIGN_ALL; };
     const std::uint32_t options_word = align_options_word(ALIGN_RUN_OPTIONS{});
     std::vector<double> aligner_times;
     std::vector<double> window_costs;
+    std::vector<double> aligner_cpu_times;
+    std::vector<double> window_cpu_costs;
+    std::vector<double> window_thread_cpu_times;
     std::vector<double> longest_handlers;
+    std::vector<double> longest_handlers_cpu;
+    int step = 0;
     for (auto _ : state) {
         state.PauseTiming();
         fixture.reload();
         fixture.open();
         CAlignFile alone(u"alone");
         alone.pairs = fixture.file.pairs;
+        const bool aligner_first = step % 2 == 0;
+        const bool handlers_by_cpu = step / 2 % 2 == 1;
+        ++step;
         state.ResumeTiming();
-        auto start = clock_type::now();
-        align_region_records(alone, get_all_regions(alone.pairs), fixture.project->dictionary.snapshot().get(),
-                             options_word);
-        const double aligner_ms = elapsed_ms(start);
+
+        const auto align_alone = [&] {
+            const auto start = clock_type::now();
+            const auto cpu_start = bench::process_cpu_time();
+            align_region_records(alone, get_all_regions(alone.pairs), fixture.project->dictionary.snapshot().get(),
+                                 options_word);
+            aligner_cpu_times.push_back(to_ms(bench::process_cpu_time() - cpu_start));
+            aligner_times.push_back(elapsed_ms(start));
+        };
+        if (aligner_first)
+            align_alone();
 
         testing::CDialogScript options;
         options.answer(wxID_OK);
-        std::optional<testing::CHandlerTimer> timer(std::in_place);
-        start = clock_type::now();
+        std::optional<testing::CHandlerTimer> timer;
+        if (handlers_by_cpu)
+            timer.emplace(&bench::thread_cpu_time);
+        else
+            timer.emplace();
+        const auto start = clock_type::now();
+        const auto cpu_start = bench::process_cpu_time();
+        const auto window_thread_start = bench::thread_cpu_time();
         wxContextMenuEvent menu(wxEVT_CONTEXT_MENU, fixture.view->GetId(), fixture.view->ClientToScreen(wxPoint(5, 5)));
         fixture.view->GetEventHandler()->ProcessEvent(menu);
         fixture.paint_page();
+        window_thread_cpu_times.push_back(to_ms(bench::thread_cpu_time() - window_thread_start));
+        const double through_grid_cpu_ms = to_ms(bench::process_cpu_time() - cpu_start);
         const double through_grid_ms = elapsed_ms(start);
-        longest_handlers.push_back(to_ms(timer->longest().duration));
+        (handlers_by_cpu ? longest_handlers_cpu : longest_handlers).push_back(to_ms(timer->longest().duration));
         timer.reset();
+
+        if (!aligner_first)
+            align_alone();
         if (fixture.file.pairs.size() != alone.pairs.size())
             state.SkipWithError("the grid's alignment differs from the aligner's");
-        aligner_times.push_back(aligner_ms);
-        window_costs.push_back(through_grid_ms - aligner_ms);
+        window_costs.push_back(through_grid_ms - aligner_times.back());
+        window_cpu_costs.push_back(through_grid_cpu_ms - aligner_cpu_times.back());
     }
     report(state, aligner_times, "aligner_");
     report(state, window_costs, "window_");
+    report(state, aligner_cpu_times, "aligner_cpu_");
+    report(state, window_cpu_costs, "window_cpu_");
+    report(state, window_thread_cpu_times, "window_thread_cpu_");
     // The longest handler of each step: the median step's and the worst.
     report(state, longest_handlers, "handler_");
+    report(state, longest_handlers_cpu, "handler_cpu_");
 }
 
 }  // namespace
@@ -291,4 +327,4 @@ BENCHMARK(BM_AlignViewInsert)->Unit(benchmark::kMillisecond)->Iterations(40);
 BENCHMARK(BM_AlignViewDeleteJoin)->Unit(benchmark::kMillisecond)->Iterations(40);
 BENCHMARK(BM_AlignViewAltEnter)->Unit(benchmark::kMillisecond)->Iterations(40);
 BENCHMARK(BM_AlignViewDeleteHalfTheRows)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_AlignViewAlignWholeFile)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_AlignViewAlignWholeFile)->Unit(benchmark::kMillisecond)->Iterations(12);

@@ -79,6 +79,10 @@ void BM_ReadQpmForUpload(benchmark::State& state) {
         const UPLOAD_FILE read = read_upload_file(file.path, context, records);
         peak = bench::peak_resident_bytes() - before;
         if (!read.error.empty() || records.size() != image_records) state.SkipWithError("the memory did not read");
+        // Freeing the records is no part of reading them (a project memory's few arrays free at once).
+        state.PauseTiming();
+        records = {};
+        state.ResumeTiming();
     }
     state.counters["records"] = static_cast<double>(image_records);
     state.counters["peak_over_text"] = static_cast<double>(peak) / static_cast<double>(file.text_bytes);
