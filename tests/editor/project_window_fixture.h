@@ -20,7 +20,7 @@
 namespace qelt::testing {
 
 // The program's project window with its real work panel, over a project of one folder "A" that
-// holds one document.
+// holds one document "a.txt".
 class ProjectWindowFixture : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -29,11 +29,8 @@ protected:
         install_work_panel_factory(new_translation_work_panel);
         project_ = new_project_file(PROJECT_TRANSLATION, 2, 1);
         auto folder = std::make_unique<CFolder>(u"A");
-        auto file = make_tagged_file({{"The bank opens at nine.", {}, 0},
-                                      {"The old bridge crosses the river.", {}, 1},
-                                      {"Nothing here was translated.", {}, 2}});
+        auto file = make_document();
         file->name = u"a.txt";
-        file->records[2].target = "这里没有翻译过。";
         file_ = file.get();
         folder->add_child(std::move(file));
         project_->root.add_child(std::move(folder));
@@ -53,6 +50,15 @@ protected:
         pump_events();
         install_work_panel_factory({});
         install_sentence_editor_factory({});
+    }
+
+    // The one document of the project; three English units, the last one translated.
+    virtual std::unique_ptr<CDataFile> make_document() {
+        auto file = make_tagged_file({{"The bank opens at nine.", {}, 0},
+                                      {"The old bridge crosses the river.", {}, 1},
+                                      {"Nothing here was translated.", {}, 2}});
+        file->records[2].target = "这里没有翻译过。";
+        return file;
     }
 
     CTreeViewData& top(std::size_t index) { return *std::next(view_->top_items().begin(), static_cast<long>(index)); }
