@@ -177,6 +177,13 @@ function(qelt_precompile_wx_headers target)
   target_precompile_headers(${target} PRIVATE ${QELT_WX_PRECOMPILED_HEADERS})
 endfunction()
 
+# qelt_reuse_wx_headers(<target> <from>): the target's sources use the toolkit's headers that <from>
+# compiled instead of compiling their own (each such compile takes ~13 processor-seconds and leaves a
+# file of ~180 MB). Both must compile with the same flags; where they differ, -Winvalid-pch says so.
+function(qelt_reuse_wx_headers target from)
+  target_precompile_headers(${target} REUSE_FROM ${from})
+endfunction()
+
 # qelt_check_layers(<folders...>): the folders of src/ from the bottom up. Fails the configuration,
 # naming both folders, when a library of one folder links a library of a folder listed after it,
 # so the layering that the list shows is the one the build has.
