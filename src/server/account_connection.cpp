@@ -5,15 +5,20 @@
 #include <boost/asio/buffer.hpp>
 #include <boost/asio/connect.hpp>
 #include <boost/asio/error.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/write.hpp>
 
 #include <chrono>
+#include <mutex>
 #include <system_error>
 #include <vector>
 
 namespace qelt::server {
 
 namespace asio = boost::asio;
+using asio::ip::tcp;
 using boost::system::error_code;
 
 namespace {
@@ -32,36 +37,51 @@ void cancel(const std::shared_ptr<asio::steady_timer>& deadline) {
 
 }  // namespace
 
-CQELTClientConnection::CQELTClientConnection(std::string host, std::uint16_t port, ACCOUNT_TIMEOUTS timeouts)
-    : host_(std::move(host)), port_(port), resolver_(io_context_), timeouts_(timeouts) {}
+struct CQELTClientConnection::IO {
+    explicit IO(std::int64_t timeout_ms) : resolver(context), step_timeout_ms(timeout_ms) {}
 
-CQELTClientConnection::~CQELTClientConnection() { close(); }
+    bool is_open() const;
+    void close();
+    // Drops the socket and throws the error out of the operation.
+    [[noreturn]] void fail(const error_code& error);
+    // Arms the deadline of one step; 0 stands for step_timeout_ms. Empty when no deadline applies.
+    std::shared_ptr<asio::steady_timer> start_deadline(std::int64_t timeout_ms);
+    // Runs one step to its end under its own deadline; a failed step discards the socket and throws.
+    template <typename Start>
+    std::size_t run_step(std::int64_t timeout_ms, Start start);
 
-bool CQELTClientConnection::is_open() const {
-    std::lock_guard lock(socket_mutex_);
-    return socket_ && socket_->is_open();
+    asio::io_context context;
+    tcp::resolver resolver;
+    std::unique_ptr<tcp::socket> socket;
+    mutable std::mutex socket_mutex;
+    const std::int64_t step_timeout_ms;  // ACCOUNT_TIMEOUTS::timeout_ms
+};
+
+bool CQELTClientConnection::IO::is_open() const {
+    std::lock_guard lock(socket_mutex);
+    return socket && socket->is_open();
 }
 
-void CQELTClientConnection::close() {
-    std::lock_guard lock(socket_mutex_);
-    if (!socket_) return;
+void CQELTClientConnection::IO::close() {
+    std::lock_guard lock(socket_mutex);
+    if (!socket) return;
     error_code ignored;
-    if (socket_->is_open()) socket_->shutdown(tcp::socket::shutdown_both, ignored);
-    socket_->close(ignored);
+    if (socket->is_open()) socket->shutdown(tcp::socket::shutdown_both, ignored);
+    socket->close(ignored);
 }
 
-void CQELTClientConnection::fail(const error_code& error) {
+void CQELTClientConnection::IO::fail(const error_code& error) {
     {
-        std::lock_guard lock(socket_mutex_);
-        socket_.reset();
+        std::lock_guard lock(socket_mutex);
+        socket.reset();
     }
     throw std::system_error(error);
 }
 
-std::shared_ptr<asio::steady_timer> CQELTClientConnection::start_deadline(std::int64_t timeout_ms) {
-    if (timeout_ms == 0) timeout_ms = timeouts_.timeout_ms;
+std::shared_ptr<asio::steady_timer> CQELTClientConnection::IO::start_deadline(std::int64_t timeout_ms) {
+    if (timeout_ms == 0) timeout_ms = step_timeout_ms;
     if (timeout_ms <= 0) return {};
-    auto timer = std::make_shared<asio::steady_timer>(io_context_);
+    auto timer = std::make_shared<asio::steady_timer>(context);
     timer->expires_at(saturating_deadline(timeout_ms));
     timer->async_wait([this, timer](const error_code& error) {
         // A step that outruns its deadline ends with the socket closed under it.
@@ -71,7 +91,7 @@ std::shared_ptr<asio::steady_timer> CQELTClientConnection::start_deadline(std::i
 }
 
 template <typename Start>
-std::size_t CQELTClientConnection::run_step(std::int64_t timeout_ms, Start start) {
+std::size_t CQELTClientConnection::IO::run_step(std::int64_t timeout_ms, Start start) {
     error_code result;
     std::size_t transferred = 0;
     auto deadline = start_deadline(timeout_ms);
@@ -80,30 +100,41 @@ std::size_t CQELTClientConnection::run_step(std::int64_t timeout_ms, Start start
         result = error;
         transferred = count;
     });
-    io_context_.restart();
-    io_context_.run();
+    context.restart();
+    context.run();
     if (result) fail(result);
     return transferred;
 }
 
+CQELTClientConnection::CQELTClientConnection(std::string host, std::uint16_t port, ACCOUNT_TIMEOUTS timeouts)
+    : host_(std::move(host)), port_(port), io_(std::make_unique<IO>(timeouts.timeout_ms)), timeouts_(timeouts) {}
+
+CQELTClientConnection::~CQELTClientConnection() { close(); }
+
+bool CQELTClientConnection::is_open() const { return io_->is_open(); }
+
+void CQELTClientConnection::close() { io_->close(); }
+
 void CQELTClientConnection::connect() {
     if (is_open()) return;
     error_code error;
-    const auto endpoints = resolver_.resolve(host_, std::to_string(port_), error);
-    if (error) fail(error);
+    const auto endpoints = io_->resolver.resolve(host_, std::to_string(port_), error);
+    if (error) io_->fail(error);
     {
-        std::lock_guard lock(socket_mutex_);
-        socket_ = std::make_unique<tcp::socket>(io_context_);
+        std::lock_guard lock(io_->socket_mutex);
+        io_->socket = std::make_unique<tcp::socket>(io_->context);
     }
-    run_step(timeouts_.connect_timeout_ms, [&](auto done) {
-        asio::async_connect(*socket_, endpoints,
+    io_->run_step(timeouts_.connect_timeout_ms, [&](auto done) {
+        asio::async_connect(*io_->socket, endpoints,
                             [done](const error_code& e, const tcp::endpoint&) mutable { done(e, 0); });
     });
-    socket_->set_option(tcp::no_delay(true));
+    io_->socket->set_option(tcp::no_delay(true));
 }
 
 void CQELTClientConnection::write_all(std::string_view bytes) {
-    run_step(0, [&](auto done) { asio::async_write(*socket_, asio::buffer(bytes.data(), bytes.size()), done); });
+    io_->run_step(0, [&](auto done) {
+        asio::async_write(*io_->socket, asio::buffer(bytes.data(), bytes.size()), done);
+    });
 }
 
 void CQELTClientConnection::read_reply(CReplyAssembler& assembler) {
@@ -112,10 +143,10 @@ void CQELTClientConnection::read_reply(CReplyAssembler& assembler) {
            assembler.state() == CReplyAssembler::STATE::reading_body) {
         const auto phase = assembler.state();
         error_code result;
-        auto deadline = start_deadline(0);
+        auto deadline = io_->start_deadline(0);
         std::function<void()> read_next = [&] {
             chunk.resize(assembler.room());
-            socket_->async_read_some(asio::buffer(chunk), [&](const error_code& error, std::size_t count) {
+            io_->socket->async_read_some(asio::buffer(chunk), [&](const error_code& error, std::size_t count) {
                 if (!error) assembler.add(std::string_view(chunk.data(), count));
                 if (!error && assembler.state() == phase) return read_next();
                 cancel(deadline);
@@ -123,11 +154,11 @@ void CQELTClientConnection::read_reply(CReplyAssembler& assembler) {
             });
         };
         read_next();
-        io_context_.restart();
-        io_context_.run();
-        if (result) fail(result);
+        io_->context.restart();
+        io_->context.run();
+        if (result) io_->fail(result);
     }
-    if (assembler.state() == CReplyAssembler::STATE::overlong) fail(asio::error::not_found);
+    if (assembler.state() == CReplyAssembler::STATE::overlong) io_->fail(asio::error::not_found);
 }
 
 const std::string& CQELTClientConnection::send_command(std::string_view command, std::string& reply) {
@@ -138,11 +169,11 @@ const std::string& CQELTClientConnection::send_command(std::string_view command,
     }
     // The write's own result is not looked at: a failed write shows up as a failed or late read.
     {
-        auto deadline = start_deadline(0);
-        asio::async_write(*socket_, asio::buffer(command.data(), command.size()),
+        auto deadline = io_->start_deadline(0);
+        asio::async_write(*io_->socket, asio::buffer(command.data(), command.size()),
                           [deadline](const error_code&, std::size_t) { cancel(deadline); });
-        io_context_.restart();
-        io_context_.run();
+        io_->context.restart();
+        io_->context.run();
     }
     CReplyAssembler assembler(max_reply_line);
     read_reply(assembler);

@@ -8,14 +8,9 @@
 // must not overlap (the client runs them all on its worker); is_open() may be asked from any
 // thread.
 
-#include <boost/asio/io_context.hpp>
-#include <boost/asio/ip/tcp.hpp>
-#include <boost/asio/steady_timer.hpp>
-
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -66,24 +61,17 @@ public:
     void keep_alive();
 
 private:
-    using tcp = boost::asio::ip::tcp;
+    // The socket with its event loop and deadlines. It lives in the .cpp, so that the many files
+    // that include this header do not compile the networking library's headers.
+    struct IO;
 
-    // Arms the deadline of one step; 0 stands for timeout_ms. Empty when no deadline applies.
-    std::shared_ptr<boost::asio::steady_timer> start_deadline(std::int64_t timeout_ms);
-    // Runs one step to its end under its own deadline; a failed step discards the socket and throws.
-    template <typename Start>
-    std::size_t run_step(std::int64_t timeout_ms, Start start);
-    [[noreturn]] void fail(const boost::system::error_code& error);
     void write_all(std::string_view bytes);
     // Reads one reply or line through the assembler; every phase has its own deadline.
     void read_reply(class CReplyAssembler& assembler);
 
     std::string host_;
     std::uint16_t port_;
-    boost::asio::io_context io_context_;
-    tcp::resolver resolver_;
-    std::unique_ptr<tcp::socket> socket_;
-    mutable std::mutex socket_mutex_;
+    std::unique_ptr<IO> io_;
     std::string send_buffer_;
     ACCOUNT_TIMEOUTS timeouts_;
 };

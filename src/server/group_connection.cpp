@@ -1,16 +1,21 @@
 #include "server/group_connection.h"
 
+#include <boost/asio/awaitable.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/read.hpp>
 #include <boost/asio/redirect_error.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
 
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <optional>
 #include <system_error>
 #include <vector>
 
@@ -59,15 +64,37 @@ std::string CCorperativeServerRequest::take_reply() {
     return std::move(reply_);
 }
 
+struct CCorperativeServerConnection::IO {
+    explicit IO(CCorperativeServerConnection& connection) : owner(connection) {}
+
+    asio::awaitable<void> establish_connection();
+    asio::awaitable<std::string> run_handshake();
+    void start_tasks();
+    asio::awaitable<void> read_frames();
+    asio::awaitable<void> write_frames();
+    asio::awaitable<void> watch_connection();
+    void arm_close_timer();
+    void request_close();
+    void close();
+
+    CCorperativeServerConnection& owner;
+    asio::io_context context{1};
+    asio::steady_timer send_timer{context};
+    asio::steady_timer watch_timer{context};
+    asio::steady_timer close_timer{context};
+    std::optional<tcp::socket> socket;
+};
+
 CCorperativeServerConnection::CCorperativeServerConnection(const GROUP_SERVER_ENDPOINT& endpoint,
                                                            const GROUP_SERVER_TIMING& timing, ENDED_FUNCTION ended)
     : endpoint_{endpoint.server_name, endpoint.host, endpoint.port, endpoint.account, {}, endpoint.number},
       key_(derive_group_key(endpoint.token)),
       timing_(timing),
-      ended_(std::move(ended)) {}
+      ended_(std::move(ended)),
+      io_(std::make_unique<IO>(*this)) {}
 
 CCorperativeServerConnection::~CCorperativeServerConnection() {
-    io_context_.stop();
+    io_->context.stop();
     if (io_thread_.joinable()) {
         // The I/O thread itself drops the last reference when its end removes the connection
         // from the registry; it touches nothing of the connection afterwards.
@@ -90,8 +117,8 @@ std::string CCorperativeServerConnection::start() {
 }
 
 void CCorperativeServerConnection::run_io_thread() {
-    asio::co_spawn(io_context_, establish_connection(), asio::detached);
-    io_context_.run();
+    asio::co_spawn(io_->context, io_->establish_connection(), asio::detached);
+    io_->context.run();
     connected_ = false;
     // A copy, because telling may destroy the connection and its function with it.
     const ENDED_FUNCTION ended = ended_;
@@ -111,64 +138,66 @@ bool CCorperativeServerConnection::is_usable() const {
     return ready_ && error_text_.empty() && connected_;
 }
 
-asio::awaitable<void> CCorperativeServerConnection::establish_connection() {
+asio::awaitable<void> CCorperativeServerConnection::IO::establish_connection() {
     std::string outcome(group_unreachable_text);
     try {
-        tcp::resolver resolver(io_context_);
-        const auto endpoints = co_await resolver.async_resolve(endpoint_.host, std::to_string(endpoint_.port),
-                                                               asio::use_awaitable);
+        tcp::resolver resolver(context);
+        const GROUP_SERVER_ENDPOINT& endpoint = owner.endpoint_;
+        const auto endpoints =
+            co_await resolver.async_resolve(endpoint.host, std::to_string(endpoint.port), asio::use_awaitable);
         if (!endpoints.empty()) {
-            socket_.emplace(io_context_);
+            socket.emplace(context);
             arm_close_timer();
-            co_await socket_->async_connect(endpoints.begin()->endpoint(), asio::use_awaitable);
-            close_timer_.cancel();
-            socket_->set_option(tcp::no_delay(true));
+            co_await socket->async_connect(endpoints.begin()->endpoint(), asio::use_awaitable);
+            close_timer.cancel();
+            socket->set_option(tcp::no_delay(true));
             arm_close_timer();
             outcome = co_await run_handshake();
-            close_timer_.cancel();
+            close_timer.cancel();
         }
     } catch (const boost::system::system_error&) {
         outcome = group_unreachable_text;
     }
-    close_timer_.cancel();
+    close_timer.cancel();
     if (outcome.empty()) {
-        outbox_.open(socket_->native_handle());
-        start_io_tasks();
-        connected_ = true;
+        owner.outbox_.open(socket->native_handle());
+        start_tasks();
+        owner.connected_ = true;
     } else {
-        socket_.reset();
+        socket.reset();
     }
     {
-        std::lock_guard hold(ready_lock_);
-        error_text_ = outcome;
-        ready_ = true;
+        std::lock_guard hold(owner.ready_lock_);
+        owner.error_text_ = outcome;
+        owner.ready_ = true;
     }
-    ready_signal_.notify_all();
+    owner.ready_signal_.notify_all();
 }
 
-void CCorperativeServerConnection::arm_close_timer() {
-    close_timer_.expires_after(timing_.connect_limit);
-    close_timer_.async_wait([this](const boost::system::error_code& error) {
+void CCorperativeServerConnection::IO::arm_close_timer() {
+    close_timer.expires_after(owner.timing_.connect_limit);
+    close_timer.async_wait([this](const boost::system::error_code& error) {
         if (!error) close();
     });
 }
 
-asio::awaitable<std::string> CCorperativeServerConnection::run_handshake() {
+asio::awaitable<std::string> CCorperativeServerConnection::IO::run_handshake() {
     try {
-        const std::string message = group_handshake_message(endpoint_.account, endpoint_.server_name, key_);
-        co_await asio::async_write(*socket_, asio::buffer(message), asio::use_awaitable);
+        const GROUP_SERVER_ENDPOINT& endpoint = owner.endpoint_;
+        const std::string message = group_handshake_message(endpoint.account, endpoint.server_name, owner.key_);
+        co_await asio::async_write(*socket, asio::buffer(message), asio::use_awaitable);
         std::array<char, 4> length_bytes{};
-        co_await asio::async_read(*socket_, asio::buffer(length_bytes), asio::use_awaitable);
+        co_await asio::async_read(*socket, asio::buffer(length_bytes), asio::use_awaitable);
         std::uint32_t length = 0;
         BINARY_READER(std::string_view(length_bytes.data(), 4)).read_u32(length);
         if (!is_handshake_reply_length(length)) co_return std::string(group_unreachable_text);
         std::string body(length, '\0');
-        co_await asio::async_read(*socket_, asio::buffer(body), asio::use_awaitable);
-        const HANDSHAKE_RESULT result = read_handshake_reply(body, key_, endpoint_.account);
+        co_await asio::async_read(*socket, asio::buffer(body), asio::use_awaitable);
+        const HANDSHAKE_RESULT result = read_handshake_reply(body, owner.key_, endpoint.account);
         if (result.has_ids) {
-            std::lock_guard hold(ready_lock_);
-            server_word_ = result.server_word;
-            user_id_ = result.user_id;
+            std::lock_guard hold(owner.ready_lock_);
+            owner.server_word_ = result.server_word;
+            owner.user_id_ = result.user_id;
         }
         co_return result.error;
     } catch (const boost::system::system_error&) {
@@ -177,18 +206,18 @@ asio::awaitable<std::string> CCorperativeServerConnection::run_handshake() {
     co_return std::string(group_unreachable_text);
 }
 
-void CCorperativeServerConnection::start_io_tasks() {
-    touch();
-    asio::co_spawn(io_context_, read_frames(), asio::detached);
-    asio::co_spawn(io_context_, write_frames(), asio::detached);
-    asio::co_spawn(io_context_, watch_connection(), asio::detached);
+void CCorperativeServerConnection::IO::start_tasks() {
+    owner.touch();
+    asio::co_spawn(context, read_frames(), asio::detached);
+    asio::co_spawn(context, write_frames(), asio::detached);
+    asio::co_spawn(context, watch_connection(), asio::detached);
 }
 
 CCorperativeServerConnection::clock::duration CCorperativeServerConnection::silence() const {
     return clock::now() - clock::time_point(clock::duration(last_activity_.load()));
 }
 
-asio::awaitable<void> CCorperativeServerConnection::read_frames() {
+asio::awaitable<void> CCorperativeServerConnection::IO::read_frames() {
     // One buffer for the connection's life, as large as the largest frame it takes. It is filled
     // with whatever has arrived, so replies that come together cost one read.
     std::vector<char> buffer(4 + max_group_payload);
@@ -196,7 +225,7 @@ asio::awaitable<void> CCorperativeServerConnection::read_frames() {
     std::size_t end = 0;    // after the last byte read
     try {
         for (;;) {
-            const FRAMES_TAKEN taken = take_frames(std::string_view(buffer.data() + begin, end - begin));
+            const FRAMES_TAKEN taken = owner.take_frames(std::string_view(buffer.data() + begin, end - begin));
             if (taken.stop) break;
             begin += taken.size;
             if (begin == end) begin = end = 0;
@@ -205,8 +234,8 @@ asio::awaitable<void> CCorperativeServerConnection::read_frames() {
                 end -= begin;
                 begin = 0;
             }
-            end += co_await socket_->async_read_some(asio::buffer(buffer.data() + end, buffer.size() - end),
-                                                     asio::use_awaitable);
+            end += co_await socket->async_read_some(asio::buffer(buffer.data() + end, buffer.size() - end),
+                                                    asio::use_awaitable);
         }
     } catch (const boost::system::system_error&) {
         // The peer went away or the watchdog closed the socket.
@@ -230,51 +259,53 @@ CCorperativeServerConnection::FRAMES_TAKEN CCorperativeServerConnection::take_fr
     return taken;
 }
 
-asio::awaitable<void> CCorperativeServerConnection::write_frames() {
+asio::awaitable<void> CCorperativeServerConnection::IO::write_frames() {
+    CGroupOutbox& outbox = owner.outbox_;
+    const GROUP_SERVER_TIMING& timing = owner.timing_;
     try {
-        while (!outbox_.is_closed()) {
-            const std::vector<std::string> frames = outbox_.take_for_io_writer();
+        while (!outbox.is_closed()) {
+            const std::vector<std::string> frames = outbox.take_for_io_writer();
             if (frames.empty()) {
-                send_timer_.expires_after(timing_.writer_idle);
+                send_timer.expires_after(timing.writer_idle);
                 boost::system::error_code ignored;
-                co_await send_timer_.async_wait(asio::redirect_error(asio::use_awaitable, ignored));
-                if (silence() > timing_.keep_alive && outbox_.queue_for_io_writer(group_frame({}))) touch();
+                co_await send_timer.async_wait(asio::redirect_error(asio::use_awaitable, ignored));
+                if (owner.silence() > timing.keep_alive && outbox.queue_for_io_writer(group_frame({}))) owner.touch();
                 continue;
             }
-            touch();
+            owner.touch();
             std::vector<asio::const_buffer> buffers;
             for (const std::string& frame : frames) buffers.push_back(asio::buffer(frame));
-            co_await asio::async_write(*socket_, buffers, asio::use_awaitable);
+            co_await asio::async_write(*socket, buffers, asio::use_awaitable);
         }
     } catch (const boost::system::system_error&) {
         request_close();
     }
 }
 
-asio::awaitable<void> CCorperativeServerConnection::watch_connection() {
+asio::awaitable<void> CCorperativeServerConnection::IO::watch_connection() {
     for (;;) {
-        watch_timer_.expires_after(timing_.watch_period);
+        watch_timer.expires_after(owner.timing_.watch_period);
         boost::system::error_code ignored;
-        co_await watch_timer_.async_wait(asio::redirect_error(asio::use_awaitable, ignored));
-        if (closing_) break;
-        expire_requests();
-        if (silence() > timing_.silence_limit) break;
+        co_await watch_timer.async_wait(asio::redirect_error(asio::use_awaitable, ignored));
+        if (owner.closing_) break;
+        owner.expire_requests();
+        if (owner.silence() > owner.timing_.silence_limit) break;
     }
     close();
-    send_timer_.cancel();
+    send_timer.cancel();
 }
 
-void CCorperativeServerConnection::request_close() {
-    closing_ = true;
-    watch_timer_.cancel();
+void CCorperativeServerConnection::IO::request_close() {
+    owner.closing_ = true;
+    watch_timer.cancel();
 }
 
-void CCorperativeServerConnection::close() {
-    if (!socket_) return;
-    outbox_.close();
+void CCorperativeServerConnection::IO::close() {
+    if (!socket) return;
+    owner.outbox_.close();
     boost::system::error_code ignored;
-    socket_->shutdown(tcp::socket::shutdown_both, ignored);
-    socket_->close(ignored);
+    socket->shutdown(tcp::socket::shutdown_both, ignored);
+    socket->close(ignored);
 }
 
 bool CCorperativeServerConnection::send_request(std::uint32_t context, std::shared_ptr<CCorperativeServerRequest> request,
@@ -294,7 +325,7 @@ bool CCorperativeServerConnection::send_request(std::uint32_t context, std::shar
 
 void CCorperativeServerConnection::wake_writer() {
     // The timers belong to the I/O thread; the destructor stops the loop before they go.
-    asio::post(io_context_, [this] { send_timer_.cancel_one(); });
+    asio::post(io_->context, [this] { io_->send_timer.cancel_one(); });
 }
 
 std::string CCorperativeServerConnection::call(std::uint32_t context, std::string body, std::string& reply,

@@ -8,11 +8,6 @@
 #include "server/group_outbox.h"
 #include "server/group_records.h"
 
-#include <boost/asio/awaitable.hpp>
-#include <boost/asio/io_context.hpp>
-#include <boost/asio/ip/tcp.hpp>
-#include <boost/asio/steady_timer.hpp>
-
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -21,7 +16,6 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <stop_token>
 #include <string>
 #include <string_view>
@@ -143,22 +137,17 @@ public:
 
 private:
     using clock = std::chrono::steady_clock;
+    // The event loop with its timers and socket, and the coroutines that run on it. They live in
+    // the .cpp, so that the many files that include this header do not compile the networking
+    // library's headers.
+    struct IO;
 
     void run_io_thread();
-    boost::asio::awaitable<void> establish_connection();
-    boost::asio::awaitable<std::string> run_handshake();
     struct FRAMES_TAKEN {
         std::size_t size = 0;
         bool stop = false;
     };
-    boost::asio::awaitable<void> read_frames();
     FRAMES_TAKEN take_frames(std::string_view bytes);
-    boost::asio::awaitable<void> write_frames();
-    boost::asio::awaitable<void> watch_connection();
-    void start_io_tasks();
-    void arm_close_timer();
-    void close();
-    void request_close();
     void expire_requests();
     void cancel_pending_requests();
     void wake_writer();
@@ -170,11 +159,7 @@ private:
     const GROUP_SERVER_TIMING timing_;
     const ENDED_FUNCTION ended_;
 
-    boost::asio::io_context io_context_{1};
-    boost::asio::steady_timer send_timer_{io_context_};
-    boost::asio::steady_timer watch_timer_{io_context_};
-    boost::asio::steady_timer close_timer_{io_context_};
-    std::optional<boost::asio::ip::tcp::socket> socket_;
+    const std::unique_ptr<IO> io_;
     std::thread io_thread_;
 
     std::atomic<bool> closing_{false};
