@@ -45,11 +45,14 @@ cat > "$work/sample.fodp" <<'FODP'
 FODP
 
 profile="file://$work/profile"
+# convert FILTER FILE [IMPORT OPTIONS...]
 convert() {
-  soffice -env:UserInstallation="$profile" --headless --convert-to "$1" --outdir "$work" "$2" > /dev/null
+  soffice -env:UserInstallation="$profile" --headless "${@:3}" --convert-to "$1" --outdir "$work" "$2" > /dev/null
 }
 convert 'docx:MS Word 2007 XML' "$work/sample.html"
-convert xlsx "$work/sample.csv"
+# The CSV is read as UTF-8 (character set 76), comma-separated, quoted by '"', from line 1;
+# without it the Chinese cells would be read in the machine's legacy character set.
+convert xlsx "$work/sample.csv" '--infilter=Text - txt - csv (StarCalc):44,34,76,1'
 convert pptx "$work/sample.fodp"
 cp "$work/sample.docx" "$here/libreoffice.docx"
 cp "$work/sample.xlsx" "$here/libreoffice.xlsx"

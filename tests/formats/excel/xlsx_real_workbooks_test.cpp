@@ -49,6 +49,8 @@ TEST(XlsxRealWorkbooks, UnitsAndCodesAreWhatTheWriterWrote) {
          "",
          {"Apple", "Pear", "Plum", "Data\x1B[32m1 is coloured.", "Column", "4", "Keep _x0041_ as written."}},
         {"lo-table.xlsx", "", {"Apple", "Pear", "Plum", "Data\x1B[32m1 is coloured.", "Column\n4", "Keep _x0041_ as written."}},
+        // Converted by LibreOffice Calc from a UTF-8 CSV: the Chinese cells read as written, column by column.
+        {"../libreoffice.xlsx", "", {"Name", "Apples", "梨", "Amount", "Note", "red, green", "中文"}},
     };
     testing::CFullStopSplitter splitter(true);
     for (const RealCase& c : cases) {
