@@ -14,6 +14,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "corpus_tmx.h"
 #include "grid/grid_resources.h"
@@ -21,6 +22,7 @@
 #include "project/project_file.h"
 #include "projectview/project_commands.h"
 #include "projectview/translation_project_view.h"
+#include "synthetic_corpus.h"
 #include "testing/dialog_script.h"
 #include "testing/handler_timer.h"
 #include "view_frame.h"
@@ -39,7 +41,19 @@ void run_as_handler(const std::function<void()>& work) {
     loop.Run();
 }
 
-void BM_CorpusTmxThroughCommand(benchmark::State& state) {
+// The memory the project holds before the import: none, or the same 1,000,000 pairs already in
+// it, so that the import adds nothing and the memory it replaces is as large as the new one.
+enum class MEMORY_BEFORE { empty, corpus };
+
+void fill_with_corpus(CDynamicTMDatabase& memory) {
+    const bench::Corpus& corpus = bench::corpus();
+    std::vector<CDynamicTMDatabase::TEXT_PAIR> pairs;
+    pairs.reserve(corpus.sources.size());
+    for (std::size_t i = 0; i < corpus.sources.size(); ++i) pairs.emplace_back(corpus.sources[i], corpus.targets[i]);
+    memory.add_pairs(std::move(pairs));
+}
+
+void import_corpus_through_command(benchmark::State& state, MEMORY_BEFORE before) {
     bench::corpus_tmx();
     grid::create_grid_resources();
     const bench::CProcessorLimit limit(static_cast<std::size_t>(state.range(0)));
@@ -47,6 +61,7 @@ void BM_CorpusTmxThroughCommand(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         std::unique_ptr<CProjectFile> project = new_project_file(PROJECT_TRANSLATION, 2, 1);
+        if (before == MEMORY_BEFORE::corpus) fill_with_corpus(project->memory);
         auto view = std::make_unique<CTranslationProjectView>(*project);
         wxFrame* frame = testing::show_in_frame(*view, wxSize(900, 600));
         testing::CDialogScript dialogs;
@@ -68,9 +83,21 @@ void BM_CorpusTmxThroughCommand(benchmark::State& state) {
     }
     state.counters["longest_handler_ms"] = std::chrono::duration<double, std::milli>(longest).count();
 }
+
+void BM_CorpusTmxThroughCommand(benchmark::State& state) { import_corpus_through_command(state, MEMORY_BEFORE::empty); }
 BENCHMARK(BM_CorpusTmxThroughCommand)
     ->ArgName("processors")
     ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
+
+// The same file once more into a memory that holds it already: the command adds nothing, and the
+// window thread must not pay for freeing the memory it replaced.
+void BM_CorpusTmxAgainThroughCommand(benchmark::State& state) { import_corpus_through_command(state, MEMORY_BEFORE::corpus); }
+BENCHMARK(BM_CorpusTmxAgainThroughCommand)
+    ->ArgName("processors")
     ->Arg(2)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()

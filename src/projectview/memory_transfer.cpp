@@ -1,11 +1,13 @@
 #include "projectview/memory_transfer.h"
 
+#include <memory>
 #include <mutex>
 #include <shared_mutex>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "base/worker_pool.h"
 #include "formats/excel/xlsx_bilingual.h"
 #include "office/csv.h"
 #include "platform/file_descriptor.h"
@@ -73,6 +75,14 @@ void replace_project_memory(CProjectFile& project, CDynamicTMDatabase& filled) {
     memory.modified = filled.modified;
     memory.search_index.reset();
     memory.word_index.adopt(filled.word_index);
+}
+
+// Freeing a memory of a million records takes the better part of a second, which the window
+// thread does not wait for.
+void free_on_worker(std::unique_ptr<CDynamicTMDatabase> memory) {
+    CWorkerPool::shared().submit([memory = std::shared_ptr<CDynamicTMDatabase>(std::move(memory))]() mutable {
+        memory.reset();
+    });
 }
 
 // Written through a temporary file, so a failed export never leaves half a file or spoils an
@@ -205,21 +215,24 @@ MEMORY_EXPORTER memory_exporter_for(const std::filesystem::path& path) {
 
 bool import_memory_file(CProjectFile& project, const MEMORY_TRANSFER_UI& ui, const std::filesystem::path& path,
                         MEMORY_IMPORTER importer) {
-    CDynamicTMDatabase filled;
+    auto filled = std::make_unique<CDynamicTMDatabase>();
     bool result = false;
     const auto read_and_add = [&](const MEMORY_TRANSFER_UI& task_ui) {
-        filled.clear();
-        copy_project_memory(project, filled);
-        result = importer(project, filled, task_ui, path);
+        filled->clear();
+        copy_project_memory(project, *filled);
+        result = importer(project, *filled, task_ui, path);
         // The memory search's index of the added records is built here rather than by the
         // first search.
-        if (result) filled.current_word_index();
-        if (result && ui.imported) ui.imported(filled);
+        if (result) filled->current_word_index();
+        if (result && ui.imported) ui.imported(*filled);
     };
     const CTransferBusyCursor busy(ui.files);
-    return run_transfer_task(ui, kImportMemoryCaption, read_and_add, [&] {
-        if (result) replace_project_memory(project, filled);
+    const bool imported = run_transfer_task(ui, kImportMemoryCaption, read_and_add, [&] {
+        if (result) replace_project_memory(project, *filled);
     }) && result;
+    // Now the memory the import replaced, or the unused copy of the project memory.
+    free_on_worker(std::move(filled));
+    return imported;
 }
 
 bool import_project_tm(CProjectFile& project, const MEMORY_TRANSFER_UI& ui) {
