@@ -31,6 +31,7 @@ namespace qelt {
 namespace {
 
 constexpr std::string_view kUnrecognisedTmx = "无法识别的TMX文件。";
+constexpr std::string_view kReadStopped = "已中断读取文件。";
 
 // The elements a text must lie in to be captured, by depth from the root (depth 1).
 constexpr std::array<std::string_view, 5> kStructure = {"tmx", "body", "tu", "tuv", "seg"};
@@ -214,23 +215,33 @@ struct ELEMENT_FRAME {
 
 // The bytes the parts of a read have gone through, told to the caller now and then: often
 // enough for a progress bar, seldom enough that the reading threads do not wait on each other.
+// Once the caller asks to stop, every part stops at its next step.
 class CReadMeter {
 public:
     static constexpr std::size_t kStepBytes = 1 << 16;
 
     CReadMeter(const TmxReadProgress& report, std::size_t size) : report_(report), size_(size) {}
 
-    void add(std::size_t bytes) {
+    // False when the read is to stop.
+    bool add(std::size_t bytes) {
+        if (stopped()) return false;
         const std::size_t read = bytes_.fetch_add(bytes, std::memory_order_relaxed) + bytes;
         // A part that reads on past where the other one started counts some bytes twice.
-        report_(std::min(read, size_), size_);
+        if (report_(std::min(read, size_), size_)) return true;
+        stopped_.store(true, std::memory_order_relaxed);
+        return false;
     }
+    bool stopped() const { return stopped_.load(std::memory_order_relaxed); }
+    // The whole text is read by then, so a stop asked for now comes too late to matter.
     void finish() { report_(size_, size_); }
+    // Why a read over the meter failed.
+    std::string_view failure() const { return stopped() ? kReadStopped : kUnrecognisedTmx; }
 
 private:
     const TmxReadProgress& report_;
     std::size_t size_;
     std::atomic<std::size_t> bytes_ = 0;
+    std::atomic<bool> stopped_ = false;
 };
 
 // One pass over TMX text that keeps the texts of the segments of every unit with their language
@@ -291,11 +302,12 @@ private:
                                : View<Char>(begin_ + segment.offset, segment.length);
     }
 
-    // Tells the meter of the bytes up to `p` once they make a step.
-    void count_read(const Char* p) {
-        if (meter_ == nullptr || static_cast<std::size_t>(p - counted_) * sizeof(Char) < CReadMeter::kStepBytes) return;
-        meter_->add(static_cast<std::size_t>(p - counted_) * sizeof(Char));
+    // Tells the meter of the bytes up to `p` once they make a step; false when the read is to stop.
+    bool count_read(const Char* p) {
+        const std::size_t bytes = static_cast<std::size_t>(p - counted_) * sizeof(Char);
+        if (meter_ == nullptr || bytes < CReadMeter::kStepBytes) return true;
         counted_ = p;
+        return meter_->add(bytes);
     }
 
     const Char* begin_;
@@ -513,7 +525,7 @@ bool CTmxReader<Char>::parse_content(const Char*& p, View<Char> name) {
             }
             if (!parse_element(p)) return false;
             if (stopped_) return true;
-            if (depth_ == kBodyDepth) count_read(p);
+            if (depth_ == kBodyDepth && !count_read(p)) return false;
         }
         p = skip_spaces(p, end_);
         run = p;
@@ -741,7 +753,7 @@ bool import_text(View<Char> text, const CProjectFile& project, const TmxLanguage
     CReadMeter meter(reading, text.size() * sizeof(Char));
     CTmxDocument<Char> reader(text, reading ? &meter : nullptr);
     if (!reader.read(usable_processor_count())) {
-        error = kUnrecognisedTmx;
+        error = meter.failure();
         return false;
     }
     return pair_units(reader, project, choose, pairs, error);
@@ -855,7 +867,7 @@ bool read_tmx_file_pairs(const CProjectFile& project, const std::filesystem::pat
         CReadMeter meter(reading, text.size());
         CTmxDocument<char> reader(text, reading ? &meter : nullptr);
         if (!reader.read(usable_processor_count())) {
-            error = kUnrecognisedTmx;
+            error = meter.failure();
             return false;
         }
         std::deque<std::string> joined;

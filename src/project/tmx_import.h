@@ -32,8 +32,8 @@ using WIDE_TEXT_PAIR = std::pair<std::u16string, std::u16string>;
 bool import_tmx_file(const CProjectFile& project, const std::filesystem::path& path,
                      const TmxLanguageChooser& choose, std::vector<TEXT_PAIR>& pairs, std::string& error);
 // Told now and then how many bytes of a file's text are read, out of all of them, from the
-// reading threads, possibly from two at once.
-using TmxReadProgress = std::function<void(std::size_t read, std::size_t size)>;
+// reading threads, possibly from two at once. False asks the read to stop: it then fails.
+using TmxReadProgress = std::function<bool(std::size_t read, std::size_t size)>;
 // The same over the bytes of such a file, telling `reading` how far it got.
 bool import_tmx_bytes(const CProjectFile& project, std::string_view bytes, const TmxLanguageChooser& choose,
                       std::vector<TEXT_PAIR>& pairs, std::string& error, const TmxReadProgress& reading = {});

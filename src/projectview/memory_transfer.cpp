@@ -106,7 +106,7 @@ bool import_tm_from_tmx(CProjectFile& project, CDynamicTMDatabase& memory, const
         added = add_to_memory(memory, ui,
                               [&](CDynamicTMDatabase& into) { return into.add_pairs(std::move(pairs), ui.adding); });
     };
-    if (!read_tmx_file_pairs(project, path, ui.choose_tmx_languages, add, error, ui.reading)) {
+    if (!read_tmx_file_pairs(project, path, ui.choose_tmx_languages, add, error, reading_step(ui))) {
         show_read_error(ui.files, error);
         return false;
     }

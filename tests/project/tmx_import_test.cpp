@@ -301,7 +301,7 @@ TEST(TmxImport, Utf16FilesTellHowFarTheirReadingGot) {
         std::string error;
         bool read_ok = false;
         testing::CHeldRead read([&](const READ_STEP& step) {
-            const TmxReadProgress reading = [&step](std::size_t done, std::size_t size) { step(done, size); };
+            const TmxReadProgress reading = [&step](std::size_t done, std::size_t size) { return step(done, size); };
             read_ok = read_tmx_file_pairs(
                 *project, dir / "large.tmx", no_question(),
                 [&pairs](std::vector<TMX_TEXT_PAIR>&& views) {
@@ -315,6 +315,36 @@ TEST(TmxImport, Utf16FilesTellHowFarTheirReadingGot) {
         ASSERT_TRUE(read_ok) << error;
         EXPECT_TRUE(pairs == file.english_chinese);
         EXPECT_EQ(read.progress().position(), read.progress().total());
+    }
+}
+
+// Stopped while held at a step inside the file, a read in any encoding, on one thread or two,
+// ends there: it fails, hands over no pair, and the bar never reaches the end.
+TEST(TmxImport, AReadStoppedInsideTheFileHandsOverNothing) {
+    const LARGE_TMX file = large_tmx("");
+    const auto project = english_to_chinese_project();
+    TempDir dir;
+    const std::pair<const char*, std::string> encodings[] = {
+        {"UTF-8", file.text},
+        {"UTF-16LE", utf16le(file.text, true)},
+        {"UTF-16BE", in_encoding("UTF-16BE", "\xEF\xBB\xBF" + file.text)}};
+    for (const auto& [name, bytes] : encodings) {
+        SCOPED_TRACE(name);
+        testing::write_file_bytes(dir / "large.tmx", bytes);
+        bool used = false;
+        std::string error;
+        bool read_ok = true;
+        testing::CHeldRead read([&](const READ_STEP& step) {
+            read_ok = read_tmx_file_pairs(
+                *project, dir / "large.tmx", no_question(), [&used](std::vector<TMX_TEXT_PAIR>&&) { used = true; },
+                error, step);
+        });
+        ASSERT_TRUE(read.wait_held());
+        read.stop();
+        EXPECT_FALSE(read_ok);
+        EXPECT_FALSE(used);
+        EXPECT_EQ(error, "已中断读取文件。");
+        EXPECT_LT(read.progress().position(), read.progress().total());
     }
 }
 
