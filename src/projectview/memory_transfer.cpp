@@ -145,9 +145,7 @@ bool import_tm_from_xlsx(CProjectFile& project, CDynamicTMDatabase& memory, cons
                          const std::filesystem::path& path) {
     std::vector<TEXT_PAIR> pairs;
     std::string error;
-    bool read = false;
-    read = read_bilingual_xlsx_file(pairs, path, bilingual_direction(project, ui.files), error);
-    if (!read) {
+    if (!read_bilingual_xlsx_file(pairs, path, bilingual_direction(project, ui.files), error, reading_step(ui))) {
         show_read_error(ui.files, error);
         return false;
     }

@@ -451,6 +451,8 @@ TEST(MemoryTransfer, EveryKindOfFileTellsHowFarItsReadingGot) {
         {"memory.qpm", testing::memory_file(kEnglish, kChinese), import_tm_from_qpm},
         {"pairs.csv", "apple,苹果\npear,梨\n", import_tm_from_csv},
         {"pairs.txt", "apple\t苹果\npear\t梨\n", import_tm_from_txt},
+        {"pairs.xlsx", testing::read_file_bytes(testing::test_data_dir() / "office/excel/bilingual-openpyxl.xlsx"),
+         import_tm_from_xlsx},
     };
     TempDir folder;
     for (const Case& c : cases) {

@@ -5,11 +5,16 @@
 #include "formats/excel/xlsx_cell_display.h"
 #include "office/excel/xlsx_cells.h"
 #include "platform/mapped_file.h"
+#include "project/image_load_progress.h"
 #include "textcore/spacing.h"
 
 namespace qelt {
 
 namespace {
+
+constexpr std::string_view kReadStopped = "已中断读取文件。";
+// How many cells are formatted between two steps of the read.
+constexpr std::size_t kCellsPerStep = 4096;
 
 // A row's shown texts of columns A, B and C (empty where the row has none).
 struct BILINGUAL_ROW {
@@ -17,8 +22,12 @@ struct BILINGUAL_ROW {
 };
 
 // The rows of the workbook's first sheet that show a text in both A and B, in row order.
-std::string read_bilingual_rows(std::vector<BILINGUAL_ROW>& rows, const std::filesystem::path& path) {
-    const platform::CMappedFile file(path, platform::FILE_HOLD::copied);
+// The copy of the file fills the first half of the reading, the formatting of the cells the second
+// (unpacking and parsing the package between them is one stretch without a step).
+std::string read_bilingual_rows(std::vector<BILINGUAL_ROW>& rows, const std::filesystem::path& path,
+                                const READ_STEP& reading) {
+    const CImageLoadProgress progress(reading);
+    const platform::CMappedFile file(path, platform::FILE_HOLD::copied, progress.copy_step());
     if (!file.is_open())
         return file.error();
     CXlsxPackage package;
@@ -35,7 +44,11 @@ std::string read_bilingual_rows(std::vector<BILINGUAL_ROW>& rows, const std::fil
             rows.push_back(std::move(row));
         row = {};
     };
-    for (const auto& [place, cell] : get_cell_map(*package.workbook.sheets.front())) {
+    const XLSX_CELL_MAP cells = get_cell_map(*package.workbook.sheets.front());
+    std::size_t visited = 0;
+    for (const auto& [place, cell] : cells) {
+        if (++visited % kCellsPerStep == 0 && !progress.reached(visited, cells.size()))
+            return std::string(kReadStopped);
         if (place.column > 3)
             continue;
         if (place.row != row_number) {
@@ -45,16 +58,18 @@ std::string read_bilingual_rows(std::vector<BILINGUAL_ROW>& rows, const std::fil
         row.columns[place.column - 1] = format_cell_value(package.workbook, formats, *cell).text;
     }
     finish_row();
+    if (!cells.empty())
+        progress.reached(cells.size(), cells.size());
     return rows.empty() ? std::string(kNothingToImport) : std::string();
 }
 
 }  // namespace
 
 bool read_bilingual_xlsx_file(std::vector<TEXT_PAIR>& pairs, const std::filesystem::path& path,
-                              const BILINGUAL_DIRECTION& direction, std::string& error) {
+                              const BILINGUAL_DIRECTION& direction, std::string& error, const READ_STEP& reading) {
     pairs.clear();
     std::vector<BILINGUAL_ROW> rows;
-    error = read_bilingual_rows(rows, path);
+    error = read_bilingual_rows(rows, path, reading);
     if (!error.empty())
         return false;
     pairs.reserve(rows.size());
@@ -67,7 +82,7 @@ bool read_bilingual_xlsx_records(std::vector<IMPORT_UNIT>& records, const std::f
                                  const BILINGUAL_DIRECTION& direction, std::string& error) {
     records.clear();
     std::vector<BILINGUAL_ROW> rows;
-    error = read_bilingual_rows(rows, path);
+    error = read_bilingual_rows(rows, path, {});
     if (!error.empty())
         return false;
     std::vector<TEXT_PAIR> pairs;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/task_runner.h"
 #include "office/csv.h"
 #include "text/text_pair.h"
 
@@ -14,9 +15,11 @@ namespace qelt {
 
 // The rows with texts in A and B, untrimmed, in source-target order. False with an error text to
 // show under kImportFileCaption, or false with an empty error when the user cancelled the question
-// about the direction.
+// about the direction. `reading` follows the copy of the file, then the cells of the sheet; when it
+// asks to stop, the read ends there and fails.
 bool read_bilingual_xlsx_file(std::vector<TEXT_PAIR>& pairs, const std::filesystem::path& path,
-                              const BILINGUAL_DIRECTION& direction, std::string& error);
+                              const BILINGUAL_DIRECTION& direction, std::string& error,
+                              const READ_STEP& reading = {});
 
 // The same rows trimmed, each with the trimmed text of column C as its note (empty without one).
 bool read_bilingual_xlsx_records(std::vector<IMPORT_UNIT>& records, const std::filesystem::path& path,

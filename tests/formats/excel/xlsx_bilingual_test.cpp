@@ -9,6 +9,7 @@
 #include "base/zip_archive.h"
 #include "formats/excel/xlsx_test_workbooks.h"
 #include "office/ooxml_package.h"
+#include "testing/held_read.h"
 #include "testing/stored_zip.h"
 #include "testing/temp_dir.h"
 
@@ -48,6 +49,53 @@ TEST(XlsxBilingualTest, PairsComeFromColumnsAAndBAsShown) {
         EXPECT_EQ(error, "");
         EXPECT_EQ(pairs, kPairs);
         EXPECT_EQ(asked, 0);
+    }
+}
+
+// A workbook of many rows tells how far its reading got: held at a step among its cells, the bar
+// stands in the second half (the file is copied); stopped there, the read fails with no pair;
+// let through, it gives the pairs of a read without a step and the bar ends full.
+TEST(XlsxBilingualTest, AReadHeldAmongTheCellsStopsOrGivesEveryPair) {
+    constexpr int kRows = 5000;
+    std::vector<std::string> rows;
+    std::string strings;
+    for (int i = 0; i < kRows; ++i) {
+        const std::string row = std::to_string(i + 1);
+        rows.push_back(testing::string_cell("A" + row, 2 * i) + testing::string_cell("B" + row, 2 * i + 1));
+        strings += testing::plain_item("Source " + row) + testing::plain_item("译文 " + row);
+    }
+    const testing::TempDir dir;
+    const std::filesystem::path path = dir / "many.xlsx";
+    std::ofstream(path, std::ios::binary) << testing::make_xlsx({{testing::sheet_data(rows)}, strings});
+    int asked = 0;
+    const BILINGUAL_DIRECTION in_order = direction({kEnglish, kChinese}, DIRECTION_CHOICE::cancel, &asked);
+    std::vector<TEXT_PAIR> unheld;
+    std::string error;
+    ASSERT_TRUE(read_bilingual_xlsx_file(unheld, path, in_order, error)) << error;
+    ASSERT_EQ(unheld.size(), static_cast<std::size_t>(kRows));
+    const auto among_the_cells = [](std::uint64_t done, std::uint64_t total) { return 2 * done > total && done < total; };
+    for (const bool stop : {true, false}) {
+        SCOPED_TRACE(stop ? "stopped" : "let through");
+        std::vector<TEXT_PAIR> pairs;
+        bool read_ok = !stop;
+        testing::CHeldRead read(
+            [&](const READ_STEP& step) { read_ok = read_bilingual_xlsx_file(pairs, path, in_order, error, step); },
+            among_the_cells);
+        ASSERT_TRUE(read.wait_held());
+        const CTaskProgress& bar = read.progress();
+        EXPECT_TRUE(among_the_cells(bar.position(), bar.total()));
+        if (stop) {
+            read.stop();
+            EXPECT_FALSE(read_ok);
+            EXPECT_TRUE(pairs.empty());
+            EXPECT_EQ(error, "已中断读取文件。");
+            EXPECT_LT(bar.position(), bar.total());
+        } else {
+            read.finish();
+            EXPECT_TRUE(read_ok) << error;
+            EXPECT_EQ(pairs, unheld);
+            EXPECT_EQ(bar.position(), bar.total());
+        }
     }
 }
 
