@@ -6,6 +6,7 @@
 
 #include "grid/grid_view_ctrl.h"
 #include "memory_measurement.h"
+#include "processor_time.h"
 
 #include <benchmark/benchmark.h>
 #include <wx/app.h>
@@ -37,18 +38,13 @@ struct FRAME_TIME {
 
 class CFrameClock {
 public:
-    CFrameClock() : wall_(std::chrono::steady_clock::now()), cpu_(thread_cpu_ms()) {}
+    CFrameClock() : wall_(std::chrono::steady_clock::now()), cpu_(qelt::bench::thread_cpu_ms()) {}
     FRAME_TIME elapsed() const {
         return {std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wall_).count(),
-                thread_cpu_ms() - cpu_};
+                qelt::bench::thread_cpu_ms() - cpu_};
     }
 
 private:
-    static double thread_cpu_ms() {
-        timespec now{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-        return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
-    }
     std::chrono::steady_clock::time_point wall_;
     double cpu_;
 };

@@ -30,6 +30,7 @@
 #include "search/qa_task.h"
 #include "search/search_engine.h"
 #include "search/search_review.h"
+#include "processor_time.h"
 #include "search_qa_project.h"
 #include "searchview/check_tree_box.h"
 #include "searchview/qa_check_tree_view.h"
@@ -82,13 +83,13 @@ public:
 
     std::uint64_t size() const override {
         started_ = clock_type::now();
-        started_cpu_ms_ = thread_cpu_ms();
+        started_cpu_ms_ = bench::thread_cpu_ms();
         return records_.size();
     }
     std::string get_source_text(std::uint64_t index) const override {
         if (index + 1 == records_.size()) {
             last_read_ = clock_type::now();
-            last_read_cpu_ms_ = thread_cpu_ms();
+            last_read_cpu_ms_ = bench::thread_cpu_ms();
         }
         return records_.get_source_text(index);
     }
@@ -111,12 +112,6 @@ public:
     bool is_target_locked(std::uint64_t index) const override { return records_.is_target_locked(index); }
 
 private:
-    static double thread_cpu_ms() {
-        timespec now{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-        return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
-    }
-
     // The engine stamps these on its task's thread; they are read after the task was joined.
     mutable clock_type::time_point started_;
     mutable clock_type::time_point last_read_;

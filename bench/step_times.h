@@ -1,19 +1,18 @@
 #pragma once
 // The times of a window benchmark's steps: each step timed on its own, reported as the median
-// and the worst in milliseconds, with the peak resident memory. Beside the wall clock, the
-// processor time of the calling thread and of the whole process: on a machine that others share,
-// waiting for a processor stretches the wall time of a step but not the processor time it used.
+// and the worst in milliseconds, with the peak resident memory; beside the wall clock, the
+// processor time (processor_time.h).
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
-#include <ctime>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "memory_measurement.h"
+#include "processor_time.h"
 
 namespace qelt::bench {
 
@@ -22,18 +21,6 @@ using step_clock = std::chrono::steady_clock;
 inline double elapsed_ms(step_clock::time_point start) {
     return std::chrono::duration<double, std::milli>(step_clock::now() - start).count();
 }
-
-inline std::chrono::nanoseconds processor_time(clockid_t clock) {
-    timespec now{};
-    clock_gettime(clock, &now);
-    return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
-}
-
-// The processor time the calling thread has used.
-inline std::chrono::nanoseconds thread_cpu_time() { return processor_time(CLOCK_THREAD_CPUTIME_ID); }
-
-// The processor time every thread of the process has used.
-inline std::chrono::nanoseconds process_cpu_time() { return processor_time(CLOCK_PROCESS_CPUTIME_ID); }
 
 inline double to_ms(std::chrono::nanoseconds duration) {
     return std::chrono::duration<double, std::milli>(duration).count();
