@@ -1,8 +1,9 @@
 // Pre-translation from the window over the 1,000,000-pair synthetic memory: the options dialog
 // answered (memory matches only, as in the pre-translation benchmark), the run under the progress
 // window, beside the same run alone on the same pool. Documents: units that exact matches settle,
-// and units that need the similar-sentence pass. Counters give the run's time in seconds and the
-// longest event handler on the window thread. Runs under xvfb-run.
+// and units that need the similar-sentence pass. Counters give the run's time in seconds (from the
+// command, and from the dialog's "确定") and the longest event handler on the window thread. Runs
+// under xvfb-run.
 
 #include <benchmark/benchmark.h>
 #include <wx/app.h>
@@ -65,19 +66,25 @@ void BM_PretranslateFromTheWindow(benchmark::State& state) {
     auto* frame = new wxFrame(nullptr, wxID_ANY, "bench");
     frame->Show();
     std::chrono::nanoseconds longest{};
+    double from_ok_seconds = 0;
     for (auto _ : state) {
         state.PauseTiming();
         clear_translations(file);
         testing::CDialogScript script;
-        script.press(wxID_OK, [](wxDialog& dialog) {
+        std::chrono::steady_clock::time_point ok_pressed;
+        script.press(wxID_OK, [&ok_pressed](wxDialog& dialog) {
             untick(dialog, ID_PRETRANSLATE_TERMS);
             untick(dialog, ID_PRETRANSLATE_RULES);
+            ok_pressed = std::chrono::steady_clock::now();
         });
         state.ResumeTiming();
         testing::CHandlerTimer handlers;
         run_pretranslation(frame, project, file, nullptr);
+        from_ok_seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - ok_pressed).count();
         longest = std::max(longest, handlers.longest().duration);
     }
+    // The run alone, from "确定" to the filled document, without opening the options dialog.
+    state.counters["from_ok_s"] = from_ok_seconds / static_cast<double>(state.iterations());
     state.counters["filled"] = filled_units(file);
     state.counters["longest_handler_ms"] = std::chrono::duration<double, std::milli>(longest).count();
     frame->Destroy();
