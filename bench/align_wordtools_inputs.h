@@ -68,8 +68,8 @@ inline const DOCUMENT_PAIR& document_pair(std::size_t sentences) {
         pair.dictionary.encode(ids, make_word(w));
         pair.dictionary.entries.emplace_back(0, 0, ids, han_translation(w), "");
     }
-    std::stable_sort(pair.dictionary.entries.begin(), pair.dictionary.entries.end(),
-                     [](const auto& a, const auto& b) { return compare_word_ids(a.ids(), b.ids()) < 0; });
+    pair.dictionary.entries.stable_sort(
+        [](const auto& a, const auto& b) { return compare_word_ids(a.ids(), b.ids()) < 0; });
     return pair;
 }
 

@@ -1,6 +1,6 @@
 // The window thread's part of an edit of the project dictionary: copying the published
-// dictionary, changing one entry and publishing the copy, with the old snapshot freed there too
-// (no reader holding it), over dictionaries of 10,000 and 100,000 entries. The figure to meet is
+// dictionary (its entries shared, the edited one copied), changing one entry and publishing the
+// copy (the old snapshot is freed on a worker), over dictionaries of 10,000 and 100,000 entries. The figure to meet is
 // 16 ms at 100,000 entries; taking a snapshot, as every lookup does, is measured beside it.
 //   build/bin/qelt_published_dictionary_bench
 
@@ -46,7 +46,7 @@ void BM_PublishOneEntryEdit(benchmark::State& state) {
         const std::size_t edit = ++round;
         const std::size_t at = edit * 7919 % entries;
         published.edit([at, edit](CDynamicDictionaryDatabase& dictionary) {
-            DYNAMIC_DICTIONARY_RECORD& entry = dictionary.entries[at];
+            DYNAMIC_DICTIONARY_RECORD& entry = dictionary.entries.edit(at);
             entry.translation_value = "改过的译文" + std::to_string(edit);
             entry.update_views();
             return true;

@@ -17,12 +17,13 @@ bool same_source_and_translation(const DICTIONARY_ENTRY& a, const DICTIONARY_ENT
 
 // The index range of the entries whose source is exactly ids, within the first count entries
 // (which are in entry order).
-std::pair<std::size_t, std::size_t> equal_source_range(const std::vector<DYNAMIC_DICTIONARY_RECORD>& entries,
+std::pair<std::size_t, std::size_t> equal_source_range(const CSharedRecords<DYNAMIC_DICTIONARY_RECORD>& entries,
                                                        std::size_t count, WORD_ID_VIEW ids) {
-    const DYNAMIC_DICTIONARY_RECORD* first = entries.data();
-    const DYNAMIC_DICTIONARY_RECORD* begin = lower_bound_entries(first, first + count, ids);
-    const DYNAMIC_DICTIONARY_RECORD* end = begin;
-    while (end != first + count && compare_word_ids(end->ids(), ids) == 0) ++end;
+    const auto first = entries.begin();
+    const auto last = first + static_cast<std::ptrdiff_t>(count);
+    const auto begin = lower_bound_entries(first, last, ids);
+    auto end = begin;
+    while (end != last && compare_word_ids(end->ids(), ids) == 0) ++end;
     return {static_cast<std::size_t>(begin - first), static_cast<std::size_t>(end - first)};
 }
 
@@ -139,15 +140,16 @@ bool CDynamicDictionaryDatabase::add_word(std::string_view source, std::string_v
     bool met = false;
     bool changed = false;
     for (std::size_t i = begin; i < end; ++i) {
-        DYNAMIC_DICTIONARY_RECORD& entry = entries[i];
+        const DYNAMIC_DICTIONARY_RECORD& entry = entries[i];
         if (!met && entry.translation_text() == translation) {
             met = true;
             if ((entry.flags & DICTIONARY_TERM_FLAG) != term_flag) {
-                entry.flags = static_cast<std::uint16_t>((entry.flags & ~DICTIONARY_TERM_FLAG) | term_flag);
+                DYNAMIC_DICTIONARY_RECORD& edited = entries.edit(i);
+                edited.flags = static_cast<std::uint16_t>((edited.flags & ~DICTIONARY_TERM_FLAG) | term_flag);
                 changed = true;
             }
-            if (preferred && !(entry.flags & DICTIONARY_PREFERRED_FLAG)) {
-                entry.flags |= DICTIONARY_PREFERRED_FLAG;
+            if (preferred && !(entries[i].flags & DICTIONARY_PREFERRED_FLAG)) {
+                entries.edit(i).flags |= DICTIONARY_PREFERRED_FLAG;
                 modified = true;
             }
             continue;
@@ -157,7 +159,7 @@ bool CDynamicDictionaryDatabase::add_word(std::string_view source, std::string_v
             continue;
         }
         if (entry.flags & DICTIONARY_PREFERRED_FLAG) {
-            entry.flags &= static_cast<std::uint16_t>(~DICTIONARY_PREFERRED_FLAG);
+            entries.edit(i).flags &= static_cast<std::uint16_t>(~DICTIONARY_PREFERRED_FLAG);
             modified = true;
         }
     }
@@ -197,7 +199,7 @@ std::size_t CDynamicDictionaryDatabase::add_records(std::vector<DICTIONARY_IMPOR
     return addition.finish();
 }
 
-DYNAMIC_DICTIONARY_RECORD* CDynamicDictionaryDatabase::find_entry(const DICTIONARY_ENTRY& record) {
+const DYNAMIC_DICTIONARY_RECORD* CDynamicDictionaryDatabase::find_entry(const DICTIONARY_ENTRY& record) const {
     const std::vector<std::uint32_t> values = record.ids().to_vector();
     const WORD_ID_STRING ids(values.begin(), values.end());
     const auto [begin, end] = equal_source_range(entries, entries.size(), ids);
@@ -228,8 +230,8 @@ bool CDynamicDictionaryDatabase::apply_edits(const std::map<std::size_t, std::pa
             changed = true;
             continue;
         }
-        DYNAMIC_DICTIONARY_RECORD& entry = entries[index];
-        if (entry.source_ids == ids && entry.translation_value == translation) continue;
+        if (entries[index].source_ids == ids && entries[index].translation_value == translation) continue;
+        DYNAMIC_DICTIONARY_RECORD& entry = entries.edit(index);
         entry.source_ids = std::move(ids);
         entry.translation_value = translation;
         entry.update_views();
@@ -242,10 +244,10 @@ bool CDynamicDictionaryDatabase::apply_edits(const std::map<std::size_t, std::pa
 
 bool CDynamicDictionaryDatabase::set_all_terms(bool term) {
     bool changed = false;
-    for (DYNAMIC_DICTIONARY_RECORD& entry : entries) {
-        const bool is_term = entry.flags & DICTIONARY_TERM_FLAG;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const bool is_term = entries[i].flags & DICTIONARY_TERM_FLAG;
         if (is_term == term) continue;
-        entry.flags ^= DICTIONARY_TERM_FLAG;
+        entries.edit(i).flags ^= DICTIONARY_TERM_FLAG;
         changed = true;
     }
     if (changed) modified = true;
@@ -264,9 +266,11 @@ void CDynamicDictionaryDatabase::copy_compacted(CDynamicDictionaryDatabase& targ
         target.entries.push_back(entry);
     }
     std::vector<std::uint32_t> old_to_new(words.size(), kNotMapped);
-    for (DYNAMIC_DICTIONARY_RECORD& entry : target.entries) translate_ids(entry.source_ids, words, target.words, old_to_new);
+    for (std::size_t i = 0; i < target.entries.size(); ++i)
+        translate_ids(target.entries.edit(i).source_ids, words, target.words, old_to_new);
     target.words.renumber(old_to_new);
-    for (DYNAMIC_DICTIONARY_RECORD& entry : target.entries) {
+    for (std::size_t i = 0; i < target.entries.size(); ++i) {
+        DYNAMIC_DICTIONARY_RECORD& entry = target.entries.edit(i);
         for (char32_t& id : entry.source_ids) {
             if (id < old_to_new.size()) id = old_to_new[id];
         }
@@ -276,10 +280,8 @@ void CDynamicDictionaryDatabase::copy_compacted(CDynamicDictionaryDatabase& targ
 }
 
 void CDynamicDictionaryDatabase::sort_entries() {
-    std::stable_sort(entries.begin(), entries.end(), [](const DYNAMIC_DICTIONARY_RECORD& a,
-                                                        const DYNAMIC_DICTIONARY_RECORD& b) {
-        return dictionary_entry_less(a, b);
-    });
+    entries.stable_sort(
+        [](const DYNAMIC_DICTIONARY_RECORD& a, const DYNAMIC_DICTIONARY_RECORD& b) { return dictionary_entry_less(a, b); });
 }
 
 std::size_t CDynamicDictionaryDatabase::insert_entry(const DYNAMIC_DICTIONARY_RECORD& record) {

@@ -73,14 +73,16 @@ public:
 };
 
 // Rows are positions in a record vector that the view or its document owns; filtering and
-// sorting rearrange the index.
-template <typename T>
+// sorting rearrange the index. Records may be a const container, whose records the view then only
+// reads.
+template <typename T, typename Records = std::vector<T>>
 class CRecordIndexTableDataSource : public CGridDataSource {
 public:
     void* get_record(std::size_t row) const override {
         if (!records || row >= index.size() || index[row] >= records->size())
             return nullptr;
-        return &(*records)[index[row]];
+        const T& record = (*records)[index[row]];
+        return const_cast<T*>(&record);
     }
     std::size_t get_count() const override { return index.size(); }
     // The index becomes 0..n-1 over the current records.
@@ -90,7 +92,7 @@ public:
             index[i] = i;
     }
     std::vector<std::size_t> index;
-    std::vector<T>* records = nullptr;
+    Records* records = nullptr;
 };
 
 // Cell access for one view's records. Text getters answer nullopt for a cell without text;

@@ -37,24 +37,24 @@ bool extends_ids(CPackedU32View entry, WORD_ID_VIEW ids) {
     return true;
 }
 
-template <typename Entry>
-std::size_t find_equal_entries(const std::vector<Entry>& entries, WORD_ID_VIEW ids,
-                               std::vector<const DICTIONARY_ENTRY*>& found, bool* longer) {
+template <typename Entries>
+std::size_t find_equal_entries(const Entries& entries, WORD_ID_VIEW ids, std::vector<const DICTIONARY_ENTRY*>& found,
+                               bool* longer) {
     found.clear();
     if (longer != nullptr) *longer = false;
     if (ids.empty()) return 0;
-    const Entry* end = entries.data() + entries.size();
-    const Entry* entry = lower_bound_entries(entries.data(), end, ids);
-    for (; entry != end && equal_ids(entry->ids(), ids); ++entry) found.push_back(entry);
+    const auto end = entries.end();
+    auto entry = lower_bound_entries(entries.begin(), end, ids);
+    for (; entry != end && equal_ids(entry->ids(), ids); ++entry) found.push_back(&*entry);
     if (longer != nullptr && entry != end) *longer = extends_ids(entry->ids(), ids);
     return found.size();
 }
 
-template <typename Entry>
-bool has_longer(const std::vector<Entry>& entries, WORD_ID_VIEW ids) {
+template <typename Entries>
+bool has_longer(const Entries& entries, WORD_ID_VIEW ids) {
     if (ids.empty()) return false;
-    const Entry* end = entries.data() + entries.size();
-    const Entry* entry = lower_bound_entries(entries.data(), end, ids);
+    const auto end = entries.end();
+    const auto entry = lower_bound_entries(entries.begin(), end, ids);
     return entry != end && extends_ids(entry->ids(), ids);
 }
 
@@ -200,15 +200,6 @@ int compare_word_ids(CPackedU32View a, CPackedU32View b) {
     return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
 }
 
-template <typename Entry>
-const Entry* lower_bound_entries(const Entry* first, const Entry* last, WORD_ID_VIEW ids) {
-    return std::lower_bound(first, last, ids,
-                            [](const Entry& entry, WORD_ID_VIEW key) { return compare_word_ids(entry.ids(), key) < 0; });
-}
-
-template const DICTIONARY_ENTRY* lower_bound_entries(const DICTIONARY_ENTRY*, const DICTIONARY_ENTRY*, WORD_ID_VIEW);
-template const DYNAMIC_DICTIONARY_RECORD* lower_bound_entries(const DYNAMIC_DICTIONARY_RECORD*,
-                                                              const DYNAMIC_DICTIONARY_RECORD*, WORD_ID_VIEW);
 
 template <typename Vocabulary>
 bool CStaticDictionaryDatabaseImpl<Vocabulary>::load_image(const char* image, std::size_t size,
@@ -264,10 +255,13 @@ template class CStaticDictionaryDatabaseImpl<CUnorderedStaticVocabulyTable>;
 
 bool CDynamicDictionaryDatabase::load_image(const char* image, std::size_t size, std::size_t& position) {
     CImageReader reader(image, size, position);
+    std::vector<DYNAMIC_DICTIONARY_RECORD> records;
     const bool read = read_header(reader, *this) && read_vocabulary(words, image, size, position) &&
-                      read_counted_items(reader, entries, kMinEntrySize, read_owned_entry);
-    if (read) modified = false;
-    return read;
+                      read_counted_items(reader, records, kMinEntrySize, read_owned_entry);
+    if (!read) return false;
+    entries = CSharedRecords<DYNAMIC_DICTIONARY_RECORD>(std::move(records));
+    modified = false;
+    return true;
 }
 
 CDynamicDictionaryDatabase::CDynamicDictionaryDatabase(const CDynamicDictionaryDatabase& other)

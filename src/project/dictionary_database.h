@@ -3,6 +3,7 @@
 // vocabulary, the editable project dictionary, the read-only dictionaries over a loaded "DICT"
 // image and the holder of a referenced ".qpd" file.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -14,6 +15,7 @@
 
 #include "platform/mapped_file.h"
 #include "project/image_load_progress.h"
+#include "project/shared_records.h"
 #include "project/word_codes.h"
 #include "textcore/vocabulary_table.h"
 
@@ -102,13 +104,16 @@ protected:
     ~CDictionaryDatabase() = default;
 };
 
-// The first entry whose word-id string is not less than ids (entries are kept in that order).
-template <typename Entry>
-const Entry* lower_bound_entries(const Entry* first, const Entry* last, WORD_ID_VIEW ids);
-
 // Compares word-id strings as unsigned values, a proper prefix first.
 int compare_word_ids(CPackedU32View a, WORD_ID_VIEW b);
 int compare_word_ids(CPackedU32View a, CPackedU32View b);
+
+// The first entry whose word-id string is not less than ids (entries are kept in that order).
+template <typename Iterator>
+Iterator lower_bound_entries(Iterator first, Iterator last, WORD_ID_VIEW ids) {
+    return std::lower_bound(first, last, ids,
+                            [](const auto& entry, WORD_ID_VIEW key) { return compare_word_ids(entry.ids(), key) < 0; });
+}
 
 // A read-only dictionary over a loaded image; nothing is copied.
 template <typename Vocabulary>
@@ -144,7 +149,8 @@ public:
     CDynamicDictionaryDatabase& operator=(CDynamicDictionaryDatabase&&) = default;
 
     CDynamicVocabulyTable words;
-    std::vector<DYNAMIC_DICTIONARY_RECORD> entries;
+    // Shared with the copies: an edit of a copy copies only the entries it changes (`entries.edit`).
+    CSharedRecords<DYNAMIC_DICTIONARY_RECORD> entries;
     // Set by the editing operations when they change something.
     bool modified = false;
 
@@ -169,7 +175,7 @@ public:
     std::size_t add_pairs(const std::vector<std::pair<std::string, std::string>>& pairs);
     std::size_t add_pairs(const std::vector<std::pair<std::string_view, std::string_view>>& pairs);
     std::size_t add_records(std::vector<DICTIONARY_IMPORT_ITEM>& records);
-    DYNAMIC_DICTIONARY_RECORD* find_entry(const DICTIONARY_ENTRY& record);
+    const DYNAMIC_DICTIONARY_RECORD* find_entry(const DICTIONARY_ENTRY& record) const;
     WORD_ID_STRING encode_text(std::string_view text);
     bool apply_edits(const std::map<std::size_t, std::pair<std::string, std::string>>& edits);
     bool set_all_terms(bool term);

@@ -1,5 +1,7 @@
 #include "project/published_dictionary.h"
 
+#include "base/worker_pool.h"
+
 namespace qelt {
 
 CPublishedDictionary::CPublishedDictionary() : current_(std::make_shared<const CDynamicDictionaryDatabase>()) {}
@@ -10,13 +12,19 @@ DICTIONARY_SNAPSHOT CPublishedDictionary::snapshot() const {
 }
 
 void CPublishedDictionary::replace(DICTIONARY_SNAPSHOT dictionary) {
-    // The old snapshot is released outside the lock: when this was its last holder, freeing a
-    // large dictionary must not hold up readers taking the new one.
+    // The old snapshot is released outside the lock and off this thread: when this was its last
+    // holder, freeing a large dictionary must hold up neither readers nor the window.
     DICTIONARY_SNAPSHOT old;
     {
         const std::lock_guard lock(mutex_);
         old = std::exchange(current_, std::move(dictionary));
     }
+    release_elsewhere(std::move(old));
+}
+
+void CPublishedDictionary::release_elsewhere(DICTIONARY_SNAPSHOT dictionary) {
+    if (!dictionary) return;
+    CWorkerPool::shared().submit([dictionary = std::move(dictionary)]() mutable { dictionary.reset(); });
 }
 
 }  // namespace qelt

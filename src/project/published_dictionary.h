@@ -2,7 +2,9 @@
 // The project dictionary as every thread sees it: an immutable snapshot that an edit replaces
 // whole. Readers on other threads take a snapshot per piece of work and keep it while they use
 // entries of it; an edit copies the dictionary, changes the copy and publishes it, so a reader
-// sees the dictionary before or after an edit, never during one.
+// sees the dictionary before or after an edit, never during one. The copy shares the entries it
+// does not change with the snapshot, and an old snapshot is freed off the editing thread, so an
+// edit of a large dictionary costs the window little.
 
 #include <atomic>
 #include <memory>
@@ -30,10 +32,17 @@ public:
     template <typename Change>
     bool edit(Change&& change) {
         const std::lock_guard edit_lock(edit_mutex_);
-        auto copy = std::make_shared<CDynamicDictionaryDatabase>(*snapshot());
+        // Held while the change runs, so every entry the copy shares with it stays shared and a
+        // change of one is made on a copy of that entry.
+        DICTIONARY_SNAPSHOT base = snapshot();
+        auto copy = std::make_shared<CDynamicDictionaryDatabase>(*base);
         copy->modified = false;
         const bool changed = std::forward<Change>(change)(*copy);
-        if (!changed && !copy->modified) return false;
+        base.reset();
+        if (!changed && !copy->modified) {
+            release_elsewhere(std::move(copy));
+            return false;
+        }
         replace(std::move(copy));
         modified = true;
         return true;
@@ -47,6 +56,10 @@ public:
     std::atomic<bool> modified = false;
 
 private:
+    // Drops a reference to a dictionary on a worker: when it is the last one, freeing the
+    // entries does not hold up the editing thread.
+    static void release_elsewhere(DICTIONARY_SNAPSHOT dictionary);
+
     mutable std::mutex mutex_;  // guards current_
     std::mutex edit_mutex_;     // one edit at a time, so none is lost
     DICTIONARY_SNAPSHOT current_;

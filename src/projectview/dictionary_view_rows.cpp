@@ -36,16 +36,19 @@ bool move_to_new_source(CDynamicDictionaryDatabase& dictionary, std::vector<std:
     return true;
 }
 
-bool replace_text(DYNAMIC_DICTIONARY_RECORD& entry, std::string& field, std::string_view text) {
-    if (field == text) return false;
-    field = text;
-    entry.update_views();
+// The entry is copied first when a snapshot shares it.
+bool replace_text(CDynamicDictionaryDatabase& dictionary, std::size_t entry, std::string DYNAMIC_DICTIONARY_RECORD::*field,
+                  std::string_view text) {
+    if (dictionary.entries[entry].*field == text) return false;
+    DYNAMIC_DICTIONARY_RECORD& record = dictionary.entries.edit(entry);
+    record.*field = text;
+    record.update_views();
     return true;
 }
 
 std::string edit_entry(CDynamicDictionaryDatabase& dictionary, std::vector<std::size_t>& index, std::size_t entry,
                        std::uint32_t column, std::string_view text, bool& changed) {
-    DYNAMIC_DICTIONARY_RECORD& record = dictionary.entries[entry];
+    const DYNAMIC_DICTIONARY_RECORD& record = dictionary.entries[entry];
     switch (column) {
     case DICTIONARY_COLUMN_SOURCE:
         if (text.empty()) return DICTIONARY_SOURCE_EMPTY;
@@ -55,14 +58,16 @@ std::string edit_entry(CDynamicDictionaryDatabase& dictionary, std::vector<std::
         const std::optional<std::uint16_t> code = typed_part_of_speech(text);
         if (!code) return DICTIONARY_BAD_PART_OF_SPEECH;
         changed = record.part_of_speech != *code;
-        record.part_of_speech = *code;
+        if (changed) dictionary.entries.edit(entry).part_of_speech = *code;
         return {};
     }
     case DICTIONARY_COLUMN_TRANSLATION:
         if (text.empty()) return DICTIONARY_TRANSLATION_EMPTY;
-        changed = replace_text(record, record.translation_value, text);
+        changed = replace_text(dictionary, entry, &DYNAMIC_DICTIONARY_RECORD::translation_value, text);
         return {};
-    case DICTIONARY_COLUMN_NOTE: changed = replace_text(record, record.note_value, text); return {};
+    case DICTIONARY_COLUMN_NOTE:
+        changed = replace_text(dictionary, entry, &DYNAMIC_DICTIONARY_RECORD::note_value, text);
+        return {};
     default: return {};
     }
 }
@@ -120,18 +125,7 @@ std::size_t insert_dictionary_row(CDynamicDictionaryDatabase& dictionary, std::v
 std::size_t delete_dictionary_rows(CDynamicDictionaryDatabase& dictionary, std::vector<std::size_t>& index,
                                    std::vector<std::size_t> rows) {
     const std::vector<std::size_t> deleted = remove_index_rows(index, std::move(rows));
-    std::size_t kept = 0;
-    auto next_deleted = deleted.begin();
-    auto& entries = dictionary.entries;
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        if (next_deleted != deleted.end() && *next_deleted == i) {
-            ++next_deleted;
-            continue;
-        }
-        if (kept != i) entries[kept] = std::move(entries[i]);
-        ++kept;
-    }
-    entries.resize(kept);
+    dictionary.entries.erase_indexes(deleted);
     if (!deleted.empty()) dictionary.modified = true;
     return deleted.size();
 }
@@ -141,9 +135,8 @@ bool mark_dictionary_rows(CDynamicDictionaryDatabase& dictionary, const std::vec
     bool changed = false;
     for (const std::size_t row : rows) {
         if (row >= index.size() || index[row] >= dictionary.entries.size()) continue;
-        DYNAMIC_DICTIONARY_RECORD& entry = dictionary.entries[index[row]];
-        if (is_term(entry) == term) continue;
-        entry.flags ^= DICTIONARY_TERM_FLAG;
+        if (is_term(dictionary.entries[index[row]]) == term) continue;
+        dictionary.entries.edit(index[row]).flags ^= DICTIONARY_TERM_FLAG;
         changed = true;
     }
     if (changed) dictionary.modified = true;

@@ -115,7 +115,7 @@ void CProjectDictionaryView::reset_rows(bool from_top) {
 
 void CProjectDictionaryView::show_published() {
     dictionary_ = project_.dictionary.snapshot();
-    rows_.records = const_cast<std::vector<DYNAMIC_DICTIONARY_RECORD>*>(&dictionary_->entries);
+    rows_.records = &dictionary_->entries;
 }
 
 bool CProjectDictionaryView::edit(const std::function<bool(CDynamicDictionaryDatabase& dictionary)>& change) {

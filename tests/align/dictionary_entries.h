@@ -15,8 +15,8 @@ inline void add_entry(CDynamicDictionaryDatabase& dictionary, std::string_view s
     WORD_ID_STRING ids;
     ASSERT_TRUE(dictionary.encode(ids, source));
     dictionary.entries.emplace_back(0, 0, ids, std::move(translation), "");
-    std::stable_sort(dictionary.entries.begin(), dictionary.entries.end(),
-                     [](const auto& a, const auto& b) { return compare_word_ids(a.ids(), b.ids()) < 0; });
+    dictionary.entries.stable_sort(
+        [](const auto& a, const auto& b) { return compare_word_ids(a.ids(), b.ids()) < 0; });
 }
 
 }  // namespace qelt::testing

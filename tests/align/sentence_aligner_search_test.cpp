@@ -86,8 +86,8 @@ CDynamicDictionaryDatabase made_up_dictionary(int vocabulary) {
         dictionary.encode(ids, source_word(static_cast<std::size_t>(w)));
         dictionary.entries.emplace_back(0, 0, ids, translation(static_cast<std::size_t>(w)), "");
     }
-    std::stable_sort(dictionary.entries.begin(), dictionary.entries.end(),
-                     [](const auto& a, const auto& b) { return compare_word_ids(a.ids(), b.ids()) < 0; });
+    dictionary.entries.stable_sort(
+        [](const auto& a, const auto& b) { return compare_word_ids(a.ids(), b.ids()) < 0; });
     return dictionary;
 }
 

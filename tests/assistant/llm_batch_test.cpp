@@ -29,9 +29,8 @@ void add_terms(CDynamicDictionaryDatabase& dictionary, const std::vector<std::pa
         ASSERT_TRUE(dictionary.encode(ids, source)) << source;
         dictionary.entries.emplace_back(flags, 0, ids, translation, "");
     }
-    std::stable_sort(dictionary.entries.begin(), dictionary.entries.end(), [](const auto& a, const auto& b) {
-        return compare_word_ids(a.ids(), b.ids()) < 0;
-    });
+    dictionary.entries.stable_sort(
+        [](const auto& a, const auto& b) { return compare_word_ids(a.ids(), b.ids()) < 0; });
 }
 
 CTranslationRecord record_of(std::string source, std::string target = {}, std::uint32_t flags = 0) {

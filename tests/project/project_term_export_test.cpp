@@ -31,9 +31,8 @@ void add_export_entries(CDynamicDictionaryDatabase& dictionary, const std::vecto
         ASSERT_TRUE(dictionary.encode(ids, spec.source)) << spec.source;
         dictionary.entries.emplace_back(spec.flags, 0, ids, spec.translation, spec.note);
     }
-    std::stable_sort(dictionary.entries.begin(), dictionary.entries.end(), [](const auto& a, const auto& b) {
-        return compare_word_ids(a.ids(), b.ids()) < 0;
-    });
+    dictionary.entries.stable_sort(
+        [](const auto& a, const auto& b) { return compare_word_ids(a.ids(), b.ids()) < 0; });
 }
 
 std::unique_ptr<CDataFile> data_file(const std::vector<std::string>& sources) {

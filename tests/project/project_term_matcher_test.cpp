@@ -92,9 +92,8 @@ void add_entries(CDynamicDictionaryDatabase& dictionary, const std::vector<ENTRY
         ASSERT_TRUE(dictionary.encode(ids, spec.source)) << spec.source;
         dictionary.entries.emplace_back(spec.flags, spec.part_of_speech, ids, spec.translation, "");
     }
-    std::stable_sort(dictionary.entries.begin(), dictionary.entries.end(), [](const auto& a, const auto& b) {
-        return compare_word_ids(a.ids(), b.ids()) < 0;
-    });
+    dictionary.entries.stable_sort(
+        [](const auto& a, const auto& b) { return compare_word_ids(a.ids(), b.ids()) < 0; });
 }
 
 // "first-last translation/form/cost" per match, spans in order, each span's matches in order.

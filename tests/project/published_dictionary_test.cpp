@@ -30,8 +30,7 @@ bool add_published_entry(CDynamicDictionaryDatabase& dictionary, std::string_vie
         if (entry.source_ids == ids && entry.translation_value == translation) return false;
     }
     dictionary.entries.emplace_back(0, 0, ids, std::string(translation), "");
-    std::stable_sort(dictionary.entries.begin(), dictionary.entries.end(),
-                     [](const auto& a, const auto& b) { return compare_word_ids(a.ids(), b.ids()) < 0; });
+    dictionary.entries.stable_sort([](const auto& a, const auto& b) { return compare_word_ids(a.ids(), b.ids()) < 0; });
     return true;
 }
 
@@ -77,12 +76,37 @@ TEST(PublishedDictionaryTest, AChangeThatOnlyMarksTheCopyModifiedIsPublished) {
     ASSERT_TRUE(add_to_published(published, "pear", "梨"));
     const DICTIONARY_SNAPSHOT before = published.snapshot();
     EXPECT_TRUE(published.edit([](CDynamicDictionaryDatabase& dictionary) {
-        dictionary.entries[0].flags |= DICTIONARY_TERM_FLAG;
+        dictionary.entries.edit(0).flags |= DICTIONARY_TERM_FLAG;
         dictionary.modified = true;
         return false;
     }));
     EXPECT_NE(published.snapshot()->entries[0].flags & DICTIONARY_TERM_FLAG, 0);
     EXPECT_EQ(before->entries[0].flags & DICTIONARY_TERM_FLAG, 0);
+}
+
+TEST(PublishedDictionaryTest, AnEditCopiesOnlyTheEntriesItChanges) {
+    CPublishedDictionary published;
+    for (const char* source : {"apple", "pear", "plum"}) ASSERT_TRUE(add_to_published(published, source, "水果"));
+    const DICTIONARY_SNAPSHOT before = published.snapshot();
+    ASSERT_TRUE(published.edit([](CDynamicDictionaryDatabase& dictionary) {
+        DYNAMIC_DICTIONARY_RECORD& pear = dictionary.entries.edit(1);
+        pear.translation_value = "梨";
+        pear.update_views();
+        return true;
+    }));
+    const DICTIONARY_SNAPSHOT after = published.snapshot();
+    EXPECT_EQ(&after->entries[0], &before->entries[0]);
+    EXPECT_EQ(&after->entries[2], &before->entries[2]);
+    EXPECT_NE(&after->entries[1], &before->entries[1]);
+    EXPECT_EQ(published_listing(*before), (std::vector<std::string>{"apple=水果", "pear=水果", "plum=水果"}));
+    EXPECT_EQ(published_listing(*after), (std::vector<std::string>{"apple=水果", "pear=梨", "plum=水果"}));
+    EXPECT_EQ(after->entries[1].translation_text(), "梨") << "the copied entry's views point at its own values";
+
+    // An added entry goes into the copy alone; the entries around it stay shared.
+    ASSERT_TRUE(add_to_published(published, "fig", "无花果"));
+    EXPECT_EQ(published_listing(*after), (std::vector<std::string>{"apple=水果", "pear=梨", "plum=水果"}));
+    ASSERT_EQ(published.snapshot()->entries.size(), 4u);
+    EXPECT_EQ(&published.snapshot()->entries[2], &after->entries[2]);
 }
 
 TEST(PublishedDictionaryTest, EncodingAPublishedDictionaryNeverAddsWords) {
@@ -159,7 +183,8 @@ TEST(PublishedDictionaryTest, ReadersDuringManyEditsSeeOnlyWholeDictionaries) {
     }
     for (int n = 1; n <= kEdits; ++n) {
         published.edit([n](CDynamicDictionaryDatabase& dictionary) {
-            for (DYNAMIC_DICTIONARY_RECORD& entry : dictionary.entries) {
+            for (std::size_t i = 0; i < dictionary.entries.size(); ++i) {
+                DYNAMIC_DICTIONARY_RECORD& entry = dictionary.entries.edit(i);
                 entry.translation_value = "t" + std::to_string(n);
                 entry.update_views();
             }

@@ -129,7 +129,7 @@ TEST(DictionaryViewRows, DeletedRowsTakeTheirEntriesOnly) {
 
 TEST(DictionaryViewRows, TermsSortFirstInEveryColumn) {
     CDynamicDictionaryDatabase dictionary = ten_words();
-    dictionary.entries[1].part_of_speech = 17;
+    dictionary.entries.edit(1).part_of_speech = 17;
     std::vector<std::size_t> index = identity(10);
     EXPECT_TRUE(mark_dictionary_rows(dictionary, index, {6}, true));
     EXPECT_FALSE(mark_dictionary_rows(dictionary, index, {6}, true));

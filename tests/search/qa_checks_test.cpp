@@ -168,8 +168,8 @@ void add_term(CDynamicDictionaryDatabase& dictionary, const std::string& source,
     WORD_ID_STRING ids;
     ASSERT_TRUE(dictionary.encode(ids, source)) << source;
     dictionary.entries.emplace_back(flags, 0, ids, translation, "");
-    std::stable_sort(dictionary.entries.begin(), dictionary.entries.end(),
-                     [](const auto& a, const auto& b) { return compare_word_ids(a.ids(), b.ids()) < 0; });
+    dictionary.entries.stable_sort(
+        [](const auto& a, const auto& b) { return compare_word_ids(a.ids(), b.ids()) < 0; });
 }
 
 TEST(QAChecks, TermsAreFoundThroughTheWordFormsOfTheTarget) {
