@@ -221,14 +221,14 @@ public:
     ~CXmlDocument();
 
     // Parses a whole part into the root, skipping a UTF-8 byte-order mark; with `keep_spaces`
-    // every text keeps its blanks, as under xml:space="preserve". False when the part is not
-    // well-formed in a way that a part written back from the tree would carry along: not UTF-8,
-    // a broken tag, attribute or reference, an unclosed element, or anything but comments and
-    // processing instructions after the root element. Control bytes, a '<' in a value and an
-    // attribute given twice pass, as in read_xml_node (the writer mends the first two, readers
-    // choose among the third), and namespace prefixes are not checked. The tree must not be used
-    // after a failure. With `tree_budget`, the memory the tree takes is drawn from it, and a part
-    // whose tree would pass it is refused (tree_too_large()).
+    // every text keeps its blanks, as under xml:space="preserve". False when the part is not well-formed
+    // XML: not UTF-8, a broken tag, attribute or reference, an unclosed element, an attribute given twice
+    // (by name, or by namespace and local name), anything but comments and processing instructions after
+    // the root element, or, in a part whose root declares a namespace, a prefix no element around declares
+    // (a part that declares none is XML without namespaces). Control bytes and a '<' in a value pass, as
+    // in read_xml_node (the writer mends both); node-by-node reads let repeated attributes and prefixes be.
+    // The tree must not be used after a failure. With `tree_budget`, the memory the tree takes is drawn
+    // from it, and a part whose tree would pass it is refused (tree_too_large()).
     bool parse(std::string_view bytes, bool keep_spaces = false, CInflateBudget* tree_budget = nullptr);
     // The last parse was refused because its tree would pass the budget.
     bool tree_too_large() const;
