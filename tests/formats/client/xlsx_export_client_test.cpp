@@ -216,13 +216,7 @@ TEST(XlsxExportClient, LibreOfficeAndOpenpyxlShowEveryTranslation) {
             std::string error;
             const auto processor = testing::open_xlsx_file(original, error, IMPORT_BY_PARAGRAPH);
             ASSERT_EQ(error, "");
-            std::vector<CTranslationRecord> records;
-            processor->get_segments(records);
-            for (std::size_t i = 0; i < records.size(); ++i) {
-                std::vector<TAG_CODE> codes;
-                processor->get_unit_tags(codes, static_cast<int>(i));
-                testing::translate_unit(records[i], records[i].source, codes, static_cast<int>(i));
-            }
+            const std::vector<CTranslationRecord> records = testing::translate_every_unit(*processor);
             const std::string name = std::to_string(checks.size()) + "-" + original.stem().string();
             EXPORT_CHECK& check = checks.emplace_back();
             check.bilingual = mode != EXPORT_TRANSLATION;
@@ -375,13 +369,7 @@ TEST(XlsxExportClient, WorkbooksWithTablesOpenWithColumnsNamedAsTheirHeaderCells
         std::string error;
         const auto processor = testing::open_xlsx_file(original, error, IMPORT_BY_PARAGRAPH);
         ASSERT_EQ(error, "");
-        std::vector<CTranslationRecord> records;
-        processor->get_segments(records);
-        for (std::size_t i = 0; i < records.size(); ++i) {
-            std::vector<TAG_CODE> codes;
-            processor->get_unit_tags(codes, static_cast<int>(i));
-            testing::translate_unit(records[i], records[i].source, codes, static_cast<int>(i));
-        }
+        const std::vector<CTranslationRecord> records = testing::translate_every_unit(*processor);
         EXPORT_CHECK& check = checks.emplace_back();
         check.exported = work.path() / ("table-" + std::filesystem::path(file).stem().string() + ".xlsx");
         ASSERT_EQ(processor->export_records(check.exported, records, EXPORT_TRANSLATION), "");

@@ -100,13 +100,7 @@ TEST(XlsxRealWorkbooks, TablesStillMatchTheirHeaderCellsOnceTranslated) {
         std::string error;
         const auto processor = testing::open_xlsx_file(real_fixture(file), error, IMPORT_BY_PARAGRAPH, &splitter);
         ASSERT_EQ(error, "");
-        std::vector<CTranslationRecord> records;
-        processor->get_segments(records);
-        for (std::size_t i = 0; i < records.size(); ++i) {
-            std::vector<TAG_CODE> codes;
-            processor->get_unit_tags(codes, static_cast<int>(i));
-            testing::translate_unit(records[i], records[i].source, codes, static_cast<int>(i));
-        }
+        const std::vector<CTranslationRecord> records = testing::translate_every_unit(*processor);
         testing::TempDir folder;
         const std::filesystem::path exported = folder.path() / "out.xlsx";
         ASSERT_EQ(processor->export_records(exported, records, EXPORT_TRANSLATION), "");
@@ -125,15 +119,10 @@ TEST(XlsxRealWorkbooks, ExportsOpenAgainWithTheTranslationsAsUnits) {
         std::string error;
         const auto processor = testing::open_xlsx_file(real_fixture(file), error, IMPORT_BY_PARAGRAPH, &splitter);
         ASSERT_EQ(error, "");
-        std::vector<CTranslationRecord> records;
-        processor->get_segments(records);
+        const std::vector<CTranslationRecord> records = testing::translate_every_unit(*processor);
         std::vector<std::string> expected;
-        for (std::size_t i = 0; i < records.size(); ++i) {
-            std::vector<TAG_CODE> codes;
-            processor->get_unit_tags(codes, static_cast<int>(i));
-            testing::translate_unit(records[i], records[i].source, codes, static_cast<int>(i));
-            expected.push_back(testing::coded_text(records[i].target, records[i].target_tags));
-        }
+        for (const CTranslationRecord& record : records)
+            expected.push_back(testing::coded_text(record.target, record.target_tags));
         testing::TempDir folder;
         const std::filesystem::path exported = folder.path() / "out.xlsx";
         ASSERT_EQ(processor->export_records(exported, records, EXPORT_TRANSLATION), "");

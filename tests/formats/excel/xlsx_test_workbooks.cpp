@@ -133,4 +133,15 @@ void translate_unit(CTranslationRecord& record, std::string_view source, const s
             tag_with_offset(code, tag_offset(code) + static_cast<std::uint32_t>(prefix.size())));
 }
 
+std::vector<CTranslationRecord> translate_every_unit(CXlsxFormatProcessor& processor) {
+    std::vector<CTranslationRecord> records;
+    processor.get_segments(records);
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        std::vector<TAG_CODE> codes;
+        processor.get_unit_tags(codes, static_cast<int>(i));
+        translate_unit(records[i], records[i].source, codes, static_cast<int>(i));
+    }
+    return records;
+}
+
 }  // namespace qelt::testing

@@ -42,5 +42,7 @@ std::unique_ptr<CXlsxFormatProcessor> open_xlsx_file(const std::filesystem::path
 // Fills a record with a translation that shares no word with its source: each ASCII letter
 // moves 13 places in the alphabet and "译<unit> " goes in front; the codes move with the text.
 void translate_unit(CTranslationRecord& record, std::string_view source, const std::vector<TAG_CODE>& codes, int unit);
+// The records of every unit of the opened workbook, each translated by translate_unit with its codes.
+std::vector<CTranslationRecord> translate_every_unit(CXlsxFormatProcessor& processor);
 
 }  // namespace qelt::testing
