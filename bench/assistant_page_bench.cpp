@@ -10,17 +10,16 @@
 #include "editor/ai_assistant_panel.h"
 #include "testing/peer_process.h"
 #include "testing/temp_dir.h"
+#include "window_bench_main.h"
 
 #include <benchmark/benchmark.h>
-#include <wx/app.h>
 #include <wx/evtloop.h>
 #include <wx/frame.h>
-#include <wx/init.h>
 #include <wx/listbox.h>
 #include <wx/sizer.h>
+#include <wx/utils.h>
 
 #include <chrono>
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <utility>
@@ -138,27 +137,12 @@ void BM_AssistantPageInANewTab(benchmark::State& state) {
 }
 BENCHMARK(BM_AssistantPageInANewTab)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 
+[[maybe_unused]] const bool watched_pages = bench::run_with_web_pages({
+    [] { browser::install_web_view_factory(make_watched_view); },
+    [] {
+        browser::install_web_view_factory({});
+        app::web_pages().stop();
+    }});
+
 }  // namespace
 }  // namespace qelt
-
-int main(int argc, char** argv) {
-    wxApp::SetInstance(new wxApp());
-    int wx_argc = 1;
-    if (!wxEntryStart(wx_argc, argv)) {
-        std::fputs("cannot start the window toolkit (run under xvfb-run)\n", stderr);
-        return 1;
-    }
-    // An event loop of its own, so that pages load while a benchmark waits for them.
-    auto loop = std::make_unique<wxEventLoop>();
-    wxEventLoopBase::SetActive(loop.get());
-    qelt::browser::install_web_view_factory(qelt::make_watched_view);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    qelt::browser::install_web_view_factory({});
-    qelt::app::web_pages().stop();
-    wxEventLoopBase::SetActive(nullptr);
-    loop.reset();
-    wxEntryCleanup();
-    return 0;
-}

@@ -10,13 +10,11 @@
 #include <wx/app.h>
 #include <wx/evtloop.h>
 #include <wx/frame.h>
-#include <wx/init.h>
 #include <wx/sizer.h>
 #include <wx/webview.h>
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -36,6 +34,7 @@
 #include "sample_paragraphs.h"
 #include "testing/handler_timer.h"
 #include "text/language_support.h"
+#include "window_bench_main.h"
 #include "window_bench_timing.h"
 #include "word_document_generator.h"
 
@@ -230,30 +229,18 @@ void BM_WordPageSelectionMove(benchmark::State& state) {
 }
 BENCHMARK(BM_WordPageSelectionMove)->UseManualTime()->Iterations(50)->Unit(benchmark::kMillisecond);
 
+// Pages load through the program's web-page module, the preview's resources in place.
+[[maybe_unused]] const bool preview_pages = bench::run_with_web_pages({
+    [] {
+        load_preview_resource_archive();
+        browser::install_web_view_factory([](wxWindow* parent, bool bridge, std::vector<std::string> prefixes) {
+            return app::web_pages().make_web_view(parent, bridge, std::move(prefixes));
+        });
+    },
+    [] {
+        browser::install_web_view_factory({});
+        app::web_pages().stop();
+    }});
+
 }  // namespace
 }  // namespace qelt
-
-int main(int argc, char** argv) {
-    wxApp::SetInstance(new qelt::testing::CHandlerTimingApp());
-    int wx_argc = 1;
-    if (!wxEntryStart(wx_argc, argv)) {
-        std::fputs("cannot start the window toolkit (run under xvfb-run)\n", stderr);
-        return 1;
-    }
-    // An event loop of its own, so that pages load while a benchmark waits for them.
-    auto loop = std::make_unique<wxEventLoop>();
-    wxEventLoopBase::SetActive(loop.get());
-    qelt::load_preview_resource_archive();
-    qelt::browser::install_web_view_factory([](wxWindow* parent, bool bridge, std::vector<std::string> prefixes) {
-        return qelt::app::web_pages().make_web_view(parent, bridge, std::move(prefixes));
-    });
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    qelt::browser::install_web_view_factory({});
-    qelt::app::web_pages().stop();
-    wxEventLoopBase::SetActive(nullptr);
-    loop.reset();
-    wxEntryCleanup();
-    return 0;
-}
