@@ -159,7 +159,8 @@ void BM_LocalModelBatchAgainstDirectCalls(benchmark::State& state) {
     command.flags = llm::LLM_CMD_GENERATE_TRANSLATION;
     const LLM_BATCH_SETUP setup = make_llm_batch_setup(*project, LLM_BATCH_KIND::translation, "L", command, false, nullptr);
     CDataFile file;
-    std::size_t round = 0;
+    // Shared by every run of the process, so that no run asks for a source an earlier one did.
+    static std::size_t round = 0;
     // One unit loads the model in the worker, outside the figures.
     fill_fresh_units(file, 1, round++);
     double seconds = 0;

@@ -6,14 +6,19 @@
 #include "testing/temp_dir.h"
 
 #include <llama.h>
+#include <omp.h>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
+#include <optional>
+#include <string_view>
 #include <thread>
 
 namespace qelt::llm {
@@ -285,6 +290,30 @@ TEST_F(ScriptedAnswerTest, ACancelFromAnotherThreadStopsWithinAToken) {
     EXPECT_EQ(error, "");
     // The token sampled from the held evaluation is the last one.
     EXPECT_EQ(answer, "abcabcabcab");
+}
+
+// A variable of the environment the process was started with: the kernel keeps that block as it
+// was, whatever the process set since.
+std::optional<std::string> starting_value(std::string_view name) {
+    std::ifstream block("/proc/self/environ", std::ios::binary);
+    const std::string prefix = std::string(name) + "=";
+    for (std::string entry; std::getline(block, entry, '\0');)
+        if (entry.starts_with(prefix)) return entry.substr(prefix.size());
+    return std::nullopt;
+}
+
+// How the OpenMP runtime of llama.cpp says it was set up.
+std::string openmp_runtime_settings() {
+    ::testing::internal::CaptureStderr();
+    omp_display_env(1);
+    return ::testing::internal::GetCapturedStderr();
+}
+
+TEST(LlamaOpenMPWaits, TheRuntimeWaitsWithoutSpinningUnlessTheUserChoseHowItWaits) {
+    const std::optional<std::string> policy = starting_value("OMP_WAIT_POLICY");
+    if ((policy && policy != "passive") || starting_value("GOMP_SPINCOUNT"))
+        GTEST_SKIP() << "the process was started with a wait of its own";
+    EXPECT_NE(openmp_runtime_settings().find("GOMP_SPINCOUNT = '0'"), std::string::npos);
 }
 
 }  // namespace

@@ -6,8 +6,10 @@
 
 #include <gguf.h>
 #include <llama.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <mutex>
 #include <thread>
 
@@ -18,6 +20,47 @@ namespace {
 constexpr std::string_view cannot_load_text = "无法加载模型文件。";
 // End-of-turn markers looked for in a rendered empty user turn, in this order.
 constexpr const char* end_of_turn_markers[] = {"<|im_end|>", "<end_of_turn>", "<|endoftext|>"};
+
+// llama.cpp computes in OpenMP teams whose threads, by the runtime's default, spin at every
+// barrier and between graphs for milliseconds before they sleep. Our generations run on workers
+// that hand each answer to another thread and wait for the next request: on a busy machine a
+// batch of short answers ran a hundred times slower than the same generations called in a loop,
+// and as fast once the teams wait passively. The runtime reads its settings from the environment
+// in its constructor, and the C library gives that constructor the environment the process was
+// started with whatever ran before, so the only way to choose for it is to start the program
+// again with the choice in its environment. That happens from the executable's preinit array,
+// before any library is initialised; a policy or spin count the user set is kept, and when the
+// program cannot be started again it runs on with the runtime's default.
+// Whether the environment names the variable; getenv cannot be asked before the C library has
+// been initialised.
+bool names_variable(char** envp, std::string_view name) {
+    for (; *envp != nullptr; ++envp) {
+        const std::string_view entry(*envp);
+        if (entry.size() > name.size() && entry.starts_with(name) && entry[name.size()] == '=') return true;
+    }
+    return false;
+}
+
+void wait_passively_in_openmp(int, char** argv, char** envp) {
+    if (names_variable(envp, "OMP_WAIT_POLICY") || names_variable(envp, "GOMP_SPINCOUNT")) return;
+    // The program's own path, so that it keeps its name in the list of processes.
+    static char program[4096];
+    const ssize_t length = readlink("/proc/self/exe", program, sizeof(program) - 1);
+    if (length <= 0) return;
+    program[length] = '\0';
+    static char passive[] = "OMP_WAIT_POLICY=passive";
+    std::size_t count = 0;
+    while (envp[count] != nullptr) ++count;
+    auto** environment = static_cast<char**>(std::malloc((count + 2) * sizeof(char*)));
+    if (environment == nullptr) return;
+    std::copy(envp, envp + count, environment);
+    environment[count] = passive;
+    environment[count + 1] = nullptr;
+    execve(program, argv, environment);
+    std::free(environment);
+}
+[[gnu::section(".preinit_array"), gnu::used]] void (*const openmp_wait_policy_entry)(int, char**, char**) =
+    wait_passively_in_openmp;
 
 void ignore_log(ggml_log_level, const char*, void*) {}
 
