@@ -46,7 +46,8 @@ void wait_passively_in_openmp(int, char** argv, char** envp) {
     // The program's own path, so that it keeps its name in the list of processes.
     static char program[4096];
     const ssize_t length = readlink("/proc/self/exe", program, sizeof(program) - 1);
-    if (length <= 0) return;
+    // A full buffer may hold a cut path, which must not be started.
+    if (length <= 0 || length >= static_cast<ssize_t>(sizeof(program)) - 1) return;
     program[length] = '\0';
     static char passive[] = "OMP_WAIT_POLICY=passive";
     std::size_t count = 0;
