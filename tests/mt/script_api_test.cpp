@@ -106,7 +106,12 @@ TEST(ScriptApiTest, ClocksAreUtcWhateverTheTimeZone) {
         const std::string millis = eval_text(*state, "tostring(get_date_time())");
         const long long value = std::stoll(millis);
         EXPECT_GE(value / 1000, static_cast<long long>(before));
-        EXPECT_LE(value / 1000, static_cast<long long>(std::time(nullptr)));
+        // std::time reads the kernel's coarse clock, which may still show the last second just after
+        // the fine clock behind get_date_time has passed into the next one.
+        const auto now_millis = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                    std::chrono::system_clock::now().time_since_epoch())
+                                    .count();
+        EXPECT_LE(value, static_cast<long long>(now_millis));
         EXPECT_EQ(eval_text(*state, "math.type(get_date_time())"), "integer");
     }
     if (old_zone)
