@@ -10,15 +10,12 @@
 
 #include <benchmark/benchmark.h>
 #include <wx/app.h>
-#include <wx/evtloop.h>
 #include <wx/frame.h>
-#include <wx/init.h>
 #include <wx/sizer.h>
 #include <wx/webview.h>
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -34,6 +31,7 @@
 #include "testing/handler_timer.h"
 #include "testing/test_home.h"
 #include "web_test_support.h"
+#include "window_bench_main.h"
 #include "window_bench_timing.h"
 
 namespace qelt {
@@ -146,28 +144,13 @@ BENCHMARK(BM_SelectionToPaintedPage)
     ->Iterations(kWords)
     ->Unit(benchmark::kMillisecond);
 
+[[maybe_unused]] const bool engine_pages = bench::run_with_web_pages({
+    [] { browser::install_web_view_factory(browser::new_web_view); },
+    [] {
+        browser::install_web_view_factory({});
+        browser::stop_client_scheme();
+        for (int round = 0; round < 20; ++round) wxTheApp->Yield(true);
+    }});
+
 }  // namespace
 }  // namespace qelt
-
-int main(int argc, char** argv) {
-    wxApp::SetInstance(new qelt::testing::CHandlerTimingApp());
-    int wx_argc = 1;
-    if (!wxEntryStart(wx_argc, argv)) {
-        std::fputs("cannot start the window toolkit (run under xvfb-run)\n", stderr);
-        return 1;
-    }
-    // An event loop of its own, so that pages load while a benchmark waits for them.
-    auto loop = std::make_unique<wxEventLoop>();
-    wxEventLoopBase::SetActive(loop.get());
-    qelt::browser::install_web_view_factory(qelt::browser::new_web_view);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    qelt::browser::install_web_view_factory({});
-    qelt::browser::stop_client_scheme();
-    for (int round = 0; round < 20; ++round) wxTheApp->Yield(true);
-    wxEventLoopBase::SetActive(nullptr);
-    loop.reset();
-    wxEntryCleanup();
-    return 0;
-}
