@@ -163,7 +163,9 @@ TEST(ReferenceDictionaryTest, UrlEscapingBothWays) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(escape_url_browser_mode(c.text), c.escaped);
-        if (c.text.find_first_of("%?#") == std::string::npos) EXPECT_EQ(unescape_url(c.escaped), c.text);
+        if (c.text.find_first_of("%?#") == std::string::npos) {
+            EXPECT_EQ(unescape_url(c.escaped), c.text);
+        }
     }
     EXPECT_EQ(unescape_url("%E4%b8%AD"), "\xe4\xb8\xad");
     EXPECT_EQ(unescape_url(std::string(2083, 'a')), std::string(2083, 'a'));

@@ -31,9 +31,9 @@ std::string make_idx(const std::vector<IDX_RECORD>& records);
 std::string make_syn(const std::vector<std::pair<std::string, std::uint32_t>>& synonyms);
 
 struct GZIP_FIELDS {
-    std::string extra;      // FEXTRA when not empty
-    std::string file_name;  // FNAME when not empty
-    std::string comment;    // FCOMMENT when not empty
+    std::string extra{};      // FEXTRA when not empty
+    std::string file_name{};  // FNAME when not empty
+    std::string comment{};    // FCOMMENT when not empty
     bool header_crc = false;
 };
 std::string make_gzip(std::string_view text, const GZIP_FIELDS& fields = {});

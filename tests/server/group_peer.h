@@ -51,8 +51,8 @@ inline GROUP_SERVER_TIMING short_group_timing() {
 // A directory that hands out the test token and `address` for every server name, as alice, and
 // counts how often it was asked.
 struct TEST_DIRECTORY {
-    std::string address;
-    std::string failure;
+    std::string address{};
+    std::string failure{};
     std::shared_ptr<std::atomic<int>> asked = std::make_shared<std::atomic<int>>(0);
 
     GROUP_SERVER_DIRECTORY directory() const {

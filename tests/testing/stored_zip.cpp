@@ -25,7 +25,7 @@ std::string deflate_chunk(const std::string& bytes, bool last) {
     stream.next_out = reinterpret_cast<Bytef*>(out.data());
     stream.avail_out = static_cast<uInt>(out.size());
     deflate(&stream, last ? Z_FINISH : Z_FULL_FLUSH);
-    out.resize(out.size() - stream.avail_out);
+    out.resize(stream.total_out);
     deflateEnd(&stream);
     return out;
 }
