@@ -76,7 +76,8 @@ struct DICTIONARY_IMPORT_ITEM {
     std::string note;
 };
 
-// What every dictionary answers; objects are destroyed through their own class.
+// What every dictionary answers. The destructor is virtual: the project dictionary is shared and
+// destroyed through its own class, which other classes (test doubles) derive from.
 class CDictionaryDatabase {
 public:
     std::uint16_t reserved = 0;  // kept from the image, interpreted by nothing
@@ -101,7 +102,7 @@ protected:
     CDictionaryDatabase() = default;
     CDictionaryDatabase(const CDictionaryDatabase&) = default;
     CDictionaryDatabase& operator=(const CDictionaryDatabase&) = default;
-    ~CDictionaryDatabase() = default;
+    virtual ~CDictionaryDatabase() = default;
 };
 
 // Compares word-id strings as unsigned values, a proper prefix first.
