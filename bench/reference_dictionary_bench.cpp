@@ -1,10 +1,11 @@
 // The dictionary tab beside the editor in the real web engine, over a StarDict archive (the one
 // bench/stardict_reference_times.sh makes from bench/stardict_packages.txt, or any archive named
 // by QELT_STARDICT_ARCHIVE): from the last selection change to the word's page painted, which
-// includes the 200 ms the selection must settle, and the window thread's longest handler. The
-// first lookup opens the archive (on a worker) and makes the tab's web view: it is reported apart,
-// with and without the web engine already started by another view. The engine starts once per
-// process, so run each argument in a process of its own (--benchmark_filter=engine_started:N).
+// includes the 200 ms the selection must settle, and the window thread's longest handler. The tab
+// makes its web view when the window is first idle (the longest handler of the opening is given
+// apart), and the first lookup opens the archive on a worker: it is reported apart too, with and
+// without the web engine already started by another view. The engine starts once per process, so
+// run each argument in a process of its own (--benchmark_filter=engine_started:N).
 // Run under xvfb-run with WEBKIT_DISABLE_COMPOSITING_MODE=1, as the window tests run the engine:
 //   QELT_STARDICT_ARCHIVE=<archive.tar.bz2> xvfb-run -a build/bin/qelt_reference_dictionary_bench
 
@@ -18,6 +19,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -68,6 +70,9 @@ struct DICTIONARY_FRAME {
         frame->SetSizer(sizer);
         frame->Show();
         bench::settle();
+        // The window is idle once it shows: the tab makes its web view then.
+        wxTheApp->ProcessIdle();
+        bench::settle();
     }
     ~DICTIONARY_FRAME() {
         frame->Destroy();
@@ -109,7 +114,12 @@ void BM_SelectionToPaintedPage(benchmark::State& state) {
         bench::settle();
     }
     {
+        std::optional<testing::CHandlerTimer> opening(std::in_place);
         DICTIONARY_FRAME window(project);
+        // Making the tab's web view while the window is idle, before the first word.
+        state.counters["opening_longest_handler_ms"] =
+            std::chrono::duration<double, std::milli>(opening->longest().duration).count();
+        opening.reset();
         std::vector<double> times;
         std::chrono::nanoseconds longest{};
         std::size_t next = 0;
@@ -123,7 +133,7 @@ void BM_SelectionToPaintedPage(benchmark::State& state) {
             const double elapsed = bench::elapsed_ms(start);
             state.SetIterationTime(elapsed / 1000);
             if (next == 1) {
-                // The archive opens and the tab's view is made with the first word.
+                // The archive opens with the first word.
                 state.counters["first_ms"] = elapsed;
                 state.counters["first_longest_handler_ms"] =
                     std::chrono::duration<double, std::milli>(timer.longest().duration).count();

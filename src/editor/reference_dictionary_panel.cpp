@@ -5,6 +5,7 @@
 
 #include <charconv>
 #include <cstdint>
+#include <vector>
 
 #include "base/worker_pool.h"
 #include "browser/client_scheme_handler.h"
@@ -21,6 +22,11 @@ std::string own_path_prefix(const void* view) {
     char digits[2 * sizeof(std::uintptr_t)];
     const auto end = std::to_chars(digits, digits + sizeof digits, reinterpret_cast<std::uintptr_t>(view), 16).ptr;
     return "dict/" + std::string(digits, end) + "/";
+}
+
+// The addresses of the view's own pages, the only ones of the program its pages may go to.
+std::vector<std::string> own_pages(const std::string& url_prefix) {
+    return {std::string(browser::client_scheme_origin) + url_prefix};
 }
 
 }  // namespace
@@ -45,19 +51,34 @@ CDictionaryContentView::~CDictionaryContentView() {
     web_view_.reset();
 }
 
+void CDictionaryContentView::make_view_when_idle() {
+    if (web_view_ || view_wanted_when_idle_) return;
+    view_wanted_when_idle_ = true;
+    Bind(wxEVT_IDLE, &CDictionaryContentView::on_idle, this);
+}
+
+void CDictionaryContentView::on_idle(wxIdleEvent& event) {
+    event.Skip();
+    Unbind(wxEVT_IDLE, &CDictionaryContentView::on_idle, this);
+    view_wanted_when_idle_ = false;
+    make_view();
+}
+
 void CDictionaryContentView::navigate(const std::string& url) {
-    std::vector<std::string> own_pages{std::string(browser::client_scheme_origin) + url_prefix_};
     // A dictionary's script chooses the address: only the web and the view's own pages load.
-    if (!browser::is_allowed_navigation(url, own_pages)) return;
-    if (!web_view_) {
-        web_view_ = browser::make_web_view(this, false, std::move(own_pages));
-        if (!web_view_) return;
-        web_view_->loading_state_hook = [this](bool is_loading) {
-            if (!is_loading && on_loading_stopped) on_loading_stopped();
-        };
-        lay_out();
-    }
-    web_view_->load_url(url);
+    if (!browser::is_allowed_navigation(url, own_pages(url_prefix_))) return;
+    if (make_view()) web_view_->load_url(url);
+}
+
+bool CDictionaryContentView::make_view() {
+    if (web_view_) return true;
+    web_view_ = browser::make_web_view(this, false, own_pages(url_prefix_));
+    if (!web_view_) return false;
+    web_view_->loading_state_hook = [this](bool is_loading) {
+        if (!is_loading && on_loading_stopped) on_loading_stopped();
+    };
+    lay_out();
+    return true;
 }
 
 void CDictionaryContentView::run_script(const std::string& script) {
@@ -108,6 +129,8 @@ void CReferenceDictionaryView::refresh_dictionaries() {
     const bool first_list = lookup_->dictionaries().empty();
     list_->Clear();
     for (const std::u16string& name : lookup_->refresh_dictionaries(prepared)) list_->Append(grid::to_wx(name));
+    // With a dictionary to look words up in, the page's view is made before the first word.
+    if (!list_->IsEmpty()) content_->make_view_when_idle();
     // The dictionaries are prepared after the window opened: the first list chooses its first.
     if (!first_list || list_->IsEmpty()) return;
     list_->SetSelection(0);

@@ -35,11 +35,15 @@ public:
     ~CDictionaryContentView() override;
 
     const std::string& url_prefix() const { return url_prefix_; }
+    // Makes the web view the next time the window thread is idle, so that the first lookup does
+    // not wait behind it: the first web view of the process starts the web engine, which holds
+    // the window thread for a tenth of a second and more.
+    void make_view_when_idle();
     // Loads a dictionary's address; anything the view's address check refuses loads nothing.
     void navigate(const std::string& url);
     void run_script(const std::string& script);
     std::string shown_url() const;
-    // Null until the first page.
+    // Null until the window was idle with a dictionary listed, or the first page.
     browser::CWebView* web_view() const { return web_view_.get(); }
 
     // Called when a page stopped loading.
@@ -48,10 +52,14 @@ public:
     std::function<std::optional<REFERENCE_DICTIONARY_RESOURCE>(std::string_view path)> resource_handler;
 
 private:
+    // False when no web view can be made (the web module did not load).
+    bool make_view();
+    void on_idle(wxIdleEvent& event);
     void lay_out();
 
     const std::string url_prefix_;
     std::unique_ptr<browser::CWebView> web_view_;
+    bool view_wanted_when_idle_ = false;
 };
 
 // The list of usable dictionaries beside the content view, and the lookups that drive them.

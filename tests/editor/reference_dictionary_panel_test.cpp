@@ -97,15 +97,37 @@ TEST_F(ReferenceDictionaryPanelTest, ASelectedWordShowsItsEntryFromTheViewsOwnPa
 TEST_F(ReferenceDictionaryPanelTest, AddressesOutsideTheWebAndTheViewsPathLoadNothing) {
     DICTIONARY_WINDOW window(project);
     CDictionaryContentView& content = window.view().content();
+    const std::string empty_page = content.shown_url();
     for (const char* url : {"file:///etc/passwd", "javascript:alert(1)", "client://qelt/preview/1/page.html"})
         content.navigate(url);
-    EXPECT_EQ(content.web_view(), nullptr) << "no view was even made";
+    wait_for([] { return false; }, std::chrono::milliseconds(300));
+    EXPECT_EQ(content.shown_url(), empty_page) << "nothing was loaded";
     window.view().set_lookup_text("苹果");
     ASSERT_TRUE(wait_for([&] { return window.page_text().find("一种常见的水果") != std::string::npos; }));
     const std::string shown = content.shown_url();
     content.navigate("file:///etc/passwd");
     wait_for([] { return false; }, std::chrono::milliseconds(300));
     EXPECT_EQ(content.shown_url(), shown);
+}
+
+// The first web view of the process starts the web engine: the tab makes its view while the
+// window is idle, before the first word, but only when it lists a dictionary to look words up in.
+TEST_F(ReferenceDictionaryPanelTest, TheViewIsMadeWhileIdleOnlyWithADictionaryListed) {
+    CProjectFile without_dictionaries;
+    without_dictionaries.source_language = english;
+    without_dictionaries.target_language = chinese;
+    struct Case {
+        const char* name;
+        const CProjectFile& project;
+        bool view_made;
+    };
+    const Case cases[] = {{"a dictionary listed", project, true}, {"none listed", without_dictionaries, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DICTIONARY_WINDOW window(c.project);
+        EXPECT_EQ(window.view().list().GetCount() > 0, c.view_made);
+        EXPECT_EQ(window.view().content().web_view() != nullptr, c.view_made);
+    }
 }
 
 TEST_F(ReferenceDictionaryPanelTest, TwoPanelsServeTheirOwnPathsAndClosingOneKeepsTheOther) {
