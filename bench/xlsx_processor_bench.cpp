@@ -2,21 +2,26 @@
 // splitting from the shipped model: the import (open and units), saving and loading its state,
 // the export of the fully translated workbook, and its preview page. Each run reports its peak
 // resident memory against the workbook's unpacked size. The deflate of the largest part, the shared
-// strings the export writes anew, is measured alone on one thread and in blocks on the pool. bench/xlsx_reference_times.sh times openpyxl and
-// LibreOffice Calc reading the same workbook (qelt_xlsx_bench_workbook writes it).
+// strings the export writes anew, is measured alone on one thread and in blocks on the pool. The
+// first sheet's model is weighed against its part, as a whole tree and with its cells as records.
+// bench/xlsx_reference_times.sh times openpyxl and LibreOffice Calc reading the same workbook
+// (qelt_xlsx_bench_workbook writes it).
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "base/compression.h"
+#include "base/inflate_budget.h"
 #include "base/zip_archive.h"
 #include "excel_workbook_generator.h"
 #include "formats/excel/xlsx_format_processor.h"
 #include "memory_measurement.h"
+#include "office/excel/xlsx_sheet_data.h"
 #include "package_file.h"
 #include "text/language_support.h"
 
@@ -161,11 +166,43 @@ void BM_DeflateSharedStrings(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * part.size()));
 }
 
+// The first sheet parsed as a whole tree (records:0) and as the workbook model reads it, its cells
+// streamed into records (records:1): what the parse takes from its budget (the tree's arena
+// blocks and the records' storage) against the part's bytes, and how fast it parses.
+void BM_SheetBytesPerPartByte(benchmark::State& state) {
+    prepare();
+    CZipArchive archive;
+    std::vector<std::uint8_t> part;
+    if (!open_zip_archive(archive, bench_workbook().file) ||
+        !archive.read_entry_by_name(part, "xl/worksheets/sheet1.xml")) {
+        state.SkipWithError("no sheet");
+        return;
+    }
+    const std::string_view xml(reinterpret_cast<const char*>(part.data()), part.size());
+    const bool records = state.range(0) != 0;
+    const std::uint64_t unlimited = std::numeric_limits<std::uint64_t>::max() / 2;
+    std::uint64_t taken = 0;
+    for (auto _ : state) {
+        CInflateBudget budget(0, {0, unlimited, unlimited});
+        CXlsxSheetDataReader reader(&budget);
+        const XML_STREAMED_CONTENT streamed = reader.content();
+        CXmlDocument document;
+        if (!document.parse(xml, false, &budget, records ? &streamed : nullptr))
+            state.SkipWithError("the sheet did not parse");
+        taken = unlimited - budget.left();
+    }
+    state.counters["part_MB"] = static_cast<double>(part.size()) / 1e6;
+    state.counters["sheet_MB"] = static_cast<double>(taken) / 1e6;
+    state.counters["sheet_per_part"] = static_cast<double>(taken) / static_cast<double>(part.size());
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * part.size()));
+}
+
 BENCHMARK(BM_ImportXlsx)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SaveXlsxState)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoadXlsxState)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ExportXlsx)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_XlsxPreviewPage)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SheetBytesPerPartByte)->ArgName("records")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DeflateSharedStrings)->ArgName("blocks")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -17,8 +17,8 @@ std::string_view as_text(const std::vector<std::uint8_t>& bytes) {
 // Parses a part's bytes within the archive's tree budget; a part that is not well-formed marks the
 // package damaged, one whose tree would pass the budget too large.
 bool parse_part(CXmlDocument& document, const std::vector<std::uint8_t>& bytes, const CZipArchive& archive,
-                std::string_view part_name, bool keep_spaces = false) {
-    if (document.parse(as_text(bytes), keep_spaces, &archive.tree_budget())) return true;
+                std::string_view part_name, bool keep_spaces = false, const XML_STREAMED_CONTENT* streamed = nullptr) {
+    if (document.parse(as_text(bytes), keep_spaces, &archive.tree_budget(), streamed)) return true;
     if (document.tree_too_large()) archive.mark_too_large(part_name);
     else archive.mark_damaged(part_name);
     return false;
@@ -86,11 +86,12 @@ std::string_view relationship_kind(std::string_view type) {
     return slash == std::string_view::npos ? std::string_view() : type.substr(slash + 1);
 }
 
-bool read_part(OOXML_PART_HEAD& head, const CZipArchive& archive, std::string_view part_name, bool keep_spaces) {
+bool read_part(OOXML_PART_HEAD& head, const CZipArchive& archive, std::string_view part_name, bool keep_spaces,
+               const XML_STREAMED_CONTENT* streamed) {
     if (!head.bytes.empty()) return false;
     head.name = std::string(part_name);
     if (!archive.read_entry_by_name(head.bytes, part_name)) return false;
-    return parse_part(head.document, head.bytes, archive, part_name, keep_spaces);
+    return parse_part(head.document, head.bytes, archive, part_name, keep_spaces, streamed);
 }
 
 bool COoxmlPart::load(const CZipArchive& archive, std::string_view part_name) {

@@ -48,9 +48,10 @@ struct OOXML_PART_HEAD {
 // Reads a part's bytes from the archive and parses them into the head. False when the head
 // already holds bytes (a part is loaded at most once), when the part is missing, or when it does
 // not parse (which marks the archive damaged); the bytes read stay in the head either way. With
-// `keep_spaces` its texts keep their blanks (CXmlDocument::parse).
+// `keep_spaces` its texts keep their blanks, with `streamed` those children of the root go to a
+// sink instead of the tree (CXmlDocument::parse).
 bool read_part(OOXML_PART_HEAD& head, const CZipArchive& archive, std::string_view part_name,
-               bool keep_spaces = false);
+               bool keep_spaces = false, const XML_STREAMED_CONTENT* streamed = nullptr);
 
 // (relationship kind, Id) to the resolved name of the target part; the kind is the text after the
 // last '/' of the relationship type.

@@ -128,6 +128,14 @@ public:
         node.attributes.data_ = static_cast<XML_ATTRIBUTE*>(array);
         node.attributes.size_ = static_cast<std::uint32_t>(attributes.size());
     }
+
+    // Lends the attributes to a node that only lives while a sink looks at it: nothing is copied,
+    // and the node frees nothing.
+    static void lend_attributes(XML_NODE& node, std::vector<XML_ATTRIBUTE>& attributes) {
+        node.attributes.data_ = attributes.data();
+        node.attributes.size_ = static_cast<std::uint32_t>(attributes.size());
+        node.attributes.capacity_ = 0;
+    }
 };
 
 namespace {
@@ -141,6 +149,8 @@ namespace {
 // junk in a closing tag, a declaration inside an element, a namespace prefix that no element
 // around declares. What the writer mends on its way out (a '<' or a double quote in a value,
 // control bytes) is let through, as by every parse.
+// Inside a streamed element the parser builds no nodes: each element is read into a node on the
+// stack that is handed to the sink and dropped, and texts go to the sink as views.
 struct NAMESPACE_DECLARATION {
     std::string_view prefix;
     std::string_view name;  // as written between the quotes
@@ -148,8 +158,9 @@ struct NAMESPACE_DECLARATION {
 
 class CXmlParser {
 public:
-    CXmlParser(std::string_view bytes, std::size_t position, std::pmr::memory_resource* arena, bool strict)
-        : bytes_(bytes), pos_(position), arena_(arena), strict_(strict) {}
+    CXmlParser(std::string_view bytes, std::size_t position, std::pmr::memory_resource* arena, bool strict,
+               const XML_STREAMED_CONTENT* streamed = nullptr)
+        : bytes_(bytes), pos_(position), arena_(arena), strict_(strict), streamed_(streamed) {}
 
     bool read_node(XML_NODE& node, bool preserve, int depth);
     // True when nothing but white space, comments and processing instructions follows.
@@ -170,6 +181,9 @@ private:
     bool read_element(XML_NODE& node, bool preserve, int depth);
     bool read_attributes(XML_NODE& node, bool& preserve, bool& empty_element);
     bool read_content(XML_NODE& node, bool preserve, int depth);
+    bool read_element_content(XML_NODE& node, bool preserve, int depth, bool empty_element);
+    bool read_streamed_child(bool preserve, int depth);
+    bool is_streamed(const XML_NODE& node, int depth) const;
     bool read_closing_tag(const XML_NODE& node);
     bool is_sound_attribute(const XML_ATTRIBUTE& attribute, bool has_value) const;
     bool declare_namespaces(const XML_NODE& node);
@@ -185,6 +199,8 @@ private:
     std::size_t pos_;
     std::pmr::memory_resource* arena_;
     const bool strict_;
+    const XML_STREAMED_CONTENT* streamed_;
+    CXmlContentSink* sink_ = nullptr;  // set while inside a streamed element
     std::vector<XML_ATTRIBUTE> scratch_;
     // A strict parse holds the prefixes of a part whose root declares a namespace to the
     // declarations of the open elements (innermost last); the last prefix looked up there is
@@ -277,9 +293,41 @@ bool CXmlParser::read_element(XML_NODE& node, bool preserve, int depth) {
                                             [](const XML_ATTRIBUTE& a) { return is_namespace_declaration(a.name); });
         if (!declare_namespaces(node) || !has_sound_qualified_names(node)) return false;
     }
-    const bool read = empty_element || read_content(node, preserve, depth);
+    const bool read = read_element_content(node, preserve, depth, empty_element);
     close_namespaces(open_declarations);
     return read;
+}
+
+bool CXmlParser::is_streamed(const XML_NODE& node, int depth) const {
+    return depth == 1 && streamed_ != nullptr && node.name == streamed_->element;
+}
+
+// The content of an element whose start tag was read: into the tree, to the sink of the
+// streamed element it lies in, or, for a streamed element itself, to its sink.
+bool CXmlParser::read_element_content(XML_NODE& node, bool preserve, int depth, bool empty_element) {
+    if (sink_ != nullptr) {
+        sink_->start_element(node);
+        // The lent attributes are the scratch's, which the children's start tags overwrite.
+        node.attributes = XML_ATTRIBUTES();
+        if (!empty_element && !read_content(node, preserve, depth)) return false;
+        sink_->end_element();
+        return true;
+    }
+    if (!is_streamed(node, depth)) return empty_element || read_content(node, preserve, depth);
+    sink_ = streamed_->sink;
+    sink_->begin_streamed(node, bytes_);
+    const bool read = empty_element || read_content(node, preserve, depth);
+    if (read) sink_->end_streamed();
+    sink_ = nullptr;
+    return read;
+}
+
+// A child of an element inside a streamed element, read into a node that lives only for the call.
+bool CXmlParser::read_streamed_child(bool preserve, int depth) {
+    XML_NODE child;
+    if (!read_node(child, preserve, depth)) return false;
+    if (child.kind == XML_NODE_KIND::cdata) sink_->text(child.name, XML_NODE_KIND::cdata);
+    return true;
 }
 
 // The element's own "xmlns:p" attributes; false for a declaration that XML namespaces forbid (an
@@ -410,7 +458,9 @@ bool CXmlParser::is_sound_attribute(const XML_ATTRIBUTE& attribute, bool has_val
 }
 
 void CXmlParser::set_attributes(XML_NODE& node) {
-    if (arena_ == nullptr || scratch_.empty())
+    if (sink_ != nullptr)
+        CXmlArenaBuilder::lend_attributes(node, scratch_);
+    else if (arena_ == nullptr || scratch_.empty())
         node.attributes.assign(scratch_.data(), scratch_.data() + scratch_.size());
     else
         CXmlArenaBuilder::set_attributes(node, scratch_, *arena_);
@@ -426,6 +476,10 @@ void CXmlParser::append_text(XML_NODE& node, std::size_t start, std::size_t end,
         while (end > start && is_xml_space(bytes_[end - 1])) --end;
     }
     if (end == start) return;
+    if (sink_ != nullptr) {
+        sink_->text(bytes_.substr(start, end - start), XML_NODE_KIND::text);
+        return;
+    }
     XML_NODE& text = append_child(node);
     text.kind = XML_NODE_KIND::text;
     text.name = bytes_.substr(start, end - start);
@@ -446,6 +500,8 @@ bool CXmlParser::read_content(XML_NODE& node, bool preserve, int depth) {
         if (starts_with("</")) return read_closing_tag(node);
         if (starts_with(kCommentOpen) || starts_with("<?")) {
             if (!skip_markup_declaration(lt)) return false;
+        } else if (sink_ != nullptr) {
+            if (!read_streamed_child(preserve, depth + 1)) return false;
         } else {
             XML_NODE& child = append_child(node);
             if (!read_node(child, preserve, depth + 1)) return false;
@@ -730,7 +786,8 @@ CXmlDocument::CXmlDocument()
 CXmlDocument::CXmlDocument(CXmlDocument&&) noexcept = default;
 CXmlDocument::~CXmlDocument() = default;
 
-bool CXmlDocument::parse(std::string_view bytes, bool keep_spaces, CInflateBudget* tree_budget) {
+bool CXmlDocument::parse(std::string_view bytes, bool keep_spaces, CInflateBudget* tree_budget,
+                         const XML_STREAMED_CONTENT* streamed) {
     // A damaged byte almost always breaks the UTF-8 around it.
     if (!is_valid_utf8(bytes)) return false;
     const std::size_t start = bytes.starts_with(kBom) ? kBom.size() : 0;
@@ -738,10 +795,12 @@ bool CXmlDocument::parse(std::string_view bytes, bool keep_spaces, CInflateBudge
     blocks_->overrun = false;
     bool parsed = false;
     try {
-        CXmlParser parser(bytes, start, arena_.get(), true);
+        CXmlParser parser(bytes, start, arena_.get(), true, streamed);
         parsed = parser.read_node(root_, keep_spaces, 0) && root_.is_element() && parser.read_document_end();
     } catch (const std::bad_alloc&) {
         blocks_->budget = nullptr;
+        // The arena's blocks, or what a sink builds, would pass the budget.
+        blocks_->overrun = blocks_->overrun || (tree_budget != nullptr && tree_budget->overrun());
         if (!blocks_->overrun) throw;
         return false;
     }

@@ -205,6 +205,33 @@ constexpr int kMaxXmlDepth = 512;
 // partly filled; the caller then does not use it. A byte-order mark is the caller's to skip.
 bool read_xml_node(XML_NODE& node, std::string_view bytes, std::size_t& position, bool preserve = false);
 
+// Takes the content of an element that a parse streams instead of building it: the element stays
+// in the tree without children, and everything inside it comes here in document order, with the
+// names, attributes and texts it would have had as nodes (views into the parsed bytes, valid
+// during the call). A part whose large body is a flat list of small records (the rows and cells
+// of a sheet) is read this way into records far smaller than nodes.
+class CXmlContentSink {
+public:
+    virtual ~CXmlContentSink() = default;
+
+    // The streamed element, already in the tree with its attributes; `bytes` is the whole parsed
+    // text, which every view points into.
+    virtual void begin_streamed(const XML_NODE& element, std::string_view bytes) = 0;
+    // An element inside it, with its name and attributes; its children follow, then its end.
+    virtual void start_element(const XML_NODE& element) = 0;
+    virtual void end_element() = 0;
+    // A text or CDATA node inside it: the view a node of that kind would hold.
+    virtual void text(std::string_view text, XML_NODE_KIND kind) = 0;
+    // The streamed element ended well-formed.
+    virtual void end_streamed() = 0;
+};
+
+// Which children of the root a parse streams, and where to.
+struct XML_STREAMED_CONTENT {
+    std::string_view element;
+    CXmlContentSink* sink = nullptr;
+};
+
 // A parsed XML part: the root node, the arena its nodes live in, and the texts that readers and
 // writers put into the tree in place of the parsed bytes. The parsed bytes belong to the owner.
 class CBudgetedBlocks;
@@ -228,8 +255,12 @@ public:
     // (a part that declares none is XML without namespaces). Control bytes and a '<' in a value pass, as
     // in read_xml_node (the writer mends both); node-by-node reads let repeated attributes and prefixes be.
     // The tree must not be used after a failure. With `tree_budget`, the memory the tree takes is drawn
-    // from it, and a part whose tree would pass it is refused (tree_too_large()).
-    bool parse(std::string_view bytes, bool keep_spaces = false, CInflateBudget* tree_budget = nullptr);
+    // from it, and a part whose tree would pass it is refused (tree_too_large()); a sink that draws
+    // on the same budget for what it builds refuses by throwing std::bad_alloc once a take fails.
+    // With `streamed`, the root's children of that name go to its sink (CXmlContentSink); the part
+    // is checked as strictly as a whole tree.
+    bool parse(std::string_view bytes, bool keep_spaces = false, CInflateBudget* tree_budget = nullptr,
+               const XML_STREAMED_CONTENT* streamed = nullptr);
     // The last parse was refused because its tree would pass the budget.
     bool tree_too_large() const;
 

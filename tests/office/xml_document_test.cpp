@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
 #include <string>
+#include <vector>
 
 namespace qelt {
 namespace {
@@ -273,6 +275,134 @@ TEST(CXmlDocument, ATreeThatWouldPassItsBudgetIsRefused) {
     CXmlDocument malformed;
     EXPECT_FALSE(malformed.parse("<a><b></a>", false, &budget));
     EXPECT_FALSE(malformed.tree_too_large());
+}
+
+// Writes what a sink is given in the form `dump` gives a tree, so a streamed element's content can
+// be set beside the tree the same bytes make.
+class CRecordingSink final : public CXmlContentSink {
+public:
+    std::string events;
+    std::vector<const XML_NODE*> streamed;
+
+    void begin_streamed(const XML_NODE& element, std::string_view bytes) override {
+        streamed.push_back(&element);
+        events += "[" + std::to_string(element.name.data() - bytes.data()) + "]";
+    }
+    void start_element(const XML_NODE& element) override {
+        separate();
+        events += dump(element) + "(";
+    }
+    void end_element() override {
+        if (events.back() == '(') events.pop_back();
+        else events += ')';
+    }
+    void text(std::string_view text, XML_NODE_KIND kind) override {
+        separate();
+        events += kind == XML_NODE_KIND::text ? "'" + std::string(text) + "'" : std::string(text);
+    }
+    void end_streamed() override { events += "[end]"; }
+
+private:
+    void separate() {
+        if (!events.empty() && events.back() != '(' && events.back() != ']') events += ' ';
+    }
+};
+
+// The children of the root with the streamed name reach the sink as the nodes they would have
+// been (texts trimmed as in the tree, CDATA whole, xml:space inherited), and stay in the tree
+// without children; the same name deeper down is built as usual.
+TEST(CXmlDocument, StreamedChildrenOfTheRootGoToTheSink) {
+    const std::string bytes =
+        "<r><s a='1'><row n='2'>  <c>x <![CDATA[<y>]]></c><c/></row><!-- note --><p xml:space='preserve'> <q> k </q>"
+        "</p></s><t><s><u/></s></t><s/></r>";
+    CRecordingSink sink;
+    const XML_STREAMED_CONTENT streamed{"s", &sink};
+    CXmlDocument document;
+    ASSERT_TRUE(document.parse(bytes, false, nullptr, &streamed));
+    EXPECT_EQ(dump(document.root()), "r(s{a=1} t(s(u)) s)");
+    EXPECT_EQ(sink.events, "[4]row{n=2}(c('x' <![CDATA[<y>]]>) c) p{xml:space=preserve}(' ' q(' k '))[end][134][end]");
+    ASSERT_EQ(sink.streamed.size(), 2u);
+    EXPECT_EQ(sink.streamed[0], &document.root().children.front());
+}
+
+// The content of a streamed element is checked as strictly as a tree: every part refused one way
+// is refused the other.
+TEST(CXmlDocument, StreamedContentIsCheckedAsStrictlyAsATree) {
+    struct Case {
+        const char* content;  // inside <r xmlns:w="urn:w"><s>...</s></r>
+        bool parses;
+    };
+    const Case cases[] = {
+        {"<w:a w:b='1'>x &amp; y &#65;</w:a>", true},
+        {"<a xmlns:v='urn:v'><v:b/></a>", true},
+        {"<![CDATA[x & <y>]]>", true},
+        {"<v:a/>", false},
+        {"<a xmlns:v='urn:v'/><v:b/>", false},
+        {"<a b='1' b='2'/>", false},
+        {"<a b/>", false},
+        {"<a b='x & y'/>", false},
+        {"<a>x & y</a>", false},
+        {"<a>&nbsp;</a>", false},
+        {"<a><b></a>", false},
+        {"<a></a junk>", false},
+        {"<a><!DOCTYPE b></a>", false},
+        {"<1a/>", false},
+        {"caf\xE9", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.content);
+        const std::string bytes = std::string("<r xmlns:w=\"urn:w\"><s>") + c.content + "</s></r>";
+        CXmlDocument tree;
+        EXPECT_EQ(tree.parse(bytes), c.parses);
+        CRecordingSink sink;
+        const XML_STREAMED_CONTENT streamed{"s", &sink};
+        CXmlDocument streaming;
+        EXPECT_EQ(streaming.parse(bytes, false, nullptr, &streamed), c.parses);
+        EXPECT_EQ(sink.events.ends_with("[end]"), c.parses);
+    }
+    // Nesting is limited inside a streamed element as anywhere.
+    std::string deep = "<r><s>";
+    for (int i = 0; i < kMaxXmlDepth; ++i) deep += "<a>";
+    for (int i = 0; i < kMaxXmlDepth; ++i) deep += "</a>";
+    deep += "</s></r>";
+    CRecordingSink sink;
+    const XML_STREAMED_CONTENT streamed{"s", &sink};
+    CXmlDocument document;
+    EXPECT_FALSE(document.parse(deep, false, nullptr, &streamed));
+}
+
+// A sink that builds from the part's budget refuses the part as a tree would, once a take fails.
+TEST(CXmlDocument, ASinkPastTheBudgetRefusesThePartAsTooLarge) {
+    class CCountingSink final : public CXmlContentSink {
+    public:
+        explicit CCountingSink(CInflateBudget& budget) : budget_(budget) {}
+        void begin_streamed(const XML_NODE&, std::string_view) override {}
+        void start_element(const XML_NODE&) override {
+            if (!budget_.take(1024)) throw std::bad_alloc();
+        }
+        void end_element() override {}
+        void text(std::string_view, XML_NODE_KIND) override {}
+        void end_streamed() override {}
+
+    private:
+        CInflateBudget& budget_;
+    };
+    std::string part = "<r><s>";
+    for (int i = 0; i < 2000; ++i) part += "<x/>";
+    part += "</s></r>";
+    struct Case {
+        std::uint64_t budget;
+        bool parses;
+    };
+    for (const Case& c : {Case{1 << 20, false}, Case{4 << 20, true}}) {
+        SCOPED_TRACE(c.budget);
+        CInflateBudget budget(0, {0, c.budget, c.budget});
+        CCountingSink sink(budget);
+        const XML_STREAMED_CONTENT streamed{"s", &sink};
+        CXmlDocument document;
+        EXPECT_EQ(document.parse(part, false, &budget, &streamed), c.parses);
+        EXPECT_EQ(document.tree_too_large(), !c.parses);
+    }
 }
 
 TEST(CXmlDocument, ParsedTreeTakesNewChildrenAndAttributes) {

@@ -204,23 +204,18 @@ std::optional<double> parse_iso_date_time(std::string_view text) {
 
 XLSX_CELL_DISPLAY format_cell_value(const CXlsxWorkbook& workbook, CXlsxFormatCache& cache, const XLSX_CELL& cell) {
     static const CXlsxFormatCache::STYLE_FORMAT no_style;
-    const CXlsxFormatCache::STYLE_FORMAT* style = &no_style;
-    if (const std::optional<std::string_view> s = attribute_view(*cell.node, "s")) {
-        if (const std::optional<std::uint32_t> index = parse_style_index(*s))
-            style = &cache.style_format(workbook, *index);
-    }
+    const std::optional<std::uint32_t> style_index = cell.style_index();
+    const CXlsxFormatCache::STYLE_FORMAT& style = style_index ? cache.style_format(workbook, *style_index) : no_style;
     XLSX_CELL_DISPLAY display{get_cell_text(workbook, cell), {}};
-    const std::string_view type = attribute_view(*cell.node, "t").value_or("n");
-    if (type == "inlineStr" || display.text.empty())
+    if (cell.type == XLSX_CELL_TYPE::inline_string || display.text.empty())
         return display;
-    if (type.size() != 1 || type == "s") {
-        display_text(display, *style);
-    } else if (type == "n") {
-        display_number(display, *style);
-    } else if (type == "b") {
-        display_boolean(display, *style);
-    } else if (type == "d") {
-        display_date(display, *style);
+    switch (cell.type) {
+    case XLSX_CELL_TYPE::text:
+    case XLSX_CELL_TYPE::shared_string: display_text(display, style); break;
+    case XLSX_CELL_TYPE::number: display_number(display, style); break;
+    case XLSX_CELL_TYPE::boolean: display_boolean(display, style); break;
+    case XLSX_CELL_TYPE::date: display_date(display, style); break;
+    default: break;
     }
     return display;
 }

@@ -52,11 +52,6 @@ std::vector<XLSX_UNIT> read_units(const STATE_IMAGE& state) {
     return units;
 }
 
-bool is_shared_string_cell(const XLSX_CELL& cell) {
-    const XML_ATTRIBUTE* type = first_xml_attribute(*cell.node, "t");
-    return type != nullptr && type->value == "s";
-}
-
 // A cell that may carry units, with its place for ordering.
 struct CANDIDATE {
     std::uint32_t cell_id = 0;
@@ -177,15 +172,13 @@ std::vector<XLSX_UNIT> CXlsxFormatProcessor::cut_units(const CLanguageSupport& s
     std::vector<std::vector<CANDIDATE>> sheets(std::min(book.sheets.size(), kXlsxMaxIndexedSheets));
     std::vector<std::string> texts;
     for (const auto& [cell_id, cell] : renderer()->cells()) {
-        if (!is_shared_string_cell(*cell))
+        if (cell->type != XLSX_CELL_TYPE::shared_string)
             continue;
         const int index = get_shared_string_index(*cell);
         if (index < 0 || static_cast<std::size_t>(index) >= string_count || claimed[index])
             continue;
         claimed[index] = true;
-        const XML_ATTRIBUTE* reference = first_xml_attribute(*cell->node, "r");
-        const std::optional<XLSX_CELL_REF> ref =
-            reference != nullptr && reference->value.size() >= 2 ? parse_cell_reference(reference->value) : std::nullopt;
+        const std::optional<XLSX_CELL_REF> ref = cell->reference();
         if (!ref)
             continue;
         std::string text = cell_source_text(*cell);

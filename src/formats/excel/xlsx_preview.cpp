@@ -230,10 +230,8 @@ void CPageWriter::render_cell(const XLSX_CELL* cell, const XLSX_MERGE_RANGE* mer
         return;
     }
     // A style index that is not a plain number is no style, and never reaches the page as written.
-    const XML_ATTRIBUTE* style = first_xml_attribute(*cell->node, "s");
-    const std::optional<std::uint32_t> style_index = style != nullptr ? parse_style_index(style->value) : std::nullopt;
     page_ += " class='cf";
-    append_number(page_, style_index.value_or(0));
+    append_number(page_, cell->style_index().value_or(0));
     page_ += '\'';
     const XLSX_CELL_DISPLAY display = format_cell_value(workbook_, formats_, *cell);
     if (!display.css.empty()) {

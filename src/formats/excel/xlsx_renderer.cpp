@@ -9,13 +9,15 @@ XLSX_CELL_INDEX build_cell_index(const CXlsxWorkbook& workbook) {
     const std::size_t sheets = std::min(workbook.sheets.size(), kXlsxMaxIndexedSheets);
     for (std::size_t i = 0; i < sheets; ++i) {
         const CXlsxWorksheetPart& sheet = *workbook.sheets[i];
-        const char* root_name = sheet.head.root->name.data();
+        const std::ptrdiff_t root_name =
+            sheet.head.root->name.data() - reinterpret_cast<const char*>(sheet.head.bytes.data());
         for (const XLSX_SHEET_ITEM& item : sheet.items) {
             if (item.index() != XLSX_SHEET_DATA_ITEM)
                 continue;
-            for (const auto& [number, row] : std::get<XLSX_SHEET_DATA_ITEM>(item).rows) {
-                for (const XLSX_CELL& cell : row.cells) {
-                    const std::ptrdiff_t distance = cell.node->name.data() - root_name;
+            const XLSX_SHEET_DATA& data = std::get<XLSX_SHEET_DATA_ITEM>(item);
+            for (const XLSX_ROW& row : data.rows) {
+                for (const XLSX_CELL& cell : data.cells_of(row)) {
+                    const std::ptrdiff_t distance = std::ptrdiff_t{cell.offset} - root_name;
                     if (distance < 0 || distance > std::ptrdiff_t{kXlsxMaxCellDistance})
                         continue;
                     const auto id = static_cast<std::uint32_t>(i << kXlsxSheetShift | static_cast<std::size_t>(distance));

@@ -100,14 +100,6 @@ double hue_to_channel(double p, double q, double t) {
 
 }  // namespace
 
-std::optional<std::uint32_t> parse_style_index(std::string_view text) {
-    std::uint32_t value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size())
-        return std::nullopt;
-    return value;
-}
-
 void set_xlsx_system_colours(const XLSX_SYSTEM_COLOURS& colours) {
     system_button_face = colours.button_face;
     system_window = colours.window;

@@ -25,9 +25,6 @@ struct XLSX_SYSTEM_COLOURS {
 void set_xlsx_system_colours(const XLSX_SYSTEM_COLOURS& colours);
 XLSX_SYSTEM_COLOURS xlsx_system_colours();
 
-// A style index or count as the workbook writes it: decimal digits only, within 32 bits.
-std::optional<std::uint32_t> parse_style_index(std::string_view text);
-
 // CSS declarations by name; later ones of the same name replace earlier ones.
 using CSS_DECLARATIONS = std::map<std::string, std::string>;
 

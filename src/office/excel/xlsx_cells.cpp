@@ -14,16 +14,11 @@ constexpr std::int32_t kMaxI32 = std::numeric_limits<std::int32_t>::max();
 // The widest sheet the spreadsheet program makes (column XFD); a table range beyond it is no table.
 constexpr std::int32_t kMaxSheetColumns = 16384;
 
-bool is_shared_string_cell(const XLSX_CELL& cell) {
-    const XML_ATTRIBUTE* type = first_xml_attribute(*cell.node, "t");
-    return type != nullptr && type->value == "s";
-}
+bool is_shared_string_cell(const XLSX_CELL& cell) { return cell.type == XLSX_CELL_TYPE::shared_string; }
 
-// The index written in a value element with exactly one child; -1 when there is no number.
-int string_index_of(const XML_NODE* value) {
-    if (value == nullptr || value->children.size() != 1)
-        return -1;
-    return parse_int32(value->children.front().name).value_or(-1);
+// The index written in a value; -1 when there is no number.
+int string_index_of(std::optional<std::string_view> value) {
+    return value ? parse_int32(*value).value_or(-1) : -1;
 }
 
 const XML_NODE* shared_string_item(const CXlsxSharedStringsPart& table, std::int64_t index) {
@@ -72,13 +67,6 @@ bool reads_as_escape(std::string_view text, std::size_t at) {
     return excel_escape_at(completed, 0).has_value();
 }
 
-bool add_digit(std::int32_t& value, std::int32_t base, std::int32_t digit) {
-    if (value > (kMaxI32 - digit) / base)
-        return false;
-    value = value * base + digit;
-    return true;
-}
-
 // The raw text with its line ends as XML readers read them (CR LF and a lone CR are LF), in
 // `storage` when it holds a carriage return.
 std::string_view with_line_feeds(std::string_view raw, std::string& storage) {
@@ -109,35 +97,15 @@ void append_cell_text(std::string& out, std::string_view raw, bool keep_spaces, 
 
 }  // namespace
 
-std::optional<XLSX_CELL_REF> parse_cell_reference(std::string_view text) {
-    XLSX_CELL_REF ref;
-    std::size_t i = 0;
-    for (; i < text.size() && text[i] >= 'A' && text[i] <= 'Z'; ++i)
-        if (!add_digit(ref.column, 26, text[i] - 'A' + 1))
-            return std::nullopt;
-    const std::size_t letters = i;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
-        if (!add_digit(ref.row, 10, text[i] - '0'))
-            return std::nullopt;
-    if (letters == 0 || i == letters || i != text.size())
-        return std::nullopt;
-    return ref;
-}
-
 XLSX_CELL_MAP get_cell_map(const CXlsxWorksheetPart& sheet) {
     XLSX_CELL_MAP map;
     const XLSX_SHEET_DATA* data = sheet.find_item<XLSX_SHEET_DATA_ITEM>();
     if (data == nullptr)
         return map;
-    for (const auto& [number, row] : data->rows) {
-        for (const XLSX_CELL& cell : row.cells) {
-            const XML_ATTRIBUTE* reference = first_xml_attribute(*cell.node, "r");
-            if (reference == nullptr || reference->value.size() < 2)
-                continue;
-            if (const std::optional<XLSX_CELL_REF> ref = parse_cell_reference(reference->value))
-                map.insert_or_assign(*ref, &cell);
-        }
-    }
+    for (const XLSX_ROW& row : data->rows)
+        for (const XLSX_CELL& cell : data->cells_of(row))
+            if (cell.has_place)
+                map.insert_or_assign(cell.place, &cell);
     return map;
 }
 
@@ -157,25 +125,18 @@ std::vector<XLSX_CELL_REF> table_header_cells(const CXlsxWorksheetPart& sheet) {
     return cells;
 }
 
-const XML_NODE* cell_value_element(const XLSX_CELL& cell) {
-    for (const XLSX_CELL_VALUE& value : cell.values)
-        if (value.kind == XLSX_VALUE_KIND::value && value.node->children.size() == 1)
-            return value.node;
-    return nullptr;
-}
-
 std::string get_cell_text(const CXlsxWorkbook& workbook, const XLSX_CELL& cell) {
-    const XML_NODE* value = cell_value_element(cell);
+    const std::optional<std::string_view> value = cell.value();
     if (is_shared_string_cell(cell)) {
         const int index = string_index_of(value);
         return index < 0 ? std::string() : get_shared_string_text(workbook.shared_strings, index);
     }
-    if (value == nullptr)
+    if (!value)
         return {};
     // Numbers, truth values and error codes hold neither line ends nor escapes: decoding leaves
     // them as they are, and inline and formula strings come out as the spreadsheet shows them.
     std::string normalized;
-    std::string text = decode_xml_string(with_line_feeds(value->children.front().name, normalized), false);
+    std::string text = decode_xml_string(with_line_feeds(*value, normalized), false);
     return text.find("_x") == std::string::npos ? text : decode_excel_escapes(text);
 }
 
@@ -264,11 +225,11 @@ std::string get_shared_string_text(const CXlsxSharedStringsPart& table, std::int
 }
 
 int get_shared_string_index(const XLSX_CELL& cell) {
-    return is_shared_string_cell(cell) ? string_index_of(find_xml_child(*cell.node, "v")) : -1;
+    return is_shared_string_cell(cell) && cell.value_in_first_v ? string_index_of(cell.value()) : -1;
 }
 
 int get_cell_string_index(const XLSX_CELL& cell) {
-    return is_shared_string_cell(cell) ? string_index_of(cell_value_element(cell)) : -1;
+    return is_shared_string_cell(cell) ? string_index_of(cell.value()) : -1;
 }
 
 std::size_t get_shared_string_runs(const CXlsxSharedStringsPart& table, std::vector<XLSX_TEXT_RUN>& runs,
@@ -361,16 +322,10 @@ void get_row_heights(const CXlsxWorksheetPart& sheet, std::vector<std::optional<
     const XLSX_SHEET_DATA* data = sheet.find_item<XLSX_SHEET_DATA_ITEM>();
     if (data == nullptr)
         return;
-    for (const auto& [number, row] : data->rows) {
-        const std::optional<std::int32_t> r = parse_int32(number);
-        if (!r || *r < 1 || static_cast<std::size_t>(*r) > heights.size())
-            continue;
-        const XML_ATTRIBUTE* custom = first_xml_attribute(*row.node, "customHeight");
-        const XML_ATTRIBUTE* height = first_xml_attribute(*row.node, "ht");
-        if (custom == nullptr || custom->value != "1" || height == nullptr)
-            continue;
-        if (const std::optional<double> value = parse_double(height->value))
-            heights[static_cast<std::size_t>(*r - 1)] = *value;
+    for (const XLSX_ROW& row : data->rows) {
+        const std::optional<std::int32_t> r = parse_int32(row.number);
+        if (row.custom_height && r && *r >= 1 && static_cast<std::size_t>(*r) <= heights.size())
+            heights[static_cast<std::size_t>(*r - 1)] = *row.custom_height;
     }
 }
 

@@ -15,14 +15,6 @@
 
 namespace qelt {
 
-// Both counted from 1 (column A is 1); ordered by row, then column.
-struct XLSX_CELL_REF {
-    std::int32_t row = 0;
-    std::int32_t column = 0;
-
-    auto operator<=>(const XLSX_CELL_REF&) const = default;
-};
-
 // The size of a merged range, both at least 1.
 struct XLSX_MERGE_RANGE {
     std::int32_t rows = 1;
@@ -41,10 +33,6 @@ struct XLSX_TEXT_RUN {
     const XML_NODE* properties = nullptr;
 };
 
-// "A1"-style text: upper-case letters A-Z (a base-26 column, A = 1), then decimal digits, and
-// nothing else. None for anything else, and for a row or column beyond the range of an i32.
-std::optional<XLSX_CELL_REF> parse_cell_reference(std::string_view text);
-
 // The cells of the sheet's first "sheetData" whose first "r" parses; a later cell with the same
 // reference replaces an earlier one.
 XLSX_CELL_MAP get_cell_map(const CXlsxWorksheetPart& sheet);
@@ -52,9 +40,6 @@ XLSX_CELL_MAP get_cell_map(const CXlsxWorksheetPart& sheet);
 // The cells of the sheet's tables that name the tables' columns: the first row of every table
 // with a header row whose range parses.
 std::vector<XLSX_CELL_REF> table_header_cells(const CXlsxWorksheetPart& sheet);
-
-// The first value entry (kind value) of the cell whose element has exactly one child, or none.
-const XML_NODE* cell_value_element(const XLSX_CELL& cell);
 
 // The text a cell holds: a shared string's plain text for t="s", otherwise the value decoded as
 // written (numbers, booleans, error codes, cached formula texts, inline strings); empty without
@@ -66,7 +51,7 @@ std::string get_shared_string_text(const CXlsxSharedStringsPart& table, std::int
 
 // The number in the cell's first "v" when its first "t" is exactly "s"; -1 otherwise.
 int get_shared_string_index(const XLSX_CELL& cell);
-// The same, read from the cell's value entry (`cell_value_element`).
+// The same, read from the cell's value (XLSX_CELL::value).
 int get_cell_string_index(const XLSX_CELL& cell);
 
 // Fills the runs of shared string `index` (a direct "t" is one run without properties) and

@@ -10,7 +10,6 @@ namespace qelt {
 
 namespace {
 
-constexpr char kIncorrectCell[] = "Incorrect cell node.";
 constexpr char kIncorrectStyles[] = "Incorrect styles.";
 
 // The smallest shared-string item, "<si/>": a count larger than the part could hold is a lie.
@@ -24,10 +23,6 @@ constexpr std::array<std::string_view, 10> kSkippedSheetChildren = {
 
 constexpr std::array<std::string_view, 5> kBorderSides = {"left", "right", "top", "bottom", "diagonal"};
 
-bool is_one_text_child(const XML_NODE& element) {
-    return element.children.size() == 1 && element.children.front().kind == XML_NODE_KIND::text;
-}
-
 // Every child of `element` named `name`, each with all its children.
 std::vector<XML_NODE_GROUP> collect_named_children(const XML_NODE& element, std::string_view name) {
     std::vector<XML_NODE_GROUP> groups;
@@ -35,57 +30,6 @@ std::vector<XML_NODE_GROUP> collect_named_children(const XML_NODE& element, std:
         if (child.name == name)
             groups.push_back(collect_child_elements(child));
     return groups;
-}
-
-std::string read_cell(XLSX_CELL& cell) {
-    const XML_NODE& node = *cell.node;
-    const XML_ATTRIBUTE* type = first_xml_attribute(node, "t");
-    if (type != nullptr && type->value == "inlineStr") {
-        const XML_NODE* text = find_xml_path(&node, {"is", "t"});
-        if (text == nullptr || !is_one_text_child(*text))
-            return kIncorrectCell;
-        cell.values.push_back({text, XLSX_VALUE_KIND::value});
-        return {};
-    }
-    for (const XML_NODE& child : node.children) {
-        if (!child.is_element() || child.name.size() != 1)
-            continue;
-        if (child.name == "v") {
-            if (!child.children.empty() && !is_one_text_child(child))
-                return kIncorrectCell;
-            cell.values.push_back({&child, XLSX_VALUE_KIND::value});
-        } else if (child.name == "f") {
-            cell.values.push_back({&child, XLSX_VALUE_KIND::formula});
-        }
-    }
-    return {};
-}
-
-std::string read_row(XLSX_ROW& row) {
-    for (const XML_NODE& child : row.node->children) {
-        if (child.name != "c" || first_xml_attribute(child, "r") == nullptr)
-            continue;
-        XLSX_CELL& cell = row.cells.emplace_back();
-        cell.node = &child;
-        if (std::string error = read_cell(cell); !error.empty())
-            return error;
-    }
-    return {};
-}
-
-std::string read_sheet_data(XLSX_SHEET_DATA& data) {
-    for (const XML_NODE& child : data.node->children) {
-        if (child.name != "row")
-            continue;
-        const XML_ATTRIBUTE* number = first_xml_attribute(child, "r");
-        if (number == nullptr)
-            continue;
-        XLSX_ROW row{&child, {}};
-        if (std::string error = read_row(row); !error.empty())
-            return error;
-        data.rows.try_emplace(number->value, std::move(row));
-    }
-    return {};
 }
 
 XLSX_SHEET_VIEWS read_sheet_views(const XML_NODE& node) { return {&node, collect_named_children(node, "sheetView")}; }
@@ -142,16 +86,13 @@ std::optional<XLSX_TABLE> read_table(const CZipArchive& archive, const std::stri
 
 }  // namespace
 
-const XML_ATTRIBUTE* first_xml_attribute(const XML_NODE& node, std::string_view name) {
-    for (const XML_ATTRIBUTE& attribute : node.attributes)
-        if (attribute.name == name)
-            return &attribute;
-    return nullptr;
-}
-
 bool CXlsxWorksheetPart::load(const CZipArchive& archive, std::string_view part_name) {
-    if (!read_part(head, archive, part_name) || head.document.root().name != "worksheet")
+    CXlsxSheetDataReader reader(&archive.tree_budget());
+    const XML_STREAMED_CONTENT streamed = reader.content();
+    if (!read_part(head, archive, part_name, false, &streamed) || head.document.root().name != "worksheet")
         return false;
+    sheet_data_ = reader.take_sheet_data();
+    sheet_data_error_ = reader.error();
     head.root = &head.document.root();
     if (part_name.find('/') != std::string_view::npos)
         read_relationships(archive, relationships, relationships_part_name(part_name));
@@ -170,15 +111,16 @@ bool CXlsxWorksheetPart::load(const CZipArchive& archive, std::string_view part_
 }
 
 std::string CXlsxWorksheetPart::read_worksheet() {
+    if (!sheet_data_error_.empty())
+        return sheet_data_error_;
+    auto sheet_data = sheet_data_.begin();
     for (const XML_NODE& child : head.root->children) {
         if (!child.is_element())
             continue;
         if (child.name == "sheetData") {
-            XLSX_SHEET_DATA data{&child, {}};
-            std::string error = read_sheet_data(data);
-            if (!error.empty())
-                return error;
-            items.emplace_back(std::in_place_index<XLSX_SHEET_DATA_ITEM>, std::move(data));
+            // Each "sheetData" of the root was streamed into records, in this order.
+            if (sheet_data != sheet_data_.end() && sheet_data->node == &child)
+                items.emplace_back(std::in_place_index<XLSX_SHEET_DATA_ITEM>, std::move(*sheet_data++));
         } else if (child.name == "sheetViews") {
             items.emplace_back(std::in_place_index<XLSX_SHEET_VIEWS_ITEM>, read_sheet_views(child));
         } else if (child.name == "cols") {

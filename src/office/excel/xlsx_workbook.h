@@ -1,11 +1,13 @@
 #pragma once
 // The model of an Excel workbook: the workbook part with its sheet list, every worksheet with its
 // rows and cells, the styles, the shared strings and the theme. Like the other Office models it
-// records structure only: every record points at the node it came from, and numbers, styles and
-// texts stay in the XML until a query (xlsx_cells.h) or the Excel processor reads them. The
-// package owns the workbook, and the records live as long as it does.
+// records structure only: every record points at the node it came from (the cells, records of
+// their own, into the sheet's text), and numbers, styles and texts stay in the XML until a query
+// (xlsx_cells.h) or the Excel processor reads them. The package owns the workbook, and the records
+// live as long as it does.
 
 #include "office/drawingml.h"
+#include "office/excel/xlsx_sheet_data.h"
 #include "office/ooxml_package.h"
 
 #include <cstddef>
@@ -20,10 +22,6 @@
 
 namespace qelt {
 
-// The first attribute of the element named `name` (the model's readers look at the first one,
-// where `find_xml_attribute` gives the last), or none.
-const XML_ATTRIBUTE* first_xml_attribute(const XML_NODE& node, std::string_view name);
-
 // The first item of a list of variants whose alternative has the index `Tag`, or none.
 template <std::size_t Tag, typename Items>
 const auto* find_first_item(const Items& items) {
@@ -33,31 +31,6 @@ const auto* find_first_item(const Items& items) {
             return &std::get<Tag>(item);
     return static_cast<const std::variant_alternative_t<Tag, ITEM>*>(nullptr);
 }
-
-enum class XLSX_VALUE_KIND : std::uint8_t { value = 0, formula = 1 };
-
-// A "v" (or the "t" of an inline string's "is") or an "f" of a cell.
-struct XLSX_CELL_VALUE {
-    const XML_NODE* node = nullptr;
-    XLSX_VALUE_KIND kind = XLSX_VALUE_KIND::value;
-};
-
-struct XLSX_CELL {
-    const XML_NODE* node = nullptr;  // "c"
-    std::vector<XLSX_CELL_VALUE> values;
-};
-
-struct XLSX_ROW {
-    const XML_NODE* node = nullptr;  // "row"
-    std::vector<XLSX_CELL> cells;
-};
-
-// Rows keyed by their "r" text as written, in byte order ("10" sorts before "2"); the first row
-// of a text is kept.
-struct XLSX_SHEET_DATA {
-    const XML_NODE* node = nullptr;
-    std::map<std::string_view, XLSX_ROW> rows;
-};
 
 struct XLSX_SHEET_VIEWS {
     const XML_NODE* node = nullptr;
@@ -108,8 +81,9 @@ public:
     RELATIONSHIP_MAP relationships;
     std::vector<XLSX_TABLE> tables;
 
-    // Reads and parses the part and its tables; false when it is missing, malformed or no
-    // "worksheet". A table that cannot be read marks the package damaged.
+    // Reads and parses the part, its rows and cells into records as they stream past, and its
+    // tables; false when it is missing, malformed or no "worksheet". A table that cannot be read
+    // marks the package damaged.
     bool load(const CZipArchive& archive, std::string_view part_name);
     // Sorts the children of the root into items; an error text, empty on success.
     std::string read_worksheet();
@@ -119,6 +93,12 @@ public:
     const std::variant_alternative_t<Tag, XLSX_SHEET_ITEM>* find_item() const {
         return find_first_item<Tag>(items);
     }
+
+private:
+    // The records of the part's "sheetData" elements, in document order, until read_worksheet
+    // puts them among the items; the first cell that refused them.
+    std::vector<XLSX_SHEET_DATA> sheet_data_;
+    std::string sheet_data_error_;
 };
 
 struct XLSX_FONTS {

@@ -28,6 +28,7 @@
 namespace qelt {
 namespace {
 
+using testing::column_name;
 using testing::plain_item;
 using testing::sheet_data;
 using testing::string_cell;
@@ -36,13 +37,6 @@ std::string sheet_quoted(const std::filesystem::path& path) { return "'" + path.
 
 // (sheet name, cell reference) → what the cell shows.
 using CELL_TEXTS = std::map<std::pair<std::string, std::string>, std::string>;
-
-std::string column_name(int column) {
-    std::string name;
-    for (; column > 0; column = (column - 1) / 26)
-        name.insert(name.begin(), static_cast<char>('A' + (column - 1) % 26));
-    return name;
-}
 
 // A converted spreadsheet's cells: their texts, and the texts of their bold and italic spans.
 class CShownCells {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,13 +21,13 @@ using testing::sheet_data;
 using testing::string_cell;
 using testing::XLSX_PARTS;
 
-// The reference of the unit's cell, as written.
+// The reference of the unit's cell.
 std::string unit_cell(const CXlsxFormatProcessor& processor, const XLSX_UNIT& unit) {
     const XLSX_CELL* cell = processor.renderer()->find_cell(unit.cell_id);
     if (cell == nullptr)
         return "?";
-    const XML_ATTRIBUTE* reference = first_xml_attribute(*cell->node, "r");
-    return reference != nullptr ? std::string(reference->value) : "-";
+    const std::optional<XLSX_CELL_REF> reference = cell->reference();
+    return reference ? testing::column_name(reference->column) + std::to_string(reference->row) : "-";
 }
 
 // Every unit as "sheet!cell:start+length text", its codes in braces.

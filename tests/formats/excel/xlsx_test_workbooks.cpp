@@ -82,6 +82,13 @@ std::string make_xlsx(const XLSX_PARTS& parts) {
     return make_stored_zip(entries);
 }
 
+std::string column_name(int column) {
+    std::string name;
+    for (; column > 0; column = (column - 1) / 26)
+        name.insert(name.begin(), static_cast<char>('A' + (column - 1) % 26));
+    return name;
+}
+
 std::string sheet_data(const std::vector<std::string>& rows) {
     std::string xml = "<sheetData>";
     for (std::size_t k = 0; k < rows.size(); ++k)

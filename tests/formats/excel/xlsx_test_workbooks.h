@@ -23,6 +23,9 @@ struct XLSX_PARTS {
 // The bytes of an .xlsx package with those parts; sheet k is named "Sheet<k+1>".
 std::string make_xlsx(const XLSX_PARTS& parts);
 
+// The letters of a column counted from 1 ("A", "Z", "AA").
+std::string column_name(int column);
+
 // A "sheetData" of rows, each row's cells written as raw XML.
 std::string sheet_data(const std::vector<std::string>& rows);
 // A shared-string cell "<c r=... t="s"><v>index</v></c>".

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -59,8 +60,8 @@ std::string tags_of(const CXlsxWorksheetPart& sheet) {
 std::string rows_of(const CXlsxWorksheetPart& sheet) {
     std::string rows;
     if (const XLSX_SHEET_DATA* data = sheet.find_item<XLSX_SHEET_DATA_ITEM>())
-        for (const auto& [number, row] : data->rows)
-            rows += (rows.empty() ? "" : ",") + std::string(number) + ":" + std::to_string(row.cells.size());
+        for (const XLSX_ROW& row : data->rows)
+            rows += (rows.empty() ? "" : ",") + std::string(row.number) + ":" + std::to_string(row.cell_count);
     return rows;
 }
 
@@ -176,21 +177,25 @@ TEST(XlsxWorkbook, ReadsSheetsAndRelatedPartsAsTheWorkbookListsThem) {
     }
 }
 
-TEST(XlsxWorkbook, CellValuesAreKeptInDocumentOrderWithTheirKinds) {
+// A cell's value is its first "v" that holds a text; formulas, other elements and empty values
+// before or after it are passed over.
+TEST(XlsxWorkbook, CellValueIsTheFirstValueElementWithAText) {
     const std::string bytes = make_workbook(
         {sheet_entry("A", "rId1"), relationship("rId1", "worksheet", "a.xml"),
-         {{"xl/a.xml", worksheet("<sheetData><row r=\"1\"><c r=\"A1\"><f>1+1</f><v>2</v><x/><v/></c></row></sheetData>")}}});
+         {{"xl/a.xml", worksheet("<sheetData><row r=\"1\"><c r=\"A1\"><f>1+1</f><v/><v>2</v><x/><v>3</v></c></row>"
+                                 "</sheetData>")}}});
     CXlsxPackage package;
     open_xlsx_package(package, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
     ASSERT_EQ(package.workbook.sheets.size(), 1u);
     const XLSX_SHEET_DATA* data = package.workbook.sheets[0]->find_item<XLSX_SHEET_DATA_ITEM>();
     ASSERT_NE(data, nullptr);
-    const XLSX_CELL& cell = data->rows.at("1").cells.at(0);
-    ASSERT_EQ(cell.values.size(), 3u);
-    EXPECT_EQ(cell.values[0].kind, XLSX_VALUE_KIND::formula);
-    EXPECT_EQ(cell.values[1].kind, XLSX_VALUE_KIND::value);
-    EXPECT_EQ(cell.values[1].node->children.front().name, "2");
-    EXPECT_TRUE(cell.values[2].node->children.empty());
+    ASSERT_NE(data->find_row("1"), nullptr);
+    const std::span<const XLSX_CELL> cells = data->cells_of(*data->find_row("1"));
+    ASSERT_EQ(cells.size(), 1u);
+    EXPECT_EQ(cells[0].value(), "2");
+    EXPECT_FALSE(cells[0].value_in_first_v) << "the first \"v\" is the empty one";
+    // The sheet's element stays in its tree without children; its cells are records.
+    EXPECT_TRUE(data->node->children.empty());
 }
 
 TEST(XlsxWorkbook, StylesKeepTheirListsAndOnlyTheNamedChildren) {
