@@ -14,19 +14,19 @@ XLSX_CELL_INDEX build_cell_index(const CXlsxWorkbook& workbook) {
         for (const XLSX_SHEET_ITEM& item : sheet.items) {
             if (item.index() != XLSX_SHEET_DATA_ITEM)
                 continue;
-            const XLSX_SHEET_DATA& data = std::get<XLSX_SHEET_DATA_ITEM>(item);
-            for (const XLSX_ROW& row : data.rows) {
-                for (const XLSX_CELL& cell : data.cells_of(row)) {
-                    const std::ptrdiff_t distance = std::ptrdiff_t{cell.offset} - root_name;
-                    if (distance < 0 || distance > std::ptrdiff_t{kXlsxMaxCellDistance})
-                        continue;
-                    const auto id = static_cast<std::uint32_t>(i << kXlsxSheetShift | static_cast<std::size_t>(distance));
-                    index.emplace_back(id, &cell);
-                }
+            // The cells of all rows, in document order: the ids come out ascending as a rule.
+            for (const XLSX_CELL& cell : std::get<XLSX_SHEET_DATA_ITEM>(item).cells) {
+                const std::ptrdiff_t distance = std::ptrdiff_t{cell.offset} - root_name;
+                if (distance < 0 || distance > std::ptrdiff_t{kXlsxMaxCellDistance})
+                    continue;
+                const auto id = static_cast<std::uint32_t>(i << kXlsxSheetShift | static_cast<std::size_t>(distance));
+                index.emplace_back(id, &cell);
             }
         }
     }
-    std::sort(index.begin(), index.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    const auto by_id = [](const auto& a, const auto& b) { return a.first < b.first; };
+    if (!std::is_sorted(index.begin(), index.end(), by_id))
+        std::sort(index.begin(), index.end(), by_id);
     return index;
 }
 

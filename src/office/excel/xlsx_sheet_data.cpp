@@ -61,6 +61,28 @@ void append_within_budget(std::vector<Record>& records, const Record& record, CI
 
 bool by_number(const XLSX_ROW& a, const XLSX_ROW& b) { return a.number < b.number; }
 
+// The first "r", "s" and "t" of a cell, found in one pass: a sheet has hundreds of thousands.
+struct CELL_ATTRIBUTES {
+    const XML_ATTRIBUTE* reference = nullptr;
+    const XML_ATTRIBUTE* style = nullptr;
+    const XML_ATTRIBUTE* type = nullptr;
+};
+
+CELL_ATTRIBUTES cell_attributes(const XML_NODE& cell) {
+    CELL_ATTRIBUTES found;
+    for (const XML_ATTRIBUTE& attribute : cell.attributes) {
+        if (attribute.name.size() != 1)
+            continue;
+        const XML_ATTRIBUTE** slot = attribute.name[0] == 'r'   ? &found.reference
+                                     : attribute.name[0] == 's' ? &found.style
+                                     : attribute.name[0] == 't' ? &found.type
+                                                                : nullptr;
+        if (slot != nullptr && *slot == nullptr)
+            *slot = &attribute;
+    }
+    return found;
+}
+
 }  // namespace
 
 const XML_ATTRIBUTE* first_xml_attribute(const XML_NODE& node, std::string_view name) {
@@ -186,24 +208,24 @@ CXlsxSheetDataReader::LEVEL CXlsxSheetDataReader::open_row(const XML_NODE& eleme
 CXlsxSheetDataReader::LEVEL CXlsxSheetDataReader::open_cell(const XML_NODE& element) {
     if (element.name != "c")
         return LEVEL::other;
-    const XML_ATTRIBUTE* reference = first_xml_attribute(element, "r");
-    if (reference == nullptr)
+    const CELL_ATTRIBUTES attributes = cell_attributes(element);
+    if (attributes.reference == nullptr)
         return LEVEL::other;
     cell_ = {};
     XLSX_CELL& cell = cell_.record;
     cell.offset = static_cast<std::uint32_t>(element.name.data() - bytes_.data());
-    if (const std::optional<XLSX_CELL_REF> place = parse_cell_reference(reference->value)) {
+    if (const std::optional<XLSX_CELL_REF> place = parse_cell_reference(attributes.reference->value)) {
         cell.place = *place;
         cell.has_place = true;
     }
-    if (const XML_ATTRIBUTE* style = first_xml_attribute(element, "s")) {
-        if (const std::optional<std::uint32_t> index = parse_style_index(style->value)) {
+    if (attributes.style != nullptr) {
+        if (const std::optional<std::uint32_t> index = parse_style_index(attributes.style->value)) {
             cell.style = *index;
             cell.has_style = true;
         }
     }
-    if (const XML_ATTRIBUTE* type = first_xml_attribute(element, "t"))
-        cell.type = cell_type(type->value);
+    if (attributes.type != nullptr)
+        cell.type = cell_type(attributes.type->value);
     cell_.inline_string = cell.type == XLSX_CELL_TYPE::inline_string;
     return LEVEL::cell;
 }

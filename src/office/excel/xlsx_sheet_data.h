@@ -92,6 +92,7 @@ struct XLSX_SHEET_DATA {
     std::vector<XLSX_ROW> rows;
     std::vector<XLSX_CELL> cells;
 
+    // All cells are those of the rows, in document order.
     std::span<const XLSX_CELL> cells_of(const XLSX_ROW& row) const {
         return std::span<const XLSX_CELL>(cells).subspan(row.first_cell, row.cell_count);
     }
