@@ -116,8 +116,10 @@ void refuse_field(wxWindow& dialog, wxWindow& field, std::string_view message, s
 }
 
 bool list_is_editing(grid::CGridEditorCtrl& list) {
+    // An editor left open after Enter kept its text (on the last row nothing takes its place), or
+    // after Escape gave the typing up, holds nothing to give up: Escape then closes the window.
     const grid::CGridInplaceEditor* editor = list.editor_model().open_editor();
-    return editor != nullptr && editor->visible;
+    return editor != nullptr && editor->visible && editor->modified;
 }
 
 void close_on_escape(wxDialog& dialog, grid::CGridEditorCtrl& list, std::function<void()> close) {

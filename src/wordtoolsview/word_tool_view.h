@@ -78,7 +78,7 @@ void finish_parameter_dialog(wxDialog& dialog, wxSizer* fields);
 // Shows why a field's value is refused, under the dialog's caption, and puts the focus back there.
 void refuse_field(wxWindow& dialog, wxWindow& field, std::string_view message, std::string_view caption);
 
-// Whether a cell of the list is being typed into.
+// Whether a cell of the list holds typing that is neither kept nor given up yet.
 bool list_is_editing(grid::CGridEditorCtrl& list);
 // Escape closes the window through `close` (the word tools have no "取消" button), except while a
 // cell of the list is being typed into: there it gives up the typing.

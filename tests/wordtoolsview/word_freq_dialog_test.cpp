@@ -74,12 +74,7 @@ protected:
 
     // "加入词语" with a typed word.
     void add_word(CWordFreqDialog& dialog, const char* word, bool ignore_case = false, bool inflected = true) {
-        script.press(wxID_OK, [=](wxDialog& shown) {
-            edit(shown, ID_ADD_WORD_TEXT).ChangeValue(wxString::FromUTF8(word));
-            dynamic_cast<wxCheckBox&>(*shown.FindWindow(ID_ADD_WORD_IGNORE_CASE)).SetValue(ignore_case);
-            dynamic_cast<wxCheckBox&>(*shown.FindWindow(ID_ADD_WORD_INFLECTED)).SetValue(inflected);
-        });
-        click(*dialog.FindWindow(ID_WORD_FREQ_ADD_WORD));
+        testing::add_listed_word(script, dialog, word, ignore_case, inflected);
     }
 
     // Makes the row current the way a click does and waits until its sentences are shown.
@@ -204,6 +199,45 @@ TEST_F(WordFreqDialogTest, AddedWordIsTheLastRowEvenInASortedList) {
         EXPECT_EQ(list.model().current_row(), 3);
         dialog.save_translations();
     });
+}
+
+// Escape in a cell being typed into gives the typing up and leaves the window open; an editor that
+// holds no typing (given up, or kept with Enter on the last row, where the editor stays) lets
+// Escape close the window, which keeps the translation.
+TEST_F(WordFreqDialogTest, EscapeGivesUpTypingFirstAndThenClosesTheWindow) {
+    fill_memory({{"beta beta alpha", "乙"}, {"alpha gamma beta", "甲"}});
+    const bool changed = run([&](CWordFreqDialog& dialog) {
+        add_word(dialog, "alpha");
+        CWordListView& list = dialog.list();
+        wxTextCtrl* editor = testing::type_without_keeping(list, 2, u"未完");
+        if (editor != nullptr) {
+            send_dialog_key(dialog, list.body(), WXK_ESCAPE);
+            EXPECT_TRUE(dialog.IsModal()) << "Escape while typing closed the window";
+            testing::send_key(*editor, WXK_ESCAPE);
+            EXPECT_EQ(editor->GetValue(), wxString());
+            send_dialog_key(dialog, list.body(), WXK_ESCAPE);
+            EXPECT_FALSE(dialog.IsModal()) << "Escape after the typing was given up left the window open";
+        } else {
+            ADD_FAILURE() << "no cell editor opened";
+        }
+        EXPECT_EQ(list.records()[0].translation, "");
+        if (!dialog.IsModal()) return;
+        dialog.EndModal(wxID_CANCEL);
+    });
+    EXPECT_FALSE(changed);
+
+    const bool kept = run([&](CWordFreqDialog& dialog) {
+        add_word(dialog, "alpha");
+        CWordListView& list = dialog.list();
+        testing::type_into_cell(list, 2, u"甲");
+        EXPECT_NE(list.editor_model().open_editor(), nullptr) << "the editor stays on the only row";
+        send_dialog_key(dialog, list.body(), WXK_ESCAPE);
+        if (!dialog.IsModal()) return;
+        ADD_FAILURE() << "Escape after Enter left the window open";
+        dialog.EndModal(wxID_CANCEL);
+    });
+    EXPECT_TRUE(kept);
+    EXPECT_EQ(project->dictionary.snapshot()->entries.size(), 1u);
 }
 
 TEST_F(WordFreqDialogTest, ParameterDialogsRefuseWrongFieldsAndStayOpen) {

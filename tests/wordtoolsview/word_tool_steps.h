@@ -6,15 +6,18 @@
 #include <utility>
 #include <vector>
 
+#include <wx/checkbox.h>
 #include <wx/dialog.h>
 #include <wx/textctrl.h>
 
 #include "grid/grid_editor_ctrl.h"
 #include "grid/wx_text.h"
 #include "project/tm_database.h"
+#include "testing/dialog_script.h"
 #include "testing/glyph_check.h"
 #include "testing/temp_dir.h"
 #include "testing/ui.h"
+#include "wordtoolsview/word_freq_dialog.h"
 
 #include <gtest/gtest.h>
 
@@ -45,25 +48,45 @@ inline void picture_and_escape(wxDialog& dialog, wxWindow& focus, const char* na
     send_dialog_key(dialog, focus, WXK_ESCAPE);
 }
 
-// Types a text into the current row's cell at the display position of the list and keeps it with
-// Enter.
-inline void type_into_cell(grid::CGridEditorCtrl& list, int position, std::u16string_view text) {
+// Types a text into the current row's cell at the display position of the list, as a click, F2
+// and typing do, and returns the cell's editor (null when none opened). The text is not kept yet.
+inline wxTextCtrl* type_without_keeping(grid::CGridEditorCtrl& list, int position, std::u16string_view text) {
     grid::GRID_RECT rect;
-    ASSERT_TRUE(list.model().get_cell_rect(rect, static_cast<std::size_t>(list.model().current_row()), position));
+    if (!list.model().get_cell_rect(rect, static_cast<std::size_t>(list.model().current_row()), position))
+        return nullptr;
     send_mouse(list.body(), wxEVT_LEFT_DOWN, rect.left + 5, rect.top + 3);
     send_mouse(list.body(), wxEVT_LEFT_UP, rect.left + 5, rect.top + 3);
     pump_events();
     send_key(list.body(), WXK_F2);
     auto* editor = dynamic_cast<wxTextCtrl*>(list.editor_model().open_editor());
-    ASSERT_NE(editor, nullptr);
+    if (editor == nullptr) return nullptr;
     // GTK's entry takes no synthetic key presses: the text goes in as typing would leave it.
     editor->SelectAll();
     editor->WriteText(grid::to_wx(text));
+    return editor;
+}
+
+// Types a text into the current row's cell at the display position of the list and keeps it with
+// Enter.
+inline void type_into_cell(grid::CGridEditorCtrl& list, int position, std::u16string_view text) {
+    wxTextCtrl* editor = type_without_keeping(list, position, text);
+    ASSERT_NE(editor, nullptr);
     send_key(*editor, WXK_RETURN);
     pump_events();
 }
 
 inline wxTextCtrl& edit(wxDialog& dialog, int id) { return dynamic_cast<wxTextCtrl&>(*dialog.FindWindow(id)); }
+
+// "加入词语" in the word-frequency window with a typed word, the script answering its dialog.
+inline void add_listed_word(CDialogScript& script, wxDialog& window, const char* word, bool ignore_case = false,
+                            bool inflected = true) {
+    script.press(wxID_OK, [=](wxDialog& shown) {
+        edit(shown, ID_ADD_WORD_TEXT).ChangeValue(wxString::FromUTF8(word));
+        dynamic_cast<wxCheckBox&>(*shown.FindWindow(ID_ADD_WORD_IGNORE_CASE)).SetValue(ignore_case);
+        dynamic_cast<wxCheckBox&>(*shown.FindWindow(ID_ADD_WORD_INFLECTED)).SetValue(inflected);
+    });
+    click(*window.FindWindow(ID_WORD_FREQ_ADD_WORD));
+}
 
 // The catalogue's lines as pairs: every 29th Chinese line was left out of the catalogue's pairs.
 inline PAIRS catalogue_pairs() {
