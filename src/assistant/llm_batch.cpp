@@ -11,9 +11,12 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <utility>
 
 namespace qelt {
 
@@ -24,61 +27,139 @@ using namespace std::chrono_literals;
 // How often a waiting task looks at its stop request and the clock.
 constexpr auto wait_slice = 20ms;
 
-// The one request in flight, shared by the task and the engine's worker.
-struct ANSWER_SLOT {
-    std::mutex lock;
-    std::condition_variable arrived;
-    std::int32_t awaited = 0;
-    bool answered = false;
-    std::string error;
-    std::string answer;
+// A record's request, ready to be posted.
+struct BATCH_REQUEST {
+    std::int32_t id = 0;
+    std::string system_prompt;
+    std::string chat_prompt;
 };
 
-// The task's registration at the engine manager; unregistering waits for a callback under way,
-// so the slot is never used after the task let go of it.
-class CAnswerRegistration {
-public:
-    CAnswerRegistration(llm::CLLMEngineManager& manager, std::shared_ptr<ANSWER_SLOT> slot)
-        : manager_(manager), slot_(std::move(slot)) {
-        id_ = manager_.register_callback(
-            [slot = slot_](const std::string&, std::uint32_t request_id, const char* error, const std::string& answer) {
-                const std::lock_guard guard(slot->lock);
-                if (static_cast<std::int32_t>(request_id) != slot->awaited)
-                    slot->error = "Unknown";
-                else if (error != nullptr)
-                    slot->error = *error != '\0' ? error : "Unknown";
-                else
-                    slot->answer = answer;
-                slot->answered = true;
-                slot->arrived.notify_all();
-            });
-    }
-    ~CAnswerRegistration() { manager_.unregister_callback(id_); }
-    CAnswerRegistration(const CAnswerRegistration&) = delete;
-    CAnswerRegistration& operator=(const CAnswerRegistration&) = delete;
-
-    std::int32_t id() const { return id_; }
-
-private:
-    llm::CLLMEngineManager& manager_;
-    std::shared_ptr<ANSWER_SLOT> slot_;
-    std::int32_t id_ = 0;
+// What came back for the request in flight: the answer, or an error text.
+struct BATCH_ANSWER {
+    std::string error;
+    std::string text;
 };
 
 enum class WAIT_END { answered, stopped, timed_out };
 
-WAIT_END wait_for_answer(ANSWER_SLOT& slot, const CTaskProgress& progress) {
-    const TICK started = tick_source().now();
-    std::unique_lock guard(slot.lock);
-    while (!slot.answered) {
-        if (progress.stop_requested())
-            return WAIT_END::stopped;
-        if (ticks_between(started, tick_source().now()) >= llm_batch_answer_wait_ms)
-            return WAIT_END::timed_out;
-        slot.arrived.wait_for(guard, wait_slice);
+// The task's requests at the engine manager, one in flight at a time. Between two units the
+// engine's worker would sleep until the task had woken, taken the answer and posted again; on a
+// busy machine each of those wake-ups waits for a processor. So the task hands the next request
+// over while the current one is generated, and the callback posts it the moment a good answer
+// came and no stop was asked for: the worker goes straight on to it. After an error or a stop
+// nothing more is posted.
+class CBatchRequests {
+public:
+    CBatchRequests(llm::CLLMEngineManager& manager, std::string_view engine_code, const CTaskProgress& progress)
+        : manager_(manager), state_(std::make_shared<STATE>(manager, engine_code, progress)) {
+        state_->callback_id = manager_.register_callback(
+            [state = state_](const std::string&, std::uint32_t request_id, const char* error, const std::string& answer) {
+                state->deliver(static_cast<std::int32_t>(request_id), error, answer);
+            });
     }
-    return WAIT_END::answered;
-}
+    // Unregistering waits for a callback under way and drops a request still queued, so the
+    // state is never used after the task let go of it.
+    ~CBatchRequests() { manager_.unregister_callback(state_->callback_id); }
+    CBatchRequests(const CBatchRequests&) = delete;
+    CBatchRequests& operator=(const CBatchRequests&) = delete;
+
+    // Posts at once; false when the manager refuses it.
+    bool post(BATCH_REQUEST request) {
+        const std::lock_guard guard(state_->lock);
+        return state_->post(std::move(request));
+    }
+    // The request to post once the answer in flight came without an error.
+    void post_after_answer(BATCH_REQUEST request) {
+        const std::lock_guard guard(state_->lock);
+        state_->next = std::move(request);
+    }
+    // After a good answer: posts the handed-over request unless the callback did or a stop was
+    // asked for; false when the manager refused it.
+    bool post_handed_over() {
+        const std::lock_guard guard(state_->lock);
+        if (state_->next && !state_->progress.stop_requested()) {
+            BATCH_REQUEST request = std::move(*state_->next);
+            state_->next.reset();
+            state_->post(std::move(request));
+        }
+        return !state_->refused;
+    }
+
+    // Waits for the answer to the request in flight, looking at the stop request and the clock
+    // every slice; the clock is read outside the lock, so that a late clock never holds up an
+    // answer.
+    WAIT_END wait(BATCH_ANSWER& answer) {
+        const TICK started = tick_source().now();
+        for (;;) {
+            {
+                std::unique_lock guard(state_->lock);
+                if (take_answer(answer)) return WAIT_END::answered;
+                if (state_->progress.stop_requested()) return WAIT_END::stopped;
+                state_->arrived.wait_for(guard, wait_slice);
+                if (take_answer(answer)) return WAIT_END::answered;
+            }
+            if (ticks_between(started, tick_source().now()) >= llm_batch_answer_wait_ms) return WAIT_END::timed_out;
+        }
+    }
+
+private:
+    struct STATE {
+        STATE(llm::CLLMEngineManager& manager, std::string_view engine_code, const CTaskProgress& progress)
+            : manager(manager), engine_code(engine_code), progress(progress) {}
+
+        // Called with the lock held.
+        bool post(BATCH_REQUEST request) {
+            awaited = request.id;
+            if (manager.post_request(engine_code, callback_id, request.id, std::move(request.system_prompt),
+                                     std::move(request.chat_prompt), false, false))
+                return true;
+            awaited = 0;
+            refused = true;
+            return false;
+        }
+
+        // On the engine's worker, under the manager's lock.
+        void deliver(std::int32_t request_id, const char* error, const std::string& text) {
+            const std::lock_guard guard(lock);
+            BATCH_ANSWER answer;
+            if (request_id != awaited) answer.error = "Unknown";
+            else if (error != nullptr) answer.error = *error != '\0' ? error : "Unknown";
+            else answer.text = text;
+            awaited = 0;
+            const bool go_on = answer.error.empty() && next && !progress.stop_requested();
+            answers.push_back(std::move(answer));
+            if (go_on) {
+                BATCH_REQUEST request = std::move(*next);
+                next.reset();
+                post(std::move(request));
+            }
+            arrived.notify_all();
+        }
+
+        llm::CLLMEngineManager& manager;
+        const std::string engine_code;
+        const CTaskProgress& progress;
+        std::int32_t callback_id = 0;
+        std::mutex lock;
+        std::condition_variable arrived;
+        std::int32_t awaited = 0;  // the request in flight, 0 when none
+        bool refused = false;
+        std::optional<BATCH_REQUEST> next;
+        // In the order they came; the worker may answer the next request before the task took
+        // the answer before it.
+        std::deque<BATCH_ANSWER> answers;
+    };
+
+    bool take_answer(BATCH_ANSWER& answer) {
+        if (state_->answers.empty()) return false;
+        answer = std::move(state_->answers.front());
+        state_->answers.pop_front();
+        return true;
+    }
+
+    llm::CLLMEngineManager& manager_;
+    std::shared_ptr<STATE> state_;
+};
 
 bool wants_term_list(const LLM_BATCH_SETUP& setup) {
     const CProjectTermMatcher* source = setup.term_source;
@@ -111,6 +192,77 @@ LLM_BATCH_OUTPUT output_of(const LLM_BATCH_SETUP& setup, std::uint32_t index, co
     const bool makes_translation = (command.flags & llm::LLM_CMD_GENERATE_TRANSLATION) != 0;
     return {index, answer, makes_translation ? translation : std::string()};
 }
+
+// A record that gets a request, and the last record before it that was passed over with the bar
+// moved.
+struct BATCH_STEP {
+    std::uint32_t index = 0;
+    std::optional<std::uint32_t> passed;
+    BATCH_REQUEST request;
+};
+
+// The records in order, each looked at once, ahead of the answers: the next request is ready
+// before the one in flight was answered.
+class CRecordWalk {
+public:
+    CRecordWalk(llm::CLLMEngineManager& manager, const LLM_BATCH_SETUP& setup, const CDataFile& file,
+                const CTaskProgress& progress)
+        : manager_(manager), setup_(setup), file_(file), progress_(progress) {
+        if (wants_term_list(setup))
+            terms_ = std::make_unique<CBatchTermList>(*setup.source_language, *setup.term_source);
+    }
+
+    // The next record that gets a request; none at the end or once a stop was asked for.
+    std::optional<BATCH_STEP> next() {
+        for (; at_ < file_.records.size() && !progress_.stop_requested(); ++at_) {
+            const auto index = static_cast<std::uint32_t>(at_);
+            const CTranslationRecord& record = file_.records[at_];
+            const BATCH_RECORD eligibility =
+                batch_record_eligibility(setup_.kind, record, revision_of(index), setup_.non_translatable);
+            if (eligibility == BATCH_RECORD::skip_unmoved)
+                continue;
+            if (eligibility == BATCH_RECORD::process) {
+                if (std::optional<BATCH_REQUEST> request = request_for(record)) {
+                    ++at_;
+                    return BATCH_STEP{index, std::exchange(passed_, std::nullopt), std::move(*request)};
+                }
+            }
+            passed_ = index;
+        }
+        return std::nullopt;
+    }
+
+    // The last record passed over with the bar moved after the last request.
+    std::optional<std::uint32_t> passed() const { return passed_; }
+
+private:
+    const REVISION_ENTRY* revision_of(std::uint32_t index) const {
+        if (!file_.revisions)
+            return nullptr;
+        const auto found = file_.revisions->find(index);
+        return found == file_.revisions->end() ? nullptr : &found->second;
+    }
+
+    // None when the chat prompt expands to nothing: such a record is passed over.
+    std::optional<BATCH_REQUEST> request_for(const CTranslationRecord& record) {
+        const TEMPLATE_VARIABLES variables = record_variables(setup_, record, terms_.get());
+        BATCH_REQUEST request;
+        request.id = manager_.next_request_id();
+        request.system_prompt = expand_prompt_template(variables, setup_.command.system_prompt);
+        request.chat_prompt = expand_prompt_template(variables, setup_.command.chat_prompt);
+        if (request.chat_prompt.empty())
+            return std::nullopt;
+        return request;
+    }
+
+    llm::CLLMEngineManager& manager_;
+    const LLM_BATCH_SETUP& setup_;
+    const CDataFile& file_;
+    const CTaskProgress& progress_;
+    std::unique_ptr<CBatchTermList> terms_;
+    std::size_t at_ = 0;
+    std::optional<std::uint32_t> passed_;
+};
 
 }  // namespace
 
@@ -190,59 +342,42 @@ LLM_BATCH_SETUP make_llm_batch_setup(const CProjectFile& project, LLM_BATCH_KIND
 LLM_BATCH_RESULT run_llm_batch(llm::CLLMEngineManager& manager, const LLM_BATCH_SETUP& setup, const CDataFile& file,
                                CTaskProgress& progress) {
     LLM_BATCH_RESULT result;
-    const std::size_t count = file.records.size();
-    progress.set_total(count);
-    std::unique_ptr<CBatchTermList> terms;
-    if (wants_term_list(setup))
-        terms = std::make_unique<CBatchTermList>(*setup.source_language, *setup.term_source);
-    auto slot = std::make_shared<ANSWER_SLOT>();
-    const CAnswerRegistration registration(manager, slot);
-    for (std::size_t i = 0; i < count && !progress.stop_requested(); ++i) {
-        const CTranslationRecord& record = file.records[i];
-        const auto index = static_cast<std::uint32_t>(i);
-        const REVISION_ENTRY* revision = nullptr;
-        if (file.revisions) {
-            if (const auto found = file.revisions->find(index); found != file.revisions->end())
-                revision = &found->second;
-        }
-        const BATCH_RECORD eligibility = batch_record_eligibility(setup.kind, record, revision, setup.non_translatable);
-        if (eligibility == BATCH_RECORD::skip_unmoved)
-            continue;
-        if (eligibility == BATCH_RECORD::process) {
-            const TEMPLATE_VARIABLES variables = record_variables(setup, record, terms.get());
-            const std::int32_t request_id = manager.next_request_id();
-            std::string system_prompt = expand_prompt_template(variables, setup.command.system_prompt);
-            std::string chat_prompt = expand_prompt_template(variables, setup.command.chat_prompt);
-            if (!chat_prompt.empty()) {
-                {
-                    const std::lock_guard guard(slot->lock);
-                    slot->awaited = request_id;
-                    slot->answered = false;
-                    slot->error.clear();
-                    slot->answer.clear();
-                }
-                if (!manager.post_request(setup.engine_code, registration.id(), request_id, std::move(system_prompt),
-                                          std::move(chat_prompt), false, false)) {
-                    result.error = LLM_BATCH_POST_REFUSED;
-                    return result;
-                }
-                const WAIT_END end = wait_for_answer(*slot, progress);
-                if (end == WAIT_END::stopped)
-                    return result;
-                if (end == WAIT_END::timed_out) {
-                    result.error = LLM_BATCH_NO_ANSWER;
-                    return result;
-                }
-                const std::lock_guard guard(slot->lock);
-                if (!slot->error.empty()) {
-                    result.error = LLM_BATCH_ENGINE_ERROR + slot->error;
-                    return result;
-                }
-                result.outputs.push_back(output_of(setup, index, slot->answer));
-            }
-        }
-        progress.set_position(i);
+    progress.set_total(file.records.size());
+    CRecordWalk walk(manager, setup, file, progress);
+    CBatchRequests requests(manager, setup.engine_code, progress);
+    std::optional<BATCH_STEP> step = walk.next();
+    if (step && !requests.post(std::move(step->request))) {
+        result.error = LLM_BATCH_POST_REFUSED;
+        return result;
     }
+    while (step) {
+        if (step->passed)
+            progress.set_position(*step->passed);
+        std::optional<BATCH_STEP> upcoming = walk.next();
+        if (upcoming)
+            requests.post_after_answer(std::move(upcoming->request));
+        BATCH_ANSWER answer;
+        const WAIT_END end = requests.wait(answer);
+        if (end == WAIT_END::stopped)
+            return result;
+        if (end == WAIT_END::timed_out) {
+            result.error = LLM_BATCH_NO_ANSWER;
+            return result;
+        }
+        if (!answer.error.empty()) {
+            result.error = LLM_BATCH_ENGINE_ERROR + answer.error;
+            return result;
+        }
+        result.outputs.push_back(output_of(setup, step->index, answer.text));
+        progress.set_position(step->index);
+        if (upcoming && !requests.post_handed_over()) {
+            result.error = LLM_BATCH_POST_REFUSED;
+            return result;
+        }
+        step = std::move(upcoming);
+    }
+    if (walk.passed())
+        progress.set_position(*walk.passed());
     return result;
 }
 

@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <optional>
 #include <memory>
 #include <string>
@@ -80,6 +82,34 @@ TEST(LLMBatchEligibility, TablesOfBothCommands) {
 }
 
 // An English-to-Chinese project, a document and a local engine that answers "<chat prompt>!".
+// A clock whose readers wait until it is opened: holds the batch's task where it starts to wait
+// for an answer, with the next request already handed over.
+class CHeldBatchClock final : public ITickSource {
+public:
+    TICK now() const override {
+        std::unique_lock guard(lock_);
+        ++readers_;
+        changed_.notify_all();
+        changed_.wait(guard, [this] { return open_; });
+        return 5000;
+    }
+    bool wait_until_read() {
+        std::unique_lock guard(lock_);
+        return changed_.wait_for(guard, std::chrono::seconds(10), [this] { return readers_ > 0; });
+    }
+    void open() {
+        const std::lock_guard guard(lock_);
+        open_ = true;
+        changed_.notify_all();
+    }
+
+private:
+    mutable std::mutex lock_;
+    mutable std::condition_variable changed_;
+    mutable int readers_ = 0;
+    bool open_ = false;
+};
+
 class LLMBatchTest : public ::testing::Test {
 protected:
     LLMBatchTest()
@@ -247,6 +277,54 @@ TEST_F(LLMBatchTest, AStopWhileWaitingEndsTheRunQuietly) {
     EXPECT_EQ(result.error, "");
     EXPECT_TRUE(result.outputs.empty());
     EXPECT_EQ(llm.engine().asked().size(), 1u);
+}
+
+// The task is held where it starts to wait for the first answer, the second request handed over:
+// once the first answer came, the engine's worker goes on to the second without the task.
+TEST_F(LLMBatchTest, TheEngineGoesOnToTheNextRecordWithoutWaitingForTheTask) {
+    file.records = {record_of("first"), record_of("done", "完成"), record_of("second"), record_of("third")};
+    CHeldBatchClock held_clock;
+    set_tick_source(&held_clock);
+    llm.engine().hold();
+    LLM_BATCH_RESULT result;
+    std::thread run_thread([&] { result = run(setup(LLM_BATCH_KIND::translation, "", "{{SourceSentence}}")); });
+    EXPECT_TRUE(llm.engine().wait_until_inside());
+    EXPECT_TRUE(held_clock.wait_until_read());
+    llm.engine().release();
+    EXPECT_TRUE(llm.engine().wait_until_asked(2));
+    EXPECT_EQ(llm.engine().asked(), (std::vector<std::string>{"|user:first", "|user:second"}));
+    held_clock.open();
+    run_thread.join();
+    set_tick_source(&clock);
+    EXPECT_EQ(result.error, "");
+    ASSERT_EQ(result.outputs.size(), 3u);
+    EXPECT_EQ(result.outputs[0].text, "first!");
+    EXPECT_EQ(result.outputs[1].index, 2u);
+    EXPECT_EQ(result.outputs[1].text, "second!");
+    EXPECT_EQ(result.outputs[2].text, "third!");
+    EXPECT_EQ(progress.position(), 3u);
+}
+
+// A stop asked for while a record is generated: when its answer comes, nothing more is posted.
+TEST_F(LLMBatchTest, AStopBeforeTheAnswerCamePostsNothingMore) {
+    file.records = {record_of("first"), record_of("second")};
+    CHeldBatchClock held_clock;
+    set_tick_source(&held_clock);
+    llm.engine().hold();
+    LLM_BATCH_RESULT result;
+    std::thread run_thread([&] { result = run(setup(LLM_BATCH_KIND::translation, "", "{{SourceSentence}}")); });
+    EXPECT_TRUE(llm.engine().wait_until_inside());
+    EXPECT_TRUE(held_clock.wait_until_read());
+    progress.request_stop();
+    llm.engine().release();
+    held_clock.open();
+    run_thread.join();
+    set_tick_source(&clock);
+    EXPECT_EQ(result.error, "");
+    EXPECT_EQ(llm.engine().asked(), (std::vector<std::string>{"|user:first"}));
+    // The answer is kept when it came before the task saw the stop, as a record written before.
+    for (const LLM_BATCH_OUTPUT& output : result.outputs)
+        EXPECT_EQ(output.text, "first!");
 }
 
 }  // namespace

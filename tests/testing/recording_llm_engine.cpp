@@ -43,6 +43,11 @@ bool CRecordingEngine::wait_until_inside() {
     return changed_.wait_for(guard, std::chrono::seconds(10), [this] { return entered_; });
 }
 
+bool CRecordingEngine::wait_until_asked(std::size_t count) {
+    std::unique_lock guard(lock_);
+    return changed_.wait_for(guard, std::chrono::seconds(10), [&] { return asked_.size() >= count; });
+}
+
 void CRecordingEngine::release() {
     const std::lock_guard guard(lock_);
     hold_ = false;

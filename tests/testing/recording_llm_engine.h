@@ -34,6 +34,8 @@ public:
     // The next generations wait inside until `release`.
     void hold();
     bool wait_until_inside();
+    // Whether `count` questions were asked within ten seconds.
+    bool wait_until_asked(std::size_t count);
     void release();
     std::vector<std::string> asked();
 
