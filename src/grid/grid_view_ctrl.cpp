@@ -168,18 +168,46 @@ void CGridViewCtrl::layout_children() {
     invalidate_body();
 }
 
+// Configuring a GTK scroll bar lays out its scrolled window again, which is dear: a window being
+// built (frozen) changes its rows, fonts and sizes many times, and gets its bars once, when it is
+// thawed; and a state the toolkit already shows is not handed over again.
 void CGridViewCtrl::apply_scroll_bars() {
+    if (IsFrozen()) {
+        scroll_bars_pending_ = true;
+        return;
+    }
+    scroll_bars_pending_ = false;
     const SCROLL_BAR& vertical = model_->vertical_bar();
-    body_->show_disabled_vertical_bar(!vertical.enabled && !model_->hide_scroll_bar);
+    const SCROLL_BAR& horizontal = model_->horizontal_bar();
+    const bool disabled_shown = !vertical.enabled && !model_->hide_scroll_bar;
+    if (scroll_bars_shown_as(vertical, horizontal, disabled_shown))
+        return;
+    body_->show_disabled_vertical_bar(disabled_shown);
     if (vertical.enabled)
         body_->SetScrollbar(wxVERTICAL, vertical.position, vertical.page, vertical.maximum + 1);
     else
         body_->SetScrollbar(wxVERTICAL, 0, 0, 0);
-    const SCROLL_BAR& horizontal = model_->horizontal_bar();
     if (horizontal.page > 0)
         body_->SetScrollbar(wxHORIZONTAL, horizontal.position, horizontal.page, horizontal.maximum);
     else
         body_->SetScrollbar(wxHORIZONTAL, 0, 0, 0);
+    shown_bars_ = SHOWN_SCROLL_BARS{vertical, horizontal, disabled_shown, body_->GetScrollPos(wxVERTICAL),
+                                    body_->GetScrollPos(wxHORIZONTAL)};
+}
+
+// The thumbs are compared as the toolkit holds them: the user may have dragged one since.
+bool CGridViewCtrl::scroll_bars_shown_as(const SCROLL_BAR& vertical, const SCROLL_BAR& horizontal,
+                                         bool disabled_shown) const {
+    return shown_bars_ && shown_bars_->vertical == vertical && shown_bars_->horizontal == horizontal &&
+           shown_bars_->disabled_shown == disabled_shown &&
+           shown_bars_->vertical_position == body_->GetScrollPos(wxVERTICAL) &&
+           shown_bars_->horizontal_position == body_->GetScrollPos(wxHORIZONTAL);
+}
+
+void CGridViewCtrl::DoThaw() {
+    wxWindow::DoThaw();
+    if (scroll_bars_pending_)
+        apply_scroll_bars();
 }
 
 void CGridViewCtrl::on_scroll(wxScrollWinEvent& event) {

@@ -18,6 +18,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace qelt::grid {
@@ -70,6 +71,8 @@ public:
     int tracking_line_x() const { return tracking_x_; }
 
 protected:
+    // Scroll bars asked for while frozen are handed to the toolkit once, here.
+    void DoThaw() override;
     virtual void handle_key(wxKeyEvent& event);
     virtual void handle_char(wxKeyEvent& event) { event.Skip(); }
     virtual void handle_left_down(wxMouseEvent& event);
@@ -91,6 +94,7 @@ private:
     void on_size(wxSizeEvent& event);
     void layout_children();
     void apply_scroll_bars();
+    bool scroll_bars_shown_as(const SCROLL_BAR& vertical, const SCROLL_BAR& horizontal, bool disabled_shown) const;
     void on_scroll(wxScrollWinEvent& event);
     void on_mouse(wxMouseEvent& event);
     // Rows under the selection band: the selected rows, or the current row.
@@ -118,6 +122,16 @@ private:
     std::unique_ptr<CScintillaRenderer> styled_renderer_;
     std::unique_ptr<CRichTextRenderer> rich_renderer_;
     wxBrush dot_brush_;
+    // The bars as last handed to the toolkit, with the thumb positions it took.
+    struct SHOWN_SCROLL_BARS {
+        SCROLL_BAR vertical;
+        SCROLL_BAR horizontal;
+        bool disabled_shown = false;
+        int vertical_position = 0;
+        int horizontal_position = 0;
+    };
+    std::optional<SHOWN_SCROLL_BARS> shown_bars_;
+    bool scroll_bars_pending_ = false;
     int tracking_x_ = -1;
     bool laying_out_ = false;
 };

@@ -312,6 +312,9 @@ CGroupRecordsDlg::CGroupRecordsDlg(wxWindow* parent, server::CProjectGroupClient
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
       client_(client), kind_(kind), start_(std::move(start)), request_(*this, latches),
       transfers_(*this, client, upload_kind(kind), latches) {
+    // Frozen while it is built: the list takes its fonts, columns, rows and size one after the other
+    // and sets its scroll bars once, when thawed.
+    Freeze();
     const WINDOW_TEXTS& texts = texts_of(kind);
     const server::RECORD_WINDOW_RIGHTS rights = server::record_window_rights(start_.current_role);
     member_filter_ = new wxChoice(this, ID_MEMBER_FILTER);
@@ -354,6 +357,7 @@ CGroupRecordsDlg::CGroupRecordsDlg(wxWindow* parent, server::CProjectGroupClient
     SetSizerAndFit(layout);
     SetMinSize(GetSize());
     CentreOnParent();
+    Thaw();
 
     Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { on_member_filter(); }, ID_MEMBER_FILTER);
     Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { on_state_filter(); }, ID_STATE_FILTER);

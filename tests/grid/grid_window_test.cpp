@@ -657,5 +657,27 @@ TEST_F(GridWindowTest, VerticalBarWhenEveryRowFits) {
     EXPECT_TRUE(bar_sensitive());
 }
 
+// A frozen grid (a window being built) hands its scroll bars to the toolkit once, when it is thawed.
+// A state the toolkit already shows is not handed over again, so a thumb moved behind the grid's
+// back must still be put back where the rows are.
+TEST_F(GridWindowTest, ScrollBarsWaitForTheThawAndFollowTheRows) {
+    CGridContentViewCtrl& body = grid_->body();
+    ASSERT_EQ(body.GetScrollRange(wxVERTICAL), 1000);
+    frame_->Freeze();
+    source_.rows.resize(500);
+    grid_->refresh_rows();
+    EXPECT_EQ(body.GetScrollRange(wxVERTICAL), 1000);
+    frame_->Thaw();
+    EXPECT_EQ(body.GetScrollRange(wxVERTICAL), 500);
+    EXPECT_EQ(body.GetScrollThumb(wxVERTICAL), model().vertical_bar().page);
+    EXPECT_EQ(body.GetScrollPos(wxVERTICAL), 0);
+
+    body.SetScrollPos(wxVERTICAL, 7);
+    ASSERT_EQ(body.GetScrollPos(wxVERTICAL), 7);
+    grid_->refresh_rows();
+    EXPECT_EQ(body.GetScrollPos(wxVERTICAL), 0);
+    EXPECT_EQ(body.GetScrollRange(wxVERTICAL), 500);
+}
+
 }  // namespace
 }  // namespace qelt::grid

@@ -142,12 +142,16 @@ TEST_F(GroupRecordsWindowTest, TheFiltersListWhatTheyChooseAndAtMostTenThousandP
     records_seed(*connect(*peer, "bob").client, records_seeded_terms(10050));
     server::MEMBER_CLIENT& member = connect(*peer, "alice");
     run_window(member, server::RECORD_KIND::term, [&](CGroupRecordsDlg& dialog) {
+        // The list, built while the window was frozen, got its scroll bar when the window was thawed.
+        grid::CGridContentViewCtrl& body = dialog.list().body();
+        EXPECT_EQ(body.GetScrollRange(wxVERTICAL), static_cast<int>(dialog.list().keys().size()));
         select_choice(dialog, ID_MEMBER_FILTER, 0);
         ASSERT_TRUE(qelt::testing::pump_until([&] { return !dialog.busy(); }));
         select_choice(dialog, ID_STATE_FILTER, 0);
         ASSERT_TRUE(qelt::testing::pump_until([&] { return !dialog.busy(); }));
         EXPECT_EQ(dialog.filter().member, 0u);
         EXPECT_EQ(dialog.list().keys().size(), max_listed_records);
+        EXPECT_EQ(body.GetScrollRange(wxVERTICAL), static_cast<int>(max_listed_records));
         ASSERT_TRUE(texts_arrive(dialog.list(), 0));
         EXPECT_EQ(cell(dialog.list(), 2, 3), "bob");
         // Only the painted rows were fetched.
