@@ -14,6 +14,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -69,22 +71,33 @@ MEMORY_FILE& memory_file() {
     return file;
 }
 
+// Reading is what comes before the first chunk goes: the image loaded and its usable records
+// counted. The records themselves are built chunk by chunk while they are sent; building all of
+// them is timed apart (`take_ms`), beside the reading.
 void BM_ReadQpmForUpload(benchmark::State& state) {
     const MEMORY_FILE& file = memory_file();
     const UPLOAD_CONTEXT context{1, 2, 42, true, {}};
     std::size_t peak = 0;
+    double take_ms = 0;
     for (auto _ : state) {
         const std::size_t before = bench::start_memory_measurement();
-        std::vector<TM_TRANSFER_RECORD> records;
+        CUploadRecords<TM_TRANSFER_RECORD> records;
         const UPLOAD_FILE read = read_upload_file(file.path, context, records);
-        peak = bench::peak_resident_bytes() - before;
         if (!read.error.empty() || records.size() != image_records) state.SkipWithError("the memory did not read");
-        // Freeing the records is no part of reading them (a project memory's few arrays free at once).
         state.PauseTiming();
+        const auto start = std::chrono::steady_clock::now();
+        std::vector<TM_TRANSFER_RECORD> chunk;
+        std::size_t taken = 0;
+        for (records.take(chunk, memory_upload_chunk); !chunk.empty(); records.take(chunk, memory_upload_chunk))
+            taken += chunk.size();
+        take_ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        peak = std::max(peak, bench::peak_resident_bytes() - before);
+        if (taken != image_records) state.SkipWithError("the records did not all come");
         records = {};
         state.ResumeTiming();
     }
     state.counters["records"] = static_cast<double>(image_records);
+    state.counters["take_ms"] = take_ms / static_cast<double>(state.iterations());
     state.counters["peak_over_text"] = static_cast<double>(peak) / static_cast<double>(file.text_bytes);
 }
 BENCHMARK(BM_ReadQpmForUpload)->Unit(benchmark::kMillisecond)->Iterations(3);

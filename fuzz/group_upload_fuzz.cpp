@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to the readers of upload files (dictionary and memory images, CSV of
 // either kind), checks that every record fits its limits and goes into chunks that read back the
-// same, and that records read from CSV are written and read again unchanged.
+// same, that a memory image gives as many records as it counted, and that records read from CSV
+// are written and read again unchanged.
 #include "server/group_records.h"
 #include "server/group_transfer.h"
 #include "server/group_upload_readers.h"
@@ -62,6 +63,17 @@ void check_chunk(const std::vector<Record>& records, std::size_t chunk_size,
     }
 }
 
+// Every record a memory image gives, taken chunk by chunk as an upload takes them.
+std::vector<TM_TRANSFER_RECORD> taken_in_chunks(CUploadRecords<TM_TRANSFER_RECORD>& counted, std::size_t most) {
+    std::vector<TM_TRANSFER_RECORD> all;
+    std::vector<TM_TRANSFER_RECORD> chunk;
+    for (counted.take(chunk, most); !chunk.empty(); counted.take(chunk, most)) {
+        check(chunk.size() <= most);
+        all.insert(all.end(), chunk.begin(), chunk.end());
+    }
+    return all;
+}
+
 template <typename Record, typename Read>
 void check_round_trip(const std::vector<Record>& records, const Read& read) {
     std::string text(csv_byte_order_mark);
@@ -83,10 +95,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         read_dictionary_upload(bytes, context, terms);
         check_chunk(terms, term_upload_chunk, read_term_transfer_record);
         break;
-    case 1:
-        read_memory_upload(bytes, context, records);
+    case 1: {
+        CUploadRecords<TM_TRANSFER_RECORD> counted;
+        read_memory_upload(bytes, nullptr, context, counted);
+        records = taken_in_chunks(counted, memory_upload_chunk);
+        check(records.size() == counted.size());
         check_chunk(records, memory_upload_chunk, read_tm_record_body);
         break;
+    }
     case 2:
         read_term_csv_upload(bytes, context, terms);
         check_chunk(terms, term_upload_chunk, read_term_transfer_record);

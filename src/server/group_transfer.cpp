@@ -7,6 +7,7 @@
 #include "platform/file_descriptor.h"
 
 #include <algorithm>
+#include <functional>
 #include <sstream>
 
 namespace qelt::server {
@@ -60,18 +61,45 @@ void append_texts(std::string& out, const auto& record) {
     append_short_text(out, record.note);
 }
 
-template <typename Record>
-std::string upload_in_chunks(const std::vector<Record>& records, std::size_t chunk_size, const SEND_CHUNK& send,
+// The bytes of the chunk after the first `done` records, and how many records it holds: none at the
+// end.
+using NEXT_CHUNK = std::function<std::string(std::size_t done, std::size_t& count)>;
+
+std::string upload_in_chunks(std::size_t total, const NEXT_CHUNK& next_chunk, const SEND_CHUNK& send,
                              CTaskProgress& progress) {
-    progress.set_total(records.size());
+    progress.set_total(total);
     std::size_t done = 0;
-    while (done < records.size() && !progress.stop_requested()) {
-        const std::size_t count = std::min(chunk_size, records.size() - done);
-        if (std::string error = send(upload_chunk(records, done, count)); !error.empty()) return error;
+    while (done < total && !progress.stop_requested()) {
+        std::size_t count = 0;
+        const std::string chunk = next_chunk(done, count);
+        if (count == 0) break;
+        if (std::string error = send(chunk); !error.empty()) return error;
         done += count;
         progress.set_position(done);
     }
     return {};
+}
+
+template <typename Record>
+std::string upload_held(const std::vector<Record>& records, std::size_t chunk_size, const SEND_CHUNK& send,
+                        CTaskProgress& progress) {
+    const NEXT_CHUNK next_chunk = [&records, chunk_size](std::size_t done, std::size_t& count) {
+        count = std::min(chunk_size, records.size() - done);
+        return upload_chunk(records, done, count);
+    };
+    return upload_in_chunks(records.size(), next_chunk, send, progress);
+}
+
+template <typename Record>
+std::string upload_taken(CUploadRecords<Record>& records, std::size_t chunk_size, const SEND_CHUNK& send,
+                         CTaskProgress& progress) {
+    std::vector<Record> chunk;
+    const NEXT_CHUNK next_chunk = [&records, &chunk, chunk_size](std::size_t, std::size_t& count) {
+        records.take(chunk, chunk_size);
+        count = chunk.size();
+        return upload_chunk(chunk, 0, count);
+    };
+    return upload_in_chunks(records.size(), next_chunk, send, progress);
 }
 
 }  // namespace
@@ -105,14 +133,24 @@ std::string upload_chunk(const std::vector<TM_TRANSFER_RECORD>& records, std::si
     return chunk;
 }
 
+std::string upload_records(CUploadRecords<TERM_TRANSFER_RECORD>& records, const SEND_CHUNK& send,
+                           CTaskProgress& progress) {
+    return upload_taken(records, term_upload_chunk, send, progress);
+}
+
+std::string upload_records(CUploadRecords<TM_TRANSFER_RECORD>& records, const SEND_CHUNK& send,
+                           CTaskProgress& progress) {
+    return upload_taken(records, memory_upload_chunk, send, progress);
+}
+
 std::string upload_records(const std::vector<TERM_TRANSFER_RECORD>& records, const SEND_CHUNK& send,
                            CTaskProgress& progress) {
-    return upload_in_chunks(records, term_upload_chunk, send, progress);
+    return upload_held(records, term_upload_chunk, send, progress);
 }
 
 std::string upload_records(const std::vector<TM_TRANSFER_RECORD>& records, const SEND_CHUNK& send,
                            CTaskProgress& progress) {
-    return upload_in_chunks(records, memory_upload_chunk, send, progress);
+    return upload_held(records, memory_upload_chunk, send, progress);
 }
 
 namespace {

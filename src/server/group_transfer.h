@@ -4,6 +4,7 @@
 // window and stop between blocks when asked.
 
 #include "server/group_records.h"
+#include "server/upload_records.h"
 
 #include "base/task_runner.h"
 
@@ -45,6 +46,10 @@ using SEND_CHUNK = std::function<std::string(std::string_view chunk)>;
 // Sends the records in chunks, moving the progress position past each chunk that went; stops at
 // the first refusal (its text is the result) or, between chunks, when a stop is asked. What
 // earlier chunks sent stays on the server.
+std::string upload_records(CUploadRecords<TERM_TRANSFER_RECORD>& records, const SEND_CHUNK& send,
+                           CTaskProgress& progress);
+std::string upload_records(CUploadRecords<TM_TRANSFER_RECORD>& records, const SEND_CHUNK& send,
+                           CTaskProgress& progress);
 std::string upload_records(const std::vector<TERM_TRANSFER_RECORD>& records, const SEND_CHUNK& send,
                            CTaskProgress& progress);
 std::string upload_records(const std::vector<TM_TRANSFER_RECORD>& records, const SEND_CHUNK& send,

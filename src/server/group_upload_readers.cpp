@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <system_error>
 
 namespace qelt::server {
@@ -106,15 +107,71 @@ UPLOAD_FILE read_file_of_kind(const std::filesystem::path& file, std::string_vie
     if (std::filesystem::is_regular_file(file, error) && std::filesystem::file_size(file, error) == 0 && !error)
         return {};
     // A copy, not a mapping: another program cutting the file short cannot bring the program down.
-    const platform::CMappedFile mapped(file, platform::FILE_HOLD::copied);
-    if (!mapped.is_open()) return {std::string(texts.open_failed), false};
+    auto mapped = std::make_shared<const platform::CMappedFile>(file, platform::FILE_HOLD::copied);
+    if (!mapped->is_open()) return {std::string(texts.open_failed), false};
+    const std::string_view text = mapped->text();
     if (extension == "csv") {
-        read_csv(mapped.text());
+        read_csv(text);
         return {};
     }
-    std::string refusal = read_image(mapped.text());
+    std::string refusal = read_image(text, std::move(mapped));
     return {std::move(refusal), true};
 }
+
+// The usable records of a memory image, built as they are taken. Each is built twice, once to be
+// counted when the image is read and once to be sent, and is never held longer than its chunk.
+class CMemoryImageRecords {
+public:
+    explicit CMemoryImageRecords(std::shared_ptr<const void> image_owner) : image_owner_(std::move(image_owner)) {}
+
+    // Empty, or why the image is refused.
+    std::string load(std::string_view image, const UPLOAD_CONTEXT& context) {
+        std::size_t position = 0;
+        if (!memory_.load_image(image.data(), image.size(), position)) return std::string(memory_texts.wrong_file);
+        const bool in_order =
+            memory_.source_language == context.source_language && memory_.target_language == context.target_language;
+        const bool reversed =
+            memory_.source_language == context.target_language && memory_.target_language == context.source_language;
+        if (!in_order && !reversed) return std::string(memory_texts.wrong_languages);
+        reversed_ = !in_order;
+        current_user_ = context.current_user;
+        return {};
+    }
+
+    std::size_t count_usable() const {
+        std::size_t count = 0;
+        TM_TRANSFER_RECORD record;
+        for (const MAPPED_TM_RECORD& stored : memory_.records)
+            if (build(stored, record)) ++count;
+        return count;
+    }
+
+    void take(std::vector<TM_TRANSFER_RECORD>& chunk, std::size_t most) {
+        const std::size_t end = chunk.size() + most;
+        for (; chunk.size() < end && next_ < memory_.records.size(); ++next_) {
+            TM_TRANSFER_RECORD record;
+            if (build(memory_.records[next_], record)) chunk.push_back(std::move(record));
+        }
+    }
+
+private:
+    // False for a record over a limit.
+    bool build(const MAPPED_TM_RECORD& stored, TM_TRANSFER_RECORD& record) const {
+        join_word_tokens(memory_.source_words, record.source, stored.source());
+        join_word_tokens(memory_.target_words, record.target, stored.target());
+        record.note = trim_spaces(stored.note_text());
+        if (!memory_limits.allow(record.source, record.target, record.note)) return false;
+        record.flags = current_user_;
+        if (reversed_) std::swap(record.source, record.target);
+        return true;
+    }
+
+    std::shared_ptr<const void> image_owner_;
+    CStaticTMDatabase memory_;
+    std::uint32_t current_user_ = 0;
+    bool reversed_ = false;
+    std::size_t next_ = 0;
+};
 
 }  // namespace
 
@@ -139,27 +196,13 @@ std::string read_dictionary_upload(std::string_view image, const UPLOAD_CONTEXT&
     return {};
 }
 
-std::string read_memory_upload(std::string_view image, const UPLOAD_CONTEXT& context,
-                               std::vector<TM_TRANSFER_RECORD>& records) {
-    CStaticTMDatabase memory;
-    std::size_t position = 0;
-    if (!memory.load_image(image.data(), image.size(), position)) return std::string(memory_texts.wrong_file);
-    const bool in_order =
-        memory.source_language == context.source_language && memory.target_language == context.target_language;
-    const bool reversed =
-        memory.source_language == context.target_language && memory.target_language == context.source_language;
-    if (!in_order && !reversed) return std::string(memory_texts.wrong_languages);
-    records.reserve(memory.records.size());
-    TM_TRANSFER_RECORD record;
-    for (const MAPPED_TM_RECORD& stored : memory.records) {
-        join_word_tokens(memory.source_words, record.source, stored.source());
-        join_word_tokens(memory.target_words, record.target, stored.target());
-        record.note = trim_spaces(stored.note_text());
-        if (!memory_limits.allow(record.source, record.target, record.note)) continue;
-        record.flags = context.current_user;
-        if (!in_order) std::swap(record.source, record.target);
-        records.push_back(record);
-    }
+std::string read_memory_upload(std::string_view image, std::shared_ptr<const void> image_owner,
+                               const UPLOAD_CONTEXT& context, CUploadRecords<TM_TRANSFER_RECORD>& records) {
+    auto reader = std::make_shared<CMemoryImageRecords>(std::move(image_owner));
+    if (std::string refusal = reader->load(image, context); !refusal.empty()) return refusal;
+    const std::size_t count = reader->count_usable();
+    records = CUploadRecords<TM_TRANSFER_RECORD>(
+        count, [reader](std::vector<TM_TRANSFER_RECORD>& chunk, std::size_t most) { reader->take(chunk, most); });
     return {};
 }
 
@@ -186,25 +229,30 @@ void read_memory_csv_upload(std::string_view text, const UPLOAD_CONTEXT& context
 }
 
 UPLOAD_FILE read_upload_file(const std::filesystem::path& file, const UPLOAD_CONTEXT& context,
-                             std::vector<TERM_TRANSFER_RECORD>& records) {
-    return read_file_of_kind(
-        file, "qpd", term_texts, [&](std::string_view image) { return read_dictionary_upload(image, context, records); },
-        [&](std::string_view text) { read_term_csv_upload(text, context, records); });
+                             CUploadRecords<TERM_TRANSFER_RECORD>& records) {
+    std::vector<TERM_TRANSFER_RECORD> read;
+    UPLOAD_FILE result = read_file_of_kind(
+        file, "qpd", term_texts,
+        [&](std::string_view image, const std::shared_ptr<const void>&) {
+            return read_dictionary_upload(image, context, read);
+        },
+        [&](std::string_view text) { read_term_csv_upload(text, context, read); });
+    records = CUploadRecords<TERM_TRANSFER_RECORD>(std::move(read));
+    return result;
 }
 
 UPLOAD_FILE read_upload_file(const std::filesystem::path& file, const UPLOAD_CONTEXT& context,
-                             std::vector<TM_TRANSFER_RECORD>& records) {
+                             CUploadRecords<TM_TRANSFER_RECORD>& records) {
     return read_file_of_kind(
-        file, "qpm", memory_texts, [&](std::string_view image) { return read_memory_upload(image, context, records); },
-        [&](std::string_view text) { read_memory_csv_upload(text, context, records); });
-}
-
-void mark_confirmed(std::vector<TERM_TRANSFER_RECORD>& records) {
-    for (TERM_TRANSFER_RECORD& record : records) record.flags |= term_transfer_confirmed;
-}
-
-void mark_confirmed(std::vector<TM_TRANSFER_RECORD>& records) {
-    for (TM_TRANSFER_RECORD& record : records) record.flags |= memory_transfer_confirmed;
+        file, "qpm", memory_texts,
+        [&](std::string_view image, std::shared_ptr<const void> owner) {
+            return read_memory_upload(image, std::move(owner), context, records);
+        },
+        [&](std::string_view text) {
+            std::vector<TM_TRANSFER_RECORD> read;
+            read_memory_csv_upload(text, context, read);
+            records = CUploadRecords<TM_TRANSFER_RECORD>(std::move(read));
+        });
 }
 
 }  // namespace qelt::server

@@ -4,10 +4,12 @@
 // record over the limits is left out, so each text fits the chunk's 16-bit lengths.
 
 #include "server/group_records.h"
+#include "server/upload_records.h"
 
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,9 +47,10 @@ const UPLOAD_TEXTS& upload_texts(UPLOAD_KIND kind);
 std::string read_dictionary_upload(std::string_view image, const UPLOAD_CONTEXT& context,
                                    std::vector<TERM_TRANSFER_RECORD>& records);
 // A ".qpm" image: every record, credited to the current user and unconfirmed; a memory of the
-// project's pair reversed has its sides exchanged.
-std::string read_memory_upload(std::string_view image, const UPLOAD_CONTEXT& context,
-                               std::vector<TM_TRANSFER_RECORD>& records);
+// project's pair reversed has its sides exchanged. The records are counted now and built while they
+// are taken; `image_owner` keeps the image's bytes for as long as they are.
+std::string read_memory_upload(std::string_view image, std::shared_ptr<const void> image_owner,
+                               const UPLOAD_CONTEXT& context, CUploadRecords<TM_TRANSFER_RECORD>& records);
 
 // CSV text (a leading byte-order mark is skipped): source, target, note, kind, confirmed, member.
 // Records may span lines inside quotes. Lines with fewer than two fields or an empty source or
@@ -66,12 +69,8 @@ struct UPLOAD_FILE {
 // Reads the file by its extension (".qpd" or ".qpm" for the kind, ".csv"; any other gives no
 // records). No records and no error: the caller says there is nothing to upload.
 UPLOAD_FILE read_upload_file(const std::filesystem::path& file, const UPLOAD_CONTEXT& context,
-                             std::vector<TERM_TRANSFER_RECORD>& records);
+                             CUploadRecords<TERM_TRANSFER_RECORD>& records);
 UPLOAD_FILE read_upload_file(const std::filesystem::path& file, const UPLOAD_CONTEXT& context,
-                             std::vector<TM_TRANSFER_RECORD>& records);
-
-// Marks every record confirmed: the choice of the confirmation question.
-void mark_confirmed(std::vector<TERM_TRANSFER_RECORD>& records);
-void mark_confirmed(std::vector<TM_TRANSFER_RECORD>& records);
+                             CUploadRecords<TM_TRANSFER_RECORD>& records);
 
 }  // namespace qelt::server

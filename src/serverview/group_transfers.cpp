@@ -43,12 +43,12 @@ const TRANSFER_TEXTS& texts_of(server::UPLOAD_KIND kind) {
 wxString ui(std::string_view text) { return grid::utf8_to_wx(text); }
 std::u16string wide(std::string_view text) { return grid::from_wx(ui(text)); }
 
-std::string send_chunk(server::CProjectGroupClient& client, const std::vector<server::TERM_TRANSFER_RECORD>&,
-                       std::string_view chunk) {
+std::string send_chunk(server::CProjectGroupClient& client,
+                       const server::CUploadRecords<server::TERM_TRANSFER_RECORD>&, std::string_view chunk) {
     return client.upload_term(chunk);
 }
-std::string send_chunk(server::CProjectGroupClient& client, const std::vector<server::TM_TRANSFER_RECORD>&,
-                       std::string_view chunk) {
+std::string send_chunk(server::CProjectGroupClient& client,
+                       const server::CUploadRecords<server::TM_TRANSFER_RECORD>&, std::string_view chunk) {
     return client.upload_tm_record(chunk);
 }
 
@@ -133,7 +133,7 @@ void CGroupTransfers::upload_records_of(const server::UPLOAD_CONTEXT& context, c
         return;
     if (file.string().find('.') == std::string::npos) return;
     const std::u16string caption = wide(upload_texts.caption);
-    std::vector<Record> records;
+    server::CUploadRecords<Record> records;
     server::UPLOAD_FILE read;
     if (widgets::run_with_progress(&window_, caption, [&](CTaskProgress&) {
             read = server::read_upload_file(file, context, records);
@@ -144,7 +144,7 @@ void CGroupTransfers::upload_records_of(const server::UPLOAD_CONTEXT& context, c
     if (read.ask_confirmation && context.can_confirm) {
         CUploadSettingsDlg settings(&window_, kind_);
         if (settings.ShowModal() != wxID_OK) return;
-        if (settings.upload_confirmed()) server::mark_confirmed(records);
+        if (settings.upload_confirmed()) records.mark_confirmed();
     }
     std::string error;
     widgets::run_with_progress(&window_, caption, [&](CTaskProgress& progress) {

@@ -7,7 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace qelt::server {
 namespace {
@@ -36,25 +41,70 @@ TEST(GroupUploadReadersTest, DictionaryFilesGiveTheirTermsOnlyForTheProjectsPair
     EXPECT_TRUE(reversed.empty());
 }
 
+// Every record the upload takes, `most` at a time.
+template <typename Record>
+std::vector<Record> take_all(CUploadRecords<Record>& records, std::size_t most) {
+    std::vector<Record> all;
+    std::vector<Record> chunk;
+    for (records.take(chunk, most); !chunk.empty(); records.take(chunk, most)) {
+        EXPECT_LE(chunk.size(), most);
+        all.insert(all.end(), chunk.begin(), chunk.end());
+    }
+    return all;
+}
+
+// Reads a memory image whose bytes only the records keep.
+std::string read_memory_image(std::string image, const UPLOAD_CONTEXT& context,
+                              CUploadRecords<TM_TRANSFER_RECORD>& records) {
+    const auto owned = std::make_shared<const std::string>(std::move(image));
+    return read_memory_upload(*owned, owned, context, records);
+}
+
 TEST(GroupUploadReadersTest, MemoryFilesKeepSpacesAndTakeAReversedPairSwapped) {
     const std::vector<std::tuple<std::string, std::string, std::string>> stored{{"Hello world", "你好", " 注 "}};
-    std::vector<TM_TRANSFER_RECORD> records;
-    ASSERT_EQ(read_memory_upload(memory_image(english, chinese, stored), user(false), records), "");
+    CUploadRecords<TM_TRANSFER_RECORD> read;
+    ASSERT_EQ(read_memory_image(memory_image(english, chinese, stored), user(false), read), "");
+    ASSERT_EQ(read.size(), 1u);
+    const std::vector<TM_TRANSFER_RECORD> records = take_all(read, 20);
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].source, "Hello world");
     EXPECT_EQ(records[0].target, "你好");
     EXPECT_EQ(records[0].note, "注");
     EXPECT_EQ(records[0].flags, 42u);
 
-    std::vector<TM_TRANSFER_RECORD> swapped;
-    ASSERT_EQ(read_memory_upload(memory_image(chinese, english, {{"你好", "Hello world", ""}}), user(false), swapped),
+    CUploadRecords<TM_TRANSFER_RECORD> reversed;
+    ASSERT_EQ(read_memory_image(memory_image(chinese, english, {{"你好", "Hello world", ""}}), user(false), reversed),
               "");
+    const std::vector<TM_TRANSFER_RECORD> swapped = take_all(reversed, 20);
     ASSERT_EQ(swapped.size(), 1u);
     EXPECT_EQ(swapped[0].source, "Hello world");
     EXPECT_EQ(swapped[0].target, "你好");
 
-    std::vector<TM_TRANSFER_RECORD> other;
-    EXPECT_EQ(read_memory_upload(memory_image(english, 3, stored), user(false), other), "记忆库的语言方向不匹配。");
+    CUploadRecords<TM_TRANSFER_RECORD> other;
+    EXPECT_EQ(read_memory_image(memory_image(english, 3, stored), user(false), other), "记忆库的语言方向不匹配。");
+    EXPECT_EQ(read_memory_image("TM\x01", user(false), other), "不正确的记忆库文件。");
+    EXPECT_TRUE(other.empty());
+}
+
+// A memory's records are counted when it is read and built chunk by chunk while they are sent: the
+// count leaves out the records over a limit as the chunks do, and the confirmation chosen after the
+// count reaches every record.
+TEST(GroupUploadReadersTest, MemoryRecordsAreCountedFirstAndBuiltAsTheyAreTaken) {
+    const std::string long_text(max_upload_memory_text + 1, 'x');
+    std::vector<std::tuple<std::string, std::string, std::string>> stored;
+    for (int i = 0; i < 7; ++i) stored.emplace_back("source " + std::to_string(i), i == 2 ? long_text : "译文", "");
+    stored.emplace_back("with a long note", "译文", std::string(max_upload_memory_note + 1, 'n'));
+    CUploadRecords<TM_TRANSFER_RECORD> read;
+    ASSERT_EQ(read_memory_image(memory_image(english, chinese, stored), user(true), read), "");
+    ASSERT_EQ(read.size(), 6u);
+    read.mark_confirmed();
+    const std::vector<TM_TRANSFER_RECORD> records = take_all(read, 4);
+    ASSERT_EQ(records.size(), 6u);
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(records[i].source, "source " + std::to_string(i < 2 ? i : i + 1));
+        EXPECT_EQ(records[i].flags, memory_transfer_confirmed | 42);
+    }
 }
 
 TEST(GroupUploadReadersTest, CsvLinesGiveRecordsByTheRightsOfTheUploader) {
@@ -124,16 +174,33 @@ TEST(GroupUploadReadersTest, FilesAreChosenByExtensionAndOwnFormatsAskForConfirm
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<TERM_TRANSFER_RECORD> records;
+        CUploadRecords<TERM_TRANSFER_RECORD> records;
         const UPLOAD_FILE read = read_upload_file(dir / c.name, user(true), records);
         EXPECT_EQ(read.error, c.error);
         EXPECT_EQ(read.ask_confirmation, c.ask);
         EXPECT_EQ(records.size(), c.count);
+        EXPECT_EQ(take_all(records, 100).size(), c.count);
     }
-    std::vector<TERM_TRANSFER_RECORD> records;
+    CUploadRecords<TERM_TRANSFER_RECORD> records;
     read_upload_file(dir / "terms.QPD", user(true), records);
-    mark_confirmed(records);
-    EXPECT_EQ(records.at(0).flags, term_transfer_confirmed);
+    records.mark_confirmed();
+    EXPECT_EQ(take_all(records, 100).at(0).flags, term_transfer_confirmed);
+}
+
+// The memory file is held as read: its records still come when the file is gone.
+TEST(GroupUploadReadersTest, AMemoryFileIsHeldAsReadUntilItsRecordsAreTaken) {
+    testing::TempDir dir;
+    const std::filesystem::path file = dir / "memory.QPM";
+    testing::write_file_bytes(file, memory_image(english, chinese, {{"Hello world", "你好", ""}, {"Bye", "再见", ""}}));
+    CUploadRecords<TM_TRANSFER_RECORD> records;
+    const UPLOAD_FILE read = read_upload_file(file, user(true), records);
+    EXPECT_EQ(read.error, "");
+    EXPECT_TRUE(read.ask_confirmation);
+    std::filesystem::remove(file);
+    std::vector<std::string> targets;
+    for (const TM_TRANSFER_RECORD& record : take_all(records, 1)) targets.push_back(record.target);
+    std::sort(targets.begin(), targets.end());
+    EXPECT_EQ(targets, (std::vector<std::string>{"你好", "再见"}));
 }
 
 }  // namespace
