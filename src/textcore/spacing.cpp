@@ -48,6 +48,12 @@ bool skip_spaces_utf8(const char* data, std::size_t size, std::size_t& position)
 }
 
 std::size_t length_without_trailing_whitespace(std::string_view text) {
+  // A last byte below 0x80 is a character of its own however the bytes before it decode: a text
+  // ending in one that is no whitespace keeps its length without the walk from its start, which
+  // cutting the cells of a large workbook into sentences would otherwise take for every cell.
+  if (!text.empty() && static_cast<unsigned char>(text.back()) < 0x80 &&
+      !is_whitespace(static_cast<unsigned char>(text.back())))
+    return text.size();
   std::size_t end = 0;
   for (std::size_t i = 0; i < text.size();) {
     const auto sequence = decode_utf8_sequence(text.data() + i, text.size() - i);

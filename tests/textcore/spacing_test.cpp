@@ -63,6 +63,8 @@ TEST(TrailingWhitespace, IsFoundByTheCharacterTable) {
       {"only whitespace", " \xE3\x80\x80\n", 0, false},
       {"a malformed byte counts as text", "a \x80 ", 3, true},
       {"a cut-off sequence at the end counts as text", "a \xE3\x80", 4, true},
+      {"a letter after a broken sequence ends the text", "a \xE3\x80" "b", 5, true},
+      {"a blank after a broken sequence is whitespace", "a \xE3\x80 ", 4, true},
       {"characters beyond the table are no whitespace", " \xF0\x9F\x98\x80 ", 5, true},
   };
   for (const auto& c : cases) {
