@@ -1,6 +1,7 @@
 #include "searchview/search_sentence_list.h"
 
 #include <wx/dc.h>
+#include <wx/graphics.h>
 
 #include "grid/check_box_image.h"
 #include "grid/font_cache.h"
@@ -31,10 +32,30 @@ std::u16string one_line(std::u16string_view text) {
     return line;
 }
 
-int text_width(wxDC& dc, const wxFont& font, const wxString& text) {
-    if (text.empty()) return 0;
+// One part of a cell's text with the size it takes in its font. Measuring a text lays it out in
+// full, as drawing does again: painting the body is mostly these two, so each part is measured
+// once, for its width and its height.
+struct MEASURED_PART {
+    wxString text;
+    wxSize size;
+};
+
+MEASURED_PART measure_part(wxDC& dc, const wxFont& font, wxString text) {
+    if (text.empty()) return {};
     dc.SetFont(font);
-    return dc.GetTextExtent(text).x;
+    const wxSize size = dc.GetTextExtent(text);
+    return {std::move(text), size};
+}
+
+// Draws one line of text in the DC's font and colour. A DC of this toolkit draws through a
+// graphics context and then measures the text again to grow its bounding box, which nothing here
+// reads: drawing through the context directly saves that second layout.
+void draw_line(wxDC& dc, const wxString& text, int x, int y) {
+    if (wxGraphicsContext* context = dc.GetGraphicsContext()) {
+        context->DrawText(text, x, y);
+        return;
+    }
+    dc.DrawText(text, x, y);
 }
 
 }  // namespace
@@ -123,19 +144,18 @@ void CSearchSentenceList::paint_text(wxDC& dc, const CMatchSegmentInfo& hit, boo
 
     const wxFont& regular = source ? source_font_ : target_font_;
     const wxFont& bold = source ? source_bold_font_ : target_bold_font_;
-    const wxString before = grid::to_wx(one_line(parts.before));
-    const wxString middle = grid::to_wx(one_line(shows_replacement ? std::u16string_view(hit.replacement) : parts.span));
-    const wxString after = grid::to_wx(one_line(parts.after));
     const wxFont previous_font = dc.GetFont();
     const wxColour previous_colour = dc.GetTextForeground();
-    const HIT_TEXT_LAYOUT layout = centre_hit_text(rect.width, text_width(dc, regular, before),
-                                                   text_width(dc, bold, middle), text_width(dc, regular, after));
+    const MEASURED_PART before = measure_part(dc, regular, grid::to_wx(one_line(parts.before)));
+    const MEASURED_PART middle = measure_part(
+        dc, bold, grid::to_wx(one_line(shows_replacement ? std::u16string_view(hit.replacement) : parts.span)));
+    const MEASURED_PART after = measure_part(dc, regular, grid::to_wx(one_line(parts.after)));
+    const HIT_TEXT_LAYOUT layout = centre_hit_text(rect.width, before.size.x, middle.size.x, after.size.x);
     const wxDCClipper clip(dc, rect);
-    const auto draw = [&](const wxString& part, const wxFont& font, int left) {
-        if (part.empty()) return;
+    const auto draw = [&](const MEASURED_PART& part, const wxFont& font, int left) {
+        if (part.text.empty()) return;
         dc.SetFont(font);
-        const int height = dc.GetTextExtent(part).y;
-        dc.DrawText(part, rect.x + left, rect.y + (rect.height - height) / 2);
+        draw_line(dc, part.text, rect.x + left, rect.y + (rect.height - part.size.y) / 2);
     };
     draw(before, regular, layout.before_left);
     if (shows_replacement) dc.SetTextForeground(wxColour(REPLACEMENT_RED, 0, 0));
