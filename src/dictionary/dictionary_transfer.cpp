@@ -7,6 +7,7 @@
 #include "platform/mapped_file.h"
 #include "project/file_imports.h"
 #include "project/image_io.h"
+#include "project/image_load_progress.h"
 #include "project/project_file.h"
 #include "project/text_file.h"
 #include "text/bilingual_detection.h"
@@ -112,7 +113,9 @@ bool read_separated_text_pairs(const CProjectFile& project, const DICTIONARY_TRA
                                const std::filesystem::path& path, std::string_view caption, std::string& text,
                                std::vector<std::pair<std::string_view, std::string_view>>& pairs,
                                const READ_STEP& reading) {
-    if (const std::string error = load_text_file_with_progress(text, path, reading); !error.empty()) {
+    // The copy of the file fills the first half of the reading, the split of its lines the second.
+    const CImageLoadProgress progress(reading);
+    if (const std::string error = load_text_file_with_progress(text, path, progress.copy_step()); !error.empty()) {
         show_error(ui, error, caption);
         return false;
     }
@@ -130,8 +133,8 @@ bool read_separated_text_pairs(const CProjectFile& project, const DICTIONARY_TRA
     SOURCE_POSITION position = SOURCE_POSITION::automatic;
     if (!ui.ask_separator(separator, last_occurrence, position) ||
         split_bilingual_lines(pairs, lines, separator, last_occurrence, static_cast<int>(position),
-                              project_languages(project)) == 0) {
-        show_error(ui, kNothingToImport, caption);
+                              project_languages(project), text_classifier(), progress.after_copy_step()) == 0) {
+        show_error(ui, progress.stopped() ? kReadStopped : kNothingToImport, caption);
         return false;
     }
     return true;

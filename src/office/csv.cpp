@@ -7,6 +7,9 @@ namespace qelt {
 
 namespace {
 
+// How many records are split into fields between two steps of a read.
+constexpr std::size_t kRecordsPerStep = 4096;
+
 bool is_line_break(char c) { return c == '\r' || c == '\n'; }
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
@@ -54,12 +57,18 @@ bool read_bilingual_fields(std::string_view record, std::string& source, std::st
 // usable.
 std::string read_bilingual_lines(std::vector<TEXT_PAIR>& pairs, std::vector<std::string>& notes,
                                  const std::filesystem::path& path, const TextFileReader& read_file,
-                                 bool keep_one_sided) {
+                                 bool keep_one_sided, const READ_STEP& splitting) {
     std::string text;
     if (std::string error = read_file(text, path); !error.empty()) return error;
     std::vector<std::string_view> records;
     split_csv_lines(records, text, true);
+    std::size_t done = 0;
     for (const std::string_view record : records) {
+        if (splitting && ++done % kRecordsPerStep == 0 && !splitting(done, records.size())) {
+            pairs.clear();
+            notes.clear();
+            return std::string(kReadStopped);
+        }
         TEXT_PAIR pair;
         std::string note;
         if (!read_bilingual_fields(record, pair.first, pair.second, note)) continue;
@@ -68,6 +77,7 @@ std::string read_bilingual_lines(std::vector<TEXT_PAIR>& pairs, std::vector<std:
         pairs.push_back(std::move(pair));
         notes.push_back(std::move(note));
     }
+    if (splitting && !records.empty()) splitting(records.size(), records.size());
     if (pairs.empty()) return std::string(kNothingToImport);
     return {};
 }
@@ -182,10 +192,10 @@ bool confirm_bilingual_direction(const BILINGUAL_DIRECTION& direction, std::vect
 
 bool read_bilingual_text_file(std::vector<TEXT_PAIR>& pairs, const std::filesystem::path& path,
                               const TextFileReader& read_file, const BILINGUAL_DIRECTION& direction,
-                              bool keep_one_sided, std::string& error) {
+                              bool keep_one_sided, std::string& error, const READ_STEP& splitting) {
     pairs.clear();
     std::vector<std::string> notes;
-    error = read_bilingual_lines(pairs, notes, path, read_file, keep_one_sided);
+    error = read_bilingual_lines(pairs, notes, path, read_file, keep_one_sided, splitting);
     if (!error.empty()) return false;
     return confirm_bilingual_direction(direction, pairs);
 }
@@ -196,7 +206,7 @@ bool read_bilingual_csv_with_notes(std::vector<IMPORT_UNIT>& units, const std::f
     units.clear();
     std::vector<TEXT_PAIR> pairs;
     std::vector<std::string> notes;
-    error = read_bilingual_lines(pairs, notes, path, read_file, keep_one_sided);
+    error = read_bilingual_lines(pairs, notes, path, read_file, keep_one_sided, {});
     if (!error.empty()) return false;
     if (!confirm_bilingual_direction(direction, pairs)) return false;
     units.reserve(pairs.size());

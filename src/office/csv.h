@@ -2,6 +2,7 @@
 // Comma-separated text: writing and reading one field, splitting a text into records and a record
 // into fields, and the readers that turn CSV and bilingual files into pairs, units or field lists.
 
+#include "base/task_runner.h"
 #include "text/text_pair.h"
 
 #include <cstddef>
@@ -31,6 +32,8 @@ struct IMPORT_UNIT {
 inline constexpr std::string_view kImportFileCaption = "导入文件";
 inline constexpr std::string_view kCannotOpenFile = "无法打开文件。";
 inline constexpr std::string_view kNothingToImport = "没有可导入的内容。";
+// A read that its task was asked to stop (取消) ends with this.
+inline constexpr std::string_view kReadStopped = "已中断读取文件。";
 
 // Writes one field, quoted when it holds a double quote, a comma or a line break; an empty field
 // writes nothing. False when the stream fails.
@@ -73,10 +76,12 @@ bool confirm_bilingual_direction(const BILINGUAL_DIRECTION& direction, std::vect
 
 // The two first columns of a bilingual file, trimmed, in source-target order. Lines with one
 // empty side are kept only with `keep_one_sided`. False with an error text to show under
-// kImportFileCaption, or false with an empty error when the user cancelled.
+// kImportFileCaption, or false with an empty error when the user cancelled. `splitting` follows
+// the split of the file's records into fields (records done out of all); when it asks to stop,
+// the read ends there and fails with kReadStopped.
 bool read_bilingual_text_file(std::vector<TEXT_PAIR>& pairs, const std::filesystem::path& path,
                               const TextFileReader& read_file, const BILINGUAL_DIRECTION& direction,
-                              bool keep_one_sided, std::string& error);
+                              bool keep_one_sided, std::string& error, const READ_STEP& splitting = {});
 
 // As read_bilingual_text_file, with the third column as each unit's note.
 bool read_bilingual_csv_with_notes(std::vector<IMPORT_UNIT>& units, const std::filesystem::path& path,

@@ -13,6 +13,14 @@ platform::COPY_STEP CImageLoadProgress::copy_step() const {
     };
 }
 
+READ_STEP CImageLoadProgress::after_copy_step() const {
+    if (!step_)
+        return {};
+    return [this](std::uint64_t done, std::uint64_t total) {
+        return reached(static_cast<std::size_t>(done), static_cast<std::size_t>(total));
+    };
+}
+
 bool CImageLoadProgress::reached(std::size_t position, std::size_t size) const {
     if (step_ && !stopped_)
         stopped_ = !step_(std::uint64_t{size} + std::min(position, size), std::uint64_t{size} * 2);

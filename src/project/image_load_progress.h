@@ -20,6 +20,9 @@ public:
     // Told while the fields are read, at a position of an image of that size; false once the
     // step asked to stop, and from then on.
     bool reached(std::size_t position, std::size_t size) const;
+    // `reached` as a step, for a reader that follows what it read after the copy (empty without
+    // a step).
+    READ_STEP after_copy_step() const;
     bool stopped() const { return stopped_; }
 
 private:

@@ -31,7 +31,6 @@ namespace qelt {
 namespace {
 
 constexpr std::string_view kUnrecognisedTmx = "无法识别的TMX文件。";
-constexpr std::string_view kReadStopped = "已中断读取文件。";
 
 // The elements a text must lie in to be captured, by depth from the root (depth 1).
 constexpr std::array<std::string_view, 5> kStructure = {"tmx", "body", "tu", "tuv", "seg"};

@@ -13,6 +13,7 @@
 #include "platform/file_descriptor.h"
 #include "project/file_imports.h"
 #include "project/image_io.h"
+#include "project/image_load_progress.h"
 #include "project/project_file.h"
 #include "project/text_file.h"
 #include "project/word_codes.h"
@@ -131,10 +132,14 @@ bool import_tm_from_csv(CProjectFile& project, CDynamicTMDatabase& memory, const
                         const std::filesystem::path& path) {
     std::vector<TEXT_PAIR> pairs;
     std::string error;
-    const TextFileReader read_file = [step = reading_step(ui)](std::string& out, const std::filesystem::path& file) {
-        return load_text_file_with_progress(out, file, step);
+    // The copy of the file fills the first half of the reading, the split of its records the second.
+    const READ_STEP reading = reading_step(ui);
+    const CImageLoadProgress progress(reading);
+    const TextFileReader read_file = [&progress](std::string& out, const std::filesystem::path& file) {
+        return load_text_file_with_progress(out, file, progress.copy_step());
     };
-    if (!read_bilingual_text_file(pairs, path, read_file, bilingual_direction(project, ui.files), false, error)) {
+    if (!read_bilingual_text_file(pairs, path, read_file, bilingual_direction(project, ui.files), false, error,
+                                  progress.after_copy_step())) {
         show_read_error(ui.files, error);
         return false;
     }

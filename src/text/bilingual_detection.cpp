@@ -12,6 +12,8 @@ namespace qelt {
 namespace {
 
 constexpr size_t joined_side_limit = 9999;
+// How many lines are split between two steps.
+constexpr size_t lines_per_step = 4096;
 
 template <typename Text>
 LANGUAGE_PAIR detect_joined_sides(const CTextClassifier& classifier, const std::vector<std::pair<Text, Text>>& pairs) {
@@ -154,11 +156,16 @@ float script_share(std::string_view text, std::span<const uint8_t> scripts) {
 size_t split_bilingual_lines(std::vector<std::pair<std::string_view, std::string_view>>& pairs,
                              const std::vector<std::string_view>& lines, const std::string& separator,
                              bool from_end, int order, LANGUAGE_PAIR project_languages,
-                             const CTextClassifier& classifier) {
+                             const CTextClassifier& classifier, const READ_STEP& splitting) {
     pairs.clear();
     if (separator.empty())
         return 0;
+    size_t done = 0;
     for (std::string_view line : lines) {
+        if (splitting && ++done % lines_per_step == 0 && !splitting(done, lines.size())) {
+            pairs.clear();
+            return 0;
+        }
         const size_t at = from_end ? line.rfind(separator) : line.find(separator);
         if (at == std::string_view::npos)
             continue;
@@ -167,6 +174,8 @@ size_t split_bilingual_lines(std::vector<std::pair<std::string_view, std::string
         if (!left.empty() && !right.empty())
             pairs.emplace_back(left, right);
     }
+    if (splitting && !lines.empty())
+        splitting(lines.size(), lines.size());
     if (!pairs.empty() && sides_need_swap(pairs, order, project_languages, classifier)) {
         for (auto& [left, right] : pairs)
             std::swap(left, right);

@@ -2,6 +2,7 @@
 // Languages of bilingual text: the two sides of text pairs, lines of a mixed text, and lines
 // split at a separator with their sides put in the project's order.
 
+#include "base/task_runner.h"
 #include "text/text_classifier.h"
 
 #include <cstddef>
@@ -50,10 +51,11 @@ bool sides_need_swap(const std::vector<std::pair<std::string_view, std::string_v
 
 // Splits each line at the separator (its last occurrence with from_end, else its first) into two
 // trimmed, non-empty sides. Order > 0 keeps the sides, < 0 swaps them, 0 swaps them when the
-// detected languages say the right side is the project's source.
+// detected languages say the right side is the project's source. `splitting` follows the lines
+// done out of all; when it asks to stop, the split ends with no pair.
 size_t split_bilingual_lines(std::vector<std::pair<std::string_view, std::string_view>>& pairs,
                              const std::vector<std::string_view>& lines, const std::string& separator,
                              bool from_end, int order, LANGUAGE_PAIR project_languages,
-                             const CTextClassifier& classifier = text_classifier());
+                             const CTextClassifier& classifier = text_classifier(), const READ_STEP& splitting = {});
 
 }  // namespace qelt

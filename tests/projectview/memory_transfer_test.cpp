@@ -471,6 +471,75 @@ TEST(MemoryTransfer, EveryKindOfFileTellsHowFarItsReadingGot) {
     }
 }
 
+// The lines of a .csv or .txt memory are split into pairs after the copy of the file. Held at a
+// step among them, the bar stands in the second half of the reading; stopped there, nothing is
+// handed over and the read tells it was interrupted; let through, every pair comes.
+TEST(MemoryTransfer, CsvAndTxtLinesHeldWhileSplitStopOrGiveEveryPair) {
+    constexpr int kLines = 20000;
+    std::string csv;
+    std::string txt;
+    for (int i = 0; i < kLines; ++i) {
+        const std::string number = std::to_string(i);
+        csv += "source " + number + ",译文 " + number + "\n";
+        txt += "source " + number + "\t译文 " + number + "\n";
+    }
+    struct Case {
+        const char* name;
+        std::string bytes;
+        MEMORY_IMPORTER importer;
+        const char* caption;  // of the message of a stopped read
+    };
+    const Case cases[] = {{"pairs.csv", csv, import_tm_from_csv, "导入文件"},
+                          {"pairs.txt", txt, import_tm_from_txt, "导入记忆库"}};
+    TempDir folder;
+    for (const Case& c : cases) {
+        const std::filesystem::path path = write_file(folder / c.name, c.bytes);
+        for (const bool stop : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (stop ? " stopped" : " let through"));
+            const auto project = new_project_file(PROJECT_TRANSLATION, kEnglish, kChinese);
+            MemoryUi recorder;
+            MEMORY_TRANSFER_UI ui = recorder.memory_ui();
+            CTaskProgress bar;
+            testing::CGate arrived;
+            testing::CGate release;
+            std::atomic<bool> held = false;
+            ui.reading = [&](std::uint64_t done, std::uint64_t total) {
+                bar.set_total(total);
+                bar.set_position(done);
+                if (2 * done <= total || done >= total || held.exchange(true)) return;
+                arrived.open();
+                release.wait();
+            };
+            ui.stop_requested = [&bar] { return bar.stop_requested(); };
+            CDynamicTMDatabase memory;
+            bool added = !stop;
+            // A read that never steps among its lines lets the test go on, to fail below.
+            std::thread task([&] {
+                added = c.importer(*project, memory, ui, path);
+                arrived.open();
+            });
+            arrived.wait();
+            const std::uint64_t position = bar.position();
+            const std::uint64_t total = bar.total();
+            if (stop) bar.request_stop();
+            release.open();
+            task.join();
+            EXPECT_GT(2 * position, total);
+            EXPECT_LT(position, total);
+            if (stop) {
+                EXPECT_FALSE(added);
+                EXPECT_TRUE(memory.records.empty());
+                EXPECT_EQ(recorder.messages, std::vector<MESSAGE>{error("已中断读取文件。", c.caption)});
+                EXPECT_LT(bar.position(), bar.total());
+            } else {
+                EXPECT_TRUE(added);
+                EXPECT_EQ(memory.records.size(), static_cast<std::size_t>(kLines));
+                EXPECT_EQ(bar.position(), bar.total());
+            }
+        }
+    }
+}
+
 TEST(MemoryTransfer, CancelledDialogsDoNothing) {
     const auto project = new_project_file(PROJECT_TRANSLATION, kEnglish, kChinese);
     project->memory.add_pairs({{"apple", "苹果"}});

@@ -12,7 +12,6 @@ namespace qelt {
 
 namespace {
 
-constexpr std::string_view kReadStopped = "已中断读取文件。";
 // How many cells are formatted between two steps of the read.
 constexpr std::size_t kCellsPerStep = 4096;
 
