@@ -88,21 +88,33 @@ void CProgressDialog::create_window() {
     layout->Add(bar_, wxSizerFlags().Expand().Border(wxALL, FromDIP(12)));
     layout->Add(cancel_, wxSizerFlags().Centre().Border(wxLEFT | wxRIGHT | wxBOTTOM, FromDIP(10)));
     SetSizerAndFit(layout);
+    CentreOnParent();
     shown_position_ = -1;
 }
 
+// Building the window and showing it each hold the window thread a while (several milliseconds,
+// tens on a busy machine or for the first window of the process), so they take two ticks: the
+// window is built hidden one tick before it shows. A late tick does both.
 void CProgressDialog::on_timer(wxTimerEvent&) {
     if (state_ == STATE::ended)
         return;
-    if (bar_ == nullptr && ticks_between(started_at_, tick_source().now()) >= progress_show_delay_ms) {
+    const std::uint32_t elapsed = ticks_between(started_at_, tick_source().now());
+    if (bar_ == nullptr && elapsed + progress_tick_ms >= progress_show_delay_ms) {
         create_window();
-        show_progress();
-        CentreOnParent();
-        Show();
-        Raise();
+        if (elapsed < progress_show_delay_ms)
+            return;
+    }
+    if (bar_ != nullptr && !IsShown() && elapsed >= progress_show_delay_ms) {
+        show_window();
         return;
     }
     show_progress();
+}
+
+void CProgressDialog::show_window() {
+    show_progress();
+    Show();
+    Raise();
 }
 
 void CProgressDialog::show_progress() {

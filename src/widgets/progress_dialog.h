@@ -62,8 +62,9 @@ private:
     void on_cancel(wxCommandEvent& event);
     void on_close(wxCloseEvent& event);
     void on_task_done(const CTaskRunner* runner);
-    // Builds the window itself, its bar and "取消", the first time it is to be seen.
+    // Builds the window itself, its bar and "取消", hidden, shortly before it is to be seen.
     void create_window();
+    void show_window();
     void show_progress();
     void ask_to_interrupt();
     void finish(int result);

@@ -14,8 +14,10 @@
 #include <wx/timer.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace qelt::widgets {
@@ -101,6 +103,42 @@ TEST_F(ProgressDialogTest, WindowShowsAfterTheDelayWithTheCaptionAndTheBarMoves)
     EXPECT_EQ(shown_bar, 250);
     EXPECT_EQ(dialog.GetTitle().utf8_string(), "大模型批量翻译");
     EXPECT_FALSE(dialog.IsShown());
+}
+
+// The window is built, hidden, one tick before it shows, so that building it and showing it never
+// hold the same tick of the window thread; a task that ends in between shows no window.
+TEST_F(ProgressDialogTest, WindowIsBuiltHiddenOneTickBeforeItShows) {
+    for (const bool ends_before_showing : {false, true}) {
+        SCOPED_TRACE(ends_before_showing ? "ends before showing" : "shows");
+        CGate task_gate;
+        CProgressDialog dialog(nullptr, u"导入记忆库");
+        bool moved = false;
+        bool hidden_when_built = false;
+        // A window never built lets the test go on, to fail below rather than hang.
+        const auto give_up = std::chrono::steady_clock::now() + 5s;
+        when.then(
+            [&] {
+                if (!std::exchange(moved, true)) clock.advance(progress_show_delay_ms - progress_tick_ms);
+                return dialog.GetHandle() != nullptr || std::chrono::steady_clock::now() > give_up;
+            },
+            [&] {
+                hidden_when_built = dialog.GetHandle() != nullptr && !dialog.IsShown();
+                if (ends_before_showing || !hidden_when_built) {
+                    task_gate.open();
+                    return;
+                }
+                clock.advance(progress_tick_ms);
+                when.then([&] { return dialog.IsShown(); }, [&] { task_gate.open(); });
+            });
+        bool shown = false;
+        dialog.Bind(wxEVT_SHOW, [&shown](wxShowEvent& event) {
+            shown = shown || event.IsShown();
+            event.Skip();
+        });
+        EXPECT_EQ(dialog.run([&](CTaskProgress&) { task_gate.wait(); }), wxID_OK);
+        EXPECT_TRUE(hidden_when_built);
+        EXPECT_EQ(shown, !ends_before_showing);
+    }
 }
 
 TEST_F(ProgressDialogTest, InterruptionAnsweredNoLetsTheTaskFinish) {
