@@ -1,10 +1,12 @@
 // The settings sheets: from the command to a painted sheet, and from a tab click to its painted
-// page, each page in turn; and the refusal of a 1 GB file whose header is wrong, with the memory it
-// takes. Starts the window toolkit itself, so it runs under xvfb-run.
+// page, each page in turn; the listing of the installed font faces that the interface page makes
+// while the sheet is built; and the refusal of a 1 GB file whose header is wrong, with the memory
+// it takes. Starts the window toolkit itself, so it runs under xvfb-run.
 
 #include "base/settings_store.h"
 #include "memory_measurement.h"
 #include "project/project_file.h"
+#include "settingsview/interface_page.h"
 #include "settingsview/project_settings.h"
 #include "settingsview/project_settings_sheet.h"
 #include "settingsview/reference_checks.h"
@@ -25,6 +27,7 @@
 #include <memory>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -92,6 +95,28 @@ void BM_ProjectSettingsSheet(benchmark::State& state) {
     });
 }
 
+// The faces the interface page offers, listed on the window thread while the sheet is built. The
+// first listing of the process is reported on its own (the toolkit reads the font configuration
+// then); it runs before the sheets, as the first sheet of a session meets it.
+void BM_InstalledFontFaces(benchmark::State& state) {
+    double first_ms = -1;
+    double worst_ms = 0;
+    std::size_t faces = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        const std::vector<std::u16string> listed = installed_font_faces();
+        const double took = elapsed_ms(start);
+        faces = listed.size();
+        if (first_ms < 0)
+            first_ms = took;
+        else
+            worst_ms = std::max(worst_ms, took);
+    }
+    state.counters["first_ms"] = first_ms;
+    state.counters["later_worst_ms"] = worst_ms;
+    state.counters["faces"] = static_cast<double>(faces);
+}
+
 // A sparse file of 1 GB with a wrong header: only its first bytes are ever read.
 void BM_RefuseLargeFileWithWrongHeader(benchmark::State& state) {
     const std::filesystem::path file = std::filesystem::temp_directory_path() / "qelt_settings_bench_large.qpm";
@@ -123,6 +148,9 @@ int main(int argc, char** argv) {
     auto* owner = new wxFrame(nullptr, wxID_ANY, "owner");
     owner->Show();
     wxTheApp->SetTopWindow(owner);
+    benchmark::RegisterBenchmark("BM_InstalledFontFaces", BM_InstalledFontFaces)
+        ->Iterations(20)
+        ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_SoftwareSettingsSheet", BM_SoftwareSettingsSheet)
         ->Iterations(20)
         ->Unit(benchmark::kMillisecond);
