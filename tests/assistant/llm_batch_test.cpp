@@ -143,6 +143,18 @@ protected:
 
     LLM_BATCH_RESULT run(const LLM_BATCH_SETUP& batch) { return run_llm_batch(llm.manager(), batch, file, progress); }
 
+    // Starts a translation run on its own thread and returns once the first record is held inside
+    // its generation and the task where it starts to wait for that answer (the next request handed
+    // over). The caller opens the clock and joins.
+    std::thread start_held_run(CHeldBatchClock& held_clock, LLM_BATCH_RESULT& result) {
+        set_tick_source(&held_clock);
+        llm.engine().hold();
+        std::thread run_thread([this, &result] { result = run(setup(LLM_BATCH_KIND::translation, "", "{{SourceSentence}}")); });
+        EXPECT_TRUE(llm.engine().wait_until_inside());
+        EXPECT_TRUE(held_clock.wait_until_read());
+        return run_thread;
+    }
+
     testing::TempDir folder;
     std::unique_ptr<CProjectFile> project;
     CProjectTermMatcher panel;
@@ -284,12 +296,8 @@ TEST_F(LLMBatchTest, AStopWhileWaitingEndsTheRunQuietly) {
 TEST_F(LLMBatchTest, TheEngineGoesOnToTheNextRecordWithoutWaitingForTheTask) {
     file.records = {record_of("first"), record_of("done", "完成"), record_of("second"), record_of("third")};
     CHeldBatchClock held_clock;
-    set_tick_source(&held_clock);
-    llm.engine().hold();
     LLM_BATCH_RESULT result;
-    std::thread run_thread([&] { result = run(setup(LLM_BATCH_KIND::translation, "", "{{SourceSentence}}")); });
-    EXPECT_TRUE(llm.engine().wait_until_inside());
-    EXPECT_TRUE(held_clock.wait_until_read());
+    std::thread run_thread = start_held_run(held_clock, result);
     llm.engine().release();
     EXPECT_TRUE(llm.engine().wait_until_asked(2));
     EXPECT_EQ(llm.engine().asked(), (std::vector<std::string>{"|user:first", "|user:second"}));
@@ -309,12 +317,8 @@ TEST_F(LLMBatchTest, TheEngineGoesOnToTheNextRecordWithoutWaitingForTheTask) {
 TEST_F(LLMBatchTest, AStopBeforeTheAnswerCamePostsNothingMore) {
     file.records = {record_of("first"), record_of("second")};
     CHeldBatchClock held_clock;
-    set_tick_source(&held_clock);
-    llm.engine().hold();
     LLM_BATCH_RESULT result;
-    std::thread run_thread([&] { result = run(setup(LLM_BATCH_KIND::translation, "", "{{SourceSentence}}")); });
-    EXPECT_TRUE(llm.engine().wait_until_inside());
-    EXPECT_TRUE(held_clock.wait_until_read());
+    std::thread run_thread = start_held_run(held_clock, result);
     progress.request_stop();
     llm.engine().release();
     held_clock.open();
