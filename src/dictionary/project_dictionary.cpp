@@ -211,7 +211,7 @@ const DYNAMIC_DICTIONARY_RECORD* CDynamicDictionaryDatabase::find_entry(const DI
 
 WORD_ID_STRING CDynamicDictionaryDatabase::encode_text(std::string_view text) {
     WORD_ID_STRING ids;
-    if (text_to_word_ids(text, ids, words, true) == 0) ids.clear();
+    if (!encode(ids, text)) ids.clear();
     return ids;
 }
 
@@ -267,7 +267,7 @@ void CDynamicDictionaryDatabase::copy_compacted(CDynamicDictionaryDatabase& targ
     }
     std::vector<std::uint32_t> old_to_new(words.size(), kNotMapped);
     for (std::size_t i = 0; i < target.entries.size(); ++i)
-        translate_ids(target.entries.edit(i).source_ids, words, target.words, old_to_new);
+        translate_ids(target.entries.edit(i).source_ids, words.table(), target.words.edit(), old_to_new);
     target.words.renumber(old_to_new);
     for (std::size_t i = 0; i < target.entries.size(); ++i) {
         DYNAMIC_DICTIONARY_RECORD& entry = target.entries.edit(i);

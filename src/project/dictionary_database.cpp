@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 #include "project/image_io.h"
 
@@ -264,11 +265,6 @@ bool CDynamicDictionaryDatabase::load_image(const char* image, std::size_t size,
     return true;
 }
 
-CDynamicDictionaryDatabase::CDynamicDictionaryDatabase(const CDynamicDictionaryDatabase& other)
-    : CDictionaryDatabase(other), entries(other.entries), modified(other.modified) {
-    words.assign(other.words);
-}
-
 bool CDynamicDictionaryDatabase::write(std::FILE* stream) const {
     if (!write_bytes(stream, DICTIONARY_IMAGE_MAGIC, sizeof DICTIONARY_IMAGE_MAGIC) ||
         !write_field(stream, DICTIONARY_IMAGE_VERSION) || !write_field(stream, reserved) ||
@@ -286,11 +282,13 @@ std::uint32_t CDynamicDictionaryDatabase::get_word_id(const std::string& word) c
 }
 
 bool CDynamicDictionaryDatabase::encode(WORD_ID_STRING& ids, std::string_view text) const {
-    return text_to_word_ids(text, ids, words) != 0;
+    return text_to_word_ids(text, ids, words.table()) != 0;
 }
 
 bool CDynamicDictionaryDatabase::encode(WORD_ID_STRING& ids, std::string_view text) {
-    return text_to_word_ids(text, ids, words, true) != 0;
+    // Words the dictionary holds need no copy of words it shares with its snapshot.
+    if (std::as_const(*this).encode(ids, text)) return true;
+    return text_to_word_ids(text, ids, words.edit(), true) != 0;
 }
 
 const char* CDynamicDictionaryDatabase::source_text(std::string& text, const DICTIONARY_ENTRY& entry) const {

@@ -16,6 +16,7 @@
 #include "platform/mapped_file.h"
 #include "project/image_load_progress.h"
 #include "project/shared_records.h"
+#include "project/shared_vocabulary.h"
 #include "project/word_codes.h"
 #include "textcore/vocabulary_table.h"
 
@@ -144,12 +145,13 @@ class CUnorderedStaticDictionaryDatabase : public CStaticDictionaryDatabaseImpl<
 class CDynamicDictionaryDatabase : public CDictionaryDatabase {
 public:
     CDynamicDictionaryDatabase() = default;
-    // A copy is what an edit of a published dictionary works on; explicit, as it costs time.
-    explicit CDynamicDictionaryDatabase(const CDynamicDictionaryDatabase& other);
+    // A copy is what an edit of a published dictionary works on; it shares the words and entries.
+    explicit CDynamicDictionaryDatabase(const CDynamicDictionaryDatabase& other) = default;
     CDynamicDictionaryDatabase(CDynamicDictionaryDatabase&&) = default;
     CDynamicDictionaryDatabase& operator=(CDynamicDictionaryDatabase&&) = default;
 
-    CDynamicVocabulyTable words;
+    // Shared with the copies, as the entries are: a copy's first new word copies the words.
+    CSharedVocabulary words;
     // Shared with the copies: an edit of a copy copies only the entries it changes (`entries.edit`).
     CSharedRecords<DYNAMIC_DICTIONARY_RECORD> entries;
     // Set by the editing operations when they change something.

@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -109,6 +110,24 @@ TEST(PublishedDictionaryTest, AnEditCopiesOnlyTheEntriesItChanges) {
     EXPECT_EQ(&published.snapshot()->entries[2], &after->entries[2]);
 }
 
+TEST(PublishedDictionaryTest, AnEditSharesTheWordsUnlessItAddsOne) {
+    CPublishedDictionary published;
+    ASSERT_TRUE(add_to_published(published, "red apple", "红苹果"));
+    const DICTIONARY_SNAPSHOT before = published.snapshot();
+    ASSERT_TRUE(add_to_published(published, "apple", "苹果"));
+    const DICTIONARY_SNAPSHOT known = published.snapshot();
+    EXPECT_EQ(&known->words.table(), &before->words.table());
+
+    ASSERT_TRUE(add_to_published(published, "green apple", "青苹果"));
+    const DICTIONARY_SNAPSHOT added = published.snapshot();
+    EXPECT_NE(&added->words.table(), &known->words.table());
+    EXPECT_EQ(known->get_word_id("green"), 0u);
+    // Entries sort by word ids, which follow the order the words came in.
+    EXPECT_EQ(published_listing(*known), (std::vector<std::string>{"red apple=红苹果", "apple=苹果"}));
+    EXPECT_EQ(published_listing(*added),
+              (std::vector<std::string>{"red apple=红苹果", "apple=苹果", "green apple=青苹果"}));
+}
+
 TEST(PublishedDictionaryTest, EncodingAPublishedDictionaryNeverAddsWords) {
     CPublishedDictionary published;
     ASSERT_TRUE(add_to_published(published, "red apple", "红苹果"));
@@ -195,6 +214,95 @@ TEST(PublishedDictionaryTest, ReadersDuringManyEditsSeeOnlyWholeDictionaries) {
     for (std::thread& reader : readers) reader.join();
     EXPECT_TRUE(broken.empty());
     EXPECT_EQ(published.snapshot()->entries.size(), static_cast<std::size_t>(kEdits));
+}
+
+// Puts the entry at its place in source order; its translation begins with its source.
+void insert_published_entry(CDynamicDictionaryDatabase& dictionary, const std::string& source, const std::string& translation) {
+    WORD_ID_STRING ids;
+    ASSERT_TRUE(dictionary.encode(ids, source));
+    const auto at = lower_bound_entries(dictionary.entries.begin(), dictionary.entries.end(), ids);
+    dictionary.entries.insert(at, DYNAMIC_DICTIONARY_RECORD(0, 0, ids, translation, ""));
+}
+
+// A word of letters alone, so that it stays one word: the head, then n in base 26.
+std::string lettered_word(char head, int n) {
+    std::string word(1, head);
+    do word += static_cast<char>('a' + n % 26);
+    while ((n /= 26) != 0);
+    return word;
+}
+
+// The edits below translate a source as itself, followed by "/n" for every edit n of it.
+bool translates_its_source(std::string_view translation, std::string_view source) {
+    return translation.starts_with(source) &&
+           (translation.size() == source.size() || translation[source.size()] == '/');
+}
+
+// What a reader finds wrong in a snapshot: entries whose translation is not their source's, and
+// a looked-up word that finds another word's entry.
+std::vector<std::string> broken_entries(const CDynamicDictionaryDatabase& dictionary, int lookup) {
+    std::vector<std::string> broken;
+    std::string source;
+    for (const DYNAMIC_DICTIONARY_RECORD& entry : dictionary.entries) {
+        if (!translates_its_source(entry.translation_value, dictionary.source_text(source, entry)))
+            broken.push_back(source);
+    }
+    const std::string word = lettered_word('w', lookup);
+    WORD_ID_STRING ids;
+    std::vector<const DICTIONARY_ENTRY*> found;
+    if (dictionary.encode(ids, word)) dictionary.find_entries(ids, found);
+    for (const DICTIONARY_ENTRY* entry : found) {
+        if (!translates_its_source(entry->translation_text(), word)) broken.push_back(word);
+    }
+    return broken;
+}
+
+// Readers walk and search a dictionary of many chunks while edits change one entry each, add
+// entries with new words and remove others (run under ThreadSanitizer: the snapshots share
+// chunks, entries and words): every entry a reader sees is whole, whatever edit it comes from.
+TEST(PublishedDictionaryTest, ReadersOfManyChunksSeeWholeEntriesWhileEditsChangeAFew) {
+    constexpr int kEntries = 3000;
+    constexpr int kEdits = 300;
+    CPublishedDictionary published;
+    published.edit([](CDynamicDictionaryDatabase& dictionary) {
+        for (int i = 0; i < kEntries; ++i) {
+            const std::string word = lettered_word('w', i);
+            insert_published_entry(dictionary, word, word);
+        }
+        return true;
+    });
+    std::vector<std::string> broken;
+    std::mutex broken_lock;
+    testing::CGate done;
+    std::vector<std::thread> readers;
+    for (int r = 0; r < 2; ++r) {
+        readers.emplace_back([&, r] {
+            for (int round = r; !done.is_open(); ++round) {
+                std::vector<std::string> found = broken_entries(*published.snapshot(), round * 37 % kEntries);
+                const std::lock_guard lock(broken_lock);
+                broken.insert(broken.end(), found.begin(), found.end());
+            }
+        });
+    }
+    for (int n = 1; n <= kEdits; ++n) {
+        published.edit([n](CDynamicDictionaryDatabase& dictionary) {
+            const std::size_t at = static_cast<std::size_t>(n) * 7919 % dictionary.entries.size();
+            DYNAMIC_DICTIONARY_RECORD& entry = dictionary.entries.edit(at);
+            entry.translation_value += "/" + std::to_string(n);
+            entry.update_views();
+            if (n % 3 == 0) insert_published_entry(dictionary, lettered_word('x', n), lettered_word('x', n));
+            if (n % 5 == 0)
+                dictionary.entries.erase(dictionary.entries.begin() +
+                                         static_cast<std::ptrdiff_t>(static_cast<std::size_t>(n) * 31 % dictionary.entries.size()));
+            return true;
+        });
+    }
+    done.open();
+    for (std::thread& reader : readers) reader.join();
+    EXPECT_EQ(broken, std::vector<std::string>{});
+    const DICTIONARY_SNAPSHOT last = published.snapshot();
+    EXPECT_EQ(last->entries.size(), static_cast<std::size_t>(kEntries + kEdits / 3 - kEdits / 5));
+    EXPECT_EQ(broken_entries(*last, 0), std::vector<std::string>{});
 }
 
 TEST(PublishedDictionaryTest, ReplacingKeepsTheModifiedMark) {
