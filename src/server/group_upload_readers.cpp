@@ -135,14 +135,17 @@ public:
         if (!in_order && !reversed) return std::string(memory_texts.wrong_languages);
         reversed_ = !in_order;
         current_user_ = context.current_user;
+        longest_source_word_ = longest_word(memory_.source_words);
+        longest_target_word_ = longest_word(memory_.target_words);
         return {};
     }
 
+    // Only a record that might be over a limit has its texts joined to be counted.
     std::size_t count_usable() const {
         std::size_t count = 0;
         TM_TRANSFER_RECORD record;
         for (const MAPPED_TM_RECORD& stored : memory_.records)
-            if (build(stored, record)) ++count;
+            if (surely_within_limits(stored) || build(stored, record)) ++count;
         return count;
     }
 
@@ -155,6 +158,20 @@ public:
     }
 
 private:
+    static std::uint64_t longest_word(const CStaticVocabulyTable& words) {
+        std::uint64_t longest = 0;
+        for (std::uint32_t id = 1; id < words.size(); ++id)
+            longest = std::max<std::uint64_t>(longest, words.get_word(id).size());
+        return longest;
+    }
+
+    // Every word the longest, each with its space, and still within the limits.
+    bool surely_within_limits(const MAPPED_TM_RECORD& stored) const {
+        return stored.source_count * (longest_source_word_ + 1) <= max_upload_memory_text &&
+               stored.target_count * (longest_target_word_ + 1) <= max_upload_memory_text &&
+               stored.note_length <= max_upload_memory_note;
+    }
+
     // False for a record over a limit.
     bool build(const MAPPED_TM_RECORD& stored, TM_TRANSFER_RECORD& record) const {
         join_word_tokens(memory_.source_words, record.source, stored.source());
@@ -170,6 +187,8 @@ private:
     CStaticTMDatabase memory_;
     std::uint32_t current_user_ = 0;
     bool reversed_ = false;
+    std::uint64_t longest_source_word_ = 0;
+    std::uint64_t longest_target_word_ = 0;
     std::size_t next_ = 0;
 };
 

@@ -107,6 +107,31 @@ TEST(GroupUploadReadersTest, MemoryRecordsAreCountedFirstAndBuiltAsTheyAreTaken)
     }
 }
 
+// Words repeated up to a length at, over, and (in short words) well under the limit: counting
+// decides on the words' count where it can and joins the texts where it must, and agrees with the
+// records the chunks give.
+TEST(GroupUploadReadersTest, CountingAMemoryAgreesWithTheLimitsAtTheirEdge) {
+    const auto words = [](std::string_view word, std::size_t count) {
+        std::string text(word);
+        for (std::size_t i = 1; i < count; ++i) text += " " + std::string(word);
+        return text;
+    };
+    const std::string at_limit = words("ab", 4096);
+    ASSERT_EQ(at_limit.size() + 1, max_upload_memory_text);
+    const std::string short_words = words("a", 4100);
+    CUploadRecords<TM_TRANSFER_RECORD> read;
+    ASSERT_EQ(read_memory_image(memory_image(english, chinese,
+                                             {{at_limit, "译", ""}, {words("ab", 4097), "译", ""},
+                                              {short_words, "译", ""}}),
+                                user(false), read),
+              "");
+    EXPECT_EQ(read.size(), 2u);
+    std::vector<std::size_t> sizes;
+    for (const TM_TRANSFER_RECORD& record : take_all(read, 20)) sizes.push_back(record.source.size());
+    std::sort(sizes.begin(), sizes.end());
+    EXPECT_EQ(sizes, (std::vector<std::size_t>{short_words.size(), at_limit.size()}));
+}
+
 TEST(GroupUploadReadersTest, CsvLinesGiveRecordsByTheRightsOfTheUploader) {
     const std::string text =
         "\xEF\xBB\xBF"
