@@ -1,10 +1,9 @@
 // main() of the benchmarks that drive windows: the toolkit starts once on the virtual display
 // (run them under xvfb-run), then the benchmarks run on its thread. The application can time the
-// handlers (testing/handler_timer.h). The allocator keeps freed memory as the program's does.
+// handlers (testing/handler_timer.h).
 
 #include "window_bench_main.h"
 
-#include "app/allocator_policy.h"
 #include "testing/handler_timer.h"
 
 #include <benchmark/benchmark.h>
@@ -40,7 +39,6 @@ bool run_with_web_pages(WEB_PAGE_STEPS steps) {
 }  // namespace qelt::bench
 
 int main(int argc, char** argv) {
-    qelt::app::set_allocator_policy();
     wxApp::SetInstance(new qelt::testing::CHandlerTimingApp());
     int wx_argc = 1;
     if (!wxEntryStart(wx_argc, argv)) {

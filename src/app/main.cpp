@@ -1,6 +1,5 @@
 // Entry of the one executable: the application, or a helper process chosen by "type".
 
-#include "app/allocator_policy.h"
 #include "app/handover.h"
 #include "app/process_role.h"
 #include "app/program_session.h"
@@ -58,7 +57,6 @@ bool has_display() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    qelt::app::set_allocator_policy();
     std::vector<std::string_view> args(argv, argv + argc);
     // The web view runs no helper processes of ours; any process started with a role just ends.
     if (!qelt::app::is_application_role(qelt::app::process_role(args)))
