@@ -25,13 +25,14 @@ constexpr std::string_view kCommentOpen = "<!--";
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
 
 // Byte classes of the scanner; white space is exactly tab, LF, CR and space. Names start with a
-// letter, '_', ':' or a byte of a multi-byte character and go on with those, digits, '-' and '.'.
+// letter, '_', ':' or a byte of a multi-byte character and go on with those, digits, '-' and '.'
+// (the colon is told apart, for the prefix).
 enum : std::uint8_t {
     kSpace = 1,
     kEndsElementName = 2,
     kEndsAttributeName = 4,
     kNameStart = 8,
-    kNameByte = 16,
+    kNameByteButColon = 16,
 };
 
 constexpr std::array<std::uint8_t, 256> make_byte_classes() {
@@ -44,8 +45,9 @@ constexpr std::array<std::uint8_t, 256> make_byte_classes() {
     classes['='] = kEndsAttributeName;
     for (int c = 0; c < 256; ++c) {
         const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-        if (letter || c == '_' || c == ':' || c >= 0x80) classes[c] |= kNameStart | kNameByte;
-        if ((c >= '0' && c <= '9') || c == '-' || c == '.') classes[c] |= kNameByte;
+        if (letter || c == '_' || c == ':' || c >= 0x80) classes[c] |= kNameStart;
+        if (letter || c == '_' || c >= 0x80 || (c >= '0' && c <= '9') || c == '-' || c == '.')
+            classes[c] |= kNameByteButColon;
     }
     return classes;
 }
@@ -57,11 +59,6 @@ bool has_class(char c, std::uint8_t byte_class) {
 }
 
 bool is_xml_space(char c) { return has_class(c, kSpace); }
-
-bool is_xml_name(std::string_view name) {
-    if (name.empty() || !has_class(name.front(), kNameStart)) return false;
-    return std::all_of(name.begin() + 1, name.end(), [](char c) { return has_class(c, kNameByte); });
-}
 
 // Characters that an XML reference may name: tab, line feed, carriage return and everything from
 // the space up, but no surrogate and neither U+FFFE nor U+FFFF.
@@ -98,15 +95,42 @@ std::size_t reference_length(std::string_view text, std::size_t amp) {
     return 0;
 }
 
-bool is_namespace_declaration(std::string_view attribute_name) {
-    return attribute_name == "xmlns" || attribute_name.starts_with("xmlns:");
-}
-
 // True when every '&' of the text starts a reference.
 bool holds_only_references(std::string_view text) {
     for (std::size_t amp = text.find('&'); amp != std::string_view::npos; amp = text.find('&', amp + 1)) {
         if (reference_length(text, amp) == 0) return false;
     }
+    return true;
+}
+
+// Where a strict parse found the colons of a name while it scanned it.
+struct NAME_SHAPE {
+    std::size_t colon = std::string_view::npos;  // the first one
+    bool more_colons = false;
+};
+
+bool is_namespace_declaration(std::string_view name, const NAME_SHAPE& shape) {
+    if (shape.colon == std::string_view::npos) return name == "xmlns";
+    return shape.colon == 5 && name.starts_with("xmlns");
+}
+
+// The name after its first colon, or all of it.
+std::string_view local_part(std::string_view name, const NAME_SHAPE& shape) {
+    return shape.colon == std::string_view::npos ? name : name.substr(shape.colon + 1);
+}
+
+// Length, first and last byte: names with different keys differ, so that the attributes of a
+// tag are told apart without comparing their bytes.
+std::uint64_t quick_key(std::string_view name) {
+    if (name.empty()) return 0;
+    return (std::uint64_t{name.size()} << 16) | (std::uint64_t{static_cast<unsigned char>(name.front())} << 8) |
+           static_cast<unsigned char>(name.back());
+}
+
+bool same_short_text(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i]) return false;
     return true;
 }
 
@@ -158,9 +182,12 @@ struct NAMESPACE_DECLARATION {
 
 class CXmlParser {
 public:
+    // A strict parse of bytes in which every '&' starts a reference leaves out the look at each text
+    // and value for one: `check_references` false.
     CXmlParser(std::string_view bytes, std::size_t position, std::pmr::memory_resource* arena, bool strict,
-               const XML_STREAMED_CONTENT* streamed = nullptr)
-        : bytes_(bytes), pos_(position), arena_(arena), strict_(strict), streamed_(streamed) {}
+               const XML_STREAMED_CONTENT* streamed = nullptr, bool check_references = false)
+        : bytes_(bytes), pos_(position), arena_(arena), strict_(strict), check_references_(check_references),
+          streamed_(streamed) {}
 
     bool read_node(XML_NODE& node, bool preserve, int depth);
     // True when nothing but white space, comments and processing instructions follows.
@@ -170,9 +197,14 @@ public:
 private:
     bool at_end() const { return pos_ >= bytes_.size(); }
     char peek() const { return bytes_[pos_]; }
+    // The byte after the '<' at `lt`, which tells the kinds of markup apart; NUL at the end.
+    char byte_after(std::size_t lt) const { return lt + 1 < bytes_.size() ? bytes_[lt + 1] : '\0'; }
     bool starts_with(std::string_view literal) const { return bytes_.substr(pos_).starts_with(literal); }
     void skip_spaces();
     std::string_view scan_name(std::uint8_t ends);
+    std::string_view scan_xml_name(std::uint8_t ends, NAME_SHAPE& shape);
+    std::string_view scan_name_of_parse(std::uint8_t ends, NAME_SHAPE& shape);
+    bool is_sound_text(std::string_view text) const;
     // Moves past the first `terminator` found from `search_from`; false when there is none.
     bool skip_past(std::string_view terminator, std::size_t search_from);
     bool skip_markup_declaration(std::size_t lt);
@@ -187,9 +219,9 @@ private:
     bool read_closing_tag(const XML_NODE& node);
     bool is_sound_attribute(const XML_ATTRIBUTE& attribute, bool has_value) const;
     bool declare_namespaces(const XML_NODE& node);
-    bool has_sound_qualified_names(const XML_NODE& node);
-    bool repeats_expanded_name(const XML_NODE& node, std::size_t i, std::string_view space);
-    const std::string_view* namespace_of(std::string_view qualified_name);
+    bool has_sound_qualified_names(const XML_NODE& node, const NAME_SHAPE& shape);
+    bool attributes_clash(const XML_NODE& node, std::size_t j, std::size_t i);
+    const std::string_view* namespace_of(std::string_view qualified_name, const NAME_SHAPE& shape);
     void close_namespaces(std::size_t open);
     void append_text(XML_NODE& node, std::size_t start, std::size_t end, bool preserve);
     XML_NODE& append_child(XML_NODE& node);
@@ -199,9 +231,13 @@ private:
     std::size_t pos_;
     std::pmr::memory_resource* arena_;
     const bool strict_;
+    const bool check_references_;
     const XML_STREAMED_CONTENT* streamed_;
     CXmlContentSink* sink_ = nullptr;  // set while inside a streamed element
     std::vector<XML_ATTRIBUTE> scratch_;
+    // Of a strict parse, beside `scratch_`: the shape and the quick key of each attribute's name.
+    std::vector<NAME_SHAPE> shapes_;
+    std::vector<std::uint64_t> keys_;
     // A strict parse holds the prefixes of a part whose root declares a namespace to the
     // declarations of the open elements (innermost last); the last prefix looked up there is
     // kept, since nearly every name of a part carries one of a few prefixes. A part that
@@ -220,6 +256,35 @@ std::string_view CXmlParser::scan_name(std::uint8_t ends) {
     const std::size_t start = pos_;
     while (!at_end() && !has_class(peek(), ends)) ++pos_;
     return bytes_.substr(start, pos_ - start);
+}
+
+// An XML name that ends where `ends` says or at the end of the bytes; empty when none stands there.
+std::string_view CXmlParser::scan_xml_name(std::uint8_t ends, NAME_SHAPE& shape) {
+    const char* const first = bytes_.data() + pos_;
+    const char* const last = bytes_.data() + bytes_.size();
+    if (first == last || !has_class(*first, kNameStart)) return {};
+    const char* p = first;
+    for (;;) {
+        while (p != last && has_class(*p, kNameByteButColon)) ++p;
+        if (p == last || *p != ':') break;
+        if (shape.colon == std::string_view::npos)
+            shape.colon = static_cast<std::size_t>(p - first);
+        else
+            shape.more_colons = true;
+        ++p;
+    }
+    pos_ = static_cast<std::size_t>(p - bytes_.data());
+    if (p != last && !has_class(*p, ends)) return {};
+    return {first, static_cast<std::size_t>(p - first)};
+}
+
+std::string_view CXmlParser::scan_name_of_parse(std::uint8_t ends, NAME_SHAPE& shape) {
+    return strict_ ? scan_xml_name(ends, shape) : scan_name(ends);
+}
+
+// A strict parse of a part in which some '&' starts no reference looks at every text and value.
+bool CXmlParser::is_sound_text(std::string_view text) const {
+    return !check_references_ || holds_only_references(text);
 }
 
 bool CXmlParser::skip_past(std::string_view terminator, std::size_t search_from) {
@@ -252,17 +317,20 @@ bool CXmlParser::read_node(XML_NODE& node, bool preserve, int depth) {
         skip_spaces();
         if (at_end() || peek() != '<') return false;
         const std::size_t lt = pos_;
-        const std::size_t remaining = bytes_.size() - lt;
-        if (remaining >= 12 && starts_with(kCdataOpen)) return read_cdata(node, lt);
-        if (remaining > 10 && starts_with(kDoctypeOpen)) {
-            if (strict_ && depth > 0) return false;
-            const std::size_t gt = bytes_.find('>', lt);
-            const std::size_t bracket = bytes_.find('[', lt);
-            const bool internal_subset = bracket < gt;
-            if (!skip_past(internal_subset ? "]>" : ">", internal_subset ? bracket : lt)) return false;
-            continue;
+        const char next = byte_after(lt);
+        if (next == '!') {
+            const std::size_t remaining = bytes_.size() - lt;
+            if (remaining >= 12 && starts_with(kCdataOpen)) return read_cdata(node, lt);
+            if (remaining > 10 && starts_with(kDoctypeOpen)) {
+                if (strict_ && depth > 0) return false;
+                const std::size_t gt = bytes_.find('>', lt);
+                const std::size_t bracket = bytes_.find('[', lt);
+                const bool internal_subset = bracket < gt;
+                if (!skip_past(internal_subset ? "]>" : ">", internal_subset ? bracket : lt)) return false;
+                continue;
+            }
         }
-        if (starts_with(kCommentOpen) || starts_with("<?")) {
+        if (next == '?' || (next == '!' && starts_with(kCommentOpen))) {
             if (!skip_markup_declaration(lt)) return false;
             continue;
         }
@@ -282,16 +350,17 @@ bool CXmlParser::read_element(XML_NODE& node, bool preserve, int depth) {
     ++pos_;  // '<'
     skip_spaces();
     node.kind = XML_NODE_KIND::element;
-    node.name = scan_name(kEndsElementName);
-    if (node.name.empty() || (strict_ && !is_xml_name(node.name))) return false;
+    NAME_SHAPE shape;
+    node.name = scan_name_of_parse(kEndsElementName, shape);
+    if (node.name.empty()) return false;
     bool empty_element = false;
     if (!read_attributes(node, preserve, empty_element)) return false;
     const std::size_t open_declarations = declarations_.size();
     if (strict_) {
         if (depth == 0)
-            resolve_prefixes_ = std::any_of(node.attributes.begin(), node.attributes.end(),
-                                            [](const XML_ATTRIBUTE& a) { return is_namespace_declaration(a.name); });
-        if (!declare_namespaces(node) || !has_sound_qualified_names(node)) return false;
+            for (std::size_t i = 0; i < node.attributes.size(); ++i)
+                resolve_prefixes_ = resolve_prefixes_ || is_namespace_declaration(node.attributes[i].name, shapes_[i]);
+        if (!declare_namespaces(node) || !has_sound_qualified_names(node, shape)) return false;
     }
     const bool read = read_element_content(node, preserve, depth, empty_element);
     close_namespaces(open_declarations);
@@ -333,11 +402,11 @@ bool CXmlParser::read_streamed_child(bool preserve, int depth) {
 // The element's own "xmlns:p" attributes; false for a declaration that XML namespaces forbid (an
 // empty namespace name, a prefix with a colon, a declared "xmlns").
 bool CXmlParser::declare_namespaces(const XML_NODE& node) {
-    for (const XML_ATTRIBUTE& attribute : node.attributes) {
-        if (!attribute.name.starts_with("xmlns:")) continue;
+    for (std::size_t i = 0; i < node.attributes.size(); ++i) {
+        const XML_ATTRIBUTE& attribute = node.attributes[i];
+        if (shapes_[i].colon != 5 || !attribute.name.starts_with("xmlns")) continue;
         const std::string_view prefix = attribute.name.substr(6);
-        if (prefix.empty() || prefix.find(':') != std::string_view::npos || prefix == "xmlns" ||
-            attribute.value.empty())
+        if (prefix.empty() || shapes_[i].more_colons || prefix == "xmlns" || attribute.value.empty())
             return false;
         declarations_.push_back({prefix, attribute.value});
         cached_namespace_ = nullptr;
@@ -353,18 +422,17 @@ void CXmlParser::close_namespaces(std::size_t open) {
 
 // The namespace of a qualified name's prefix as the open elements declare it; an empty view for a
 // name without prefix, none when the prefix is undeclared or the name is no qualified name.
-const std::string_view* CXmlParser::namespace_of(std::string_view qualified_name) {
+const std::string_view* CXmlParser::namespace_of(std::string_view qualified_name, const NAME_SHAPE& shape) {
     static constexpr std::string_view kNoNamespace;
     static constexpr std::string_view kXmlNamespace = "http://www.w3.org/XML/1998/namespace";
-    const std::size_t colon = qualified_name.find(':');
+    const std::size_t colon = shape.colon;
     if (colon == std::string_view::npos) return &kNoNamespace;
-    const std::string_view prefix = qualified_name.substr(0, colon);
-    const std::string_view local = qualified_name.substr(colon + 1);
-    if (prefix.empty() || local.empty() || local.find(':') != std::string_view::npos) return nullptr;
+    if (colon == 0 || colon + 1 == qualified_name.size() || shape.more_colons) return nullptr;
+    const std::string_view prefix(qualified_name.data(), colon);
+    if (cached_namespace_ != nullptr && same_short_text(prefix, cached_prefix_)) return cached_namespace_;
     if (prefix == "xml") return &kXmlNamespace;
-    if (cached_namespace_ != nullptr && prefix == cached_prefix_) return cached_namespace_;
     for (auto declared = declarations_.rbegin(); declared != declarations_.rend(); ++declared) {
-        if (declared->prefix != prefix) continue;
+        if (!same_short_text(declared->prefix, prefix)) continue;
         cached_prefix_ = prefix;
         cached_namespace_ = &declared->name;
         return cached_namespace_;
@@ -375,37 +443,49 @@ const std::string_view* CXmlParser::namespace_of(std::string_view qualified_name
 // No attribute of the element stands twice; where prefixes are resolved, every prefix of the
 // element's name and its attributes' names is declared, and no two attributes have one local
 // name in one namespace under two prefixes.
-bool CXmlParser::has_sound_qualified_names(const XML_NODE& node) {
-    if (resolve_prefixes_ && namespace_of(node.name) == nullptr) return false;
+bool CXmlParser::has_sound_qualified_names(const XML_NODE& node, const NAME_SHAPE& shape) {
+    if (resolve_prefixes_) {
+        if (namespace_of(node.name, shape) == nullptr) return false;
+        for (std::size_t i = 0; i < node.attributes.size(); ++i) {
+            const std::string_view name = node.attributes[i].name;
+            if (shapes_[i].colon != std::string_view::npos && !is_namespace_declaration(name, shapes_[i]) &&
+                namespace_of(name, shapes_[i]) == nullptr)
+                return false;
+        }
+    }
+    if (node.attributes.size() < 2) return true;
+    keys_.clear();
     for (std::size_t i = 0; i < node.attributes.size(); ++i) {
-        const std::string_view name = node.attributes[i].name;
+        // Attributes that clash have one local name, so only those with one key are compared.
+        const std::uint64_t key = quick_key(local_part(node.attributes[i].name, shapes_[i]));
         for (std::size_t j = 0; j < i; ++j)
-            if (node.attributes[j].name == name) return false;
-        if (!resolve_prefixes_ || is_namespace_declaration(name)) continue;
-        const std::string_view* space = namespace_of(name);
-        if (space == nullptr) return false;
-        if (!space->empty() && repeats_expanded_name(node, i, *space)) return false;
+            if (keys_[j] == key && attributes_clash(node, j, i)) return false;
+        keys_.push_back(key);
     }
     return true;
 }
 
-// True when an attribute before the i-th has the i-th's local name in the namespace `space`.
-bool CXmlParser::repeats_expanded_name(const XML_NODE& node, std::size_t i, std::string_view space) {
-    const std::string_view name = node.attributes[i].name;
-    const std::string_view local = name.substr(name.find(':'));
-    for (std::size_t j = 0; j < i; ++j) {
-        const std::string_view other = node.attributes[j].name;
-        const std::size_t colon = other.find(':');
-        if (colon == std::string_view::npos || is_namespace_declaration(other) || other.substr(colon) != local)
-            continue;
-        const std::string_view* other_space = namespace_of(other);
-        if (other_space != nullptr && *other_space == space) return true;
-    }
-    return false;
+// True when the j-th and the i-th attribute have one name, or, where prefixes are resolved, one
+// local name in one namespace under two prefixes.
+bool CXmlParser::attributes_clash(const XML_NODE& node, std::size_t j, std::size_t i) {
+    const std::string_view first = node.attributes[j].name;
+    const std::string_view second = node.attributes[i].name;
+    if (first == second) return true;
+    const NAME_SHAPE& first_shape = shapes_[j];
+    const NAME_SHAPE& second_shape = shapes_[i];
+    if (!resolve_prefixes_ || first_shape.colon == std::string_view::npos ||
+        second_shape.colon == std::string_view::npos || is_namespace_declaration(first, first_shape) ||
+        is_namespace_declaration(second, second_shape) ||
+        local_part(first, first_shape) != local_part(second, second_shape))
+        return false;
+    const std::string_view* first_space = namespace_of(first, first_shape);
+    const std::string_view* second_space = namespace_of(second, second_shape);
+    return first_space != nullptr && second_space != nullptr && *first_space == *second_space;
 }
 
 bool CXmlParser::read_attributes(XML_NODE& node, bool& preserve, bool& empty_element) {
     scratch_.clear();
+    shapes_.clear();
     bool ok = false;
     for (;;) {
         skip_spaces();
@@ -422,7 +502,8 @@ bool CXmlParser::read_attributes(XML_NODE& node, bool& preserve, bool& empty_ele
             break;
         }
         XML_ATTRIBUTE attribute;
-        attribute.name = scan_name(kEndsAttributeName);
+        NAME_SHAPE shape;
+        attribute.name = scan_name_of_parse(kEndsAttributeName, shape);
         if (attribute.name.empty()) break;
         skip_spaces();
         const bool has_value = !at_end() && peek() == '=';
@@ -441,7 +522,10 @@ bool CXmlParser::read_attributes(XML_NODE& node, bool& preserve, bool& empty_ele
             pos_ = close + 1;
             if (attribute.name == "xml:space" && attribute.value == "preserve") preserve = true;
         }
-        if (strict_ && !is_sound_attribute(attribute, has_value)) break;
+        if (strict_) {
+            if (!is_sound_attribute(attribute, has_value)) break;
+            shapes_.push_back(shape);
+        }
         // A count beyond 32 bits would not fit the node; no real part comes near it.
         if (scratch_.size() == std::numeric_limits<std::uint32_t>::max()) break;
         scratch_.push_back(attribute);
@@ -451,10 +535,10 @@ bool CXmlParser::read_attributes(XML_NODE& node, bool& preserve, bool& empty_ele
 }
 
 bool CXmlParser::is_sound_attribute(const XML_ATTRIBUTE& attribute, bool has_value) const {
-    if (!has_value || !is_xml_name(attribute.name)) return false;
+    if (!has_value) return false;
     // The next attribute stands apart from the value; the tag may end right after it.
     if (!at_end() && !is_xml_space(peek()) && peek() != '>' && peek() != '/') return false;
-    return holds_only_references(attribute.value);
+    return is_sound_text(attribute.value);
 }
 
 void CXmlParser::set_attributes(XML_NODE& node) {
@@ -494,11 +578,12 @@ bool CXmlParser::read_content(XML_NODE& node, bool preserve, int depth) {
             return false;
         }
         const std::size_t lt = static_cast<std::size_t>(static_cast<const char*>(found) - bytes_.data());
-        if (strict_ && !holds_only_references(bytes_.substr(text_start, lt - text_start))) return false;
+        if (strict_ && !is_sound_text(bytes_.substr(text_start, lt - text_start))) return false;
         append_text(node, text_start, lt, preserve);
         pos_ = lt;
-        if (starts_with("</")) return read_closing_tag(node);
-        if (starts_with(kCommentOpen) || starts_with("<?")) {
+        const char next = byte_after(lt);
+        if (next == '/') return read_closing_tag(node);
+        if (next == '?' || (next == '!' && starts_with(kCommentOpen))) {
             if (!skip_markup_declaration(lt)) return false;
         } else if (sink_ != nullptr) {
             if (!read_streamed_child(preserve, depth + 1)) return false;
@@ -788,14 +873,16 @@ CXmlDocument::~CXmlDocument() = default;
 
 bool CXmlDocument::parse(std::string_view bytes, bool keep_spaces, CInflateBudget* tree_budget,
                          const XML_STREAMED_CONTENT* streamed) {
-    // A damaged byte almost always breaks the UTF-8 around it.
+    // A damaged byte almost always breaks the UTF-8 around it. One look over the whole part for
+    // the encoding and the references costs less than a look at each name, text and value.
     if (!is_valid_utf8(bytes)) return false;
+    const bool check_references = !holds_only_references(bytes);
     const std::size_t start = bytes.starts_with(kBom) ? kBom.size() : 0;
     blocks_->budget = tree_budget;
     blocks_->overrun = false;
     bool parsed = false;
     try {
-        CXmlParser parser(bytes, start, arena_.get(), true, streamed);
+        CXmlParser parser(bytes, start, arena_.get(), true, streamed, check_references);
         parsed = parser.read_node(root_, keep_spaces, 0) && root_.is_element() && parser.read_document_end();
     } catch (const std::bad_alloc&) {
         blocks_->budget = nullptr;

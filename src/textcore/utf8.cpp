@@ -281,9 +281,14 @@ bool is_valid_utf8(std::string_view text) {
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
   const auto* end = p + text.size();
   while (p < end) {
-    // Most text is ASCII: eight bytes at a time while no high bit is set.
-    std::uint64_t word = 0;
-    if (end - p >= 8 && (std::memcpy(&word, p, 8), (word & 0x8080808080808080u) == 0)) {
+    // Most text is ASCII: 32 bytes, then eight, at a time while no high bit is set.
+    constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+    std::uint64_t words[4];
+    if (end - p >= 32 && (std::memcpy(words, p, 32), ((words[0] | words[1] | words[2] | words[3]) & kHighBits) == 0)) {
+      p += 32;
+      continue;
+    }
+    if (end - p >= 8 && (std::memcpy(words, p, 8), (words[0] & kHighBits) == 0)) {
       p += 8;
       continue;
     }

@@ -166,6 +166,10 @@ TEST(CXmlDocument, RefusesPartsThatAreNotWellFormed) {
         {"blanks inside tags", "<a  x = \"1\"  ></a >", true},
         {"tab, line feed and carriage return", "<a>\t\r\n</a>", true},
         {"CDATA holding what text may not", "<a><![CDATA[x & <y>]]></a>", true},
+        {"'&' in a comment", "<a><!-- x & y --></a>", true},
+        {"'&' in a comment and bare in text", "<a><!-- & --><b>x & y</b></a>", false},
+        {"'&' in a CDATA section and bare in a value", "<a><![CDATA[&]]><b c=\"&\"/></a>", false},
+        {"invalid UTF-8 in a comment", "<a><!-- caf\xE9 --></a>", false},
         {"DOCTYPE before the root", "<!DOCTYPE a><a/>", true},
         // The writer mends these on the way out.
         {"control character", "<a>x\x1By</a>", true},

@@ -422,8 +422,12 @@ private:
     // start then moves in front of the translation, so that the range still holds text. Marks
     // that stand side by side keep their order, so a bookmark that marks a point stays a point.
     void note_marks(const XML_NODE* p, int unit) {
+        // Most paragraphs hold no mark; finding a unit's stretches costs a rebuild of its text.
+        if (p == nullptr || std::none_of(p->children.begin(), p->children.end(),
+                                         [](const XML_NODE& child) { return is_mark(child.name); }))
+            return;
         const std::vector<RUN_STRETCHES> runs = run_stretches(unit);
-        if (p == nullptr || runs.size() < 2)
+        if (runs.size() < 2)
             return;
         const std::size_t translation_runs = code_groups(records_[unit]).size() + 1;
         const RUN_STRETCHES* previous = nullptr;
