@@ -1,6 +1,7 @@
 #include "base/zip_archive.h"
 
 #include "base/compression.h"
+#include "base/crc32.h"
 
 #include <zlib.h>
 
@@ -72,10 +73,6 @@ bool decipher_entry(std::string_view password, const ENTRY_HEADER& header, const
     return true;
 }
 
-std::uint32_t crc32_of(const std::uint8_t* bytes, std::size_t size) {
-    return static_cast<std::uint32_t>(crc32_z(0, bytes, size));
-}
-
 // Inflates a deflated entry a piece at a time into a small buffer, for its CRC-32 and length only.
 bool deflated_content_matches(const std::uint8_t* data, std::size_t size, const ENTRY_HEADER& header) {
     CRawInflater inflater;
@@ -89,7 +86,7 @@ bool deflated_content_matches(const std::uint8_t* data, std::size_t size, const 
         const std::size_t made = buffer.size() - output.size();
         length += made;
         if (length > header.uncompressed_size) return false;
-        crc = static_cast<std::uint32_t>(crc32_z(crc, buffer.data(), made));
+        crc = update_crc32(crc, buffer.data(), made);
         if (status == inflate_stream_end) break;
         // Without input left and without output made, the stream was cut short.
         if (status != inflate_ok || (made == 0 && input.empty())) return false;
@@ -286,7 +283,7 @@ bool CZipArchive::read_entry(std::vector<std::uint8_t>& out, const ZIP_DIRECTORY
         complete = inflate_raw(out, stored, stored_size, header.uncompressed_size) == inflate_ok &&
                    out.size() == header.uncompressed_size;
     }
-    if (!complete || crc32_of(out.data(), out.size()) != header.crc) {
+    if (!complete || update_crc32(0, out.data(), out.size()) != header.crc) {
         note_fault(ZIP_FAULT::damaged, entry.name);
         out.clear();
         return false;
@@ -324,7 +321,7 @@ bool CZipArchive::check_entry(const ZIP_DIRECTORY_ENTRY& entry) const {
     const std::uint8_t* data = entry.entry_data->data;
     bool sound = false;
     if (header.method == ZIP_METHOD_STORED) {
-        sound = crc32_of(data, header.compressed_size) == header.crc;
+        sound = update_crc32(0, data, header.compressed_size) == header.crc;
     } else {
         if (header.uncompressed_size > zip_entry_size_limit) {
             note_fault(ZIP_FAULT::too_large, entry.name);

@@ -3,11 +3,11 @@
 #include "office/package_writer.h"
 
 #include "base/compression.h"
+#include "base/crc32.h"
 #include "office/xml_text.h"
 #include "platform/file_descriptor.h"
 #include "base/zip_archive.h"
 
-#include <zlib.h>
 
 #include <algorithm>
 #include <array>
@@ -92,7 +92,7 @@ bool write_replaced_entry(std::ostream& out, REWRITE_ITEM& item) {
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(content.data());
     if (!deflate_buffer_in_blocks(compressed, bytes, content.size())) return false;
     if (compressed.size() > std::numeric_limits<std::uint32_t>::max()) return false;
-    item.crc32 = static_cast<std::uint32_t>(crc32(0L, bytes, static_cast<uInt>(content.size())));
+    item.crc32 = update_crc32(0, bytes, content.size());
     item.compressed_size = static_cast<std::uint32_t>(compressed.size());
     item.uncompressed_size = static_cast<std::uint32_t>(content.size());
 

@@ -222,6 +222,16 @@ private:
     bool has_sound_qualified_names(const XML_NODE& node, const NAME_SHAPE& shape);
     bool attributes_clash(const XML_NODE& node, std::size_t j, std::size_t i);
     const std::string_view* namespace_of(std::string_view qualified_name, const NAME_SHAPE& shape);
+    // True when the name is a qualified name whose prefix, if it has one, the open elements
+    // declare. The prefix looked up last is compared here, without a call: nearly every name of a
+    // part carries the same few prefixes.
+    bool has_declared_prefix(std::string_view name, const NAME_SHAPE& shape) {
+        if (shape.colon == std::string_view::npos) return true;
+        if (cached_namespace_ != nullptr && shape.colon == cached_prefix_.size() && !shape.more_colons &&
+            shape.colon + 1 < name.size() && same_short_text({name.data(), shape.colon}, cached_prefix_))
+            return true;
+        return namespace_of(name, shape) != nullptr;
+    }
     void close_namespaces(std::size_t open);
     void append_text(XML_NODE& node, std::size_t start, std::size_t end, bool preserve);
     XML_NODE& append_child(XML_NODE& node);
@@ -445,12 +455,10 @@ const std::string_view* CXmlParser::namespace_of(std::string_view qualified_name
 // name in one namespace under two prefixes.
 bool CXmlParser::has_sound_qualified_names(const XML_NODE& node, const NAME_SHAPE& shape) {
     if (resolve_prefixes_) {
-        if (namespace_of(node.name, shape) == nullptr) return false;
+        if (!has_declared_prefix(node.name, shape)) return false;
         for (std::size_t i = 0; i < node.attributes.size(); ++i) {
             const std::string_view name = node.attributes[i].name;
-            if (shapes_[i].colon != std::string_view::npos && !is_namespace_declaration(name, shapes_[i]) &&
-                namespace_of(name, shapes_[i]) == nullptr)
-                return false;
+            if (!is_namespace_declaration(name, shapes_[i]) && !has_declared_prefix(name, shapes_[i])) return false;
         }
     }
     if (node.attributes.size() < 2) return true;
