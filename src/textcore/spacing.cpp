@@ -48,12 +48,16 @@ bool skip_spaces_utf8(const char* data, std::size_t size, std::size_t& position)
 }
 
 std::size_t length_without_trailing_whitespace(std::string_view text) {
-  // A last byte below 0x80 is a character of its own however the bytes before it decode: a text
-  // ending in one that is no whitespace keeps its length without the walk from its start, which
-  // cutting the cells of a large workbook into sentences would otherwise take for every cell.
-  if (!text.empty() && static_cast<unsigned char>(text.back()) < 0x80 &&
-      !is_whitespace(static_cast<unsigned char>(text.back())))
-    return text.size();
+  // An ASCII byte is a character of its own wherever it stands (no sequence takes it as a
+  // continuation), so trailing ASCII is read from the end; only text that ends in a multi-byte
+  // character or a malformed byte is decoded from the start. Cutting the cells of a large
+  // workbook or the texts of a large deck into sentences asks this of every text.
+  std::size_t ascii_end = text.size();
+  while (ascii_end > 0 && static_cast<unsigned char>(text[ascii_end - 1]) < 0x80) {
+    if (!is_whitespace(static_cast<unsigned char>(text[ascii_end - 1]))) return ascii_end;
+    --ascii_end;
+  }
+  text = text.substr(0, ascii_end);
   std::size_t end = 0;
   for (std::size_t i = 0; i < text.size();) {
     const auto sequence = decode_utf8_sequence(text.data() + i, text.size() - i);

@@ -65,6 +65,10 @@ TEST(TrailingWhitespace, IsFoundByTheCharacterTable) {
       {"a cut-off sequence at the end counts as text", "a \xE3\x80", 4, true},
       {"a letter after a broken sequence ends the text", "a \xE3\x80" "b", 5, true},
       {"a blank after a broken sequence is whitespace", "a \xE3\x80 ", 4, true},
+      {"a broken sequence before trailing blanks counts as text", "a \xE3\x80 \n", 4, true},
+      {"trailing blanks after a multi-byte character", "a\xE4\xB8\xAD  ", 4, true},
+      {"ASCII after a multi-byte character", "\xE4\xB8\xAD a", 5, true},
+      {"whitespace before a malformed last byte", "a \xC3", 3, true},
       {"characters beyond the table are no whitespace", " \xF0\x9F\x98\x80 ", 5, true},
   };
   for (const auto& c : cases) {

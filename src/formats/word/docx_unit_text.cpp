@@ -461,7 +461,9 @@ std::string utf32_to_utf8(std::u32string_view text) {
 }
 
 bool has_visible_text(std::string_view text) {
-    for (const char32_t c : utf8_to_utf32(text))
+    // Character by character: the first visible one answers, and it is nearly always the first.
+    char32_t c = 0;
+    for (std::size_t i = 0, length = 0; (length = next_utf8_char(text, i, c)) != 0; i += length)
         if (c >= UNIT_TABLE_SIZE || (char_flags[c] & CHAR_SPACE) == 0)
             return true;
     return false;
