@@ -34,7 +34,9 @@ std::vector<CTranslationRecord> translated_records(CFileFormatProcessor& process
     processor.get_segments(records);
     for (std::size_t i = 0; i < records.size(); ++i) {
         records[i].target = records[i].source + " [译]";
-        processor.get_unit_tags(records[i].target_tags, static_cast<int>(i));
+        std::vector<TAG_CODE> tags;
+        processor.get_unit_tags(tags, static_cast<int>(i));
+        records[i].target_tags = tags;
     }
     return records;
 }

@@ -73,7 +73,10 @@ inline CDataFile& bench_document(BenchProject& bench, bool exact, std::size_t co
     for (std::size_t i = 0; i < count; ++i) {
         CTranslationRecord record;
         record.id = static_cast<std::uint32_t>(i + 1);
-        record.source = exact ? data.sources[(i * 97) % 1'000'000] : bench.file->records[i].source;
+        if (exact)
+            record.source = data.sources[(i * 97) % 1'000'000];
+        else
+            record.source = bench.file->records[i].source;
         file->records.push_back(std::move(record));
     }
     CDataFile& added = *file;

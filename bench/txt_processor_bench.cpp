@@ -113,6 +113,7 @@ void import_text(benchmark::State& state, LANGUAGE_ID language, const std::files
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text_size));
     state.counters["units"] = static_cast<double>(units);
+    state.counters["record_bytes"] = static_cast<double>(sizeof(CTranslationRecord));
     state.counters["text_MB"] = static_cast<double>(text_size) / 1e6;
     if (!fresh_heap)
         return;

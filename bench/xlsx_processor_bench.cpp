@@ -117,12 +117,7 @@ void BM_ExportXlsx(benchmark::State& state) {
     CXlsxFormatProcessor processor(get_language_support(kEnglish));
     if (!import_workbook(processor, state))
         return;
-    std::vector<CTranslationRecord> records;
-    processor.get_segments(records);
-    for (std::size_t i = 0; i < records.size(); ++i) {
-        records[i].target = records[i].source + " [译]";
-        processor.get_unit_tags(records[i].target_tags, static_cast<int>(i));
-    }
+    const std::vector<CTranslationRecord> records = bench::translated_records(processor);
     const std::filesystem::path out = bench_workbook().folder / "export.xlsx";
     const std::size_t before = bench::start_memory_measurement();
     for (auto _ : state) {

@@ -10,15 +10,15 @@
 
 namespace qelt {
 
-const std::string* sentence_cell_value(const CTranslationRecord* record, int column_id) {
+std::optional<std::string_view> sentence_cell_value(const CTranslationRecord* record, int column_id) {
     if (!record)
-        return nullptr;
+        return std::nullopt;
     switch (column_id) {
-    case SENTENCE_COLUMN_SOURCE: return &record->source;
+    case SENTENCE_COLUMN_SOURCE: return record->source.view();
     case SENTENCE_COLUMN_TARGET:
-        return (record->flags & RECORD_TARGET_IS_SOURCE) != 0 ? &record->source : &record->target;
-    case SENTENCE_COLUMN_NOTE: return &record->note;
-    default: return nullptr;
+        return (record->flags & RECORD_TARGET_IS_SOURCE) != 0 ? record->source.view() : record->target.view();
+    case SENTENCE_COLUMN_NOTE: return record->note.view();
+    default: return std::nullopt;
     }
 }
 

@@ -73,9 +73,9 @@ struct TARGET_CONTENT {
 };
 
 // The UTF-8 text of a cell of the record: the source (column 3), the target or, while the record
-// stands for its source, the source (column 4), the note (column 5); null for other columns and
+// stands for its source, the source (column 4), the note (column 5); none for other columns and
 // without a record.
-const std::string* sentence_cell_value(const CTranslationRecord* record, int column_id);
+std::optional<std::string_view> sentence_cell_value(const CTranslationRecord* record, int column_id);
 // The row number column's text: the row counted from 1.
 std::u16string sentence_row_number(int row);
 

@@ -68,8 +68,8 @@ int sentence_state_icon(const CProjectFile& project, const CDataFile& file, int 
                 const std::string& recorded = found->second.revised_translation;
                 if (recorded.empty())
                     return STATE_ICON_REVISION_CHANGED;
-                const std::string& current =
-                    (record.flags & RECORD_TARGET_IS_SOURCE) != 0 ? record.source : record.target;
+                const std::string_view current =
+                    (record.flags & RECORD_TARGET_IS_SOURCE) != 0 ? record.source.view() : record.target.view();
                 return trim_spaces(current) == trim_spaces(recorded) ? STATE_ICON_REVISION_KEPT
                                                                      : STATE_ICON_REVISION_CHANGED;
             }
@@ -128,7 +128,7 @@ public:
     std::optional<CELL_VALUE> get_value(const CGridDataSource& source, std::size_t row,
                                         std::uint32_t column_id) override {
         const auto* record = static_cast<const CTranslationRecord*>(source.get_record(row));
-        const std::string* text = sentence_cell_value(record, static_cast<int>(column_id));
+        const std::optional<std::string_view> text = sentence_cell_value(record, static_cast<int>(column_id));
         if (!text)
             return std::nullopt;
         return CELL_VALUE{grid::VALUE_NARROW_TEXT, *text};
@@ -384,7 +384,7 @@ int CSentenceEditorView::current_record_index() const {
 
 std::string CSentenceEditorView::current_source_text() const {
     const int row = current_record_index();
-    return row < 0 ? std::string() : file_->records[static_cast<std::size_t>(row)].source;
+    return row < 0 ? std::string() : file_->records[static_cast<std::size_t>(row)].source.str();
 }
 
 void CSentenceEditorView::set_tag_level(int level) {

@@ -108,7 +108,7 @@ void CExactMatchSearch::search_data_file(const CDataFile& file, EXACT_MATCH& bes
         if (unit != file.records.end()) {
             const std::size_t index = static_cast<std::size_t>(unit - file.records.begin());
             const bool current = &file == &current_;
-            const std::string& target = current ? snapshot_[index].target : unit->target;
+            const std::string_view target = current ? std::string_view(snapshot_[index].target) : unit->target.view();
             if (!target.empty()) {
                 tags = current ? snapshot_[index].tags : unit->target_tags;
                 if (!tags.empty()) text = target;

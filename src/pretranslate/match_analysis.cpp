@@ -151,7 +151,7 @@ void read_similarity_records(const CSentenceDatasource& source, std::vector<MATC
     std::vector<std::string_view> tokens;
     MATCH_ANALYSIS_RECORD scratch;
     for (std::uint64_t i = 0; i < n; ++i) {
-        const std::string* text = source.get_source_text(i);
+        const CSharedText* text = source.get_source_text(i);
         if (text == nullptr) continue;
         if (tokenize_simple_to_word_codes(*text, pairs, tokens, words, true) != 0) {
             scratch.text = *text;
@@ -245,7 +245,7 @@ bool analyze_tm_matches(CProjectFile& project, const CSentenceDatasource& source
     };
     for (std::uint64_t i = 0; i < n; ++i) {
         if (source.is_translated(i)) continue;
-        const std::string* text = source.get_source_text(i);
+        const CSharedText* text = source.get_source_text(i);
         if (text != nullptr) {
             if (progress.stop_requested()) {
                 lookup.cancel();

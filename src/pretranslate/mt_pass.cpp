@@ -53,7 +53,7 @@ private:
         std::set<std::string, std::less<>> listed;
         for (PRETRANSLATE_ITEM* item : taken) {
             if (fill_from_cache(*item)) continue;
-            (listed.insert(mt_text_of(*item)).second ? list : duplicates).push_back(item);
+            (listed.emplace(mt_text_of(*item)).second ? list : duplicates).push_back(item);
         }
         failures_ = 0;
         batching_ = batching;
@@ -77,9 +77,9 @@ private:
         }
     }
 
-    const std::string& mt_text_of(const PRETRANSLATE_ITEM& item) const {
+    std::string_view mt_text_of(const PRETRANSLATE_ITEM& item) const {
         const auto found = tagged_.find(&item);
-        return found != tagged_.end() ? found->second.mt_text : item.record->source;
+        return found != tagged_.end() ? std::string_view(found->second.mt_text) : item.record->source.view();
     }
 
     std::optional<std::string> cached(std::string_view text) const {
@@ -126,7 +126,7 @@ private:
             sum = 0;
         };
         for (PRETRANSLATE_ITEM* item : list) {
-            const std::string& text = mt_text_of(*item);
+            const std::string_view text = mt_text_of(*item);
             std::int64_t size = static_cast<std::int64_t>(text.size());
             if (!real) {
                 if (std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 32; })) {
@@ -186,7 +186,7 @@ private:
 
     bool send_real_batch(const ITEM_LIST& batch) {
         std::vector<std::string> texts, results;
-        for (PRETRANSLATE_ITEM* item : batch) texts.push_back(mt_text_of(*item));
+        for (PRETRANSLATE_ITEM* item : batch) texts.emplace_back(mt_text_of(*item));
         const mt::MT_ERROR error = engine_.batch_translate(results, texts, settings_.source_code.c_str(),
                                                            settings_.target_code.c_str());
         if (error || results.size() != batch.size()) return false;
@@ -237,7 +237,7 @@ private:
         for (PRETRANSLATE_ITEM* item : list) {
             pace();
             if (progress_.stop_requested()) return true;
-            const std::string& text = mt_text_of(*item);
+            const std::string text(mt_text_of(*item));
             std::string result;
             const mt::MT_ERROR error =
                 engine_.translate(result, text, settings_.source_code.c_str(), settings_.target_code.c_str());

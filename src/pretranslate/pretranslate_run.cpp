@@ -244,7 +244,7 @@ void CPretranslateRun::store_pairs() {
 void CPretranslateRun::add_sentence_end_spaces() {
     for (PRETRANSLATE_ITEM& item : items_) {
         if (!item.done.load(std::memory_order_acquire)) continue;
-        std::string& target = item.record->target;
+        CRecordString& target = item.record->target;
         if (file_.can_join_next_sentence(project_, target, static_cast<int>(item.position))) target += ' ';
     }
 }

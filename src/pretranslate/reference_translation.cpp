@@ -26,8 +26,8 @@ bool is_usable_reference(const CTranslationRecord& record, bool confirmed_only) 
     return !record.target.empty() || (record.flags & RECORD_TARGET_IS_SOURCE) != 0;
 }
 
-int reference_score(const UNIT_REF& candidate, const CDataFile& current, const std::string* previous,
-                    const std::string* next) {
+int reference_score(const UNIT_REF& candidate, const CDataFile& current, const CSharedText* previous,
+                    const CSharedText* next) {
     int score = candidate.file == &current ? 1 : 0;
     const std::vector<CTranslationRecord>& records = candidate.file->records;
     if (previous != nullptr && candidate.index > 0 && records[candidate.index - 1].source == *previous) score += 2;
@@ -82,8 +82,8 @@ void CReferenceUnitIndex::build_normalized_index() {
 }
 
 std::optional<UNIT_REF> CReferenceUnitIndex::find_best_reference(std::string_view query, const CDataFile& current,
-                                                                 const std::string* previous,
-                                                                 const std::string* next) const {
+                                                                 const CSharedText* previous,
+                                                                 const CSharedText* next) const {
     std::optional<UNIT_REF> best;
     int best_score = -1;
     const auto consider = [&](const UNIT_REF& candidate) {
@@ -115,8 +115,8 @@ bool run_reference_translation(CDataFile& current, const REFERENCE_TRANSLATE_OPT
     for (std::size_t i = 0; i < n; ++i) {
         const CTranslationRecord& unit = current.records[i];
         if (!is_untranslated(unit)) continue;
-        const std::string* previous = i > 0 ? &current.records[i - 1].source : nullptr;
-        const std::string* next = i + 1 < n ? &current.records[i + 1].source : nullptr;
+        const CSharedText* previous = i > 0 ? &current.records[i - 1].source : nullptr;
+        const CSharedText* next = i + 1 < n ? &current.records[i + 1].source : nullptr;
         if (auto reference = index.find_best_reference(unit.source, current, previous, next)) fills.emplace_back(i, *reference);
     }
     for (const auto& [i, reference] : fills) {

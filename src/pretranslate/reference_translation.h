@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "pretranslate/sentence_source.h"
+#include "project/record_text.h"
 
 namespace qelt {
 
@@ -47,7 +48,7 @@ public:
     // candidate scores 1 for the current file and 2 for each matching neighbour, and the first
     // of the highest score wins.
     std::optional<UNIT_REF> find_best_reference(std::string_view query, const CDataFile& current,
-                                                const std::string* previous, const std::string* next) const;
+                                                const CSharedText* previous, const CSharedText* next) const;
 
     const std::vector<UNIT_REF>& units() const { return units_; }
 

@@ -18,7 +18,7 @@ bool CDataFileSentenceDatasource::is_translated(std::uint64_t index) const {
     return !record.target.empty() || (record.flags & RECORD_TARGET_IS_SOURCE) != 0;
 }
 
-const std::string* CDataFileSentenceDatasource::get_source_text(std::uint64_t index) const {
+const CSharedText* CDataFileSentenceDatasource::get_source_text(std::uint64_t index) const {
     if (index >= units_.size()) return nullptr;
     return &units_[index].file->records[units_[index].index].source;
 }

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "project/record_text.h"
+
 namespace qelt {
 
 class CDataFile;
@@ -23,7 +25,7 @@ public:
     virtual ~CSentenceDatasource() = default;
     virtual std::uint64_t size() const = 0;
     virtual bool is_translated(std::uint64_t index) const = 0;
-    virtual const std::string* get_source_text(std::uint64_t index) const = 0;
+    virtual const CSharedText* get_source_text(std::uint64_t index) const = 0;
     virtual CDataFile* get_data_file(std::uint64_t index) const = 0;
     virtual std::uint64_t get_unit_index(std::uint64_t index) const = 0;
 };
@@ -36,7 +38,7 @@ public:
 
     std::uint64_t size() const override { return units_.size(); }
     bool is_translated(std::uint64_t index) const override;
-    const std::string* get_source_text(std::uint64_t index) const override;
+    const CSharedText* get_source_text(std::uint64_t index) const override;
     CDataFile* get_data_file(std::uint64_t index) const override;
     std::uint64_t get_unit_index(std::uint64_t index) const override;
 

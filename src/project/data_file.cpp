@@ -5,6 +5,7 @@
 #include "project/image_io.h"
 #include "project/project_file.h"
 #include "project/project_io.h"
+#include "project/record_sources.h"
 #include "text/language_support.h"
 #include "textcore/spacing.h"
 
@@ -22,11 +23,33 @@ constexpr std::size_t MIN_REVIEW_MESSAGE_SIZE = 2 * sizeof(std::uint32_t);
 // The item count of a revision entry is a u16; messages beyond it are not stored.
 constexpr std::size_t MAX_REVIEW_MESSAGES = 0xFFFF;
 
-bool read_record(CImageReader& reader, CTranslationRecord& record) {
-    return reader.read(record.flags) && reader.read(record.id) && reader.read(record.value) &&
-           read_string(reader, record.source) && read_string(reader, record.target) &&
-           read_string(reader, record.note) && read_u32_array(reader, record.values) &&
-           read_u32_array(reader, record.target_tags);
+// Reads a record but its source, which is left where it lies in the image.
+bool read_record(CImageReader& reader, CTranslationRecord& record, std::string_view& source) {
+    std::string_view target;
+    std::string_view note;
+    if (!reader.read(record.flags) || !reader.read(record.id) || !reader.read(record.value) ||
+        !read_string_view(reader, source) || !read_string_view(reader, target) || !read_string_view(reader, note) ||
+        !read_u32_array(reader, record.values) || !read_u32_array(reader, record.target_tags))
+        return false;
+    record.target = target;
+    record.note = note;
+    return true;
+}
+
+// The records of a data file, their sources in blocks they share.
+bool read_records(CImageReader& reader, std::vector<CTranslationRecord>& records) {
+    CRecordSources sources;
+    const auto read_bounded_record = [&sources](CImageReader& records_reader, CTranslationRecord& record) {
+        std::string_view source;
+        if (!read_record(records_reader, record, source) || record.id > CDataFile::max_record_id)
+            return false;
+        sources.add(source);
+        return true;
+    };
+    if (!read_counted_items(reader, records, MIN_RECORD_SIZE, read_bounded_record))
+        return false;
+    sources.hand_out(records);
+    return true;
 }
 
 bool write_record(std::FILE* stream, const CTranslationRecord& record, std::uint32_t cleared_flags) {
@@ -127,10 +150,7 @@ bool CDataFile::read(const CProjectFile& project, const char* data, std::size_t 
         return false;
     set_processor(std::move(loaded));
 
-    const auto read_bounded_record = [](CImageReader& records_reader, CTranslationRecord& record) {
-        return read_record(records_reader, record) && record.id <= max_record_id;
-    };
-    if (!read_counted_items(reader, records, MIN_RECORD_SIZE, read_bounded_record))
+    if (!read_records(reader, records))
         return false;
     if (!memory.load_image(data, size, position))
         return false;
@@ -263,7 +283,9 @@ bool CDataFile::merge_units(int unit, PREVIEW_CHANGE& change) {
     CTranslationRecord& first = records[unit];
     const CTranslationRecord& second = records[unit + 1];
     first.source = processor->get_unit_text(unit);
-    append_with_space(first.target, second.target);
+    std::string target(first.target);
+    append_with_space(target, second.target);
+    first.target = target;
     if (first.note.empty()) {
         first.note = second.note;
     } else if (!second.note.empty()) {

@@ -4,6 +4,8 @@
 #include <atomic>
 #include <utility>
 
+#include "project/record_sources.h"
+
 namespace qelt {
 
 namespace {
@@ -29,13 +31,13 @@ std::unique_ptr<CFileFormatProcessor> new_format_processor(FILE_FORMAT_ID format
 std::size_t CFileFormatProcessor::records_of_units(std::vector<CTranslationRecord>& records,
                                                    std::size_t unit_count) const {
     records.clear();
-    records.reserve(unit_count);
+    records.resize(unit_count);
+    CRecordSources sources;
     for (std::size_t i = 0; i < unit_count; ++i) {
-        CTranslationRecord record;
-        record.id = static_cast<std::uint32_t>(i + 1);
-        record.source = get_unit_text(static_cast<int>(i));
-        records.push_back(std::move(record));
+        records[i].id = static_cast<std::uint32_t>(i + 1);
+        sources.add(get_unit_text(static_cast<int>(i)));
     }
+    sources.hand_out(records);
     return records.size();
 }
 

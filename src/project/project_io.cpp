@@ -30,6 +30,15 @@ bool read_string(CImageReader& reader, std::string& text) {
     return true;
 }
 
+bool read_string_view(CImageReader& reader, std::string_view& text) {
+    std::uint32_t length = 0;
+    const char* data = nullptr;
+    if (!take_counted(reader, 1, length, data))
+        return false;
+    text = std::string_view(data, length);
+    return true;
+}
+
 bool read_wide_string(CImageReader& reader, std::u16string& text) {
     std::uint32_t count = 0;
     const char* data = nullptr;
@@ -41,14 +50,16 @@ bool read_wide_string(CImageReader& reader, std::u16string& text) {
     return true;
 }
 
-bool read_u32_array(CImageReader& reader, std::vector<std::uint32_t>& values) {
+bool read_u32_array(CImageReader& reader, CRecordArray& values) {
     std::uint32_t count = 0;
     const char* data = nullptr;
     if (!take_counted(reader, sizeof(std::uint32_t), count, data))
         return false;
-    values.resize(count);
+    // The image gives no alignment for the values.
+    std::vector<std::uint32_t> aligned(count);
     if (count != 0)
-        std::memcpy(values.data(), data, count * sizeof(std::uint32_t));
+        std::memcpy(aligned.data(), data, count * sizeof(std::uint32_t));
+    values = aligned;
     return true;
 }
 
@@ -90,7 +101,7 @@ bool write_wide_string(std::FILE* stream, std::u16string_view text) {
            write_bytes(stream, text.data(), text.size() * sizeof(char16_t));
 }
 
-bool write_u32_array(std::FILE* stream, const std::vector<std::uint32_t>& values) {
+bool write_u32_array(std::FILE* stream, std::span<const std::uint32_t> values) {
     if (values.size() > UINT32_MAX)
         return false;
     return write_field(stream, static_cast<std::uint32_t>(values.size())) &&

@@ -6,17 +6,21 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "project/image_io.h"
+#include "project/record_text.h"
 
 namespace qelt {
 
 bool read_string(CImageReader& reader, std::string& text);
+// The string's bytes where they lie in the image.
+bool read_string_view(CImageReader& reader, std::string_view& text);
 bool read_wide_string(CImageReader& reader, std::u16string& text);
-bool read_u32_array(CImageReader& reader, std::vector<std::uint32_t>& values);
+bool read_u32_array(CImageReader& reader, CRecordArray& values);
 // Steps over a string or a name without keeping it.
 bool skip_string(CImageReader& reader);
 bool skip_wide_string(CImageReader& reader);
@@ -27,6 +31,6 @@ bool peek_u16(const char* image, std::size_t size, std::size_t position, std::ui
 
 bool write_string(std::FILE* stream, std::string_view text);
 bool write_wide_string(std::FILE* stream, std::u16string_view text);
-bool write_u32_array(std::FILE* stream, const std::vector<std::uint32_t>& values);
+bool write_u32_array(std::FILE* stream, std::span<const std::uint32_t> values);
 
 }  // namespace qelt

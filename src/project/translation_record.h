@@ -1,11 +1,11 @@
 #pragma once
 // One unit of an imported document as the project keeps it, and the style codes that travel
-// beside its texts.
+// beside its texts. A record takes 64 bytes: its texts and lists are the compact members of
+// record_text.h, and the sources of one document share one block.
 
 #include <cstdint>
-#include <string>
-#include <vector>
 
+#include "project/record_text.h"
 #include "project/tag_code.h"
 
 namespace qelt {
@@ -21,13 +21,15 @@ struct CTranslationRecord {
     std::uint32_t flags = 0;
     std::uint32_t id = 0;     // unique in its data file, from 1; the key of its pair in the file's memory
     std::uint32_t value = 0;  // kept with the record
-    std::string source;
-    std::string target;
-    std::string note;
-    std::vector<std::uint32_t> values;  // kept with the record
-    std::vector<TAG_CODE> target_tags;
+    CSharedText source;
+    CRecordString target;
+    CRecordString note;
+    CRecordArray values;  // kept with the record
+    CRecordArray target_tags;
 
     bool operator==(const CTranslationRecord&) const = default;
 };
+
+static_assert(sizeof(CTranslationRecord) <= 64, "a document holds tens of thousands of records");
 
 }  // namespace qelt

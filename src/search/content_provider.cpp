@@ -13,8 +13,8 @@ namespace qelt {
 namespace {
 
 // Stores the value when it differs; whether it did.
-template <typename Value>
-bool replace_value(Value& stored, const Value& value, bool& modified) {
+template <typename Stored, typename Value>
+bool replace_value(Stored& stored, const Value& value, bool& modified) {
     if (stored == value) return false;
     stored = value;
     modified = true;
@@ -55,11 +55,11 @@ bool CSearchAndReplaceDataFileProvider::set_target_text(std::uint64_t index, con
 }
 
 std::string CSearchAndReplaceDataFileProvider::get_source_text(std::uint64_t index) const {
-    return index < size() ? file_.records[index].source : std::string();
+    return index < size() ? file_.records[index].source.str() : std::string();
 }
 
 std::string CSearchAndReplaceDataFileProvider::get_target_text(std::uint64_t index) const {
-    return index < size() ? file_.records[index].target : std::string();
+    return index < size() ? file_.records[index].target.str() : std::string();
 }
 
 std::vector<TAG_CODE> CSearchAndReplaceDataFileProvider::get_target_tags(std::uint64_t index) const {

@@ -28,7 +28,7 @@ std::optional<std::u16string> CQASentenceList::CDataInterface::get_record_text(s
     case QA_COLUMN_SOURCE: return utf8_to_wide_replacing(unit.source);
     case QA_COLUMN_TARGET:
         // A unit whose translation is its source shows the source.
-        return utf8_to_wide_replacing((unit.flags & RECORD_TARGET_IS_SOURCE) != 0 ? unit.source : unit.target);
+        return utf8_to_wide_replacing((unit.flags & RECORD_TARGET_IS_SOURCE) != 0 ? unit.source.view() : unit.target.view());
     default: return std::nullopt;
     }
 }

@@ -125,7 +125,7 @@ TEST(SentenceCommit, TheSourceStoredOnceShowsInTheTargetCell) {
 
     ASSERT_TRUE(commit.commit_target(0, typed));
     const CTranslationRecord& record = file->records[0];
-    ASSERT_NE(sentence_cell_value(&record, SENTENCE_COLUMN_TARGET), nullptr);
+    ASSERT_NE(sentence_cell_value(&record, SENTENCE_COLUMN_TARGET), std::nullopt);
     EXPECT_EQ(*sentence_cell_value(&record, SENTENCE_COLUMN_TARGET), "Hello world.");
     EXPECT_EQ(*sentence_cell_value(&record, SENTENCE_COLUMN_SOURCE), "Hello world.");
 
@@ -192,8 +192,8 @@ TEST(SentenceCommit, CellValuesAndRowNumbers) {
     EXPECT_EQ(*sentence_cell_value(&record, SENTENCE_COLUMN_SOURCE), "Source.");
     EXPECT_EQ(*sentence_cell_value(&record, SENTENCE_COLUMN_TARGET), "Ziel.");
     EXPECT_EQ(*sentence_cell_value(&record, SENTENCE_COLUMN_NOTE), "Note");
-    EXPECT_EQ(sentence_cell_value(&record, SENTENCE_COLUMN_NUMBER), nullptr);
-    EXPECT_EQ(sentence_cell_value(nullptr, SENTENCE_COLUMN_SOURCE), nullptr);
+    EXPECT_EQ(sentence_cell_value(&record, SENTENCE_COLUMN_NUMBER), std::nullopt);
+    EXPECT_EQ(sentence_cell_value(nullptr, SENTENCE_COLUMN_SOURCE), std::nullopt);
     EXPECT_EQ(sentence_row_number(0), u"1");
     EXPECT_EQ(sentence_row_number(11999), u"12000");
 }

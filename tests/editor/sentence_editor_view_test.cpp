@@ -423,7 +423,9 @@ TEST_F(SentenceEditorViewTest, SameAsSourceShowsTheSourceInTheTargetColumn) {
     const CTranslationRecord& record = file_->records[1];
     EXPECT_NE(record.flags & RECORD_TARGET_IS_SOURCE, 0u);
     EXPECT_TRUE(record.target.empty());
-    EXPECT_EQ(sentence_cell_value(&record, SENTENCE_COLUMN_TARGET), &record.source);
+    const std::optional<std::string_view> shown = sentence_cell_value(&record, SENTENCE_COLUMN_TARGET);
+    ASSERT_TRUE(shown.has_value());
+    EXPECT_EQ(shown->data(), record.source.data());
     EXPECT_EQ(sentence_state_icon(*project_, *file_, 1), STATE_ICON_SAME_AS_SOURCE);
 
     // Back on the row, committing the unchanged editor changes nothing.

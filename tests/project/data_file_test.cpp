@@ -266,6 +266,79 @@ TEST_F(DataFileTest, DamagedEntriesFailWithoutHugeAllocations) {
         EXPECT_FALSE(read_entry(*project, entry.substr(0, length))) << length;
 }
 
+TEST_F(DataFileTest, RecordsAreWrittenBackByteForByte) {
+    struct STORED_RECORD {
+        std::uint32_t flags;
+        std::uint32_t id;
+        std::uint32_t value;
+        std::string source;
+        std::string target;
+        std::string note;
+        std::vector<std::uint32_t> values;
+        std::vector<std::uint32_t> tags;
+    };
+    const STORED_RECORD stored[] = {
+        {0, 1, 0, "One.", "", "", {}, {}},
+        {RECORD_LOCKED | RECORD_SOURCE_PATCHED, 2, 7, "Zwei Sätze.", "两个句子。", "备注\n第二行", {3, 4},
+         {TAG_VALID_BIT | TAG_BOLD, TAG_VALID_BIT | TAG_BOLD | TAG_CLOSING_BIT | 6}},
+        {RECORD_TARGET_IS_SOURCE, 5, 0, "", "", "only a note", {}, {}},
+        {0, 3, 0xFFFFFFFF, std::string(300, 'x'), std::string(17, 'y'), "", {}, {TAG_VALID_BIT | TAG_ITALIC}},
+    };
+    std::string entry = testing::data_file_entry(u"f", {"One."});
+    // Everything of the helper's entry up to its record count, then these records and the memory.
+    const std::size_t record_count_at = entry.size() - testing::empty_memory_image().size() - (4 + 3 * 4 + 3 * 4 + 4 + 8);
+    entry.resize(record_count_at);
+    append_u32(entry, static_cast<std::uint32_t>(std::size(stored)));
+    for (const STORED_RECORD& record : stored) {
+        append_u32(entry, record.flags);
+        append_u32(entry, record.id);
+        append_u32(entry, record.value);
+        for (const std::string& text : {record.source, record.target, record.note})
+            append_sized_bytes(entry, text);
+        for (const std::vector<std::uint32_t>* list : {&record.values, &record.tags}) {
+            append_u32(entry, static_cast<std::uint32_t>(list->size()));
+            for (const std::uint32_t value : *list)
+                append_u32(entry, value);
+        }
+    }
+    entry += testing::empty_memory_image();
+
+    auto project = new_project_file(PROJECT_TRANSLATION, 2, 1);
+    auto file = read_entry(*project, entry);
+    ASSERT_TRUE(file);
+    ASSERT_EQ(file->records.size(), std::size(stored));
+    for (std::size_t i = 0; i < std::size(stored); ++i) {
+        SCOPED_TRACE(i);
+        const CTranslationRecord& record = file->records[i];
+        EXPECT_EQ(record.flags, stored[i].flags);
+        EXPECT_EQ(record.id, stored[i].id);
+        EXPECT_EQ(record.value, stored[i].value);
+        EXPECT_EQ(record.source, stored[i].source);
+        EXPECT_EQ(record.target, stored[i].target);
+        EXPECT_EQ(record.note, stored[i].note);
+        EXPECT_EQ(record.values, stored[i].values);
+        EXPECT_EQ(record.target_tags, stored[i].tags);
+    }
+    // The sources of the file lie one after another in one block.
+    EXPECT_EQ(file->records[1].source.data(), file->records[0].source.data() + 4);
+    EXPECT_EQ(file->records[3].source.data(), file->records[1].source.data() + stored[1].source.size());
+    EXPECT_EQ(testing::write_to_bytes([&](std::FILE* s) { return file->write(*project, s); }), entry);
+
+    // A copy shares the source; changing the copy leaves the file's record as it was.
+    CTranslationRecord copy = file->records[1];
+    EXPECT_EQ(copy.source.data(), file->records[1].source.data());
+    copy.source += " Drei.";
+    copy.target = "";
+    copy.values.push_back(5);
+    copy.target_tags.clear();
+    EXPECT_EQ(copy.source, "Zwei Sätze. Drei.");
+    EXPECT_EQ(file->records[1].source, "Zwei Sätze.");
+    EXPECT_EQ(file->records[1].target, "两个句子。");
+    EXPECT_EQ(file->records[1].values, (std::vector<std::uint32_t>{3, 4}));
+    EXPECT_EQ(file->records[1].target_tags.size(), 2u);
+    EXPECT_EQ(testing::write_to_bytes([&](std::FILE* s) { return file->write(*project, s); }), entry);
+}
+
 TEST_F(DataFileTest, CloneIsADeepCopy) {
     auto file = file_with_ids({1, 4});
     file->file_text = "text";

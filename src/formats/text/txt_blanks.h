@@ -50,24 +50,28 @@ inline bool has_normal_blanks(std::string_view text) {
     return true;
 }
 
-// The text with each run of blanks made one space and none at either end.
-inline std::string normalize_blanks(std::string_view text) {
-    // Most sentences are normal already and are copied in one piece.
+// The text with each run of blanks made one space and none at either end: the text itself when it
+// is normal already (most sentences are), else `buffer` filled with it.
+inline std::string_view normalized_blanks(std::string_view text, std::string& buffer) {
     if (has_normal_blanks(text))
-        return std::string(text);
-    std::string normalized;
-    normalized.reserve(text.size());
+        return text;
+    buffer.clear();
     std::size_t from = skip_blank_bytes(text, 0);
     while (from < text.size()) {
         std::size_t to = from;
         while (to < text.size() && !is_blank_byte(text[to]))
             ++to;
-        if (!normalized.empty())
-            normalized += ' ';
-        normalized.append(text.substr(from, to - from));
+        if (!buffer.empty())
+            buffer += ' ';
+        buffer.append(text.substr(from, to - from));
         from = skip_blank_bytes(text, to);
     }
-    return normalized;
+    return buffer;
+}
+
+inline std::string normalize_blanks(std::string_view text) {
+    std::string buffer;
+    return std::string(normalized_blanks(text, buffer));
 }
 
 }  // namespace qelt

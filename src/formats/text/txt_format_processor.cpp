@@ -136,7 +136,7 @@ std::string CTxtFormatProcessor::open_file(const std::filesystem::path& path, st
     std::string content;
     if (std::string error = load_text_file(content, path); !error.empty())
         return error;
-    text = std::move(content);
+    text = content;
     return segment();
 }
 
@@ -193,7 +193,7 @@ void CTxtFormatProcessor::rejoin_wrapped_lines(std::vector<std::string_view>& li
     std::string joined;
     for (const std::string& paragraph : rejoined)
         (joined += paragraph) += '\n';
-    text = std::move(joined);
+    text = joined;
     lines.clear();
     std::size_t start = 0;
     for (const std::string& paragraph : rejoined) {
@@ -206,7 +206,7 @@ std::size_t CTxtFormatProcessor::build_units() {
     units.clear();
     for (std::size_t p = 0; p < paragraphs.size(); ++p) {
         for (std::size_t s = 0; s < paragraphs[p].spans.size(); ++s) {
-            const TEXT_UNIT unit{p, s};
+            const TEXT_UNIT unit{static_cast<std::uint32_t>(p), static_cast<std::uint32_t>(s)};
             if (has_non_blank_byte(span_text(unit)))
                 units.push_back(unit);
         }
@@ -222,18 +222,30 @@ std::size_t CTxtFormatProcessor::get_segments(std::vector<CTranslationRecord>& r
         spans += paragraph.spans.size();
     records.reserve(spans);
     units.reserve(spans);
+    // Most sources are their spans as they stand and share the document's block; the few whose
+    // blanks are made single go into a block of their own.
+    CTextBlockBuilder normalized_sources;
+    std::vector<std::pair<std::size_t, TEXT_STRETCH>> normalized_records;
+    std::string normalized;
     for (std::size_t p = 0; p < paragraphs.size(); ++p) {
         for (std::size_t s = 0; s < paragraphs[p].spans.size(); ++s) {
-            const TEXT_UNIT unit{p, s};
-            std::string source = normalize_blanks(span_text(unit));
+            const TEXT_UNIT unit{static_cast<std::uint32_t>(p), static_cast<std::uint32_t>(s)};
+            const std::string_view span = span_text(unit);
+            const std::string_view source = normalized_blanks(span, normalized);
             if (source.empty())
                 continue;
             CTranslationRecord& record = records.emplace_back();
             record.id = static_cast<std::uint32_t>(records.size());
-            record.source = std::move(source);
+            if (source.data() == span.data())
+                record.source = text.shared_part(static_cast<std::size_t>(span.data() - text.data()), span.size());
+            else
+                normalized_records.emplace_back(records.size() - 1, normalized_sources.append(source));
             units.push_back(unit);
         }
     }
+    const CTextBlock block = normalized_sources.finish();
+    for (const auto& [index, stretch] : normalized_records)
+        records[index].source = CSharedText(block, stretch);
     return records.size();
 }
 
@@ -242,7 +254,7 @@ bool CTxtFormatProcessor::load_state(const char* buffer, std::size_t end, std::s
     if (!read_state(buffer, end, position, state))
         return false;
     options = state.options;
-    text.assign(state.text);
+    text = state.text;
     paragraphs = std::move(state.paragraphs);
     build_units();
     return true;
@@ -309,28 +321,34 @@ std::string CTxtFormatProcessor::get_unit_text(int unit) const {
 
 std::unique_ptr<CDataFile> new_text_data_file(CLanguageSupport* language, const std::vector<TEXT_TRIPLE>& triples) {
     auto processor = std::make_unique<CTxtFormatProcessor>(language);
+    std::string document;
     std::vector<CTranslationRecord> records;
     for (const TEXT_TRIPLE& triple : triples) {
         const std::string_view source = trim_spaces(triple[2]);
         if (source.empty())
             continue;
-        if (processor->text.size() + source.size() >= kMaxTextSize)
+        if (document.size() + source.size() >= kMaxTextSize)
             break;
         TEXT_PARAGRAPH paragraph;
-        paragraph.start = static_cast<std::uint32_t>(processor->text.size());
+        paragraph.start = static_cast<std::uint32_t>(document.size());
         paragraph.end = static_cast<std::uint32_t>(paragraph.start + source.size());
         paragraph.spans.push_back({0, static_cast<std::uint32_t>(source.size())});
-        (processor->text += source) += '\n';
-        processor->units.push_back({processor->paragraphs.size(), 0});
+        (document += source) += '\n';
+        processor->units.push_back({static_cast<std::uint32_t>(processor->paragraphs.size()), 0});
         processor->paragraphs.push_back(std::move(paragraph));
         CTranslationRecord& record = records.emplace_back();
         record.id = static_cast<std::uint32_t>(records.size());
-        record.source = source;
         record.target = trim_spaces(triple[1]);
         record.note = trim_spaces(triple[0]);
     }
     if (records.empty())
         return nullptr;
+    processor->text = document;
+    // One paragraph per record, each the record's source.
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const TEXT_PARAGRAPH& paragraph = processor->paragraphs[i];
+        records[i].source = processor->text.shared_part(paragraph.start, paragraph.end - paragraph.start);
+    }
     auto file = std::make_unique<CDataFile>();
     file->records = std::move(records);
     file->set_processor(std::move(processor));

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "project/file_format_processor.h"
+#include "project/record_text.h"
 
 namespace qelt {
 
@@ -37,8 +38,8 @@ struct TEXT_PARAGRAPH {
 
 // The paragraph and span a unit stands for.
 struct TEXT_UNIT {
-    std::uint64_t paragraph = 0;
-    std::uint64_t span = 0;
+    std::uint32_t paragraph = 0;
+    std::uint32_t span = 0;
 
     bool operator==(const TEXT_UNIT&) const = default;
 };
@@ -86,7 +87,8 @@ public:
     std::size_t unit_end(int unit) const;
 
     std::uint32_t options = 0;
-    std::string text;
+    // The document; the sources of its records are parts of it where its blanks are normal.
+    CSharedText text;
     std::vector<TEXT_PARAGRAPH> paragraphs;
     std::vector<TEXT_UNIT> units;
 

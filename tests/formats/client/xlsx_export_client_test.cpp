@@ -152,7 +152,7 @@ void expect_cells(EXPORT_CHECK& check, const std::filesystem::path& original, co
         ASSERT_NE(cell, nullptr);
         const std::string source = get_cell_text(*processor.workbook(), *cell);
         translated[get_shared_string_index(*cell)] = check.bilingual ? source + "\n" + records[i].target
-                                                                     : records[i].target;
+                                                                     : records[i].target.str();
     }
     const std::string bytes = testing::read_file_bytes(original);
     CXlsxPackage package;

@@ -345,6 +345,31 @@ TEST(TxtUnits, QueriesOutOfRange) {
     EXPECT_EQ(filter.extension, u"txt");
 }
 
+TEST(TxtUnits, SourcesShareTheDocumentUnlessTheirBlanksChange) {
+    auto processor = segmented_text("First sentence. Second  one\twith blanks.\nThird line.\n");
+    std::vector<CTranslationRecord> records;
+    ASSERT_EQ(processor->get_segments(records), 3u);
+    const std::string_view document = processor->text;
+    const auto in_document = [document](const CSharedText& source) {
+        return source.data() >= document.data() && source.data() + source.size() <= document.data() + document.size();
+    };
+    struct Case {
+        const char* source;
+        bool shared;
+    };
+    const Case cases[] = {{"First sentence.", true}, {"Second one with blanks.", false}, {"Third line.", true}};
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(records[i].id, i + 1);
+        EXPECT_EQ(records[i].source, cases[i].source);
+        EXPECT_EQ(in_document(records[i].source), cases[i].shared);
+    }
+    // The records keep their sources after the processor is gone.
+    processor.reset();
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(records[i].source, cases[i].source);
+}
+
 TEST(TxtDataFile, NewDocumentFromTriples) {
     auto file = new_text_data_file(english_support(), {{"note one", " target one ", "  source one\t"},
                                                        {"dropped", "dropped", " \r\n "},

@@ -55,7 +55,9 @@ FIDELITY_EXPORT export_upper_cased(std::string_view name) {
     for (int unit = 0; unit < static_cast<int>(records.size()); ++unit) {
         result.coded_units.push_back(testing::coded_unit_text(processor, unit));
         records[unit].target = upper(processor.get_unit_text(unit));
-        processor.get_unit_tags(records[unit].target_tags, unit);
+        std::vector<TAG_CODE> tags;
+        processor.get_unit_tags(tags, unit);
+        records[unit].target_tags = tags;
     }
     const auto& imported = processor.main_part()->head.bytes;
     result.original.assign(imported.begin(), imported.end());

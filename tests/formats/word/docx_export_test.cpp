@@ -42,9 +42,11 @@ void mark_all(EXPORTED& opened) {
     for (std::size_t unit = 0; unit < opened.records.size(); ++unit) {
         CTranslationRecord& record = opened.records[unit];
         record.target = marked(record.source);
-        opened.processor->get_unit_tags(record.target_tags, static_cast<int>(unit));
-        for (TAG_CODE& code : record.target_tags)
+        std::vector<TAG_CODE> tags;
+        opened.processor->get_unit_tags(tags, static_cast<int>(unit));
+        for (TAG_CODE& code : tags)
             code = tag_with_offset(code, tag_offset(code) + shift);
+        record.target_tags = tags;
     }
 }
 
