@@ -17,7 +17,6 @@
 #include <vector>
 
 #include "corpus_tmx.h"
-#include "grid/file_dialogs.h"
 #include "grid/grid_resources.h"
 #include "processor_limit.h"
 #include "project/project_file.h"
@@ -57,8 +56,6 @@ void fill_with_corpus(CDynamicTMDatabase& memory) {
 void import_corpus_through_command(benchmark::State& state, MEMORY_BEFORE before) {
     bench::corpus_tmx();
     grid::create_grid_resources();
-    // As the program does while idle after its start.
-    grid::build_file_dialogs();
     const bench::CProcessorLimit limit(static_cast<std::size_t>(state.range(0)));
     std::chrono::nanoseconds longest{};
     for (auto _ : state) {

@@ -8,7 +8,6 @@
 #include "browser/web_view.h"
 #include "editor/sentence_editor_view.h"
 #include "editor/translation_work_panel.h"
-#include "grid/file_dialogs.h"
 #include "grid/font_cache.h"
 #include "grid/grid_resources.h"
 #include "preview/preview_resources.h"
@@ -39,9 +38,7 @@ bool CProgramSession::start(std::string_view command_line) {
     if (!account_.sign_in(startup_.settings(), serverview::sign_in_dialog(startup_.settings(), true))) return false;
     load_shared_data(startup_.settings());
     if (instance_.is_owner_of_mark()) application_->serve_later_starts(instance_);
-    if (!application_->start_first_window(command_line)) return false;
-    grid::build_file_dialogs_when_idle();
-    return true;
+    return application_->start_first_window(command_line);
 }
 
 void CProgramSession::stop() {
@@ -52,7 +49,6 @@ void CProgramSession::stop() {
     account_.stop();
     browser::install_web_view_factory({});
     web_pages().stop();
-    grid::destroy_file_dialogs();
     grid::destroy_grid_resources();
     grid::destroy_font_cache();
 }

@@ -2,15 +2,10 @@
 
 #include "grid/wx_text.h"
 
-#include <gtk/gtk.h>
-#include <wx/app.h>
 #include <wx/filedlg.h>
-#include <wx/filefn.h>
-#include <wx/filename.h>
-#include <wx/intl.h>
-#include <wx/weakref.h>
+#include <wx/toplevel.h>
+#include <wx/window.h>
 
-#include <array>
 #include <memory>
 #include <system_error>
 
@@ -112,103 +107,43 @@ long dialog_style(FILE_DIALOG_KIND kind) {
     return 0;
 }
 
-wxString all_files_wildcard() {
-    return wxString::Format(_("All files (%s)|%s"), wxFileSelectorDefaultWildcardStr, wxFileSelectorDefaultWildcardStr);
-}
-
-// The desktop's file chooser takes tens of milliseconds to build, the first of a process far
-// longer (its folders, volumes and icons are looked up then); built inside a command's handler, it
-// held the window that long before it even appeared. So one chooser of each kind is built ahead
-// and shown again for every request of that kind, set up afresh each time.
-//
-// It also reports a path set on it while it runs modally (a modal-dialog hook answering for the
-// user): the desktop's chooser keeps such a path to itself until it has been shown.
+// Modal to the active window, which the desktop centres it over.
+// The toolkit's file dialog, which also reports a path set on it while it runs modally (a
+// modal-dialog hook answering for the user): the desktop's chooser keeps such a path to itself
+// until it has been shown.
 class CFileDialog final : public wxFileDialog {
 public:
-    // Built without an owner, so that closing a main window never takes it along; each showing is
-    // modal to the window active then, which the desktop centres it over.
-    explicit CFileDialog(long style)
-        : wxFileDialog(nullptr, wxEmptyString, wxEmptyString, wxEmptyString, all_files_wildcard(),
-                       style | wxDIALOG_NO_PARENT) {
-        ToggleWindowStyle(wxDIALOG_NO_PARENT);
-    }
-
-    // What the last showing left behind (the selection, a typed name, a path answered) goes.
-    void set_up(const FILE_DIALOG_SETUP& setup) {
-        set_path_.clear();
-        gtk_file_chooser_unselect_all(GTK_FILE_CHOOSER(GetHandle()));
-        SetMessage(setup.title);
-        // An empty list is the one the chooser is built with.
-        SetWildcard(setup.wildcard.empty() ? all_files_wildcard() : setup.wildcard);
-        SetFilterIndex(0);
-        SetDirectory(setup.folder.empty() ? wxGetCwd() : setup.folder);
-        if (HasFlag(wxFD_SAVE))
-            SetFilename(setup.name);
-        else if (setup.name.empty())
-            wxFileDialogBase::SetFilename(wxString());
-        else
-            wxFileDialog::SetPath(wxFileName(GetDirectory(), setup.name).GetFullPath());
-    }
-
+    using wxFileDialog::wxFileDialog;
     void SetPath(const wxString& path) override {
         set_path_ = path;
         wxFileDialog::SetPath(path);
     }
-    // A path set that way is the answer: the chooser may still report what an earlier showing
-    // left in it.
-    wxString GetPath() const override { return set_path_.empty() ? wxFileDialog::GetPath() : set_path_; }
+    wxString GetPath() const override {
+        const wxString chosen = wxFileDialog::GetPath();
+        return chosen.empty() ? set_path_ : chosen;
+    }
     void GetPaths(wxArrayString& paths) const override {
-        if (set_path_.empty()) {
-            wxFileDialog::GetPaths(paths);
-            return;
-        }
-        paths.clear();
-        paths.Add(set_path_);
+        wxFileDialog::GetPaths(paths);
+        if (paths.empty() && !set_path_.empty()) paths.Add(set_path_);
     }
 
 private:
     wxString set_path_;
 };
 
-constexpr std::size_t dialog_kind_count = 3;
-
-std::array<wxWeakRef<CFileDialog>, dialog_kind_count>& built_dialogs() {
-    static std::array<wxWeakRef<CFileDialog>, dialog_kind_count> dialogs;
-    return dialogs;
+std::unique_ptr<wxFileDialog> make_dialog(const FILE_DIALOG_SETUP& setup) {
+    wxWindow* owner = wxGetActiveWindow();
+    if (owner)
+        owner = wxGetTopLevelParent(owner);
+    auto dialog = std::make_unique<CFileDialog>(owner, setup.title, setup.folder, setup.name, setup.wildcard,
+                                                 setup.style);
+    dialog->SetFilterIndex(0);
+    return dialog;
 }
-
-wxWeakRef<CFileDialog>& built_dialog(FILE_DIALOG_KIND kind) {
-    return built_dialogs()[static_cast<std::size_t>(kind)];
-}
-
-CFileDialog& build_dialog(FILE_DIALOG_KIND kind) {
-    wxWeakRef<CFileDialog>& dialog = built_dialog(kind);
-    if (!dialog)
-        dialog = new CFileDialog(dialog_style(kind));
-    return *dialog;
-}
-
-// The chooser of the kind set up for the request. A request while that chooser is open (from a
-// handler run inside its loop) gets one of its own, destroyed after it.
-class CShownDialog {
-public:
-    CShownDialog(FILE_DIALOG_KIND kind, const FILE_DIALOG_SETUP& setup) {
-        const wxWeakRef<CFileDialog>& built = built_dialog(kind);
-        if (built && built->IsModal())
-            own_ = std::make_unique<CFileDialog>(setup.style);
-        dialog_ = own_ ? own_.get() : &build_dialog(kind);
-        dialog_->set_up(setup);
-    }
-    CFileDialog* operator->() const { return dialog_; }
-
-private:
-    std::unique_ptr<CFileDialog> own_;
-    CFileDialog* dialog_ = nullptr;
-};
 
 bool show_single_file_dialog(FILE_DIALOG_KIND kind, const FILE_DIALOG_REQUEST& request,
                              std::filesystem::path& path, int* filter_index) {
-    const CShownDialog dialog(kind, make_file_dialog_setup(kind, request, path));
+    const auto dialog = make_dialog(make_file_dialog_setup(kind, request, path));
     if (dialog->ShowModal() != wxID_OK)
         return false;
     std::filesystem::path chosen = wx_to_path(dialog->GetPath());
@@ -296,7 +231,7 @@ bool show_save_file_dialog(const FILE_DIALOG_REQUEST& request, std::filesystem::
 
 int show_open_files_dialog(const FILE_DIALOG_REQUEST& request, std::filesystem::path& folder,
                            std::vector<std::filesystem::path>& names, int* filter_index) {
-    const CShownDialog dialog(FILE_DIALOG_KIND::open_several, make_file_dialog_setup(FILE_DIALOG_KIND::open_several, request, {}));
+    const auto dialog = make_dialog(make_file_dialog_setup(FILE_DIALOG_KIND::open_several, request, {}));
     if (dialog->ShowModal() != wxID_OK)
         return -1;
     wxArrayString paths;
@@ -309,40 +244,6 @@ int show_open_files_dialog(const FILE_DIALOG_REQUEST& request, std::filesystem::
     if (filter_index)
         *filter_index = dialog->GetFilterIndex() + 1;
     return static_cast<int>(names.size());
-}
-
-void build_file_dialogs() {
-    for (std::size_t kind = 0; kind < dialog_kind_count; ++kind)
-        build_dialog(static_cast<FILE_DIALOG_KIND>(kind));
-}
-
-namespace {
-
-// One chooser per idle pass, so the window answers between them; done when all are built.
-void build_next_file_dialog(wxIdleEvent& event) {
-    event.Skip();
-    for (std::size_t kind = 0; kind < dialog_kind_count; ++kind) {
-        if (built_dialogs()[kind]) continue;
-        build_dialog(static_cast<FILE_DIALOG_KIND>(kind));
-        event.RequestMore();
-        return;
-    }
-    wxTheApp->Unbind(wxEVT_IDLE, &build_next_file_dialog);
-}
-
-}  // namespace
-
-void build_file_dialogs_when_idle() {
-    wxTheApp->Unbind(wxEVT_IDLE, &build_next_file_dialog);
-    wxTheApp->Bind(wxEVT_IDLE, &build_next_file_dialog);
-}
-
-void destroy_file_dialogs() {
-    if (wxTheApp) wxTheApp->Unbind(wxEVT_IDLE, &build_next_file_dialog);
-    for (wxWeakRef<CFileDialog>& dialog : built_dialogs()) {
-        if (dialog) dialog->Destroy();
-        dialog = nullptr;
-    }
 }
 
 }  // namespace qelt::grid

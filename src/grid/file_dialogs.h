@@ -65,11 +65,4 @@ bool show_save_file_dialog(const FILE_DIALOG_REQUEST& request, std::filesystem::
 int show_open_files_dialog(const FILE_DIALOG_REQUEST& request, std::filesystem::path& folder,
                            std::vector<std::filesystem::path>& names, int* filter_index = nullptr);
 
-// The desktop's choosers are slow to build, so one of each kind is built ahead and shown again for
-// every request. The program builds them one at a time while it is idle after its start; building
-// at once is for benchmarks and tests. Destroying them ends that (at the program's end).
-void build_file_dialogs_when_idle();
-void build_file_dialogs();
-void destroy_file_dialogs();
-
 }  // namespace qelt::grid

@@ -5,14 +5,11 @@
 #include "testing/ui.h"
 
 #include <gtest/gtest.h>
-#include <gtk/gtk.h>
 #include <wx/filedlg.h>
 #include <wx/frame.h>
 #include <wx/modalhook.h>
 
 #include <filesystem>
-#include <functional>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -256,157 +253,6 @@ TEST_F(FileDialogSetupTest, NamesWithoutAFolderFollowTheLastChosenFolder) {
         EXPECT_EQ(path, folder / "a.qpr");
     }
     EXPECT_EQ(utf8(make_file_dialog_setup(FILE_DIALOG_KIND::save, {}, "report_").folder), folder.path().string());
-    frame->Destroy();
-    testing::pump_events();
-}
-
-// Answers each file dialog through a step of the test, noting which chooser came and what it was
-// set up with.
-class CRecordingFileHook : public wxModalDialogHook {
-public:
-    struct SEEN {
-        wxFileDialog* dialog = nullptr;
-        std::string title, folder, name, wildcard;
-    };
-    using STEP = std::function<int(wxFileDialog&)>;
-
-    CRecordingFileHook() { Register(); }
-    ~CRecordingFileHook() override { Unregister(); }
-    std::vector<SEEN> seen;
-    std::vector<STEP> steps;
-
-protected:
-    int Enter(wxDialog* dialog) override {
-        auto* file_dialog = dynamic_cast<wxFileDialog*>(dialog);
-        if (!file_dialog || seen.size() >= steps.size()) return wxID_CANCEL;
-        seen.push_back({file_dialog, utf8(file_dialog->GetMessage()), utf8(file_dialog->GetDirectory()),
-                        file_dialog->HasFlag(wxFD_MULTIPLE) ? "" : utf8(file_dialog->GetFilename()),
-                        utf8(file_dialog->GetWildcard())});
-        return steps[seen.size() - 1](*file_dialog);
-    }
-    void Exit(wxDialog*) override {}
-};
-
-int file_chooser_windows() {
-    GList* windows = gtk_window_list_toplevels();
-    int count = 0;
-    for (GList* window = windows; window; window = window->next)
-        count += GTK_IS_FILE_CHOOSER_DIALOG(window->data) ? 1 : 0;
-    g_list_free(windows);
-    return count;
-}
-
-// A chooser is built once per kind and shown again for every request, so nothing the last request
-// set up or was answered with may show in the next one.
-TEST_F(FileDialogSetupTest, EachKindIsOneChooserSetUpAfreshForEveryRequest) {
-    auto* frame = new wxFrame(nullptr, wxID_ANY, "owner");
-    frame->Show();
-    testing::pump_events();
-    build_file_dialogs();
-    const std::string base = folder.path().string();
-    const std::string sub = (folder / "sub").string();
-    CRecordingFileHook hook;
-    const auto choose = [](std::filesystem::path path) {
-        return [path](wxFileDialog& dialog) {
-            dialog.SetPath(utf8_to_wx(path.string()));
-            return wxID_OK;
-        };
-    };
-    const auto ok = [](wxFileDialog&) { return wxID_OK; };
-    hook.steps = {choose(folder / "a.qpr"), ok, choose(folder / "sub" / "new.csv"), ok};
-
-    FILE_DIALOG_REQUEST first;
-    first.title = u"打开项目";
-    first.filters = {{u"翻译项目(*.qpr)", u"*.qpr"}};
-    std::filesystem::path path = folder / "a.qpr";
-    ASSERT_TRUE(show_open_file_dialog(first, path));
-    EXPECT_EQ(path, folder / "a.qpr");
-    // The chosen file is not reported again to a request answered without one.
-    FILE_DIALOG_REQUEST second;
-    second.initial_folder = folder / "sub";
-    path.clear();
-    EXPECT_TRUE(show_open_file_dialog(second, path));
-    EXPECT_EQ(path, std::filesystem::path());
-
-    FILE_DIALOG_REQUEST save;
-    save.title = u"导出";
-    save.filters = {{u"CSV文件(*.csv)", u"*.csv"}};
-    path = folder / "sub" / "new.csv";
-    ASSERT_TRUE(show_save_file_dialog(save, path));
-    save.title.clear();
-    save.initial_folder = folder.path();
-    path.clear();
-    EXPECT_TRUE(show_save_file_dialog(save, path));
-    EXPECT_EQ(path, std::filesystem::path());
-
-    ASSERT_EQ(hook.seen.size(), 4u);
-    EXPECT_EQ(hook.seen[0].dialog, hook.seen[1].dialog);
-    EXPECT_EQ(hook.seen[2].dialog, hook.seen[3].dialog);
-    EXPECT_NE(hook.seen[0].dialog, hook.seen[2].dialog);
-    struct Expected {
-        const char* title;
-        std::string folder, name, wildcard;
-    };
-    const Expected expected[] = {
-        {"打开项目", base, "a.qpr", "翻译项目(*.qpr)|*.qpr;*.QPR"},
-        {"打开", sub, "", utf8(wxString::Format(_("All files (%s)|%s"), "*", "*"))},
-        {"导出", sub, "new.csv", "CSV文件(*.csv)|*.csv;*.CSV"},
-        {"另存为", base, "", "CSV文件(*.csv)|*.csv;*.CSV"},
-    };
-    for (std::size_t i = 0; i < 4; ++i) {
-        SCOPED_TRACE(i);
-        EXPECT_EQ(hook.seen[i].title, expected[i].title);
-        EXPECT_EQ(hook.seen[i].folder, expected[i].folder);
-        EXPECT_EQ(hook.seen[i].name, expected[i].name);
-        EXPECT_EQ(hook.seen[i].wildcard, expected[i].wildcard);
-        EXPECT_EQ(hook.seen[i].dialog->GetParent(), nullptr);
-    }
-    frame->Destroy();
-    testing::pump_events();
-}
-
-// The program builds the choosers while it is idle after its start, each once; a chooser closed
-// the way Escape and the close box close it shows again whole.
-TEST_F(FileDialogSetupTest, ChoosersBuiltWhileIdleShowAgainAfterTheWindowClosedThem) {
-    auto* frame = new wxFrame(nullptr, wxID_ANY, "owner");
-    frame->Show();
-    destroy_file_dialogs();
-    testing::pump_events();
-    const int before = file_chooser_windows();
-    build_file_dialogs_when_idle();
-    testing::pump_events();
-    EXPECT_EQ(file_chooser_windows(), before + 3);
-    testing::pump_events();
-    EXPECT_EQ(file_chooser_windows(), before + 3);
-
-    CRecordingFileHook hook;
-    std::vector<bool> whole;
-    const auto close_with = [&whole](std::function<void(GtkWidget*)> close) {
-        return [&whole, close](wxFileDialog& dialog) {
-            dialog.CallAfter([&whole, &dialog, close] {
-                GtkWidget* window = dialog.GetHandle();
-                whole.push_back(dialog.IsShown() && gtk_bin_get_child(GTK_BIN(window)) != nullptr);
-                close(window);
-            });
-            return wxID_NONE;
-        };
-    };
-    hook.steps = {close_with([](GtkWidget* window) { gtk_window_close(GTK_WINDOW(window)); }),
-                  close_with([](GtkWidget* window) { gtk_dialog_response(GTK_DIALOG(window), GTK_RESPONSE_CANCEL); })};
-    FILE_DIALOG_REQUEST request;
-    request.initial_folder = folder.path();
-    std::filesystem::path path = folder / "a.qpr";
-    EXPECT_FALSE(show_open_file_dialog(request, path));
-    EXPECT_FALSE(show_open_file_dialog(request, path));
-    EXPECT_EQ(path, folder / "a.qpr");
-    ASSERT_EQ(hook.seen.size(), 2u);
-    EXPECT_EQ(hook.seen[0].dialog, hook.seen[1].dialog);
-    EXPECT_EQ(whole, (std::vector<bool>{true, true}));
-    EXPECT_EQ(file_chooser_windows(), before + 3);
-
-    destroy_file_dialogs();
-    testing::pump_events();
-    EXPECT_EQ(file_chooser_windows(), before);
     frame->Destroy();
     testing::pump_events();
 }
