@@ -422,17 +422,25 @@ private:
     // start then moves in front of the translation, so that the range still holds text. Marks
     // that stand side by side keep their order, so a bookmark that marks a point stays a point.
     void note_marks(const XML_NODE* p, int unit) {
-        // Most paragraphs hold no mark; finding a unit's stretches costs a rebuild of its text.
+        // Most paragraphs hold no mark, and most marks stand outside the runs of a unit (a
+        // bookmark round a field at the paragraph's end); finding a unit's stretches costs a
+        // rebuild of its text, so it waits for a mark between two of its runs.
         if (p == nullptr || std::none_of(p->children.begin(), p->children.end(),
                                          [](const XML_NODE& child) { return is_mark(child.name); }))
             return;
-        const std::vector<RUN_STRETCHES> runs = run_stretches(unit);
+        std::vector<RUN_STRETCHES> runs = unit_runs(unit);
         if (runs.size() < 2)
             return;
-        const std::size_t translation_runs = code_groups(records_[unit]).size() + 1;
+        bool stretched = false;
+        std::size_t translation_runs = 0;
         const RUN_STRETCHES* previous = nullptr;
         std::vector<const XML_NODE*> pending;  // marks that stand in one place, in their order
         const auto place_pending = [&](const RUN_STRETCHES& next) {
+            if (!pending.empty() && !stretched) {
+                find_stretches(unit, runs);
+                translation_runs = code_groups(records_[unit]).size() + 1;
+                stretched = true;
+            }
             for (std::size_t k = 0; k < pending.size(); ++k) {
                 const XML_NODE* mark = pending[k];
                 const bool point = k + 1 < pending.size() && ends_range(*pending[k + 1], *mark);
@@ -483,16 +491,29 @@ private:
         std::size_t last = 0;
     };
 
-    // The unit's runs in their order, each with the stretches of the unit's source that its
-    // formatting codes cut: a new stretch starts at every offset that holds a formatting code.
-    std::vector<RUN_STRETCHES> run_stretches(int unit) const {
+    // The unit's runs in their order, their stretches not found yet.
+    std::vector<RUN_STRETCHES> unit_runs(int unit) const {
+        std::vector<RUN_STRETCHES> runs;
+        for (const UNIT_SPAN& span : processor_.units[unit]) {
+            const XML_NODE* run = run_node(span.element_id);
+            if (run != nullptr && (runs.empty() || runs.back().node != run))
+                runs.push_back({run, 0, 0});
+        }
+        return runs;
+    }
+
+    // Gives each of the unit's runs the stretches of the unit's source that its text starts and
+    // ends in. Its formatting codes cut the source: a new stretch starts at every offset that
+    // holds a formatting code. The text's extents are those of the unit's spans whose elements
+    // the index holds, so they meet the runs in the order `unit_runs` found them.
+    void find_stretches(int unit, std::vector<RUN_STRETCHES>& runs) const {
         std::vector<TAG_CODE> codes;
         UNIT_TAG_TABLE table;
         std::vector<SPAN_EXTENT> extents;
         build_unit_text(index_, processor_.units[unit], codes, table, &extents);
-        std::vector<RUN_STRETCHES> runs;
         std::set<std::uint32_t> cuts;
         std::size_t next_code = 0;
+        std::size_t filled = 0;
         for (std::size_t k = 0; k < extents.size(); ++k) {
             const std::size_t codes_end = k + 1 < extents.size() ? extents[k + 1].first_code : codes.size();
             for (; next_code < std::min(codes_end, codes.size()); ++next_code)
@@ -502,13 +523,16 @@ private:
             if (run == nullptr)
                 continue;
             const std::size_t stretch = cuts.size() + 1;
-            if (!runs.empty() && runs.back().node == run) {
-                runs.back().last = stretch;
+            if (filled > 0 && runs[filled - 1].node == run) {
+                runs[filled - 1].last = stretch;
                 continue;
             }
-            runs.push_back({run, stretch, stretch});
+            if (filled == runs.size())
+                return;
+            runs[filled].first = stretch;
+            runs[filled].last = stretch;
+            ++filled;
         }
-        return runs;
     }
 
     // True when `end` closes the range that `start` opens ("w:bookmarkEnd" after "w:bookmarkStart"
