@@ -29,9 +29,10 @@ const bench::CPackageFile& bench_document() {
     return document;
 }
 
-// The shipped English model and the document are loaded before any measurement.
+// The shipped English model and the document are loaded before any measurement. The model is
+// read on its first use, which asking for its abbreviations is.
 void prepare() {
-    get_language_support(kEnglish);
+    get_language_support(kEnglish)->model_abbreviations();
     bench_document();
 }
 

@@ -47,9 +47,10 @@ std::string saved_state(CPptxFormatProcessor& processor) {
     return bytes;
 }
 
-// The shipped English model and the presentation are loaded before any measurement.
+// The shipped English model and the presentation are loaded before any measurement. The model is
+// read on its first use, which asking for its abbreviations is.
 void prepare() {
-    get_language_support(kEnglish);
+    get_language_support(kEnglish)->model_abbreviations();
     bench_presentation();
 }
 
