@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <new>
+#include <stdexcept>
 
 namespace qelt {
 
@@ -23,9 +25,16 @@ void* reallocate(void* memory, std::size_t bytes) {
     return moved;
 }
 
+// A block counts its bytes in 32 bits: a longer text is refused, never cut short.
+void check_block_size(std::size_t bytes, std::size_t limit) {
+    if (bytes > limit)
+        throw std::length_error("a record text beyond 4 GiB");
+}
+
 }  // namespace
 
 CTextBlock::CTextBlock(std::string_view text) {
+    check_block_size(text.size(), std::numeric_limits<std::uint32_t>::max());
     header_ = static_cast<HEADER*>(allocate(sizeof(HEADER) + text.size() + 1));
     new (&header_->references) std::atomic<std::uint32_t>(1);
     header_->size = static_cast<std::uint32_t>(text.size());
@@ -80,6 +89,7 @@ void CTextBlockBuilder::reserve(std::size_t bytes) {
 }
 
 TEXT_STRETCH CTextBlockBuilder::append(std::string_view text) {
+    check_block_size(text.size(), kMaxBytes - size_);
     const std::size_t needed = size_ + text.size();
     if (needed > capacity_)
         reserve(std::max(needed, std::min(capacity_ + capacity_ / 2, limit_)));

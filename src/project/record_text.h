@@ -26,6 +26,7 @@ namespace qelt {
 class CTextBlock {
 public:
     CTextBlock() = default;
+    // Throws std::length_error for a text beyond 4 GiB, whose size the block cannot hold.
     explicit CTextBlock(std::string_view text);
     CTextBlock(const CTextBlock& other) noexcept;
     CTextBlock(CTextBlock&& other) noexcept : header_(other.header_) { other.header_ = nullptr; }
@@ -71,7 +72,8 @@ public:
     // Blocks are indexed by u32 offsets; a text that would end beyond the limit does not fit.
     bool can_append(std::size_t bytes) const { return size_ + bytes <= limit_; }
     bool empty() const { return size_ == 0; }
-    // Appends the text, which must fit (see `can_append`).
+    // Appends the text, which should fit (see `can_append`); one that would take the block past
+    // kMaxBytes throws std::length_error.
     TEXT_STRETCH append(std::string_view text);
     // The block of everything appended; the builder is empty afterwards and may fill another.
     CTextBlock finish();

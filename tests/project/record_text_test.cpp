@@ -1,7 +1,11 @@
 #include "project/record_text.h"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 
+#include <cstdint>
+#include <limits>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -105,6 +109,27 @@ TEST(RecordText, SourcesGoOnInANewBlockWhenOneIsFull) {
         for (std::size_t i = 0; i < records.size(); ++i)
             EXPECT_EQ(records[i].source, c.sources[i]) << i;
     }
+}
+
+// Blocks count their bytes in 32 bits: a longer text is refused before anything is copied, never
+// kept cut short to its size modulo 4 GiB.
+TEST(RecordText, TextsBeyondFourGibibytesAreRefused) {
+    const std::size_t size = std::size_t{std::numeric_limits<std::uint32_t>::max()} + 2;
+    // Pages that are never touched: the refusal reads none of them.
+    void* pages = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    ASSERT_NE(pages, MAP_FAILED);
+    const std::string_view huge(static_cast<const char*>(pages), size);
+    CRecordString target = "kept";
+    EXPECT_THROW(target = huge, std::length_error);
+    EXPECT_EQ(target, "kept");
+    CSharedText source = "kept";
+    EXPECT_THROW(source = huge, std::length_error);
+    EXPECT_EQ(source, "kept");
+    CTextBlockBuilder builder;
+    builder.append("one");
+    EXPECT_THROW(builder.append(huge.substr(0, CTextBlockBuilder::kMaxBytes - 2)), std::length_error);
+    EXPECT_EQ(CSharedText(builder.finish(), {0, 3}), "one");
+    munmap(pages, size);
 }
 
 TEST(RecordText, ArraysCopyTheirValues) {

@@ -25,6 +25,10 @@ constexpr std::size_t kMaxTextSize = std::numeric_limits<std::uint32_t>::max();
 constexpr std::size_t kParagraphHeadBytes = 3 * sizeof(std::uint32_t);
 constexpr std::size_t kSpanBytes = 2 * sizeof(std::uint32_t);
 
+// The document's block counts its bytes in 32 bits, and rejoining hard-wrapped lines may end the
+// text with one line end more than it had.
+bool fits_in_a_block(std::string_view content) { return content.size() < kMaxTextSize; }
+
 // The paragraph views of hard-wrapped lines grouped as they are, or an empty list when the lines
 // do not look hard-wrapped.
 std::vector<std::string_view> grouped_line_views(const std::vector<std::string_view>& lines) {
@@ -136,6 +140,8 @@ std::string CTxtFormatProcessor::open_file(const std::filesystem::path& path, st
     std::string content;
     if (std::string error = load_text_file(content, path); !error.empty())
         return error;
+    if (!fits_in_a_block(content))
+        return kOpenError;
     text = content;
     return segment();
 }
@@ -145,7 +151,10 @@ std::string CTxtFormatProcessor::open_clipboard(std::u16string_view clipboard_te
         return kNothingToTranslate;
     options = caller_options | IMPORT_FROM_CLIPBOARD;
     // A lone surrogate becomes U+FFFD rather than cutting off the rest of the text.
-    text = wide_to_utf8_replacing(clipboard_text);
+    const std::string content = wide_to_utf8_replacing(clipboard_text);
+    if (!fits_in_a_block(content))
+        return kOpenError;
+    text = content;
     return segment();
 }
 
@@ -164,8 +173,6 @@ std::string CTxtFormatProcessor::segment() {
     } else if ((options & IMPORT_DETECT_SOFT_RETURNS) != 0) {
         rejoin_wrapped_lines(views);
     }
-    if (text.size() > kMaxTextSize)
-        return kOpenError;
 
     const CLanguageSupport& splitter = language != nullptr ? *language : *get_language_support(0);
     std::vector<std::size_t> starts;
