@@ -137,12 +137,15 @@ std::unique_ptr<CFileFormatProcessor> new_txt_format_processor(CLanguageSupport*
 
 std::string CTxtFormatProcessor::open_file(const std::filesystem::path& path, std::uint32_t& caller_options) {
     options = caller_options;
-    std::string content;
-    if (std::string error = load_text_file(content, path); !error.empty())
-        return error;
-    if (!fits_in_a_block(content))
-        return kOpenError;
-    text = content;
+    {
+        // The file's text is freed once it is in the document's block, before the splitting.
+        std::string content;
+        if (std::string error = load_text_file(content, path); !error.empty())
+            return error;
+        if (!fits_in_a_block(content))
+            return kOpenError;
+        text = content;
+    }
     return segment();
 }
 
