@@ -292,6 +292,7 @@ TEST_F(ProjectSettingsTest, ReferenceProjectsAreCheckedForKindDirectionAndTheOwn
         for (int i = 0; i < 4; ++i)
             dialogs.answer(wxID_OK);
         sheet.reference_page()->add_files({self, good, alignment, review, reverse, empty, good});
+        testing::save_screenshot(sheet, "project_settings_references");
     });
     EXPECT_EQ(result, PROJECT_TERMS_CHANGED | PROJECT_MEMORIES_CHANGED);
     ASSERT_EQ(project->reference_projects.size(), 1u);
@@ -316,6 +317,7 @@ TEST_F(ProjectSettingsTest, TermBasesTakeOnlyTheProjectsDirection) {
         grid::CGridViewCtrl& list = *sheet.term_base_page()->list();
         count = wxString(grid::to_wx(list.model().find_column(2)->get_cell_text(list.model().data_source(), 0, true)
                                          .value_or(u""))).utf8_string();
+        testing::save_screenshot(sheet, "project_settings_term_bases");
     });
     EXPECT_EQ(result, PROJECT_TERMS_CHANGED);
     EXPECT_EQ(project->term_bases.size(), 1u);

@@ -196,7 +196,6 @@ TEST_F(SoftwareSettingsTest, PagesAreBuiltWhenFirstShownAndCtrlPageDownMovesOn) 
         testing::pump_events();
         next_built_after = sheet.interface_page()->is_built();
         rules_built = sheet.rules_page()->is_built();
-        testing::save_screenshot(sheet, "software_settings_general");
     });
     EXPECT_FALSE(next_built_at_start);
     EXPECT_TRUE(next_built_after);
@@ -404,6 +403,7 @@ TEST_F(SoftwareSettingsTest, ChosenFontIsStoredAtOnceAndGivesTheNotice) {
 
 TEST_F(SoftwareSettingsTest, ScreenshotsOfEveryPage) {
     run_sheet([&](CSoftwareSettingsSheet& sheet) {
+        testing::save_screenshot(sheet, "software_settings_general");
         show_page(sheet, sheet.symbols_page());
         testing::save_screenshot(sheet, "software_settings_symbols");
     });
