@@ -4,7 +4,9 @@
 // it takes. Starts the window toolkit itself, so it runs under xvfb-run.
 
 #include "base/settings_store.h"
+#include "dictionary/reference_dictionary_manager.h"
 #include "memory_measurement.h"
+#include "step_times.h"
 #include "project/project_file.h"
 #include "settingsview/interface_page.h"
 #include "settingsview/project_settings.h"
@@ -41,33 +43,42 @@ void paint(wxWindow& window) {
     wxTheApp->ProcessPendingEvents();
 }
 
-double elapsed_ms(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
-
+// The median and worst of the sheet's opening and of each tab click, page by page ("page2_" is
+// the second tab). The first opening of the process is reported on its own, and the openings'
+// processor time beside their wall time (on a shared machine the wall time also holds the waits
+// for a processor).
 template <typename SHEET>
 void time_sheet(benchmark::State& state, const std::function<std::unique_ptr<SHEET>()>& make) {
-    double open_worst = 0;
-    double page_worst = 0;
+    std::vector<double> opens;
+    std::vector<double> open_processor;
+    std::vector<std::vector<double>> clicks;
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
+        const auto start = bench::step_clock::now();
+        const auto processor_start = bench::thread_cpu_time();
         std::unique_ptr<SHEET> sheet = make();
         sheet->LayoutDialog();
         sheet->Show();
         paint(*sheet);
-        open_worst = std::max(open_worst, elapsed_ms(start));
+        opens.push_back(bench::elapsed_ms(start));
+        open_processor.push_back(bench::to_ms(bench::thread_cpu_time() - processor_start));
+        clicks.resize(sheet->pages().size());
         for (std::size_t page = 1; page < sheet->pages().size(); ++page) {
-            const auto click = std::chrono::steady_clock::now();
+            const auto click = bench::step_clock::now();
             sheet->GetBookCtrl()->SetSelection(page);
             paint(*sheet);
-            page_worst = std::max(page_worst, elapsed_ms(click));
+            clicks[page].push_back(bench::elapsed_ms(click));
         }
         sheet->Hide();
         sheet.reset();
         paint(*wxTheApp->GetTopWindow());
     }
-    state.counters["open_worst_ms"] = open_worst;
-    state.counters["page_worst_ms"] = page_worst;
+    for (std::size_t page = 1; page < clicks.size(); ++page)
+        bench::report(state, clicks[page], "page" + std::to_string(page + 1) + "_");
+    if (opens.empty())
+        return;
+    state.counters["open_first_ms"] = opens.front();
+    bench::report(state, std::vector<double>(open_processor.begin() + 1, open_processor.end()), "open_processor_");
+    bench::report(state, std::vector<double>(opens.begin() + 1, opens.end()), "open_");
 }
 
 void BM_SoftwareSettingsSheet(benchmark::State& state) {
@@ -75,11 +86,13 @@ void BM_SoftwareSettingsSheet(benchmark::State& state) {
     CSymbolList symbols;
     const std::filesystem::path folder = std::filesystem::temp_directory_path();
     symbols.load(folder);
+    // Without a manager the dictionaries page is left out of the sheet.
+    CReferenceDictionaryManager dictionaries;
     const SOFTWARE_SETTINGS_CONTEXT context{.settings = settings,
                                             .symbols = symbols,
                                             .user_folder = folder,
                                             .engines = nullptr,
-                                            .dictionaries = nullptr,
+                                            .dictionaries = &dictionaries,
                                             .running_font_scale = 1.0f,
                                             .notify_main_windows = {}};
     time_sheet<CSoftwareSettingsSheet>(state, [&] {
@@ -103,9 +116,9 @@ void BM_InstalledFontFaces(benchmark::State& state) {
     double worst_ms = 0;
     std::size_t faces = 0;
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
+        const auto start = bench::step_clock::now();
         const std::vector<std::u16string> listed = installed_font_faces();
-        const double took = elapsed_ms(start);
+        const double took = bench::elapsed_ms(start);
         faces = listed.size();
         if (first_ms < 0)
             first_ms = took;
@@ -117,9 +130,11 @@ void BM_InstalledFontFaces(benchmark::State& state) {
     state.counters["faces"] = static_cast<double>(faces);
 }
 
-// A sparse file of 1 GB with a wrong header: only its first bytes are ever read.
+// A sparse file of 1 GB with a wrong header, offered as a reference project, term base or memory
+// (the argument): only its first bytes are ever read.
 void BM_RefuseLargeFileWithWrongHeader(benchmark::State& state) {
-    const std::filesystem::path file = std::filesystem::temp_directory_path() / "qelt_settings_bench_large.qpm";
+    const auto kind = static_cast<REFERENCE_KIND>(state.range(0));
+    const std::filesystem::path file = std::filesystem::temp_directory_path() / "qelt_settings_bench_large";
     {
         std::FILE* stream = std::fopen(file.c_str(), "wb");
         std::fputs("WRONG", stream);
@@ -127,10 +142,15 @@ void BM_RefuseLargeFileWithWrongHeader(benchmark::State& state) {
         std::filesystem::resize_file(file, std::uintmax_t{1} << 30);
     }
     const std::size_t before = bench::start_memory_measurement();
+    std::vector<double> calls;
+    calls.reserve(static_cast<std::size_t>(state.max_iterations));
     for (auto _ : state) {
-        const REFERENCE_CHECK check = check_reference_file(REFERENCE_KIND::memory, file, 1, 2);
+        const auto start = bench::step_clock::now();
+        const REFERENCE_CHECK check = check_reference_file(kind, file, 1, 2);
+        calls.push_back(bench::elapsed_ms(start));
         benchmark::DoNotOptimize(check);
     }
+    bench::report(state, calls, "call_");
     state.counters["extra_resident_KB"] = static_cast<double>(bench::peak_resident_bytes() - before) / 1024.0;
     std::filesystem::remove(file);
 }
@@ -158,6 +178,8 @@ int main(int argc, char** argv) {
         ->Iterations(20)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_RefuseLargeFileWithWrongHeader", BM_RefuseLargeFileWithWrongHeader)
+        ->ArgName("kind")
+        ->DenseRange(0, 2)
         ->Iterations(1000)
         ->Unit(benchmark::kMicrosecond);
     benchmark::Initialize(&argc, argv);
