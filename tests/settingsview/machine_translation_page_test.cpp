@@ -1,8 +1,10 @@
 #include "settingsview/machine_translation_page.h"
 
 #include "base/settings_store.h"
+#include "mt/local/fixture_packages.h"
 #include "mt/mt_engine_manager.h"
 #include "platform/message_sink.h"
+#include "server/account_peer.h"
 #include "settingsview/parameter_list_view.h"
 #include "settingsview/software_settings.h"
 #include "settingsview/software_settings_sheet.h"
@@ -159,6 +161,57 @@ TEST_F(MachineTranslationPageTest, ModelFileMustBeAPackage) {
     EXPECT_EQ(kept, u"/models/old.model");
     EXPECT_EQ(taken, utf8_view_to_wide(package.string()));
     EXPECT_EQ(dialogs.asked[2], "模型文件|不正确的模型文件。");
+}
+
+// The engines as the program gets them: the choice script served by the account server. The page
+// lists its three engines, masks the parameters named as secrets, keeps out-of-range rates, and
+// takes for the local engine a package packed from the reference models.
+TEST_F(MachineTranslationPageTest, EnginesOfTheAccountServersScriptAndALocalPackage) {
+    const auto peer = server::start_account_peer(
+        {"--framed-file", "get_online_translation=" + (testing::test_data_dir() / "mt" / "choice.lua").string()});
+    settings.set_value("account", server::peer_account);
+    settings.set_value("password", server::peer_password);
+    server::CQELTClientManager client(settings, nullptr, server::ACCOUNT_CLIENT_OPTIONS{server::short_timeouts()});
+    ASSERT_TRUE(client.connect_account_server({"127.0.0.1", peer->port()}, nullptr));
+    mt::load_mt_engines(engines, [&](std::string& script) { return client.get_online_translation_settings(script); });
+    const std::filesystem::path text = folder / "notes.model";
+    testing::write_file_bytes(text, "not a model at all");
+    const std::filesystem::path package = testing::pack_fixture_model(folder.path(), {"nmt-float32", 1});
+    std::vector<std::string> names;
+    std::vector<std::u16string> alpha_shown, rates, beta_shown;
+    bool text_taken = true;
+    std::u16string path;
+    run_page([&](CMachineTranslationPage& page) {
+        for (unsigned row = 0; row < page.engines()->GetCount(); ++row)
+            names.push_back(page.engines()->GetString(row).utf8_string());
+        page.select_engine(0);
+        for (std::size_t row = 0; row < 3; ++row) alpha_shown.push_back(shown_value(page, row));
+        for (const std::u16string_view typed : {u"0", u"101", u"abc", u"100"}) {
+            type_value(page, 3, typed);
+            rates.push_back(shown_value(page, 3));
+        }
+        page.select_engine(1);
+        beta_shown.push_back(shown_value(page, 0));
+        page.select_engine(2);
+        dialogs.answer(wxID_OK, text);
+        dialogs.answer(wxID_OK);  // the refusal
+        text_taken = page.choose_model_file(path);
+        dialogs.answer(wxID_OK, package);
+        EXPECT_TRUE(page.choose_model_file(path));
+    });
+    EXPECT_EQ(names, (std::vector<std::string>{"Alpha", "Beta", "Local"}));
+    EXPECT_EQ(alpha_shown, (std::vector<std::u16string>{u"", u"", u""})) << "empty secrets show nothing to mask";
+    EXPECT_EQ(rates, (std::vector<std::u16string>{u"5", u"5", u"5", u"100"}));
+    EXPECT_EQ(beta_shown, (std::vector<std::u16string>{u"******"}));
+    EXPECT_FALSE(text_taken);
+    EXPECT_EQ(path, utf8_view_to_wide(package.string()));
+    EXPECT_EQ(engine_notices(), 1u);
+    const std::optional<mt::MT_ENGINE_SETTINGS> alpha = engines.find_engine_settings("alpha");
+    ASSERT_TRUE(alpha);
+    EXPECT_EQ(std::get<std::int32_t>(alpha->params[3].value), 100);
+    const std::optional<mt::MT_ENGINE_SETTINGS> beta = engines.find_engine_settings("beta");
+    ASSERT_TRUE(beta);
+    EXPECT_EQ(std::get<std::string>(beta->params[0].value), "preset") << "an untouched secret stays";
 }
 
 }  // namespace
