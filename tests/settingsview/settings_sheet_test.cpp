@@ -12,6 +12,7 @@
 #include "settingsview/symbol_list.h"
 #include "settingsview/symbols_page.h"
 #include "base/settings_store.h"
+#include "dictionary/reference_dictionary_manager.h"
 #include "testing/temp_dir.h"
 #include "testing/dialog_script.h"
 #include "testing/display_keys.h"
@@ -19,13 +20,18 @@
 #include "testing/ui.h"
 
 #include <gtest/gtest.h>
+#include <wx/bookctrl.h>
+#include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/checklst.h>
+#include <wx/radiobut.h>
 #include <wx/frame.h>
 #include <wx/textctrl.h>
 
 #include <chrono>
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace qelt {
 namespace {
@@ -194,6 +200,66 @@ TEST_F(SettingsSheetKeysTest, EnterInTheSymbolListStartsALine) {
     EXPECT_EQ(typed, "a\n");
     EXPECT_EQ(after_enter, wxID_NONE);
     EXPECT_EQ(after_escape, wxID_CANCEL);
+}
+
+// The labels of the buttons and boxes under `window` that give no access key; `seen` counts the
+// buttons and boxes.
+void collect_labels_without_access_key(wxWindow& window, std::vector<std::string>& labels, std::size_t& seen) {
+    for (wxWindow* child : window.GetChildren()) {
+        if (dynamic_cast<wxButton*>(child) || dynamic_cast<wxCheckBox*>(child) || dynamic_cast<wxRadioButton*>(child)) {
+            ++seen;
+            if (child->GetLabel().Find('&') == wxNOT_FOUND)
+                labels.push_back(child->GetLabel().utf8_string());
+        }
+        collect_labels_without_access_key(*child, labels, seen);
+    }
+}
+
+// Every button and box of every page of the three sheets is reached by its access key.
+TEST_F(SettingsSheetKeysTest, EveryButtonAndBoxOfEveryPageHasAnAccessKey) {
+    testing::TempDir folder;
+    CSettingsStore settings;
+    CSymbolList symbols;
+    symbols.load(folder.path());
+    CReferenceDictionaryManager dictionaries;
+    llm::LLM_MANAGER_OPTIONS options;
+    options.user_folder = home.path() / "user";
+    options.program_folder = home.path() / "program";
+    std::filesystem::create_directories(options.user_folder);
+    llm::CLLMEngineManager models(options);
+    ASSERT_TRUE(models.parse_engine_list(
+        R"([{"name": "OpenAI", "type": "api", "url": "https://service/v1", "params": [{"model": "m"}, {"QPM": 5}]}])"));
+    const std::pair<const char*, std::function<void()>> sheets[] = {
+        {"project", [&] { show_project_settings(owner, {*project, u""}); }},
+        {"software", [&] {
+             show_software_settings(owner, {.settings = settings,
+                                            .symbols = symbols,
+                                            .user_folder = folder.path(),
+                                            .dictionaries = &dictionaries,
+                                            .notify_main_windows = [](int) {}});
+         }},
+        {"AI", [&] { show_ai_settings(owner, {&models, [](int) {}}); }},
+    };
+    for (const auto& [name, show] : sheets) {
+        SCOPED_TRACE(name);
+        std::size_t pages = 0;
+        std::size_t seen = 0;
+        std::vector<std::string> without;
+        act_in_sheet(dialogs, [&](wxDialog& dialog) {
+            auto& sheet = dynamic_cast<CSettingsSheet&>(dialog);
+            pages = sheet.pages().size();
+            for (std::size_t page = 0; page < pages; ++page) {
+                sheet.GetBookCtrl()->SetSelection(page);
+                testing::pump_events();
+            }
+            collect_labels_without_access_key(dialog, without, seen);
+            dialog.EndModal(wxID_CANCEL);
+        });
+        show();
+        EXPECT_GT(pages, 1u);
+        EXPECT_GE(seen, 2u) << "at least 确定 and 取消";
+        EXPECT_EQ(without, std::vector<std::string>{});
+    }
 }
 
 }  // namespace
