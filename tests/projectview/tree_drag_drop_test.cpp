@@ -6,6 +6,7 @@
 #include <wx/dnd.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
+#include <wx/splitter.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 #include <gdk/gdkx.h>
@@ -242,7 +243,10 @@ TEST_F(TreeDragDropTest, CopyBetweenWindowsWithTheMouse) {
     EXPECT_EQ(names_in(source.folder(u"A")), (std::vector<std::u16string>{u"a.txt"}));
     EXPECT_FALSE(source.project->root.is_modified());
     // The target's tree with its copy; the source's window may still show the drag's icon going
-    // back, since the drop tells the source that nothing is to be removed.
+    // back, since the drop tells the source that nothing is to be removed. The tree's share of this
+    // small frame would cut its labels, so the bar is moved out for the picture.
+    static_cast<wxSplitterWindow*>(target.view->tree()->GetParent())->SetSashPosition(240);
+    testing::pump_events();
     EXPECT_FALSE(testing::save_screenshot(*target.frame, "project_tree_after_drag").empty());
 }
 
