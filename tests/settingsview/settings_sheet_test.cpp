@@ -30,6 +30,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,20 @@ protected:
     ~SettingsSheetKeysTest() override {
         owner->Destroy();
         testing::pump_events();
+    }
+
+    // A language-model manager in the test's home with one engine of two parameters; null when its
+    // list is refused.
+    std::unique_ptr<llm::CLLMEngineManager> one_model_engine() const {
+        llm::LLM_MANAGER_OPTIONS options;
+        options.user_folder = home.path() / "user";
+        options.program_folder = home.path() / "program";
+        std::filesystem::create_directories(options.user_folder);
+        auto manager = std::make_unique<llm::CLLMEngineManager>(options);
+        if (!manager->parse_engine_list(
+                R"([{"name": "OpenAI", "type": "api", "url": "https://service/v1", "params": [{"model": "m"}, {"QPM": 5}]}])"))
+            return nullptr;
+        return manager;
     }
 
     testing::TestHome home;
@@ -112,13 +127,8 @@ TEST_F(SettingsSheetKeysTest, EnterConfirmsAndEscapeCancelsFromTheControlsOfAPag
 // In an open cell, Enter commits the cell and Escape drops what was typed; the sheet stays open
 // until Escape comes with nothing typed to drop.
 TEST_F(SettingsSheetKeysTest, KeysInAnOpenGridCellStayWithTheCell) {
-    llm::LLM_MANAGER_OPTIONS options;
-    options.user_folder = home.path() / "user";
-    options.program_folder = home.path() / "program";
-    std::filesystem::create_directories(options.user_folder);
-    llm::CLLMEngineManager manager(options);
-    ASSERT_TRUE(manager.parse_engine_list(
-        R"([{"name": "OpenAI", "type": "api", "url": "https://service/v1", "params": [{"model": "m"}, {"QPM": 5}]}])"));
+    const std::unique_ptr<llm::CLLMEngineManager> models = one_model_engine();
+    ASSERT_TRUE(models);
     int after_enter = wxID_ABORT, after_escape_in_cell = wxID_ABORT, after_escape = wxID_NONE;
     std::u16string committed, after_dropped_edit;
     wxString cell_after_escape;
@@ -159,7 +169,7 @@ TEST_F(SettingsSheetKeysTest, KeysInAnOpenGridCellStayWithTheCell) {
         press_key(dialog, qpm_cell, WXK_ESCAPE, [&dialog] { return !dialog.IsModal(); });
         after_escape = sheet_end(dialog);
     });
-    show_ai_settings(owner, {&manager, [](int) {}});
+    show_ai_settings(owner, {models.get(), [](int) {}});
     EXPECT_EQ(committed, u"typed");
     EXPECT_EQ(after_enter, wxID_NONE) << "Enter in the cell left the sheet open";
     EXPECT_EQ(after_dropped_edit, u"5");
@@ -222,13 +232,8 @@ TEST_F(SettingsSheetKeysTest, EveryButtonAndBoxOfEveryPageHasAnAccessKey) {
     CSymbolList symbols;
     symbols.load(folder.path());
     CReferenceDictionaryManager dictionaries;
-    llm::LLM_MANAGER_OPTIONS options;
-    options.user_folder = home.path() / "user";
-    options.program_folder = home.path() / "program";
-    std::filesystem::create_directories(options.user_folder);
-    llm::CLLMEngineManager models(options);
-    ASSERT_TRUE(models.parse_engine_list(
-        R"([{"name": "OpenAI", "type": "api", "url": "https://service/v1", "params": [{"model": "m"}, {"QPM": 5}]}])"));
+    const std::unique_ptr<llm::CLLMEngineManager> models = one_model_engine();
+    ASSERT_TRUE(models);
     const std::pair<const char*, std::function<void()>> sheets[] = {
         {"project", [&] { show_project_settings(owner, {*project, u""}); }},
         {"software", [&] {
@@ -238,7 +243,7 @@ TEST_F(SettingsSheetKeysTest, EveryButtonAndBoxOfEveryPageHasAnAccessKey) {
                                             .dictionaries = &dictionaries,
                                             .notify_main_windows = [](int) {}});
          }},
-        {"AI", [&] { show_ai_settings(owner, {&models, [](int) {}}); }},
+        {"AI", [&] { show_ai_settings(owner, {models.get(), [](int) {}}); }},
     };
     for (const auto& [name, show] : sheets) {
         SCOPED_TRACE(name);
