@@ -159,7 +159,8 @@ void upload(benchmark::State& state, const std::vector<Record>& records, bool ba
         state.ResumeTiming();
         CTaskProgress progress;
         if (bare) {
-            for (const std::string& chunk : chunks) send(chunk);
+            for (const std::string& chunk : chunks)
+                if (!send(chunk).empty()) state.SkipWithError("refused");
         } else if (!upload_records(records, send, progress).empty()) {
             state.SkipWithError("refused");
         }
@@ -189,7 +190,10 @@ void download(benchmark::State& state, bool terms_kind, bool bare) {
         const FETCH_BLOCK fetch = terms_kind ? term_block_fetcher(store.client, 0, 0) : memory_block_fetcher(store.client, 0, 0);
         CTaskProgress progress;
         if (!bare) {
-            download_to_csv(dir / "out.csv", fetch, terms_kind ? term_download_texts : memory_download_texts, progress);
+            if (!download_to_csv(dir / "out.csv", fetch, terms_kind ? term_download_texts : memory_download_texts,
+                                 progress)
+                     .empty())
+                state.SkipWithError("not downloaded");
             continue;
         }
         std::uint32_t position = 0;
@@ -197,12 +201,14 @@ void download(benchmark::State& state, bool terms_kind, bool bare) {
             std::size_t count = 0;
             if (terms_kind) {
                 std::vector<TERM_TRANSFER_RECORD> block;
-                store.client.download_term(block, 0, 0, position, term_download_block);
+                if (!store.client.download_term(block, 0, 0, position, term_download_block).empty())
+                    state.SkipWithError("no block");
                 ++position;
                 count = block.size();
             } else {
                 std::vector<TM_TRANSFER_RECORD> block;
-                store.client.download_tm_records(block, 0, 0, position, memory_download_block);
+                if (!store.client.download_tm_records(block, 0, 0, position, memory_download_block).empty())
+                    state.SkipWithError("no block");
                 count = block.size();
             }
             if (count == 0) break;

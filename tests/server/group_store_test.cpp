@@ -3,10 +3,14 @@
 #include "server/project_group_client.h"
 
 #include "group_peer.h"
+#include "server/group_transfer.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace qelt::server {
 namespace {
@@ -95,6 +99,47 @@ TEST_F(GroupStoreTest, TermBaseChangesAreSeenByTheListsCountsAndDownloads) {
     ASSERT_EQ(client_->clear_dict_record(0, 1), "");
     EXPECT_EQ(terms(0, 0), 2u);
     EXPECT_EQ(terms(0, 1), 0u);
+}
+
+// The server goes on from where the last block ended only while nothing changed and the next
+// block follows it; blocks asked again, out of order, under another filter or after a change are
+// those a walk from the first term gives.
+TEST_F(GroupStoreTest, DownloadBlocksAreTheFiltersTermsInAnyOrderOfAsking) {
+    std::vector<TERM_TRANSFER_RECORD> stored;
+    for (int i = 0; i < 10; ++i)
+        stored.push_back({static_cast<std::uint16_t>(i % 3 == 0 ? term_transfer_confirmed : 0), 42,
+                          "t" + std::to_string(i), "译", ""});
+    ASSERT_EQ(client_->upload_term(upload_chunk(stored, 0, stored.size())), "");
+    const auto expected = [&stored](std::uint32_t index, std::uint8_t state) {
+        std::vector<std::string> passed;
+        for (const TERM_TRANSFER_RECORD& term : stored) {
+            const bool confirmed = (term.flags & term_transfer_confirmed) != 0;
+            if (state == 0 || (state == 2) == confirmed) passed.push_back(term.source);
+        }
+        const std::size_t first = std::min<std::size_t>(passed.size(), index * 3);
+        return std::vector<std::string>(passed.begin() + first, passed.begin() + std::min(passed.size(), first + 3));
+    };
+    struct Case {
+        std::uint32_t index;
+        std::uint8_t state;
+        bool remove_first_before;
+    };
+    const Case cases[] = {{0, 0, false}, {1, 0, false}, {2, 0, false}, {1, 0, false}, {3, 0, false},
+                          {4, 0, false}, {0, 1, false}, {2, 0, false}, {1, 1, false}, {1, 0, true},
+                          {2, 0, false}, {1, 2, false}, {2, 2, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.index) + " " + std::to_string(c.state));
+        if (c.remove_first_before) {
+            ASSERT_EQ(client_->remove_dict_record({{1, 1}}), "");
+            stored.erase(stored.begin());
+        }
+        std::vector<TERM_TRANSFER_RECORD> block;
+        std::uint32_t index = c.index;
+        ASSERT_EQ(client_->download_term(block, 0, c.state, index, 3), "");
+        std::vector<std::string> sources;
+        for (const TERM_TRANSFER_RECORD& term : block) sources.push_back(term.source);
+        EXPECT_EQ(sources, expected(c.index, c.state));
+    }
 }
 
 TEST_F(GroupStoreTest, MemoryChangesAreSeenByTheListsCountsAndDownloads) {

@@ -224,16 +224,27 @@ std::string update_record(std::map<std::uint32_t, Record>& records, std::uint32_
     return id_and_version(id, found->second.version);
 }
 
-// Download blocks: `size` records of those the filter passes, from `first` on.
+// Download blocks: `size` records of those the filter passes, from `first` on. A block that
+// follows the last one of the same download, with nothing changed since, starts where that one
+// ended: a walk from the first record for every block made a download of n records take n² / size
+// steps (minutes for 100,000 memory records).
 template <typename Record>
-std::vector<const Record*> block_of(const std::map<std::uint32_t, Record>& records, const FILTER& filter,
-                                    std::size_t first, std::size_t size) {
-    std::vector<const Record*> block;
+std::vector<const Record*> block_of(const std::map<std::uint32_t, Record>& records, std::uint32_t stamp,
+                                    const FILTER& filter, std::size_t first, std::size_t size,
+                                    CGroupStore::DOWNLOAD_CURSOR& cursor) {
+    auto at = records.begin();
     std::size_t passed = 0;
-    for (const auto& [id, record] : records) {
-        if (!filter.matches(record)) continue;
-        if (passed++ >= first && block.size() < size) block.push_back(&record);
+    if (cursor.stamp == stamp && cursor.member == filter.member && cursor.state == filter.state &&
+        cursor.passed <= first) {
+        at = cursor.ended ? records.end() : records.lower_bound(cursor.next_id);
+        passed = cursor.passed;
     }
+    std::vector<const Record*> block;
+    for (; at != records.end() && block.size() < size; ++at) {
+        if (!filter.matches(at->second)) continue;
+        if (passed++ >= first) block.push_back(&at->second);
+    }
+    cursor = {stamp, filter.member, filter.state, passed, at == records.end() ? 0 : at->first, at == records.end()};
     return block;
 }
 
@@ -600,7 +611,8 @@ std::string CGroupStore::answer_terms(std::uint32_t user_id, GROUP& group, std::
         reader.read_u16(size);
         const FILTER filter = read_filter(reader);
         std::string reply = u32_reply(index);
-        for (const TERM* term : block_of(group.terms, filter, std::size_t{index} * size, size)) {
+        for (const TERM* term : block_of(group.terms, group.term_stamp, filter, std::size_t{index} * size, size,
+                                             group.term_download)) {
             append_u16(reply, static_cast<std::uint16_t>((term->part_of_speech & transfer_part_of_speech) |
                                                          (is_confirmed(*term) ? transfer_confirmed : 0)));
             append_u32(reply, term->creator);
@@ -702,7 +714,7 @@ std::string CGroupStore::answer_memory(std::uint32_t user_id, GROUP& group, std:
         reader.read_u32(position);
         reader.read_u16(size);
         const FILTER filter = read_filter(reader);
-        const auto block = block_of(group.memory, filter, position, size);
+        const auto block = block_of(group.memory, group.memory_stamp, filter, position, size, group.memory_download);
         std::string reply = u32_reply(position + static_cast<std::uint32_t>(block.size()));
         for (const MEMORY_RECORD* record : block) append_record_body(reply, *record);
         return reply;

@@ -3,6 +3,7 @@
 // translation memory held in memory, with ids, versions and change stamps, answering the requests
 // as the client sends them, so that tests can walk a project through real lookups.
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -47,6 +48,16 @@ public:
         std::string note;
         std::uint32_t value = 0;
     };
+    // Where a group's last download block ended: the filter it passed, how many records the
+    // filter passed up to there, and the id it stopped before; good while the stamp stays.
+    struct DOWNLOAD_CURSOR {
+        std::uint32_t stamp = 0;
+        std::uint32_t member = 0;
+        std::uint8_t state = 0;
+        std::size_t passed = 0;
+        std::uint32_t next_id = 0;
+        bool ended = false;
+    };
     struct GROUP {
         std::string name;
         std::string note;
@@ -60,6 +71,8 @@ public:
         // Every change of the term base (memory) moves its stamp on.
         std::uint32_t term_stamp = 1;
         std::uint32_t memory_stamp = 1;
+        DOWNLOAD_CURSOR term_download;
+        DOWNLOAD_CURSOR memory_download;
     };
 
 private:
