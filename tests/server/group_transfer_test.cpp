@@ -3,12 +3,15 @@
 #include "server/group_transfer.h"
 
 #include "group_peer.h"
+#include "group_upload_images.h"
 #include "server/group_upload_readers.h"
 
 #include "testing/temp_dir.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <tuple>
 
 namespace qelt::server {
 namespace {
@@ -155,6 +158,37 @@ TEST(GroupUploadTest, ARefusedChunkEndsTheUploadAndAStopEndsItBetweenChunks) {
     CHUNK_LOG stopped{{}, SIZE_MAX, &stopped_progress};
     EXPECT_EQ(upload_records(numbered_terms(250), stopped.sender(), stopped_progress), "");
     EXPECT_EQ(stopped.counts, std::vector<std::size_t>{100});
+}
+
+// A memory file's records, counted when it was read and built while they go up: the same chunks,
+// progress and ends as records held whole.
+TEST(GroupUploadTest, AMemoryImageGoesUpInChunksOfItsCountAndEndsBetweenThem) {
+    std::vector<std::tuple<std::string, std::string, std::string>> stored;
+    for (int i = 0; i < 45; ++i) stored.emplace_back("s" + std::to_string(i), "译" + std::to_string(i), "");
+    const auto image = std::make_shared<const std::string>(memory_image(1, 2, stored));
+    struct Case {
+        const char* name;
+        std::size_t refuse_at;
+        bool stop;
+        std::vector<std::size_t> counts;
+        std::string result;
+    };
+    const Case cases[] = {
+        {"whole", SIZE_MAX, false, {20, 20, 5}, ""},
+        {"refused", 1, false, {20}, "上传术语出错。"},
+        {"stopped", SIZE_MAX, true, {20}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CUploadRecords<TM_TRANSFER_RECORD> records;
+        ASSERT_EQ(read_memory_upload(*image, image, {1, 2, 42, false, {}}, records), "");
+        CTaskProgress progress;
+        CHUNK_LOG log{{}, c.refuse_at, c.stop ? &progress : nullptr};
+        EXPECT_EQ(upload_records(records, log.sender(), progress), c.result);
+        EXPECT_EQ(log.counts, c.counts);
+        EXPECT_EQ(progress.total(), 45u);
+        EXPECT_EQ(progress.position(), c.counts.size() == 1 ? 20u : 45u);
+    }
 }
 
 TEST(GroupUploadTest, ChunksHoldTheRecordsInTheServersLayout) {

@@ -28,11 +28,14 @@ UPLOAD_CONTEXT user(bool can_confirm) {
 
 TEST(GroupUploadReadersTest, DictionaryFilesGiveTheirTermsOnlyForTheProjectsPair) {
     std::vector<TERM_TRANSFER_RECORD> records;
-    ASSERT_EQ(read_dictionary_upload(dictionary_image(english, chinese, {{"apple", true}, {"pear", false}}), user(true),
-                                     records),
+    // The blank between the words of a term is its word id 0.
+    ASSERT_EQ(read_dictionary_upload(
+                  dictionary_image(english, chinese, {{"apple", true}, {"pear", false}, {"red apple", true}}),
+                  user(true), records),
               "");
-    ASSERT_EQ(records.size(), 1u);
-    EXPECT_EQ(records[0], (TERM_TRANSFER_RECORD{0, 42, "apple", "译apple", ""}));
+    std::sort(records.begin(), records.end(), [](const auto& a, const auto& b) { return a.source < b.source; });
+    EXPECT_EQ(records, (std::vector<TERM_TRANSFER_RECORD>{{0, 42, "apple", "译apple", ""},
+                                                          {0, 42, "red apple", "译red apple", ""}}));
 
     std::vector<TERM_TRANSFER_RECORD> reversed;
     EXPECT_EQ(read_dictionary_upload(dictionary_image(chinese, english, {{"apple", true}}), user(true), reversed),
@@ -212,20 +215,39 @@ TEST(GroupUploadReadersTest, FilesAreChosenByExtensionAndOwnFormatsAskForConfirm
     EXPECT_EQ(take_all(records, 100).at(0).flags, term_transfer_confirmed);
 }
 
-// The memory file is held as read: its records still come when the file is gone.
+// The memory file is held as read: its records still come, the same, when the file was removed,
+// cut short or written over in place between the count and the chunks (a mapping of the file would
+// fault on the cut or hand out the new bytes).
 TEST(GroupUploadReadersTest, AMemoryFileIsHeldAsReadUntilItsRecordsAreTaken) {
-    testing::TempDir dir;
-    const std::filesystem::path file = dir / "memory.QPM";
-    testing::write_file_bytes(file, memory_image(english, chinese, {{"Hello world", "你好", ""}, {"Bye", "再见", ""}}));
-    CUploadRecords<TM_TRANSFER_RECORD> records;
-    const UPLOAD_FILE read = read_upload_file(file, user(true), records);
-    EXPECT_EQ(read.error, "");
-    EXPECT_TRUE(read.ask_confirmation);
-    std::filesystem::remove(file);
-    std::vector<std::string> targets;
-    for (const TM_TRANSFER_RECORD& record : take_all(records, 1)) targets.push_back(record.target);
-    std::sort(targets.begin(), targets.end());
-    EXPECT_EQ(targets, (std::vector<std::string>{"你好", "再见"}));
+    using CHANGE = void (*)(const std::filesystem::path&);
+    struct Case {
+        const char* name;
+        CHANGE change;
+    };
+    const Case cases[] = {
+        {"removed", [](const std::filesystem::path& file) { std::filesystem::remove(file); }},
+        {"cut short", [](const std::filesystem::path& file) { std::filesystem::resize_file(file, 16); }},
+        {"written over",
+         [](const std::filesystem::path& file) {
+             testing::write_file_bytes(file, memory_image(english, chinese, {{"Other", "别的", "x"}}));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::TempDir dir;
+        const std::filesystem::path file = dir / "memory.QPM";
+        testing::write_file_bytes(file, memory_image(english, chinese, {{"Hello world", "你好", ""}, {"Bye", "再见", ""}}));
+        CUploadRecords<TM_TRANSFER_RECORD> records;
+        const UPLOAD_FILE read = read_upload_file(file, user(true), records);
+        EXPECT_EQ(read.error, "");
+        EXPECT_TRUE(read.ask_confirmation);
+        ASSERT_EQ(records.size(), 2u);
+        c.change(file);
+        std::vector<std::string> targets;
+        for (const TM_TRANSFER_RECORD& record : take_all(records, 1)) targets.push_back(record.target);
+        std::sort(targets.begin(), targets.end());
+        EXPECT_EQ(targets, (std::vector<std::string>{"你好", "再见"}));
+    }
 }
 
 }  // namespace
