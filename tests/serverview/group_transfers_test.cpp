@@ -8,6 +8,7 @@
 
 #include "testing/controls.h"
 #include "testing/dialog_script.h"
+#include "testing/libreoffice.h"
 #include "testing/progress_window.h"
 #include "testing/temp_dir.h"
 #include "testing/ui.h"
@@ -260,6 +261,35 @@ TEST_F(GroupTransfersTest, ADownloadedFileUploadsAgainAsTheRoleAllows) {
         EXPECT_TRUE(script_.asked.empty() || script_.asked == std::vector<std::string>({"上传术语|", "上传记忆库|"}));
         script_.asked.clear();
     }
+}
+
+// A downloaded file opened in LibreOffice Calc and saved again, as Calc writes CSV (no byte-order
+// mark, every text cell quoted, LF line ends), goes up as the records it holds: commas, doubled
+// quotes and line breaks inside cells come through. Calc keeps a line break in a cell as LF.
+TEST_F(GroupTransfersTest, ACsvSavedByLibreOfficeCalcUploadsAsTheSameRecords) {
+    std::vector<TERM_TRANSFER_RECORD> terms = transfers_seeded_terms(30);
+    for (TERM_TRANSFER_RECORD& term : terms)
+        if (const auto at = term.target.find("\r\n"); at != std::string::npos) term.target.erase(at, 1);
+    const std::vector<TM_TRANSFER_RECORD> records = seeded_records(30);
+    const auto terms_file = dir_ / "terms.csv";
+    const auto records_file = dir_ / "records.csv";
+    write_bytes(terms_file, csv_of(terms));
+    write_bytes(records_file, csv_of(records));
+    const auto saved_terms = qelt::testing::csv_saved_by_libreoffice(dir_, terms_file, 6);
+    const auto saved_records = qelt::testing::csv_saved_by_libreoffice(dir_, records_file, 6);
+    ASSERT_NE(qelt::testing::read_file_bytes(saved_terms), qelt::testing::read_file_bytes(terms_file));
+
+    const auto peer = transfers_start_store(3);
+    server::MEMBER_CLIENT& reviewer = member(*peer);
+    CGroupTransfers term_transfers(*window_, *reviewer.client, server::UPLOAD_KIND::terms);
+    script_.answer(wxID_OK, saved_terms);
+    term_transfers.upload(context(*reviewer.client, true), {});
+    CGroupTransfers memory_transfers(*window_, *reviewer.client, server::UPLOAD_KIND::memory);
+    script_.answer(wxID_OK, saved_records);
+    memory_transfers.upload(context(*reviewer.client, true), {});
+    EXPECT_EQ(all_terms(*reviewer.client), terms);
+    EXPECT_EQ(all_records(*reviewer.client), records);
+    EXPECT_TRUE(script_.all_answered());
 }
 
 TEST_F(GroupTransfersTest, AMemoryFileOfTheReversedPairGoesUpSwappedAndConfirmedWhenChosen) {
