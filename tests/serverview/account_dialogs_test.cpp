@@ -276,8 +276,12 @@ TEST_F(AccountDialogsTest, AccountInformationShowsTheNameOrSaysThereIsNone) {
     std::string line;
     script_.then([&](wxDialog& dialog) {
         line = find_control<wxStaticText>(dialog, ID_ACCOUNT_NAME)->GetLabel().utf8_string();
-        qelt::testing::save_screenshot(dialog, "account_info_dialog");
-        return wxID_OK;
+        // Once shown: before, the dialog has painted nothing.
+        dialog.CallAfter([&dialog] {
+            qelt::testing::save_screenshot(dialog, "account_info_dialog");
+            click_button(dialog, wxID_OK);
+        });
+        return wxID_NONE;
     });
     show_account_info(nullptr, settings_);
     EXPECT_EQ(script_.asked.at(0), "账号信息|无法获取账号信息。");

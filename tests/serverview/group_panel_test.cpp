@@ -143,10 +143,11 @@ TEST_F(GroupPanelTest, ANicknameGoesToTheServerOnlyWhenChangedAndATakenOneIsRefu
     const auto peer = start_groups(4);
     server::MEMBER_CLIENT& alice_client = connect(*peer, "alice");
     server::MEMBER_CLIENT& bob_client = connect(*peer, "bob");
-    const auto type_nickname = [this](std::string text) {
-        script_.then([text](wxDialog& dialog) {
-            dialog.CallAfter([&dialog, text] {
+    const auto type_nickname = [this](std::string text, const char* screenshot = nullptr) {
+        script_.then([text, screenshot](wxDialog& dialog) {
+            dialog.CallAfter([&dialog, text, screenshot] {
                 find_control<wxTextCtrl>(dialog, widgets::ID_SIMPLE_TEXT_EDIT)->SetValue(wxString::FromUTF8(text));
+                if (screenshot) qelt::testing::save_screenshot(dialog, screenshot);
                 qelt::testing::click_button(dialog, wxID_OK);
             });
             return wxID_NONE;
@@ -161,7 +162,7 @@ TEST_F(GroupPanelTest, ANicknameGoesToTheServerOnlyWhenChangedAndATakenOneIsRefu
         wait_until_idle([&] { return panel.busy(); });
     });
     type_nickname("小\n爱");
-    type_nickname(" 小 爱 ");
+    type_nickname(" 小 爱 ", "group_nickname");
     open_panel(alice_client);
     EXPECT_EQ(server::received_requests(*peer, "set_nickname"), 1u);
     EXPECT_EQ(alice_client.client->get_user_info(alice)->nickname, "小 爱");
