@@ -121,8 +121,9 @@ TEST(AccountProtocolTest, RepliesAreGatheredFromTheirSegments) {
         SCOPED_TRACE(c.name);
         const ASSEMBLED got = assemble(c.segments);
         EXPECT_EQ(got.state, c.state);
-        if (c.state == STATE::complete || c.state == STATE::damaged || c.state == STATE::reading_body)
+        if (c.state == STATE::complete || c.state == STATE::damaged || c.state == STATE::reading_body) {
             EXPECT_EQ(got.reply, c.reply);
+        }
     }
 }
 

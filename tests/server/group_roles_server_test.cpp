@@ -108,8 +108,11 @@ TEST(GroupRolesServerTest, OnlyAdministratorsManageMembersAndNeverAnotherAdminis
         EXPECT_FALSE(member.client->remove_group_member(9, bob).empty());
         std::vector<CGroupMemberInfo> members;
         ASSERT_EQ(member.client->get_group_member(9, members), "");
-        for (const CGroupMemberInfo& info : members)
-            if (info.user_id == 8) EXPECT_EQ(info.role, c.manages ? GROUP_REVIEWER : GROUP_TRANSLATOR);
+        for (const CGroupMemberInfo& info : members) {
+            if (info.user_id == 8) {
+                EXPECT_EQ(info.role, c.manages ? GROUP_REVIEWER : GROUP_TRANSLATOR);
+            }
+        }
     }
 }
 

@@ -65,7 +65,9 @@ TEST(VersionCheckTest, WeeklyGate) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         qelt::testing::TestHome home;
-        if (c.last_check) ASSERT_TRUE(write_last_check_day(*c.last_check));
+        if (c.last_check) {
+            ASSERT_TRUE(write_last_check_day(*c.last_check));
+        }
         bool fetched = false;
         const bool notice = check_for_new_version(today, [&] {
             fetched = true;
