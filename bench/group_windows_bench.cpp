@@ -111,15 +111,21 @@ void BM_GroupTermListPageDownWarm(benchmark::State& state) {
     std::vector<REMOTE_RECORD_KEY> all = list.view->keys();
     for (std::size_t first = 0; first < all.size(); first += 1000)
         list.member.client->fetch_term_records({all.begin() + first, all.begin() + std::min(all.size(), first + 1000)});
+    // By the wall clock, and by the window thread's processor time, which on a shared machine leaves
+    // out the waits for a processor.
     std::vector<double> times;
+    std::vector<double> cpu_times;
     for (auto _ : state) {
         const auto start = clock_type::now();
+        const auto cpu_start = bench::thread_cpu_time();
         if (!list.view->model().on_navigation_key(grid::GRID_KEY::page_down, {}))
             list.view->model().on_navigation_key(grid::GRID_KEY::home, {});
         list.paint_page();
         times.push_back(elapsed_ms(start));
+        cpu_times.push_back(bench::to_ms(bench::thread_cpu_time() - cpu_start));
     }
     report(state, times);
+    report(state, cpu_times, "cpu_");
 }
 
 void BM_GroupTermListFirstPageCold(benchmark::State& state) {
