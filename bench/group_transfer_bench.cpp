@@ -1,7 +1,8 @@
 // Moving a group's collections to and from files: reading a 1,000,000-record ".qpm" for an upload
 // beside loading the same image as a project memory (with the peak memory over the records' text),
-// and 100,000 terms and memory records going up in chunks and coming down into CSV against the
-// stand-in group server, each beside the bare chunk and block requests of the client.
+// and 100,000 terms and memory records (held, or read from a ".qpm") going up in chunks and coming
+// down into CSV against the stand-in group server, each beside the bare chunk and block requests
+// of the client.
 #include "server/group_transfer.h"
 #include "server/group_upload_readers.h"
 
@@ -38,24 +39,25 @@ std::string sentence(std::size_t index, const char* prefix) {
     return text;
 }
 
+// A ".qpm" of `count` records whose sides are the sentences of the two prefixes.
 struct MEMORY_FILE {
     testing::TempDir dir;
     std::filesystem::path path = dir / "memory.qpm";
     std::size_t text_bytes = 0;
 
-    MEMORY_FILE() {
+    MEMORY_FILE(std::size_t count, const char* source_prefix, const char* target_prefix) {
         CDynamicTMDatabase memory;
         memory.source_language = 1;
         memory.target_language = 2;
         std::vector<std::string> texts;
-        texts.reserve(2 * image_records);
-        for (std::size_t i = 0; i < image_records; ++i) {
-            texts.push_back(sentence(i, "w"));
-            texts.push_back(sentence(i, "z"));
+        texts.reserve(2 * count);
+        for (std::size_t i = 0; i < count; ++i) {
+            texts.push_back(sentence(i, source_prefix));
+            texts.push_back(sentence(i, target_prefix));
         }
         std::vector<CDynamicTMDatabase::TEXT_PAIR> pairs;
-        pairs.reserve(image_records);
-        for (std::size_t i = 0; i < image_records; ++i) pairs.emplace_back(texts[2 * i], texts[2 * i + 1]);
+        pairs.reserve(count);
+        for (std::size_t i = 0; i < count; ++i) pairs.emplace_back(texts[2 * i], texts[2 * i + 1]);
         memory.add_pairs(std::move(pairs));
         CDynamicTMDatabase exported;
         memory.export_to(exported);
@@ -67,7 +69,7 @@ struct MEMORY_FILE {
 };
 
 MEMORY_FILE& memory_file() {
-    static MEMORY_FILE file;
+    static MEMORY_FILE file(image_records, "w", "z");
     return file;
 }
 
@@ -167,6 +169,28 @@ void upload(benchmark::State& state, const std::vector<Record>& records, bool ba
     }
     state.counters["records/s"] = benchmark::Counter(static_cast<double>(records.size()), benchmark::Counter::kIsIterationInvariantRate);
 }
+
+// The user's upload of a memory file: the file read and its records built chunk by chunk while
+// they go, beside the bare chunks of the same records (BM_UploadMemoryChunksAlone).
+void BM_UploadMemoryFile(benchmark::State& state) {
+    static const MEMORY_FILE file(transfer_records, "s", "t");
+    const UPLOAD_CONTEXT context{1, 2, 42, true, {}};
+    for (auto _ : state) {
+        state.PauseTiming();
+        STORE_CLIENT store;
+        if (!store.client.ensure_attached().empty()) state.SkipWithError("not attached");
+        state.ResumeTiming();
+        CUploadRecords<TM_TRANSFER_RECORD> records;
+        CTaskProgress progress;
+        const SEND_CHUNK send = [&store](std::string_view chunk) { return store.client.upload_tm_record(chunk); };
+        if (!read_upload_file(file.path, context, records).error.empty() || records.size() != transfer_records ||
+            !upload_records(records, send, progress).empty())
+            state.SkipWithError("not uploaded");
+    }
+    state.counters["records/s"] =
+        benchmark::Counter(static_cast<double>(transfer_records), benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_UploadMemoryFile)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
 void BM_UploadTerms(benchmark::State& state) { upload(state, terms(), false); }
 void BM_UploadTermChunksAlone(benchmark::State& state) { upload(state, terms(), true); }
