@@ -254,6 +254,52 @@ TEST_F(AccountDialogsTest, PasswordChangeChecksTheFieldsSendsOnlyANewPasswordAnd
     next->stop_account_worker();
 }
 
+// The account server never answers the change: the password dialog keeps painting and taking
+// input while its change waits, and Escape closes it at once.
+TEST_F(AccountDialogsTest, APasswordChangeThatWaitsKeepsTheDialogLiveAndEscapeClosesItAtOnce) {
+    start_peer({"--mute-commands"});
+    store_account("1");
+    auto client = make_client();
+    ASSERT_TRUE(client->connect_account_server(address(), [](const server::LOGIN_FUNCTION&) { return false; }));
+    const auto change = [&client](std::string_view old_password, std::string_view new_password) {
+        return client->change_user_password(old_password, new_password);
+    };
+    script_.then([&](wxDialog& settings_dialog) {
+        settings_dialog.CallAfter([&] {
+            click_button(settings_dialog, ID_CHANGE_PASSWORD);
+            click_button(settings_dialog, wxID_CANCEL);
+        });
+        return wxID_NONE;
+    });
+    bool waited_with_ok_disabled = false;
+    bool typed_while_waiting = false;
+    std::chrono::steady_clock::duration escape_took{};
+    script_.then([&](wxDialog& dialog) {
+        dialog.CallAfter([&] {
+            field(dialog, ID_ACCOUNT_NAME).SetValue(wxString::FromUTF8(server::peer_password));
+            field(dialog, ID_NEW_PASSWORD).SetValue("fresh");
+            field(dialog, ID_VERIFY_PASSWORD).SetValue("fresh");
+            click_button(dialog, wxID_OK);
+            qelt::testing::pump_events();
+            waited_with_ok_disabled = dialog.IsModal() && !dialog.FindWindow(wxID_OK)->IsEnabled();
+            field(dialog, ID_VERIFY_PASSWORD).SetValue("typed");
+            dialog.Update();
+            typed_while_waiting = field(dialog, ID_VERIFY_PASSWORD).GetValue() == "typed";
+            const auto start = std::chrono::steady_clock::now();
+            qelt::testing::press_escape(dialog);
+            EXPECT_FALSE(dialog.IsModal());
+            escape_took = std::chrono::steady_clock::now() - start;
+        });
+        return wxID_NONE;
+    });
+    show_account_settings(nullptr, settings_, change);
+    EXPECT_TRUE(waited_with_ok_disabled);
+    EXPECT_TRUE(typed_while_waiting);
+    EXPECT_LT(escape_took, 1000ms);
+    EXPECT_TRUE(script_.all_answered());
+    client->stop_account_worker();
+}
+
 TEST_F(AccountDialogsTest, AccountSettingsStoreAnEmptiedPasswordAndTheAutomaticSignIn) {
     settings_.set_value("account", "alice");
     settings_.set_value("password", "kept");
