@@ -167,7 +167,17 @@ ACCOUNT_ANSWER CQELTClientManager::run_command(const ACCOUNT_REQUEST& request) {
         return std::string(error);
     });
     if (answer.error.empty()) read_account_reply(request.command, reply, answer);
+    if (answer.error.empty() && request.command == ACCOUNT_COMMAND::change_password)
+        store_changed_password(request.second_argument);
     return answer;
+}
+
+// Stored here, on the worker, as soon as the server has taken it: the window that asked may be
+// gone by now, and the next sign-in and every reconnection need the password the server holds,
+// which is the one the command line sent.
+void CQELTClientManager::store_changed_password(std::string_view new_password) {
+    settings_.set_value("password", replace_blanks(new_password));
+    settings_.save();
 }
 
 ACCOUNT_ANSWER CQELTClientManager::request(const ACCOUNT_REQUEST& request) {

@@ -101,7 +101,8 @@ public:
     void stop_account_worker();
 
     // The seven requests; each returns empty on success, else the error text, and leaves its
-    // outputs as they were on failure.
+    // outputs as they were on failure. A password change the server accepted, in either form,
+    // also stores the new password in the settings and saves them before it answers.
     std::string change_user_password(std::string_view old_password, std::string_view new_password);
     std::string get_cooperative_server_list(std::vector<std::string>& names);
     std::string get_cooperative_server_info(std::string_view server_name, std::string& token, std::string& address,
@@ -133,6 +134,7 @@ private:
     bool reconnect();
     std::string login_with_password(std::string_view account, std::string_view password);
     std::string run_if_connected(const std::function<std::string(std::string& reply)>& command);
+    void store_changed_password(std::string_view new_password);
 
     CSettingsStore& settings_;
     std::shared_ptr<platform::IMessageSink> windows_;

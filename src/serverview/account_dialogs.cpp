@@ -130,8 +130,8 @@ void CLoginDlg::set_waiting(bool waiting) {
     SetCursor(waiting ? wxCursor(wxCURSOR_WAIT) : wxNullCursor);
 }
 
-CChangePasswordDlg::CChangePasswordDlg(wxWindow* parent, CSettingsStore& settings, CHANGE_PASSWORD_FUNCTION change)
-    : wxDialog(parent, wxID_ANY, ui(change_password_caption)), settings_(settings), change_(std::move(change)),
+CChangePasswordDlg::CChangePasswordDlg(wxWindow* parent, CHANGE_PASSWORD_FUNCTION change)
+    : wxDialog(parent, wxID_ANY, ui(change_password_caption)), change_(std::move(change)),
       request_(std::make_unique<CServerRequest>(*this)) {
     old_ = password_box(*this, ID_ACCOUNT_NAME);
     new_ = password_box(*this, ID_NEW_PASSWORD);
@@ -166,12 +166,10 @@ void CChangePasswordDlg::on_ok(wxCommandEvent&) {
     ok_->Disable();
     SetCursor(wxCursor(wxCURSOR_WAIT));
     request_->start([change = change_, old_password, new_password] { return change(old_password, new_password); },
-                    [this, new_password](const std::string& error) {
+                    [this](const std::string& error) {
                         ok_->Enable();
                         SetCursor(wxNullCursor);
                         if (!error.empty()) return show_error(this, error, change_password_caption);
-                        settings_.set_value("password", new_password);
-                        settings_.save();
                         EndModal(wxID_OK);
                     });
 }
@@ -202,7 +200,7 @@ CAccountSettingsDlg::CAccountSettingsDlg(wxWindow* parent, CSettingsStore& setti
 }
 
 void CAccountSettingsDlg::on_change_password(wxCommandEvent&) {
-    CChangePasswordDlg dialog(this, settings_, change_);
+    CChangePasswordDlg dialog(this, change_);
     if (dialog.ShowModal() == wxID_OK) password_->stand_for_stored(settings_.get_value("password").has_value());
 }
 

@@ -2,7 +2,9 @@
 // The account dialogs: signing in (at start-up and by "重新登录"), the stored account with the
 // automatic sign-in, the password change on the server and the account name. Sign-in and
 // password change run on a thread of their own while the dialog stays painted; each dialog
-// stores what it changed in the settings and saves them before it ends with OK.
+// stores what it changed in the settings and saves them before it ends with OK, except the new
+// password, which the change stores itself once the server took it, so that closing the dialog
+// while the server answers loses nothing.
 
 #include "server/account_client.h"
 
@@ -39,7 +41,8 @@ inline constexpr std::string_view account_settings_caption = "账号设置";
 inline constexpr std::string_view change_password_caption = "更改密码";
 inline constexpr std::string_view account_info_caption = "账号信息";
 
-// The password change on the server: old and new password in, an error text out.
+// The password change on the server: old and new password in, an error text out; a change the
+// server took has stored the new password (the account client's does) before it returns.
 using CHANGE_PASSWORD_FUNCTION = std::function<std::string(std::string_view old_password, std::string_view new_password)>;
 
 class CLoginDlg final : public wxDialog {
@@ -66,14 +69,13 @@ private:
 
 class CChangePasswordDlg final : public wxDialog {
 public:
-    CChangePasswordDlg(wxWindow* parent, CSettingsStore& settings, CHANGE_PASSWORD_FUNCTION change);
+    CChangePasswordDlg(wxWindow* parent, CHANGE_PASSWORD_FUNCTION change);
     ~CChangePasswordDlg() override;
 
 private:
     void on_ok(wxCommandEvent& event);
     bool refuse(std::string_view message, wxTextCtrl* field);
 
-    CSettingsStore& settings_;
     CHANGE_PASSWORD_FUNCTION change_;
     wxTextCtrl* old_;
     wxTextCtrl* new_;

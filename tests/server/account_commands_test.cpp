@@ -32,6 +32,7 @@ protected:
     std::unique_ptr<CQELTClientManager> client_;
 };
 
+// Only "200" changes the password, and only then does the client store the new one.
 TEST_F(AccountCommandsTest, PasswordChangeIsDoneOnlyBy200) {
     struct Case {
         std::string reply;
@@ -45,12 +46,16 @@ TEST_F(AccountCommandsTest, PasswordChangeIsDoneOnlyBy200) {
         start({"--reply", "set_password old new=" + c.reply});
         EXPECT_EQ(client_->change_user_password("old", "new"), c.error);
         EXPECT_EQ(last_command(), "set_password old new");
+        EXPECT_EQ(settings_.get_value("password"), c.error.empty() ? "new" : peer_password);
     }
     // Without a scripted reply the peer checks the old password itself.
     start({});
     EXPECT_EQ(client_->change_user_password("wrong", "x"), "不正确的用户密码。");
+    EXPECT_EQ(settings_.get_value("password"), peer_password);
     EXPECT_EQ(client_->change_user_password(peer_password, "new one"), "");
     EXPECT_EQ(last_command(), "set_password secret123 new_one");
+    // Stored as the server holds it, so the next sign-in matches.
+    EXPECT_EQ(settings_.get_value("password"), "new_one");
 }
 
 TEST_F(AccountCommandsTest, ServerListIsTheTrimmedNonEmptyLines) {

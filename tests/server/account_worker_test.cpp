@@ -88,10 +88,12 @@ TEST_F(AccountWorkerTest, IdleConnectionGetsLineFeedsAndStaysOpen) {
 }
 
 TEST_F(AccountWorkerTest, VanishedServerGivesOneSignInAndOneNoticeThenSilence) {
-    // The server changes the password and drops the connection: signing in again with the
-    // stored password fails from then on.
-    start({"--close-after", "1"}, true, 100ms);
-    EXPECT_EQ(client_->change_user_password(peer_password, "changed"), "");
+    // The password was changed elsewhere, and the server drops the connection after one answer:
+    // signing in again with the stored password fails from then on.
+    start({"--close-after", "1", "--server-list", "one"}, true, 100ms);
+    settings_.set_value("password", "changed elsewhere");
+    std::vector<std::string> names;
+    EXPECT_EQ(client_->get_cooperative_server_list(names), "");
     const auto logins = [&] {
         std::size_t count = 0;
         for (const std::string& line : peer_->lines_after("recv")) count += line == "login alice" ? 1 : 0;
@@ -107,7 +109,6 @@ TEST_F(AccountWorkerTest, VanishedServerGivesOneSignInAndOneNoticeThenSilence) {
     EXPECT_EQ(logins(), 2u);
 
     // A request tries once more before it runs.
-    std::vector<std::string> names;
     EXPECT_EQ(client_->get_cooperative_server_list(names), "未连接OrvaneCAT服务器。");
     EXPECT_EQ(logins(), 3u);
 }

@@ -9,6 +9,7 @@
 #include "platform/message_sink.h"
 #include "testing/controls.h"
 #include "testing/dialog_script.h"
+#include "testing/gate.h"
 #include "testing/test_home.h"
 #include "testing/ui.h"
 #include "widgets/main_window_notices.h"
@@ -298,6 +299,73 @@ TEST_F(AccountDialogsTest, APasswordChangeThatWaitsKeepsTheDialogLiveAndEscapeCl
     EXPECT_LT(escape_took, 1000ms);
     EXPECT_TRUE(script_.all_answered());
     client->stop_account_worker();
+}
+
+// The password dialog is closed while its change is held back from the server; the server's
+// answer still decides the stored password. One it took is stored and saved, so the next start
+// signs in with it; a refused one leaves the stored password as it was.
+TEST_F(AccountDialogsTest, AChangeAnsweredAfterItsDialogClosedStillDecidesTheStoredPassword) {
+    struct Case {
+        const char* name;
+        const char* old_password;
+        const char* error;
+        const char* stored;
+    };
+    const Case cases[] = {
+        {"taken", server::peer_password, "", "fresh"},
+        {"refused", "wrong", "不正确的用户密码。", server::peer_password},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        start_peer();
+        store_account("1");
+        ASSERT_EQ(settings_.save(), "");
+        auto client = make_client();
+        ASSERT_TRUE(client->connect_account_server(address(), [](const server::LOGIN_FUNCTION&) { return false; }));
+        qelt::testing::CGate dialog_closed;
+        qelt::testing::CGate answered;
+        std::string error;
+        const auto change = [&](std::string_view old_password, std::string_view new_password) {
+            dialog_closed.wait();
+            error = client->change_user_password(old_password, new_password);
+            answered.open();
+            return error;
+        };
+        script_.then([&](wxDialog& settings_dialog) {
+            settings_dialog.CallAfter([&] {
+                click_button(settings_dialog, ID_CHANGE_PASSWORD);
+                click_button(settings_dialog, wxID_CANCEL);
+            });
+            return wxID_NONE;
+        });
+        script_.then([&](wxDialog& dialog) {
+            dialog.CallAfter([&] {
+                field(dialog, ID_ACCOUNT_NAME).SetValue(wxString::FromUTF8(c.old_password));
+                field(dialog, ID_NEW_PASSWORD).SetValue("fresh");
+                field(dialog, ID_VERIFY_PASSWORD).SetValue("fresh");
+                click_button(dialog, wxID_OK);
+                qelt::testing::press_escape(dialog);
+                EXPECT_FALSE(dialog.IsModal());
+            });
+            return wxID_NONE;
+        });
+        show_account_settings(nullptr, settings_, change);
+        EXPECT_TRUE(script_.all_answered());
+        EXPECT_EQ(settings_.get_value("password"), server::peer_password);
+
+        dialog_closed.open();
+        EXPECT_TRUE(qelt::testing::pump_until([&] { return answered.is_open(); }));
+        EXPECT_EQ(error, c.error);
+        EXPECT_EQ(settings_.get_value("password"), c.stored);
+        client->stop_account_worker();
+
+        // The next start reads the saved settings and signs in with them by itself.
+        CSettingsStore saved;
+        EXPECT_EQ(saved.get_value("password"), c.stored);
+        server::CQELTClientManager next(saved, nullptr, server::ACCOUNT_CLIENT_OPTIONS{server::short_timeouts(), 20000ms});
+        EXPECT_TRUE(next.connect_account_server(address(), [](const server::LOGIN_FUNCTION&) { return false; }));
+        next.stop_account_worker();
+    }
 }
 
 TEST_F(AccountDialogsTest, AccountSettingsStoreAnEmptiedPasswordAndTheAutomaticSignIn) {
