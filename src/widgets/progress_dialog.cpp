@@ -2,6 +2,7 @@
 
 #include "base/tick_source.h"
 #include "grid/wx_text.h"
+#include "widgets/dialog_buttons.h"
 
 #include <wx/button.h>
 #include <wx/evtloop.h>
@@ -83,7 +84,7 @@ int CProgressDialog::run(CTaskRunner::TASK task) {
 void CProgressDialog::create_window() {
     Create(parent_, wxID_ANY, grid::to_wx(caption_), wxDefaultPosition, wxDefaultSize, wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX);
     bar_ = new wxGauge(this, ID_PROGRESS_BAR, progress_bar_range, wxDefaultPosition, FromDIP(wxSize(320, -1)));
-    cancel_ = new wxButton(this, wxID_CANCEL, ui("取消"));
+    cancel_ = new wxButton(this, wxID_CANCEL, with_access_key(ui("取消"), 'C'));
     auto* layout = new wxBoxSizer(wxVERTICAL);
     layout->Add(bar_, wxSizerFlags().Expand().Border(wxALL, FromDIP(12)));
     layout->Add(cancel_, wxSizerFlags().Centre().Border(wxLEFT | wxRIGHT | wxBOTTOM, FromDIP(10)));

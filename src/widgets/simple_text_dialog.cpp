@@ -2,8 +2,8 @@
 
 #include "grid/wx_text.h"
 #include "project/text_file.h"
+#include "widgets/dialog_buttons.h"
 
-#include <wx/button.h>
 #include <wx/msgdlg.h>
 #include <wx/sizer.h>
 #include <wx/statline.h>
@@ -11,12 +11,6 @@
 #include <wx/textctrl.h>
 
 namespace qelt::widgets {
-
-namespace {
-
-wxString ui(std::string_view text) { return grid::utf8_to_wx(text); }
-
-}  // namespace
 
 CGetSimpleTextDlg::CGetSimpleTextDlg(wxWindow* parent, std::u16string_view caption, std::u16string_view label,
                                      std::u16string_view text, SIMPLE_TEXT_VALIDATOR validator)
@@ -27,17 +21,10 @@ CGetSimpleTextDlg::CGetSimpleTextDlg(wxWindow* parent, std::u16string_view capti
     row->Add(new wxStaticText(this, wxID_ANY, grid::to_wx(label)), wxSizerFlags().CentreVertical());
     row->Add(edit_, wxSizerFlags(1).Border(wxLEFT, gap));
 
-    auto* buttons = new wxStdDialogButtonSizer;
-    auto* ok = new wxButton(this, wxID_OK, ui("确定"));
-    ok->SetDefault();
-    buttons->AddButton(ok);
-    buttons->AddButton(new wxButton(this, wxID_CANCEL, ui("取消")));
-    buttons->Realize();
-
     auto* layout = new wxBoxSizer(wxVERTICAL);
     layout->Add(row, wxSizerFlags().Expand().Border(wxALL, gap));
     layout->Add(new wxStaticLine(this), wxSizerFlags().Expand().Border(wxLEFT | wxRIGHT, gap));
-    layout->Add(buttons, wxSizerFlags().Expand().Border(wxALL, gap));
+    layout->Add(ok_cancel_buttons(*this, true, true), wxSizerFlags().Expand().Border(wxALL, gap));
     SetSizerAndFit(layout);
     CentreOnParent();
     edit_->SetFocus();

@@ -3,12 +3,14 @@
 // then its command event goes to its handlers; keys the dialog itself handles.
 
 #include <gtest/gtest.h>
+#include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/event.h>
 #include <wx/listbox.h>
 #include <wx/radiobut.h>
 #include <wx/window.h>
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -67,6 +69,18 @@ inline std::vector<std::string> control_labels(wxWindow& dialog, const std::vect
         labels.push_back(control != nullptr ? control->GetLabel().utf8_string() : "?");
     }
     return labels;
+}
+
+// The labels of the buttons and boxes under `window` that give no access key; `seen` counts the
+// buttons and boxes, so a test can tell a window without any from one that has them all.
+inline void collect_labels_without_access_key(wxWindow& window, std::vector<std::string>& labels, std::size_t& seen) {
+    for (wxWindow* child : window.GetChildren()) {
+        if (dynamic_cast<wxButton*>(child) || dynamic_cast<wxCheckBox*>(child) || dynamic_cast<wxRadioButton*>(child)) {
+            ++seen;
+            if (child->GetLabel().Find('&') == wxNOT_FOUND) labels.push_back(child->GetLabel().utf8_string());
+        }
+        collect_labels_without_access_key(*child, labels, seen);
+    }
 }
 
 // Escape as a dialog sees it before any of its controls.

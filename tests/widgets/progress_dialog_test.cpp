@@ -16,6 +16,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -77,10 +78,12 @@ TEST_F(ProgressDialogTest, TaskThatReturnsBeforeTheDelayShowsNoWindow) {
     EXPECT_TRUE(script.asked.empty());
 }
 
-TEST_F(ProgressDialogTest, WindowShowsAfterTheDelayWithTheCaptionAndTheBarMoves) {
+TEST_F(ProgressDialogTest, WindowShowsAfterTheDelayWithTheCaptionTheBarMovesAndCancelHasItsAccessKey) {
     CProgressDialog dialog(nullptr, u"大模型批量翻译");
     std::atomic<int> position = 0;
     int shown_bar = -1;
+    std::vector<std::string> without_access_key;
+    std::size_t buttons = 0;
     // The bar exists once the window is built.
     wxGauge* bar = nullptr;
     when.then(shown_after_delay(dialog), [&] {
@@ -91,6 +94,7 @@ TEST_F(ProgressDialogTest, WindowShowsAfterTheDelayWithTheCaptionAndTheBarMoves)
               [&] {
                   shown_bar = bar != nullptr ? bar->GetValue() : -1;
                   testing::save_screenshot(dialog, "progress_dialog");
+                  testing::collect_labels_without_access_key(dialog, without_access_key, buttons);
                   gate.open();
               });
     EXPECT_EQ(dialog.run([&](CTaskProgress& progress) {
@@ -101,6 +105,8 @@ TEST_F(ProgressDialogTest, WindowShowsAfterTheDelayWithTheCaptionAndTheBarMoves)
               }),
               wxID_OK);
     EXPECT_EQ(shown_bar, 250);
+    EXPECT_EQ(buttons, 1u);
+    EXPECT_EQ(without_access_key, std::vector<std::string>{});
     EXPECT_EQ(dialog.GetTitle().utf8_string(), "大模型批量翻译");
     EXPECT_FALSE(dialog.IsShown());
 }

@@ -1,5 +1,6 @@
 #include "widgets/simple_text_dialog.h"
 
+#include "testing/controls.h"
 #include "testing/dialog_script.h"
 #include "testing/ui.h"
 
@@ -46,10 +47,12 @@ TEST(SimpleTextDialog, ConfirmedTextIsTrimmedAndComparedWithTheTextHandedIn) {
     }
 }
 
-TEST(SimpleTextDialog, ShowsTheInitialTextCaptionAndLabel) {
+TEST(SimpleTextDialog, ShowsTheInitialTextCaptionLabelAndButtonsWithAccessKeys) {
     testing::CDialogScript script;
     wxString shown;
     wxString label_found;
+    std::vector<std::string> without_access_key;
+    std::size_t buttons = 0;
     script.then([&](wxDialog& dialog) {
         shown = dynamic_cast<wxTextCtrl&>(*dialog.FindWindow(ID_SIMPLE_TEXT_EDIT)).GetValue();
         for (wxWindow* child : dialog.GetChildren())
@@ -57,12 +60,15 @@ TEST(SimpleTextDialog, ShowsTheInitialTextCaptionAndLabel) {
         // Enter confirms: "确定" is the default button.
         auto* ok = dynamic_cast<wxButton*>(dialog.FindWindow(wxID_OK));
         EXPECT_EQ(dialog.GetDefaultItem(), ok);
+        testing::collect_labels_without_access_key(dialog, without_access_key, buttons);
         return wxID_CANCEL;
     });
     std::u16string text = u"小王";
     EXPECT_EQ(get_simple_text(text, u"修改昵称", u"昵称:"), SIMPLE_TEXT_CANCELLED);
     EXPECT_EQ(shown.utf8_string(), "小王");
     EXPECT_FALSE(label_found.empty());
+    EXPECT_EQ(buttons, 2u);
+    EXPECT_EQ(without_access_key, std::vector<std::string>{});
     EXPECT_EQ(script.asked, std::vector<std::string>{"修改昵称|"});
     EXPECT_EQ(text, u"小王");
 }
