@@ -68,6 +68,7 @@
 #include "searchview/qa_dialog.h"
 #include "searchview/qa_panel.h"
 #include "searchview/qa_sentence_list.h"
+#include "serverview/account_dialogs.h"
 #include "testing/controls.h"
 #include "testing/dialog_script.h"
 #include "testing/display_keys.h"
@@ -1297,6 +1298,7 @@ LOOP_END run_main_loop(const std::function<bool()>& done) {
 class TranslatorRoadTest : public ::testing::Test {
 protected:
     TranslatorRoadTest() { instance.claim(); }
+    explicit TranslatorRoadTest(bool stored_account) : user_settings(server.port(1), stored_account) { instance.claim(); }
     ~TranslatorRoadTest() override {
         for (CMainFrame* frame : main_windows()) frame->Destroy();
         testing::pump_events();
@@ -1481,6 +1483,54 @@ TEST_F(TranslatorRoadTest, ClosingTheStartPageAfterTheLastProjectEndsTheProgram)
     EXPECT_EQ(run_main_loop([] { return false; }), LOOP_END::by_itself);
     EXPECT_TRUE(dialogs.all_answered());
     EXPECT_TRUE(main_windows().empty());
+}
+
+// The first start, with no account stored: the program asks through "登录OrvaneCAT".
+class FirstStartTest : public TranslatorRoadTest {
+protected:
+    FirstStartTest() : TranslatorRoadTest(false) {}
+
+    std::size_t sign_ins() const {
+        const std::vector<std::string> received = server.lines_after("recv");
+        return static_cast<std::size_t>(std::count(received.begin(), received.end(), "login ann"));
+    }
+};
+
+// Signed in through the dialog, the program goes on to the start page and keeps the account.
+TEST_F(FirstStartTest, SigningInThroughTheDialogLeadsToTheStartPage) {
+    dialogs.then([](wxDialog& dialog) {
+        dialog.CallAfter([&dialog] {
+            dynamic_cast<wxTextCtrl&>(*dialog.FindWindow(serverview::ID_ACCOUNT_NAME)).SetValue("ann");
+            dynamic_cast<wxTextCtrl&>(*dialog.FindWindow(serverview::ID_ACCOUNT_PASSWORD)).SetValue("secret");
+            testing::click_button(dialog, wxID_OK);
+            EXPECT_TRUE(testing::pump_until([&dialog] { return !dialog.IsModal(); }));
+        });
+        return wxID_NONE;
+    });
+    bool page_shown = false;
+    dialogs.then(on_start_page(0, [&page_shown](browser::CStartPage& page) {
+        page_shown = true;
+        page.Close();
+    }));
+    // The start page closed without a project: no window to go on with.
+    EXPECT_FALSE(session.start(""));
+    EXPECT_EQ(dialogs.asked, (std::vector<std::string>{"登录OrvaneCAT|", "|"}));
+    EXPECT_TRUE(page_shown);
+    EXPECT_TRUE(dialogs.all_answered());
+    EXPECT_EQ(sign_ins(), 1u);
+    EXPECT_EQ(startup.settings().get_value("account"), "ann");
+    EXPECT_EQ(startup.settings().get_value("password"), "secret");
+}
+
+// Cancelled, the start ends there: no start page, no window, nothing signed in or stored.
+TEST_F(FirstStartTest, CancellingTheDialogEndsTheStart) {
+    dialogs.press(wxID_CANCEL);
+    EXPECT_FALSE(session.start(""));
+    EXPECT_EQ(dialogs.asked, std::vector<std::string>{"登录OrvaneCAT|"});
+    EXPECT_TRUE(dialogs.all_answered());
+    EXPECT_TRUE(main_windows().empty());
+    EXPECT_EQ(sign_ins(), 0u);
+    EXPECT_FALSE(startup.settings().get_value("account"));
 }
 
 }  // namespace
