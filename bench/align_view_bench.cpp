@@ -5,13 +5,16 @@
 // deleting 5,000 selected rows, each with the rows it changed painted; and a whole-file alignment
 // through the grid's row menu beside the aligner alone, in wall and processor time. Each step is
 // timed on its own; the counters give the median and the worst time in milliseconds, the longest
-// event handler the keys and the alignment ran on the window thread, and the peak resident memory.
+// event handler the keys and the alignment ran on the window thread, and the peak resident memory;
+// for the alignment also the pages the kernel gave each run.
 // Runs under xvfb-run.
 
 #include <benchmark/benchmark.h>
 #include <wx/app.h>
 #include <wx/dcmemory.h>
 #include <wx/frame.h>
+
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -240,6 +243,13 @@ void BM_AlignViewDeleteHalfTheRows(benchmark::State& state) {
     report(state, times);
 }
 
+// The pages the process has had the kernel give it so far: each one a fault and a page of zeros.
+double page_faults() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_minflt);
+}
+
 // The whole file aligned from the row menu's "全文对齐" with the default options (the task under the
 // progress window, the pairs swapped in, the page painted), against the aligner alone on the same
 // pairs with the same options: what the window adds is the difference. The two take turns going
@@ -259,6 +269,8 @@ void BM_AlignViewAlignWholeFile(benchmark::State& state) {
     std::vector<double> window_thread_cpu_times;
     std::vector<double> longest_handlers;
     std::vector<double> longest_handlers_cpu;
+    std::vector<double> aligner_faults;
+    std::vector<double> through_grid_faults;
     int step = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -274,9 +286,11 @@ void BM_AlignViewAlignWholeFile(benchmark::State& state) {
         const auto align_alone = [&] {
             const auto start = clock_type::now();
             const auto cpu_start = bench::process_cpu_time();
+            const double faults_start = page_faults();
             align_region_records(alone, get_all_regions(alone.pairs), fixture.project->dictionary.snapshot().get(),
                                  options_word);
             aligner_cpu_times.push_back(to_ms(bench::process_cpu_time() - cpu_start));
+            aligner_faults.push_back(page_faults() - faults_start);
             aligner_times.push_back(elapsed_ms(start));
         };
         if (aligner_first)
@@ -292,12 +306,14 @@ void BM_AlignViewAlignWholeFile(benchmark::State& state) {
         const auto start = clock_type::now();
         const auto cpu_start = bench::process_cpu_time();
         const auto window_thread_start = bench::thread_cpu_time();
+        const double faults_start = page_faults();
         wxContextMenuEvent menu(wxEVT_CONTEXT_MENU, fixture.view->GetId(), fixture.view->ClientToScreen(wxPoint(5, 5)));
         fixture.view->GetEventHandler()->ProcessEvent(menu);
         fixture.paint_page();
         window_thread_cpu_times.push_back(to_ms(bench::thread_cpu_time() - window_thread_start));
         const double through_grid_cpu_ms = to_ms(bench::process_cpu_time() - cpu_start);
         const double through_grid_ms = elapsed_ms(start);
+        through_grid_faults.push_back(page_faults() - faults_start);
         (handlers_by_cpu ? longest_handlers_cpu : longest_handlers).push_back(to_ms(timer->longest().duration));
         timer.reset();
 
@@ -316,6 +332,9 @@ void BM_AlignViewAlignWholeFile(benchmark::State& state) {
     // The longest handler of each step: the median step's and the worst.
     report(state, longest_handlers, "handler_");
     report(state, longest_handlers_cpu, "handler_cpu_");
+    // Pages the kernel gave a run: a run that reuses the memory an earlier one freed takes none.
+    report(state, aligner_faults, "aligner_faults_", "pages");
+    report(state, through_grid_faults, "grid_faults_", "pages");
 }
 
 }  // namespace

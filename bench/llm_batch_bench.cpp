@@ -33,6 +33,7 @@
 #include "project/project_file.h"
 #include "processor_time.h"
 #include "sample_paragraphs.h"
+#include "step_times.h"
 #include "testing/gguf_models.h"
 #include "testing/recording_llm_engine.h"
 #include "testing/temp_dir.h"
@@ -351,14 +352,18 @@ void BM_MultipleViewRepaint(benchmark::State& state) {
     // painted onto a bitmap of the body's size.
     const wxSize size = grid->body().GetClientSize();
     wxBitmap canvas(size);
+    std::vector<double> times;
     for (auto _ : state) {
+        const auto start = bench::step_clock::now();
         grid->refresh();
         wxMemoryDC dc(canvas);
         grid->paint_rows(dc, wxRect(size));
+        times.push_back(bench::elapsed_ms(start));
     }
     frame->Destroy();
+    bench::report(state, times);
 }
-BENCHMARK(BM_MultipleViewRepaint)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MultipleViewRepaint)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(300);
 
 }  // namespace
 }  // namespace qelt

@@ -26,14 +26,18 @@ inline double to_ms(std::chrono::nanoseconds duration) {
     return std::chrono::duration<double, std::milli>(duration).count();
 }
 
-inline void report(benchmark::State& state, std::vector<double> times, std::string_view prefix = "") {
+// The median and the worst of the values, named with the prefix and their unit (milliseconds
+// unless told).
+inline void report(benchmark::State& state, std::vector<double> times, std::string_view prefix = "",
+                   std::string_view unit = "ms") {
     state.counters["peak_mb"] = static_cast<double>(peak_resident_bytes()) / (1024.0 * 1024.0);
     if (times.empty())
         return;
     std::sort(times.begin(), times.end());
     const std::string name(prefix);
-    state.counters[name + "median_ms"] = times[times.size() / 2];
-    state.counters[name + "worst_ms"] = times.back();
+    const std::string suffix = "_" + std::string(unit);
+    state.counters[name + "median" + suffix] = times[times.size() / 2];
+    state.counters[name + "worst" + suffix] = times.back();
     state.counters["samples"] = static_cast<double>(times.size());
 }
 
