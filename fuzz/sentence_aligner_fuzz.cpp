@@ -1,7 +1,7 @@
 // Aligns arbitrary rows (texts cut from the input at NUL bytes, alternately source and target) with
 // arbitrary dictionary spans, and checks that every row's source and target stand in exactly one
 // pair, in order, that no pair is empty on both sides, and that the row sweep gives the pairs of the
-// heap search alone.
+// heap search alone, also in the working memory that earlier inputs left.
 
 #include <cstddef>
 #include <cstdint>
@@ -66,5 +66,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<qelt::ALIGNED_PAIR> heap_pairs;
     qelt::align_sentences_by(qelt::LATTICE_SEARCH::HEAP_ONLY, report, heap_pairs, rows, merge, two_to_two, chosen_lookup);
     if (heap_pairs != pairs) std::abort();
+    // In the rows every earlier input left behind, the same pairs.
+    static qelt::CAlignerMemory memory;
+    std::vector<qelt::ALIGNED_PAIR> reused_pairs;
+    qelt::align_sentences(reused_pairs, rows, merge, two_to_two, chosen_lookup, nullptr, {}, &memory);
+    if (reused_pairs != pairs) std::abort();
     return 0;
 }

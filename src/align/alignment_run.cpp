@@ -166,7 +166,7 @@ bool rows_hold_text(const std::vector<SENTENCE_ROW>& rows) {
 
 std::vector<CSentenceRecord> align_region(const std::vector<CSentenceRecord>& records, const ALIGN_REGION& region,
                                           bool merge, bool two_to_two, const DICTIONARY_LOOKUP& lookup,
-                                          CRunProgress& progress) {
+                                          CRunProgress& progress, CAlignerMemory* memory) {
     REGION_HEAD head = take_region_head(records, region);
     if (head.start == region.second) return std::move(head.records);
     const std::vector<SENTENCE_ROW> rows = pack_region_rows(records, head.start, region.second);
@@ -175,7 +175,7 @@ std::vector<CSentenceRecord> align_region(const std::vector<CSentenceRecord>& re
     const ALIGN_ADVANCE advanced = [&progress, &region](std::uint64_t done, std::uint64_t total) {
         progress.advance_within(region.second - region.first, done, total);
     };
-    if (align_sentences(pairs, rows, merge, two_to_two, lookup, progress.task(), advanced) != 0) {
+    if (align_sentences(pairs, rows, merge, two_to_two, lookup, progress.task(), advanced, memory) != 0) {
         append_aligned_records(head.records, rows, pairs, head.carry, true);
         return std::move(head.records);
     }
@@ -260,7 +260,8 @@ std::string check_region_sizes(const std::vector<ALIGN_REGION>& regions) {
 }
 
 bool align_region_records(CAlignFile& file, std::vector<ALIGN_REGION> regions,
-                          const CDynamicDictionaryDatabase* dictionary, std::uint32_t options, CTaskProgress* task) {
+                          const CDynamicDictionaryDatabase* dictionary, std::uint32_t options, CTaskProgress* task,
+                          CAlignerMemory* memory) {
     DICTIONARY_LOOKUP lookup;
     if ((options & ALIGN_USE_DICTIONARY) != 0 && dictionary != nullptr && !dictionary->entries.empty()) {
         lookup = [dictionary](std::string_view sentence, std::vector<DICTIONARY_SPAN>& spans) {
@@ -271,7 +272,7 @@ bool align_region_records(CAlignFile& file, std::vector<ALIGN_REGION> regions,
     const bool two_to_two = (options & ALIGN_ALLOW_TWO_TO_TWO) != 0;
     const std::vector<CSentenceRecord>& records = file.pairs;
     const REGION_BUILDER align = [&](const ALIGN_REGION& region, CRunProgress& progress) {
-        std::vector<CSentenceRecord> made = align_region(records, region, merge, two_to_two, lookup, progress);
+        std::vector<CSentenceRecord> made = align_region(records, region, merge, two_to_two, lookup, progress, memory);
         progress.advance(region.second - region.first);
         return made;
     };

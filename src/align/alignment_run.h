@@ -51,10 +51,11 @@ std::string check_region_sizes(const std::vector<ALIGN_REGION>& regions);
 // pair keeps its records unless it holds no text at all. True when the records changed (the file
 // is then marked modified). `dictionary` may be null; it is used with ALIGN_USE_DICTIONARY.
 // With a task's progress the run counts the records it has done and, when the task is asked to
-// stop, ends soon after, also inside a long region, and leaves the file as it was.
+// stop, ends soon after, also inside a long region, and leaves the file as it was. `memory`, when
+// given, is the aligner's working memory, kept for the next run.
 bool align_region_records(CAlignFile& file, std::vector<ALIGN_REGION> regions,
                           const CDynamicDictionaryDatabase* dictionary, std::uint32_t options,
-                          CTaskProgress* task = nullptr);
+                          CTaskProgress* task = nullptr, CAlignerMemory* memory = nullptr);
 
 // Splits every record of the regions into sentences by the rules of the project's languages and,
 // with `align`, pairs the sentences of each record again. True when the records changed. A task's

@@ -190,6 +190,19 @@ struct COST_ROW {
     }
 };
 
+}  // namespace
+
+// The cost rows of the sweeps from the start and from the goal.
+struct ALIGNER_ROWS {
+    std::vector<COST_ROW> start;
+    std::vector<COST_ROW> goal;
+};
+
+CAlignerMemory::CAlignerMemory() : rows_(std::make_unique<ALIGNER_ROWS>()) {}
+CAlignerMemory::~CAlignerMemory() = default;
+
+namespace {
+
 // One pass over the lattice rows. From the start, a node's cost is the cheapest chain from the start
 // to it; from the goal, the cheapest chain from it to the goal. A row keeps the nodes whose cost
 // plus `estimate` is at most `limit`, or, with a `beam` above 0, those within `beam` positions of the
@@ -263,8 +276,11 @@ struct LEAST_Z {
 class CSentenceAligner {
 public:
     CSentenceAligner(bool allow_merge, bool allow_two_to_two, const DICTIONARY_LOOKUP& lookup,
-                     const CTaskProgress* progress, const ALIGN_ADVANCE& advanced)
-        : lookup_(lookup),
+                     const CTaskProgress* progress, const ALIGN_ADVANCE& advanced, CAlignerMemory* memory)
+        : shared_rows_(memory != nullptr),
+          rows_(memory != nullptr ? memory->rows().start : own_rows_.start),
+          goal_rows_(memory != nullptr ? memory->rows().goal : own_rows_.goal),
+          lookup_(lookup),
           progress_(progress),
           advanced_(advanced),
           use_dictionary_(static_cast<bool>(lookup)),
@@ -310,6 +326,10 @@ private:
     WALK_END walk_back(std::vector<ALIGNED_PAIR>& pairs, double limit, TIED_NODE& tie);
     bool append_path(std::vector<ALIGNED_PAIR>& pairs, std::int32_t d, std::int32_t i) const;
     COST_ROW& row(std::int64_t a) { return rows_[static_cast<std::size_t>(a + 1)]; }
+    // Rows no longer needed are given back, unless a later alignment is to reuse them.
+    void release(std::vector<COST_ROW>& rows) const {
+        if (!shared_rows_) rows = {};
+    }
 
     LATTICE_CELL cell(std::int32_t a, std::int32_t b) const {
         return lattice_->get(static_cast<std::size_t>(a + 1), static_cast<std::size_t>(b + 1));
@@ -326,6 +346,10 @@ private:
     std::int64_t source_length(std::int64_t a) const { return static_cast<std::int64_t>(sources_[a].text.size()); }
     std::int64_t target_length(std::int64_t b) const { return static_cast<std::int64_t>(targets_[b].text.size()); }
 
+    ALIGNER_ROWS own_rows_;
+    const bool shared_rows_;
+    std::vector<COST_ROW>& rows_;
+    std::vector<COST_ROW>& goal_rows_;
     const DICTIONARY_LOOKUP& lookup_;
     const CTaskProgress* progress_;
     const ALIGN_ADVANCE& advanced_;
@@ -341,8 +365,6 @@ private:
     double length_ratio_ = 1.0;
     std::optional<CLengthCosts> length_costs_;
     std::optional<CMatchCounts> match_counts_;
-    std::vector<COST_ROW> rows_;
-    std::vector<COST_ROW> goal_rows_;
     std::vector<double> scratch_;
     std::optional<CSparseLattice> lattice_;
     CSearchHeap heap_;
@@ -628,23 +650,29 @@ bool CSentenceAligner::sweep(std::vector<ALIGNED_PAIR>& pairs, std::uint64_t& ke
                 .source_floors = floors.empty() ? nullptr : &floors}, rows_);
     if (stopped_) return false;
     kept_nodes = 0;
-    for (const std::vector<COST_ROW>* rows : {&rows_, &goal_rows_}) {
-        for (const COST_ROW& kept : *rows) kept_nodes += kept.costs.size();
+    for (const COST_ROW& kept : rows_) kept_nodes += kept.costs.size();
+    // Goal rows not swept in this run may hold an earlier run's.
+    if (!floors_suffice) {
+        for (const COST_ROW& kept : goal_rows_) kept_nodes += kept.costs.size();
     }
-    goal_rows_ = {};
+    release(goal_rows_);
     TIED_NODE tie;
     const WALK_END end = walk_back(pairs, limit, tie);
     if (end != WALK_END::TIED) return end == WALK_END::START;
     // The rest of the walk costs at most the tied predecessors' cost. The heap search, run until it
     // has expanded every entry up to that cost, has settled all of it just as its full run would.
-    rows_ = {};
+    release(rows_);
     if (!search(tie.cost)) return false;
     return append_path(pairs, static_cast<std::int32_t>(tie.a), static_cast<std::int32_t>(tie.b));
 }
 
 void CSentenceAligner::sweep_rows(const SWEEP& sweep, std::vector<COST_ROW>& rows) {
-    rows.clear();
+    // Every row reads as unreached; a row keeps the memory it had for the costs it is given now.
     rows.resize(static_cast<std::size_t>(last() + 2));
+    for (COST_ROW& kept : rows) {
+        kept.first = 0;
+        kept.costs.clear();
+    }
     for (std::int64_t i = -1; i <= last() && !stopping(); ++i) {
         sweep_row(sweep.from_start ? last() - 1 - i : i, sweep, rows);
         step();
@@ -864,10 +892,10 @@ double gale_church_cost_with_dictionary(double c, std::int64_t l1, std::int64_t 
 std::uint64_t align_sentences_by(LATTICE_SEARCH search, LATTICE_SEARCH_REPORT& report, std::vector<ALIGNED_PAIR>& pairs,
                                  const std::vector<SENTENCE_ROW>& rows, bool allow_merge, bool allow_two_to_two,
                                  const DICTIONARY_LOOKUP& lookup, const CTaskProgress* progress,
-                                 const ALIGN_ADVANCE& advanced) {
+                                 const ALIGN_ADVANCE& advanced, CAlignerMemory* memory) {
     report = {};
     try {
-        CSentenceAligner aligner(allow_merge, allow_two_to_two, lookup, progress, advanced);
+        CSentenceAligner aligner(allow_merge, allow_two_to_two, lookup, progress, advanced, memory);
         if (aligner.prepare(rows)) {
             if (search == LATTICE_SEARCH::SWEEP_FIRST && aligner.sweep(pairs, report.swept_nodes)) {
                 report.heap_expansions = aligner.expansions();
@@ -891,10 +919,10 @@ std::uint64_t align_sentences_by(LATTICE_SEARCH search, LATTICE_SEARCH_REPORT& r
 
 std::uint64_t align_sentences(std::vector<ALIGNED_PAIR>& pairs, const std::vector<SENTENCE_ROW>& rows,
                               bool allow_merge, bool allow_two_to_two, const DICTIONARY_LOOKUP& lookup,
-                              const CTaskProgress* progress, const ALIGN_ADVANCE& advanced) {
+                              const CTaskProgress* progress, const ALIGN_ADVANCE& advanced, CAlignerMemory* memory) {
     LATTICE_SEARCH_REPORT report;
     return align_sentences_by(LATTICE_SEARCH::SWEEP_FIRST, report, pairs, rows, allow_merge, allow_two_to_two, lookup,
-                              progress, advanced);
+                              progress, advanced, memory);
 }
 
 }  // namespace qelt

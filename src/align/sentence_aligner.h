@@ -1,10 +1,12 @@
 #pragma once
 // Pairs the sentences of a text with the sentences of its translation by their lengths (and,
 // optionally, by the dictionary translations they share), keeping both orders. The aligner is a
-// pure computation over views: it owns its working memory for one call and returns row ranges.
+// pure computation over views: it owns its working memory for one call, or borrows the memory of
+// earlier calls, and returns row ranges.
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,12 +47,33 @@ using DICTIONARY_LOOKUP = std::function<std::uint64_t(std::string_view sentence,
 // swept); a run may end before `done` reaches `total`.
 using ALIGN_ADVANCE = std::function<void(std::uint64_t done, std::uint64_t total)>;
 
+struct ALIGNER_ROWS;
+
+// The largest part of an alignment's working memory (the cost rows of the lattice), kept from one
+// alignment to the next. A task's thread frees into an allocator arena that gives large freed runs
+// back to the kernel, so each alignment of a large region on a new task would have its pages
+// faulted in afresh; alignments that share this memory reuse them. One alignment at a time.
+class CAlignerMemory {
+public:
+    CAlignerMemory();
+    ~CAlignerMemory();
+    CAlignerMemory(const CAlignerMemory&) = delete;
+    CAlignerMemory& operator=(const CAlignerMemory&) = delete;
+
+    ALIGNER_ROWS& rows() { return *rows_; }
+
+private:
+    std::unique_ptr<ALIGNER_ROWS> rows_;
+};
+
 // Aligns the rows into `pairs` (replaced) and returns their number; 0 when there is nothing to align
 // on either side, the working memory cannot be had or `progress` asked to stop, and the pairs are
-// then empty. Beads 1:2 and 2:1 only with `allow_merge`, 2:2 only with both flags.
+// then empty. Beads 1:2 and 2:1 only with `allow_merge`, 2:2 only with both flags. With `memory`
+// the cost rows stay there for the next alignment; the pairs are the same either way.
 std::uint64_t align_sentences(std::vector<ALIGNED_PAIR>& pairs, const std::vector<SENTENCE_ROW>& rows,
                               bool allow_merge, bool allow_two_to_two, const DICTIONARY_LOOKUP& lookup,
-                              const CTaskProgress* progress = nullptr, const ALIGN_ADVANCE& advanced = {});
+                              const CTaskProgress* progress = nullptr, const ALIGN_ADVANCE& advanced = {},
+                              CAlignerMemory* memory = nullptr);
 
 // The cost of a bead whose sides have l1 and l2 bytes, at the target-to-source length ratio c:
 // minus the log of the two-sided probability of so large a length difference. Never above the

@@ -24,6 +24,6 @@ struct LATTICE_SEARCH_REPORT {
 std::uint64_t align_sentences_by(LATTICE_SEARCH search, LATTICE_SEARCH_REPORT& report, std::vector<ALIGNED_PAIR>& pairs,
                                  const std::vector<SENTENCE_ROW>& rows, bool allow_merge, bool allow_two_to_two,
                                  const DICTIONARY_LOOKUP& lookup, const CTaskProgress* progress = nullptr,
-                                 const ALIGN_ADVANCE& advanced = {});
+                                 const ALIGN_ADVANCE& advanced = {}, CAlignerMemory* memory = nullptr);
 
 }  // namespace qelt

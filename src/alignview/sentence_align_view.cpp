@@ -354,9 +354,9 @@ bool CSentenceAlignView::run_align_with_options(const std::vector<ALIGN_REGION>&
     // The task keeps the dictionary as published now for as long as it runs.
     DICTIONARY_SNAPSHOT dictionary = project_.dictionary.snapshot();
     const std::uint32_t word = align_options_word(*options);
-    return run_pairs_task(ALIGN_CAPTION, [regions, dictionary = std::move(dictionary), word](CAlignFile& copy,
-                                                                                             CTaskProgress& progress) {
-        return align_region_records(copy, regions, dictionary.get(), word, &progress);
+    return run_pairs_task(ALIGN_CAPTION, [this, regions, dictionary = std::move(dictionary), word](
+                                             CAlignFile& copy, CTaskProgress& progress) {
+        return align_region_records(copy, regions, dictionary.get(), word, &progress, &aligner_memory_);
     });
 }
 

@@ -106,6 +106,8 @@ private:
     std::unique_ptr<CDataInterface> data_;
     CAlignEditor* editor_ = nullptr;
     CBilingualTextStyle text_style_;
+    // Kept from one alignment task to the next: a task never runs beside another of this view.
+    CAlignerMemory aligner_memory_;
 };
 
 }  // namespace qelt

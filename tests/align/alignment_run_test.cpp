@@ -254,6 +254,18 @@ TEST(AlignRegionRecords, RealRunOverThousandsOfRowsFindsMergesAndOmissions) {
     // Without a prior per bead kind, a short sentence beside a long one often joins it; most pairs
     // still come out exactly as written.
     EXPECT_GT(right, text.truth.size() * 3 / 4) << right << " of " << text.truth.size();
+
+    // Runs that keep the aligner's memory for one another, a smaller one between, pair the same.
+    CAlignerMemory memory;
+    for (const std::size_t count : {4000, 300, 4000}) {
+        SCOPED_TRACE(count);
+        auto again = run_file_of(count == 4000 ? text.records : parallel_text(count, 11).records);
+        auto fresh = run_file_of(again->pairs);
+        EXPECT_TRUE(
+            align_region_records(*again, get_all_regions(again->pairs), nullptr, ALIGN_ALLOW_MERGE, nullptr, &memory));
+        EXPECT_TRUE(align_region_records(*fresh, get_all_regions(fresh->pairs), nullptr, ALIGN_ALLOW_MERGE));
+        EXPECT_EQ(again->pairs, fresh->pairs);
+    }
 }
 
 TEST(ResegmentRegions, SplitsAndPairsSentencesWithTheLanguageRules) {

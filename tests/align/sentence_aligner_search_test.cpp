@@ -103,7 +103,7 @@ struct OUTCOME {
 };
 
 OUTCOME align_by(LATTICE_SEARCH search, const std::vector<SENTENCE_ROW>& rows, const OPTIONS& options,
-                 const CDynamicDictionaryDatabase& dictionary) {
+                 const CDynamicDictionaryDatabase& dictionary, CAlignerMemory* memory = nullptr) {
     DICTIONARY_LOOKUP lookup;
     if (options.dictionary) {
         lookup = [&dictionary](std::string_view sentence, std::vector<DICTIONARY_SPAN>& spans) {
@@ -112,18 +112,24 @@ OUTCOME align_by(LATTICE_SEARCH search, const std::vector<SENTENCE_ROW>& rows, c
     }
     OUTCOME outcome;
     const std::uint64_t count = align_sentences_by(search, outcome.report, outcome.pairs, rows, options.merge,
-                                                   options.two_to_two, lookup);
+                                                   options.two_to_two, lookup, nullptr, {}, memory);
     EXPECT_EQ(count, outcome.pairs.size());
     return outcome;
 }
 
-// The sweep's pairs are the heap search's, and says how it got them.
+// The sweep's pairs are the heap search's, and says how it got them. The sweep also runs in the
+// rows every earlier case of the process left behind, which give the same pairs.
 LATTICE_SEARCH_REPORT expect_heap_search_pairs(const std::vector<SENTENCE_ROW>& rows, const OPTIONS& options,
                                                const CDynamicDictionaryDatabase& dictionary = {}) {
+    static CAlignerMemory shared;
     const OUTCOME heap = align_by(LATTICE_SEARCH::HEAP_ONLY, rows, options, dictionary);
     const OUTCOME swept = align_by(LATTICE_SEARCH::SWEEP_FIRST, rows, options, dictionary);
+    const OUTCOME swept_again = align_by(LATTICE_SEARCH::SWEEP_FIRST, rows, options, dictionary, &shared);
     EXPECT_FALSE(heap.pairs.empty());
     EXPECT_EQ(swept.pairs, heap.pairs);
+    EXPECT_EQ(swept_again.pairs, swept.pairs);
+    EXPECT_EQ(swept_again.report.heap, swept.report.heap);
+    EXPECT_EQ(swept_again.report.swept_nodes, swept.report.swept_nodes);
     return swept.report;
 }
 
