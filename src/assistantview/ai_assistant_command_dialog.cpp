@@ -11,7 +11,6 @@
 #include "widgets/main_window_notices.h"
 #include "widgets/simple_text_dialog.h"
 
-#include <wx/button.h>
 #include <wx/listbox.h>
 #include <wx/msgdlg.h>
 #include <wx/sizer.h>
@@ -63,7 +62,9 @@ CAIAssistantCommandSettings::CAIAssistantCommandSettings(wxWindow* parent, CAIAs
     auto* right = new wxBoxSizer(wxVERTICAL);
     right->Add(label_, wxSizerFlags().Expand());
     right->Add(frame, wxSizerFlags(1).Expand().Border(wxTOP, gap));
-    right->Add(make_buttons(), wxSizerFlags().Expand().Border(wxTOP, gap));
+    right->Add(command_list_buttons(*this, {ID_NEW_ASSISTANT_COMMAND, ID_DELETE_ASSISTANT_COMMAND, ID_RENAME_ASSISTANT_COMMAND,
+                                            ID_IMPORT_ASSISTANT_COMMAND, ID_EXPORT_ASSISTANT_COMMAND}),
+               wxSizerFlags().Expand().Border(wxTOP, gap));
     auto* layout = new wxBoxSizer(wxHORIZONTAL);
     layout->Add(names_, wxSizerFlags().Expand().Border(wxALL, gap));
     layout->Add(right, wxSizerFlags(1).Expand().Border(wxTOP | wxRIGHT | wxBOTTOM, gap));
@@ -76,27 +77,6 @@ CAIAssistantCommandSettings::CAIAssistantCommandSettings(wxWindow* parent, CAIAs
     list_.select(-1);
     show_command(first, true);
     CentreOnParent();
-}
-
-wxSizer* CAIAssistantCommandSettings::make_buttons() {
-    auto* row = new wxBoxSizer(wxHORIZONTAL);
-    const int gap = FromDIP(6);
-    struct BUTTON {
-        int id;
-        const char* label;
-        char key;
-    };
-    for (const BUTTON& button : {BUTTON{ID_NEW_ASSISTANT_COMMAND, "新建", 'N'}, BUTTON{ID_DELETE_ASSISTANT_COMMAND, "删除", 'D'},
-                                 BUTTON{ID_RENAME_ASSISTANT_COMMAND, "修改名称", 'R'},
-                                 BUTTON{ID_IMPORT_ASSISTANT_COMMAND, "导入", 'I'},
-                                 BUTTON{ID_EXPORT_ASSISTANT_COMMAND, "导出", 'E'}})
-        row->Add(new wxButton(this, button.id, widgets::with_access_key(ui(button.label), button.key)),
-                 wxSizerFlags().Border(wxRIGHT, gap));
-    row->AddStretchSpacer();
-    auto* ok = new wxButton(this, wxID_OK, widgets::with_access_key(ui("确定"), 'O'));
-    ok->SetDefault();
-    row->Add(ok);
-    return row;
 }
 
 void CAIAssistantCommandSettings::bind_events() {

@@ -42,7 +42,6 @@ public:
     bool changed() const { return changed_; }
 
 private:
-    wxSizer* make_buttons();
     void bind_events();
 
     void fill_names();

@@ -6,9 +6,9 @@
 #include "project/project_file.h"
 #include "project/project_term_matcher.h"
 #include "textcore/utf8.h"
+#include "widgets/dialog_buttons.h"
 #include "widgets/progress_dialog.h"
 
-#include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/msgdlg.h>
@@ -100,12 +100,7 @@ CLLMBatchOptionsDlg::CLLMBatchOptionsDlg(wxWindow* parent, LLM_BATCH_KIND kind,
     grid->Add(new wxStaticText(this, wxID_ANY, ui("指令:")), wxSizerFlags().CentreVertical().Right());
     grid->Add(commands_, wxSizerFlags().Expand());
 
-    auto* buttons = new wxStdDialogButtonSizer;
-    auto* ok = new wxButton(this, wxID_OK, ui("确定"));
-    ok->SetDefault();
-    buttons->AddButton(ok);
-    buttons->AddButton(new wxButton(this, wxID_CANCEL, ui("取消")));
-    buttons->Realize();
+    wxStdDialogButtonSizer* buttons = widgets::ok_cancel_buttons(*this, true, true);
     auto* bottom = new wxBoxSizer(wxHORIZONTAL);
     bottom->Add(skip_, wxSizerFlags().CentreVertical());
     bottom->AddStretchSpacer();
@@ -117,6 +112,8 @@ CLLMBatchOptionsDlg::CLLMBatchOptionsDlg(wxWindow* parent, LLM_BATCH_KIND kind,
     SetSizerAndFit(layout);
     CentreOnParent();
     Bind(wxEVT_BUTTON, &CLLMBatchOptionsDlg::on_ok, this, wxID_OK);
+    // Enter on the lists or the check box confirms, as on the buttons.
+    widgets::confirm_on_enter(*this);
 }
 
 void CLLMBatchOptionsDlg::on_ok(wxCommandEvent&) {

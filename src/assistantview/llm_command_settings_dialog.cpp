@@ -7,10 +7,10 @@
 #include "grid/wx_text.h"
 #include "llm/llm_engine_manager.h"
 #include "textcore/utf8.h"
+#include "widgets/dialog_buttons.h"
 #include "widgets/main_window_notices.h"
 #include "widgets/simple_text_dialog.h"
 
-#include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/listbox.h>
 #include <wx/msgdlg.h>
@@ -58,12 +58,15 @@ CLLMCommandSettings::CLLMCommandSettings(wxWindow* parent, llm::CLLMEngineManage
     auto* right = new wxBoxSizer(wxVERTICAL);
     right->Add(make_conditions(), wxSizerFlags().Expand());
     right->Add(make_texts(), wxSizerFlags(1).Expand().Border(wxTOP, gap));
-    right->Add(make_buttons(), wxSizerFlags().Expand().Border(wxTOP, gap));
+    right->Add(command_list_buttons(*this, {ID_NEW_COMMAND, ID_DELETE_COMMAND, ID_RENAME_COMMAND, ID_IMPORT_COMMAND,
+                                            ID_EXPORT_COMMAND}),
+               wxSizerFlags().Expand().Border(wxTOP, gap));
     auto* layout = new wxBoxSizer(wxHORIZONTAL);
     layout->Add(names_, wxSizerFlags().Expand().Border(wxALL, gap));
     layout->Add(right, wxSizerFlags(1).Expand().Border(wxTOP | wxRIGHT | wxBOTTOM, gap));
     SetSizerAndFit(layout);
     bind_events();
+    widgets::confirm_on_enter(*this);
 
     fill_names();
     const int first = list_.current();
@@ -121,20 +124,6 @@ wxSizer* CLLMCommandSettings::make_texts() {
     texts->Add(generate_, wxSizerFlags().Border(wxTOP, gap));
     texts->Add(rewrite, wxSizerFlags().Expand().Border(wxTOP, gap));
     return texts;
-}
-
-wxSizer* CLLMCommandSettings::make_buttons() {
-    auto* row = new wxBoxSizer(wxHORIZONTAL);
-    const int gap = FromDIP(6);
-    for (const auto& [id, label] : {std::pair{ID_NEW_COMMAND, "新建"}, std::pair{ID_DELETE_COMMAND, "删除"},
-                                    std::pair{ID_RENAME_COMMAND, "修改名称"}, std::pair{ID_IMPORT_COMMAND, "导入"},
-                                    std::pair{ID_EXPORT_COMMAND, "导出"}})
-        row->Add(new wxButton(this, id, ui(label)), wxSizerFlags().Border(wxRIGHT, gap));
-    row->AddStretchSpacer();
-    auto* ok = new wxButton(this, wxID_OK, ui("确定"));
-    ok->SetDefault();
-    row->Add(ok);
-    return row;
 }
 
 void CLLMCommandSettings::bind_events() {

@@ -58,7 +58,6 @@ public:
 private:
     wxSizer* make_conditions();
     wxSizer* make_texts();
-    wxSizer* make_buttons();
     void bind_events();
 
     void fill_names();

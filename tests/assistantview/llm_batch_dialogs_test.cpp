@@ -4,6 +4,7 @@
 #include "project/data_file.h"
 #include "project/project_file.h"
 #include "testing/dialog_script.h"
+#include "testing/glyph_check.h"
 #include "testing/recording_llm_engine.h"
 #include "testing/temp_dir.h"
 #include "testing/ui.h"
@@ -49,6 +50,7 @@ TEST(LLMBatchOptions, StartsOnTheFirstEntriesAndTakesTheChoices) {
 
     testing::CDialogScript script;
     script.press(wxID_OK, [&](wxDialog& shown) {
+        EXPECT_EQ(testing::labels_missing_glyphs(shown), std::vector<std::string>{});
         testing::save_screenshot(shown, "llm_batch_options");
         engine_list.SetSelection(1);
         command_list.SetSelection(1);
@@ -61,6 +63,37 @@ TEST(LLMBatchOptions, StartsOnTheFirstEntriesAndTakesTheChoices) {
 
     CLLMBatchOptionsDlg revision(nullptr, LLM_BATCH_KIND::revision, engines, commands);
     EXPECT_EQ(revision.GetTitle().utf8_string(), "大语言模型批量审核");
+}
+
+// By keys alone: both buttons have access keys, Enter on a list confirms the choices, Escape
+// cancels.
+TEST(LLMBatchOptions, EnterConfirmsEscapeCancelsAndTheButtonsHaveAccessKeys) {
+    const std::vector<LLM_ENGINE_ENTRY> engines = {{"A", "甲模型"}, {"B", "乙模型"}};
+    const std::vector<llm::LLM_COMMAND> commands = {command_of("翻译", "x", 0x100)};
+    for (const int code : {WXK_RETURN, WXK_ESCAPE}) {
+        SCOPED_TRACE(code);
+        CLLMBatchOptionsDlg dialog(nullptr, LLM_BATCH_KIND::translation, engines, commands);
+        for (const int id : {wxID_OK, wxID_CANCEL})
+            EXPECT_NE(dialog.FindWindow(id)->GetLabel().Find("(&"), wxNOT_FOUND) << dialog.FindWindow(id)->GetLabel();
+        auto& engine_list = dynamic_cast<wxChoice&>(*dialog.FindWindow(ID_BATCH_ENGINE_LIST));
+        testing::CDialogScript script;
+        script.then([&](wxDialog& shown) {
+            shown.CallAfter([&shown, &engine_list, code] {
+                engine_list.SetSelection(1);
+                engine_list.SetFocus();
+                wxKeyEvent key(wxEVT_CHAR_HOOK);
+                key.m_keyCode = code;
+                key.SetEventObject(&engine_list);
+                shown.GetEventHandler()->ProcessEvent(key);
+                // A key that ended nothing fails the test rather than leaving it waiting.
+                if (shown.IsModal())
+                    shown.EndModal(wxID_ABORT);
+            });
+            return wxID_NONE;
+        });
+        EXPECT_EQ(dialog.ShowModal(), code == WXK_RETURN ? wxID_OK : wxID_CANCEL);
+        EXPECT_EQ(dialog.engine_index(), code == WXK_RETURN ? 1u : 0u);
+    }
 }
 
 // A translation project with a document, and the process's engine manager on a recording engine.

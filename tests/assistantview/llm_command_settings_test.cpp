@@ -3,6 +3,7 @@
 #include "assistant/llm_command_file.h"
 #include "llm/llm_engine_manager.h"
 #include "testing/dialog_script.h"
+#include "testing/glyph_check.h"
 #include "testing/recording_llm_engine.h"
 #include "testing/temp_dir.h"
 #include "testing/ui.h"
@@ -67,9 +68,13 @@ bool ticked(wxWindow& dialog, int id) {
 }
 
 // Types the name into the next name dialog and confirms it; a dialog that stays open (a refused
-// name) is then cancelled.
-void setting_name_as(testing::CDialogScript& script, const char* name) {
-    script.press(wxID_OK, [name](wxDialog& dialog) {
+// name) is then cancelled. With a screenshot name, the dialog is saved as it opened.
+void setting_name_as(testing::CDialogScript& script, const char* name, const char* screenshot = nullptr) {
+    script.press(wxID_OK, [name, screenshot](wxDialog& dialog) {
+        if (screenshot != nullptr) {
+            EXPECT_EQ(testing::labels_missing_glyphs(dialog), std::vector<std::string>{});
+            EXPECT_FALSE(testing::save_screenshot(dialog, screenshot).empty());
+        }
         setting_control<wxTextCtrl>(dialog, widgets::ID_SIMPLE_TEXT_EDIT).SetValue(wxString::FromUTF8(name));
     });
 }
@@ -126,6 +131,7 @@ TEST_F(LLMCommandSettingsTest, EditsStayWithTheirCommandWhenTheSelectionMovesOrI
     CLLMCommandSettings dialog(nullptr, &llm.manager(), 0, "翻译");
     EXPECT_EQ(run(dialog,
                   [this](CLLMCommandSettings& settings) {
+                      EXPECT_EQ(testing::labels_missing_glyphs(settings), std::vector<std::string>{});
                       testing::save_screenshot(settings, "llm_command_settings");
                       set_text(settings, ID_SYSTEM_PROMPT, " 你是译者。 ");
                       set_text(settings, ID_SOURCE_LENGTH, "56abc");
@@ -133,7 +139,7 @@ TEST_F(LLMCommandSettingsTest, EditsStayWithTheirCommandWhenTheSelectionMovesOrI
                       choose_setting(settings, 1);
                       EXPECT_EQ(text_of(settings, ID_CHAT_PROMPT), "润色{{TargetSentence}}");
                       set_text(settings, ID_CHAT_PROMPT, "改过的");
-                      setting_name_as(script, "精修");
+                      setting_name_as(script, "精修", "llm_command_name");
                       click_setting(settings, ID_RENAME_COMMAND);
                       EXPECT_EQ(text_of(settings, ID_CHAT_PROMPT), "改过的");
                   }),
@@ -236,24 +242,40 @@ TEST_F(LLMCommandSettingsTest, MovesKeepTheEditsAndStopAtTheEnds) {
     EXPECT_EQ(commands[2].system_prompt, "随它移动");
 }
 
-TEST_F(LLMCommandSettingsTest, TheCloseBoxAndEscapeSaveLikeOk) {
-    for (const bool escape : {false, true}) {
-        SCOPED_TRACE(escape ? "escape" : "close box");
+// The close box, Escape and Enter on the list of names each save like "确定"; every button can be
+// pressed by its access key.
+TEST_F(LLMCommandSettingsTest, TheCloseBoxEscapeAndEnterSaveLikeOk) {
+    const auto press = [](CLLMCommandSettings& settings, int code) {
+        wxKeyEvent key(wxEVT_CHAR_HOOK);
+        key.m_keyCode = code;
+        key.SetEventObject(&settings);
+        settings.GetEventHandler()->ProcessEvent(key);
+    };
+    struct Case {
+        const char* typed;
+        std::function<void(CLLMCommandSettings&)> close;
+    };
+    const Case cases[] = {
+        {"关了窗口", [](CLLMCommandSettings& settings) { settings.Close(); }},
+        {"按了Esc", [&](CLLMCommandSettings& settings) { press(settings, WXK_ESCAPE); }},
+        {"按了Enter",
+         [&](CLLMCommandSettings& settings) {
+             setting_control<wxListBox>(settings, ID_COMMAND_NAMES).SetFocus();
+             press(settings, WXK_RETURN);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
         CLLMCommandSettings dialog(nullptr, &llm.manager(), 0, "解释");
-        const std::string typed = escape ? "按了Esc" : "关了窗口";
+        for (const int id : {ID_NEW_COMMAND, ID_DELETE_COMMAND, ID_RENAME_COMMAND, ID_IMPORT_COMMAND, ID_EXPORT_COMMAND,
+                             static_cast<int>(wxID_OK)})
+            EXPECT_NE(dialog.FindWindow(id)->GetLabel().Find("(&"), wxNOT_FOUND) << dialog.FindWindow(id)->GetLabel();
         run(dialog, [&](CLLMCommandSettings& settings) {
-            set_text(settings, ID_CHAT_PROMPT, typed.c_str());
-            if (escape) {
-                wxKeyEvent key(wxEVT_CHAR_HOOK);
-                key.m_keyCode = WXK_ESCAPE;
-                key.SetEventObject(&settings);
-                settings.GetEventHandler()->ProcessEvent(key);
-            } else {
-                settings.Close();
-            }
+            set_text(settings, ID_CHAT_PROMPT, c.typed);
+            c.close(settings);
             EXPECT_FALSE(settings.IsModal());
         });
-        EXPECT_EQ(saved()[2].chat_prompt, typed);
+        EXPECT_EQ(saved()[2].chat_prompt, c.typed);
     }
 }
 
