@@ -30,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "alignview/align_project_view.h"
 #include "app/character_conversion_options_dlg.h"
 #include "app/command_ids.h"
 #include "app/find_dialog.h"
@@ -108,7 +109,7 @@ void tree_lines(const wxTreeCtrl& tree, const wxTreeItemId& item, const std::str
     }
 }
 
-std::vector<std::string> tree_lines(const CTranslationProjectView& view) {
+std::vector<std::string> tree_lines(const CProjectWindow& view) {
     std::vector<std::string> lines;
     tree_lines(*view.tree(), view.tree()->GetRootItem(), "", lines);
     return lines;
@@ -1030,6 +1031,11 @@ TEST_F(LLMBatchRoadTest, BatchTranslationFillsAWordDocumentAndBatchRevisionRevie
     editor->select_and_edit(4);
     testing::pump_events();
     EXPECT_EQ(editor->target_editor().get_untagged_text(), "【Bottom right】");
+    // The run is no step of the editor's undo: the unit comes in as a new segment.
+    EXPECT_FALSE(editor->target_editor().CanUndo());
+    editor->target_editor().Undo();
+    EXPECT_EQ(editor->target_editor().get_untagged_text(), "【Bottom right】");
+    EXPECT_EQ(file.records[4].target, "【Bottom right】");
     EXPECT_FALSE(testing::save_screenshot(*frame, "llm_batch_translated").empty());
     frame->update_on_idle();
     EXPECT_TRUE(frame->view()->is_modified(false));
@@ -1234,16 +1240,20 @@ const CReferenceSentenceRecord* shown_match(CTranslationMemoryView& matches, std
 }
 
 // A dialog step that lets the start page run and acts on it from inside its modal loop once the
-// page shows its recent projects.
+// page shows its recent projects. No recent project shows as the emptied heading: a page that has
+// not loaded yet holds no links either, and a click there would be lost.
 testing::CDialogScript::STEP on_start_page(std::size_t recent, std::function<void(browser::CStartPage&)> act) {
     return [recent, act = std::move(act)](wxDialog& dialog) {
         auto& page = dynamic_cast<browser::CStartPage&>(dialog);
         page.CallAfter([&page, recent, act] {
             wxWebView& browser = *page.view().browser();
-            const bool shown = browser::testing::wait_for([&] {
-                return browser::testing::run_script(browser, "String(document.querySelectorAll('#recent-list a').length)") ==
-                       std::to_string(recent);
-            });
+            const std::string shown_recent =
+                "(function () { var heading = document.getElementById('recent-heading');"
+                " var count = document.querySelectorAll('#recent-list a').length;"
+                " return String(heading !== null && count === " + std::to_string(recent) +
+                " && (count > 0 || heading.textContent === '')); })()";
+            const bool shown =
+                browser::testing::wait_for([&] { return browser::testing::run_script(browser, shown_recent) == "true"; });
             EXPECT_TRUE(shown) << "the start page did not show its recent projects";
             act(page);
         });
@@ -1315,6 +1325,25 @@ protected:
         return main_windows().front();
     }
 
+    // The program started with no project: the start page does what `act` does, and the languages
+    // dialog titled `caption` that follows is confirmed on English to Simplified Chinese as it opens
+    // (saved as `screenshot` when named). The new project's only window, null when it did not come.
+    CMainFrame* start_new_project(std::function<void(browser::CStartPage&)> act, const char* caption,
+                                  const char* screenshot) {
+        dialogs.then(on_start_page(0, std::move(act)));
+        dialogs.press(wxID_OK, [screenshot](wxDialog& dialog) {
+            EXPECT_EQ(dynamic_cast<wxChoice&>(*dialog.FindWindow(10001)).GetStringSelection().utf8_string(), "英语");
+            EXPECT_EQ(dynamic_cast<wxChoice&>(*dialog.FindWindow(10002)).GetStringSelection().utf8_string(), "简体中文");
+            if (screenshot != nullptr) EXPECT_FALSE(testing::save_screenshot(dialog, screenshot).empty());
+        });
+        if (!session.start("") || dialogs.asked.size() != 2 || main_windows().size() != 1) return nullptr;
+        EXPECT_EQ(dialogs.asked[1], std::string(caption) + "|");
+        CMainFrame* frame = main_windows().front();
+        EXPECT_EQ(frame->project()->source_language, 2);
+        EXPECT_EQ(frame->project()->target_language, 1);
+        return frame;
+    }
+
     testing::TestHome home;
     testing::CPeerProcess server{"qelt_account_server", {"--local", "--account", "ann:secret"}, 2};
     CUserSettings user_settings{server.port(1)};
@@ -1333,23 +1362,14 @@ protected:
 // and the project closed and opened again from the start page's recent list holds them.
 TEST_F(TranslatorRoadTest, FromTheStartPageToAnExportedDocumentAndBack) {
     testing::TempDir work;
-    dialogs.then(on_start_page(0, [](browser::CStartPage& page) {
-        save_start_page_screenshot(page, "road_1_start_page");
-        click(page, "#create-translation");
-    }));
-    dialogs.press(wxID_OK, [](wxDialog& dialog) {
-        EXPECT_EQ(dynamic_cast<wxChoice&>(*dialog.FindWindow(10001)).GetStringSelection().utf8_string(), "英语");
-        EXPECT_EQ(dynamic_cast<wxChoice&>(*dialog.FindWindow(10002)).GetStringSelection().utf8_string(), "简体中文");
-        EXPECT_FALSE(testing::save_screenshot(dialog, "road_2_languages").empty());
-    });
-    ASSERT_TRUE(session.start(""));
-    ASSERT_EQ(dialogs.asked.size(), 2u);
-    EXPECT_EQ(dialogs.asked[1], "新建翻译项目|");
-    ASSERT_EQ(main_windows().size(), 1u);
-    CMainFrame* frame = main_windows().front();
+    CMainFrame* frame = start_new_project(
+        [](browser::CStartPage& page) {
+            save_start_page_screenshot(page, "road_1_start_page");
+            click(page, "#create-translation");
+        },
+        "新建翻译项目", "road_2_languages");
+    ASSERT_NE(frame, nullptr);
     EXPECT_EQ(frame->project()->kind, PROJECT_TRANSLATION);
-    EXPECT_EQ(frame->project()->source_language, 2);
-    EXPECT_EQ(frame->project()->target_language, 1);
     refer_to_memory_from_tmx(*frame->project(), kMemory, work / "road.qpm");
     frame->SetSize(1200, 800);
     testing::pump_events();
@@ -1443,6 +1463,18 @@ TEST_F(TranslatorRoadTest, FromTheStartPageToAnExportedDocumentAndBack) {
     EXPECT_EQ(reopened_panel->shown_rows(), again.records.size());
     EXPECT_FALSE(testing::save_screenshot(*reopened, "road_9_reopened").empty());
     EXPECT_TRUE(dialogs.all_answered());
+}
+
+// The start page's "新建双语对齐项目" asks the languages as "新建对齐项目" and opens the alignment
+// project's own window, its files and its dictionary in the tree.
+TEST_F(TranslatorRoadTest, FromTheStartPageToANewAlignmentProject) {
+    CMainFrame* frame =
+        start_new_project([](browser::CStartPage& page) { click(page, "#create-align"); }, "新建对齐项目", nullptr);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->project()->kind, PROJECT_ALIGNMENT);
+    const auto* view = dynamic_cast<const CAlignProjectView*>(frame->view());
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(tree_lines(*view), (std::vector<std::string>{"项目文件", "项目词典"}));
 }
 
 // Closing the last project with 关闭 in the running program brings the start page back; the
