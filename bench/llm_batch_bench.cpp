@@ -353,15 +353,20 @@ void BM_MultipleViewRepaint(benchmark::State& state) {
     const wxSize size = grid->body().GetClientSize();
     wxBitmap canvas(size);
     std::vector<double> times;
+    // The window thread's processor time too: on a busy machine a repaint may wait for a processor.
+    std::vector<double> processor_times;
     for (auto _ : state) {
         const auto start = bench::step_clock::now();
+        const auto processor_start = bench::thread_cpu_time();
         grid->refresh();
         wxMemoryDC dc(canvas);
         grid->paint_rows(dc, wxRect(size));
+        processor_times.push_back(bench::to_ms(bench::thread_cpu_time() - processor_start));
         times.push_back(bench::elapsed_ms(start));
     }
     frame->Destroy();
     bench::report(state, times);
+    bench::report(state, processor_times, "cpu_");
 }
 BENCHMARK(BM_MultipleViewRepaint)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(300);
 
