@@ -13,6 +13,7 @@
 #include "settingsview/symbols_page.h"
 #include "base/settings_store.h"
 #include "dictionary/reference_dictionary_manager.h"
+#include "testing/controls.h"
 #include "testing/temp_dir.h"
 #include "testing/dialog_script.h"
 #include "testing/display_keys.h"
@@ -212,19 +213,6 @@ TEST_F(SettingsSheetKeysTest, EnterInTheSymbolListStartsALine) {
     EXPECT_EQ(after_escape, wxID_CANCEL);
 }
 
-// The labels of the buttons and boxes under `window` that give no access key; `seen` counts the
-// buttons and boxes.
-void collect_labels_without_access_key(wxWindow& window, std::vector<std::string>& labels, std::size_t& seen) {
-    for (wxWindow* child : window.GetChildren()) {
-        if (dynamic_cast<wxButton*>(child) || dynamic_cast<wxCheckBox*>(child) || dynamic_cast<wxRadioButton*>(child)) {
-            ++seen;
-            if (child->GetLabel().Find('&') == wxNOT_FOUND)
-                labels.push_back(child->GetLabel().utf8_string());
-        }
-        collect_labels_without_access_key(*child, labels, seen);
-    }
-}
-
 // Every button and box of every page of the three sheets is reached by its access key.
 TEST_F(SettingsSheetKeysTest, EveryButtonAndBoxOfEveryPageHasAnAccessKey) {
     testing::TempDir folder;
@@ -257,7 +245,7 @@ TEST_F(SettingsSheetKeysTest, EveryButtonAndBoxOfEveryPageHasAnAccessKey) {
                 sheet.GetBookCtrl()->SetSelection(page);
                 testing::pump_events();
             }
-            collect_labels_without_access_key(dialog, without, seen);
+            testing::collect_labels_without_access_key(dialog, without, seen);
             dialog.EndModal(wxID_CANCEL);
         });
         show();
