@@ -6,8 +6,9 @@
 //   build/bin/qelt_published_dictionary_bench
 // BM_PublishOneEntryEdit/<entries>/0 times edits that follow edits, as a translator's do, on one
 // dictionary. /1 times the first edit after every entry changed (all made terms or words): the
-// worker has freed the old snapshot's entries, which still sit in the fast lists of the heap
-// they came from, the window thread's; its next large allocation sorts them out.
+// worker has freed the old snapshot's entries, which came from the window thread's heap, and
+// sorted out that heap's lists of small free blocks, which the window's next large allocation
+// would otherwise do.
 
 #include <benchmark/benchmark.h>
 

@@ -95,6 +95,17 @@ public:
 
     std::size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
+    // The records no other vector shares, neither through their chunk nor alone: those that
+    // dropping this vector frees.
+    std::size_t unshared_records() const {
+        std::size_t count = 0;
+        for (const std::shared_ptr<CHUNK>& chunk : chunks_) {
+            if (chunk.use_count() != 1) continue;
+            count += static_cast<std::size_t>(std::count_if(chunk->begin(), chunk->end(),
+                                                            [](const RECORD_PTR& record) { return record.use_count() == 1; }));
+        }
+        return count;
+    }
     const Record& operator[](std::size_t index) const { return *slot(chunk_of(index), index); }
     const Record& at(std::size_t index) const {
         if (index >= size_) throw std::out_of_range("CSharedRecords::at");

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -138,6 +139,13 @@ TEST(SharedRecordsTest, AnEditOfALargeVectorSharesEveryOtherRecord) {
     EXPECT_EQ(original[2600], 2600);
     EXPECT_EQ(copy[2601], -1);
     EXPECT_EQ(copy[10], -2);
+    // Dropping the original would free the one record the copy changed; sorting shares them all.
+    EXPECT_EQ(original.unshared_records(), 1u);
+    EXPECT_EQ(copy.unshared_records(), 2u);
+    SHARED_NUMBERS sorted = copy;
+    sorted.stable_sort(std::less<int>());
+    EXPECT_EQ(copy.unshared_records(), 0u);
+    EXPECT_EQ(sorted.unshared_records(), 0u);
 }
 
 }  // namespace
