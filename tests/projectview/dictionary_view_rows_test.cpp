@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "project/dictionary_database.h"
+#include "project/project_file.h"
+#include "project/project_term_matcher.h"
 
 namespace qelt {
 namespace {
@@ -153,6 +157,73 @@ TEST(DictionaryViewRows, ClearEmptiesWordsAndEntries) {
     EXPECT_TRUE(dictionary.entries.empty());
     EXPECT_EQ(dictionary.words.size(), CDynamicDictionaryDatabase().words.size());
     EXPECT_TRUE(dictionary.modified);
+}
+
+// The lookups' term parse reads the published project dictionary on its thread while the page
+// edits, deletes and clears it (run under ThreadSanitizer): every change of the page is published
+// as a new snapshot, so each parse finds whole entries of one dictionary, never a half-made one.
+TEST(DictionaryViewRows, TermParsesWhileThePageEditsDeletesAndClearsFindWholeEntries) {
+    const auto project = new_project_file(PROJECT_TRANSLATION, 2, 1);
+    ASSERT_NE(project->source_language_support, nullptr);
+    project->dictionary.edit([](CDynamicDictionaryDatabase& dictionary) {
+        for (int i = 0; i < 100; ++i) dictionary.add_word("w" + std::to_string(i), "t" + std::to_string(i), false, 0, false);
+        dictionary.add_word("old bridge", "旧桥", true, 0, false);
+        return dictionary.add_word("river", "河", true, 0, false);
+    });
+    std::atomic<bool> done = false;
+    std::atomic<int> parses = 0;
+    std::atomic<int> found = 0;
+    std::vector<std::string> broken;
+    std::thread parser([&] {
+        CProjectTermMatcher terms(*project->source_language_support);
+        terms.project_dictionary = &project->dictionary;
+        while (!done) {
+            terms.match("the old bridge over the river", true);
+            for (const auto& [span, matches] : terms.matches) {
+                for (const TERM_MATCH& match : matches) {
+                    const std::string translation(match.entry->translation_text());
+                    if (translation == "河" || translation.starts_with("旧桥")) ++found;
+                    else broken.push_back(translation);
+                }
+            }
+            ++parses;
+        }
+    });
+    // The first parse sees the dictionary before any change.
+    while (parses == 0) std::this_thread::yield();
+    std::vector<std::size_t> index = identity(project->dictionary.snapshot()->entries.size());
+    const auto page_edit = [&](std::size_t row, std::uint32_t column, const std::string& text) {
+        bool changed = false;
+        project->dictionary.edit([&](CDynamicDictionaryDatabase& dictionary) {
+            EXPECT_EQ(edit_dictionary_cell(dictionary, index, row, column, text, changed), "");
+            return changed;
+        });
+        EXPECT_TRUE(changed);
+    };
+    const auto row_of = [&](const std::string& source) {
+        const DICTIONARY_SNAPSHOT dictionary = project->dictionary.snapshot();
+        for (std::size_t row = 0; row < index.size(); ++row)
+            if (dictionary_cell_text(*dictionary, index[row], DICTIONARY_COLUMN_SOURCE) == source) return row;
+        return index.size();
+    };
+    for (int n = 1; n <= 50; ++n) {
+        page_edit(row_of("old bridge"), DICTIONARY_COLUMN_TRANSLATION, "旧桥/" + std::to_string(n));
+        // A new source moves its entry, and the rows after it are renumbered.
+        page_edit(row_of("w" + std::to_string(n)), DICTIONARY_COLUMN_SOURCE, "v" + std::to_string(n));
+    }
+    project->dictionary.edit([&](CDynamicDictionaryDatabase& dictionary) {
+        return delete_dictionary_rows(dictionary, index, {0, 7, 30, row_of("river")}) == 4;
+    });
+    project->dictionary.edit([](CDynamicDictionaryDatabase& dictionary) {
+        clear_dictionary(dictionary);
+        return true;
+    });
+    done = true;
+    parser.join();
+    EXPECT_EQ(broken, std::vector<std::string>{});
+    EXPECT_GT(found.load(), 0);
+    EXPECT_TRUE(project->dictionary.snapshot()->entries.empty());
+    EXPECT_TRUE(project->dictionary.modified);
 }
 
 }  // namespace
