@@ -512,5 +512,48 @@ TEST_F(SearchAndReplaceDialogTest, EmptiedDictionaryTranslationDeletesTheEntry) 
     EXPECT_TRUE(project->modified);
 }
 
+// The buttons and boxes of a window, with their labels, that have no access key; a dialog's
+// "确定" and "取消" answer Enter and Escape instead.
+std::vector<std::string> labels_without_access_key(wxWindow& window) {
+    std::vector<std::string> missing;
+    for (wxWindow* child : window.GetChildren()) {
+        const bool labelled = dynamic_cast<wxButton*>(child) != nullptr || dynamic_cast<wxCheckBox*>(child) != nullptr;
+        const bool answers_a_key = child->GetId() == wxID_OK || child->GetId() == wxID_CANCEL;
+        if (labelled && !answers_a_key && !child->GetLabel().Contains("&")) missing.push_back(child->GetLabel().utf8_string());
+        const std::vector<std::string> inner = labels_without_access_key(*child);
+        missing.insert(missing.end(), inner.begin(), inner.end());
+    }
+    return missing;
+}
+
+// Keyboard alone: every button and box of the dialog and of the replacement dialog has an access
+// key; in the replacement dialog Enter in the field presses "确定" (the default button, which the
+// field leaves Enter to) and Escape cancels, keeping the replacement as it was.
+TEST_F(SearchAndReplaceDialogTest, EveryButtonAndBoxHasAnAccessKeyAndEscapeCancelsTheReplacement) {
+    CDataFile& file = document();
+    CSearchAndReplaceDataFileProvider provider(file);
+    CSearchAndReplaceDlg dialog(frame, *project, provider, nullptr);
+    EXPECT_EQ(labels_without_access_key(dialog), std::vector<std::string>{});
+    COMPILED_SEARCH_PARAMETER parameter;
+    parameter.replacement = u"旧";
+    CGetReplaceInfoDlg replacement(frame, "替换译文", parameter);
+    EXPECT_EQ(labels_without_access_key(replacement), std::vector<std::string>{});
+    auto* field = find_control<wxTextCtrl>(replacement, ID_REPLACEMENT_TEXT);
+    ASSERT_NE(field, nullptr);
+    EXPECT_FALSE(field->HasFlag(wxTE_PROCESS_ENTER));
+    ASSERT_NE(replacement.GetDefaultItem(), nullptr);
+    EXPECT_EQ(replacement.GetDefaultItem()->GetId(), wxID_OK);
+    dialogs.then([&](wxDialog& shown) {
+        shown.CallAfter([&] {
+            field->ChangeValue("新");
+            testing::send_char_hook(*field, WXK_ESCAPE);
+            if (shown.IsModal()) shown.EndModal(wxID_ABORT);  // Escape did nothing
+        });
+        return wxID_NONE;
+    });
+    EXPECT_EQ(replacement.ShowModal(), wxID_CANCEL);
+    EXPECT_EQ(parameter.replacement, u"旧");
+}
+
 }  // namespace
 }  // namespace qelt
