@@ -429,6 +429,32 @@ TEST_F(SearchAndReplaceDialogTest, DoubleClickOnAHitHandsBackItsRecord) {
     EXPECT_EQ(file.records[1].target, "一只 dog 黑猫。");
 }
 
+// A hit of a search over a folder is no unit of a shown document: a double-click on it leaves
+// the dialog open.
+TEST_F(SearchAndReplaceDialogTest, DoubleClickOnAFoldersHitDoesNothing) {
+    document();
+    std::size_t hits = 0;
+    bool stayed_open = false;
+    dialogs.then([&](wxDialog& shown) {
+        auto& d = dynamic_cast<CSearchAndReplaceDlg&>(shown);
+        d.CallAfter([&] {
+            set_text(d, ID_SEARCH_TARGET_PATTERN, "cat");
+            click_button(d, ID_SEARCH_RUN);
+            CSearchSentenceList& grid = d.result_view().hit_grid();
+            hits = grid.hit_count();
+            const wxRect box = grid.check_box_rect(1);
+            if (!box.IsEmpty()) click_body(grid, wxPoint(box.GetRight() + 80, box.GetTop() + box.height / 2), true);
+            testing::pump_events();
+            stayed_open = d.IsModal();
+            if (d.IsModal()) d.close_dialog();
+        });
+        return wxID_NONE;
+    });
+    CSearchAndReplaceDlg::run_for_project_files(frame, *project, project->root);
+    EXPECT_EQ(hits, 2u);
+    EXPECT_TRUE(stayed_open);
+}
+
 TEST_F(SearchAndReplaceDialogTest, DoubleClickInTheHistoryRunsTheSearchAgain) {
     CDataFile& file = document();
     CSearchAndReplaceDataFileProvider provider(file);
