@@ -574,6 +574,44 @@ TEST_F(ProjectWindowCommandsTest, QualityCheckWindowStaysWithTheDocumentItChecke
     testing::pump_events();
 }
 
+// "质量检查" of an imported Word document translated with its source's codes, one unit that holds a
+// placeholder code translated without its codes: the window lists that unit for the missing code.
+TEST_F(ProjectWindowCommandsTest, QualityCheckListsAUnitThatLostAPlaceholderOfItsSource) {
+    CMainFrame* frame = show(new CMainFrame(new_project_file(PROJECT_TRANSLATION, 2, 1)));
+    frame->SetSize(1200, 800);
+    dialogs.answer(wxID_OK, testing::test_data_dir() / "office/word/lo-features.docx");
+    dialogs.answer(wxID_OK);  // "导入选项" with nothing ticked
+    choose_window_menu(*frame, ID_IMPORT_FILE);
+    ASSERT_EQ(project_root_size(*frame), 1u);
+    auto& file = static_cast<CDataFile&>(*frame->project()->root.children[0]);
+    ASSERT_EQ(view_of(*frame).get_selected_file(), &file);
+    std::optional<std::size_t> stripped;
+    for (std::size_t i = 0; i < file.records.size(); ++i) {
+        std::vector<TAG_CODE> codes;
+        file.processor->get_unit_tags(codes, static_cast<int>(i));
+        file.records[i].target = file.records[i].source;
+        file.records[i].target_tags = codes;
+        const bool placeholder = std::any_of(codes.begin(), codes.end(), [](TAG_CODE code) { return (code >> 29) == 0b101; });
+        if (placeholder && !stripped) {
+            stripped = i;
+            file.records[i].target_tags.clear();
+        }
+    }
+    ASSERT_TRUE(stripped.has_value());
+
+    choose_window_menu(*frame, ID_QUALITY_CHECK);
+    CQADialog* dialog = frame->qa_dialog();
+    ASSERT_NE(dialog, nullptr);
+    const CQASentenceList& list = dialog->view().panel().sentence_list();
+    std::vector<std::uint32_t> codes_of_stripped;
+    for (int row = 0; row < static_cast<int>(list.row_count()); ++row) {
+        const CQAProblemCollection* listed = list.collection_at(row);
+        if (listed->record_index != *stripped) continue;
+        for (const auto& problem : listed->problems) codes_of_stripped.push_back(problem->code);
+    }
+    EXPECT_NE(std::find(codes_of_stripped.begin(), codes_of_stripped.end(), QA_PLACEHOLDER), codes_of_stripped.end());
+}
+
 // "查找和替换" over a translated Word document: both patterns, the second hit unticked, "替换译文"
 // with "新词语", "更多..." twice, Esc. The document holds the replacements with the bold run
 // around the new word, its memory holds the new pairs, and LibreOffice reads them in the export.
