@@ -5,7 +5,9 @@
 // them, and the phrase list over 100,000 pairs (a corrected phrase: the search stopped, the text
 // split into the pools and the row asked for again; a header sort with its repaint). Each step is
 // timed on its own; the counters give the median and the worst time in milliseconds, the longest
-// window handler the keys ran, and the peak resident memory. Runs under xvfb-run.
+// window handler the keys ran, and the peak resident memory; the counters named "cpu_" give the
+// window thread's processor time of the same steps, which waits for a processor do not stretch.
+// Runs under xvfb-run.
 
 #include <benchmark/benchmark.h>
 #include <wx/app.h>
@@ -16,6 +18,8 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <functional>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,6 +27,7 @@
 
 #include "align_wordtools_inputs.h"
 #include "memory_measurement.h"
+#include "processor_time.h"
 #include "step_times.h"
 #include "project/project_file.h"
 #include "testing/handler_timer.h"
@@ -48,8 +53,26 @@ constexpr int body_height = 700;
 
 using clock_type = bench::step_clock;
 using bench::elapsed_ms;
-using bench::report;
 using bench::to_ms;
+
+// The wall time of each step and the window thread's processor time in it.
+struct STEP_TIMES {
+    std::vector<double> wall;
+    std::vector<double> processor;
+
+    template <typename STEP>
+    void time(STEP&& step) {
+        const auto start = clock_type::now();
+        const auto processor_start = bench::thread_cpu_time();
+        step();
+        processor.push_back(to_ms(bench::thread_cpu_time() - processor_start));
+        wall.push_back(elapsed_ms(start));
+    }
+    void report(benchmark::State& state, const std::string& prefix = "") const {
+        bench::report(state, wall, prefix);
+        bench::report(state, processor, prefix + "cpu_");
+    }
+};
 
 // A key pressed in the window, handled at once.
 void press(wxWindow& window, int code) {
@@ -107,32 +130,36 @@ struct WINDOW_FIXTURE {
 using WORD_WINDOW = WINDOW_FIXTURE<CWordMatchView, CWordListView>;
 using PHRASE_WINDOW = WINDOW_FIXTURE<CExtractPhraseMatchWordListView, CExtractPhraseListView>;
 
-// Repaint, Page Down, F5 and a typed translation in turn, each with its painting.
+// Repaint, Page Down, F5 and a typed translation in turn, each with its painting, each reported
+// under its own name.
 void BM_WordListKeys(benchmark::State& state) {
     WORD_WINDOW window;
     window.list->replace_records(word_rows());
-    std::vector<double> times;
-    std::vector<double> longest;
-    int step = 0;
-    for (auto _ : state) {
-        std::optional<testing::CHandlerTimer> timer(std::in_place);
-        const auto start = clock_type::now();
-        switch (step++ % 4) {
-        case 0: break;
-        case 1: press(window.list->body(), WXK_PAGEDOWN); break;
-        case 2: press(window.list->body(), WXK_F5); break;
-        default: {
+    const std::function<void()> keys[] = {
+        [] {},
+        [&] { press(window.list->body(), WXK_PAGEDOWN); },
+        [&] { press(window.list->body(), WXK_F5); },
+        [&] {
             const int row = window.list->model().current_row();
             window.list->model().find_column(WORD_COLUMN_TRANSLATION)->set_cell_text(
                 window.list->model().data_source(), static_cast<std::size_t>(row), u"新的译文");
             window.list->model().hooks.redraw_rows(row, -1);
-        }
-        }
-        window.paint(*window.list);
-        times.push_back(elapsed_ms(start));
+        },
+    };
+    const char* const names[] = {"repaint_", "page_down_", "f5_", "typed_"};
+    STEP_TIMES times[std::size(keys)];
+    std::vector<double> longest;
+    std::size_t step = 0;
+    for (auto _ : state) {
+        std::optional<testing::CHandlerTimer> timer(std::in_place);
+        const std::size_t key = step++ % std::size(keys);
+        times[key].time([&] {
+            keys[key]();
+            window.paint(*window.list);
+        });
         longest.push_back(to_ms(timer->longest().duration));
     }
-    report(state, times);
+    for (std::size_t key = 0; key < std::size(keys); ++key) times[key].report(state, names[key]);
     std::sort(longest.begin(), longest.end());
     if (!longest.empty()) state.counters["longest_handler_ms"] = longest.back();
 }
@@ -141,15 +168,15 @@ BENCHMARK(BM_WordListKeys)->Unit(benchmark::kMillisecond)->Iterations(200);
 // Header clicks on the columns in turn, each with the page painted.
 template <typename WINDOW>
 void time_header_sorts(benchmark::State& state, WINDOW& window, const std::vector<std::uint32_t>& columns) {
-    std::vector<double> times;
+    STEP_TIMES times;
     std::size_t step = 0;
     for (auto _ : state) {
-        const auto start = clock_type::now();
-        window.list->sort_by(columns[step++ % columns.size()]);
-        window.paint(*window.list);
-        times.push_back(elapsed_ms(start));
+        times.time([&] {
+            window.list->sort_by(columns[step++ % columns.size()]);
+            window.paint(*window.list);
+        });
     }
-    report(state, times);
+    times.report(state);
 }
 
 void BM_WordListSort(benchmark::State& state) {
@@ -163,15 +190,14 @@ void BM_WordListExport(benchmark::State& state) {
     const std::vector<WORD_FREQ_RECORD> records = word_rows();
     const std::vector<std::uint64_t> rows = rows_in_record_order(records.size());
     const std::filesystem::path path = std::filesystem::temp_directory_path() / "qelt_word_list_bench.csv";
-    std::vector<double> times;
+    STEP_TIMES times;
     for (auto _ : state) {
-        const auto start = clock_type::now();
-        const std::string error = export_word_list(path, records, rows);
-        times.push_back(elapsed_ms(start));
+        std::string error;
+        times.time([&] { error = export_word_list(path, records, rows); });
         if (!error.empty()) state.SkipWithError(error.c_str());
     }
     std::filesystem::remove(path);
-    report(state, times);
+    times.report(state);
 }
 BENCHMARK(BM_WordListExport)->Unit(benchmark::kMillisecond)->Iterations(30);
 
@@ -181,22 +207,22 @@ void BM_WordMatchesArriveAndPageDown(benchmark::State& state) {
     WORD_WINDOW window;
     std::vector<CSourceMatchSegmentInfo> occurrences(kOccurrences);
     for (std::size_t i = 0; i < kOccurrences; ++i) occurrences[i] = {i, 0, 4};
-    std::vector<double> arrive;
-    std::vector<double> page_down;
+    STEP_TIMES arrive;
+    STEP_TIMES page_down;
     for (auto _ : state) {
-        auto start = clock_type::now();
-        window.matches->set_matches(occurrences);
-        window.paint(*window.matches);
-        arrive.push_back(elapsed_ms(start));
-        for (int page = 0; page < 5; ++page) {
-            start = clock_type::now();
-            press(window.matches->body(), WXK_PAGEDOWN);
+        arrive.time([&] {
+            window.matches->set_matches(occurrences);
             window.paint(*window.matches);
-            page_down.push_back(elapsed_ms(start));
+        });
+        for (int page = 0; page < 5; ++page) {
+            page_down.time([&] {
+                press(window.matches->body(), WXK_PAGEDOWN);
+                window.paint(*window.matches);
+            });
         }
     }
-    report(state, arrive, "arrive_");
-    report(state, page_down, "page_down_");
+    arrive.report(state, "arrive_");
+    page_down.report(state, "page_down_");
 }
 BENCHMARK(BM_WordMatchesArriveAndPageDown)->Unit(benchmark::kMillisecond)->Iterations(20);
 
@@ -220,17 +246,17 @@ EXTRACT_PHRASE_OUTPUT phrase_pairs() {
 void BM_PhraseCorrection(benchmark::State& state) {
     EXTRACT_PHRASE_OUTPUT output = phrase_pairs();
     PHRASE_WINDOW window(output);
-    std::vector<double> times;
+    STEP_TIMES times;
     int step = 0;
     for (auto _ : state) {
         const int row = (step * 997) % static_cast<int>(kRows);
         const std::u16string typed = u"corrected phrase " + utf8_to_wide_replacing(std::to_string(step++));
-        const auto start = clock_type::now();
-        window.list->correct_text(row, PHRASE_COLUMN_PHRASE, typed);
-        window.paint(*window.list);
-        times.push_back(elapsed_ms(start));
+        times.time([&] {
+            window.list->correct_text(row, PHRASE_COLUMN_PHRASE, typed);
+            window.paint(*window.list);
+        });
     }
-    report(state, times);
+    times.report(state);
 }
 BENCHMARK(BM_PhraseCorrection)->Unit(benchmark::kMillisecond)->Iterations(200);
 
