@@ -184,6 +184,9 @@ TEST(ReferenceDictionaryOnlineTest, TheSitesPageShowsAndItsScriptRunsOnce) {
         ASSERT_EQ(window.view().list().GetCount(), 1U);
         window.view().set_lookup_text("abc");
         ASSERT_TRUE(wait_for([&] { return window.page_text().find("在线词典的页面") != std::string::npos; }));
+        EXPECT_TRUE(browser::testing::wait_for_paint(*window.browser()));
+        testing::pump_events();
+        browser::testing::save_screen_shot(*window.frame, "reference_dictionary_online");
         ASSERT_TRUE(wait_for([&] { return run_script(*window.browser(), "document.body.dataset.ran || ''") == "1"; }));
         wait_for([] { return false; }, std::chrono::milliseconds(300));
         EXPECT_EQ(run_script(*window.browser(), "document.body.dataset.ran"), "1");

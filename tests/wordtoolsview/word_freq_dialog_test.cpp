@@ -349,6 +349,13 @@ TEST_F(WordFreqDialogTest, ExportAndImportThroughTheListMenu) {
         list.on_context_menu(wxDefaultPosition);
         EXPECT_EQ(testing::read_file_bytes(dir / "out.csv"), "\xEF\xBB\xBFpaper,,1\nreport,报告,4\n");
 
+        // An export that cannot be written is told, and leaves no file behind.
+        answer = ID_EXPORT_WORD_LIST;
+        script.answer(wxID_OK, dir / "missing" / "out.csv");
+        list.on_context_menu(wxDefaultPosition);
+        EXPECT_EQ(script.asked.back().rfind("导出词表|保存CSV文件出错。\n", 0), 0u) << script.asked.back();
+        EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
+
         testing::write_file_bytes(dir / "blank.csv", ",x\n \n");
         answer = ID_IMPORT_WORD_LIST;
         script.answer(wxID_OK, dir / "blank.csv");
