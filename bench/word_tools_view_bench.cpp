@@ -165,26 +165,35 @@ void BM_WordListKeys(benchmark::State& state) {
 }
 BENCHMARK(BM_WordListKeys)->Unit(benchmark::kMillisecond)->Iterations(200);
 
-// Header clicks on the columns in turn, each with the page painted.
+// A column's header clicked, and the name its times are reported under.
+struct HEADER_CLICK {
+    std::uint32_t column;
+    const char* name;
+};
+
+// Header clicks on the columns in turn, each with the page painted, each column reported apart.
 template <typename WINDOW>
-void time_header_sorts(benchmark::State& state, WINDOW& window, const std::vector<std::uint32_t>& columns) {
-    STEP_TIMES times;
+void time_header_sorts(benchmark::State& state, WINDOW& window, const std::vector<HEADER_CLICK>& clicks) {
+    std::vector<STEP_TIMES> times(clicks.size());
     std::size_t step = 0;
     for (auto _ : state) {
-        times.time([&] {
-            window.list->sort_by(columns[step++ % columns.size()]);
+        const std::size_t click = step++ % clicks.size();
+        times[click].time([&] {
+            window.list->sort_by(clicks[click].column);
             window.paint(*window.list);
         });
     }
-    times.report(state);
+    for (std::size_t click = 0; click < clicks.size(); ++click) times[click].report(state, clicks[click].name);
 }
 
 void BM_WordListSort(benchmark::State& state) {
     WORD_WINDOW window;
     window.list->replace_records(word_rows());
-    time_header_sorts(state, window, {WORD_COLUMN_WORD, WORD_COLUMN_TRANSLATION, WORD_COLUMN_FREQUENCY});
+    time_header_sorts(state, window,
+                      {{WORD_COLUMN_WORD, "word_"}, {WORD_COLUMN_TRANSLATION, "translation_"},
+                       {WORD_COLUMN_FREQUENCY, "frequency_"}});
 }
-BENCHMARK(BM_WordListSort)->Unit(benchmark::kMillisecond)->Iterations(30);
+BENCHMARK(BM_WordListSort)->Unit(benchmark::kMillisecond)->Iterations(45);
 
 void BM_WordListExport(benchmark::State& state) {
     const std::vector<WORD_FREQ_RECORD> records = word_rows();
@@ -264,8 +273,10 @@ void BM_PhraseSort(benchmark::State& state) {
     EXTRACT_PHRASE_OUTPUT output = phrase_pairs();
     for (std::size_t i = 0; i < output.results.size(); i += 5) output.results[i].flags |= PHRASE_CHECKED;
     PHRASE_WINDOW window(output);
-    time_header_sorts(state, window, {PHRASE_COLUMN_CHECK, PHRASE_COLUMN_PHRASE, PHRASE_COLUMN_TRANSLATION});
+    time_header_sorts(state, window,
+                      {{PHRASE_COLUMN_CHECK, "check_"}, {PHRASE_COLUMN_PHRASE, "phrase_"},
+                       {PHRASE_COLUMN_TRANSLATION, "translation_"}});
 }
-BENCHMARK(BM_PhraseSort)->Unit(benchmark::kMillisecond)->Iterations(30);
+BENCHMARK(BM_PhraseSort)->Unit(benchmark::kMillisecond)->Iterations(45);
 
 }  // namespace
