@@ -458,6 +458,12 @@ TEST_F(WordFreqDialogTest, HotWordsOfTheTranslationsGiveTheWordItsTranslation) {
         }
         EXPECT_EQ(copied.GetText().utf8_string(), "报告");
 
+        // "确定" closes the list without giving the word a translation.
+        testing::type_into_cell(list, 2, u"文件");
+        script.press(wxID_OK);
+        click(*dialog.FindWindow(ID_WORD_FREQ_HOT_WORDS));
+        EXPECT_EQ(list.records()[0].translation, "文件");
+
         add_word(dialog, "absent");
         ASSERT_TRUE(testing::pump_until([&] { return list.shown_request().word == "absent"; }));
         testing::pump_events();
