@@ -5,6 +5,7 @@
 #include "grid/wx_text.h"
 #include "project/project_file.h"
 #include "project/tm_database.h"
+#include "testing/controls.h"
 #include "testing/dialog_script.h"
 #include "testing/gate.h"
 #include "testing/glyph_check.h"
@@ -209,6 +210,7 @@ TEST_F(PhraseDialogTest, CataloguePairsAreCheckedMarkedAndKeptWhenTheWindowClose
     testing::fill_memory(project->memory, testing::catalogue_pairs());
     const bool changed = run("10", [&](CExtractPhraseDialog& dialog) {
         EXPECT_EQ(dialog.GetTitle().utf8_string(), "短语提取");
+        EXPECT_EQ(testing::control_labels(dialog, {ID_PHRASE_CLEAR, wxID_OK}), (TEXTS{"清除(&C)", "确定(&O)"}));
         CExtractPhraseListView& list = dialog.list();
         ASSERT_GE(list.rows().size(), 3u);
         EXPECT_TRUE(std::is_sorted(list.rows().begin(), list.rows().end(),

@@ -4,6 +4,7 @@
 #include "dictionary/project_dictionary.h"
 #include "project/project_file.h"
 #include "project/tm_database.h"
+#include "testing/controls.h"
 #include "testing/dialog_script.h"
 #include "testing/gate.h"
 #include "testing/glyph_check.h"
@@ -102,6 +103,9 @@ TEST_F(WordFreqDialogTest, CountsTheCatalogueAndKeepsTranslationsAndTermsWhenClo
     fill_memory(catalogue_pairs());
     const bool changed = run([&](CWordFreqDialog& dialog) {
         EXPECT_EQ(dialog.GetTitle().utf8_string(), "词频统计");
+        EXPECT_EQ(testing::control_labels(dialog, {ID_WORD_FREQ_CLEAR, ID_WORD_FREQ_HOT_WORDS, ID_WORD_FREQ_ADD_WORD,
+                                                   ID_WORD_FREQ_EXTRACT}),
+                  (TEXTS{"清除(&C)", "热点词汇(&H)", "加入词语(&A)", "提取词语(&E)"}));
         EXPECT_FALSE(dialog.FindWindow(ID_WORD_FREQ_HOT_WORDS)->IsEnabled());
         EXPECT_FALSE(dialog.FindWindow(ID_WORD_FREQ_CLEAR)->IsEnabled());
         extract(dialog);
@@ -435,6 +439,7 @@ TEST_F(WordFreqDialogTest, HotWordsOfTheTranslationsGiveTheWordItsTranslation) {
         script.then([&](wxDialog& shown) {
             shown.CallAfter([&] {
                 auto& hot = dynamic_cast<CHotWordListDialog&>(shown);
+                EXPECT_EQ(testing::control_labels(hot, {ID_HOT_WORD_COPY, wxID_OK}), (TEXTS{"复制(&C)", "确定(&O)"}));
                 ASSERT_GE(hot.list().GetItemCount(), 1);
                 EXPECT_EQ(hot.list().GetTextValue(0, 1).utf8_string(), "报告");
                 EXPECT_EQ(hot.list().GetTextValue(0, 0).utf8_string(), "4");
