@@ -153,12 +153,21 @@ void CWordFreqDialog::add_word() {
     CGetSearchWordDlg word_dialog(this);
     if (word_dialog.ShowModal() != wxID_OK) return;
     WORD_FREQ_RECORD record = word_dialog.record();
-    std::vector<CSourceMatchSegmentInfo> found;
+    // The word is looked for in every text, as long as a count of the list may take: a task too.
+    const CLanguageSupport& language = source_language_support(project_);
+    bool done = false;
     {
         wxBusyCursor wait;
-        record.frequency =
-            find_sentences_with_word(source_, source_language_support(project_), record, found, [] { return false; });
+        widgets::run_with_progress(this, utf8_to_wide_replacing(ADD_WORD_CAPTION), [&](CTaskProgress& progress) {
+            if (task_started) task_started(progress);
+            std::vector<CSourceMatchSegmentInfo> found;
+            record.frequency = find_sentences_with_word(source_, language, record, found,
+                                                        [&progress] { return progress.stop_requested(); });
+            done = !progress.stop_requested();
+        });
     }
+    // An interrupted search adds nothing.
+    if (!done) return;
     list_->append_record(std::move(record));
     update_buttons();
 }

@@ -87,7 +87,8 @@ public:
     // Enables "热点词汇" and "清除" exactly while the list has rows.
     void update_buttons();
 
-    // Called on the counting task's thread before it works; tests hold the task there.
+    // Called on the thread of a count or of an added word's search before it works; tests hold the
+    // task there.
     std::function<void(CTaskProgress& progress)> task_started;
 
 private:

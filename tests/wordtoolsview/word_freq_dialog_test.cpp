@@ -370,32 +370,43 @@ TEST_F(WordFreqDialogTest, ExportAndImportThroughTheListMenu) {
     EXPECT_EQ(script.asked.back(), "导入词表|没有可导入的内容。");
 }
 
-// The count waits at a gate: the progress window shows after 300 ms of the test's clock while the
-// window goes on painting, and cancelling keeps the list of the count before.
+// A count, and the search of an added word, wait at a gate: the progress window shows after 300 ms
+// of the test's clock while the window goes on painting, and cancelling keeps the list as it was.
 TEST_F(WordFreqDialogTest, AHeldCountShowsProgressAndCancelKeepsTheOldList) {
+    struct Case {
+        const char* name;
+        std::function<void(CWordFreqDialog&)> held;
+    };
+    const Case cases[] = {
+        {"提取词语", [this](CWordFreqDialog& dialog) { extract(dialog, "2", "1"); }},
+        {"加入词语", [this](CWordFreqDialog& dialog) { add_word(dialog, "gamma"); }},
+    };
     CManualTickSource clock{1000};
     set_tick_source(&clock);
     fill_memory({{"beta beta alpha", "乙"}, {"alpha beta", "甲"}});
-    testing::CWhen when;
-    testing::CGate gate;
-    bool progress_shown = false;
-    run([&](CWordFreqDialog& dialog) {
-        extract(dialog, "2", "1");
-        const TEXTS before = words(dialog.list());
-        ASSERT_EQ(before.size(), 2u);
-        dialog.task_started = [&](CTaskProgress&) { gate.wait(); };
-        const auto release = [&] {
-            // The window goes on painting while the count waits.
-            dialog.list().Refresh();
-            dialog.list().Update();
-            gate.open();
-        };
-        testing::interrupt_when_progress_shows(when, clock, script, release, progress_shown);
-        extract(dialog, "2", "1");
-        EXPECT_TRUE(progress_shown);
-        EXPECT_EQ(words(dialog.list()), before);
-        dialog.save_translations();
-    });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::CWhen when;
+        testing::CGate gate;
+        bool progress_shown = false;
+        run([&](CWordFreqDialog& dialog) {
+            extract(dialog, "2", "1");
+            const TEXTS before = words(dialog.list());
+            ASSERT_EQ(before.size(), 2u);
+            dialog.task_started = [&](CTaskProgress&) { gate.wait(); };
+            const auto release = [&] {
+                // The window goes on painting while the task waits.
+                dialog.list().Refresh();
+                dialog.list().Update();
+                gate.open();
+            };
+            testing::interrupt_when_progress_shows(when, clock, script, release, progress_shown);
+            c.held(dialog);
+            EXPECT_TRUE(progress_shown);
+            EXPECT_EQ(words(dialog.list()), before);
+            dialog.save_translations();
+        });
+    }
 }
 
 // The sentences of a row arrive while a count runs under the progress window: both carry message
