@@ -124,25 +124,30 @@ void CWordFreqDialog::update_buttons() {
     hot_words_->Enable(rows);
 }
 
+bool CWordFreqDialog::run_count(const char* caption, const std::function<void(CTaskProgress& progress)>& count) {
+    bool done = false;
+    wxBusyCursor wait;
+    widgets::run_with_progress(this, utf8_to_wide_replacing(caption), [&](CTaskProgress& progress) {
+        if (task_started) task_started(progress);
+        count(progress);
+        done = !progress.stop_requested();
+    });
+    return done;
+}
+
 void CWordFreqDialog::extract_words() {
     CGetWordFreqParmDlg parameters_dialog(this);
     if (parameters_dialog.ShowModal() != wxID_OK) return;
     const WORD_COUNT_PARAMETERS parameters = parameters_dialog.parameters();
     std::vector<WORD_FREQ_RECORD> counted;
-    bool done = false;
-    {
-        wxBusyCursor wait;
-        widgets::run_with_progress(this, utf8_to_wide_replacing(EXTRACT_WORDS_CAPTION), [&](CTaskProgress& progress) {
-            if (task_started) task_started(progress);
-            const auto frequency = static_cast<std::uint64_t>(parameters.min_frequency);
-            const auto length = static_cast<std::uint64_t>(parameters.min_length);
-            if (parameters.collocations)
-                count_collocations(source_, counted, frequency, length, parameters.punctuation_first, &progress);
-            else
-                count_word_frequency(source_, counted, frequency, length, parameters.punctuation_first, &progress);
-            done = !progress.stop_requested();
-        });
-    }
+    const bool done = run_count(EXTRACT_WORDS_CAPTION, [&](CTaskProgress& progress) {
+        const auto frequency = static_cast<std::uint64_t>(parameters.min_frequency);
+        const auto length = static_cast<std::uint64_t>(parameters.min_length);
+        if (parameters.collocations)
+            count_collocations(source_, counted, frequency, length, parameters.punctuation_first, &progress);
+        else
+            count_word_frequency(source_, counted, frequency, length, parameters.punctuation_first, &progress);
+    });
     // An interrupted count leaves the list as it was.
     if (!done) return;
     list_->replace_records(std::move(counted));
@@ -155,17 +160,11 @@ void CWordFreqDialog::add_word() {
     WORD_FREQ_RECORD record = word_dialog.record();
     // The word is looked for in every text, as long as a count of the list may take: a task too.
     const CLanguageSupport& language = source_language_support(project_);
-    bool done = false;
-    {
-        wxBusyCursor wait;
-        widgets::run_with_progress(this, utf8_to_wide_replacing(ADD_WORD_CAPTION), [&](CTaskProgress& progress) {
-            if (task_started) task_started(progress);
-            std::vector<CSourceMatchSegmentInfo> found;
-            record.frequency = find_sentences_with_word(source_, language, record, found,
-                                                        [&progress] { return progress.stop_requested(); });
-            done = !progress.stop_requested();
-        });
-    }
+    const bool done = run_count(ADD_WORD_CAPTION, [&](CTaskProgress& progress) {
+        std::vector<CSourceMatchSegmentInfo> found;
+        record.frequency = find_sentences_with_word(source_, language, record, found,
+                                                    [&progress] { return progress.stop_requested(); });
+    });
     // An interrupted search adds nothing.
     if (!done) return;
     list_->append_record(std::move(record));
@@ -186,12 +185,16 @@ void CWordFreqDialog::on_hot_words() {
     if (!list_->editor_model().end_edit()) return;
     const WORD_FREQ_RECORD* current = list_->current_record();
     if (current == nullptr) return;
+    // The count reads copies: the grid above may take another row's sentences while it runs.
+    const WORD_FREQ_RECORD record = *current;
+    const WORD_FREQ_RECORD shown_request = list_->shown_request();
+    const std::vector<CSourceMatchSegmentInfo> matches = matches_->matches();
     std::vector<WORD_FREQ_RECORD> rows;
     std::string message;
-    {
-        wxBusyCursor wait;
-        message = hot_words_for(*current, list_->shown_request(), source_, matches_->matches(), rows);
-    }
+    if (!run_count(HOT_WORDS_CAPTION, [&](CTaskProgress& progress) {
+            message = hot_words_for(record, shown_request, source_, matches, rows, &progress);
+        }))
+        return;
     if (!message.empty()) {
         wxMessageBox(ui(message), ui(HOT_WORDS_CAPTION), wxOK | wxICON_WARNING, this);
         return;

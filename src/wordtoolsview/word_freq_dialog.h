@@ -87,11 +87,15 @@ public:
     // Enables "热点词汇" and "清除" exactly while the list has rows.
     void update_buttons();
 
-    // Called on the thread of a count or of an added word's search before it works; tests hold the
-    // task there.
+    // Called on the thread of a count, an added word's search or the hot words' count before it
+    // works; tests hold the task there.
     std::function<void(CTaskProgress& progress)> task_started;
 
 private:
+    // Runs one of the window's counts as a task under the progress window; false when the user
+    // interrupted it.
+    bool run_count(const char* caption, const std::function<void(CTaskProgress& progress)>& count);
+
     CProjectFile& project_;
     const CWordFreqDataSource& source_;
     CWordMatchView* matches_;

@@ -370,8 +370,9 @@ TEST_F(WordFreqDialogTest, ExportAndImportThroughTheListMenu) {
     EXPECT_EQ(script.asked.back(), "导入词表|没有可导入的内容。");
 }
 
-// A count, and the search of an added word, wait at a gate: the progress window shows after 300 ms
-// of the test's clock while the window goes on painting, and cancelling keeps the list as it was.
+// A count, the search of an added word and the count of hot words wait at a gate: the progress
+// window shows after 300 ms of the test's clock while the window goes on painting, and cancelling
+// keeps the list as it was.
 TEST_F(WordFreqDialogTest, AHeldCountShowsProgressAndCancelKeepsTheOldList) {
     struct Case {
         const char* name;
@@ -380,6 +381,10 @@ TEST_F(WordFreqDialogTest, AHeldCountShowsProgressAndCancelKeepsTheOldList) {
     const Case cases[] = {
         {"提取词语", [this](CWordFreqDialog& dialog) { extract(dialog, "2", "1"); }},
         {"加入词语", [this](CWordFreqDialog& dialog) { add_word(dialog, "gamma"); }},
+        {"热点词汇", [this](CWordFreqDialog& dialog) {
+             select_row(dialog.list(), 0);
+             click(*dialog.FindWindow(ID_WORD_FREQ_HOT_WORDS));
+         }},
     };
     CManualTickSource clock{1000};
     set_tick_source(&clock);
