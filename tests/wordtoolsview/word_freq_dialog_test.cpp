@@ -2,6 +2,8 @@
 
 #include "base/tick_source.h"
 #include "dictionary/project_dictionary.h"
+#include "formats/word/docx_format_processor.h"
+#include "project/data_file.h"
 #include "project/project_file.h"
 #include "project/tm_database.h"
 #include "testing/controls.h"
@@ -12,6 +14,7 @@
 #include "testing/temp_dir.h"
 #include "testing/ui.h"
 #include "testing/window_steps.h"
+#include "text/language_support.h"
 #include "grid/wx_text.h"
 #include "textcore/utf8.h"
 #include "widgets/progress_dialog.h"
@@ -56,11 +59,13 @@ protected:
 
     void fill_memory(const PAIRS& pairs) { testing::fill_memory(project->memory, pairs); }
 
-    bool run(std::function<void(CWordFreqDialog&)> inside) {
+    // Over the document or folder when one is given.
+    bool run(std::function<void(CWordFreqDialog&)> inside, const CBaseFile* item = nullptr) {
         script.then([inside = std::move(inside)](wxDialog& shown) {
             shown.CallAfter([inside, &shown] { inside(dynamic_cast<CWordFreqDialog&>(shown)); });
             return wxID_NONE;
         });
+        if (item != nullptr) return show_word_frequency(nullptr, *project, *item);
         return show_word_frequency_for_tm(nullptr, *project, project->memory);
     }
 
@@ -157,6 +162,35 @@ TEST_F(WordFreqDialogTest, CountsTheCatalogueAndKeepsTranslationsAndTermsWhenClo
     EXPECT_TRUE(changed);
     EXPECT_EQ(project->dictionary.snapshot()->entries.size(), 2u);
     EXPECT_TRUE(project->modified);
+}
+
+// A Word document of the fixtures as its processor reads it: the count finds the word sequences
+// its sentences repeat, and a sequence's sentences show it in bold.
+TEST_F(WordFreqDialogTest, CountsTheSentencesOfAWordDocument) {
+    CDataFile document(u"pydocx-sentences.docx");
+    CDocxFormatProcessor processor(get_language_support(2));
+    std::uint32_t options = 0;
+    ASSERT_EQ(processor.open_file(testing::test_data_dir() / "office" / "word" / "pydocx-sentences.docx", options), "");
+    processor.get_segments(document.records);
+    // "Sentence number 3 of the document." to "… 40 …", among the document's other sentences.
+    run([&](CWordFreqDialog& dialog) {
+        extract(dialog, "3", "2");
+        CWordListView& list = dialog.list();
+        const TEXTS counted = words(list);
+        const auto found = std::find(counted.begin(), counted.end(), "of the document.");
+        ASSERT_NE(found, counted.end()) << ::testing::PrintToString(counted);
+        const int row = static_cast<int>(found - counted.begin());
+        EXPECT_EQ(list.records()[list.rows()[static_cast<std::size_t>(row)]].frequency, 38u);
+        EXPECT_NE(std::find(counted.begin(), counted.end(), "Sentence number"), counted.end());
+        select_row(list, row);
+        ASSERT_EQ(dialog.matches().matches().size(), 38u);
+        const std::optional<grid::CELL_VALUE> cell =
+            dialog.matches().model().find_column(MATCH_COLUMN_SOURCE)->data->get_value(
+                dialog.matches().model().data_source(), 0, MATCH_COLUMN_SOURCE);
+        ASSERT_TRUE(cell.has_value());
+        EXPECT_NE(std::string(cell->bytes).find("\\b of the document."), std::string::npos) << cell->bytes;
+        dialog.save_translations();
+    }, &document);
 }
 
 TEST_F(WordFreqDialogTest, HeaderClicksSortAndTheNumberColumnStaysInPlace) {
