@@ -32,7 +32,9 @@
 #include "projectview/tree_menus.h"
 #include "testing/dialog_script.h"
 #include "testing/gate.h"
+#include "testing/llm_command.h"
 #include "testing/progress_window.h"
+#include "testing/recording_llm_engine.h"
 #include "testing/temp_dir.h"
 #include "testing/ui.h"
 #include "view_frame.h"
@@ -55,6 +57,8 @@ public:
     std::optional<std::size_t> current_row() const override { return row; }
     std::size_t shown_rows() const override { return rows; }
     void set_tag_level(int level) override { log_.push_back("level " + std::to_string(level)); }
+    void stop_lookup() override { log_.push_back("stop_lookup"); }
+    void apply_changes(unsigned flags) override { log_.push_back("apply_changes " + std::to_string(flags)); }
     void on_notice(int command) override { log_.push_back("notice " + std::to_string(command)); }
     void reload_rows() override { log_.push_back("reload_rows"); }
     void source_patched(std::size_t row) override { log_.push_back("source_patched " + std::to_string(row)); }
@@ -646,12 +650,12 @@ TEST_F(TranslationProjectViewTest, PretranslationFillsTheSelectedDocumentAndShow
     EXPECT_EQ(file.records[1].target, "译文二");
     EXPECT_EQ(file.records[1].note, "TM");
     EXPECT_TRUE(file.modified);
-    EXPECT_EQ(log, (std::vector<std::string>{"end_edit", "reload_rows"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"end_edit", "stop_lookup", "reload_rows", "apply_changes 0"}));
 
-    // Cancelled, nothing is shown again.
+    // Cancelled, nothing is shown again; the lookups start again all the same.
     log.clear();
     view->on_command(CMD_PRETRANSLATE);
-    EXPECT_EQ(log, std::vector<std::string>{"end_edit"});
+    EXPECT_EQ(log, (std::vector<std::string>{"end_edit", "stop_lookup", "apply_changes 0"}));
 }
 
 TEST_F(TranslationProjectViewTest, ReferenceTranslationFillsTheSelectedDocumentFromTheProject) {
@@ -669,7 +673,36 @@ TEST_F(TranslationProjectViewTest, ReferenceTranslationFillsTheSelectedDocumentF
     EXPECT_EQ(file.records[0].target, "");
     EXPECT_EQ(file.records[1].target, "译文二");
     EXPECT_TRUE(file.modified);
-    EXPECT_EQ(log, (std::vector<std::string>{"end_edit", "reload_rows"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"end_edit", "stop_lookup", "reload_rows", "apply_changes 0"}));
+}
+
+// The run writes the records the lookups read: the lookups stand still from before the first
+// question to the model until the run has ended, then look the current unit up again.
+TEST_F(TranslationProjectViewTest, LLMBatchTranslationRunsWithTheLookupsStopped) {
+    add_documents();
+    testing::TempDir folder;
+    testing::CInstalledRecordingLLM llm(folder.path());
+    llm.manager().set_commands({testing::llm_command("翻译", "译:{{SourceSentence}}", 0x100)}, 0);
+    open_view();
+    select(node({u"项目文件", u"d.txt"}));
+    log.clear();
+    llm.engine().hold();
+    testing::CDialogScript dialogs;
+    dialogs.answer(wxID_OK);
+    testing::CWhen when;
+    std::vector<std::string> log_while_asked;
+    when.then([&] { return !llm.engine().asked().empty(); },
+              [&] {
+                  log_while_asked = log;
+                  llm.engine().release();
+              });
+    view->on_command(CMD_LLM_BATCH_TRANSLATE);
+    EXPECT_EQ(dialogs.asked, std::vector<std::string>{"大语言模型批量翻译|"});
+    EXPECT_EQ(log_while_asked, (std::vector<std::string>{"end_edit", "stop_lookup"}));
+    const auto& file = static_cast<const CDataFile&>(*project->root.children[1]);
+    EXPECT_EQ(file.records[0].target, "译:source 1!");
+    EXPECT_EQ(file.records[1].target, "译:source 2!");
+    EXPECT_EQ(log, (std::vector<std::string>{"end_edit", "stop_lookup", "reload_rows", "apply_changes 0"}));
 }
 
 TEST_F(TranslationProjectViewTest, ChangeOfTheSelectedDocumentEndsTheEditFirstAndReloadsItsRows) {
