@@ -8,11 +8,10 @@
 #include "preview/preview_resources.h"
 #include "testing/temp_dir.h"
 
+#include <gdk/gdk.h>
 #include <glib-object.h>
 #include <gtest/gtest.h>
 #include <wx/app.h>
-#include <wx/dcmemory.h>
-#include <wx/dcscreen.h>
 #include <wx/image.h>
 #include <wx/utils.h>
 #include <wx/webview.h>
@@ -149,15 +148,17 @@ CTestPages::~CTestPages() { scheme_resource_table().remove_prefix_handler(test_p
 std::filesystem::path save_screen_shot(wxWindow& window, const char* name) {
     const wxRect area = window.GetScreenRect();
     if (area.IsEmpty()) return {};
-    wxBitmap bitmap(area.GetSize());
-    wxMemoryDC memory(bitmap);
-    wxScreenDC screen;
-    memory.Blit(0, 0, area.width, area.height, &screen, area.x, area.y);
-    memory.SelectObject(wxNullBitmap);
+    // The toolkit's screen DC hands every later picture of the process the screen it read first, so
+    // the screen is read from the display's root window each time.
+    GdkPixbuf* pixels =
+        gdk_pixbuf_get_from_window(gdk_get_default_root_window(), area.x, area.y, area.width, area.height);
+    if (pixels == nullptr) return {};
     const std::filesystem::path folder = qelt::testing::bin_dir() / "screenshots";
     std::filesystem::create_directories(folder);
     const std::filesystem::path file = folder / (std::string(name) + ".png");
-    if (!bitmap.SaveFile(file.string(), wxBITMAP_TYPE_PNG)) return {};
+    const bool saved = gdk_pixbuf_save(pixels, file.c_str(), "png", nullptr, nullptr);
+    g_object_unref(pixels);
+    if (!saved) return {};
     return file;
 }
 
