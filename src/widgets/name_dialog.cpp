@@ -32,7 +32,7 @@ CNameDlg::CNameDlg(wxWindow* parent, KIND kind, std::string_view caption, std::u
     row->Add(edit_, wxSizerFlags(1).Expand());
     auto* column = new wxBoxSizer(wxVERTICAL);
     column->Add(row, wxSizerFlags().Expand().Border(wxALL, FromDIP(10)));
-    column->Add(ok_cancel_buttons(*this, false), wxSizerFlags().Right().Border(wxALL, FromDIP(8)));
+    column->Add(ok_cancel_buttons(*this, false, true), wxSizerFlags().Right().Border(wxALL, FromDIP(8)));
     SetSizerAndFit(column);
     CentreOnParent();
     Bind(wxEVT_BUTTON, &CNameDlg::on_ok, this, wxID_OK);

@@ -10,6 +10,7 @@
 #include "grid/wx_text.h"
 #include "project/base_file.h"
 #include "project/data_file.h"
+#include "widgets/dialog_buttons.h"
 
 namespace qelt::widgets {
 
@@ -39,10 +40,10 @@ CSelectFileDialog::CSelectFileDialog(wxWindow* parent, const CFolder& folder)
         files_.push_back(&file);
     }
 
-    auto* ok = new wxButton(this, wxID_OK, ui("确定"));
+    auto* ok = new wxButton(this, wxID_OK, with_access_key(ui("确定"), 'O'));
     ok->SetDefault();
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-    buttons->Add(new wxButton(this, SELECT_ALL_ID, ui("全选")));
+    buttons->Add(new wxButton(this, SELECT_ALL_ID, with_access_key(ui("全选"), 'A')));
     buttons->AddStretchSpacer();
     buttons->Add(ok);
     auto* column = new wxBoxSizer(wxVERTICAL);

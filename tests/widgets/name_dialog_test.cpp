@@ -1,5 +1,6 @@
 #include "widgets/name_dialog.h"
 
+#include "testing/controls.h"
 #include "testing/dialog_script.h"
 #include "testing/ui.h"
 
@@ -61,12 +62,17 @@ TEST(NameDialog, NamesOfOnlyWhiteSpaceAreRefusedAndOthersTrimmed) {
 TEST(NameDialog, FileNameDialogShowsTheNameAndHasItsDefaultCaption) {
     testing::CDialogScript dialogs;
     std::string shown;
+    std::vector<std::string> without_access_key;
+    std::size_t buttons = 0;
     dialogs.press(wxID_OK, [&](wxDialog& dialog) {
         shown = dynamic_cast<wxTextCtrl*>(dialog.FindWindow(ID_NAME_EDIT))->GetValue().utf8_string();
+        testing::collect_labels_without_access_key(dialog, without_access_key, buttons);
     });
     std::u16string name = u"未翻译句子";
     EXPECT_TRUE(show_file_name_dialog(name));
     EXPECT_EQ(shown, "未翻译句子");
+    EXPECT_EQ(buttons, 2u);
+    EXPECT_EQ(without_access_key, std::vector<std::string>{});
     EXPECT_EQ(dialogs.asked, std::vector<std::string>{"文件名称|"});
 
     dialogs.answer(wxID_CANCEL);

@@ -12,6 +12,7 @@
 #include "grid/wx_text.h"
 #include "project/align_file.h"
 #include "project/data_file.h"
+#include "testing/controls.h"
 #include "testing/dialog_script.h"
 #include "testing/ui.h"
 
@@ -70,8 +71,11 @@ protected:
 TEST_F(SelectFileDialogTest, OnlyTheFoldersOwnDocumentsAreOfferedUnticked) {
     const std::unique_ptr<CFolder> folder = sample_folder();
     std::vector<std::string> shown;
+    std::vector<std::string> without_access_key;
+    std::size_t buttons = 0;
     dialogs.press(wxID_OK, [&](wxDialog& dialog) {
         shown = rows_of(dynamic_cast<CSelectFileDialog&>(dialog).list());
+        testing::collect_labels_without_access_key(dialog, without_access_key, buttons);
         EXPECT_FALSE(testing::save_screenshot(dialog, "select_file_dialog").empty());
     });
     std::vector<CDataFile*> chosen = {nullptr};
@@ -79,6 +83,8 @@ TEST_F(SelectFileDialogTest, OnlyTheFoldersOwnDocumentsAreOfferedUnticked) {
     EXPECT_TRUE(chosen.empty());
     EXPECT_EQ(dialogs.asked, std::vector<std::string>{"选择文件|"});
     EXPECT_EQ(shown, (std::vector<std::string>{"a.txt 3", "b.txt 5"}));
+    EXPECT_EQ(buttons, 2u);
+    EXPECT_EQ(without_access_key, std::vector<std::string>{});
 }
 
 TEST_F(SelectFileDialogTest, TheTickedFilesComeBackInRowOrderOnlyOnOk) {
