@@ -51,6 +51,9 @@ bool ends_unfinished(std::u16string_view pattern) {
         const char16_t unit = pattern[i];
         if (unit == u'\\') {
             if (++i == pattern.size()) return true;
+            // "\c" takes the character after it as its letter, whatever that is: "\c\[a-b" opens
+            // a set and "[\c]a-b" does not close one.
+            if (pattern[i] == u'c' && ++i == pattern.size()) return true;
         } else if (!in_set && unit == u'[') {
             in_set = true;
             // A closing bracket first in the set is one of its characters.

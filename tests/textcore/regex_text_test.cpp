@@ -104,7 +104,10 @@ TEST(TextRegex, RefusedPatternsLeaveTheRegexAsItWas) {
                                               std::u16string_view(u"a\xDC00"), std::u16string_view(u"\xD800" u"b"),
                                               // A "]" inside an element of a set does not end the set.
                                               std::u16string_view(u"[[.[.]-a"), std::u16string_view(u"[[:alpha:]"),
-                                              std::u16string_view(u"[[.a"), std::u16string_view(u"[[=a=")}) {
+                                              std::u16string_view(u"[[.a"), std::u16string_view(u"[[=a="),
+                                              // "\c" takes the next character, a backslash or a bracket too.
+                                              std::u16string_view(u"\\c\\[a-b"), std::u16string_view(u"[\\c]a-b"),
+                                              std::u16string_view(u"\\c")}) {
         SCOPED_TRACE(std::string(pattern.begin(), pattern.end()));
         EXPECT_EQ(compile_text_regex(pattern, regex), REGEX_COMPILE_ERROR);
     }
@@ -119,7 +122,8 @@ TEST(TextRegex, FinishedSetsAndEscapesMayEndAPattern) {
                                               std::u16string_view(u"[\\]]"), std::u16string_view(u"[]a]"),
                                               std::u16string_view(u"[(]"), std::u16string_view(u"\\(a(b)"),
                                               std::u16string_view(u"[[.a.]-c]"), std::u16string_view(u"[[:alpha:]]"),
-                                              std::u16string_view(u"[[...]]"), std::u16string_view(u"[[.].]]")}) {
+                                              std::u16string_view(u"[[...]]"), std::u16string_view(u"[[.].]]"),
+                                              std::u16string_view(u"\\c["), std::u16string_view(u"[\\c]]")}) {
         SCOPED_TRACE(std::string(pattern.begin(), pattern.end()));
         EXPECT_EQ(compile_text_regex(pattern, regex), "");
     }
