@@ -3,6 +3,8 @@
 #include "office/xml_writer.h"
 
 #include <functional>
+#include <optional>
+#include <string>
 
 namespace qelt {
 namespace {
@@ -22,48 +24,90 @@ bool lies_in(std::string_view text, std::string_view bytes) {
            not_after(text.data() + text.size(), bytes.data() + bytes.size());
 }
 
-void write_text(std::ostream& out, std::string_view text) {
-    for (const char c : text) {
-        if (!is_forbidden_control(c)) out.put(c);
+// Gathers the part in blocks and hands each block to the stream whole: a part is written a few
+// bytes at a time, and each write through a stream pays for its sentry.
+class CXmlOutput {
+public:
+    explicit CXmlOutput(std::ostream& out) : out_(out) { block_.reserve(kBlockSize); }
+    CXmlOutput(const CXmlOutput&) = delete;
+    CXmlOutput& operator=(const CXmlOutput&) = delete;
+
+    void append(std::string_view bytes) {
+        block_.append(bytes);
+        if (block_.size() >= kBlockSize) flush();
     }
+
+    void flush() {
+        out_.write(block_.data(), static_cast<std::streamsize>(block_.size()));
+        block_.clear();
+    }
+
+private:
+    static constexpr std::size_t kBlockSize = 64 * 1024;
+    std::ostream& out_;
+    std::string block_;
+};
+
+// Appends `text` with each byte that `reference_for` names replaced: by the reference it gives,
+// or by nothing for an empty one. Stretches between such bytes go out whole.
+template <typename REFERENCE_FOR>
+void append_replacing(CXmlOutput& out, std::string_view text, REFERENCE_FOR reference_for) {
+    std::size_t copied = 0;  // the bytes before it are out
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const std::optional<std::string_view> reference = reference_for(text[i]);
+        if (!reference) continue;
+        out.append(text.substr(copied, i - copied));
+        out.append(*reference);
+        copied = i + 1;
+    }
+    out.append(text.substr(copied));
+}
+
+void write_text(CXmlOutput& out, std::string_view text) {
+    append_replacing(out, text, [](char c) -> std::optional<std::string_view> {
+        if (is_forbidden_control(c)) return std::string_view();
+        return std::nullopt;
+    });
 }
 
 // Attribute values go between double quotes. A value read from between single quotes may hold a
 // double quote (or a '<', which the parser lets through), which would end the value or break the
 // element; both are written as references.
-void write_attribute_value(std::ostream& out, std::string_view value) {
-    for (const char c : value) {
-        if (c == '"') {
-            out << "&quot;";
-        } else if (c == '<') {
-            out << "&lt;";
-        } else if (!is_forbidden_control(c)) {
-            out.put(c);
-        }
-    }
+void write_attribute_value(CXmlOutput& out, std::string_view value) {
+    append_replacing(out, value, [](char c) -> std::optional<std::string_view> {
+        if (c == '"') return "&quot;";
+        if (c == '<') return "&lt;";
+        if (is_forbidden_control(c)) return std::string_view();
+        return std::nullopt;
+    });
 }
 
-void write_node(std::ostream& out, const XML_NODE& node, std::string_view part_bytes,
+void write_node(CXmlOutput& out, const XML_NODE& node, std::string_view part_bytes,
                 const XML_ELEMENT_REPLACER* replace);
 
-void write_element(std::ostream& out, const XML_NODE& node, std::string_view part_bytes,
+void write_element(CXmlOutput& out, const XML_NODE& node, std::string_view part_bytes,
                    const XML_ELEMENT_REPLACER* replace) {
-    out << '<' << node.name;
+    out.append("<");
+    out.append(node.name);
     for (const XML_ATTRIBUTE& attribute : node.attributes) {
-        out << ' ' << attribute.name << "=\"";
+        out.append(" ");
+        out.append(attribute.name);
+        out.append("=\"");
         write_attribute_value(out, attribute.value);
-        out << '"';
+        out.append("\"");
     }
     if (node.children.empty()) {
-        out << "/>";
+        out.append("/>");
         return;
     }
-    out << '>';
+    out.append(">");
     for (const XML_NODE& child : node.children) write_node(out, child, part_bytes, replace);
-    out << "</" << node.name << '>';
+    out.append("</");
+    out.append(node.name);
+    out.append(">");
 }
 
-void write_node(std::ostream& out, const XML_NODE& node, std::string_view part_bytes,
+void write_node(CXmlOutput& out, const XML_NODE& node, std::string_view part_bytes,
                 const XML_ELEMENT_REPLACER* replace) {
     switch (node.kind) {
     case XML_NODE_KIND::element:
@@ -84,6 +128,13 @@ void write_node(std::ostream& out, const XML_NODE& node, std::string_view part_b
     }
 }
 
+void write_tree(std::ostream& out, const XML_NODE& node, std::string_view part_bytes,
+                const XML_ELEMENT_REPLACER* replace) {
+    CXmlOutput output(out);
+    write_node(output, node, part_bytes, replace);
+    output.flush();
+}
+
 }  // namespace
 
 std::string_view text_with_surrounding_blanks(std::string_view text, std::string_view part_bytes) {
@@ -98,12 +149,12 @@ std::string_view text_with_surrounding_blanks(std::string_view text, std::string
 }
 
 void write_xml_node(std::ostream& out, const XML_NODE& node, std::string_view part_bytes) {
-    write_node(out, node, part_bytes, nullptr);
+    write_tree(out, node, part_bytes, nullptr);
 }
 
 void write_xml_node(std::ostream& out, const XML_NODE& node, std::string_view part_bytes,
                     const XML_ELEMENT_REPLACER& replace) {
-    write_node(out, node, part_bytes, &replace);
+    write_tree(out, node, part_bytes, &replace);
 }
 
 }  // namespace qelt

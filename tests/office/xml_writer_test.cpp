@@ -87,5 +87,90 @@ TEST(XmlWriter, ReplacedElementsAreWrittenInTheirPlace) {
     EXPECT_EQ(asked, (std::vector<std::string>{"a", "p", "p", "p", "b", "p", "p"}));
 }
 
+// An element "a" with the value in its attribute "v" and the text as its one child, both stored
+// outside any part's bytes, as the exports build them.
+std::string written_with_stored(std::string_view value, std::string_view text) {
+    XML_NODE element;
+    element.name = "a";
+    element.attributes.push_back({"v", value});
+    XML_NODE& child = element.children.emplace_back();
+    child.kind = XML_NODE_KIND::text;
+    child.name = text;
+    std::ostringstream out;
+    write_xml_node(out, element, {});
+    return out.str();
+}
+
+std::string element_with(std::string_view value, std::string_view text) {
+    return "<a v=\"" + std::string(value) + "\">" + std::string(text) + "</a>";
+}
+
+// Texts and values are held escaped, so only what would break the element or the document is
+// touched: the exports' own references (Excel's "_x000D_" and bilingual "&#xa;", a Word text's
+// "&amp;") go out unchanged.
+TEST(XmlWriter, EachByteGoesOutAsPinned) {
+    struct Case {
+        const char* name;
+        std::string input;
+        const char* in_text;
+        const char* in_value;
+    };
+    const Case cases[] = {
+        {"ampersand", "&", "&", "&"},
+        {"less-than", "<", "<", "&lt;"},
+        {"greater-than", ">", ">", ">"},
+        {"double quote", "\"", "\"", "&quot;"},
+        {"apostrophe", "'", "'", "'"},
+        {"tab", "\t", "\t", "\t"},
+        {"line feed", "\n", "\n", "\n"},
+        {"carriage return", "\r", "\r", "\r"},
+        {"NUL", std::string(1, '\0'), "", ""},
+        {"U+0001", "\x01", "", ""},
+        {"vertical tab", "\x0B", "", ""},
+        {"form feed", "\x0C", "", ""},
+        {"U+001F", "\x1F", "", ""},
+        {"space", " ", " ", " "},
+        {"DEL", "\x7F", "\x7F", "\x7F"},
+        {"Chinese, UTF-8", "中文", "中文", "中文"},
+        {"references held escaped", "&amp;&lt;&gt;&quot;&apos;&#x9;", "&amp;&lt;&gt;&quot;&apos;&#x9;",
+         "&amp;&lt;&gt;&quot;&apos;&#x9;"},
+        {"Excel's bilingual line break", "&#xa;", "&#xa;", "&#xa;"},
+        {"Excel escapes", "_x000D__x005F_", "_x000D__x005F_", "_x000D__x005F_"},
+        {"mixed", "a\"b<c\x01" "d\te", "a\"b<cd\te", "a&quot;b&lt;cd\te"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(written_with_stored(c.input, c.input), element_with(c.in_value, c.in_text));
+    }
+}
+
+// Longer than the blocks the writer gathers, with replaced bytes at the start, in the middle and at
+// the end, and a part of many elements, which must come out whole and in order.
+TEST(XmlWriter, LongTextsAndPartsComeOutWhole) {
+    const std::string stretch(70000, 'x');
+    const std::string input = "\"\x01" + stretch + "<\x02" + stretch + "\x03\"";
+    EXPECT_EQ(written_with_stored(input, input),
+              element_with("&quot;" + stretch + "&lt;" + stretch + "&quot;", "\"" + stretch + "<" + stretch + "\""));
+
+    XML_NODE root;
+    root.name = "r";
+    std::string expected = "<r>";
+    std::vector<std::string> numbers;  // the tree holds views of them
+    for (int i = 0; i < 20000; ++i) numbers.push_back(std::to_string(i));
+    for (const std::string& number : numbers) {
+        XML_NODE& element = root.children.emplace_back();
+        element.name = "c";
+        element.attributes.push_back({"n", number});
+        XML_NODE& text = element.children.emplace_back();
+        text.kind = XML_NODE_KIND::text;
+        text.name = number;
+        expected += "<c n=\"" + number + "\">" + number + "</c>";
+    }
+    expected += "</r>";
+    std::ostringstream out;
+    write_xml_node(out, root, {});
+    EXPECT_EQ(out.str(), expected);
+}
+
 }  // namespace
 }  // namespace qelt
