@@ -258,30 +258,29 @@ std::string decode_xml_string(std::string_view view, bool keep_spaces) {
 }
 
 std::string xml_escape(std::string_view text) {
-    static constexpr char kHex[] = "0123456789abcdef";
     std::string out;
     out.reserve(text.size());
-    for (const char c : text) {
+    append_xml_escaped(out, text);
+    return out;
+}
+
+void append_xml_escaped(std::string& out, std::string_view text) {
+    append_replacing_bytes(out, text, [](char c) -> std::optional<std::string_view> {
         switch (c) {
-        case '"': out += "&quot;"; break;
-        case '&': out += "&amp;"; break;
-        case '\'': out += "&apos;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '\t':
-        case '\n':
-        case '\r':
-            out += "&#x";
-            out += kHex[static_cast<unsigned char>(c)];
-            out += ';';
-            break;
+        case '"': return "&quot;";
+        case '&': return "&amp;";
+        case '\'': return "&apos;";
+        case '<': return "&lt;";
+        case '>': return "&gt;";
+        case '\t': return "&#x9;";
+        case '\n': return "&#xa;";
+        case '\r': return "&#xd;";
         default:
             // Other control bytes cannot be written in XML 1.0, not even as references.
-            if (static_cast<unsigned char>(c) >= 0x20) out += c;
-            break;
+            if (static_cast<unsigned char>(c) < 0x20) return std::string_view();
+            return std::nullopt;
         }
-    }
-    return out;
+    });
 }
 
 std::string xml_escape_text(std::string_view text) {

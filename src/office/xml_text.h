@@ -35,6 +35,24 @@ std::string decode_xml_string(std::string_view view, bool keep_spaces);
 // line feed and carriage return become character references, and the other control bytes, which
 // no XML 1.0 document may hold, are dropped.
 std::string xml_escape(std::string_view text);
+// The same escaping appended to `out`, for writers that gather many texts in one buffer.
+void append_xml_escaped(std::string& out, std::string_view text);
+
+// Appends `text` to `out` (anything with an `append` that takes a view) with each byte for which
+// `replacement_for` gives a view replaced by that view (an empty one drops the byte); the
+// stretches between such bytes go out whole.
+template <typename OUTPUT, typename REPLACEMENT_FOR>
+void append_replacing_bytes(OUTPUT& out, std::string_view text, REPLACEMENT_FOR replacement_for) {
+    std::size_t copied = 0;  // the bytes before it are out
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const std::optional<std::string_view> replacement = replacement_for(text[i]);
+        if (!replacement) continue;
+        out.append(text.substr(copied, i - copied));
+        out.append(*replacement);
+        copied = i + 1;
+    }
+    out.append(text.substr(copied));
+}
 
 // Escaping for element content only: '&', '<' and '>' become entities, everything else is copied.
 std::string xml_escape_text(std::string_view text);

@@ -2,6 +2,8 @@
 
 #include "office/xml_writer.h"
 
+#include "office/xml_text.h"
+
 #include <functional>
 #include <optional>
 #include <string>
@@ -48,23 +50,8 @@ private:
     std::string block_;
 };
 
-// Appends `text` with each byte that `reference_for` names replaced: by the reference it gives,
-// or by nothing for an empty one. Stretches between such bytes go out whole.
-template <typename REFERENCE_FOR>
-void append_replacing(CXmlOutput& out, std::string_view text, REFERENCE_FOR reference_for) {
-    std::size_t copied = 0;  // the bytes before it are out
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const std::optional<std::string_view> reference = reference_for(text[i]);
-        if (!reference) continue;
-        out.append(text.substr(copied, i - copied));
-        out.append(*reference);
-        copied = i + 1;
-    }
-    out.append(text.substr(copied));
-}
-
 void write_text(CXmlOutput& out, std::string_view text) {
-    append_replacing(out, text, [](char c) -> std::optional<std::string_view> {
+    append_replacing_bytes(out, text, [](char c) -> std::optional<std::string_view> {
         if (is_forbidden_control(c)) return std::string_view();
         return std::nullopt;
     });
@@ -74,7 +61,7 @@ void write_text(CXmlOutput& out, std::string_view text) {
 // double quote (or a '<', which the parser lets through), which would end the value or break the
 // element; both are written as references.
 void write_attribute_value(CXmlOutput& out, std::string_view value) {
-    append_replacing(out, value, [](char c) -> std::optional<std::string_view> {
+    append_replacing_bytes(out, value, [](char c) -> std::optional<std::string_view> {
         if (c == '"') return "&quot;";
         if (c == '<') return "&lt;";
         if (is_forbidden_control(c)) return std::string_view();

@@ -145,6 +145,18 @@ TEST(XmlEscape, EscapesMarkupAndControlBytes) {
     }
 }
 
+// Escaping appends stretches between the escaped bytes whole; long texts with escapes at the
+// start, in the middle and at the end, and an append after what a buffer already holds.
+TEST(XmlEscape, LongTextsAreEscapedAtTheirStartMiddleAndEnd) {
+    const std::string stretch(5000, 'x');
+    const std::string text = "<\x01" + stretch + "\"\t'" + stretch + "\r&";
+    const std::string escaped = "&lt;" + stretch + "&quot;&#x9;&apos;" + stretch + "&#xd;&amp;";
+    EXPECT_EQ(xml_escape(text), escaped);
+    std::string out = "held>";
+    append_xml_escaped(out, text);
+    EXPECT_EQ(out, "held>" + escaped);
+}
+
 TEST(XmlEscapeText, LeavesQuotesAndControlBytes) {
     EXPECT_EQ(xml_escape_text("<a & \"b\" 'c'\t>"), "&lt;a &amp; \"b\" 'c'\t&gt;");
 }

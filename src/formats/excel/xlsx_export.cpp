@@ -2,6 +2,7 @@
 // shared-strings part is written again. Each translated string is rebuilt as runs that carry the
 // source runs' properties (or, in the bilingual modes, keeps its source text and gains a line
 // break and the translation); every other part is copied byte for byte.
+#include <algorithm>
 #include <list>
 #include <sstream>
 #include <unordered_map>
@@ -23,10 +24,6 @@ constexpr char kSaveError[] = "保存文件出错。";
 
 // The escaped line feed that separates source and translation in a bilingual cell.
 constexpr std::string_view kLineBreak = "&#xa;";
-
-// Cell text as a string item holds it: characters XML cannot hold as workbook escapes, then
-// escaped for XML, line breaks and carriage returns as references that every reader keeps.
-std::string cell_text_xml(std::string_view text) { return xml_escape(encode_excel_escapes(text)); }
 
 bool is_translated(const CTranslationRecord& record) { return !record.target.empty() || !record.target_tags.empty(); }
 
@@ -114,7 +111,7 @@ private:
                 for (const XML_NODE& property : run.properties)
                     properties.children.push_back(property);
             }
-            element.children.push_back(text_element(store(cell_text_xml(run.text))));
+            element.children.push_back(text_element(store_cell_text(run.text)));
         }
     }
 
@@ -129,10 +126,25 @@ private:
         for (const XLSX_RUN& run : runs)
             text += run.text;
         if (!text.empty())
-            item.children.push_back(text_element(store(cell_text_xml(text))));
+            item.children.push_back(text_element(store_cell_text(text)));
     }
 
-    std::string_view store(std::string text) { return texts_.emplace_back(std::move(text)); }
+    // Cell text as a string item holds it: characters XML cannot hold as workbook escapes, then
+    // escaped for XML, line breaks and carriage returns as references that every reader keeps.
+    // The texts share blocks that never grow past the room they were given, so the views the
+    // rebuilt elements hold stay valid.
+    std::string_view store_cell_text(std::string_view text) {
+        workbook_escaped_.clear();
+        append_excel_escapes(workbook_escaped_, text);
+        xml_escaped_.clear();
+        append_xml_escaped(xml_escaped_, workbook_escaped_);
+        if (texts_.empty() || texts_.back().capacity() - texts_.back().size() < xml_escaped_.size())
+            texts_.emplace_back().reserve(std::max(kTextBlockSize, xml_escaped_.size()));
+        std::string& block = texts_.back();
+        const std::size_t start = block.size();
+        block += xml_escaped_;
+        return std::string_view(block).substr(start);
+    }
 
     // A "t" that keeps its blanks, holding text that is already escaped.
     static XML_NODE text_element(std::string_view escaped) {
@@ -145,7 +157,10 @@ private:
         return element;
     }
 
+    static constexpr std::size_t kTextBlockSize = 1 << 20;
     std::list<std::string> texts_;
+    std::string workbook_escaped_;  // reused for each text
+    std::string xml_escaped_;
 };
 
 // Writes through a temporary file beside the target, so that a failed export leaves an existing

@@ -189,9 +189,14 @@ std::string decode_excel_escapes(std::string_view text) {
 }
 
 std::string encode_excel_escapes(std::string_view text) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
     std::string out;
     out.reserve(text.size());
+    append_excel_escapes(out, text);
+    return out;
+}
+
+void append_excel_escapes(std::string& out, std::string_view text) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
     std::size_t copied = 0;  // the bytes before it are in `out`
     for (std::size_t i = 0; i < text.size(); ++i) {
         const auto byte = static_cast<unsigned char>(text[i]);
@@ -205,7 +210,6 @@ std::string encode_excel_escapes(std::string_view text) {
         copied = i + 1;
     }
     out.append(text.substr(copied));
-    return out;
 }
 
 std::string get_shared_string_text(const CXlsxSharedStringsPart& table, std::int64_t index) {

@@ -82,6 +82,8 @@ std::string decode_excel_escapes(std::string_view text);
 // "_xHHHH_", and an '_' that would read as the start of an escape becomes "_x005F_". Tab, line
 // feed and carriage return stay as they are (the XML escaping writes them as references).
 std::string encode_excel_escapes(std::string_view text);
+// The same escapes appended to `out`, for writers that reuse one buffer.
+void append_excel_escapes(std::string& out, std::string_view text);
 
 // The sheet's merged ranges whose "ref" is a valid range of at least two cells written top-left
 // first; a later range with the same top-left cell replaces an earlier one.
