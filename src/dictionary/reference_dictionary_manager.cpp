@@ -83,15 +83,16 @@ bool CReferenceDictionaryManager::read_config(std::string_view bytes) {
     return read_config_groups(reader, configured_lists_);
 }
 
-bool CReferenceDictionaryManager::save_config(const std::filesystem::path& file) const {
+std::string CReferenceDictionaryManager::save_config(const std::filesystem::path& file) const {
+    const auto too_many = [&file] { return "无法保存文件“" + file.string() + "”：词典太多"; };
     std::string image(config_magic);
     {
         const std::lock_guard guard(lock_);
         // The counts are 16 bits wide: a wrapped count would make the rest of the file unreadable.
-        if (configured_lists_.size() > max_config_count) return false;
+        if (configured_lists_.size() > max_config_count) return too_many();
         append_u16(image, static_cast<std::uint16_t>(configured_lists_.size()));
         for (const auto& [language, infos] : configured_lists_) {
-            if (infos.size() > max_config_count) return false;
+            if (infos.size() > max_config_count) return too_many();
             append_u16(image, language);
             append_u16(image, static_cast<std::uint16_t>(infos.size()));
             for (const REFERENCE_DICTIONARY_INFO& info : infos) {
@@ -101,7 +102,7 @@ bool CReferenceDictionaryManager::save_config(const std::filesystem::path& file)
             }
         }
     }
-    return platform::write_file_atomically(file, image).empty();
+    return platform::write_file_atomically(file, image);
 }
 
 void CReferenceDictionaryManager::prepare_reference_dictionaries(std::uint16_t language) {

@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <string>
 #include <vector>
 
 namespace qelt {
@@ -35,8 +36,9 @@ public:
     bool load_config(const std::filesystem::path& file);
     // The same over the file's bytes.
     bool read_config(std::string_view bytes);
-    // Replaces the file with the configured lists; the old file stays whole on failure.
-    bool save_config(const std::filesystem::path& file) const;
+    // Replaces the file with the configured lists and returns the error text, empty when saved;
+    // the old file stays whole on failure.
+    std::string save_config(const std::filesystem::path& file) const;
 
     // Builds the language's list once: the user's order first (online dictionaries the language
     // no longer offers dropped), then the online dictionaries never configured. The online

@@ -244,8 +244,7 @@ void CDictionariesPage::commit() {
     hand_over();
     if (!lists_applied)
         return;
-    if (!manager_.save_config(user_folder_ / config_file_name))
-        save_error = (user_folder_ / config_file_name).string();
+    save_error = manager_.save_config(user_folder_ / config_file_name);
 }
 
 }  // namespace qelt

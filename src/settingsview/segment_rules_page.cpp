@@ -169,8 +169,7 @@ void CSegmentRulesPage::on_language_selected(std::uint16_t language) {
 
 void CSegmentRulesPage::commit() {
     hand_back();
-    if (!save_segment_rules())
-        save_error = "segment.rule";
+    save_error = save_segment_rules();
 }
 
 bool CSegmentRulesPage::is_command_enabled(RULE_COMMAND command) const {

@@ -247,15 +247,15 @@ bool load_segment_rules() {
     return image && read_segment_rule_image(state.rules, *image);
 }
 
-bool save_segment_rules() {
+std::string save_segment_rules() {
     std::lock_guard guard(language_support_lock());
     SEGMENT_RULE_STATE& state = rule_state();
     if (!state.changed)
-        return true;
-    if (!platform::write_file_atomically(segment_rule_path(), write_segment_rule_image(state.rules)).empty())
-        return false;
-    state.changed = false;
-    return true;
+        return {};
+    std::string error = platform::write_file_atomically(segment_rule_path(), write_segment_rule_image(state.rules));
+    if (error.empty())
+        state.changed = false;
+    return error;
 }
 
 void get_segment_rules(std::vector<SEGMENT_RULE>& out, LANGUAGE_ID id) {

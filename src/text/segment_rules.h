@@ -44,9 +44,10 @@ std::shared_ptr<const COMPILED_SEGMENT_RULES> compile_rule_list(const std::vecto
 // Moves sentence starts (ascending UTF-8 byte offsets of text) as the rules decide.
 void apply_rule_list(const COMPILED_SEGMENT_RULES& rules, std::vector<size_t>& starts, std::string_view text);
 
-// The process-wide rule store and its file.
+// The process-wide rule store and its file. A save writes only after a change and returns the
+// error text (the file and the system's reason), empty when saved; a failed save keeps the change.
 bool load_segment_rules();
-bool save_segment_rules();
+std::string save_segment_rules();
 void get_segment_rules(std::vector<SEGMENT_RULE>& out, LANGUAGE_ID id);
 void set_segment_rules(const std::vector<SEGMENT_RULE>& rules, LANGUAGE_ID id);
 

@@ -152,7 +152,7 @@ TEST(StartupObjects, TheUsersRuleAndReferenceDictionariesAreReadAtStart) {
         ASSERT_TRUE(rules.save(user_folder / "regex.dic"));
         CReferenceDictionaryManager lists;
         lists.set_reference_dictionaries(2, {{REFERENCE_DICTIONARY_STARDICT, 2, 0, u"词典", "/dict.bz2"}}, true);
-        ASSERT_TRUE(lists.save_config(user_folder / "dictionary.cfg"));
+        ASSERT_EQ(lists.save_config(user_folder / "dictionary.cfg"), "");
     }
     const CStartupObjects objects({no_models.path()});
     ASSERT_EQ(regex_rule_table().general_list().size(), 1u);

@@ -273,7 +273,7 @@ TEST_F(OnlineDictionaryServerTest, ConfiguredOrderComesFirstThenTheScriptsOthers
     // Configured as start-up reads it: from the file, nothing prepared yet.
     CReferenceDictionaryManager settings_page;
     settings_page.set_reference_dictionaries(english, {configured_x, archive}, true);
-    ASSERT_TRUE(settings_page.save_config(folder_.path() / "dictionary.cfg"));
+    ASSERT_EQ(settings_page.save_config(folder_.path() / "dictionary.cfg"), "");
     ASSERT_TRUE(manager_.load_config(folder_.path() / "dictionary.cfg"));
     manager_.prepare_reference_dictionaries(english);
     manager_.prepare_reference_dictionaries(english);

@@ -6,8 +6,10 @@
 #include "testing/temp_dir.h"
 
 #include <atomic>
-#include <functional>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <functional>
 #include <sys/resource.h>
 #include <thread>
 
@@ -82,7 +84,7 @@ protected:
     void configure(std::vector<REFERENCE_DICTIONARY_INFO> infos) {
         manager_->set_reference_dictionaries(manager_english, infos, true);
         // A fresh manager: configured lists alone, nothing prepared yet.
-        ASSERT_TRUE(manager_->save_config(config()));
+        ASSERT_EQ(manager_->save_config(config()), "");
         manager_ = std::make_unique<CReferenceDictionaryManager>();
         ASSERT_TRUE(manager_->load_config(config()));
         manager_->set_online_source(source_);
@@ -142,7 +144,7 @@ TEST_F(ReferenceDictionaryManagerTest, SavedListsReadBackWithoutTheirTargets) {
     online.target_mask = 3;
     manager_->set_reference_dictionaries(manager_english, {online, describe(0x8001, u"S", "/s\xe4\xb8\xad.bz2")}, true);
     manager_->set_reference_dictionaries(1, {describe(1, u"", "", 1)}, true);
-    ASSERT_TRUE(manager_->save_config(config()));
+    ASSERT_EQ(manager_->save_config(config()), "");
     EXPECT_EQ(testing::read_file_bytes(config()),
               config_file(2, config_group(1, 1, config_entry(1, u"", "")) +
                                  config_group(manager_english, 2,
@@ -173,13 +175,15 @@ private:
 // A save cut short by a full disk leaves the file the user had, never a cut one.
 TEST_F(ReferenceDictionaryManagerTest, AFailedSaveKeepsTheOldFile) {
     manager_->set_reference_dictionaries(manager_english, {describe(1, u"S", "/s.bz2")}, true);
-    ASSERT_TRUE(manager_->save_config(config()));
+    ASSERT_EQ(manager_->save_config(config()), "");
     const std::string saved = testing::read_file_bytes(config());
     manager_->set_reference_dictionaries(manager_english, {describe(1, u"T", "/t.bz2"), describe(1, u"U", "/u.bz2")},
                                          true);
     {
         const CFileSizeLimit full_disk(saved.size());
-        EXPECT_FALSE(manager_->save_config(config()));
+        const std::string error = manager_->save_config(config());
+        EXPECT_TRUE(error.starts_with("无法写入文件“")) << error;
+        EXPECT_TRUE(error.ends_with(std::string("”：") + std::strerror(EFBIG))) << "the system's reason: " << error;
     }
     EXPECT_EQ(testing::read_file_bytes(config()), saved);
     std::vector<std::string> left;

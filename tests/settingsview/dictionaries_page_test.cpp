@@ -19,6 +19,8 @@
 #include <wx/frame.h>
 #include <wx/listctrl.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 namespace qelt {
@@ -215,6 +217,22 @@ TEST_F(DictionariesPageTest, SwitchedOffListIsHandedOverWhenAnotherLanguageIsCho
         ASSERT_EQ(stored.size(), 1u);
         EXPECT_NE(stored[0].flags & REFERENCE_DICTIONARY_DISABLED, 0);
     });
+    EXPECT_EQ(notices, std::vector<int>{WM_DICTIONARIES_CHANGED});
+}
+
+// A folder where "dictionary.cfg" belongs: the lists still reach the windows, and the second line
+// names the file and the system's reason.
+TEST_F(DictionariesPageTest, AFailedSaveShowsTheFileAndTheReason) {
+    const std::filesystem::path file = folder / "dictionary.cfg";
+    std::filesystem::create_directories(file / "x");
+    run_page([&](CDictionariesPage& page) {
+        page.dictionaries()->CheckItem(0, false);
+        testing::pump_events();
+        dialogs.answer(wxID_OK);  // the save error, after the sheet
+    });
+    ASSERT_EQ(dialogs.asked.size(), 2u);
+    EXPECT_EQ(dialogs.asked[1],
+              "软件设置|保存文件出错。\n无法保存文件“" + file.string() + "”：" + std::strerror(EISDIR));
     EXPECT_EQ(notices, std::vector<int>{WM_DICTIONARIES_CHANGED});
 }
 

@@ -151,19 +151,6 @@ TEST_F(SoftwareSettingsTest, SymbolsNoticeOnlyForNewSymbols) {
     EXPECT_TRUE(notices.empty());
 }
 
-TEST_F(SoftwareSettingsTest, AFailedSymbolsSaveIsReportedWithTheSheetCaption) {
-    std::filesystem::create_directories(folder / symbols_file_name / "x");  // a folder where the file belongs
-    run_sheet([this](CSoftwareSettingsSheet& sheet) {
-        dialogs.answer(wxID_OK);  // the save error, after the sheet
-        show_page(sheet, sheet.symbols_page());
-        sheet.symbols_page()->editor()->SetValue("x");
-    });
-    ASSERT_EQ(dialogs.asked.size(), 2u);
-    EXPECT_EQ(dialogs.asked[1].substr(0, dialogs.asked[1].find('\n')), "软件设置|保存文件出错。");
-    EXPECT_NE(dialogs.asked[1].find('\n'), std::string::npos) << "the reason follows on a second line";
-    EXPECT_EQ(notices, std::vector<int>{WM_SYMBOLS_CHANGED}) << "the windows still show the typed list";
-}
-
 // The settings cannot be stored: the second line names the store's file and the system's reason.
 TEST_F(SoftwareSettingsTest, AFailedSettingsSaveNamesTheFileAndTheReason) {
     const std::filesystem::path store_file = platform::config_folder() / "values.dat";
@@ -253,6 +240,48 @@ TEST_F(SoftwareSettingsTest, RuleDialogRefusesBadPatternsAndKeepsTheFocus) {
     EXPECT_EQ(dialogs.asked, asked);
     ASSERT_NE(following_field, nullptr);
     EXPECT_EQ(focus_after_refusal, following_field);
+}
+
+// A folder where a page's file belongs: after the sheet, the second line names the file and the
+// system's reason.
+TEST_F(SoftwareSettingsTest, AFailedSaveOfAPagesFileShowsTheFileAndTheReason) {
+    struct Case {
+        const char* name;
+        std::filesystem::path file;
+        std::function<void(CSoftwareSettingsSheet&)> change;
+        std::vector<int> notices;
+    };
+    const Case cases[] = {
+        {"symbols", folder / symbols_file_name,
+         [](CSoftwareSettingsSheet& sheet) {
+             show_page(sheet, sheet.symbols_page());
+             sheet.symbols_page()->editor()->SetValue("x");
+         },
+         {WM_SYMBOLS_CHANGED}},  // the windows still show the typed list
+        {"segmentation rules", home.path() / ".qelt" / "segment.rule",
+         [this](CSoftwareSettingsSheet& sheet) {
+             show_page(sheet, sheet.rules_page());
+             sheet.rules_page()->languages()->select_row(1);
+             dialogs.then(fill_rule(";", "", true));
+             sheet.rules_page()->run_command(RULE_ADD);
+         },
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::create_directories(c.file / "x");
+        dialogs.asked.clear();
+        notices.clear();
+        run_sheet([&](CSoftwareSettingsSheet& sheet) {
+            c.change(sheet);
+            dialogs.answer(wxID_OK);  // the save error, after the sheet
+        });
+        std::filesystem::remove_all(c.file);
+        ASSERT_FALSE(dialogs.asked.empty());
+        EXPECT_EQ(dialogs.asked.back(), "软件设置|保存文件出错。\n无法保存文件“" + c.file.string() + "”：" +
+                                            std::strerror(EISDIR));
+        EXPECT_EQ(notices, c.notices);
+    }
 }
 
 TEST_F(SoftwareSettingsTest, ANewEnglishRuleSplitsAtOnceAndIsSavedOnClose) {

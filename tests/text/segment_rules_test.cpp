@@ -1,6 +1,8 @@
 #include "text/segment_rules.h"
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -174,7 +176,7 @@ TEST(SegmentRuleFile, SaveWritesOnlyChangesAndLoadReadsThemBack) {
     testing::TestHome home;
     const auto file = home.path() / ".qelt" / "segment.rule";
     ASSERT_FALSE(load_segment_rules());  // no file: the change flag is cleared
-    EXPECT_TRUE(save_segment_rules());
+    EXPECT_EQ(save_segment_rules(), "");
     EXPECT_FALSE(std::filesystem::exists(file)) << "nothing changed, nothing written";
 
     const std::vector<SEGMENT_RULE> rules = {rule(1, u"；"), rule(0, u"No\\.", u" \\d")};
@@ -183,7 +185,7 @@ TEST(SegmentRuleFile, SaveWritesOnlyChangesAndLoadReadsThemBack) {
     get_segment_rules(read_back, 7);
     EXPECT_EQ(read_back, rules);
     EXPECT_EQ(get_language_support(7)->segment_rules()->size(), 2u);
-    ASSERT_TRUE(save_segment_rules());
+    ASSERT_EQ(save_segment_rules(), "");
     const std::string image = testing::read_file_bytes(file);
     EXPECT_EQ(image.substr(0, 4), "SEGM");
 
@@ -202,9 +204,11 @@ TEST(SegmentRuleFile, AFailedSaveKeepsTheChangeForTheNextSave) {
     // A folder where the file belongs: the rename fails, whoever runs the test.
     std::filesystem::create_directories(home.path() / ".qelt" / "segment.rule" / "x");
     set_segment_rules({rule(1, u";")}, 8);
-    EXPECT_FALSE(save_segment_rules());
+    const std::filesystem::path file = home.path() / ".qelt" / "segment.rule";
+    EXPECT_EQ(save_segment_rules(), "无法保存文件“" + file.string() + "”：" + std::strerror(EISDIR))
+        << "the window shows the file and the system's reason";
     std::filesystem::remove_all(home.path() / ".qelt" / "segment.rule");
-    EXPECT_TRUE(save_segment_rules());
+    EXPECT_EQ(save_segment_rules(), "");
     EXPECT_TRUE(std::filesystem::is_regular_file(home.path() / ".qelt" / "segment.rule"));
 }
 
