@@ -405,6 +405,13 @@ TEST_F(MainFrameTest, ClosePromptYesNamesAndSaves) {
 }
 
 TEST_F(MainFrameTest, NoticesReachEveryWindowOnce) {
+    startup.settings().set_value("show_freq_symbol", "1");
+    std::vector<std::u16string> symbols = {u"①", u"②"};
+    int symbols_read = 0;
+    set_symbol_provider([&] {
+        ++symbols_read;
+        return symbols;
+    });
     CMainFrame* first = open_frame();
     CMainFrame* second = open_frame();
     const std::pair<int, int> notices[] = {
@@ -421,6 +428,20 @@ TEST_F(MainFrameTest, NoticesReachEveryWindowOnce) {
     testing::pump_events();
     EXPECT_EQ(recording_view(first)->commands, expected);
     EXPECT_EQ(recording_view(second)->commands, expected);
+
+    // New symbols: each window reads them once and its symbol toolbar is built again.
+    symbols = {u"①", u"⑤", u"⑥"};
+    symbols_read = 0;
+    broadcast_to_main_windows(WM_SYMBOLS_CHANGED);
+    testing::pump_events();
+    EXPECT_EQ(symbols_read, 2);
+    for (CMainFrame* frame : {first, second}) {
+        std::vector<std::string> labels;
+        for (std::size_t i = 0; i < frame->symbol_bar()->GetToolsCount(); ++i)
+            labels.push_back(frame->symbol_bar()->GetToolByPos(static_cast<int>(i))->GetLabel().utf8_string());
+        EXPECT_EQ(labels, (std::vector<std::string>{" ①", " ⑤", " ⑥"}));
+        EXPECT_EQ(recording_view(frame)->commands, expected) << "the symbols concern no view";
+    }
 
     // The lost connection is told once per window.
     broadcast_to_main_windows(WM_SERVER_CONNECTION_CHANGED, 0);
