@@ -41,10 +41,31 @@ bool opens_set_element(std::u16string_view pattern, std::size_t i) {
            (pattern[i + 1] == u'.' || pattern[i + 1] == u':' || pattern[i + 1] == u'=');
 }
 
-// Whether the pattern ends inside an escape, a bracket expression or a group. The engine's parser
-// reads past the end of such a pattern ("[a-", "[\\", "(?+", "[[.[.]-a"), so it never sees one;
-// none of them compiles.
-bool ends_unfinished(std::u16string_view pattern) {
+// "(?x)" and "(?x:" switch on the engine's extended mode, in which a "#" comment runs to the end of
+// a line and hides the brackets in it. The ECMAScript grammar has no such mode.
+bool switches_on_extended_mode(std::u16string_view pattern, std::size_t open) {
+    if (pattern.substr(open, 2) != u"(?") return false;
+    bool switching_on = true;
+    bool extended = false;
+    for (std::size_t i = open + 2; i < pattern.size(); ++i) {
+        const char16_t unit = pattern[i];
+        if (unit == u')' || unit == u':') return extended;
+        if (unit == u'-' && switching_on) {
+            switching_on = false;
+        } else if (unit == u'x') {
+            extended = extended || switching_on;
+        } else if (unit != u'i' && unit != u'm' && unit != u's') {
+            return false;
+        }
+    }
+    return false;
+}
+
+// Whether the engine's parser could read past the end of the pattern: when it ends inside an
+// escape, a bracket expression or a group ("[a-", "[\\", "(?+", "[[.[.]-a"; none of them compiles),
+// or when it switches on the extended mode, whose comments this check cannot follow
+// ("(?x)#[\r[]a-b" ends inside a set). The engine never sees such a pattern.
+bool may_read_past_end(std::u16string_view pattern) {
     bool in_set = false;
     std::size_t open_groups = 0;
     for (std::size_t i = 0; i < pattern.size(); ++i) {
@@ -65,6 +86,13 @@ bool ends_unfinished(std::u16string_view pattern) {
         } else if (in_set && unit == u']') {
             in_set = false;
         } else if (!in_set && unit == u'(') {
+            if (switches_on_extended_mode(pattern, i)) return true;
+            // "(?#" opens a comment that the first ")" ends; escapes and brackets in it are text.
+            if (pattern.substr(i, 3) == u"(?#") {
+                i = pattern.find(u')', i + 3);
+                if (i == std::u16string_view::npos) break;
+                continue;
+            }
             ++open_groups;
         } else if (!in_set && unit == u')' && open_groups > 0) {
             --open_groups;
@@ -83,7 +111,7 @@ const TEXT_REGEX::ENGINE& TEXT_REGEX::engine() const {
 }
 
 std::string compile_text_regex(std::u16string_view pattern, TEXT_REGEX& regex, bool ignore_case) {
-    if (ends_unfinished(pattern)) return REGEX_COMPILE_ERROR;
+    if (may_read_past_end(pattern)) return REGEX_COMPILE_ERROR;
     // The engine throws for syntax it refuses, for patterns too large for it, for ill-formed
     // UTF-16 and when memory runs out; none of these may leave this function.
     try {

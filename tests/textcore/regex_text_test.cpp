@@ -107,7 +107,12 @@ TEST(TextRegex, RefusedPatternsLeaveTheRegexAsItWas) {
                                               std::u16string_view(u"[[.a"), std::u16string_view(u"[[=a="),
                                               // "\c" takes the next character, a backslash or a bracket too.
                                               std::u16string_view(u"\\c\\[a-b"), std::u16string_view(u"[\\c]a-b"),
-                                              std::u16string_view(u"\\c")}) {
+                                              std::u16string_view(u"\\c"),
+                                              // A comment ends at its first ")", whatever stands before it.
+                                              std::u16string_view(u"(?#[)[])a-b"), std::u16string_view(u"((?#"),
+                                              // The extended mode, whose comments hide brackets, is refused.
+                                              std::u16string_view(u"(?x)#[\r[]a-b"), std::u16string_view(u"(?ix:a)"),
+                                              std::u16string_view(u"(?i-sx)a(?x)")}) {
         SCOPED_TRACE(std::string(pattern.begin(), pattern.end()));
         EXPECT_EQ(compile_text_regex(pattern, regex), REGEX_COMPILE_ERROR);
     }
@@ -123,7 +128,9 @@ TEST(TextRegex, FinishedSetsAndEscapesMayEndAPattern) {
                                               std::u16string_view(u"[(]"), std::u16string_view(u"\\(a(b)"),
                                               std::u16string_view(u"[[.a.]-c]"), std::u16string_view(u"[[:alpha:]]"),
                                               std::u16string_view(u"[[...]]"), std::u16string_view(u"[[.].]]"),
-                                              std::u16string_view(u"\\c["), std::u16string_view(u"[\\c]]")}) {
+                                              std::u16string_view(u"\\c["), std::u16string_view(u"[\\c]]"),
+                                              std::u16string_view(u"(?#[)[]]a"), std::u16string_view(u"a(?#\\)"),
+                                              std::u16string_view(u"(?#"), std::u16string_view(u"(?i-x)a")}) {
         SCOPED_TRACE(std::string(pattern.begin(), pattern.end()));
         EXPECT_EQ(compile_text_regex(pattern, regex), "");
     }
