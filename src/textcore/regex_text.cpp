@@ -72,9 +72,21 @@ bool may_read_past_end(std::u16string_view pattern) {
         const char16_t unit = pattern[i];
         if (unit == u'\\') {
             if (++i == pattern.size()) return true;
-            // "\c" takes the character after it as its letter, whatever that is: "\c\[a-b" opens
-            // a set and "[\c]a-b" does not close one.
-            if (pattern[i] == u'c' && ++i == pattern.size()) return true;
+            const char16_t escaped = pattern[i];
+            if (escaped == u'c') {
+                // "\c" takes the character after it as its letter, whatever that is: "\c\[a-b" opens
+                // a set and "[\c]a-b" does not close one.
+                if (++i == pattern.size()) return true;
+            } else if (escaped == u'N' && pattern.substr(i + 1, 1) == u"{") {
+                // "\N{name}" names one character; the name runs to the first "}", brackets and all.
+                i = pattern.find(u'}', i + 2);
+                if (i == std::u16string_view::npos) return true;
+            } else if (escaped == u'Q' && !in_set) {
+                // "\Q" quotes the text up to "\E" or the end of the pattern (in a set it is a "Q").
+                i = pattern.find(u"\\E", i + 1);
+                if (i == std::u16string_view::npos) break;
+                ++i;
+            }
         } else if (!in_set && unit == u'[') {
             in_set = true;
             // A closing bracket first in the set is one of its characters.

@@ -112,7 +112,10 @@ TEST(TextRegex, RefusedPatternsLeaveTheRegexAsItWas) {
                                               std::u16string_view(u"(?#[)[])a-b"), std::u16string_view(u"((?#"),
                                               // The extended mode, whose comments hide brackets, is refused.
                                               std::u16string_view(u"(?x)#[\r[]a-b"), std::u16string_view(u"(?ix:a)"),
-                                              std::u16string_view(u"(?i-sx)a(?x)")}) {
+                                              std::u16string_view(u"(?i-sx)a(?x)"),
+                                              // A quoted text and a character's name hold brackets as text.
+                                              std::u16string_view(u"\\Q[\\E[]a-b"), std::u16string_view(u"[\\N{]}a-b"),
+                                              std::u16string_view(u"\\N{"), std::u16string_view(u"(\\Q)")}) {
         SCOPED_TRACE(std::string(pattern.begin(), pattern.end()));
         EXPECT_EQ(compile_text_regex(pattern, regex), REGEX_COMPILE_ERROR);
     }
@@ -130,7 +133,10 @@ TEST(TextRegex, FinishedSetsAndEscapesMayEndAPattern) {
                                               std::u16string_view(u"[[...]]"), std::u16string_view(u"[[.].]]"),
                                               std::u16string_view(u"\\c["), std::u16string_view(u"[\\c]]"),
                                               std::u16string_view(u"(?#[)[]]a"), std::u16string_view(u"a(?#\\)"),
-                                              std::u16string_view(u"(?#"), std::u16string_view(u"(?i-x)a")}) {
+                                              std::u16string_view(u"(?#"), std::u16string_view(u"(?i-x)a"),
+                                              std::u16string_view(u"\\Q(["), std::u16string_view(u"\\Q[\\E]"),
+                                              std::u16string_view(u"[\\N{]}]"), std::u16string_view(u"\\N{[}"),
+                                              std::u16string_view(u"[\\Q]\\E]")}) {
         SCOPED_TRACE(std::string(pattern.begin(), pattern.end()));
         EXPECT_EQ(compile_text_regex(pattern, regex), "");
     }
