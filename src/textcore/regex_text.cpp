@@ -61,10 +61,31 @@ bool switches_on_extended_mode(std::u16string_view pattern, std::size_t open) {
     return false;
 }
 
+// "(?<name>", "(?P<name>" and "(?'name'" name a group, and the engine takes the name up to its
+// closing mark, brackets and all. The position of that mark; `open` itself for a group that names
+// nothing ("(?<=" and "(?<!" look behind); npos when the name is not closed.
+std::size_t end_of_group_name(std::u16string_view pattern, std::size_t open) {
+    const std::u16string_view group = pattern.substr(open);
+    std::size_t name = 0;
+    char16_t close = u'>';
+    if (group.starts_with(u"(?P<")) {
+        name = 4;
+    } else if (group.starts_with(u"(?<") && !group.starts_with(u"(?<=") && !group.starts_with(u"(?<!")) {
+        name = 3;
+    } else if (group.starts_with(u"(?'")) {
+        name = 3;
+        close = u'\'';
+    } else {
+        return open;
+    }
+    return pattern.find(close, open + name);
+}
+
 // Whether the engine's parser could read past the end of the pattern: when it ends inside an
 // escape, a bracket expression or a group ("[a-", "[\\", "(?+", "[[.[.]-a"; none of them compiles),
 // or when it switches on the extended mode, whose comments this check cannot follow
-// ("(?x)#[\r[]a-b" ends inside a set). The engine never sees such a pattern.
+// ("(?x)#[\r[]a-b" ends inside a set), or when a group's name holds what this check would read as
+// brackets ("(?<[>x)[])a-b" opens a set the engine never closes). The engine never sees such a pattern.
 bool may_read_past_end(std::u16string_view pattern) {
     bool in_set = false;
     std::size_t open_groups = 0;
@@ -105,6 +126,8 @@ bool may_read_past_end(std::u16string_view pattern) {
                 if (i == std::u16string_view::npos) break;
                 continue;
             }
+            i = end_of_group_name(pattern, i);
+            if (i == std::u16string_view::npos) return true;
             ++open_groups;
         } else if (!in_set && unit == u')' && open_groups > 0) {
             --open_groups;

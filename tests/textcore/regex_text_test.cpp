@@ -115,7 +115,10 @@ TEST(TextRegex, RefusedPatternsLeaveTheRegexAsItWas) {
                                               std::u16string_view(u"(?i-sx)a(?x)"),
                                               // A quoted text and a character's name hold brackets as text.
                                               std::u16string_view(u"\\Q[\\E[]a-b"), std::u16string_view(u"[\\N{]}a-b"),
-                                              std::u16string_view(u"\\N{"), std::u16string_view(u"(\\Q)")}) {
+                                              std::u16string_view(u"\\N{"), std::u16string_view(u"(\\Q)"),
+                                              // A group's name runs to its closing mark, brackets and all.
+                                              std::u16string_view(u"(?<[>x)[])a-b"), std::u16string_view(u"(?'[')[])a-b"),
+                                              std::u16string_view(u"(?P<[>x)[])a-b"), std::u16string_view(u"(?<a")}) {
         SCOPED_TRACE(std::string(pattern.begin(), pattern.end()));
         EXPECT_EQ(compile_text_regex(pattern, regex), REGEX_COMPILE_ERROR);
     }
@@ -136,7 +139,8 @@ TEST(TextRegex, FinishedSetsAndEscapesMayEndAPattern) {
                                               std::u16string_view(u"(?#"), std::u16string_view(u"(?i-x)a"),
                                               std::u16string_view(u"\\Q(["), std::u16string_view(u"\\Q[\\E]"),
                                               std::u16string_view(u"[\\N{]}]"), std::u16string_view(u"\\N{[}"),
-                                              std::u16string_view(u"[\\Q]\\E]")}) {
+                                              std::u16string_view(u"[\\Q]\\E]"), std::u16string_view(u"(?<n>a)\\k<n>"),
+                                              std::u16string_view(u"(?<=a)b"), std::u16string_view(u"(?<!a)b")}) {
         SCOPED_TRACE(std::string(pattern.begin(), pattern.end()));
         EXPECT_EQ(compile_text_regex(pattern, regex), "");
     }
