@@ -61,11 +61,17 @@ bool switches_on_extended_mode(std::u16string_view pattern, std::size_t open) {
     return false;
 }
 
-// "(?<name>", "(?P<name>" and "(?'name'" name a group, and the engine takes the name up to its
-// closing mark, brackets and all. The position of that mark; `open` itself for a group that names
-// nothing ("(?<=" and "(?<!" look behind); npos when the name is not closed.
+// "(?<name>", "(?P<name>" and "(?'name'" name a group, and "(?&name)" and "(?P>name)" call one; the
+// engine takes the name up to its closing mark, brackets and all. The position where the check goes
+// on: the mark that ends a group's name, or the last character before the ")" that ends a call;
+// `open` itself for a group that names nothing ("(?<=" and "(?<!" look behind); npos when the name
+// is not closed.
 std::size_t end_of_group_name(std::u16string_view pattern, std::size_t open) {
     const std::u16string_view group = pattern.substr(open);
+    if (group.starts_with(u"(?&") || group.starts_with(u"(?P>")) {
+        const std::size_t close = pattern.find(u')', open + (group[2] == u'&' ? 3 : 4));
+        return close == std::u16string_view::npos ? close : close - 1;
+    }
     std::size_t name = 0;
     char16_t close = u'>';
     if (group.starts_with(u"(?P<")) {

@@ -118,7 +118,9 @@ TEST(TextRegex, RefusedPatternsLeaveTheRegexAsItWas) {
                                               std::u16string_view(u"\\N{"), std::u16string_view(u"(\\Q)"),
                                               // A group's name runs to its closing mark, brackets and all.
                                               std::u16string_view(u"(?<[>x)[])a-b"), std::u16string_view(u"(?'[')[])a-b"),
-                                              std::u16string_view(u"(?P<[>x)[])a-b"), std::u16string_view(u"(?<a")}) {
+                                              std::u16string_view(u"(?P<[>x)[])a-b"), std::u16string_view(u"(?<a"),
+                                              std::u16string_view(u"(?&[)[])a-b"), std::u16string_view(u"(?P>[)[])a-b"),
+                                              std::u16string_view(u"(?&a")}) {
         SCOPED_TRACE(std::string(pattern.begin(), pattern.end()));
         EXPECT_EQ(compile_text_regex(pattern, regex), REGEX_COMPILE_ERROR);
     }
@@ -140,7 +142,8 @@ TEST(TextRegex, FinishedSetsAndEscapesMayEndAPattern) {
                                               std::u16string_view(u"\\Q(["), std::u16string_view(u"\\Q[\\E]"),
                                               std::u16string_view(u"[\\N{]}]"), std::u16string_view(u"\\N{[}"),
                                               std::u16string_view(u"[\\Q]\\E]"), std::u16string_view(u"(?<n>a)\\k<n>"),
-                                              std::u16string_view(u"(?<=a)b"), std::u16string_view(u"(?<!a)b")}) {
+                                              std::u16string_view(u"(?<=a)b"), std::u16string_view(u"(?<!a)b"),
+                                              std::u16string_view(u"(?<n>a)(?&n)"), std::u16string_view(u"(?<n>a)(?P>n)")}) {
         SCOPED_TRACE(std::string(pattern.begin(), pattern.end()));
         EXPECT_EQ(compile_text_regex(pattern, regex), "");
     }
