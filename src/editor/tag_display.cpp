@@ -8,7 +8,8 @@ int tag_level(TAG_CODE code) {
     switch (tag_kind(code)) {
     case TAG_OBJECT:
     case TAG_FIELD:
-    case TAG_FOOTNOTE: return TAG_LEVEL_ELEMENTS;
+    case TAG_FOOTNOTE:
+    case TAG_MARK: return TAG_LEVEL_ELEMENTS;
     case TAG_STYLE:
     case TAG_FONT:
     case TAG_FONT_SIZE: return TAG_LEVEL_ALL;

@@ -14,10 +14,11 @@ struct TAG_NAME {
     bool numbered;  // written and read with ":" and a number
 };
 
-constexpr std::array<TAG_NAME, 15> tag_names{{
+constexpr std::array<TAG_NAME, 16> tag_names{{
     {TAG_OBJECT, "o", false, true},
     {TAG_FIELD, "fld", false, true},
     {TAG_FOOTNOTE, "ref", false, true},
+    {TAG_MARK, "m", false, true},
     {TAG_BOLD, "b", true, false},
     {TAG_ITALIC, "i", true, false},
     {TAG_UNDERLINE, "u", true, false},

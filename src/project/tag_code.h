@@ -15,7 +15,7 @@ namespace qelt {
 using TAG_CODE = std::uint32_t;
 
 inline constexpr TAG_CODE TAG_VALID_BIT = 0x80000000u;
-inline constexpr TAG_CODE TAG_ELEMENT_BIT = 0x20000000u;  // set for carried-along elements (kinds 0xA1-0xA3)
+inline constexpr TAG_CODE TAG_ELEMENT_BIT = 0x20000000u;  // set for carried-along elements (kinds 0xA1-0xA4)
 inline constexpr TAG_CODE TAG_FIRST_FORMATTING_KIND = 0xC0000000u;
 inline constexpr TAG_CODE TAG_CLOSING_BIT = 0x10000000u;
 inline constexpr TAG_CODE TAG_KIND_MASK = 0xFF000000u;
@@ -28,6 +28,9 @@ inline constexpr std::uint32_t TAG_MAX_OFFSET = TAG_OFFSET_MASK;
 inline constexpr TAG_CODE TAG_OBJECT = 0xA1000000u;     // "o"
 inline constexpr TAG_CODE TAG_FIELD = 0xA2000000u;      // "fld"
 inline constexpr TAG_CODE TAG_FOOTNOTE = 0xA3000000u;   // "ref"
+// "m": a mark that stands between two runs of the same formatting (a bookmark or permission
+// start or end, a proofing mark, a tracked deletion), which no formatting code would put back.
+inline constexpr TAG_CODE TAG_MARK = 0xA4000000u;
 inline constexpr TAG_CODE TAG_BOLD = 0xC1000000u;       // "b"
 inline constexpr TAG_CODE TAG_ITALIC = 0xC2000000u;     // "i"
 inline constexpr TAG_CODE TAG_UNDERLINE = 0xC3000000u;  // "u"

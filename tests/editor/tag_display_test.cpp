@@ -62,6 +62,8 @@ TEST(TagDisplay, EachLevelShowsItsKinds) {
 TEST(TagDisplay, StylesAndPatchedOrUntaggedUnits) {
     EXPECT_EQ(tag_style(TAG_OBJECT), STYLE_ELEMENT_TAG);
     EXPECT_EQ(tag_style(display_closing(TAG_FOOTNOTE)), STYLE_ELEMENT_TAG);
+    EXPECT_EQ(tag_style(tag_with_number(TAG_MARK, 1)), STYLE_ELEMENT_TAG);
+    EXPECT_EQ(tag_level(tag_with_number(TAG_MARK, 1)), TAG_LEVEL_ELEMENTS);
     EXPECT_EQ(tag_style(TAG_LINK), STYLE_FORMATTING_TAG);
     EXPECT_EQ(tag_level(display_closing(TAG_COLOR)), TAG_LEVEL_FORMATTING);
     EXPECT_EQ(tag_level(display_closing(TAG_FONT)), TAG_LEVEL_ALL);

@@ -30,6 +30,7 @@ TEST(TagCode, NameTextsOfCodes) {
         {TAG_OBJECT, "o:0"},
         {tag_with_number(TAG_FOOTNOTE | TAG_CLOSING_BIT, 4), "ref:4"},
         {tag_with_number(TAG_FIELD, 63), "fld:63"},
+        {tag_with_offset(tag_with_number(TAG_MARK, 2), 9), "m:2"},
         {tag_with_number(TAG_STYLE, 2), "s:2"},
         {tag_with_number(TAG_FONT, 9), "f:9"},
         {tag_with_number(TAG_FONT_SIZE, 10), "fs:10"},
@@ -66,6 +67,7 @@ TEST(TagCode, CodesOfNameTexts) {
         {"o:063", tag_with_number(TAG_OBJECT, 63)},
         {"ref:0", TAG_FOOTNOTE},
         {"fld:12", tag_with_number(TAG_FIELD, 12)},
+        {"m:5", tag_with_number(TAG_MARK, 5)},
         {"clr:5", tag_with_number(TAG_COLOR, 5)},
         {"/str:3", tag_with_number(TAG_STRIKE | TAG_CLOSING_BIT, 3)},
         // Not code names.
@@ -87,6 +89,8 @@ TEST(TagCode, CodesOfNameTexts) {
         {"o:", 0},
         {"o", 0},
         {"/o:1", 0},
+        {"/m:1", 0},
+        {"m", 0},
         {"lnk", 0},
         {"/lnk:3", 0},
         {"b:1", 0},
@@ -106,7 +110,7 @@ TEST(TagCode, CodesOfNameTexts) {
 
 TEST(TagCode, EveryNameTextReadsBackToItsCode) {
     for (const char* text : {"b", "/b", "i", "/i", "u", "/u", "sup", "/sup", "sub", "/sub", "h", "/h", "str",
-                             "/str", "str:2", "o:1", "fld:2", "ref:3", "s:4", "f:5", "fs:6", "clr:7", "lnk:8",
+                             "/str", "str:2", "o:1", "fld:2", "ref:3", "m:9", "s:4", "f:5", "fs:6", "clr:7", "lnk:8",
                              "/lnk"}) {
         SCOPED_TRACE(text);
         EXPECT_EQ(tag_code_to_text(parse_tag_code(text)), text);
@@ -117,9 +121,10 @@ TEST(TagCode, EveryNameTextReadsBackToItsCode) {
 // cannot show them: closing codes of kinds that never show the closing bit, closing strikes with a
 // number (written like opening ones) and closing links (written without their number).
 TEST(TagCode, EveryCodeReadsBackFromItsText) {
-    const TAG_CODE kinds[] = {TAG_OBJECT,      TAG_FIELD,       TAG_FOOTNOTE, TAG_BOLD,  TAG_ITALIC,
-                              TAG_UNDERLINE,   TAG_SUPERSCRIPT, TAG_SUBSCRIPT, TAG_STRIKE, TAG_HIDDEN,
-                              TAG_STYLE,       TAG_FONT,        TAG_FONT_SIZE, TAG_COLOR, TAG_LINK};
+    const TAG_CODE kinds[] = {TAG_OBJECT, TAG_FIELD,     TAG_FOOTNOTE,    TAG_MARK,      TAG_BOLD,
+                              TAG_ITALIC, TAG_UNDERLINE, TAG_SUPERSCRIPT, TAG_SUBSCRIPT, TAG_STRIKE,
+                              TAG_HIDDEN, TAG_STYLE,     TAG_FONT,        TAG_FONT_SIZE, TAG_COLOR,
+                              TAG_LINK};
     for (const TAG_CODE kind : kinds) {
         for (const bool closing : {false, true}) {
             for (std::uint32_t number = 0; number <= TAG_MAX_NUMBER; ++number) {

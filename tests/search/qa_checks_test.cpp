@@ -243,7 +243,8 @@ TEST(QAChecks, StyleCodesOfRealWordDocuments) {
     const std::filesystem::path folder = testing::test_data_dir() / "office/word";
     std::size_t placeholders = 0;
     std::size_t units = 0;
-    for (const char* name : {"lo-features.docx", "lo-links.docx", "pydocx-links.docx", "pydocx-sections.docx"}) {
+    for (const char* name : {"lo-features.docx", "lo-links.docx", "pydocx-links.docx", "pydocx-sections.docx",
+                             "fidelity/marks-same-formatting.docx"}) {
         SCOPED_TRACE(name);
         const auto file = import_word_document(folder / name);
         ASSERT_NE(file, nullptr);

@@ -349,6 +349,7 @@ private:
         consumed_.clear();
         anchored_marks_.clear();
         marks_in_front_.clear();
+        coded_marks_.clear();
         for (const int unit : units)
             note_unit(unit);
         auto rebuilt = std::make_unique<XML_NODE>();
@@ -421,12 +422,14 @@ private:
     // stood, behind the translation once the unit's runs have given up their text; only a range
     // start then moves in front of the translation, so that the range still holds text. Marks
     // that stand side by side keep their order, so a bookmark that marks a point stays a point.
+    // A mark inside a stretch has a code of its own in the unit: where the translation keeps that
+    // code, the mark goes where the code stands instead.
     void note_marks(const XML_NODE* p, int unit) {
         // Most paragraphs hold no mark, and most marks stand outside the runs of a unit (a
         // bookmark round a field at the paragraph's end); finding a unit's stretches costs a
         // rebuild of its text, so it waits for a mark between two of its runs.
         if (p == nullptr || std::none_of(p->children.begin(), p->children.end(),
-                                         [](const XML_NODE& child) { return is_mark(child.name); }))
+                                         [](const XML_NODE& child) { return is_mark_element(child.name); }))
             return;
         std::vector<RUN_STRETCHES> runs = unit_runs(unit);
         if (runs.size() < 2)
@@ -437,14 +440,20 @@ private:
         std::vector<const XML_NODE*> pending;  // marks that stand in one place, in their order
         const auto place_pending = [&](const RUN_STRETCHES& next) {
             if (!pending.empty() && !stretched) {
-                find_stretches(unit, runs);
+                note_coded_marks(unit, find_stretches(unit, runs));
                 translation_runs = code_groups(records_[unit]).size() + 1;
                 stretched = true;
             }
+            std::erase_if(pending, [&](const XML_NODE* mark) {
+                if (!placed_by_code(unit, mark))
+                    return false;
+                consumed_.insert(mark->name.data());
+                return true;
+            });
             for (std::size_t k = 0; k < pending.size(); ++k) {
                 const XML_NODE* mark = pending[k];
                 const bool point = k + 1 < pending.size() && ends_range(*pending[k + 1], *mark);
-                const bool range_start = is_range_start(mark->name) && !point;
+                const bool range_start = is_range_start_element(mark->name) && !point;
                 std::size_t before_run = next.first;
                 if (next.first == previous->last)
                     before_run = range_start ? previous->last : previous->last + 1;
@@ -479,7 +488,7 @@ private:
                 previous = &runs[static_cast<std::size_t>(held - runs.data()) + held_count - 1];
                 continue;
             }
-            if (previous != nullptr && is_mark(child.name) && !consumed_.contains(child.name.data()))
+            if (previous != nullptr && is_mark_element(child.name) && !consumed_.contains(child.name.data()))
                 pending.push_back(&child);
         }
     }
@@ -505,8 +514,9 @@ private:
     // Gives each of the unit's runs the stretches of the unit's source that its text starts and
     // ends in. Its formatting codes cut the source: a new stretch starts at every offset that
     // holds a formatting code. The text's extents are those of the unit's spans whose elements
-    // the index holds, so they meet the runs in the order `unit_runs` found them.
-    void find_stretches(int unit, std::vector<RUN_STRETCHES>& runs) const {
+    // the index holds, so they meet the runs in the order `unit_runs` found them. Returns the
+    // marks that have codes, by their number.
+    std::vector<const XML_NODE*> find_stretches(int unit, std::vector<RUN_STRETCHES>& runs) const {
         std::vector<TAG_CODE> codes;
         UNIT_TAG_TABLE table;
         std::vector<SPAN_EXTENT> extents;
@@ -528,17 +538,35 @@ private:
                 continue;
             }
             if (filled == runs.size())
-                return;
+                break;
             runs[filled].first = stretch;
             runs[filled].last = stretch;
             ++filled;
         }
+        const auto marks = table.find(TAG_MARK);
+        return marks != table.end() ? std::move(marks->second) : std::vector<const XML_NODE*>{};
+    }
+
+    // Notes the unit's coded marks whose codes its translation keeps, within its text.
+    void note_coded_marks(int unit, const std::vector<const XML_NODE*>& marks) {
+        const CTranslationRecord& record = records_[unit];
+        for (const TAG_CODE code : record.target_tags) {
+            const std::uint32_t number = tag_number(code);
+            if ((code & TAG_VALID_BIT) != 0 && tag_kind(code) == TAG_MARK && number >= 1 && number <= marks.size() &&
+                tag_offset(code) <= record.target.size())
+                coded_marks_[unit].insert(marks[number - 1]);
+        }
+    }
+
+    bool placed_by_code(int unit, const XML_NODE* mark) const {
+        const auto marks = coded_marks_.find(unit);
+        return marks != coded_marks_.end() && marks->second.contains(mark);
     }
 
     // True when `end` closes the range that `start` opens ("w:bookmarkEnd" after "w:bookmarkStart"
     // of the same id).
     static bool ends_range(const XML_NODE& end, const XML_NODE& start) {
-        if (!is_range_start(start.name) || !start.name.ends_with("Start") || !end.name.ends_with("End"))
+        if (!is_range_start_element(start.name) || !start.name.ends_with("Start") || !end.name.ends_with("End"))
             return false;
         const std::string_view kind = start.name.substr(0, start.name.size() - 5);
         if (end.name.substr(0, end.name.size() - 3) != kind)
@@ -546,11 +574,6 @@ private:
         const XML_ATTRIBUTE* start_id = find_xml_attribute(start, "w:id");
         const XML_ATTRIBUTE* end_id = find_xml_attribute(end, "w:id");
         return start_id != nullptr && end_id != nullptr && start_id->value == end_id->value;
-    }
-
-    static bool is_mark(std::string_view name) {
-        return is_range_start(name) || name == "w:bookmarkEnd" || name == "w:permEnd" || name.ends_with("RangeEnd") ||
-               name == "w:proofErr" || name == "w:del";
     }
 
     const XML_NODE* run_node(std::uint32_t id) const {
@@ -566,10 +589,6 @@ private:
             return false;
         return std::any_of(child.children.begin(), child.children.end(),
                            [&](const XML_NODE& member) { return holds(member, node); });
-    }
-
-    static bool is_range_start(std::string_view name) {
-        return name == "w:bookmarkStart" || name == "w:permStart" || name.ends_with("RangeStart");
     }
 
     // The runs of a complex field, from its begin run up to the next span's run.
@@ -860,9 +879,11 @@ private:
             const std::size_t offset = tag_offset(code);
             if (offset < from || offset > to || (offset == to && !final))
                 continue;
-            // An object is written once, where its first code stands.
+            // An object is written once, where its first code stands; a mark only where the
+            // paragraph gave it up to its code.
             const XML_NODE* node = table_entry(table, code);
-            if (node == nullptr || !placed_.insert(node).second)
+            if (node == nullptr || (tag_kind(code) == TAG_MARK && !placed_by_code(unit, node)) ||
+                !placed_.insert(node).second)
                 continue;
             writer.text(target.substr(from, offset - from));
             from = offset;
@@ -881,10 +902,12 @@ private:
 
     // The unit's objects that no code of the translation placed (its codes were left out) go
     // after it in their source order, so that no footnote, picture or field is lost; each once.
+    // A mark whose code was left out stayed in the paragraph.
     void place_unplaced_objects(CParagraphWriter& writer, const UNIT_TAG_TABLE& table,
                                 const std::vector<TAG_CODE>& source_codes, int unit) {
         for (const TAG_CODE code : source_codes)
-            if (const XML_NODE* node = (code & TAG_ELEMENT_BIT) != 0 ? table_entry(table, code) : nullptr;
+            if (const XML_NODE* node =
+                    (code & TAG_ELEMENT_BIT) != 0 && tag_kind(code) != TAG_MARK ? table_entry(table, code) : nullptr;
                 node != nullptr && placed_.insert(node).second)
                 place_element(writer, unit, *node);
         for (const TAG_CODE kind : {TAG_OBJECT, TAG_FOOTNOTE}) {
@@ -916,7 +939,7 @@ private:
             const std::vector<const XML_NODE*> field = collect_complex_field(node);
             if (!field.empty())
                 writer.place_beside(field);
-        } else if (node.name == "w:fldSimple" || node.name == "w:smartTag") {
+        } else if (node.name == "w:fldSimple" || node.name == "w:smartTag" || is_mark_element(node.name)) {
             writer.place_beside({&node});
         } else {
             const XML_NODE* run = source_run_of(unit, node);
@@ -992,6 +1015,7 @@ private:
     std::set<const char*> consumed_;
     std::map<int, std::vector<const XML_NODE*>> marks_in_front_;  // by unit
     std::map<int, std::vector<ANCHORED_MARK>> anchored_marks_;   // by unit, in their order
+    std::map<int, std::set<const XML_NODE*>> coded_marks_;       // by unit: placed where their codes stand
     std::set<const XML_NODE*> placed_;  // objects the translation being written has placed
 };
 

@@ -191,10 +191,12 @@ std::optional<TAG_CODE> object_kind(std::string_view name) {
     return std::nullopt;
 }
 
-// One element of a unit as the text builder walks it, with its span.
+// One element of a unit as the text builder walks it, with its span and, for a run, the
+// paragraph child that holds it (the run or its hyperlink, insertion or content control).
 struct UNIT_PIECE {
     RUN_TEXT run;
     UNIT_SPAN span;
+    const XML_NODE* holder = nullptr;
 };
 
 std::vector<UNIT_PIECE> collect_pieces(const DOCX_ELEMENT_INDEX& index, const DOCX_UNIT& unit) {
@@ -204,6 +206,8 @@ std::vector<UNIT_PIECE> collect_pieces(const DOCX_ELEMENT_INDEX& index, const DO
         piece.span = span;
         if (const auto run = index.run_map.find(span.element_id); run != index.run_map.end()) {
             read_run_content(piece.run, *run->second, index);
+            const DOCX_HYPERLINK* wrapper = index.hyperlink_of(run->second);
+            piece.holder = wrapper != nullptr ? wrapper->node : run->second->node;
         } else if (const auto field = index.field_map.find(span.element_id); field != index.field_map.end()) {
             piece.run.objects.emplace_back(0, field->second->node);
         } else if (const auto object = index.inline_object_map.find(span.element_id);
@@ -233,10 +237,14 @@ public:
                 if (start == 0)
                     for (const auto& [kind, node] : run.styles)
                         styles_.emplace(kind, node);
-            } else if (!run.text.empty()) {
+            } else {
                 // A run of objects alone changes no formatting of the text: its objects go back
                 // with the run properties they came with.
-                emit_style_changes(run.styles);
+                const std::size_t changes = codes_.size();
+                if (!run.text.empty())
+                    emit_style_changes(run.styles);
+                if (!cuts_stretch(changes))
+                    add_mark_codes(pieces[k - 1], pieces[k]);
             }
             const std::size_t begin = text_.size();
             std::size_t end = run.text.size();
@@ -265,14 +273,71 @@ public:
 private:
     std::uint32_t position() const { return static_cast<std::uint32_t>(text_.size()); }
 
-    void append_normalised(std::string_view stretch) { append_normalised_text(text_, stretch, pending_space_); }
+    void append_normalised(std::string_view stretch) {
+        const std::size_t before = text_.size();
+        const bool held = pending_space_;
+        append_normalised_text(text_, stretch, pending_space_);
+        if (held && text_.size() > before)
+            settle_marks(before);
+    }
 
     // A blank held back before a code goes in front of it, so that the code keeps its place
     // after the blank (a link that follows "One " starts at the next word, not before the blank).
     void write_pending_space() {
-        if (pending_space_ && !text_.empty())
+        if (pending_space_ && !text_.empty()) {
             text_ += ' ';
+            settle_marks(text_.size() - 1);
+        }
         pending_space_ = false;
+    }
+
+    // Mark codes made while a blank was held back move behind it once it is written: the blank
+    // stays one, and the mark keeps its place after it.
+    void settle_marks(std::size_t blank) {
+        for (std::size_t k = waiting_marks_; k < codes_.size(); ++k)
+            if (tag_offset(codes_[k]) == blank)
+                codes_[k] = tag_with_offset(codes_[k], static_cast<std::uint32_t>(blank + 1));
+        waiting_marks_ = SIZE_MAX;
+    }
+
+    // True when the formatting codes made from `first` on start a new stretch of one formatting,
+    // that is, stand at an offset where no formatting code stood before.
+    bool cuts_stretch(std::size_t first) {
+        bool cut = false;
+        for (std::size_t k = first; k < codes_.size(); ++k) {
+            if (codes_[k] < TAG_FIRST_FORMATTING_KIND || (last_cut_ && *last_cut_ == tag_offset(codes_[k])))
+                continue;
+            last_cut_ = tag_offset(codes_[k]);
+            cut = true;
+        }
+        return cut;
+    }
+
+    // Marks between two runs of one formatting get codes of their own: no formatting code of
+    // the translation would put them back between the words they stood between. Marks inside a
+    // hyperlink get none.
+    void add_mark_codes(const UNIT_PIECE& previous, const UNIT_PIECE& next) {
+        if (previous.holder == nullptr || next.holder == nullptr || previous.holder == next.holder ||
+            position() < 1 || position() >= TAG_MAX_OFFSET)
+            return;
+        std::vector<const XML_NODE*> marks;
+        const XML_CHILD_ITERATOR<const XML_NODE> end;
+        XML_CHILD_ITERATOR<const XML_NODE> child(previous.holder);
+        for (++child; child != end && &*child != next.holder; ++child)
+            if (child->is_element() && is_mark_element(child->name))
+                marks.push_back(&*child);
+        if (child == end)
+            return;
+        std::vector<const XML_NODE*>& entries = table_[TAG_MARK];
+        if (pending_space_ && !marks.empty())
+            waiting_marks_ = std::min(waiting_marks_, codes_.size());
+        for (const XML_NODE* mark : marks) {
+            if (entries.size() >= TAG_MAX_NUMBER)
+                return;
+            entries.push_back(mark);
+            codes_.push_back(tag_with_offset(tag_with_number(TAG_MARK, static_cast<std::uint32_t>(entries.size())),
+                                             position()));
+        }
     }
 
     void add_object_code(const XML_NODE& node) {
@@ -348,9 +413,20 @@ private:
     std::string text_;
     std::map<std::uint16_t, const XML_NODE*> styles_;
     bool pending_space_ = false;
+    std::optional<std::uint32_t> last_cut_;  // offset of the last formatting code
+    std::size_t waiting_marks_ = SIZE_MAX;   // first code that may wait behind a held-back blank
 };
 
 }  // namespace
+
+bool is_range_start_element(std::string_view name) {
+    return name == "w:bookmarkStart" || name == "w:permStart" || name.ends_with("RangeStart");
+}
+
+bool is_mark_element(std::string_view name) {
+    return is_range_start_element(name) || name == "w:bookmarkEnd" || name == "w:permEnd" ||
+           name.ends_with("RangeEnd") || name == "w:proofErr" || name == "w:del";
+}
 
 void append_normalised_text(std::string& out, std::string_view stretch, bool& pending_space) {
     std::u32string added;

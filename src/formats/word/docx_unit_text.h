@@ -64,8 +64,8 @@ void read_run_content(RUN_TEXT& text, const DOCX_RUN& run, const DOCX_ELEMENT_IN
 std::string run_plain_text(const DOCX_RUN& run);
 
 // Where the text of one span's element lies in a unit text: from after the codes in front of it
-// to its end, and the index of the first code made for it (its formatting changes, then its
-// objects). Spans of elements the index does not hold have none.
+// to its end, and the index of the first code made for it (its formatting changes, the marks in
+// front of it, then its objects). Spans of elements the index does not hold have none.
 struct SPAN_EXTENT {
     std::size_t begin = 0;
     std::size_t end = 0;
@@ -77,6 +77,11 @@ struct SPAN_EXTENT {
 // asked for.
 std::string build_unit_text(const DOCX_ELEMENT_INDEX& index, const DOCX_UNIT& unit, std::vector<TAG_CODE>& codes,
                             UNIT_TAG_TABLE& table, std::vector<SPAN_EXTENT>* extents = nullptr);
+
+// Elements that stand between the runs of a paragraph and hold no unit text: a start or end of a
+// bookmark, permission or other range, a proofing mark, a tracked deletion.
+bool is_mark_element(std::string_view name);
+bool is_range_start_element(std::string_view name);
 
 // Appends a stretch of run text as unit text: characters folded, blanks held back as one pending
 // space that is written before the next other character (never at the very start of `out`).

@@ -485,17 +485,17 @@ void read_bookmark(const XML_NODE& node, std::string_view bytes, std::string_vie
 }
 
 // A bookmark between the runs of a sentence, the target of a link in the next paragraph, holds
-// the translation of the words it held: those of a formatted run, or where it stood between runs
-// of one formatting, the run of the translation that holds them and nothing of the next.
+// the translation of the words it held and nothing of the words around them, whether the runs
+// around it differ in formatting or not.
 TEST(DocxExportClient, LinkToABookmarkInsideASentenceSelectsItsTranslatedWords) {
     struct CASE {
         const char* file;
-        std::string held;         // the words of the source that the bookmark holds
-        std::string not_held;     // words that it must not hold
+        std::string held;                   // the words of the source that the bookmark holds
+        std::vector<std::string> not_held;  // words that it must not hold
     };
     const CASE cases[] = {
-        {"office/word/fidelity/marks-between-runs.docx", "bold", " words"},
-        {"office/word/fidelity/marks-same-formatting.docx", "Seven with bookmarked words and a point", "in bold"},
+        {"office/word/fidelity/marks-between-runs.docx", "bold", {"The", " words"}},
+        {"office/word/fidelity/marks-same-formatting.docx", "bookmarked words", {"with", " and a", "point"}},
     };
     testing::TempDir work;
     testing::CFullStopSplitter splitter(true);
@@ -527,7 +527,8 @@ TEST(DocxExportClient, LinkToABookmarkInsideASentenceSelectsItsTranslatedWords) 
         EXPECT_TRUE(view.linked);
         ASSERT_TRUE(view.started && view.ended);
         EXPECT_NE(view.held.find(rotated(cases[k].held)), std::string::npos) << view.held;
-        EXPECT_EQ(view.held.find(rotated(cases[k].not_held)), std::string::npos) << view.held;
+        for (const std::string& words : cases[k].not_held)
+            EXPECT_EQ(view.held.find(rotated(words)), std::string::npos) << view.held;
     }
 }
 

@@ -43,7 +43,9 @@ struct FIDELITY_EXPORT {
     std::vector<std::string> reimported;   // unit texts of the export
 };
 
-FIDELITY_EXPORT export_upper_cased(std::string_view name) {
+// Exports the document with every unit upper-cased; `keep_marks` false leaves the codes of marks
+// out of the translations, as a translation typed without them or taken from a memory has none.
+FIDELITY_EXPORT export_upper_cased(std::string_view name, bool keep_marks = true) {
     FIDELITY_EXPORT result;
     testing::TempDir folder;
     testing::CFullStopSplitter splitter(true);
@@ -57,6 +59,8 @@ FIDELITY_EXPORT export_upper_cased(std::string_view name) {
         records[unit].target = upper(processor.get_unit_text(unit));
         std::vector<TAG_CODE> tags;
         processor.get_unit_tags(tags, unit);
+        if (!keep_marks)
+            std::erase_if(tags, [](TAG_CODE code) { return tag_kind(code) == TAG_MARK; });
         records[unit].target_tags = tags;
     }
     const auto& imported = processor.main_part()->head.bytes;
@@ -142,25 +146,6 @@ TEST(DocxExportFidelity, CharacterStyleAndFontStayWithTheirText) {
         << styled.exported;
 }
 
-TEST(DocxExportFidelity, BookmarkKeepsItsRangeAroundText) {
-    const FIDELITY_EXPORT bookmark = export_upper_cased("bookmark-range.docx");
-    ASSERT_EQ(bookmark.coded_units, (std::vector<std::string>{"Seven with bookmarked words."}));
-    const std::string_view range = between(bookmark.exported, "<w:bookmarkStart", "<w:bookmarkEnd");
-    EXPECT_NE(range.find("SEVEN WITH BOOKMARKED WORDS."), std::string_view::npos) << bookmark.exported;
-    EXPECT_EQ(occurrences(bookmark.exported, "<w:bookmarkStart"), 1u);
-    EXPECT_EQ(occurrences(bookmark.exported, "<w:bookmarkEnd"), 1u);
-}
-
-TEST(DocxExportFidelity, PointBookmarkStaysAPoint) {
-    const FIDELITY_EXPORT bookmark = export_upper_cased("bookmark-point.docx");
-    ASSERT_EQ(bookmark.coded_units, (std::vector<std::string>{"A point bookmark in the middle."}));
-    EXPECT_NE(bookmark.exported.find("<w:bookmarkStart w:id=\"0\" w:name=\"_GoBack\"/><w:bookmarkEnd w:id=\"0\"/>"),
-              std::string::npos)
-        << bookmark.exported;
-    EXPECT_EQ(occurrences(bookmark.exported, "<w:bookmarkStart"), 1u);
-    EXPECT_NE(bookmark.exported.find("A POINT BOOKMARK IN THE MIDDLE."), std::string::npos) << bookmark.exported;
-}
-
 // True when the pieces occur in the text in this order.
 bool in_order(std::string_view text, const std::vector<std::string_view>& pieces) {
     std::size_t from = 0;
@@ -173,9 +158,35 @@ bool in_order(std::string_view text, const std::vector<std::string_view>& pieces
     return true;
 }
 
+// A bookmark between runs of one formatting holds the words it held, and a point stays a point
+// where it stood: each of their ends is a code that the translation carries.
+TEST(DocxExportFidelity, BookmarkKeepsItsRangeAroundText) {
+    const FIDELITY_EXPORT bookmark = export_upper_cased("bookmark-range.docx");
+    ASSERT_EQ(bookmark.coded_units, (std::vector<std::string>{"Seven with {m:1}bookmarked words{m:2}."}));
+    EXPECT_TRUE(in_order(bookmark.exported, {">SEVEN WITH <", "<w:bookmarkStart w:id=\"0\" w:name=\"target\"/>",
+                                             ">BOOKMARKED WORDS<", "<w:bookmarkEnd w:id=\"0\"/>", ">.<"}))
+        << bookmark.exported;
+    EXPECT_EQ(occurrences(bookmark.exported, "<w:bookmarkStart"), 1u);
+    EXPECT_EQ(occurrences(bookmark.exported, "<w:bookmarkEnd"), 1u);
+}
+
+TEST(DocxExportFidelity, PointBookmarkStaysAPoint) {
+    const FIDELITY_EXPORT bookmark = export_upper_cased("bookmark-point.docx");
+    ASSERT_EQ(bookmark.coded_units, (std::vector<std::string>{"A point bookmark {m:1}{m:2}in the middle."}));
+    EXPECT_TRUE(in_order(bookmark.exported,
+                         {">A POINT BOOKMARK <",
+                          "<w:bookmarkStart w:id=\"0\" w:name=\"_GoBack\"/><w:bookmarkEnd w:id=\"0\"/>",
+                          ">IN THE MIDDLE.<"}))
+        << bookmark.exported;
+    EXPECT_EQ(occurrences(bookmark.exported, "<w:bookmarkStart"), 1u);
+}
+
+// Marks where the formatting changes need no code: they go back before the translated run of
+// the stretch they stood before.
 TEST(DocxExportFidelity, MarksBetweenRunsGoBackBetweenTheTranslatedRuns) {
     const FIDELITY_EXPORT marks = export_upper_cased("marks-between-runs.docx");
-    ASSERT_EQ(marks.coded_units.size(), 2u);
+    ASSERT_EQ(marks.coded_units,
+              (std::vector<std::string>{"The {b}bold{/b} words and {i}italic{/i} end.", "Go to the bookmark."}));
     EXPECT_TRUE(in_order(marks.exported, {">THE <", "<w:bookmarkStart w:id=\"1\" w:name=\"target\"/>", ">BOLD<",
                                           "<w:bookmarkEnd w:id=\"1\"/>", "> WORDS AND <",
                                           "<w:proofErr w:type=\"spellStart\"/>", ">ITALIC<",
@@ -186,30 +197,52 @@ TEST(DocxExportFidelity, MarksBetweenRunsGoBackBetweenTheTranslatedRuns) {
     EXPECT_EQ(occurrences(marks.exported, "removed"), 1u);
 }
 
-// Marks between runs of the same formatting stand inside one run of the translation: a range
-// keeps that run's text (and none of the next), a point and a deletion go to its end.
-TEST(DocxExportFidelity, MarksBetweenRunsOfOneFormattingGoToTheEdgesOfTheirTranslatedRun) {
-    const FIDELITY_EXPORT marks = export_upper_cased("marks-same-formatting.docx");
-    ASSERT_EQ(marks.coded_units.size(), 2u);
-    EXPECT_TRUE(in_order(marks.exported, {"<w:bookmarkStart w:id=\"3\" w:name=\"target\"/>",
-                                          ">SEVEN WITH BOOKMARKED WORDS AND A POINT<", "<w:bookmarkEnd w:id=\"3\"/>",
-                                          "<w:bookmarkStart w:id=\"4\" w:name=\"_GoBack\"/><w:bookmarkEnd w:id=\"4\"/>",
-                                          "<w:del ", "removed", "> IN BOLD.<"}))
-        << marks.exported;
-    EXPECT_EQ(occurrences(marks.exported, "<w:bookmarkStart"), 2u);
-    EXPECT_EQ(occurrences(marks.exported, "<w:bookmarkEnd"), 2u);
-    EXPECT_EQ(occurrences(marks.exported, "removed"), 1u);
+// Marks between runs of the same formatting stand inside one run of the translation, which has
+// no place for them but the codes they have: a range keeps its words, a point and a deletion stay
+// between the words they stood between. A translation without those codes (typed without them, or
+// from a memory) loses no mark: each goes to the edge of the translated run that holds its
+// stretch, a range start before it, every other mark after it, side by side marks in their order.
+TEST(DocxExportFidelity, MarksBetweenRunsOfOneFormattingKeepTheirPlaceBetweenTheWords) {
+    EXPECT_EQ(export_upper_cased("marks-same-formatting.docx").coded_units,
+              (std::vector<std::string>{"Seven with {m:1}bookmarked words{m:2} and a {m:3}{m:4}{m:5}point{b} in bold.",
+                                        "Go to the bookmark."}));
+    struct Case {
+        const char* name;
+        const char* file;
+        bool keep_marks;
+        std::vector<std::string_view> order;  // pieces of the exported main part, in this order
+    };
+    const Case cases[] = {
+        {"codes kept", "marks-same-formatting.docx", true,
+         {">SEVEN WITH <", "<w:bookmarkStart w:id=\"3\" w:name=\"target\"/>", ">BOOKMARKED WORDS<",
+          "<w:bookmarkEnd w:id=\"3\"/>", "> AND A <",
+          "<w:bookmarkStart w:id=\"4\" w:name=\"_GoBack\"/><w:bookmarkEnd w:id=\"4\"/><w:del ", "removed", "</w:del>",
+          ">POINT<", "> IN BOLD.<"}},
+        {"codes left out", "marks-same-formatting.docx", false,
+         {"<w:bookmarkStart w:id=\"3\" w:name=\"target\"/>", ">SEVEN WITH BOOKMARKED WORDS AND A POINT<",
+          "<w:bookmarkEnd w:id=\"3\"/>",
+          "<w:bookmarkStart w:id=\"4\" w:name=\"_GoBack\"/><w:bookmarkEnd w:id=\"4\"/>", "<w:del ", "removed",
+          "> IN BOLD.<"}},
+        {"a deletion's code left out", "tracked-insertion.docx", false, {">AND THESE.<", "<w:del ", "removed words"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const FIDELITY_EXPORT marks = export_upper_cased(c.file, c.keep_marks);
+        EXPECT_TRUE(in_order(marks.exported, c.order)) << marks.exported;
+        for (const std::string_view mark : {"<w:bookmarkStart", "<w:bookmarkEnd", "<w:del "})
+            EXPECT_EQ(occurrences(marks.exported, mark), occurrences(marks.original, mark)) << mark;
+    }
 }
 
-// An editing permission keeps the words it allowed: around the formatted words it held, or where
-// it stood between runs of one formatting, around the translated run that holds them.
+// An editing permission keeps the words it allowed, around formatted words or between runs of one
+// formatting.
 TEST(DocxExportFidelity, PermissionRangeKeepsTheWordsItHeld) {
     const FIDELITY_EXPORT marks = export_upper_cased("permission-between-runs.docx");
     ASSERT_EQ(marks.coded_units.size(), 2u);
     EXPECT_TRUE(in_order(marks.exported, {">ONLY <", "<w:permStart w:id=\"7\" w:edGrp=\"everyone\"/>", ">THESE WORDS<",
-                                          "<w:permEnd w:id=\"7\"/>", "> MAY BE EDITED.<",
-                                          "<w:permStart w:id=\"8\" w:edGrp=\"everyone\"/>", ">EDIT HERE ONLY.<",
-                                          "<w:permEnd w:id=\"8\"/>"}))
+                                          "<w:permEnd w:id=\"7\"/>", "> MAY BE EDITED.<", ">EDIT <",
+                                          "<w:permStart w:id=\"8\" w:edGrp=\"everyone\"/>", ">HERE<",
+                                          "<w:permEnd w:id=\"8\"/>", "> ONLY.<"}))
         << marks.exported;
     EXPECT_EQ(occurrences(marks.exported, "<w:permStart"), 2u);
     EXPECT_EQ(occurrences(marks.exported, "<w:permEnd"), 2u);
@@ -217,13 +250,15 @@ TEST(DocxExportFidelity, PermissionRangeKeepsTheWordsItHeld) {
 
 TEST(DocxExportFidelity, TrackedInsertionAndContentControlAreTranslatedWhereTheyStand) {
     const FIDELITY_EXPORT inserted = export_upper_cased("tracked-insertion.docx");
-    EXPECT_EQ(inserted.coded_units, (std::vector<std::string>{"Keep these {lnk:1}inserted words {/lnk}and these."}));
+    EXPECT_EQ(inserted.coded_units,
+              (std::vector<std::string>{"Keep these {lnk:1}inserted words {/lnk}and these{m:1}."}));
     EXPECT_NE(between(inserted.exported, "<w:ins ", "</w:ins>").find("INSERTED WORDS"), std::string_view::npos)
         << inserted.exported;
     EXPECT_LT(inserted.exported.find("</w:ins>"), inserted.exported.find("AND THESE"));
     EXPECT_LT(inserted.exported.find("KEEP THESE"), inserted.exported.find("<w:ins "));
-    // The deleted words stay once in the paragraph, behind the text that stood before them.
-    EXPECT_LT(inserted.exported.find("AND THESE"), inserted.exported.find("<w:del "));
+    // The deleted words stay once in the paragraph, between the words that stood around them.
+    EXPECT_TRUE(in_order(inserted.exported, {">AND THESE<", "<w:del ", "removed words", "</w:del>", ">.<"}))
+        << inserted.exported;
     EXPECT_EQ(occurrences(inserted.exported, "removed words"), 1u);
 
     const FIDELITY_EXPORT control = export_upper_cased("inline-content-control.docx");

@@ -3,7 +3,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <set>
+#include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "formats/word/docx_format_processor.h"
 #include "formats/word/docx_test_documents.h"
@@ -289,6 +292,24 @@ std::string exported_main_part(EXPORTED& opened) {
     return std::string(bytes.begin(), bytes.end());
 }
 
+// The text of the document's first paragraph, with a label for each element that starts with
+// one of the given tag openings.
+std::string first_paragraph_text(const std::string& document,
+                                 const std::vector<std::pair<std::string_view, std::string_view>>& labels) {
+    std::string text;
+    for (std::size_t at = document.find("<w:body>"); at < document.find("</w:p>"); ++at) {
+        if (document.compare(at, 5, "<w:t>") == 0 || document.compare(at, 5, "<w:t ") == 0) {
+            const std::size_t start = document.find('>', at) + 1;
+            text += document.substr(start, document.find("</w:t>", start) - start);
+            continue;
+        }
+        for (const auto& [opening, label] : labels)
+            if (document.compare(at, opening.size(), opening) == 0)
+                text += label;
+    }
+    return text;
+}
+
 TEST(DocxExport, FormattingCodesTakeTheElementsOfTheirSource) {
     struct Case {
         const char* name;
@@ -376,18 +397,9 @@ TEST(DocxExport, EveryObjectOfATranslatedUnitIsWrittenOnce) {
         ASSERT_EQ(testing::coded_unit_text(*opened->processor, 0), "Claim{ref:1} and{o:1} more.");
         testing::set_coded_target(opened->records[0], c.translation);
         const std::string document = exported_main_part(*opened);
-        std::string text;
-        for (std::size_t at = document.find("<w:body>"); at < document.find("</w:p>"); ++at) {
-            if (document.compare(at, 5, "<w:t>") == 0 || document.compare(at, 5, "<w:t ") == 0) {
-                const std::size_t start = document.find('>', at) + 1;
-                text += document.substr(start, document.find("</w:t>", start) - start);
-            } else if (document.compare(at, 20, "<w:footnoteReference") == 0) {
-                text += "[ref]";
-            } else if (document.compare(at, 11, "<w:drawing>") == 0) {
-                text += "[pict]";
-            }
-        }
-        EXPECT_EQ(text, c.text) << document;
+        EXPECT_EQ(first_paragraph_text(document, {{"<w:footnoteReference", "[ref]"}, {"<w:drawing>", "[pict]"}}),
+                  c.text)
+            << document;
         // The reference keeps its run's character style.
         EXPECT_NE(document.find("<w:rPr><w:rStyle w:val=\"Ref\"/></w:rPr><w:footnoteReference"), std::string::npos);
     }
@@ -411,6 +423,37 @@ TEST(DocxExport, RangesAndMarksInsideATranslatedUnitStayInTheParagraph) {
                             "<w:r><w:commentReference w:id=\"4\"/></w:r></w:p>"),
               std::string::npos)
         << document;
+}
+
+// A bookmark that marks a point between two runs of one formatting has a code for each of its
+// ends. The marks go where the translation put their codes, each once; one whose code the
+// translation left out stays in the paragraph, behind the translated text.
+TEST(DocxExport, MarkCodesPutTheirMarksWhereTheTranslationMovedThem) {
+    const std::string paragraph = "<w:p>" + run_xml("A point bookmark ") +
+                                  "<w:bookmarkStart w:id=\"0\" w:name=\"_GoBack\"/><w:bookmarkEnd w:id=\"0\"/>" +
+                                  run_xml("in the middle.") + "</w:p>";
+    struct Case {
+        const char* name;
+        const char* translation;
+        const char* text;  // the exported paragraph's text, the bookmark's start and end in brackets
+    };
+    const Case cases[] = {
+        {"moved", "在{m:1}{m:2}中间的书签。", "在[start][end]中间的书签。"},
+        {"at the start", "{m:1}{m:2}书签在中间。", "[start][end]书签在中间。"},
+        {"at the end", "书签在中间。{m:1}{m:2}", "书签在中间。[start][end]"},
+        {"given twice: at the first", "书{m:1}签在{m:1}中间{m:2}。", "书[start]签在中间[end]。"},
+        {"one left out", "书签{m:1}在中间。", "书签[start]在中间。[end]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto opened = open_export(make_docx(paragraph));
+        ASSERT_EQ(testing::coded_unit_text(*opened->processor, 0), "A point bookmark {m:1}{m:2}in the middle.");
+        testing::set_coded_target(opened->records[0], c.translation);
+        const std::string document = exported_main_part(*opened);
+        EXPECT_EQ(first_paragraph_text(document, {{"<w:bookmarkStart", "[start]"}, {"<w:bookmarkEnd", "[end]"}}),
+                  c.text)
+            << document;
+    }
 }
 
 // A drawing holding a text box with one paragraph.

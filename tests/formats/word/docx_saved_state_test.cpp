@@ -48,7 +48,10 @@ TEST(DocxSavedState, BytesOfAStateArePinned) {
 TEST(DocxSavedState, LoadGivesBackTheSameUnitsTextsAndCodes) {
     testing::TempDir folder;
     auto processor = opened(folder, paragraph_xml({run_xml("Plain "), run_xml("bold", "<w:b/>"), run_xml(". Next.")}) +
-                                        paragraph_xml({run_xml("Another paragraph.")}));
+                                        paragraph_xml({run_xml("Another paragraph.")}) +
+                                        paragraph_xml({run_xml("Keep "), "<w:bookmarkStart w:id=\"1\" w:name=\"b\"/>",
+                                                       run_xml("these"), "<w:bookmarkEnd w:id=\"1\"/>", run_xml(".")}));
+    ASSERT_EQ(testing::coded_unit_text(*processor, 3), "Keep {m:1}these{m:2}.");
     processor->options = 0x1234;
     const std::string state = "prefix" + saved_state(*processor);
 
