@@ -28,6 +28,9 @@ std::string unit_tags(const CDocxFormatProcessor& processor, int unit) {
 }
 
 TEST(DocxFormatProcessor, UnitsOfDocuments) {
+    const std::string mark_start = "<w:bookmarkStart w:id=\"1\" w:name=\"b\"/>";
+    const std::string mark_end = "<w:bookmarkEnd w:id=\"1\"/>";
+    const std::string deletion = "<w:del w:id=\"2\" w:author=\"A\"><w:r><w:delText>gone</w:delText></w:r></w:del>";
     struct Case {
         const char* name;
         std::string body;
@@ -61,6 +64,28 @@ TEST(DocxFormatProcessor, UnitsOfDocuments) {
         {"double strike and superscript",
          paragraph_xml({run_xml("x"), run_xml("y", "<w:dstrike/><w:vertAlign w:val=\"superscript\"/>"), run_xml("z")}),
          0, {"xyz"}, {"{str:2@1}{sup@1}{/str@2}{/sub@2}"}},
+        // Only a mark between two runs of one formatting needs a code: where the formatting
+        // changes, the export puts it back before the run of the next stretch, and marks outside
+        // a unit's runs stay where they stand.
+        {"marks between runs of one formatting",
+         paragraph_xml({run_xml("Keep"), mark_start, run_xml(" these"), mark_end, deletion, run_xml(".")}), 0,
+         {"Keep these."}, {"{m:1@4}{m:2@10}{m:3@10}"}},
+        {"a mark after a blank, which stays one",
+         paragraph_xml({run_xml("Keep "), mark_start, mark_end, run_xml(" these.")}), 0, {"Keep these."},
+         {"{m:1@5}{m:2@5}"}},
+        {"marks where the formatting changes",
+         paragraph_xml({run_xml("a "), mark_start, run_xml("b", "<w:b/>"), mark_end, run_xml(" c.")}), 0, {"a b c."},
+         {"{b@2}{/b@3}"}},
+        {"marks outside the unit's runs", paragraph_xml({mark_start, run_xml("All "), run_xml("of it."), mark_end}), 0,
+         {"All of it."}, {""}},
+        {"a mark between two units", paragraph_xml({run_xml("One. "), mark_start, run_xml("Two.")}), 0,
+         {"One.", "Two."}, {"", ""}},
+        {"a mark inside a hyperlink",
+         paragraph_xml({run_xml("See "), testing::hyperlink_xml("rIdL", {run_xml("a"), mark_start, run_xml("b")}),
+                        run_xml(".")}),
+         0, {"See ab."}, {"{lnk:1@4}{/lnk@6}"}},
+        {"a mark before the unit's first character", paragraph_xml({run_xml("  "), mark_start, run_xml("Text.")}), 0,
+         {"Text."}, {""}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
