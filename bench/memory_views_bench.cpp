@@ -19,6 +19,7 @@
 #include "editor/phrase_search_view.h"
 #include "memory_measurement.h"
 #include "memory_search_project.h"
+#include "processor_time.h"
 #include "project/project_file.h"
 #include "projectview/memory_view_rows.h"
 #include "projectview/project_memory_view.h"
@@ -65,19 +66,43 @@ struct MEMORY_PAGE {
 
 CProjectFile& project() { return bench::memory_search_project(false); }
 
+// The resident memory an open page adds over the project: after a trim, so that free heap kept
+// from before does not hide it.
+std::size_t added_resident_bytes(std::size_t before) {
+    const std::size_t after = bench::resident_bytes();
+    return after - std::min(before, after);
+}
+
+double median_of(std::vector<std::size_t> values) {
+    std::sort(values.begin(), values.end());
+    return static_cast<double>(values[values.size() / 2]);
+}
+
 void BM_MemoryPageOpenToFirstPaint(benchmark::State& state) {
     project();
     std::vector<double> times;
-    std::size_t added = 0;
+    std::vector<std::size_t> added;
     for (auto _ : state) {
         const std::size_t before = bench::start_memory_measurement();
         const auto start = clock_type::now();
         MEMORY_PAGE window(project());
         times.push_back(elapsed_ms(start));
-        added = std::max(added, bench::resident_bytes() - std::min(before, bench::resident_bytes()));
+        added.push_back(added_resident_bytes(before));
     }
-    state.counters["rows"] = static_cast<double>(project().memory.records.size());
-    state.counters["added_resident_mb"] = static_cast<double>(added) / (1024.0 * 1024.0);
+    // What a page over no record adds (window, buffers, fonts) is the part that does not grow
+    // with the rows.
+    const auto empty_project = new_project_file(PROJECT_TRANSLATION, 2, 1);
+    std::vector<std::size_t> added_empty;
+    for (int i = 0; i < 3; ++i) {
+        const std::size_t before = bench::start_memory_measurement();
+        MEMORY_PAGE window(*empty_project);
+        added_empty.push_back(added_resident_bytes(before));
+    }
+    const double rows = static_cast<double>(project().memory.records.size());
+    state.counters["rows"] = rows;
+    state.counters["added_resident_mb"] = static_cast<double>(*std::max_element(added.begin(), added.end())) / (1024.0 * 1024.0);
+    state.counters["empty_page_resident_mb"] = median_of(added_empty) / (1024.0 * 1024.0);
+    state.counters["resident_bytes_per_row"] = (median_of(added) - median_of(added_empty)) / rows;
     report(state, std::move(times), {});
 }
 BENCHMARK(BM_MemoryPageOpenToFirstPaint)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
@@ -119,15 +144,20 @@ BENCHMARK(BM_MemoryPageJump)->ArgName("last")->Arg(0)->Arg(1)->Unit(benchmark::k
 
 // The order alone, as the task builds it on the pool.
 void BM_MemorySortBySource(benchmark::State& state) {
-    std::vector<std::size_t> index(project().memory.records.size());
-    for (std::size_t i = 0; i < index.size(); ++i) index[i] = i;
+    const ROW_INDEX index = rows_in_entry_order(project().memory.records.size());
     std::vector<double> times;
+    std::vector<double> processor;
     for (auto _ : state) {
         CTaskProgress progress;
         const auto start = clock_type::now();
+        const auto start_processor = bench::process_cpu_time();
         benchmark::DoNotOptimize(sorted_memory_rows(project(), index, MEMORY_COLUMN_SOURCE, progress));
+        processor.push_back(std::chrono::duration<double, std::milli>(bench::process_cpu_time() - start_processor).count());
         times.push_back(elapsed_ms(start));
     }
+    std::sort(processor.begin(), processor.end());
+    state.counters["processor_median_ms"] = processor[processor.size() / 2];
+    state.counters["processor_worst_ms"] = processor.back();
     report(state, std::move(times), {});
 }
 BENCHMARK(BM_MemorySortBySource)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
@@ -136,8 +166,7 @@ BENCHMARK(BM_MemorySortBySource)->Unit(benchmark::kMillisecond)->UseRealTime()->
 void BM_MemoryDelete1000Records(benchmark::State& state) {
     std::vector<double> times;
     for (auto _ : state) {
-        std::vector<std::size_t> index(project().memory.records.size());
-        for (std::size_t i = 0; i < index.size(); ++i) index[i] = i;
+        ROW_INDEX index = rows_in_entry_order(project().memory.records.size());
         std::vector<std::size_t> rows;
         for (std::size_t i = 0; i < 1000; ++i) rows.push_back(i * (index.size() / 1000));
         const auto start = clock_type::now();
@@ -149,8 +178,7 @@ void BM_MemoryDelete1000Records(benchmark::State& state) {
 BENCHMARK(BM_MemoryDelete1000Records)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 void BM_MemoryFindMissingWord(benchmark::State& state) {
-    std::vector<std::size_t> index(project().memory.records.size());
-    for (std::size_t i = 0; i < index.size(); ++i) index[i] = i;
+    const ROW_INDEX index = rows_in_entry_order(project().memory.records.size());
     std::vector<double> times;
     for (auto _ : state) {
         std::string error;

@@ -6,7 +6,6 @@
 
 #include "base/pos_tables.h"
 #include "project/dictionary_database.h"
-#include "projectview/row_index.h"
 #include "textcore/spacing.h"
 
 namespace qelt {
@@ -22,7 +21,7 @@ std::string source_of(const CDynamicDictionaryDatabase& dictionary, const DYNAMI
 }
 
 // A new source: the entry leaves its place and goes where its new source sorts.
-bool move_to_new_source(CDynamicDictionaryDatabase& dictionary, std::vector<std::size_t>& index, std::size_t entry,
+bool move_to_new_source(CDynamicDictionaryDatabase& dictionary, ROW_INDEX& index, std::size_t entry,
                         std::string_view text) {
     WORD_ID_STRING ids = dictionary.encode_text(text);
     // A source that gives no word leaves the entry as it was, without a word to the user.
@@ -46,7 +45,7 @@ bool replace_text(CDynamicDictionaryDatabase& dictionary, std::size_t entry, std
     return true;
 }
 
-std::string edit_entry(CDynamicDictionaryDatabase& dictionary, std::vector<std::size_t>& index, std::size_t entry,
+std::string edit_entry(CDynamicDictionaryDatabase& dictionary, ROW_INDEX& index, std::size_t entry,
                        std::uint32_t column, std::string_view text, bool& changed) {
     const DYNAMIC_DICTIONARY_RECORD& record = dictionary.entries[entry];
     switch (column) {
@@ -94,8 +93,8 @@ std::string dictionary_cell_text(const CDynamicDictionaryDatabase& dictionary, s
     }
 }
 
-std::string edit_dictionary_cell(CDynamicDictionaryDatabase& dictionary, std::vector<std::size_t>& index,
-                                 std::size_t row, std::uint32_t column, std::string_view text, bool& changed) {
+std::string edit_dictionary_cell(CDynamicDictionaryDatabase& dictionary, ROW_INDEX& index, std::size_t row,
+                                 std::uint32_t column, std::string_view text, bool& changed) {
     changed = false;
     if (row >= index.size() || index[row] >= dictionary.entries.size()) return {};
     const std::string refusal = edit_entry(dictionary, index, index[row], column, trim_spaces(text), changed);
@@ -103,26 +102,26 @@ std::string edit_dictionary_cell(CDynamicDictionaryDatabase& dictionary, std::ve
     return refusal;
 }
 
-void renumber_moved_entry(std::vector<std::size_t>& index, std::size_t from, std::size_t to) {
-    for (std::size_t& entry : index) {
-        if (entry == from) entry = to;
+void renumber_moved_entry(ROW_INDEX& index, std::size_t from, std::size_t to) {
+    for (ROW_ENTRY& entry : index) {
+        if (entry == from) entry = static_cast<ROW_ENTRY>(to);
         else if (from < to && entry > from && entry <= to) --entry;
         else if (to < from && entry >= to && entry < from) ++entry;
     }
 }
 
-std::size_t insert_dictionary_row(CDynamicDictionaryDatabase& dictionary, std::vector<std::size_t>& index,
+std::size_t insert_dictionary_row(CDynamicDictionaryDatabase& dictionary, ROW_INDEX& index,
                                   const DYNAMIC_DICTIONARY_RECORD& entry) {
     const std::size_t at = dictionary.insert_entry(entry);
-    for (std::size_t& shown : index) {
+    for (ROW_ENTRY& shown : index) {
         if (shown >= at) ++shown;
     }
-    index.push_back(at);
+    index.push_back(static_cast<ROW_ENTRY>(at));
     dictionary.modified = true;
     return at;
 }
 
-std::size_t delete_dictionary_rows(CDynamicDictionaryDatabase& dictionary, std::vector<std::size_t>& index,
+std::size_t delete_dictionary_rows(CDynamicDictionaryDatabase& dictionary, ROW_INDEX& index,
                                    std::vector<std::size_t> rows) {
     const std::vector<std::size_t> deleted = remove_index_rows(index, std::move(rows));
     dictionary.entries.erase_indexes(deleted);
@@ -130,7 +129,7 @@ std::size_t delete_dictionary_rows(CDynamicDictionaryDatabase& dictionary, std::
     return deleted.size();
 }
 
-bool mark_dictionary_rows(CDynamicDictionaryDatabase& dictionary, const std::vector<std::size_t>& index,
+bool mark_dictionary_rows(CDynamicDictionaryDatabase& dictionary, const ROW_INDEX& index,
                           const std::vector<std::size_t>& rows, bool term) {
     bool changed = false;
     for (const std::size_t row : rows) {
@@ -143,8 +142,8 @@ bool mark_dictionary_rows(CDynamicDictionaryDatabase& dictionary, const std::vec
     return changed;
 }
 
-std::vector<std::size_t> sorted_dictionary_rows(const CDynamicDictionaryDatabase& dictionary,
-                                                std::vector<std::size_t> index, std::uint32_t column) {
+ROW_INDEX sorted_dictionary_rows(const CDynamicDictionaryDatabase& dictionary, ROW_INDEX index,
+                                 std::uint32_t column) {
     // Each source is rebuilt once for the whole sort.
     std::vector<std::string> sources(dictionary.entries.size());
     std::vector<bool> built(dictionary.entries.size());
@@ -165,14 +164,14 @@ std::vector<std::size_t> sorted_dictionary_rows(const CDynamicDictionaryDatabase
         if (column == DICTIONARY_COLUMN_TRANSLATION) return std::tuple(plain, translation, part, text, std::string_view());
         return std::tuple(plain, text, part, translation, std::string_view());
     };
-    index.erase(std::remove_if(index.begin(), index.end(), [&](std::size_t entry) { return entry >= sources.size(); }),
+    index.erase(std::remove_if(index.begin(), index.end(), [&](ROW_ENTRY entry) { return entry >= sources.size(); }),
                 index.end());
-    std::stable_sort(index.begin(), index.end(), [&](std::size_t a, std::size_t b) { return key(a) < key(b); });
+    std::stable_sort(index.begin(), index.end(), [&](ROW_ENTRY a, ROW_ENTRY b) { return key(a) < key(b); });
     return index;
 }
 
 std::optional<ROW_MATCH> find_dictionary_row(const CDynamicDictionaryDatabase& dictionary,
-                                             const std::vector<std::size_t>& index, std::uint32_t flags,
+                                             const ROW_INDEX& index, std::uint32_t flags,
                                              std::u16string_view pattern, const std::optional<TEXT_REGEX>& expression,
                                              int from, std::string& error) {
     const ENTRY_TEXT entry_text = [&dictionary](std::size_t entry, std::uint32_t column) {

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "projectview/row_index.h"
 #include "search/row_search.h"
 #include "textcore/regex_text.h"
 
@@ -43,35 +44,35 @@ std::string dictionary_cell_text(const CDynamicDictionaryDatabase& dictionary, s
 // entry at its sorted place and renumbers the rows, so that every row keeps showing its entry.
 // Returns the refusal text, empty when accepted; `changed` tells whether the entry changed (the
 // dictionary is then marked modified).
-std::string edit_dictionary_cell(CDynamicDictionaryDatabase& dictionary, std::vector<std::size_t>& index,
-                                 std::size_t row, std::uint32_t column, std::string_view text, bool& changed);
+std::string edit_dictionary_cell(CDynamicDictionaryDatabase& dictionary, ROW_INDEX& index, std::size_t row,
+                                 std::uint32_t column, std::string_view text, bool& changed);
 
 // The rows after the entry at `from` moved to `to`: the indexes between them shift by one and
 // the rows that showed `from` show `to`.
-void renumber_moved_entry(std::vector<std::size_t>& index, std::size_t from, std::size_t to);
+void renumber_moved_entry(ROW_INDEX& index, std::size_t from, std::size_t to);
 
 // Adds an entry at its sorted place and appends its row; returns the entry's index.
-std::size_t insert_dictionary_row(CDynamicDictionaryDatabase& dictionary, std::vector<std::size_t>& index,
+std::size_t insert_dictionary_row(CDynamicDictionaryDatabase& dictionary, ROW_INDEX& index,
                                   const DYNAMIC_DICTIONARY_RECORD& entry);
 
 // Deletes the entries of the rows in one pass that keeps the order of the others and takes the
 // rows out of the index; returns the number of entries deleted.
-std::size_t delete_dictionary_rows(CDynamicDictionaryDatabase& dictionary, std::vector<std::size_t>& index,
+std::size_t delete_dictionary_rows(CDynamicDictionaryDatabase& dictionary, ROW_INDEX& index,
                                    std::vector<std::size_t> rows);
 
 // Sets or clears the term mark of the rows' entries; true when any entry changed.
-bool mark_dictionary_rows(CDynamicDictionaryDatabase& dictionary, const std::vector<std::size_t>& index,
+bool mark_dictionary_rows(CDynamicDictionaryDatabase& dictionary, const ROW_INDEX& index,
                           const std::vector<std::size_t>& rows, bool term);
 
 // The index sorted by a column (source, part of speech or translation): terms before plain words,
 // then the column, then the others (see the view).
-std::vector<std::size_t> sorted_dictionary_rows(const CDynamicDictionaryDatabase& dictionary,
-                                                std::vector<std::size_t> index, std::uint32_t column);
+ROW_INDEX sorted_dictionary_rows(const CDynamicDictionaryDatabase& dictionary, ROW_INDEX index,
+                                 std::uint32_t column);
 
 // The project window's find over the rows from `from`: source, translation and note by the field
 // bits of the flags. The error text is set when the expression engine gave up on a row.
 std::optional<ROW_MATCH> find_dictionary_row(const CDynamicDictionaryDatabase& dictionary,
-                                             const std::vector<std::size_t>& index, std::uint32_t flags,
+                                             const ROW_INDEX& index, std::uint32_t flags,
                                              std::u16string_view pattern, const std::optional<TEXT_REGEX>& expression,
                                              int from, std::string& error);
 

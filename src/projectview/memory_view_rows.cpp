@@ -8,7 +8,6 @@
 
 #include "project/project_file.h"
 #include "project/word_codes.h"
-#include "projectview/row_index.h"
 #include "textcore/spacing.h"
 
 namespace qelt {
@@ -18,13 +17,12 @@ namespace {
 // Decoding runs in chunks so that a stop is seen soon and the progress moves evenly.
 constexpr std::size_t decode_chunk = 4096;
 
-std::string record_text(const CDynamicTMDatabase& memory, const CDynamicTMDatabase::CSentenceRecord& record,
-                        std::uint32_t column) {
-    std::string text;
+void record_text(const CDynamicTMDatabase& memory, const CDynamicTMDatabase::CSentenceRecord& record,
+                 std::uint32_t column, std::string& text) {
     if (column == MEMORY_COLUMN_SOURCE) join_word_ids(memory.source_words, text, record.source);
     else if (column == MEMORY_COLUMN_TARGET) join_word_ids(memory.target_words, text, record.target);
     else if (column == MEMORY_COLUMN_NOTE) text = record.note;
-    return text;
+    else text.clear();
 }
 
 // The source or target typed into a cell, as the record would hold it; empty when it gives no word.
@@ -38,15 +36,18 @@ std::vector<WORD_CODE> encode_cell(CDynamicVocabulyTable& words, std::string_vie
 }
 
 // Sorts in slices on the pool's threads, then merges the slices pairwise, each level's merges in
-// parallel too.
-template <typename Before>
-void sort_on_pool(std::vector<std::size_t>& items, const Before& before, CWorkerPool& pool) {
+// parallel too. False when a stop came first; the items are then in no useful order.
+template <typename Item, typename Before>
+bool sort_on_pool(std::vector<Item>& items, const Before& before, const CTaskProgress& progress, CWorkerPool& pool) {
     const std::size_t slices = std::min<std::size_t>(pool.thread_count() + 1, std::max<std::size_t>(items.size() / 4096, 1));
     std::vector<std::size_t> bounds(slices + 1);
     for (std::size_t i = 0; i <= slices; ++i) bounds[i] = items.size() * i / slices;
     const auto at = [&](std::size_t bound) { return items.begin() + static_cast<std::ptrdiff_t>(bounds[bound]); };
-    pool.run_parallel(slices, pool.thread_count(), [&](std::size_t slice) { std::sort(at(slice), at(slice + 1), before); });
+    pool.run_parallel(slices, pool.thread_count(), [&](std::size_t slice) {
+        if (!progress.stop_requested()) std::sort(at(slice), at(slice + 1), before);
+    });
     for (std::size_t width = 1; width < slices; width *= 2) {
+        if (progress.stop_requested()) return false;
         const std::size_t merges = (slices + 2 * width - 1) / (2 * width);
         pool.run_parallel(merges, pool.thread_count(), [&](std::size_t merge) {
             const std::size_t first = merge * 2 * width;
@@ -55,13 +56,70 @@ void sort_on_pool(std::vector<std::size_t>& items, const Before& before, CWorker
             if (middle < last) std::inplace_merge(at(first), at(middle), at(last), before);
         });
     }
+    return !progress.stop_requested();
+}
+
+// A row's place in the sort: its text, and the text's first eight bytes as one big-endian number,
+// zero-padded, so that most comparisons read no text. A prefix that is less means a text that is
+// less (a shorter text's padding is below any byte a longer one has there, unless that byte is
+// zero too); equal prefixes compare the texts.
+struct SORT_KEY {
+    std::uint64_t prefix = 0;
+    std::string_view text;
+    ROW_ENTRY row = 0;
+};
+
+std::uint64_t text_prefix(std::string_view text) {
+    std::uint64_t prefix = 0;
+    for (std::size_t i = 0; i < 8; ++i)
+        prefix = prefix << 8 | (i < text.size() ? static_cast<unsigned char>(text[i]) : 0u);
+    return prefix;
+}
+
+// The keys of the rows, each text decoded once, in parallel chunks. A chunk's texts lie end to end
+// in a buffer of its own: a string per text cost a million allocations, more than the decoding.
+// None when a stop came first.
+std::optional<std::vector<SORT_KEY>> decode_sort_keys(const CDynamicTMDatabase& memory, const ROW_INDEX& index,
+                                                      std::uint32_t column, std::vector<std::string>& buffers,
+                                                      CTaskProgress& progress, CWorkerPool& pool) {
+    const std::size_t count = index.size();
+    std::vector<SORT_KEY> keys(count);
+    const std::size_t chunks = (count + decode_chunk - 1) / decode_chunk;
+    buffers.assign(chunks, {});
+    std::atomic<std::uint64_t> decoded = 0;
+    pool.run_parallel(chunks, pool.thread_count(), [&](std::size_t chunk) {
+        if (progress.stop_requested()) return;
+        const std::size_t first = chunk * decode_chunk;
+        const std::size_t end = std::min(count, first + decode_chunk);
+        std::string& buffer = buffers[chunk];
+        std::vector<std::size_t> ends(end - first);
+        std::string text;
+        for (std::size_t row = first; row < end; ++row) {
+            if (index[row] < memory.records.size()) record_text(memory, memory.records[index[row]], column, text);
+            else text.clear();
+            buffer += text;
+            ends[row - first] = buffer.size();
+        }
+        // The buffer has stopped growing, so the views into it hold.
+        std::size_t start = 0;
+        for (std::size_t row = first; row < end; ++row) {
+            const std::string_view shown(buffer.data() + start, ends[row - first] - start);
+            keys[row] = {text_prefix(shown), shown, static_cast<ROW_ENTRY>(row)};
+            start = ends[row - first];
+        }
+        progress.set_position(decoded += end - first);
+    });
+    if (progress.stop_requested()) return std::nullopt;
+    return keys;
 }
 
 }  // namespace
 
 std::string memory_cell_text(const CDynamicTMDatabase& memory, std::size_t record, std::uint32_t column) {
     if (record >= memory.records.size()) return {};
-    return record_text(memory, memory.records[record], column);
+    std::string text;
+    record_text(memory, memory.records[record], column, text);
+    return text;
 }
 
 std::string edit_memory_cell(CProjectFile& project, std::size_t record, std::uint32_t column, std::string_view text,
@@ -94,7 +152,7 @@ std::string edit_memory_cell(CProjectFile& project, std::size_t record, std::uin
     return {};
 }
 
-std::size_t delete_memory_rows(CProjectFile& project, std::vector<std::size_t>& index, std::vector<std::size_t> rows) {
+std::size_t delete_memory_rows(CProjectFile& project, ROW_INDEX& index, std::vector<std::size_t> rows) {
     const std::unique_lock lock(project.memories_mutex);
     std::vector<std::size_t> deleted = remove_index_rows(index, std::move(rows));
     return project.memory.delete_records(std::move(deleted));
@@ -109,43 +167,38 @@ void clear_project_memory(CProjectFile& project) {
     project.modified = true;
 }
 
-std::optional<std::vector<std::size_t>> sorted_memory_rows(CProjectFile& project, const std::vector<std::size_t>& index,
-                                                           std::uint32_t column, CTaskProgress& progress,
-                                                           CWorkerPool& pool) {
+std::optional<ROW_INDEX> sorted_memory_rows(CProjectFile& project, const ROW_INDEX& index, std::uint32_t column,
+                                            CTaskProgress& progress, CWorkerPool& pool,
+                                            const std::function<void()>& decoded) {
     const std::shared_lock lock(project.memories_mutex);
     const CDynamicTMDatabase& memory = project.memory;
-    const std::size_t count = index.size();
-    progress.set_total(count);
-    // One decoded text per row, made by the helpers chunk by chunk.
-    std::vector<std::string> texts(count);
-    const std::size_t chunks = (count + decode_chunk - 1) / decode_chunk;
-    std::atomic<std::uint64_t> decoded = 0;
-    pool.run_parallel(chunks, pool.thread_count(), [&](std::size_t chunk) {
-        if (progress.stop_requested()) return;
-        const std::size_t end = std::min(count, (chunk + 1) * decode_chunk);
-        for (std::size_t row = chunk * decode_chunk; row < end; ++row)
-            texts[row] = memory_cell_text(memory, index[row], column);
-        progress.set_position(decoded += end - chunk * decode_chunk);
-    });
-    if (progress.stop_requested()) return std::nullopt;
-    std::vector<std::size_t> order(count);
-    for (std::size_t row = 0; row < count; ++row) order[row] = row;
-    const auto target_codes = [&](std::size_t row) -> const std::vector<WORD_CODE>& {
-        return memory.records[index[row]].target;
+    progress.set_total(index.size());
+    std::vector<std::string> buffers;
+    std::optional<std::vector<SORT_KEY>> keys = decode_sort_keys(memory, index, column, buffers, progress, pool);
+    if (!keys) return std::nullopt;
+    if (decoded) decoded();
+    static const std::vector<WORD_CODE> no_codes;
+    const auto target_codes = [&](const SORT_KEY& key) -> const std::vector<WORD_CODE>& {
+        const ROW_ENTRY record = index[key.row];
+        return record < memory.records.size() ? memory.records[record].target : no_codes;
     };
-    const auto before = [&](std::size_t a, std::size_t b) {
-        if (const int by_text = texts[a].compare(texts[b]); by_text != 0) return by_text < 0;
-        return target_codes(a) < target_codes(b);
+    const auto before = [&](const SORT_KEY& a, const SORT_KEY& b) {
+        if (a.prefix != b.prefix) return a.prefix < b.prefix;
+        if (const int by_text = a.text.compare(b.text); by_text != 0) return by_text < 0;
+        const std::vector<WORD_CODE>& a_target = target_codes(a);
+        const std::vector<WORD_CODE>& b_target = target_codes(b);
+        if (a_target != b_target) return a_target < b_target;
+        return a.row < b.row;
     };
-    sort_on_pool(order, before, pool);
-    std::vector<std::size_t> sorted(count);
-    for (std::size_t row = 0; row < count; ++row) sorted[row] = index[order[row]];
+    if (!sort_on_pool(*keys, before, progress, pool)) return std::nullopt;
+    ROW_INDEX sorted(keys->size());
+    for (std::size_t row = 0; row < sorted.size(); ++row) sorted[row] = index[(*keys)[row].row];
     return sorted;
 }
 
-std::optional<ROW_MATCH> find_memory_row(CProjectFile& project, const std::vector<std::size_t>& index,
-                                         std::uint32_t flags, std::u16string_view pattern,
-                                         const std::optional<TEXT_REGEX>& expression, int from, std::string& error) {
+std::optional<ROW_MATCH> find_memory_row(CProjectFile& project, const ROW_INDEX& index, std::uint32_t flags,
+                                         std::u16string_view pattern, const std::optional<TEXT_REGEX>& expression,
+                                         int from, std::string& error) {
     const std::shared_lock lock(project.memories_mutex);
     const CDynamicTMDatabase& memory = project.memory;
     const ENTRY_TEXT entry_text = [&memory](std::size_t record, std::uint32_t column) {

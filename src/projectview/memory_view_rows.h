@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,6 +13,7 @@
 
 #include "base/task_runner.h"
 #include "base/worker_pool.h"
+#include "projectview/row_index.h"
 #include "search/row_search.h"
 #include "textcore/regex_text.h"
 
@@ -44,24 +46,26 @@ std::string edit_memory_cell(CProjectFile& project, std::size_t record, std::uin
 // Deletes the records of the rows from the project memory, in one pass that keeps the order of
 // the others, and takes the rows out of the index, every remaining index lowered by the number of
 // deleted records before it. Returns the number of records deleted.
-std::size_t delete_memory_rows(CProjectFile& project, std::vector<std::size_t>& index, std::vector<std::size_t> rows);
+std::size_t delete_memory_rows(CProjectFile& project, ROW_INDEX& index, std::vector<std::size_t> rows);
 
 // Empties the project memory (both vocabularies and every record) under the memories' lock and
 // marks it and the project modified.
 void clear_project_memory(CProjectFile& project);
 
-// The index sorted by the column's decoded text (bytewise), ties by the target codes. Each text
-// is decoded once, in parallel on the pool; the memory is read under its shared lock. None when
-// the task was asked to stop before the order was known.
-std::optional<std::vector<std::size_t>> sorted_memory_rows(CProjectFile& project, const std::vector<std::size_t>& index,
-                                                           std::uint32_t column, CTaskProgress& progress,
-                                                           CWorkerPool& pool = CWorkerPool::shared());
+// The index sorted by the column's decoded text (bytewise), ties by the target codes, then by
+// the rows' order in the index. Each text is decoded once, in parallel on the pool; the memory is
+// read under its shared lock for the whole sort. None when the task was asked to stop before the
+// order was known. `decoded` is told once every text is decoded, before the order is made (tests
+// hold the sort there).
+std::optional<ROW_INDEX> sorted_memory_rows(CProjectFile& project, const ROW_INDEX& index, std::uint32_t column,
+                                            CTaskProgress& progress, CWorkerPool& pool = CWorkerPool::shared(),
+                                            const std::function<void()>& decoded = {});
 
 // The project window's find over the rows from `from`, with the field bits of the flags choosing
 // source, target and note; the memory is read under its shared lock. The error text is set when
 // the expression engine gave up on a row.
-std::optional<ROW_MATCH> find_memory_row(CProjectFile& project, const std::vector<std::size_t>& index,
-                                         std::uint32_t flags, std::u16string_view pattern,
-                                         const std::optional<TEXT_REGEX>& expression, int from, std::string& error);
+std::optional<ROW_MATCH> find_memory_row(CProjectFile& project, const ROW_INDEX& index, std::uint32_t flags,
+                                         std::u16string_view pattern, const std::optional<TEXT_REGEX>& expression,
+                                         int from, std::string& error);
 
 }  // namespace qelt

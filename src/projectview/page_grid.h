@@ -9,12 +9,32 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "grid/grid_editor_ctrl.h"
 #include "grid/popup_menu.h"
 #include "grid/sub_panel.h"
+#include "projectview/row_index.h"
 
 namespace qelt {
+
+// A page's rows: positions in a record vector that the project owns, four bytes a row (sorting
+// and deleting rearrange the index). Records may be a const container, which the page then only
+// reads.
+template <typename T, typename Records = std::vector<T>>
+class CIndexedRows : public grid::CGridDataSource {
+public:
+    void* get_record(std::size_t row) const override {
+        if (records == nullptr || row >= index.size() || index[row] >= records->size()) return nullptr;
+        return const_cast<T*>(&(*records)[index[row]]);
+    }
+    std::size_t get_count() const override { return index.size(); }
+    // Rows in the records' order.
+    void reset_index() { index = rows_in_entry_order(records != nullptr ? records->size() : 0); }
+
+    ROW_INDEX index;
+    Records* records = nullptr;
+};
 
 class CPageGridCtrl : public grid::CGridEditorCtrl, public CSubPanelImpl {
 public:

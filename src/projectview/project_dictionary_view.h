@@ -81,7 +81,7 @@ private:
     CProjectFile& project_;
     // The snapshot the rows index; the grid only reads it (edits go through `edit`).
     DICTIONARY_SNAPSHOT dictionary_;
-    grid::CRecordIndexTableDataSource<DYNAMIC_DICTIONARY_RECORD, const CSharedRecords<DYNAMIC_DICTIONARY_RECORD>> rows_;
+    CIndexedRows<DYNAMIC_DICTIONARY_RECORD, const CSharedRecords<DYNAMIC_DICTIONARY_RECORD>> rows_;
     wxFont interface_bold_font_;
     wxFont source_bold_font_;
     wxFont target_bold_font_;

@@ -1,7 +1,6 @@
 #include "projectview/project_memory_view.h"
 
 #include <algorithm>
-#include <numeric>
 #include <utility>
 
 #include <wx/menu.h>
@@ -62,16 +61,10 @@ void CProjectTranslationMemoryView::reset_rows() {
     refresh(true);
 }
 
-void CProjectTranslationMemoryView::reset_rows(std::vector<std::size_t>&& rows) {
+void CProjectTranslationMemoryView::reset_rows(ROW_INDEX&& rows) {
     editor_model().close_editor();
     rows_.index = std::move(rows);
     refresh(true);
-}
-
-std::vector<std::size_t> CProjectTranslationMemoryView::rows_in_record_order(std::size_t record_count) {
-    std::vector<std::size_t> rows(record_count);
-    std::iota(rows.begin(), rows.end(), std::size_t{0});
-    return rows;
 }
 
 bool CProjectTranslationMemoryView::run_task(const CTaskRunner::TASK& task) {
@@ -85,7 +78,7 @@ bool CProjectTranslationMemoryView::run_task(const CTaskRunner::TASK& task) {
 bool CProjectTranslationMemoryView::sort_by(std::uint32_t column) {
     if (column != MEMORY_COLUMN_SOURCE && column != MEMORY_COLUMN_TARGET) return false;
     if (!end_edit()) return false;
-    std::optional<std::vector<std::size_t>> sorted;
+    std::optional<ROW_INDEX> sorted;
     // The task builds the new order; the rows change here, on the window thread, once it is known.
     const bool finished = run_task([&](CTaskProgress& progress) {
         sorted = sorted_memory_rows(project_, rows_.index, column, progress);

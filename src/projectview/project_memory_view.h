@@ -9,8 +9,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
-
 #include "base/task_runner.h"
 #include "project/tm_database.h"
 #include "projectview/page_grid.h"
@@ -30,10 +28,9 @@ public:
 
     // One row per record, in the memory's order; after an import, a clear, or when the page opens.
     void reset_rows();
-    // The same with the rows made beforehand (by `rows_in_record_order`, on a task): a memory of
+    // The same with the rows made beforehand (by `rows_in_entry_order`, on a task): a memory of
     // a million records costs the window thread no pass over them.
-    void reset_rows(std::vector<std::size_t>&& rows);
-    static std::vector<std::size_t> rows_in_record_order(std::size_t record_count);
+    void reset_rows(ROW_INDEX&& rows);
     // The project window's find from the current row; the found row opens for editing. Empty when
     // found (or when the open edit was refused), else the text for the user.
     std::string search_content(std::uint32_t flags, std::u16string_view pattern,
@@ -62,7 +59,7 @@ private:
     bool run_task(const CTaskRunner::TASK& task);
 
     CProjectFile& project_;
-    grid::CRecordIndexTableDataSource<CDynamicTMDatabase::CSentenceRecord> rows_;
+    CIndexedRows<CDynamicTMDatabase::CSentenceRecord> rows_;
 };
 
 }  // namespace qelt

@@ -445,10 +445,8 @@ void CTranslationProjectView::clear_project_memory() {
 // in, however many records the memory holds.
 void CTranslationProjectView::import_memory() {
     MEMORY_TRANSFER_UI ui = memory_transfer_ui();
-    std::optional<std::vector<std::size_t>> rows;
-    ui.imported = [&rows](const CDynamicTMDatabase& filled) {
-        rows = CProjectTranslationMemoryView::rows_in_record_order(filled.records.size());
-    };
+    std::optional<ROW_INDEX> rows;
+    ui.imported = [&rows](const CDynamicTMDatabase& filled) { rows = rows_in_entry_order(filled.records.size()); };
     if (!import_project_tm(project(), ui)) return;
     if (memory_view_ && rows && rows->size() == project().memory.records.size())
         memory_view_->reset_rows(std::move(*rows));

@@ -23,13 +23,7 @@ CDynamicDictionaryDatabase ten_words() {
     return dictionary;
 }
 
-std::vector<std::size_t> identity(std::size_t count) {
-    std::vector<std::size_t> index(count);
-    for (std::size_t i = 0; i < count; ++i) index[i] = i;
-    return index;
-}
-
-std::vector<std::string> shown(const CDynamicDictionaryDatabase& dictionary, const std::vector<std::size_t>& index,
+std::vector<std::string> shown(const CDynamicDictionaryDatabase& dictionary, const ROW_INDEX& index,
                                std::uint32_t column = DICTIONARY_COLUMN_TRANSLATION) {
     std::vector<std::string> texts;
     for (const std::size_t entry : index) texts.push_back(dictionary_cell_text(dictionary, entry, column));
@@ -69,7 +63,7 @@ TEST(DictionaryViewRows, CellEditsAreStoredOrRefused) {
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
         CDynamicDictionaryDatabase dictionary = ten_words();
-        std::vector<std::size_t> index = identity(10);
+        ROW_INDEX index = rows_in_entry_order(10);
         bool changed = !test.changed;
         EXPECT_EQ(edit_dictionary_cell(dictionary, index, 3, test.column, test.typed, changed), test.refusal);
         EXPECT_EQ(changed, test.changed);
@@ -82,7 +76,7 @@ TEST(DictionaryViewRows, ANewSourceMovesTheEntryAndEveryOtherRowKeepsItsEntry) {
     for (const bool sorted_view : {false, true}) {
         SCOPED_TRACE(sorted_view);
         CDynamicDictionaryDatabase dictionary = ten_words();
-        std::vector<std::size_t> index = identity(10);
+        ROW_INDEX index = rows_in_entry_order(10);
         if (sorted_view) std::reverse(index.begin(), index.end());
         const std::vector<std::string> before = shown(dictionary, index);
         const std::size_t row = sorted_view ? 7 : 2;  // the row of entry 2
@@ -95,7 +89,7 @@ TEST(DictionaryViewRows, ANewSourceMovesTheEntryAndEveryOtherRowKeepsItsEntry) {
     }
     // And back the other way.
     CDynamicDictionaryDatabase dictionary = ten_words();
-    std::vector<std::size_t> index = identity(10);
+    ROW_INDEX index = rows_in_entry_order(10);
     const std::vector<std::string> before = shown(dictionary, index);
     bool changed = false;
     edit_dictionary_cell(dictionary, index, 7, DICTIONARY_COLUMN_SOURCE, "a1b", changed);
@@ -105,7 +99,7 @@ TEST(DictionaryViewRows, ANewSourceMovesTheEntryAndEveryOtherRowKeepsItsEntry) {
 
 TEST(DictionaryViewRows, AddedEntryIsTheLastRowAndTheOthersKeepTheirs) {
     CDynamicDictionaryDatabase dictionary = ten_words();
-    std::vector<std::size_t> index = identity(10);
+    ROW_INDEX index = rows_in_entry_order(10);
     std::reverse(index.begin(), index.end());
     const std::vector<std::string> before = shown(dictionary, index);
     const std::size_t at = insert_dictionary_row(
@@ -121,12 +115,12 @@ TEST(DictionaryViewRows, AddedEntryIsTheLastRowAndTheOthersKeepTheirs) {
 
 TEST(DictionaryViewRows, DeletedRowsTakeTheirEntriesOnly) {
     CDynamicDictionaryDatabase dictionary = ten_words();
-    std::vector<std::size_t> index = identity(10);
+    ROW_INDEX index = rows_in_entry_order(10);
     std::reverse(index.begin(), index.end());
     EXPECT_EQ(delete_dictionary_rows(dictionary, index, {0, 4, 9}), 3u);  // entries 9, 5, 0
     EXPECT_EQ(shown(dictionary, index), (std::vector<std::string>{"t8", "t7", "t6", "t4", "t3", "t2", "t1"}));
     EXPECT_EQ(dictionary.entries.size(), 7u);
-    EXPECT_EQ(delete_dictionary_rows(dictionary, index, identity(7)), 7u);
+    EXPECT_EQ(delete_dictionary_rows(dictionary, index, {0, 1, 2, 3, 4, 5, 6}), 7u);
     EXPECT_TRUE(index.empty());
     EXPECT_TRUE(dictionary.entries.empty());
 }
@@ -134,18 +128,18 @@ TEST(DictionaryViewRows, DeletedRowsTakeTheirEntriesOnly) {
 TEST(DictionaryViewRows, TermsSortFirstInEveryColumn) {
     CDynamicDictionaryDatabase dictionary = ten_words();
     dictionary.entries.edit(1).part_of_speech = 17;
-    std::vector<std::size_t> index = identity(10);
+    ROW_INDEX index = rows_in_entry_order(10);
     EXPECT_TRUE(mark_dictionary_rows(dictionary, index, {6}, true));
     EXPECT_FALSE(mark_dictionary_rows(dictionary, index, {6}, true));
     for (const std::uint32_t column :
          {DICTIONARY_COLUMN_SOURCE, DICTIONARY_COLUMN_PART_OF_SPEECH, DICTIONARY_COLUMN_TRANSLATION}) {
         SCOPED_TRACE(column);
-        const std::vector<std::size_t> sorted = sorted_dictionary_rows(dictionary, index, column);
+        const ROW_INDEX sorted = sorted_dictionary_rows(dictionary, index, column);
         ASSERT_EQ(sorted.size(), 10u);
         EXPECT_EQ(sorted.front(), 6u);
     }
     // By part of speech: the code first (0 before 17), then the source.
-    const std::vector<std::size_t> by_part = sorted_dictionary_rows(dictionary, index, DICTIONARY_COLUMN_PART_OF_SPEECH);
+    const ROW_INDEX by_part = sorted_dictionary_rows(dictionary, index, DICTIONARY_COLUMN_PART_OF_SPEECH);
     EXPECT_EQ(by_part.back(), 1u);
     EXPECT_EQ(shown(dictionary, by_part, DICTIONARY_COLUMN_SOURCE),
               (std::vector<std::string>{"a6", "a0", "a2", "a3", "a4", "a5", "a7", "a8", "a9", "a1"}));
@@ -191,7 +185,7 @@ TEST(DictionaryViewRows, TermParsesWhileThePageEditsDeletesAndClearsFindWholeEnt
     });
     // The first parse sees the dictionary before any change.
     while (parses == 0) std::this_thread::yield();
-    std::vector<std::size_t> index = identity(project->dictionary.snapshot()->entries.size());
+    ROW_INDEX index = rows_in_entry_order(project->dictionary.snapshot()->entries.size());
     const auto page_edit = [&](std::size_t row, std::uint32_t column, const std::string& text) {
         bool changed = false;
         project->dictionary.edit([&](CDynamicDictionaryDatabase& dictionary) {
