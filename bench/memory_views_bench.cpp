@@ -78,14 +78,24 @@ double median_of(std::vector<std::size_t> values) {
     return static_cast<double>(values[values.size() / 2]);
 }
 
+// Processor time beside the wall time: on a loaded machine a step may wait for a processor.
+void report_processor(benchmark::State& state, std::vector<double> processor) {
+    std::sort(processor.begin(), processor.end());
+    state.counters["processor_median_ms"] = processor[processor.size() / 2];
+    state.counters["processor_worst_ms"] = processor.back();
+}
+
 void BM_MemoryPageOpenToFirstPaint(benchmark::State& state) {
     project();
     std::vector<double> times;
+    std::vector<double> processor;
     std::vector<std::size_t> added;
     for (auto _ : state) {
         const std::size_t before = bench::start_memory_measurement();
         const auto start = clock_type::now();
+        const double start_processor = bench::thread_cpu_ms();
         MEMORY_PAGE window(project());
+        processor.push_back(bench::thread_cpu_ms() - start_processor);
         times.push_back(elapsed_ms(start));
         added.push_back(added_resident_bytes(before));
     }
@@ -100,12 +110,36 @@ void BM_MemoryPageOpenToFirstPaint(benchmark::State& state) {
     }
     const double rows = static_cast<double>(project().memory.records.size());
     state.counters["rows"] = rows;
-    state.counters["added_resident_mb"] = static_cast<double>(*std::max_element(added.begin(), added.end())) / (1024.0 * 1024.0);
+    state.counters["added_resident_mb"] =
+        static_cast<double>(*std::max_element(added.begin(), added.end())) / (1024.0 * 1024.0);
     state.counters["empty_page_resident_mb"] = median_of(added_empty) / (1024.0 * 1024.0);
     state.counters["resident_bytes_per_row"] = (median_of(added) - median_of(added_empty)) / rows;
+    report_processor(state, std::move(processor));
     report(state, std::move(times), {});
 }
 BENCHMARK(BM_MemoryPageOpenToFirstPaint)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+// As the project window opens the page from its tree: the page was made, hidden, with the project
+// window's work area, and opening it takes the rows anew, shows the page and paints it.
+void BM_MemoryPageOpenFromTheTree(benchmark::State& state) {
+    MEMORY_PAGE window(project());
+    std::vector<double> times;
+    std::vector<double> processor;
+    for (auto _ : state) {
+        window.page->Hide();
+        settle();
+        const auto start = clock_type::now();
+        const double start_processor = bench::thread_cpu_ms();
+        window.page->reset_rows();
+        window.page->Show();
+        window.paint();
+        processor.push_back(bench::thread_cpu_ms() - start_processor);
+        times.push_back(elapsed_ms(start));
+    }
+    report_processor(state, std::move(processor));
+    report(state, std::move(times), {});
+}
+BENCHMARK(BM_MemoryPageOpenFromTheTree)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 
 void BM_MemoryPagePageDown(benchmark::State& state) {
     MEMORY_PAGE window(project());
@@ -155,9 +189,8 @@ void BM_MemorySortBySource(benchmark::State& state) {
         processor.push_back(std::chrono::duration<double, std::milli>(bench::process_cpu_time() - start_processor).count());
         times.push_back(elapsed_ms(start));
     }
-    std::sort(processor.begin(), processor.end());
-    state.counters["processor_median_ms"] = processor[processor.size() / 2];
-    state.counters["processor_worst_ms"] = processor.back();
+    // The whole process's processor time: the sort runs on the pool.
+    report_processor(state, std::move(processor));
     report(state, std::move(times), {});
 }
 BENCHMARK(BM_MemorySortBySource)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);

@@ -30,7 +30,7 @@ public:
     }
     std::size_t get_count() const override { return index.size(); }
     // Rows in the records' order.
-    void reset_index() { index = rows_in_entry_order(records != nullptr ? records->size() : 0); }
+    void reset_index() { fill_entry_order(index, records != nullptr ? records->size() : 0); }
 
     ROW_INDEX index;
     Records* records = nullptr;

@@ -42,9 +42,14 @@ private:
 std::size_t indexed_entry_count(std::size_t count) { return std::min(count, MAX_INDEXED_ENTRIES); }
 
 ROW_INDEX rows_in_entry_order(std::size_t count) {
-    ROW_INDEX rows(indexed_entry_count(count));
-    std::iota(rows.begin(), rows.end(), ROW_ENTRY{0});
+    ROW_INDEX rows;
+    fill_entry_order(rows, count);
     return rows;
+}
+
+void fill_entry_order(ROW_INDEX& rows, std::size_t count) {
+    rows.resize(indexed_entry_count(count));
+    std::iota(rows.begin(), rows.end(), ROW_ENTRY{0});
 }
 
 std::vector<std::size_t> remove_index_rows(ROW_INDEX& index, std::vector<std::size_t> rows) {

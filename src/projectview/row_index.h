@@ -27,8 +27,10 @@ inline constexpr std::size_t MAX_INDEXED_ENTRIES = std::numeric_limits<ROW_ENTRY
 // How many of `count` entries an index can show: the first MAX_INDEXED_ENTRIES. Only a memory
 // built in one session from imports could hold more, and no file could store it.
 std::size_t indexed_entry_count(std::size_t count);
-// Rows 0..n-1 over the first indexed_entry_count(count) entries.
+// Rows 0..n-1 over the first indexed_entry_count(count) entries; the fill keeps the index's
+// storage, whose pages a page's index of a million rows would otherwise fault in again.
 ROW_INDEX rows_in_entry_order(std::size_t count);
+void fill_entry_order(ROW_INDEX& rows, std::size_t count);
 
 // Takes the rows out of the index and lowers every remaining index by the number of deleted
 // indexes below it; returns the deleted indexes, ascending.

@@ -47,6 +47,11 @@ TEST(RowIndex, ShowsNoMoreEntriesThanThirtyTwoBitsCount) {
         EXPECT_EQ(indexed_entry_count(test.count), test.indexed);
     }
     EXPECT_EQ(rows_in_entry_order(3), (ROW_INDEX{0, 1, 2}));
+    ROW_INDEX sorted = {5, 4, 3, 2};
+    const ROW_ENTRY* storage = sorted.data();
+    fill_entry_order(sorted, 3);
+    EXPECT_EQ(sorted, (ROW_INDEX{0, 1, 2}));
+    EXPECT_EQ(sorted.data(), storage);
     EXPECT_EQ(sizeof(ROW_INDEX::value_type), 4u);
 }
 
