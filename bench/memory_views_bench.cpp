@@ -198,14 +198,18 @@ BENCHMARK(BM_MemorySortBySource)->Unit(benchmark::kMillisecond)->UseRealTime()->
 // 1,000 rows spread over the memory, deleted with their records, the rows following.
 void BM_MemoryDelete1000Records(benchmark::State& state) {
     std::vector<double> times;
+    std::vector<double> processor;
     for (auto _ : state) {
         ROW_INDEX index = rows_in_entry_order(project().memory.records.size());
         std::vector<std::size_t> rows;
         for (std::size_t i = 0; i < 1000; ++i) rows.push_back(i * (index.size() / 1000));
         const auto start = clock_type::now();
+        const double start_processor = bench::thread_cpu_ms();
         delete_memory_rows(project(), index, rows);
+        processor.push_back(bench::thread_cpu_ms() - start_processor);
         times.push_back(elapsed_ms(start));
     }
+    report_processor(state, std::move(processor));
     report(state, std::move(times), {});
 }
 BENCHMARK(BM_MemoryDelete1000Records)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
