@@ -4,39 +4,32 @@
 
 #include "textcore/spacing.h"
 #include "textcore/word_ids.h"
+#include "wordtools/row_sort.h"
 #include "wordtools/word_list.h"
 
 namespace qelt {
 namespace {
 
-int compare_phrase_rows(const CExtractPhraseResult& a, const CExtractPhraseResult& b, int column) {
-    if (column == PHRASE_COLUMN_CHECK) {
-        const bool a_checked = (a.flags & PHRASE_CHECKED) != 0;
-        const bool b_checked = (b.flags & PHRASE_CHECKED) != 0;
-        if (a_checked != b_checked) return a_checked ? -1 : 1;
-    }
-    int order = 0;
-    if (column == PHRASE_COLUMN_TRANSLATION && (order = compare_text_bytes(a.target_text, b.target_text)) != 0)
-        return order;
-    if ((order = compare_text_bytes(a.source_text, b.source_text)) != 0) return order;
-    return compare_text_bytes(a.target_text, b.target_text);
-}
+std::string_view phrase_of(const CExtractPhraseResult& row) { return row.source_text; }
+std::string_view translation_of(const CExtractPhraseResult& row) { return row.target_text; }
+std::uint64_t unchecked(const CExtractPhraseResult& row) { return (row.flags & PHRASE_CHECKED) != 0 ? 0 : 1; }
+
+// Checked rows first, then phrases and translations ascending, the column's text first.
+using PHRASE_FIELD = ROW_SORT_FIELD<CExtractPhraseResult>;
+constexpr PHRASE_FIELD kCheckedFirst[] = {
+    {nullptr, unchecked, false}, {phrase_of, nullptr, false}, {translation_of, nullptr, false}};
+constexpr PHRASE_FIELD kPhraseFirst[] = {{phrase_of, nullptr, false}, {translation_of, nullptr, false}};
+constexpr PHRASE_FIELD kTranslationFirst[] = {{translation_of, nullptr, false}, {phrase_of, nullptr, false}};
 
 }  // namespace
 
 bool sort_phrase_rows(std::vector<CExtractPhraseResult*>& rows, int column) {
-    if (column != PHRASE_COLUMN_CHECK && column != PHRASE_COLUMN_PHRASE && column != PHRASE_COLUMN_TRANSLATION)
-        return false;
-    const auto key = [column](const CExtractPhraseResult* row) {
-        if (column == PHRASE_COLUMN_TRANSLATION) return text_prefix_key(row->target_text);
-        if (column == PHRASE_COLUMN_PHRASE) return text_prefix_key(row->source_text);
-        // Checked rows first; the phrase's prefix gives up its last bit to the check.
-        const std::uint64_t unchecked = (row->flags & PHRASE_CHECKED) != 0 ? 0 : std::uint64_t{1} << 63;
-        return unchecked | text_prefix_key(row->source_text) >> 1;
-    };
-    sort_rows_by_key(rows, key, [column](const CExtractPhraseResult* a, const CExtractPhraseResult* b) {
-        return compare_phrase_rows(*a, *b, column) < 0;
-    });
+    std::span<const PHRASE_FIELD> fields;
+    if (column == PHRASE_COLUMN_CHECK) fields = kCheckedFirst;
+    else if (column == PHRASE_COLUMN_PHRASE) fields = kPhraseFirst;
+    else if (column == PHRASE_COLUMN_TRANSLATION) fields = kTranslationFirst;
+    else return false;
+    sort_rows_by_fields(rows, fields, [](const CExtractPhraseResult* row) -> const CExtractPhraseResult& { return *row; });
     return true;
 }
 

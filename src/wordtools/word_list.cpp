@@ -1,7 +1,6 @@
 #include "wordtools/word_list.h"
 
 #include <algorithm>
-#include <cstring>
 #include <cctype>
 #include <climits>
 #include <numeric>
@@ -9,51 +8,26 @@
 #include "dictionary/project_dictionary.h"
 #include "project/dictionary_database.h"
 #include "textcore/spacing.h"
+#include "wordtools/row_sort.h"
 
 namespace qelt {
 namespace {
 
-int compare_frequencies_descending(std::uint64_t a, std::uint64_t b) {
-    if (a == b) return 0;
-    return a > b ? -1 : 1;
-}
+std::string_view word_of(const WORD_FREQ_RECORD& record) { return record.word; }
+std::string_view translation_of(const WORD_FREQ_RECORD& record) { return record.translation; }
+std::uint64_t frequency_of(const WORD_FREQ_RECORD& record) { return record.frequency; }
 
-// Each order as a chain of comparisons, the first that tells the two apart deciding.
-int compare_for_column(const WORD_FREQ_RECORD& a, const WORD_FREQ_RECORD& b, int column) {
-    int order = 0;
-    switch (column) {
-    case WORD_COLUMN_WORD:
-        if ((order = compare_text_bytes(a.word, b.word)) != 0) return order;
-        if ((order = compare_frequencies_descending(a.frequency, b.frequency)) != 0) return order;
-        return -compare_text_bytes(a.translation, b.translation);
-    case WORD_COLUMN_TRANSLATION:
-        if ((order = -compare_text_bytes(a.translation, b.translation)) != 0) return order;
-        if ((order = compare_frequencies_descending(a.frequency, b.frequency)) != 0) return order;
-        return compare_text_bytes(a.word, b.word);
-    default:
-        if ((order = compare_frequencies_descending(a.frequency, b.frequency)) != 0) return order;
-        if ((order = compare_text_bytes(a.word, b.word)) != 0) return order;
-        return -compare_text_bytes(a.translation, b.translation);
-    }
-}
+// Words ascending, translations and frequencies from the largest down, each followed by the ties
+// of its column.
+using WORD_FIELD = ROW_SORT_FIELD<WORD_FREQ_RECORD>;
+constexpr WORD_FIELD kWordFirst[] = {
+    {word_of, nullptr, false}, {nullptr, frequency_of, true}, {translation_of, nullptr, true}};
+constexpr WORD_FIELD kTranslationFirst[] = {
+    {translation_of, nullptr, true}, {nullptr, frequency_of, true}, {word_of, nullptr, false}};
+constexpr WORD_FIELD kFrequencyFirst[] = {
+    {nullptr, frequency_of, true}, {word_of, nullptr, false}, {translation_of, nullptr, true}};
 
 }  // namespace
-
-int compare_text_bytes(std::string_view a, std::string_view b) {
-    // memcmp compares bytes as unsigned values.
-    const std::size_t length = std::min(a.size(), b.size());
-    const int order = length == 0 ? 0 : std::memcmp(a.data(), b.data(), length);
-    if (order != 0) return order < 0 ? -1 : 1;
-    if (a.size() == b.size()) return 0;
-    return a.size() < b.size() ? -1 : 1;
-}
-
-std::uint64_t text_prefix_key(std::string_view text) {
-    std::uint64_t key = 0;
-    for (std::size_t i = 0; i < 8; ++i)
-        key = key << 8 | (i < text.size() ? static_cast<unsigned char>(text[i]) : 0u);
-    return key;
-}
 
 int parse_dialog_number(std::string_view text) {
     std::size_t i = 0;
@@ -103,18 +77,12 @@ bool set_word_translation(WORD_FREQ_RECORD& record, std::string_view typed) {
 }
 
 bool sort_word_rows(std::vector<std::uint64_t>& rows, const std::vector<WORD_FREQ_RECORD>& records, int column) {
-    if (column != WORD_COLUMN_WORD && column != WORD_COLUMN_TRANSLATION && column != WORD_COLUMN_FREQUENCY)
-        return false;
-    const auto key = [&records, column](std::uint64_t row) {
-        const WORD_FREQ_RECORD& record = records[row];
-        if (column == WORD_COLUMN_WORD) return text_prefix_key(record.word);
-        // Translations and frequencies run from the largest down.
-        if (column == WORD_COLUMN_TRANSLATION) return ~text_prefix_key(record.translation);
-        return ~record.frequency;
-    };
-    sort_rows_by_key(rows, key, [&records, column](std::uint64_t a, std::uint64_t b) {
-        return compare_for_column(records[a], records[b], column) < 0;
-    });
+    std::span<const WORD_FIELD> fields;
+    if (column == WORD_COLUMN_WORD) fields = kWordFirst;
+    else if (column == WORD_COLUMN_TRANSLATION) fields = kTranslationFirst;
+    else if (column == WORD_COLUMN_FREQUENCY) fields = kFrequencyFirst;
+    else return false;
+    sort_rows_by_fields(rows, fields, [&records](std::uint64_t row) -> const WORD_FREQ_RECORD& { return records[row]; });
     return true;
 }
 

@@ -3,12 +3,10 @@
 // the translator adds, the typed translations, the sort orders of the word list, and what the
 // list leaves in the project dictionary when the window closes.
 
-#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "wordtools/word_freq_source.h"
@@ -59,29 +57,6 @@ std::optional<WORD_FREQ_RECORD> make_added_word(std::string_view typed, bool ign
 
 // Stores a typed translation without surrounding white space; true when it changed.
 bool set_word_translation(WORD_FREQ_RECORD& record, std::string_view typed);
-
-// Byte order of two UTF-8 texts (-1, 0 or 1), a proper prefix first.
-int compare_text_bytes(std::string_view a, std::string_view b);
-
-// The first eight bytes of a text as a number that orders as the bytes do (a shorter text padded
-// with zero bytes), so that most comparisons of a sort need not reach the text.
-std::uint64_t text_prefix_key(std::string_view text);
-
-// Sorts the rows by `order`, a strict weak ordering, comparing a key of each row first: wherever
-// two keys differ, the smaller key's row must come first by `order` too. Rows that point into
-// records spread over memory are sorted mostly by their keys, which lie side by side; only ties
-// reach the records.
-template <typename ROW, typename KEY, typename ORDER>
-void sort_rows_by_key(std::vector<ROW>& rows, KEY key, ORDER order) {
-    std::vector<std::pair<std::uint64_t, ROW>> keyed;
-    keyed.reserve(rows.size());
-    for (const ROW& row : rows) keyed.emplace_back(key(row), row);
-    std::sort(keyed.begin(), keyed.end(), [&order](const auto& a, const auto& b) {
-        if (a.first != b.first) return a.first < b.first;
-        return order(a.second, b.second);
-    });
-    for (std::size_t i = 0; i < rows.size(); ++i) rows[i] = keyed[i].second;
-}
 
 // Orders the rows (indexes into the records) by a clicked column: words ascending, translations and
 // frequencies descending, each with the ties of its column. False, and the rows unchanged, for a

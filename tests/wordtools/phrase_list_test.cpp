@@ -63,14 +63,18 @@ TEST(PhraseList, HeaderClicksSortInOneFixedDirection) {
 TEST(PhraseList, LongSharedBeginningsSortByTheirWholeBytes) {
     using namespace std::string_literals;
     const std::string texts[] = {"internationalisation", "internationalization", "internat", "internat\0x"s,
-                                 "internat\xff", "", "in"};
+                                 "internat\xff", "", "in", "interna", "interna\0"s, "internationa",
+                                 "internationali", "internationalis", "internationali\0"s};
+    // Enough rows that the sort takes its many-row path.
     std::vector<CExtractPhraseResult> results;
     for (std::size_t i = 0; i < std::size(texts); ++i) {
         for (std::size_t j = 0; j < std::size(texts); j += 2) {
-            CExtractPhraseResult& result = results.emplace_back();
-            result.source_text = texts[i];
-            result.target_text = texts[j];
-            result.flags = (i + j) % 3 == 0 ? PHRASE_CHECKED : 0;
+            for (int copy = 0; copy < 3; ++copy) {
+                CExtractPhraseResult& result = results.emplace_back();
+                result.source_text = texts[i];
+                result.target_text = texts[j];
+                result.flags = (i + j) % 3 == 0 ? PHRASE_CHECKED : 0;
+            }
         }
     }
     const auto reference = [](int column) {

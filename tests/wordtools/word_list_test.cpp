@@ -131,10 +131,13 @@ TEST(WordListRows, EachColumnSortsOneWayWithItsTies) {
 TEST(WordListRows, LongSharedBeginningsSortByTheirWholeBytes) {
     using namespace std::string_literals;
     const std::string texts[] = {"internationalisation", "internationalization", "internat", "internat\0x"s,
-                                 "internat\xff", "", "internat\0"s, "in"};
+                                 "internat\xff", "", "internat\0"s, "in", "interna", "interna\0"s, "internationa",
+                                 "internationali", "internationalis", "internationali\0"s};
+    // Enough rows that the sort takes its many-row path.
     std::vector<WORD_FREQ_RECORD> records;
     for (std::size_t i = 0; i < std::size(texts); ++i)
-        for (std::size_t j = 0; j < std::size(texts); j += 3) records.push_back({texts[i], texts[j], (i * j) % 4, 0});
+        for (std::size_t j = 0; j < std::size(texts); j += 3)
+            for (std::uint64_t k = 0; k < 5; ++k) records.push_back({texts[i], texts[j], (i * j + k) % 5, 0});
     // The orders as chains of whole-text comparisons, the first that tells two rows apart deciding.
     const auto chain = [](int column) {
         return [column](const WORD_FREQ_RECORD& a, const WORD_FREQ_RECORD& b) {
