@@ -4,6 +4,7 @@
 #include "grid/wx_text.h"
 #include "project/project_file.h"
 #include "widgets/dialog_buttons.h"
+#include "wordtoolsview/undoable_cell_editor.h"
 
 #include <wx/dc.h>
 #include <wx/dialog.h>
@@ -48,7 +49,7 @@ void paint_line_cell(wxDC& dc, grid::CGridViewCtrl& list, std::uint32_t id, cons
     dc.DrawText(text, x, rect.y + (rect.height - size.y) / 2);
 }
 
-void hook_up_list(grid::CGridViewCtrl& list, LIST_CELL_PAINTER paint, std::function<void(std::uint32_t column_id)> sort,
+void hook_up_list(grid::CGridEditorCtrl& list, LIST_CELL_PAINTER paint, std::function<void(std::uint32_t column_id)> sort,
                   std::function<void(int row)> request_matches) {
     list.draw_cell = [paint = std::move(paint)](wxDC& dc, int row, int, std::uint32_t id, const wxRect& rect) {
         return paint(dc, row, id, rect);
@@ -56,6 +57,11 @@ void hook_up_list(grid::CGridViewCtrl& list, LIST_CELL_PAINTER paint, std::funct
     list.header().on_section_click = [sort = std::move(sort)](grid::CHeaderSection* section) { sort(section->id); };
     list.model().hooks.current_row_changed = [request_matches = std::move(request_matches)](int row) {
         if (row >= 0) request_matches(row);
+    };
+    list.editor_model().editor_hooks.make_editor = [&list](bool multi_line) {
+        auto* editor = new CUndoableCellEditor(&list.body(), multi_line, list.model().metrics());
+        list.bind_editor_hooks(editor->hooks);
+        return editor;
     };
 }
 

@@ -53,10 +53,10 @@ private:
 void paint_line_cell(wxDC& dc, grid::CGridViewCtrl& list, std::uint32_t id, const std::optional<std::u16string>& text,
                      const wxFont& font, const wxRect& rect);
 
-// Hooks a word tool's list up: its cell painter, sorting by a header click, and the search of each
-// row that becomes current.
+// Hooks a word tool's list up: its cell painter, sorting by a header click, the search of each
+// row that becomes current, and cell editors that undo typing.
 using LIST_CELL_PAINTER = std::function<bool(wxDC& dc, int row, std::uint32_t id, const wxRect& rect)>;
-void hook_up_list(grid::CGridViewCtrl& list, LIST_CELL_PAINTER paint, std::function<void(std::uint32_t column_id)> sort,
+void hook_up_list(grid::CGridEditorCtrl& list, LIST_CELL_PAINTER paint, std::function<void(std::uint32_t column_id)> sort,
                   std::function<void(int row)> request_matches);
 
 // Shows the grid's rows from the top with the first one made current anew, so that the view's

@@ -8,6 +8,7 @@
 #include "project/tm_database.h"
 #include "testing/controls.h"
 #include "testing/dialog_script.h"
+#include "testing/display_keys.h"
 #include "testing/gate.h"
 #include "testing/glyph_check.h"
 #include "testing/progress_window.h"
@@ -29,9 +30,11 @@
 #include <wx/clipbrd.h>
 #include <wx/dataview.h>
 #include <wx/textctrl.h>
+#include <wx/uiaction.h>
 
 #include <algorithm>
 #include <cctype>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -276,6 +279,64 @@ TEST_F(WordFreqDialogTest, EscapeGivesUpTypingFirstAndThenClosesTheWindow) {
     });
     EXPECT_TRUE(kept);
     EXPECT_EQ(project->dictionary.snapshot()->entries.size(), 1u);
+}
+
+// Typing in a cell is undone a step at a time with Ctrl+Z and done again with Ctrl+Y and
+// Ctrl+Shift+Z; a character typed over the loaded text is one step, and so is Escape's giving the
+// typing up. The keys go through the display, as the user types them.
+TEST_F(WordFreqDialogTest, CtrlZUndoesTypingInACell) {
+    fill_memory({{"beta beta alpha", "乙"}, {"alpha gamma beta", "甲"}});
+    const bool changed = run([&](CWordFreqDialog& dialog) {
+        add_word(dialog, "alpha");
+        CWordListView& list = dialog.list();
+        list.set_current_translation("旧");
+        wxTextCtrl* editor = testing::open_cell_editor(list, 2);
+        if (editor == nullptr) {
+            ADD_FAILURE() << "no cell editor opened";
+            dialog.EndModal(wxID_CANCEL);
+            return;
+        }
+        struct Step {
+            int key;
+            int modifiers;
+            const char* shown;
+        };
+        const Step steps[] = {
+            {'a', wxMOD_NONE, "a"},
+            {'b', wxMOD_NONE, "ab"},
+            {'z', wxMOD_CONTROL, "a"},
+            {'z', wxMOD_CONTROL, "旧"},
+            {'y', wxMOD_CONTROL, "a"},
+            {'z', wxMOD_CONTROL | wxMOD_SHIFT, "ab"},
+            {WXK_ESCAPE, wxMOD_NONE, "旧"},
+            {'z', wxMOD_CONTROL, "ab"},
+        };
+        // The first key also gives the editor the focus, which selects its text; the others go
+        // straight to it, as the focus stays.
+        EXPECT_TRUE(testing::press_through_display(dialog, *editor, steps[0].key, steps[0].modifiers, [&] {
+            return editor->GetValue().utf8_string() == steps[0].shown;
+        }));
+        wxUIActionSimulator keyboard;
+        for (const Step& step : std::span(steps).subspan(1)) {
+            SCOPED_TRACE(step.shown);
+            keyboard.Char(step.key, step.modifiers);
+            EXPECT_TRUE(testing::pump_until([&] { return editor->GetValue().utf8_string() == step.shown; }))
+                << "the cell shows " << editor->GetValue().utf8_string();
+            if (!dialog.IsModal()) return;
+            if (std::string_view(step.shown) == "旧")
+                EXPECT_EQ(editor->CanUndo(), step.key == WXK_ESCAPE) << "the typed-over text is one step";
+        }
+        keyboard.Char(WXK_RETURN);
+        EXPECT_TRUE(testing::pump_until([&] { return list.records()[0].translation == "ab"; }));
+        EXPECT_TRUE(
+            testing::press_through_display(dialog, list.body(), WXK_ESCAPE, wxMOD_NONE, [&] { return !dialog.IsModal(); }))
+            << "Escape after Enter left the window open";
+        if (dialog.IsModal()) dialog.EndModal(wxID_CANCEL);
+    });
+    EXPECT_TRUE(changed);
+    const auto dictionary = project->dictionary.snapshot();
+    ASSERT_EQ(dictionary->entries.size(), 1u);
+    EXPECT_EQ(dictionary->entries[0].translation_text(), "ab");
 }
 
 TEST_F(WordFreqDialogTest, ParameterDialogsRefuseWrongFieldsAndStayOpen) {

@@ -48,9 +48,9 @@ inline void picture_and_escape(wxDialog& dialog, wxWindow& focus, const char* na
     send_dialog_key(dialog, focus, WXK_ESCAPE);
 }
 
-// Types a text into the current row's cell at the display position of the list, as a click, F2
-// and typing do, and returns the cell's editor (null when none opened). The text is not kept yet.
-inline wxTextCtrl* type_without_keeping(grid::CGridEditorCtrl& list, int position, std::u16string_view text) {
+// Opens the editor of the current row's cell at the display position of the list, as a click and
+// F2 do, and returns it (null when none opened).
+inline wxTextCtrl* open_cell_editor(grid::CGridEditorCtrl& list, int position) {
     grid::GRID_RECT rect;
     if (!list.model().get_cell_rect(rect, static_cast<std::size_t>(list.model().current_row()), position))
         return nullptr;
@@ -58,7 +58,13 @@ inline wxTextCtrl* type_without_keeping(grid::CGridEditorCtrl& list, int positio
     send_mouse(list.body(), wxEVT_LEFT_UP, rect.left + 5, rect.top + 3);
     pump_events();
     send_key(list.body(), WXK_F2);
-    auto* editor = dynamic_cast<wxTextCtrl*>(list.editor_model().open_editor());
+    return dynamic_cast<wxTextCtrl*>(list.editor_model().open_editor());
+}
+
+// Types a text into the current row's cell at the display position of the list, as a click, F2
+// and typing do, and returns the cell's editor (null when none opened). The text is not kept yet.
+inline wxTextCtrl* type_without_keeping(grid::CGridEditorCtrl& list, int position, std::u16string_view text) {
+    wxTextCtrl* editor = open_cell_editor(list, position);
     if (editor == nullptr) return nullptr;
     // GTK's entry takes no synthetic key presses: the text goes in as typing would leave it.
     editor->SelectAll();
