@@ -129,6 +129,9 @@ bool list_is_editing(grid::CGridEditorCtrl& list) {
 }
 
 void close_on_escape(wxDialog& dialog, grid::CGridEditorCtrl& list, std::function<void()> close) {
+    // Escape is this handler's alone: the toolkit's own would press the window's OK button, which
+    // keeps what is being typed into a cell and closes the window.
+    dialog.SetEscapeId(wxID_NONE);
     dialog.Bind(wxEVT_CHAR_HOOK, [&list, close = std::move(close)](wxKeyEvent& event) {
         if (event.GetKeyCode() == WXK_ESCAPE && !event.HasAnyModifiers() && !list_is_editing(list)) {
             close();

@@ -316,6 +316,62 @@ TEST_F(PhraseDialogTest, CorrectionsSortingAndClearingOverEnglishAndFrench) {
     EXPECT_EQ(std::count(script.asked.begin(), script.asked.end(), "短语提取|取消所有选择状态?"), 3);
 }
 
+// Enter confirms the minimum frequency, and the window opens; Escape closes its dialog, and nothing
+// opens. The keys go through the display, as the user presses them.
+TEST_F(PhraseDialogTest, EnterConfirmsTheFrequencyAndEscapeClosesItsDialog) {
+    testing::fill_memory(project->memory, office_pairs());
+    struct Case {
+        int key;
+        bool window_opened;
+    };
+    for (const Case& c : {Case{WXK_RETURN, true}, Case{WXK_ESCAPE, false}}) {
+        SCOPED_TRACE(c.key);
+        bool ended = false;
+        bool window_opened = false;
+        testing::press_in_next_dialog(script, c.key, ID_PHRASE_MIN_FREQUENCY, ended, [](wxDialog& shown) {
+            edit(shown, ID_PHRASE_MIN_FREQUENCY).ChangeValue("3");
+        });
+        script.then([&](wxDialog& shown) {
+            window_opened = dynamic_cast<CExtractPhraseDialog*>(&shown) != nullptr;
+            return static_cast<int>(wxID_CANCEL);
+        });
+        EXPECT_FALSE(extract_phrases_for_tm(nullptr, *project, project->memory));
+        EXPECT_TRUE(ended);
+        EXPECT_EQ(window_opened, c.window_opened);
+    }
+}
+
+// Escape in a cell being typed into gives the typing up and leaves the window open (the toolkit's
+// own Escape would press the window's OK button, keeping the typing); the next Escape closes the
+// window. The keys go through the display.
+TEST_F(PhraseDialogTest, EscapeGivesUpTypingFirstAndThenClosesTheWindow) {
+    project = new_project_file(PROJECT_TRANSLATION, 2, 7);
+    testing::fill_memory(project->memory, office_pairs());
+    const bool changed = run("3", [&](CExtractPhraseDialog& dialog) {
+        CExtractPhraseListView& list = dialog.list();
+        select_row(list, 0);
+        const TEXTS before = shown_rows(list);
+        const wxString phrase = wxString::FromUTF8(list.rows()[0]->source_text);
+        wxTextCtrl* editor = testing::type_without_keeping(list, 2, u"typed");
+        if (editor == nullptr) {
+            ADD_FAILURE() << "no cell editor opened";
+            dialog.EndModal(wxID_CANCEL);
+            return;
+        }
+        EXPECT_TRUE(testing::press_through_display(dialog, *editor, WXK_ESCAPE, wxMOD_NONE, [&] {
+            return !dialog.IsModal() || editor->GetValue() == phrase;
+        }));
+        EXPECT_TRUE(dialog.IsModal()) << "Escape while typing closed the window";
+        if (!dialog.IsModal()) return;
+        EXPECT_EQ(shown_rows(list), before);
+        EXPECT_TRUE(testing::press_through_display(dialog, list.body(), WXK_ESCAPE, wxMOD_NONE,
+                                                   [&] { return !dialog.IsModal(); }))
+            << "Escape after the typing was given up left the window open";
+        if (dialog.IsModal()) dialog.EndModal(wxID_CANCEL);
+    });
+    EXPECT_FALSE(changed);
+}
+
 TEST_F(PhraseDialogTest, EveryWayOutWithNothingCheckedLeavesTheDictionaryAlone) {
     testing::fill_memory(project->memory, office_pairs());
     const std::function<void(CExtractPhraseDialog&)> ways_out[] = {

@@ -339,6 +339,70 @@ TEST_F(WordFreqDialogTest, CtrlZUndoesTypingInACell) {
     EXPECT_EQ(dictionary->entries[0].translation_text(), "ab");
 }
 
+// Enter confirms the two parameter dialogs wherever the focus is in them (on a check box too, which
+// GTK alone would toggle), and Escape closes them; the keys go through the display.
+TEST_F(WordFreqDialogTest, EnterConfirmsAndEscapeClosesTheParameterDialogs) {
+    struct Case {
+        const char* name;
+        int button;  // of the window, opening the dialog
+        int focus;   // in the dialog
+        int key;
+        bool confirmed;
+    };
+    const Case cases[] = {
+        {"count, Enter in a field", ID_WORD_FREQ_EXTRACT, ID_COUNT_MIN_FREQUENCY, WXK_RETURN, true},
+        {"count, Enter on a check box", ID_WORD_FREQ_EXTRACT, ID_COUNT_COLLOCATIONS, WXK_RETURN, true},
+        {"count, Escape", ID_WORD_FREQ_EXTRACT, ID_COUNT_MIN_FREQUENCY, WXK_ESCAPE, false},
+        {"added word, Enter in the field", ID_WORD_FREQ_ADD_WORD, ID_ADD_WORD_TEXT, WXK_RETURN, true},
+        {"added word, Enter on a check box", ID_WORD_FREQ_ADD_WORD, ID_ADD_WORD_IGNORE_CASE, WXK_RETURN, true},
+        {"added word, Escape", ID_WORD_FREQ_ADD_WORD, ID_ADD_WORD_TEXT, WXK_ESCAPE, false},
+    };
+    fill_memory(catalogue_pairs());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool ended = false;
+        bool toggled = false;
+        run([&](CWordFreqDialog& dialog) {
+            testing::press_in_next_dialog(script, c.key, c.focus, ended, [&toggled](wxDialog& shown) {
+                shown.Bind(wxEVT_CHECKBOX, [&toggled](wxCommandEvent& event) {
+                    toggled = true;
+                    event.Skip();
+                });
+                if (shown.FindWindow(ID_ADD_WORD_TEXT) != nullptr) edit(shown, ID_ADD_WORD_TEXT).ChangeValue("package");
+            });
+            click(*dialog.FindWindow(c.button));
+            const TEXTS listed = words(dialog.list());
+            if (!c.confirmed) EXPECT_EQ(listed, TEXTS{});
+            else if (c.button == ID_WORD_FREQ_ADD_WORD) EXPECT_EQ(listed, TEXTS{"package"});
+            else EXPECT_FALSE(listed.empty());
+            dialog.EndModal(wxID_CANCEL);
+        });
+        EXPECT_TRUE(ended);
+        EXPECT_FALSE(toggled) << "Enter toggled a check box";
+    }
+}
+
+// Escape closes the hot-word list without giving the word a translation; the key goes through the
+// display.
+TEST_F(WordFreqDialogTest, EscapeClosesTheHotWordList) {
+    PAIRS pairs;
+    for (const char* other : {"甲", "乙", "丙", "丁"}) pairs.emplace_back(std::string("the report ") + other, std::string("报告 ") + other);
+    fill_memory(pairs);
+    bool ended = false;
+    run([&](CWordFreqDialog& dialog) {
+        add_word(dialog, "report");
+        CWordListView& list = dialog.list();
+        ASSERT_TRUE(testing::pump_until([&] { return list.shown_request().word == "report"; }));
+        testing::pump_events();
+        testing::type_into_cell(list, 2, u"文件");
+        testing::press_in_next_dialog(script, WXK_ESCAPE, ID_HOT_WORD_LIST, ended);
+        click(*dialog.FindWindow(ID_WORD_FREQ_HOT_WORDS));
+        EXPECT_EQ(list.records()[0].translation, "文件");
+        dialog.EndModal(wxID_CANCEL);
+    });
+    EXPECT_TRUE(ended);
+}
+
 TEST_F(WordFreqDialogTest, ParameterDialogsRefuseWrongFieldsAndStayOpen) {
     struct Case {
         const char* frequency;

@@ -2,6 +2,7 @@
 // What the window tests of the word tools do the way the user does it, and the message catalogue
 // they count and extract from.
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "grid/wx_text.h"
 #include "project/tm_database.h"
 #include "testing/dialog_script.h"
+#include "testing/display_keys.h"
 #include "testing/glyph_check.h"
 #include "testing/temp_dir.h"
 #include "testing/ui.h"
@@ -79,6 +81,23 @@ inline void type_into_cell(grid::CGridEditorCtrl& list, int position, std::u16st
     ASSERT_NE(editor, nullptr);
     send_key(*editor, WXK_RETURN);
     pump_events();
+}
+
+// Lets the next dialog run: `before` readies it, then the key goes through the display into its
+// window with the id, as the user presses it. `ended` tells whether the key ended the dialog; one
+// it left open is ended with wxID_ABORT, so that the test goes on.
+inline void press_in_next_dialog(CDialogScript& script, int key, int focus_id, bool& ended,
+                                 std::function<void(wxDialog&)> before = {}) {
+    script.then([=, &ended](wxDialog& shown) {
+        shown.CallAfter([=, &ended, &shown] {
+            if (before) before(shown);
+            wxWindow* focus = shown.FindWindow(focus_id);
+            ended = focus != nullptr &&
+                    press_through_display(shown, *focus, key, wxMOD_NONE, [&shown] { return !shown.IsModal(); });
+            if (shown.IsModal()) shown.EndModal(wxID_ABORT);
+        });
+        return wxID_NONE;
+    });
 }
 
 inline wxTextCtrl& edit(wxDialog& dialog, int id) { return dynamic_cast<wxTextCtrl&>(*dialog.FindWindow(id)); }
