@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <span>
@@ -29,13 +30,16 @@ struct ROW_SORT_FIELD {
 // as the texts do, and two texts are equal once their keys agree with a count below 8. The chunk
 // must start within the text or at its end.
 inline std::uint64_t text_chunk_key(std::string_view text, std::size_t chunk) {
+    const char* bytes = text.data() + 7 * chunk;
     const std::size_t rest = text.size() - 7 * chunk;
-    unsigned char bytes[8] = {};
-    std::memcpy(bytes, text.data() + 7 * chunk, std::min<std::size_t>(rest, 7));
-    bytes[7] = static_cast<unsigned char>(std::min<std::size_t>(rest, 8));
     std::uint64_t key = 0;
-    for (const unsigned char byte : bytes) key = key << 8 | byte;
-    return key;
+    if (rest >= 8) {
+        std::memcpy(&key, bytes, 8);
+        if constexpr (std::endian::native == std::endian::little) key = __builtin_bswap64(key);
+        return (key & ~std::uint64_t{0xff}) | 8;
+    }
+    for (std::size_t i = 0; i < 7; ++i) key = key << 8 | (i < rest ? static_cast<unsigned char>(bytes[i]) : 0u);
+    return key << 8 | rest;
 }
 
 namespace row_sort_detail {
@@ -80,6 +84,7 @@ void sort_by_keys(KEYED_ROW<ROW>* begin, KEYED_ROW<ROW>* end, std::vector<KEYED_
 template <typename RECORD, typename ROW, typename RECORD_OF>
 void sort_rows_by_fields(std::vector<ROW>& rows, std::span<const ROW_SORT_FIELD<RECORD>> fields, RECORD_OF record_of) {
     using KEYED = row_sort_detail::KEYED_ROW<ROW>;
+    constexpr std::size_t kReadAhead = 8;
     // Rows that agree in the fields before `field` and in the chunks of `field` before `chunk`.
     struct TIE {
         std::size_t begin;
@@ -97,6 +102,11 @@ void sort_rows_by_fields(std::vector<ROW>& rows, std::span<const ROW_SORT_FIELD<
         ties.pop_back();
         const ROW_SORT_FIELD<RECORD>& field = fields[tie.field];
         for (std::size_t i = tie.begin; i < tie.end; ++i) {
+            // The records lie anywhere in memory: each is asked for well before its key is made,
+            // and a text's bytes once its record has arrived.
+            if (i + 2 * kReadAhead < tie.end) __builtin_prefetch(&record_of(keyed[i + 2 * kReadAhead].row));
+            if (field.text && i + kReadAhead < tie.end)
+                __builtin_prefetch(field.text(record_of(keyed[i + kReadAhead].row)).data() + 7 * tie.chunk);
             const RECORD& record = record_of(keyed[i].row);
             const std::uint64_t key = field.text ? text_chunk_key(field.text(record), tie.chunk) : field.number(record);
             keyed[i].key = field.descending ? ~key : key;
