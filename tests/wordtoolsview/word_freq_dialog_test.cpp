@@ -34,6 +34,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <span>
 #include <string>
 #include <vector>
@@ -311,22 +312,28 @@ TEST_F(WordFreqDialogTest, CtrlZUndoesTypingInACell) {
             {WXK_ESCAPE, wxMOD_NONE, "旧"},
             {'z', wxMOD_CONTROL, "ab"},
         };
-        // The first key also gives the editor the focus, which selects its text; the others go
-        // straight to it, as the focus stays.
+        // The first key also gives the editor the focus, which selects its text. The others go to
+        // it where the focus stays, each once the window is active again (another test's window
+        // may have taken the input away): giving the focus anew would select the text again.
         EXPECT_TRUE(testing::press_through_display(dialog, *editor, steps[0].key, steps[0].modifiers, [&] {
             return editor->GetValue().utf8_string() == steps[0].shown;
         }));
         wxUIActionSimulator keyboard;
+        const auto press = [&](int key, int modifiers) {
+            dialog.Raise();
+            EXPECT_TRUE(testing::pump_until([&] { return dialog.IsActive(); }, std::chrono::seconds(5)));
+            keyboard.Char(key, modifiers);
+        };
         for (const Step& step : std::span(steps).subspan(1)) {
             SCOPED_TRACE(step.shown);
-            keyboard.Char(step.key, step.modifiers);
+            press(step.key, step.modifiers);
             EXPECT_TRUE(testing::pump_until([&] { return editor->GetValue().utf8_string() == step.shown; }))
                 << "the cell shows " << editor->GetValue().utf8_string();
             if (!dialog.IsModal()) return;
             if (std::string_view(step.shown) == "旧")
                 EXPECT_EQ(editor->CanUndo(), step.key == WXK_ESCAPE) << "the typed-over text is one step";
         }
-        keyboard.Char(WXK_RETURN);
+        press(WXK_RETURN, wxMOD_NONE);
         EXPECT_TRUE(testing::pump_until([&] { return list.records()[0].translation == "ab"; }));
         EXPECT_TRUE(
             testing::press_through_display(dialog, list.body(), WXK_ESCAPE, wxMOD_NONE, [&] { return !dialog.IsModal(); }))
