@@ -92,6 +92,7 @@ std::optional<std::u16string> CRegexDictionaryView::CDataInterface::set_text(con
 CRegexDictionaryView::CRegexDictionaryView(wxWindow* parent, CRegexRuleEditor& editor)
     : grid::CGridEditorCtrl(parent), editor_(editor), rows_(editor), data_(*this) {
     caption = u"正则表达式词典";
+    tab_leaves_at_ends = true;
     add_sections({grid::CHeaderSection(u"序号", 1, 50), grid::CHeaderSection(u"原文", 2, 300),
                   grid::CHeaderSection(u"译文", 3, 300), grid::CHeaderSection(u"类别", 4, 80),
                   grid::CHeaderSection(u"备注", 5, 80, grid::SECTION_FILL)});

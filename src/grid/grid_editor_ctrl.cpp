@@ -34,7 +34,7 @@ CGridInplaceEditor* CGridEditorCtrl::make_editor(bool multi_line) {
 }
 
 void CGridEditorCtrl::bind_editor_hooks(INPLACE_EDITOR_HOOKS& hooks) {
-    hooks.post_key = [this](GRID_KEY key, KEY_MODIFIERS modifiers) { editor_model().on_key_down(key, modifiers); };
+    hooks.post_key = [this](GRID_KEY key, KEY_MODIFIERS modifiers) { run_key(key, modifiers); };
     hooks.post_wheel = [this](int delta, KEY_MODIFIERS modifiers) { model_->on_mouse_wheel(delta, modifiers); };
     hooks.ensure_visible = [this](int row, int column) {
         if (row >= 0)
@@ -61,7 +61,19 @@ void CGridEditorCtrl::handle_key(wxKeyEvent& event) {
         event.Skip();
         return;
     }
-    editor_model().on_key_down(key, modifiers_of(event));
+    run_key(key, modifiers_of(event));
+}
+
+// A Tab that moved to no cell and left no editor open (a refused value keeps its editor) was
+// past the grid's end.
+void CGridEditorCtrl::run_key(GRID_KEY key, KEY_MODIFIERS modifiers) {
+    CGridEditorModel& model = editor_model();
+    const int row = model.current_row();
+    const int column = model.current_column();
+    model.on_key_down(key, modifiers);
+    if (tab_leaves_at_ends && key == GRID_KEY::tab && !modifiers.ctrl && model.current_row() == row &&
+        model.current_column() == column && model.open_editor() == nullptr)
+        leave_by_tab(modifiers.shift);
 }
 
 void CGridEditorCtrl::handle_char(wxKeyEvent& event) {

@@ -23,6 +23,10 @@ public:
 
     // The caption of the box that shows a refused value.
     std::u16string caption = u"错误信息";
+    // Tab past the last editable cell (Shift+Tab before the first) takes the keyboard on to the
+    // control beside the grid, for grids in a dialog whose buttons the keyboard must reach; other
+    // grids keep it.
+    bool tab_leaves_at_ends = false;
 
 protected:
     void handle_key(wxKeyEvent& event) override;
@@ -33,6 +37,7 @@ protected:
     void paint_cell(wxDC& dc, std::size_t row, int position, std::uint32_t id, const wxRect& rect) override;
 
 private:
+    void run_key(GRID_KEY key, KEY_MODIFIERS modifiers);
     CGridInplaceEditor* make_editor(bool multi_line);
     void take_column_font(CGridInplaceEditor& editor, std::uint32_t id);
     void show_refusal(const std::u16string& text);

@@ -9,6 +9,7 @@
 #include <wx/settings.h>
 
 #include <algorithm>
+#include <vector>
 
 namespace qelt::grid {
 namespace {
@@ -255,8 +256,40 @@ void CGridViewCtrl::on_mouse(wxMouseEvent& event) {
 }
 
 void CGridViewCtrl::handle_key(wxKeyEvent& event) {
-    if (!model_->on_navigation_key(grid_key_of(event.GetKeyCode()), modifiers_of(event)))
-        event.Skip();
+    const GRID_KEY key = grid_key_of(event.GetKeyCode());
+    if (model_->on_navigation_key(key, modifiers_of(event)))
+        return;
+    // The body wants every key, so the toolkit never moves the focus on from it by itself.
+    if (key == GRID_KEY::tab && !event.ControlDown()) {
+        leave_by_tab(event.ShiftDown());
+        return;
+    }
+    event.Skip();
+}
+
+// The toolkit's own traversal does not take the keyboard on from the body (its Navigate() leaves it
+// there), so the grid hands it to the next control of its parents itself: the first sibling after
+// it (before it) that takes the keyboard, else its parent's, round to the window's first (last).
+void CGridViewCtrl::leave_by_tab(bool backward) {
+    for (wxWindow* from = this; from->GetParent() != nullptr && !from->IsTopLevel(); from = from->GetParent()) {
+        const wxWindowList& children = from->GetParent()->GetChildren();
+        std::vector<wxWindow*> order(children.begin(), children.end());
+        if (backward)
+            std::reverse(order.begin(), order.end());
+        auto at = std::find(order.begin(), order.end(), from);
+        // Only the window's own children go round.
+        if (from->GetParent()->IsTopLevel()) {
+            std::rotate(order.begin(), at, order.end());
+            at = order.begin();
+        }
+        const auto next = std::find_if(at + 1, order.end(), [](wxWindow* window) {
+            return !window->IsTopLevel() && window->CanAcceptFocusFromKeyboard();
+        });
+        if (next != order.end()) {
+            (*next)->SetFocusFromKbd();
+            return;
+        }
+    }
 }
 
 void CGridViewCtrl::handle_left_down(wxMouseEvent& event) {

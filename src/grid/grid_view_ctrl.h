@@ -74,6 +74,8 @@ protected:
     // Scroll bars asked for while frozen are handed to the toolkit once, here.
     void DoThaw() override;
     virtual void handle_key(wxKeyEvent& event);
+    // Tab takes the keyboard on to the window's next control (Shift+Tab: the one before).
+    void leave_by_tab(bool backward);
     virtual void handle_char(wxKeyEvent& event) { event.Skip(); }
     virtual void handle_left_down(wxMouseEvent& event);
     virtual void handle_double_click(wxMouseEvent& event);

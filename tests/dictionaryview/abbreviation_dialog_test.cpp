@@ -11,6 +11,7 @@
 #include "text/abbreviation_table.h"
 #include "testing/controls.h"
 #include "testing/dialog_script.h"
+#include "testing/display_keys.h"
 #include "testing/test_home.h"
 #include "testing/ui.h"
 
@@ -61,6 +62,24 @@ protected:
 TEST_F(AbbreviationDialogTest, EveryButtonHasAnAccessKey) {
     EXPECT_EQ(testing::control_labels(*dialog, {wxID_OK, ID_ABBREVIATION_RESET}),
               (std::vector<std::string>{"确定(&O)", "重设(&R)"}));
+}
+
+// The keyboard alone, through the display: Tab goes round the languages, the list and both
+// buttons without typing into the list, the arrows choose a language, and Space presses "确定".
+TEST_F(AbbreviationDialogTest, TabReachesEveryControlAndTheArrowsChooseALanguage) {
+    std::vector<wxWindow*> controls = {&list(), &text()};
+    for (const int id : {static_cast<int>(wxID_OK), ID_ABBREVIATION_RESET}) controls.push_back(dialog->FindWindow(id));
+    const wxString model_text = text().GetValue();
+    const std::vector<wxWindow*> reached = testing::tab_through_display(*dialog, controls, 8);
+    for (wxWindow* control : controls)
+        EXPECT_NE(std::find(reached.begin(), reached.end(), control), reached.end()) << control->GetName();
+    EXPECT_EQ(text().GetValue(), model_text) << "Tab typed nothing";
+
+    testing::tab_through_display(*dialog, controls, 8, &list());
+    ASSERT_TRUE(testing::press_through_display(*dialog, list(), WXK_DOWN, wxMOD_NONE, [&] { return dialog->shown_index() == 1; }));
+    testing::tab_through_display(*dialog, controls, 8, dialog->FindWindow(wxID_OK));
+    wxUIActionSimulator().Char(WXK_SPACE);
+    EXPECT_TRUE(testing::pump_until([&] { return !dialog->IsShown(); }, std::chrono::seconds(5)));
 }
 
 TEST_F(AbbreviationDialogTest, ListsTheFiveLanguagesAndShowsTheModelList) {

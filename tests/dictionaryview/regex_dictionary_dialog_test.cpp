@@ -6,11 +6,14 @@
 #include <gtest/gtest.h>
 #include <wx/dcmemory.h>
 
+#include <map>
+
 #include "base/user_data_folder.h"
 #include "dictionary/test_rules.h"
 #include "grid/inplace_editors.h"
 #include "testing/controls.h"
 #include "testing/dialog_script.h"
+#include "testing/display_keys.h"
 #include "testing/temp_dir.h"
 #include "testing/test_home.h"
 #include "testing/ui.h"
@@ -97,6 +100,64 @@ protected:
 TEST_F(RegexDictionaryDialogTest, EveryButtonHasAnAccessKey) {
     EXPECT_EQ(testing::control_labels(open(), {ID_ADD_DIRECTION, ID_IMPORT_RULES, ID_EXPORT_RULES, ID_CLEAR_RULES}),
               (std::vector<std::string>{"添加词典(&A)", "导入词典(&I)", "导出词典(&E)", "清除词典(&L)"}));
+}
+
+// The keyboard alone, through the display: Tab goes round both grids and the four buttons, and
+// Space presses the button it reaches ("清除词典" asks first).
+TEST_F(RegexDictionaryDialogTest, TabReachesBothGridsAndEveryButtonAndSpacePressesIt) {
+    CRegexDictionaryDialog& shown = open();
+    std::vector<wxWindow*> controls = {&shown.directions(), &shown.rules()};
+    for (const int id : {ID_ADD_DIRECTION, ID_IMPORT_RULES, ID_EXPORT_RULES, ID_CLEAR_RULES})
+        controls.push_back(shown.FindWindow(id));
+    const int presses = 2 * static_cast<int>(controls.size());
+    const std::vector<wxWindow*> reached = testing::tab_through_display(shown, controls, presses);
+    for (wxWindow* control : controls)
+        EXPECT_NE(std::find(reached.begin(), reached.end(), control), reached.end()) << control->GetName();
+
+    boxes.answer(wxID_NO);
+    testing::tab_through_display(shown, controls, presses, shown.FindWindow(ID_CLEAR_RULES));
+    wxUIActionSimulator().Char(WXK_SPACE);
+    EXPECT_TRUE(testing::pump_until([&] { return !boxes.asked.empty(); }, std::chrono::seconds(5)));
+    EXPECT_EQ(boxes.asked, std::vector<std::string>{"正则表达式词典|确认清除所有记录?"});
+}
+
+// Tab moves from cell to cell of the rules and leaves them only past the last cell of the new-rule
+// row (Shift+Tab: before the first cell of the first row), for the control beside the grid.
+TEST_F(RegexDictionaryDialogTest, TabLeavesTheRulesOnlyPastTheirLastCell) {
+    constexpr int last_position = 4;
+    struct Case {
+        const char* name;
+        int row;
+        int position;
+        bool shift;
+        const char* focused;
+    };
+    const Case cases[] = {
+        {"to the next cell", 0, pattern_position, false, "rules"},
+        {"to the next row", 0, last_position, false, "rules"},
+        {"past the last cell", 2, last_position, false, "add direction"},
+        {"back to the cell before", 2, pattern_position, true, "rules"},
+        {"back before the first cell", 0, pattern_position, true, "directions"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CRegexDictionaryDialog& shown = open();
+        const std::map<std::string, wxWindow*> controls = {
+            {"rules", &shown.rules()}, {"directions", &shown.directions()}, {"add direction", shown.FindWindow(ID_ADD_DIRECTION)}};
+        click_cell(c.row, c.position);
+        wxWindow* focus = wxWindow::FindFocus();
+        ASSERT_NE(focus, nullptr);
+        testing::send_key(*focus, WXK_TAB, c.shift);
+        testing::pump_events();
+        std::string focused = "none";
+        for (wxWindow* window = wxWindow::FindFocus(); window != nullptr && focused == "none"; window = window->GetParent())
+            for (const auto& [name, control] : controls)
+                if (control == window) focused = name;
+        EXPECT_EQ(focused, c.focused);
+        dialog->Destroy();
+        dialog = nullptr;
+        testing::pump_events();
+    }
 }
 
 TEST_F(RegexDictionaryDialogTest, ShowsTheGeneralRulesWithBrokenPatternsInRed) {

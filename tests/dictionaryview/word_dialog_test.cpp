@@ -6,9 +6,12 @@
 #include <wx/button.h>
 #include <wx/textctrl.h>
 
+#include <set>
+
 #include "project/dictionary_database.h"
 #include "testing/controls.h"
 #include "testing/dialog_script.h"
+#include "testing/display_keys.h"
 #include "testing/ui.h"
 
 namespace qelt {
@@ -113,6 +116,49 @@ TEST(WordDialog, EveryButtonHasAnAccessKey) {
     CEditWordInfoDlg known(nullptr, WORD_DIALOG_KNOWN_WORD, "词语定义", WORD_INFO{"apple", "苹果", 0});
     EXPECT_EQ(testing::control_labels(known, {ID_WORD_DELETE, ID_WORD_CHANGE, ID_WORD_ADD}),
               (std::vector<std::string>{"删除(&D)", "修改(&M)", "增加(&A)"}));
+}
+
+// The keyboard alone, through the display: Tab goes round every field and every enabled button
+// of the mode, and Space presses the button it reaches.
+TEST(WordDialog, TabReachesEveryFieldAndButtonAndSpacePressesIt) {
+    struct Case {
+        const char* name;
+        WORD_DIALOG_MODE mode;
+        std::vector<int> reached;
+        std::vector<int> disabled;  // never reached
+        int pressed;
+    };
+    const Case cases[] = {
+        {"form", WORD_DIALOG_FORM, {ID_WORD_FIELD, ID_TRANSLATION_FIELD, ID_PART_OF_SPEECH_FIELD, wxID_OK, wxID_CANCEL},
+         {}, wxID_CANCEL},
+        {"known word", WORD_DIALOG_KNOWN_WORD,
+         {ID_TRANSLATION_FIELD, ID_PART_OF_SPEECH_FIELD, ID_WORD_DELETE, ID_WORD_CHANGE, ID_WORD_ADD}, {}, ID_WORD_CHANGE},
+        {"new word", WORD_DIALOG_NEW_WORD, {ID_TRANSLATION_FIELD, ID_PART_OF_SPEECH_FIELD, ID_WORD_ADD},
+         {ID_WORD_DELETE, ID_WORD_CHANGE}, ID_WORD_ADD},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CEditWordInfoDlg dialog(nullptr, c.mode, "词语定义", WORD_INFO{"apple", "苹果", 0});
+        std::set<int> reached;
+        testing::CDialogScript script;
+        script.then([&](wxDialog& shown) {
+            shown.CallAfter([&] {
+                std::vector<wxWindow*> controls;
+                for (const std::vector<int>* ids : {&c.reached, &c.disabled})
+                    for (const int id : *ids) controls.push_back(shown.FindWindow(id));
+                const int presses = 2 * static_cast<int>(controls.size());
+                for (const wxWindow* control : testing::tab_through_display(shown, controls, presses))
+                    if (control != nullptr) reached.insert(control->GetId());
+                testing::tab_through_display(shown, controls, presses, shown.FindWindow(c.pressed));
+                wxUIActionSimulator().Char(WXK_SPACE);
+                testing::pump_until([&] { return !shown.IsModal(); }, std::chrono::seconds(5));
+                if (shown.IsModal()) shown.EndModal(wxID_ABORT);
+            });
+            return wxID_NONE;
+        });
+        EXPECT_EQ(dialog.ShowModal(), c.pressed);
+        EXPECT_EQ(reached, std::set<int>(c.reached.begin(), c.reached.end()));
+    }
 }
 
 TEST(WordDialog, NewWordOffersOnlyAddAndEnterDoesNothing) {
