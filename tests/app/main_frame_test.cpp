@@ -59,6 +59,7 @@ public:
     int is_command_enabled(int command) override { return enabled.contains(command) ? 1 : 0; }
     void on_command(int command) override { commands.push_back(command); }
     void apply_changes(unsigned flags) override { applied.push_back(flags); }
+    void stop_background_work() override { ++stops; }
     std::u16string get_status_text() override { return status; }
     bool end_edit() override { return accept_end_edit; }
     bool save_project(bool autosave) override {
@@ -68,6 +69,7 @@ public:
 
     std::vector<int> commands;
     std::vector<unsigned> applied;
+    int stops = 0;
     std::vector<bool> saves;
     std::set<int> enabled;
     std::u16string status;
@@ -304,6 +306,24 @@ TEST_F(MainFrameTest, EveryViewCommandReachesTheView) {
     // Without a view they do nothing.
     ASSERT_TRUE(frame->close_project(false));
     frame->run_command(ID_IMPORT_FILE);
+}
+
+// The rule editor changes the rules under the view's term lookups: they stop before it opens, and
+// the view takes the term bases again only once it has closed.
+TEST_F(MainFrameTest, TheRuleEditorStopsTheLookupsAndTheViewTakesTheRulesAfterItCloses) {
+    CMainFrame* frame = open_frame();
+    CRecordingView* view = recording_view(frame);
+    int stops_while_open = -1;
+    std::size_t applied_while_open = 1;
+    dialogs.inspect = [&](wxDialog*) {
+        stops_while_open = view->stops;
+        applied_while_open = view->applied.size();
+    };
+    frame->run_command(ID_REGEX_DICTIONARY);
+    EXPECT_EQ(dialogs.asked, std::vector<std::string>{"正则表达式词典|"});
+    EXPECT_EQ(stops_while_open, 1);
+    EXPECT_EQ(applied_while_open, 0u);
+    EXPECT_EQ(view->applied, std::vector<unsigned>{CHANGED_TERM_BASES});
 }
 
 TEST_F(MainFrameTest, WordPickupButtonTakesTheViewsCheckState) {

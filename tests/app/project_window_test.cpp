@@ -8,6 +8,7 @@
 #include <wx/choice.h>
 #include <wx/frame.h>
 #include <wx/image.h>
+#include <wx/listbox.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
 #include <wx/radiobut.h>
@@ -44,6 +45,7 @@
 #include "app/window_requests.h"
 #include "base/json_value.h"
 #include "base/settings_store.h"
+#include "dictionaryview/abbreviation_dialog.h"
 #include "browser/start_page.h"
 #include "editor/memory_match_view.h"
 #include "editor/sentence_editor_page.h"
@@ -82,6 +84,7 @@
 #include "testing/temp_dir.h"
 #include "testing/test_home.h"
 #include "testing/ui.h"
+#include "text/abbreviation_table.h"
 #include "textcore/utf8.h"
 #include "user_settings.h"
 #include "web_test_support.h"
@@ -460,6 +463,57 @@ TEST_F(ProjectWindowCommandsTest, ModalCommandsHideTheFindWindow) {
     ASSERT_TRUE(frame->find_dialog()->IsShown());
     choose_window_menu(*frame, ID_EDIT_SOURCE);
     EXPECT_FALSE(frame->find_dialog()->IsShown());
+}
+
+// "正则表达式词典" opens the rule editor over the project window; the command again while it is
+// open brings the same editor up, and Escape closes it without writing a file when nothing changed.
+TEST_F(ProjectWindowCommandsTest, TheRuleCommandOpensOneEditor) {
+    CMainFrame* frame = window_with_document(PROJECT_TRANSLATION, {"译文"});
+    bool shown_modal = false;
+    dialogs.then([&](wxDialog& dialog) {
+        dialog.CallAfter([&] {
+            shown_modal = dialog.IsModal() && dialog.IsShown();
+            send_menu(*frame, ID_REGEX_DICTIONARY);
+            testing::pump_events();
+            testing::send_char_hook(dialog, WXK_ESCAPE);
+            if (dialog.IsModal()) dialog.EndModal(wxID_ABORT);
+        });
+        return wxID_NONE;
+    });
+    choose_window_menu(*frame, ID_REGEX_DICTIONARY);
+    EXPECT_EQ(dialogs.asked, std::vector<std::string>{"正则表达式词典|"});
+    EXPECT_TRUE(shown_modal);
+    EXPECT_TRUE(dialogs.all_answered());
+    EXPECT_FALSE(std::filesystem::exists(home.path() / ".qelt" / "regex.dic"));
+}
+
+// "缩略语表" opens the abbreviation editor over the project window; a list edited there is what the
+// English splitter uses once the editor is closed, and it is written to "abbr.dic".
+TEST_F(ProjectWindowCommandsTest, TheAbbreviationCommandEditsTheListTheSplitterUses) {
+    constexpr LANGUAGE_ID english = 2;
+    const auto english_sentences = [](std::string_view text) {
+        std::vector<std::size_t> starts;
+        return get_language_support(english)->split_sentences(starts, text, false);
+    };
+    const std::string sample = "Call Zyx. Smith tomorrow. Then leave.";
+    ASSERT_EQ(english_sentences(sample), 3u);
+    CMainFrame* frame = window_with_document(PROJECT_TRANSLATION, {"译文"});
+    wxWindow* parent = nullptr;
+    dialogs.press(wxID_OK, [&](wxDialog& dialog) {
+        parent = dialog.GetParent();
+        auto& list = dynamic_cast<wxListBox&>(*dialog.FindWindow(ID_ABBREVIATION_LANGUAGES));
+        EXPECT_EQ(list.GetString(list.GetSelection()).utf8_string(), "英语");
+        dynamic_cast<wxTextCtrl&>(*dialog.FindWindow(ID_ABBREVIATION_TEXT)).AppendText("Zyx.\r\n");
+    });
+    choose_window_menu(*frame, ID_ABBREVIATION_TABLE);
+    EXPECT_EQ(dialogs.asked, std::vector<std::string>{"缩略语表|"});
+    EXPECT_EQ(parent, frame);
+    EXPECT_EQ(english_sentences(sample), 2u);
+    CAbbreviationTable written;
+    written.load_file(home.path() / ".qelt" / "abbr.dic");
+    ASSERT_NE(written.get(english), nullptr);
+    EXPECT_TRUE(written.get(english)->contains("Zyx"));
+    set_abbreviation_set(english, nullptr);
 }
 
 // "质量检查" of the shown document: the window lists the units with problems, a double-click sends
