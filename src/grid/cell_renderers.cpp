@@ -19,8 +19,8 @@ int mul_div(int a, int b, int c) {
     return static_cast<int>(std::lround(static_cast<double>(a) * b / c));
 }
 
-// Room for the rows of a page and of the last page in every column a renderer serves; past it the
-// layouts start over rather than keep texts scrolled away long ago.
+// Room for the rows of a page and of the last page in every column a renderer serves; past it
+// texts scrolled away long ago are not kept.
 constexpr std::size_t kMaxLayouts = 1024;
 
 }  // namespace
@@ -112,8 +112,9 @@ int CScintillaRenderer::draw(wxDC& dc, const GRID_RECT& rect, int wrap) {
     return layout.height();
 }
 
-CRichTextRenderer::CRichTextRenderer() {
+CRichTextRenderer::CRichTextRenderer() : cells_(kMaxLayouts) {
     set_font(wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT));
+    set_rtf_text({});
 }
 
 bool CRichTextRenderer::set_font(const wxFont& font) {
@@ -122,38 +123,68 @@ bool CRichTextRenderer::set_font(const wxFont& font) {
     height_twips_ = rich_text_twips(font_pixel_height(font), screen_dpi());
     font_ = rich_text_font(font);
     color_ = wxSystemSettings::GetColour(wxSYS_COLOUR_BTNTEXT);
+    measurer_ = std::make_unique<CDcTextMeasurer>(font_);
+    // The texts stay read; their layouts are made again in the new font as they are asked for.
+    ++font_generation_;
     return true;
 }
 
-void CRichTextRenderer::set_rtf_text(std::string_view rtf) {
-    text_ = read_rtf(rtf);
-    styles_ = text_.unit_styles();
+CRichTextRenderer::RICH_CELL CRichTextRenderer::read_cell(std::string_view rtf) {
+    RICH_CELL cell;
+    cell.text = read_rtf(rtf);
+    cell.styles = cell.text.unit_styles();
+    // One colour per run: the units of a run share the colour the document gave it.
+    cell.unit_colors.assign(cell.text.text.size(), -1);
+    for (const STYLED_RUN& run : cell.text.runs) {
+        if (!run.color)
+            continue;
+        const int index = static_cast<int>(cell.run_colors.size());
+        cell.run_colors.emplace_back(run.color->red, run.color->green, run.color->blue);
+        for (std::size_t i = run.start; i < run.end && i < cell.unit_colors.size(); ++i)
+            cell.unit_colors[i] = index;
+    }
+    return cell;
 }
 
-void CRichTextRenderer::measure(wxDC& dc, GRID_RECT& rect) {
-    const CDcTextMeasurer measurer(dc, font_);
-    rect.bottom = rect.top + layout_text(text_.text, styles_, rect.width(), true, measurer).height();
+void CRichTextRenderer::set_rtf_text(std::string_view rtf) {
+    cell_ = cells_.find(rtf);
+    if (!cell_)
+        cell_ = &cells_.insert(rtf, read_cell(rtf));
+}
+
+const TEXT_LAYOUT& CRichTextRenderer::layout_at(int width) {
+    // A column being dragged wider meets many widths; the last few are enough for the widths a
+    // cell is measured and painted at.
+    constexpr std::size_t kept_widths = 4;
+    RICH_CELL& cell = *cell_;
+    if (cell.font_generation != font_generation_) {
+        cell.layouts.clear();
+        cell.font_generation = font_generation_;
+    }
+    for (const auto& [kept_width, layout] : cell.layouts)
+        if (kept_width == width)
+            return layout;
+    if (cell.layouts.size() >= kept_widths)
+        cell.layouts.erase(cell.layouts.begin());
+    cell.layouts.emplace_back(width, layout_text(cell.text.text, cell.styles, width, true, *measurer_));
+    return cell.layouts.back().second;
+}
+
+void CRichTextRenderer::measure(GRID_RECT& rect) {
+    rect.bottom = rect.top + layout_at(rect.width()).height();
 }
 
 void CRichTextRenderer::draw(wxDC& dc, const GRID_RECT& rect) {
-    const CDcTextMeasurer measurer(dc, font_);
-    const TEXT_LAYOUT layout = layout_text(text_.text, styles_, rect.width(), true, measurer);
-    // One colour per run: the units of a run share the colour the document gave it.
-    std::vector<wxColour> run_colors;
-    std::vector<const wxColour*> unit_colors(text_.text.size(), nullptr);
-    run_colors.reserve(text_.runs.size());
-    for (const STYLED_RUN& run : text_.runs) {
-        if (!run.color)
-            continue;
-        run_colors.emplace_back(run.color->red, run.color->green, run.color->blue);
-        for (std::size_t i = run.start; i < run.end && i < unit_colors.size(); ++i)
-            unit_colors[i] = &run_colors.back();
-    }
+    const TEXT_LAYOUT& layout = layout_at(rect.width());
+    const RICH_CELL& cell = *cell_;
     wxDCClipper clip(dc, wxRect(rect.left, rect.top, rect.width(), rect.height()));
     const wxColour previous = dc.GetTextForeground();
     dc.SetTextForeground(color_);
-    draw_text_layout(dc, text_.text, layout, rect.left, rect.top, styles_, measurer,
-                     [&](std::size_t unit) { return unit_colors[unit]; });
+    draw_text_layout(dc, cell.text.text, layout, rect.left, rect.top, cell.styles, *measurer_,
+                     [&](std::size_t unit) -> const wxColour* {
+                         const int index = cell.unit_colors[unit];
+                         return index < 0 ? nullptr : &cell.run_colors[static_cast<std::size_t>(index)];
+                     });
     dc.SetTextForeground(previous);
 }
 

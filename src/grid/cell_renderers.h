@@ -4,7 +4,9 @@
 // text wrapped by words with tabs at four characters, the rich-text renderer shows the styled
 // runs of a cell's RTF document.
 
+#include "grid/dc_text_measurer.h"
 #include "grid/grid_geometry.h"
+#include "grid/recent_cache.h"
 #include "grid/rtf_reader.h"
 #include "grid/text_layout.h"
 
@@ -14,9 +16,12 @@
 #include <wx/font.h>
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace qelt::grid {
 
@@ -86,6 +91,9 @@ private:
     std::unordered_map<LAYOUT_KEY, TEXT_LAYOUT, LAYOUT_KEY_HASH> layouts_;
 };
 
+// Cells are read and laid out once: each RTF text met lately is kept read, with its layouts at
+// the last few widths in the current font, so that a row measured for its height paints from the
+// same layout and a page that comes back lays nothing out again.
 class CRichTextRenderer {
 public:
     CRichTextRenderer();
@@ -95,18 +103,33 @@ public:
     bool set_font(const wxFont& font);
     void set_rtf_text(std::string_view rtf);
     // Sets the rectangle's bottom to its top plus the height of the text at the rectangle's width.
-    void measure(wxDC& dc, GRID_RECT& rect);
+    void measure(GRID_RECT& rect);
     void draw(wxDC& dc, const GRID_RECT& rect);
 
     int height_twips() const { return height_twips_; }
-    const STYLED_TEXT& text() const { return text_; }
+    const STYLED_TEXT& text() const { return cell_->text; }
+    // How many RTF texts are kept read.
+    std::size_t kept_cells() const { return cells_.size(); }
 
 private:
+    struct RICH_CELL {
+        STYLED_TEXT text;
+        std::vector<std::uint8_t> styles;
+        std::vector<wxColour> run_colors;
+        std::vector<int> unit_colors;  // an index into run_colors, -1 for the default colour
+        unsigned font_generation = 0;  // of the layouts
+        std::vector<std::pair<int, TEXT_LAYOUT>> layouts;  // by width, the newest last
+    };
+    static RICH_CELL read_cell(std::string_view rtf);
+    const TEXT_LAYOUT& layout_at(int width);
+
     wxFont font_;
     int height_twips_ = 0;
     wxColour color_;
-    STYLED_TEXT text_;
-    std::vector<std::uint8_t> styles_;
+    std::unique_ptr<CDcTextMeasurer> measurer_;
+    unsigned font_generation_ = 0;
+    CRecentCache<char, RICH_CELL> cells_;
+    RICH_CELL* cell_ = nullptr;
 };
 
 }  // namespace qelt::grid

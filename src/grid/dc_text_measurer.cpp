@@ -1,9 +1,28 @@
 #include "grid/dc_text_measurer.h"
 
+#include <wx/bitmap.h>
+#include <wx/dcmemory.h>
+
 #include <algorithm>
 #include <utility>
 
 namespace qelt::grid {
+namespace {
+
+// A memory DC of the screen, for as long as a measurer is being made on it.
+class CScreenMemoryDc {
+public:
+    CScreenMemoryDc() { dc_.SelectObject(bitmap_); }
+    wxDC& dc() { return dc_; }
+
+private:
+    wxBitmap bitmap_{1, 1};
+    wxMemoryDC dc_;
+};
+
+}  // namespace
+
+CDcTextMeasurer::CDcTextMeasurer(const wxFont& font) : CDcTextMeasurer(CScreenMemoryDc().dc(), font) {}
 
 CDcTextMeasurer::CDcTextMeasurer(wxDC& dc, const wxFont& font)
     : regular_(dc, font), bold_(dc, font.Bold()) {
@@ -20,23 +39,11 @@ void CDcTextMeasurer::measure(std::u16string_view text, std::uint8_t style, std:
 }
 
 std::shared_ptr<const CShapedText> CDcTextMeasurer::shaped(std::u16string_view text, std::uint8_t style) const {
-    // One text at a time goes when the list is full: letting a thousand go at once (they free
-    // their glyphs and fonts) took a quarter of a frame.
-    constexpr std::size_t remembered_limit = 2048;
     std::u16string key(text);
     key.push_back(static_cast<char16_t>(style));
-    if (const auto found = by_text_.find(key); found != by_text_.end()) {
-        recent_.splice(recent_.end(), recent_, found->second);
-        return found->second->second;
-    }
-    auto result = std::make_shared<const CShapedText>((style == 1 ? bold_ : regular_).shape(text));
-    if (recent_.size() >= remembered_limit) {
-        by_text_.erase(recent_.front().first);
-        recent_.pop_front();
-    }
-    recent_.emplace_back(std::move(key), result);
-    by_text_.emplace(recent_.back().first, std::prev(recent_.end()));
-    return result;
+    if (const auto* found = recent_.find(key))
+        return *found;
+    return recent_.insert(key, std::make_shared<const CShapedText>((style == 1 ? bold_ : regular_).shape(text)));
 }
 
 namespace {

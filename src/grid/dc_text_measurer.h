@@ -3,6 +3,7 @@
 // twin for styled runs) and painting a laid-out text line by line, so that what is measured is
 // what is painted.
 
+#include "grid/recent_cache.h"
 #include "grid/shaped_text.h"
 #include "grid/text_layout.h"
 
@@ -11,11 +12,9 @@
 #include <wx/font.h>
 
 #include <functional>
-#include <list>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace qelt::grid {
@@ -26,21 +25,21 @@ namespace qelt::grid {
 class CDcTextMeasurer : public ITextMeasurer {
 public:
     CDcTextMeasurer(wxDC& dc, const wxFont& font);
+    // Measures as a memory DC of the screen does, for painters that keep their texts between paints.
+    explicit CDcTextMeasurer(const wxFont& font);
     void measure(std::u16string_view text, std::uint8_t style, std::vector<int>& advances) const override;
     int line_height() const override { return line_height_; }
     // The text shaped in the style (0 regular, 1 bold), shaped now unless remembered.
     std::shared_ptr<const CShapedText> shaped(std::u16string_view text, std::uint8_t style) const;
+    // How many shaped texts are remembered.
+    std::size_t remembered() const { return recent_.size(); }
 
 private:
-    // A text with its style unit appended, and its shape.
-    using SHAPED_ENTRY = std::pair<std::u16string, std::shared_ptr<const CShapedText>>;
-    using SHAPED_LIST = std::list<SHAPED_ENTRY>;
-
     CTextShaper regular_;
     CTextShaper bold_;
     int line_height_ = 0;
-    mutable SHAPED_LIST recent_;  // least recently used first
-    mutable std::unordered_map<std::u16string_view, SHAPED_LIST::iterator> by_text_;  // keys view into recent_
+    // By the text with its style unit appended.
+    mutable CRecentCache<char16_t, std::shared_ptr<const CShapedText>> recent_{2048};
 };
 
 // The colour of a unit when painting; the DC's text colour where it answers nothing.

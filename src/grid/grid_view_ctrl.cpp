@@ -463,7 +463,7 @@ void CGridViewCtrl::draw_cell_text(wxDC& dc, std::size_t row, std::uint32_t id, 
         GRID_RECT box{rect.x, rect.y + margin_y - 1, rect.x + rect.width, rect.y + rect.height - margin_y + 1};
         if (binding->has(COLUMN_RICH_TEXT) && rich_renderer_) {
             GRID_RECT measured = box;
-            rich_renderer_->measure(dc, measured);
+            rich_renderer_->measure(measured);
             if (measured.height() < box.height())
                 box.top += (box.height() - measured.height()) / 2;
             rich_renderer_->draw(dc, box);
@@ -529,9 +529,8 @@ std::optional<int> CGridViewCtrl::measure_special_cell(const CGridColumn& column
         return 0;
     load_special_cell(column, row);
     if (column.has(COLUMN_RICH_TEXT)) {
-        wxClientDC dc(body_);
         GRID_RECT rect{0, 0, width, 0};
-        rich_renderer_->measure(dc, rect);
+        rich_renderer_->measure(rect);
         return rect.height();
     }
     return styled_renderer_->measure_height(width, 1);

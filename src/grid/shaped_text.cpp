@@ -5,6 +5,7 @@
 #include <wx/fontutil.h>
 #include <wx/graphics.h>
 
+#include <hb-ot.h>
 #include <pango/pangocairo.h>
 
 #include <algorithm>
@@ -50,6 +51,42 @@ bool is_paragraph_end(char c) {
     return c == '\n' || c == '\r';
 }
 
+// Where a run's font puts a baseline of the script's kind, in the engine's units: a line sets its
+// runs on the baseline that its first run's script uses (ideographic for Chinese), each font's own
+// position of it, so that the engine's laid-out lines move a fallback font's run by a fraction of
+// a pixel. Measured and painted here as the engine lays lines out.
+class CLineBaseline {
+public:
+    // How far the item's run rises above the line's baseline.
+    int rise_of(const PangoItem& item) {
+        hb_font_t* font = pango_font_get_hb_font(item.analysis.font);
+        const auto unicode_script = static_cast<GUnicodeScript>(item.analysis.script);
+        const auto script = static_cast<hb_script_t>(g_unicode_script_to_iso15924(unicode_script));
+        const hb_language_t language = hb_language_from_string(pango_language_to_string(item.analysis.language), -1);
+        hb_tag_t script_tags[HB_OT_MAX_TAGS_PER_SCRIPT];
+        hb_tag_t language_tags[HB_OT_MAX_TAGS_PER_LANGUAGE];
+        unsigned script_count = HB_OT_MAX_TAGS_PER_SCRIPT;
+        unsigned language_count = HB_OT_MAX_TAGS_PER_LANGUAGE;
+        hb_ot_tags_from_script_and_language(script, language, &script_count, script_tags, &language_count,
+                                            language_tags);
+        const hb_tag_t script_tag = script_count > 0 ? script_tags[script_count - 1] : HB_OT_TAG_DEFAULT_SCRIPT;
+        const hb_tag_t language_tag =
+            language_count > 0 ? language_tags[language_count - 1] : HB_OT_TAG_DEFAULT_LANGUAGE;
+        const bool first = tag_ == 0;
+        if (first)
+            tag_ = hb_ot_layout_get_horizontal_baseline_tag_for_script(script);
+        hb_position_t position = 0;
+        hb_ot_layout_get_baseline_with_fallback(font, tag_, HB_DIRECTION_LTR, script_tag, language_tag, &position);
+        if (first)
+            baseline_ = position;
+        return baseline_ - position;
+    }
+
+private:
+    hb_ot_layout_baseline_tag_t tag_ = static_cast<hb_ot_layout_baseline_tag_t>(0);
+    hb_position_t baseline_ = 0;
+};
+
 }  // namespace
 
 struct CShapedText::RUN {
@@ -58,12 +95,37 @@ struct CShapedText::RUN {
     std::size_t end_unit = 0;
     std::vector<PangoGlyphInfo> glyphs;
     std::vector<int> units;  // the unit each glyph's cluster starts at, one per glyph
+    int rise = 0;            // above the line's baseline, in the engine's units
 };
 
 CShapedText::CShapedText() = default;
 CShapedText::~CShapedText() = default;
 CShapedText::CShapedText(CShapedText&&) noexcept = default;
 CShapedText& CShapedText::operator=(CShapedText&&) noexcept = default;
+
+int CShapedText::width() const {
+    int total = 0;
+    for (const int advance : advances_)
+        total += advance;
+    return total;
+}
+
+// Rounded outwards, as the toolkit's measuring rounds the extents of a laid-out line.
+int CShapedText::height() const {
+    if (runs_.empty())
+        return 0;
+    return PANGO_PIXELS_CEIL(descent_) - PANGO_PIXELS_FLOOR(-ascent_);
+}
+
+void CShapedText::paint_line(wxDC& dc, int x, int top) const {
+    std::vector<int> unit_x(advances_.size());
+    int left = 0;
+    for (std::size_t unit = 0; unit < advances_.size(); ++unit) {
+        unit_x[unit] = left;
+        left += advances_[unit];
+    }
+    paint(dc, 0, advances_.size(), x, unit_x.data(), top);
+}
 
 void CShapedText::paint(wxDC& dc, std::size_t from, std::size_t to, int x, const int* unit_x, int top) const {
     wxGraphicsContext* graphics = dc.GetGraphicsContext();
@@ -96,7 +158,7 @@ void CShapedText::paint(wxDC& dc, std::size_t from, std::size_t to, int x, const
         glyphs.num_glyphs = static_cast<gint>(last - first);
         glyphs.glyphs = const_cast<PangoGlyphInfo*>(run.glyphs.data() + first);
         glyphs.log_clusters = const_cast<int*>(run.units.data() + first);
-        cairo_move_to(cairo, x + unit_x[leftmost], baseline);
+        cairo_move_to(cairo, x + unit_x[leftmost], baseline - static_cast<double>(run.rise) / PANGO_SCALE);
         pango_cairo_show_glyph_string(cairo, run.font.get(), &glyphs);
     }
     cairo_restore(cairo);
@@ -138,15 +200,18 @@ CShapedText CTextShaper::shape(std::u16string_view text) const {
             ++end;
         GList* items = end > start ? pango_itemize(context_, utf8.bytes.data(), start, end - start, attributes, nullptr)
                                    : nullptr;
+        CLineBaseline line_baseline;
         for (GList* entry = items; entry; entry = entry->next) {
             PangoItem* item = static_cast<PangoItem*>(entry->data);
             pango_shape_with_flags(utf8.bytes.data() + item->offset, item->length, utf8.bytes.data(), length,
                                    &item->analysis, glyphs, PANGO_SHAPE_ROUND_POSITIONS);
             PangoRectangle logical;
             pango_glyph_string_extents(glyphs, item->analysis.font, nullptr, &logical);
-            shaped.ascent_ = std::max(shaped.ascent_, -logical.y);
-            keep_font(item->analysis.font);
             CShapedText::RUN run;
+            run.rise = line_baseline.rise_of(*item);
+            shaped.ascent_ = std::max(shaped.ascent_, run.rise - logical.y);
+            shaped.descent_ = std::max(shaped.descent_, logical.y + logical.height - run.rise);
+            keep_font(item->analysis.font);
             run.font.reset(static_cast<PangoFont*>(g_object_ref(item->analysis.font)));
             run.glyphs.assign(glyphs->glyphs, glyphs->glyphs + glyphs->num_glyphs);
             run.units.reserve(static_cast<std::size_t>(glyphs->num_glyphs));

@@ -27,9 +27,15 @@ public:
     // The advance of each unit in whole pixels; the second unit of a surrogate pair and the
     // later characters of a cluster advance 0.
     const std::vector<int>& advances() const { return advances_; }
+    // The width of the whole text and the height of one line of it, in whole pixels, as the
+    // toolkit measures the text.
+    int width() const;
+    int height() const;
     // Paints units [from, to) in the DC's text colour: the glyphs of each unit at x + unit_x[unit],
     // the top of the text at top.
     void paint(wxDC& dc, std::size_t from, std::size_t to, int x, const int* unit_x, int top) const;
+    // Paints the whole text as one line, each unit after the one before it.
+    void paint_line(wxDC& dc, int x, int top) const;
 
 private:
     friend class CTextShaper;
@@ -37,6 +43,7 @@ private:
     std::vector<int> advances_;
     std::vector<RUN> runs_;
     int ascent_ = 0;  // font units of the engine
+    int descent_ = 0;
 };
 
 // Shapes texts in one font as a device context would draw them.

@@ -1,7 +1,6 @@
 #include "searchview/search_sentence_list.h"
 
 #include <wx/dc.h>
-#include <wx/graphics.h>
 
 #include "grid/check_box_image.h"
 #include "grid/font_cache.h"
@@ -32,42 +31,15 @@ std::u16string one_line(std::u16string_view text) {
     return line;
 }
 
-// One part of a cell's text with the size it takes in its font. Measuring a text lays it out in
-// full, as drawing does again: painting the body is mostly these two, so each part is measured
-// once, for its width and its height.
-struct MEASURED_PART {
-    wxString text;
-    wxSize size;
-};
-
-MEASURED_PART measure_part(wxDC& dc, const wxFont& font, wxString text) {
-    if (text.empty()) return {};
-    dc.SetFont(font);
-    const wxSize size = dc.GetTextExtent(text);
-    return {std::move(text), size};
-}
-
-// Draws one line of text in the DC's font and colour. A DC of this toolkit draws through a
-// graphics context and then measures the text again to grow its bounding box, which nothing here
-// reads: drawing through the context directly saves that second layout.
-void draw_line(wxDC& dc, const wxString& text, int x, int y) {
-    if (wxGraphicsContext* context = dc.GetGraphicsContext()) {
-        context->DrawText(text, x, y);
-        return;
-    }
-    dc.DrawText(text, x, y);
-}
-
 }  // namespace
 
 CSearchSentenceList::CSearchSentenceList(wxWindow* parent, const CProjectFile& project)
     : grid::CGridViewCtrl(parent),
-      source_font_(language_font(project.source_language)),
-      target_font_(language_font(project.target_language)) {
-    // Bold of the language's own face: the cache answers a face without a bold form of its own with
-    // the regular font, and the matched part must stand out in every language.
-    source_bold_font_ = source_font_.Bold();
-    target_bold_font_ = target_font_.Bold();
+      // Bold of the language's own face (the measurer's bold twin): the cache answers a face
+      // without a bold form of its own with the regular font, and the matched part must stand out
+      // in every language.
+      source_text_(language_font(project.source_language)),
+      target_text_(language_font(project.target_language)) {
     const int check_width = menu_bar_height(*this);
     check_inset_ = check_width / 6;
     using grid::CHeaderSection;
@@ -142,27 +114,24 @@ void CSearchSentenceList::paint_text(wxDC& dc, const CMatchSegmentInfo& hit, boo
     // No match on this side, or the record became shorter than the match: nothing to show.
     if (length == 0 || offset >= wide.size()) return;
 
-    const wxFont& regular = source ? source_font_ : target_font_;
-    const wxFont& bold = source ? source_bold_font_ : target_bold_font_;
-    const wxFont previous_font = dc.GetFont();
-    const wxColour previous_colour = dc.GetTextForeground();
-    const MEASURED_PART before = measure_part(dc, regular, grid::to_wx(one_line(parts.before)));
-    const MEASURED_PART middle = measure_part(
-        dc, bold, grid::to_wx(one_line(shows_replacement ? std::u16string_view(hit.replacement) : parts.span)));
-    const MEASURED_PART after = measure_part(dc, regular, grid::to_wx(one_line(parts.after)));
-    const HIT_TEXT_LAYOUT layout = centre_hit_text(rect.width, before.size.x, middle.size.x, after.size.x);
+    // The parts are shaped once and kept by their text: a page that comes back, or a row that
+    // only moved, paints without laying anything out again.
+    const grid::CDcTextMeasurer& measurer = source ? source_text_ : target_text_;
+    const auto before = measurer.shaped(one_line(parts.before), 0);
+    const auto middle =
+        measurer.shaped(one_line(shows_replacement ? std::u16string_view(hit.replacement) : parts.span), 1);
+    const auto after = measurer.shaped(one_line(parts.after), 0);
+    const HIT_TEXT_LAYOUT layout = centre_hit_text(rect.width, before->width(), middle->width(), after->width());
     const wxDCClipper clip(dc, rect);
-    const auto draw = [&](const MEASURED_PART& part, const wxFont& font, int left) {
-        if (part.text.empty()) return;
-        dc.SetFont(font);
-        draw_line(dc, part.text, rect.x + left, rect.y + (rect.height - part.size.y) / 2);
+    const auto draw = [&](const grid::CShapedText& part, int left) {
+        part.paint_line(dc, rect.x + left, rect.y + (rect.height - part.height()) / 2);
     };
-    draw(before, regular, layout.before_left);
+    const wxColour previous_colour = dc.GetTextForeground();
+    draw(*before, layout.before_left);
     if (shows_replacement) dc.SetTextForeground(wxColour(REPLACEMENT_RED, 0, 0));
-    draw(middle, bold, layout.middle_left);
+    draw(*middle, layout.middle_left);
     dc.SetTextForeground(previous_colour);
-    draw(after, regular, layout.after_left);
-    dc.SetFont(previous_font);
+    draw(*after, layout.after_left);
 }
 
 void CSearchSentenceList::handle_left_down(wxMouseEvent& event) {

@@ -7,8 +7,7 @@
 #include <functional>
 #include <vector>
 
-#include <wx/font.h>
-
+#include "grid/dc_text_measurer.h"
 #include "grid/grid_view_ctrl.h"
 #include "search/search_engine.h"
 
@@ -43,6 +42,8 @@ public:
 
     // The rectangle of a row's check box in body coordinates; empty for a row off the grid.
     wxRect check_box_rect(int row);
+    // What the source or the target column paints its parts with.
+    const grid::CDcTextMeasurer& text_measurer(bool source) const { return source ? source_text_ : target_text_; }
 
 protected:
     void handle_left_down(wxMouseEvent& event) override;
@@ -55,10 +56,8 @@ private:
 
     grid::CPointerVectorDataSource<CMatchSegmentInfo> rows_;
     int check_inset_;
-    wxFont source_font_;
-    wxFont target_font_;
-    wxFont source_bold_font_;
-    wxFont target_bold_font_;
+    grid::CDcTextMeasurer source_text_;
+    grid::CDcTextMeasurer target_text_;
 };
 
 }  // namespace qelt

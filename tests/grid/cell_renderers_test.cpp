@@ -1,5 +1,7 @@
 #include "grid/cell_renderers.h"
 
+#include "testing/cell_ink.h"
+
 #include <gtest/gtest.h>
 #include <wx/dcmemory.h>
 #include <wx/settings.h>
@@ -112,14 +114,81 @@ TEST(RichTextRenderer, MeasuresStyledRunsAtTheCellWidth) {
     wxBitmap bitmap(10, 10);
     wxMemoryDC dc(bitmap);
     GRID_RECT wide{5, 7, 2000, 7};
-    renderer.measure(dc, wide);
+    renderer.measure(wide);
     GRID_RECT narrow{5, 7, 45, 7};
-    renderer.measure(dc, narrow);
+    renderer.measure(narrow);
     EXPECT_EQ(wide.left, 5);
     EXPECT_EQ(wide.right, 2000);
     EXPECT_EQ(wide.top, 7);
     EXPECT_GT(wide.height(), 0);
     EXPECT_GT(narrow.height(), wide.height());
+}
+
+// What a renderer paints of the text into a cell of 120 x 80 pixels.
+wxImage painted_cell(CRichTextRenderer& renderer, const std::string& rtf) {
+    renderer.set_rtf_text(rtf);
+    wxBitmap bitmap(120, 80);
+    {
+        wxMemoryDC dc(bitmap);
+        dc.SetBackground(*wxWHITE_BRUSH);
+        dc.Clear();
+        renderer.draw(dc, {0, 0, 120, 80});
+    }
+    return bitmap.ConvertToImage();
+}
+
+// Cells are kept read and laid out by their RTF text, width and font: whatever was measured and
+// painted before, a text measures and paints as it does in a renderer that kept nothing, also
+// after a new font and after more texts than are kept; and no more than 1,024 are kept.
+TEST(RichTextRenderer, KeptCellsNeverOutliveTheirTextWidthOrFont) {
+    const std::string wrapping = "{\\rtf1\\cpg65001 这是一段需要在\\b 很窄的\\b0 格子里换行的中文文字}";
+    const std::string other = "{\\rtf1\\cpg65001 {\\colortbl;\\red200\\green0\\blue0;}\\cf1 另一段红色的文字 and more}";
+    const auto height_at = [](CRichTextRenderer& renderer, const std::string& rtf, int width) {
+        renderer.set_rtf_text(rtf);
+        GRID_RECT rect{0, 0, width, 0};
+        renderer.measure(rect);
+        return rect.height();
+    };
+    const wxFont font = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
+    CRichTextRenderer renderer;
+    ASSERT_TRUE(renderer.set_font(font));
+    const int narrow = height_at(renderer, wrapping, 60);
+    const int wide = height_at(renderer, wrapping, 400);
+    ASSERT_GT(narrow, wide);
+    EXPECT_EQ(height_at(renderer, wrapping, 60), narrow);
+    const wxImage first = painted_cell(renderer, wrapping);
+    EXPECT_TRUE(testing::same_pixels(painted_cell(renderer, wrapping), first));
+
+    // An edited cell is another text: it is read and laid out anew, and the first one still paints
+    // as before.
+    const wxImage edited = painted_cell(renderer, other);
+    EXPECT_FALSE(testing::same_pixels(edited, first));
+    EXPECT_TRUE(testing::same_pixels(painted_cell(renderer, wrapping), first));
+    CRichTextRenderer fresh;
+    ASSERT_TRUE(fresh.set_font(font));
+    EXPECT_TRUE(testing::same_pixels(painted_cell(fresh, other), edited));
+
+    // Widths come and go; a cell measures at each as it did.
+    for (int width = 40; width < 300; width += 7)
+        height_at(renderer, wrapping, width);
+    EXPECT_EQ(height_at(renderer, wrapping, 400), wide);
+    EXPECT_EQ(height_at(renderer, wrapping, 60), narrow);
+
+    // A larger font lays the kept texts out again in it.
+    wxFont larger = font;
+    larger.SetFractionalPointSize(font.GetFractionalPointSize() * 2);
+    ASSERT_TRUE(renderer.set_font(larger));
+    CRichTextRenderer fresh_larger;
+    ASSERT_TRUE(fresh_larger.set_font(larger));
+    EXPECT_GT(height_at(renderer, wrapping, 60), narrow);
+    EXPECT_EQ(height_at(renderer, wrapping, 60), height_at(fresh_larger, wrapping, 60));
+    EXPECT_TRUE(testing::same_pixels(painted_cell(renderer, wrapping), painted_cell(fresh_larger, wrapping)));
+
+    // The rows of a long grid pass by; the renderer keeps the latest of them and no more.
+    for (int i = 0; i < 100'000; ++i)
+        height_at(renderer, "{\\rtf1 row " + std::to_string(i) + "}", 200);
+    EXPECT_EQ(renderer.kept_cells(), 1024u);
+    EXPECT_EQ(height_at(renderer, wrapping, 60), height_at(fresh_larger, wrapping, 60));
 }
 
 }  // namespace

@@ -105,23 +105,31 @@ protected:
             source_.rows.push_back(unit);
         }
         frame_ = new wxFrame(nullptr, wxID_ANY, "grid", wxDefaultPosition, wxSize(900, 600));
-        grid_ = new CGridEditorCtrl(frame_);
+        grid_ = show_grid(*frame_);
+    }
+
+    // The grid of the units filling the frame, shown; in the font when one is given.
+    CGridEditorCtrl* show_grid(wxFrame& frame, const wxFont& font = wxNullFont) {
+        auto* grid = new CGridEditorCtrl(&frame);
+        if (font.IsOk())
+            grid->set_font(font);
         CHeaderSection sentence(u"句子", ID_SENTENCE, 0);
         sentence.children.push_back(CHeaderSection(u"原文", ID_SOURCE, 300, SECTION_CLICKABLE));
         sentence.children.push_back(CHeaderSection(u"译文", ID_TARGET, 300, SECTION_CLICKABLE));
         sentence.set_parent(nullptr);
-        grid_->add_sections({{u"序号", ID_NUMBER, 50, SECTION_FIXED}, sentence, {u"状态", ID_STATE, 100}});
+        grid->add_sections({{u"序号", ID_NUMBER, 50, SECTION_FIXED}, sentence, {u"状态", ID_STATE, 100}});
         const auto proxy = [this] { return std::make_unique<CDataAcessInterfaceProxy>(&data_); };
-        grid_->set_columns({CGridColumn(ID_NUMBER, COLUMN_ALIGN_RIGHT, proxy()),
-                            CGridColumn(ID_SOURCE, COLUMN_RICH_TEXT | COLUMN_ACTIVE, proxy()),
-                            CGridColumn(ID_TARGET, COLUMN_EDITING | COLUMN_AUTO_HEIGHT, proxy()),
-                            CGridColumn(ID_STATE, COLUMN_EDITING | COLUMN_VALUE_LIST, proxy(),
-                                        {u"未翻译", u"已翻译", u"已审校"})});
-        grid_->model().set_data_source(&source_);
-        frame_->Show();
+        grid->set_columns({CGridColumn(ID_NUMBER, COLUMN_ALIGN_RIGHT, proxy()),
+                           CGridColumn(ID_SOURCE, COLUMN_RICH_TEXT | COLUMN_ACTIVE, proxy()),
+                           CGridColumn(ID_TARGET, COLUMN_EDITING | COLUMN_AUTO_HEIGHT, proxy()),
+                           CGridColumn(ID_STATE, COLUMN_EDITING | COLUMN_VALUE_LIST, proxy(),
+                                       {u"未翻译", u"已翻译", u"已审校"})});
+        grid->model().set_data_source(&source_);
+        frame.Show();
         testing::pump_events();
-        grid_->refresh_rows();
+        grid->refresh_rows();
         testing::pump_events();
+        return grid;
     }
 
     void TearDown() override {
@@ -220,6 +228,52 @@ TEST_F(GridWindowTest, AColumnFontMeasuresPaintsAndEditsThatColumnAlone) {
     auto* state = edit_state_cell();
     ASSERT_NE(state, nullptr);
     EXPECT_EQ(state->GetFont(), grid_->cell_font(ID_STATE));
+}
+
+// Rich-text cells keep their layouts between paints. Paging away and back, an edited cell, a new
+// font and a new width paint the rich-text column exactly as a grid that kept nothing paints it.
+TEST_F(GridWindowTest, KeptRichTextLayoutsPaintAsAFreshGridAfterAnEditAFontAndAResize) {
+    wxFont font = grid_->cell_font(ID_SOURCE);
+    // The rich-text column down to the bottom of the body; whether a vertical bar narrows the body
+    // is not the cells' business.
+    const auto source_column = [](CGridEditorCtrl& grid) {
+        const wxImage body = testing::painted_body(grid);
+        const wxRect cell = testing::grid_cell_rect(grid, grid.model().top_row(), ID_SOURCE);
+        return body.GetSubImage(wxRect(cell.x, 0, cell.width, body.GetHeight()));
+    };
+    const auto fresh_column = [&] {
+        auto* frame = new wxFrame(nullptr, wxID_ANY, "fresh", wxDefaultPosition, frame_->GetSize());
+        const wxImage column = source_column(*show_grid(*frame, font));
+        frame->Destroy();
+        testing::pump_events();
+        return column;
+    };
+    const wxImage first = source_column(*grid_);
+    EXPECT_TRUE(testing::same_pixels(first, fresh_column()));
+    send_key(grid_->body(), WXK_PAGEDOWN);
+    testing::painted_body(*grid_);
+    send_key(grid_->body(), WXK_PAGEUP);
+    EXPECT_TRUE(testing::same_pixels(source_column(*grid_), first));
+
+    source_.rows[0].rich = rich_cell("改过的\\b 文字\\b0 ，\\cf1 新的提示\\cf0");
+    source_.rows[3].rich = rich_cell("短句 3");
+    grid_->refresh_rows();
+    const wxImage edited = source_column(*grid_);
+    EXPECT_FALSE(testing::same_pixels(edited, first));
+    EXPECT_TRUE(testing::same_pixels(edited, fresh_column()));
+
+    font.SetFractionalPointSize(font.GetFractionalPointSize() * 1.5);
+    grid_->set_font(font);
+    grid_->refresh_rows();
+    const wxImage larger = source_column(*grid_);
+    EXPECT_FALSE(testing::same_pixels(larger, edited));
+    EXPECT_TRUE(testing::same_pixels(larger, fresh_column()));
+
+    frame_->SetSize(wxSize(640, 600));
+    testing::pump_events();
+    const wxImage narrower = source_column(*grid_);
+    EXPECT_LT(narrower.GetWidth(), larger.GetWidth());
+    EXPECT_TRUE(testing::same_pixels(narrower, fresh_column()));
 }
 
 TEST_F(GridWindowTest, KeysAndWheelMoveRowsAndPage) {

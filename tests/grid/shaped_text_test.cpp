@@ -46,7 +46,11 @@ TEST(ShapedText, MeasuresEachUnitAsTheToolkitDoes) {
         const CTextShaper shaper(dc, font);
         for (const std::u16string& text : single_paragraphs) {
             SCOPED_TRACE(to_wx(text).utf8_string());
-            EXPECT_EQ(shaper.shape(text).advances(), toolkit_advances(dc, text));
+            const CShapedText shaped = shaper.shape(text);
+            EXPECT_EQ(shaped.advances(), toolkit_advances(dc, text));
+            const wxSize extent = dc.GetTextExtent(to_wx(text));
+            EXPECT_EQ(shaped.width(), extent.x);
+            EXPECT_EQ(shaped.height(), extent.y);
         }
     }
 }
@@ -92,40 +96,48 @@ TEST(ShapedText, EdgeTexts) {
     EXPECT_EQ(combined[1], 0);
 }
 
-// Pixels of one line painted by the toolkit's own text drawing and from the shaped glyphs.
+// Pixels of one line painted by the toolkit's own text drawing and from the shaped glyphs, as a
+// laid-out text and as a line of its own.
 TEST(ShapedText, PaintsTheSamePixelsAsTheToolkit) {
     const wxFont font = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
-    for (const std::u16string text : {u"Quick brown fox, AVAToWa 12345", u"翻译记忆库中的匹配结果"}) {
-        SCOPED_TRACE(to_wx(text).utf8_string());
-        const auto paint = [&](bool toolkit) {
-            wxBitmap bitmap(400, 40);
-            wxMemoryDC dc(bitmap);
-            dc.SetBackground(*wxWHITE_BRUSH);
-            dc.Clear();
-            dc.SetFont(font);
-            dc.SetTextForeground(wxColour(20, 40, 160));
-            if (toolkit) {
-                dc.DrawText(to_wx(text), 7, 5);
-            } else {
-                const CDcTextMeasurer measurer(dc, font);
-                const TEXT_LAYOUT layout = layout_text(text, {}, 0, false, measurer);
-                draw_text_layout(dc, text, layout, 7, 5, {}, measurer);
-            }
-            dc.SelectObject(wxNullBitmap);
-            return bitmap.ConvertToImage();
-        };
-        const wxImage expected = paint(true);
-        const wxImage painted = paint(false);
-        int differing = 0;
-        int ink = 0;
-        for (int y = 0; y < expected.GetHeight(); ++y)
-            for (int x = 0; x < expected.GetWidth(); ++x) {
-                ink += expected.GetRed(x, y) < 200;
-                differing += expected.GetRed(x, y) != painted.GetRed(x, y) ||
-                             expected.GetBlue(x, y) != painted.GetBlue(x, y);
-            }
-        EXPECT_GT(ink, 50);
-        EXPECT_EQ(differing, 0);
+    enum class PAINTER { toolkit, layout, line };
+    for (const std::u16string text :
+         {u"Quick brown fox, AVAToWa 12345", u"翻译记忆库中的匹配结果", u"翻译记忆库translation memory，术语。"}) {
+        for (const PAINTER painter : {PAINTER::layout, PAINTER::line}) {
+            SCOPED_TRACE(to_wx(text).utf8_string() + (painter == PAINTER::line ? " as a line" : " laid out"));
+            const auto paint = [&](PAINTER how) {
+                wxBitmap bitmap(400, 40);
+                wxMemoryDC dc(bitmap);
+                dc.SetBackground(*wxWHITE_BRUSH);
+                dc.Clear();
+                dc.SetFont(font);
+                dc.SetTextForeground(wxColour(20, 40, 160));
+                if (how == PAINTER::toolkit) {
+                    dc.DrawText(to_wx(text), 7, 5);
+                } else if (how == PAINTER::line) {
+                    const CDcTextMeasurer measurer(font);
+                    measurer.shaped(text, 0)->paint_line(dc, 7, 5);
+                } else {
+                    const CDcTextMeasurer measurer(dc, font);
+                    const TEXT_LAYOUT layout = layout_text(text, {}, 0, false, measurer);
+                    draw_text_layout(dc, text, layout, 7, 5, {}, measurer);
+                }
+                dc.SelectObject(wxNullBitmap);
+                return bitmap.ConvertToImage();
+            };
+            const wxImage expected = paint(PAINTER::toolkit);
+            const wxImage painted = paint(painter);
+            int differing = 0;
+            int ink = 0;
+            for (int y = 0; y < expected.GetHeight(); ++y)
+                for (int x = 0; x < expected.GetWidth(); ++x) {
+                    ink += expected.GetRed(x, y) < 200;
+                    differing += expected.GetRed(x, y) != painted.GetRed(x, y) ||
+                                 expected.GetBlue(x, y) != painted.GetBlue(x, y);
+                }
+            EXPECT_GT(ink, 50);
+            EXPECT_EQ(differing, 0);
+        }
     }
 }
 

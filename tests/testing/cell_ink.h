@@ -1,6 +1,7 @@
 #pragma once
-// What a grid paints into one cell, read back from its pixels: tells the size of the font a
-// cell's text was painted in, where the fonts' names alone would not show what reached the screen.
+// What a grid paints, read back from its pixels: tells the size of the font a cell's text was
+// painted in, where the fonts' names alone would not show what reached the screen, and whether two
+// paints are the same picture.
 
 #include "grid/grid_view_ctrl.h"
 
@@ -13,6 +14,22 @@
 #include <cstdint>
 
 namespace qelt::testing {
+
+// The whole body as the grid paints it.
+inline wxImage painted_body(grid::CGridViewCtrl& grid) {
+    wxBitmap bitmap(grid.body().GetClientSize());
+    {
+        wxMemoryDC dc(bitmap);
+        grid.paint_rows(dc, wxRect(bitmap.GetSize()));
+    }
+    return bitmap.ConvertToImage();
+}
+
+// Whether two pictures have one size and the same pixels.
+inline bool same_pixels(const wxImage& a, const wxImage& b) {
+    return a.GetSize() == b.GetSize() &&
+           std::equal(a.GetData(), a.GetData() + 3 * a.GetWidth() * a.GetHeight(), b.GetData());
+}
 
 // The body rectangle of a row's cell in a column; empty when the cell is not on screen.
 inline wxRect grid_cell_rect(grid::CGridViewCtrl& grid, std::size_t row, std::uint32_t column) {
@@ -31,12 +48,7 @@ inline int painted_ink_height(grid::CGridViewCtrl& grid, std::size_t row, std::u
     const wxSize size = grid.body().GetClientSize();
     if (cell.IsEmpty() || size.x <= 0 || size.y <= 0)
         return 0;
-    wxBitmap bitmap(size);
-    {
-        wxMemoryDC dc(bitmap);
-        grid.paint_rows(dc, wxRect(size));
-    }
-    const wxImage image = bitmap.ConvertToImage();
+    const wxImage image = painted_body(grid);
     int top = -1;
     int bottom = -1;
     for (int y = std::max(cell.y + 2, 0); y < std::min(cell.GetBottom() - 1, size.y); ++y)
