@@ -10,15 +10,54 @@
 #include <wx/msgdlg.h>
 #include <wx/sizer.h>
 #include <wx/utils.h>
+#include <wx/weakref.h>
+
+#include <gtk/gtk.h>
 
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 namespace qelt::widgets {
 
 namespace {
 
 wxString ui(std::string_view text) { return grid::utf8_to_wx(text); }
+
+// The toolkit lets go of a modal dialog's input grab when the dialog is disabled and does not take
+// it back when the dialog is enabled again: after a task run from a modal dialog, the windows under
+// it took clicks and keys again while it stayed open. The grabs held before the windows are
+// disabled are taken again, in the same order, once they are enabled.
+class CModalGrabs {
+public:
+    CModalGrabs() {
+        // A window not yet built (as this one, until it is due to show) has no widget.
+        for (wxWindow* window : wxTopLevelWindows) {
+            GtkWidget* widget = widget_of(*window);
+            if (widget != nullptr && gtk_widget_has_grab(widget))
+                held_.emplace_back(window);
+        }
+    }
+    // A window that closed or stopped being modal meanwhile gets none: a grab on it would keep
+    // every window from input.
+    ~CModalGrabs() {
+        for (const wxWeakRef<wxWindow>& window : held_) {
+            if (!window)
+                continue;
+            GtkWidget* widget = widget_of(*window);
+            if (gtk_widget_get_visible(widget) && gtk_window_get_modal(GTK_WINDOW(widget)) &&
+                !gtk_widget_has_grab(widget))
+                gtk_grab_add(widget);
+        }
+    }
+    CModalGrabs(const CModalGrabs&) = delete;
+    CModalGrabs& operator=(const CModalGrabs&) = delete;
+
+private:
+    static GtkWidget* widget_of(wxWindow& window) { return static_cast<GtkWidget*>(window.GetHandle()); }
+
+    std::vector<wxWeakRef<wxWindow>> held_;
+};
 
 }  // namespace
 
@@ -67,7 +106,9 @@ int CProgressDialog::run(CTaskRunner::TASK task) {
     state_ = STATE::running;
     started_at_ = tick_source().now();
     // Modal without being shown: the other windows take no input while the task runs, and the
-    // window itself appears only once the task has run for a while.
+    // window itself appears only once the task has run for a while. The grabs go back after the
+    // windows are enabled again.
+    const CModalGrabs modal_grabs;
     const wxWindowDisabler disabler(this);
     wxGUIEventLoop loop;
     loop_ = &loop;

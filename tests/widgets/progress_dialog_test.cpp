@@ -9,9 +9,12 @@
 
 #include <gtest/gtest.h>
 #include <wx/button.h>
+#include <wx/dialog.h>
 #include <wx/frame.h>
 #include <wx/gauge.h>
 #include <wx/timer.h>
+
+#include <gtk/gtk.h>
 
 #include <atomic>
 #include <chrono>
@@ -278,6 +281,69 @@ TEST_F(ProgressDialogTest, OtherWindowsTakeNoInputWhileTheTaskRuns) {
     EXPECT_FALSE(frame_enabled);
     EXPECT_TRUE(frame->IsEnabled());
     frame->Destroy();
+}
+
+// The toolkit lets go of a modal dialog's input grab when the dialog is disabled and does not take
+// it back when it is enabled again. A task run from a modal dialog, shown or not, leaves the dialog
+// holding the grab that keeps the windows under it from input; a modal window that closed during
+// the task gets no grab back.
+TEST_F(ProgressDialogTest, AModalOwnerStaysModalAfterTheTask) {
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "main");
+    frame->Show();
+    auto* owner = new wxDialog(frame, wxID_ANY, "owner");
+    GtkWidget* owner_widget = static_cast<GtkWidget*>(owner->GetHandle());
+    struct Case {
+        const char* name;
+        bool shows;
+        bool modal_window_closes;
+    };
+    const Case cases[] = {
+        {"ends before the window shows", false, false},
+        {"under the window", true, false},
+        {"another modal window closes meanwhile", false, true},
+    };
+    bool grabbed_before = false;
+    std::vector<bool> grabbed_after;
+    std::vector<bool> owner_enabled_during;
+    std::vector<bool> closed_window_grabbed;
+    script.then([&](wxDialog&) {
+        owner->CallAfter([&] {
+            grabbed_before = gtk_widget_has_grab(owner_widget) != FALSE;
+            for (const Case& c : cases) {
+                CGate task_gate;
+                // A modal window over the owner, as the toolkit opens one, closing during the task.
+                wxDialog* closing = nullptr;
+                if (c.modal_window_closes) {
+                    closing = new wxDialog(owner, wxID_ANY, "closing");
+                    gtk_window_set_modal(GTK_WINDOW(closing->GetHandle()), TRUE);
+                    closing->Show();
+                }
+                CProgressDialog dialog(owner, u"分析");
+                when.then(c.shows ? shown_after_delay(dialog) : std::function<bool()>([] { return true; }), [&] {
+                    owner_enabled_during.push_back(owner->IsEnabled());
+                    if (closing) closing->Hide();
+                    task_gate.open();
+                });
+                EXPECT_EQ(dialog.run([&](CTaskProgress&) { task_gate.wait(); }), wxID_OK) << c.name;
+                grabbed_after.push_back(gtk_widget_has_grab(owner_widget) != FALSE &&
+                                        gtk_grab_get_current() == owner_widget);
+                if (closing) {
+                    closed_window_grabbed.push_back(gtk_widget_has_grab(static_cast<GtkWidget*>(closing->GetHandle())));
+                    closing->Destroy();
+                }
+            }
+            owner->EndModal(wxID_OK);
+        });
+        return wxID_NONE;
+    });
+    owner->ShowModal();
+    EXPECT_TRUE(grabbed_before);
+    EXPECT_EQ(owner_enabled_during, (std::vector<bool>{false, false, false}));
+    EXPECT_EQ(grabbed_after, (std::vector<bool>{true, true, true}));
+    EXPECT_EQ(closed_window_grabbed, std::vector<bool>{false});
+    owner->Destroy();
+    frame->Destroy();
+    testing::pump_events();
 }
 
 TEST(ProgressPerMille, ScalesThePositionToTheBar) {
