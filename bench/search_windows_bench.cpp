@@ -3,11 +3,11 @@
 // beside the same searches alone; on a grid of 100,000 hits a repaint of a 1920×1080 body, Page
 // Down, a tick, "全选" and "清除"; a plain replacement previewed over 100,000 hits; and a click in
 // the tree of checks over 30,000 listed units. Counters give the median and the worst time in
-// milliseconds, the longest event handler on the window thread and how many handlers took longer
-// than a frame of 16 ms (the searches and the preview run as tasks under the progress window);
-// for "搜索", also the window's share: the time from the press to the painted hits less the
-// engine's own time in the same run. Runs under xvfb-run on a screen larger than the body,
-// e.g. -screen 0 2560x1600x24.
+// milliseconds, the window thread's processor time in the same steps, the longest event handler
+// on the window thread and how many handlers took longer than a frame of 16 ms (the searches and
+// the preview run as tasks under the progress window); for "搜索", also the window's share: the
+// time from the press to the painted hits less the engine's own time in the same run. Runs under
+// xvfb-run on a screen larger than the body, e.g. -screen 0 2560x1600x24.
 
 #include <benchmark/benchmark.h>
 #include <wx/bitmap.h>
@@ -166,13 +166,40 @@ struct SEARCH_WINDOW {
     wxBitmap bitmap{body_width, body_height};
 };
 
+// Each timed step on the clock and in the window thread's processor time, which waiting for a
+// processor on a loaded machine does not stretch.
+struct STEP_CLOCKS {
+    void start() {
+        wall_start = clock_type::now();
+        cpu_start = bench::thread_cpu_ms();
+    }
+    void stop() {
+        wall.push_back(elapsed_ms(wall_start));
+        window_cpu.push_back(bench::thread_cpu_ms() - cpu_start);
+    }
+
+    std::vector<double> wall;
+    std::vector<double> window_cpu;
+    clock_type::time_point wall_start;
+    double cpu_start = 0;
+};
+
+double median_of(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
 // The times with the longest window handler, and how many handlers took longer than a frame.
-void report_window(benchmark::State& state, std::vector<double> times, const testing::CHandlerTimer& handlers) {
+void report_window(benchmark::State& state, const STEP_CLOCKS& steps, const testing::CHandlerTimer& handlers) {
     constexpr std::chrono::milliseconds frame{16};
     const auto over = std::count_if(handlers.handlers().begin(), handlers.handlers().end(),
                                     [&](const testing::TIMED_HANDLER& handler) { return handler.duration > frame; });
     state.counters["handlers_over_16ms"] = static_cast<double>(over);
-    report(state, std::move(times), handlers.longest().duration);
+    if (!steps.window_cpu.empty()) {
+        state.counters["window_cpu_median_ms"] = median_of(steps.window_cpu);
+        state.counters["window_cpu_worst_ms"] = *std::max_element(steps.window_cpu.begin(), steps.window_cpu.end());
+    }
+    report(state, steps.wall, handlers.longest().duration);
 }
 
 std::u16string_view pattern_of(const benchmark::State& state) {
@@ -183,33 +210,29 @@ void BM_SearchWindowToPaintedHits(benchmark::State& state) {
     SEARCH_WINDOW window;
     const bool regex = state.range(0) != 0;
     window.set_patterns(pattern_of(state), u"", regex);
-    std::vector<double> times;
+    STEP_CLOCKS steps;
     std::vector<double> shares;
     std::vector<double> engine;
     std::vector<double> engine_cpu;
     testing::CHandlerTimer handlers;
     for (auto _ : state) {
-        const auto start = clock_type::now();
+        steps.start();
         click(window.dialog, ID_SEARCH_RUN);
         window.paint_body();
-        times.push_back(elapsed_ms(start));
+        steps.stop();
         engine.push_back(window.provider.engine_ms());
         engine_cpu.push_back(window.provider.engine_cpu_ms());
-        shares.push_back(times.back() - engine.back());
+        shares.push_back(steps.wall.back() - engine.back());
     }
     state.counters["hits"] = static_cast<double>(window.grid().hit_count());
     // On a loaded machine the engine's time on the clock swings far more than the window's share,
     // so the share is taken within each run rather than against BM_SearchAlone; the engine's
     // processor time shows whether its task did more work or waited for a processor.
-    const auto median = [](std::vector<double>& values) {
-        std::sort(values.begin(), values.end());
-        return values[values.size() / 2];
-    };
-    state.counters["window_share_median_ms"] = median(shares);
-    state.counters["window_share_worst_ms"] = shares.back();
-    state.counters["engine_median_ms"] = median(engine);
-    state.counters["engine_cpu_median_ms"] = median(engine_cpu);
-    report_window(state, std::move(times), handlers);
+    state.counters["window_share_median_ms"] = median_of(shares);
+    state.counters["window_share_worst_ms"] = *std::max_element(shares.begin(), shares.end());
+    state.counters["engine_median_ms"] = median_of(engine);
+    state.counters["engine_cpu_median_ms"] = median_of(engine_cpu);
+    report_window(state, steps, handlers);
 }
 BENCHMARK(BM_SearchWindowToPaintedHits)->ArgName("regex")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 
@@ -243,7 +266,7 @@ void BM_HitGridStep(benchmark::State& state) {
     window.paint_body();
     const auto step = static_cast<GRID_STEP>(state.range(0));
     int row = 0;
-    std::vector<double> times;
+    STEP_CLOCKS steps;
     testing::CHandlerTimer handlers;
     for (auto _ : state) {
         std::optional<wxRect> box;
@@ -252,7 +275,7 @@ void BM_HitGridStep(benchmark::State& state) {
             box = grid.check_box_rect(row);
             row = (row + 1) % 10;
         }
-        const auto start = clock_type::now();
+        steps.start();
         switch (step) {
         case GRID_STEP::repaint:
             break;
@@ -273,14 +296,14 @@ void BM_HitGridStep(benchmark::State& state) {
             break;
         }
         window.paint_body();
-        times.push_back(elapsed_ms(start));
+        steps.stop();
         // "全选" after "清除" and the other way round, so that each press changes every hit.
         if (step == GRID_STEP::select_all) set_all_ticks(window.view().results().hits(), false);
         if (step == GRID_STEP::clear) set_all_ticks(window.view().results().hits(), true);
         settle();
     }
     state.counters["hits"] = static_cast<double>(grid.hit_count());
-    report_window(state, std::move(times), handlers);
+    report_window(state, steps, handlers);
 }
 BENCHMARK(BM_HitGridStep)
     ->ArgName("step")
@@ -296,19 +319,19 @@ void BM_ReplacementPreview(benchmark::State& state) {
     window.search(u"", full_stop, false);
     settle();
     testing::CDialogScript script;
-    std::vector<double> times;
+    STEP_CLOCKS steps;
     testing::CHandlerTimer handlers;
     for (auto _ : state) {
         withdraw_replacements(window.view().results().hits());
         window.view().results().parameter()->replacement = u"\uFF01";
         script.answer(wxID_OK);
-        const auto start = clock_type::now();
+        steps.start();
         click(window.dialog, ID_SEARCH_REPLACE);
         window.paint_body();
-        times.push_back(elapsed_ms(start));
+        steps.stop();
     }
     state.counters["hits"] = static_cast<double>(window.grid().hit_count());
-    report_window(state, std::move(times), handlers);
+    report_window(state, steps, handlers);
 }
 BENCHMARK(BM_ReplacementPreview)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 
@@ -342,17 +365,17 @@ void BM_QATreeClick(benchmark::State& state) {
         dialog->Destroy();
         return;
     }
-    std::vector<double> times;
+    STEP_CLOCKS steps;
     testing::CHandlerTimer handlers;
     for (auto _ : state) {
-        const auto start = clock_type::now();
+        steps.start();
         tree.on_click(*box);
         list.Refresh();
         list.Update();
-        times.push_back(elapsed_ms(start));
+        steps.stop();
     }
     state.counters["listed"] = static_cast<double>(listed);
-    report_window(state, std::move(times), handlers);
+    report_window(state, steps, handlers);
     dialog->Destroy();
     settle();
 }
