@@ -169,8 +169,8 @@ void CSearchAndReplaceView::on_replace() {
     COMPILED_SEARCH_PARAMETER* parameter = results_.parameter();
     if (parameter == nullptr) return;
     const bool source = source_mode();
-    CGetReplaceInfoDlg dialog(this, source ? "替换原文" : "替换译文", *parameter);
-    if (dialog.ShowModal() != wxID_OK) return;
+    if (replace_dialog_ == nullptr) replace_dialog_ = new CGetReplaceInfoDlg(this);
+    if (replace_dialog_->ask(source ? "替换原文" : "替换译文", *parameter) != wxID_OK) return;
     if (!can_preview_replacements(*parameter, source)) return;
     REPLACEMENT_PREVIEW preview;
     widgets::run_with_progress(this, u"查找和替换", [&](CTaskProgress& progress) {

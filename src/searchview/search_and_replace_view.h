@@ -18,6 +18,7 @@ class wxTextCtrl;
 
 namespace qelt {
 
+class CGetReplaceInfoDlg;
 class CProjectFile;
 class CSearchSentenceList;
 
@@ -88,6 +89,7 @@ private:
     wxButton* clear_;
     wxButton* replace_;
     wxButton* withdraw_;
+    CGetReplaceInfoDlg* replace_dialog_ = nullptr;  // built at the first replacement, kept for the next
 };
 
 }  // namespace qelt

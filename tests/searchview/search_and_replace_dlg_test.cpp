@@ -554,7 +554,8 @@ std::vector<std::string> labels_without_access_key(wxWindow& window) {
 
 // Keyboard alone: every button and box of the dialog and of the replacement dialog has an access
 // key; in the replacement dialog Enter in the field presses "确定" (the default button, which the
-// field leaves Enter to) and Escape cancels, keeping the replacement as it was.
+// field leaves Enter to) and Escape cancels, keeping the replacement as it was. The replacement
+// dialog is kept between questions: the next one starts from its parameter, not from what was typed.
 TEST_F(SearchAndReplaceDialogTest, EveryButtonAndBoxHasAnAccessKeyAndEscapeCancelsTheReplacement) {
     CDataFile& file = document();
     CSearchAndReplaceDataFileProvider provider(file);
@@ -562,23 +563,42 @@ TEST_F(SearchAndReplaceDialogTest, EveryButtonAndBoxHasAnAccessKeyAndEscapeCance
     EXPECT_EQ(labels_without_access_key(dialog), std::vector<std::string>{});
     COMPILED_SEARCH_PARAMETER parameter;
     parameter.replacement = u"旧";
-    CGetReplaceInfoDlg replacement(frame, "替换译文", parameter);
+    CGetReplaceInfoDlg replacement(frame);
     EXPECT_EQ(labels_without_access_key(replacement), std::vector<std::string>{});
     auto* field = find_control<wxTextCtrl>(replacement, ID_REPLACEMENT_TEXT);
+    auto* format = find_control<wxCheckBox>(replacement, ID_REPLACEMENT_FORMAT);
     ASSERT_NE(field, nullptr);
+    ASSERT_NE(format, nullptr);
     EXPECT_FALSE(field->HasFlag(wxTE_PROCESS_ENTER));
     ASSERT_NE(replacement.GetDefaultItem(), nullptr);
     EXPECT_EQ(replacement.GetDefaultItem()->GetId(), wxID_OK);
     dialogs.then([&](wxDialog& shown) {
         shown.CallAfter([&] {
+            EXPECT_EQ(field->GetValue().utf8_string(), "旧");
+            EXPECT_FALSE(format->IsEnabled());
             field->ChangeValue("新");
             testing::send_char_hook(*field, WXK_ESCAPE);
             if (shown.IsModal()) shown.EndModal(wxID_ABORT);  // Escape did nothing
         });
         return wxID_NONE;
     });
-    EXPECT_EQ(replacement.ShowModal(), wxID_CANCEL);
+    EXPECT_EQ(replacement.ask("替换译文", parameter), wxID_CANCEL);
+    EXPECT_EQ(replacement.GetTitle().utf8_string(), "替换译文");
     EXPECT_EQ(parameter.replacement, u"旧");
+
+    // Asked again, for a regular expression with a format, under the other caption.
+    parameter.flags = SEARCH_REGEX | SEARCH_REPLACE_FORMAT;
+    bool filled_from_the_parameter = false;
+    dialogs.press(wxID_OK, [&](wxDialog&) {
+        filled_from_the_parameter =
+            field->GetValue().utf8_string() == "旧" && format->IsEnabled() && format->GetValue();
+        field->ChangeValue("$1");
+    });
+    EXPECT_EQ(replacement.ask("替换原文", parameter), wxID_OK);
+    EXPECT_TRUE(filled_from_the_parameter);
+    EXPECT_EQ(replacement.GetTitle().utf8_string(), "替换原文");
+    EXPECT_EQ(parameter.replacement, u"$1");
+    EXPECT_NE(parameter.flags & SEARCH_REPLACE_FORMAT, 0u);
 }
 
 }  // namespace
