@@ -5,10 +5,13 @@
 // strings the export writes anew, is measured alone on one thread and in blocks on the pool. The
 // first sheet's model is weighed against its part, as a whole tree and with its cells as records.
 // bench/xlsx_reference_times.sh times openpyxl and LibreOffice Calc reading the same workbook
-// (qelt_xlsx_bench_workbook writes it).
+// (qelt_xlsx_bench_workbook writes it). The import and the export also report the processor time
+// of every thread of the process, since their work runs on the worker pool as well as on the
+// calling thread that Google Benchmark's CPU column counts.
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <limits>
@@ -23,6 +26,7 @@
 #include "memory_measurement.h"
 #include "office/excel/xlsx_sheet_data.h"
 #include "package_file.h"
+#include "processor_time.h"
 #include "text/language_support.h"
 
 namespace qelt {
@@ -39,6 +43,12 @@ const bench::CPackageFile& bench_workbook() {
 void prepare() {
     get_language_support(kEnglish);
     bench_workbook();
+}
+
+// The processor time of the whole process per iteration since `start`, in milliseconds.
+void report_process_time(benchmark::State& state, std::chrono::nanoseconds start) {
+    const double spent = std::chrono::duration<double, std::milli>(bench::process_cpu_time() - start).count();
+    state.counters["process_cpu_ms"] = benchmark::Counter(spent, benchmark::Counter::kAvgIterations);
 }
 
 bool import_workbook(CXlsxFormatProcessor& processor, benchmark::State& state) {
@@ -64,6 +74,7 @@ void BM_ImportXlsx(benchmark::State& state) {
     prepare();
     const std::size_t before = bench::start_memory_measurement();
     std::size_t units = 0;
+    const auto cpu_start = bench::process_cpu_time();
     for (auto _ : state) {
         CXlsxFormatProcessor processor(get_language_support(kEnglish));
         if (!import_workbook(processor, state))
@@ -72,6 +83,7 @@ void BM_ImportXlsx(benchmark::State& state) {
         units = processor.get_segments(records);
         benchmark::DoNotOptimize(records.data());
     }
+    report_process_time(state, cpu_start);
     state.counters["units"] = static_cast<double>(units);
     bench::report_memory(state, bench_workbook(), before);
 }
@@ -120,11 +132,13 @@ void BM_ExportXlsx(benchmark::State& state) {
     const std::vector<CTranslationRecord> records = bench::translated_records(processor);
     const std::filesystem::path out = bench_workbook().folder / "export.xlsx";
     const std::size_t before = bench::start_memory_measurement();
+    const auto cpu_start = bench::process_cpu_time();
     for (auto _ : state) {
         const std::string error = processor.export_records(out, records, EXPORT_TRANSLATION);
         if (!error.empty())
             state.SkipWithError(error.c_str());
     }
+    report_process_time(state, cpu_start);
     bench::report_memory(state, bench_workbook(), before);
 }
 
