@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "base/worker_pool.h"
 #include "formats/excel/xlsx_cell_display.h"
 #include "office/excel/xlsx_cells.h"
 #include "platform/mapped_file.h"
@@ -29,11 +30,10 @@ std::string read_bilingual_rows(std::vector<BILINGUAL_ROW>& rows, const std::fil
     const platform::CMappedFile file(path, platform::FILE_HOLD::copied, progress.copy_step());
     if (!file.is_open())
         return file.error();
-    CXlsxPackage package;
-    open_xlsx_package(package, file.data(), file.size());
-    if (std::string refusal = package_refusal(package.package); !refusal.empty())
+    const std::unique_ptr<CXlsxPackage> package = read_xlsx_package(file.data(), file.size(), CWorkerPool::shared());
+    if (std::string refusal = package_refusal(package->package); !refusal.empty())
         return refusal;
-    if (package.workbook.sheets.empty())
+    if (package->workbook.sheets.empty())
         return std::string(kCannotOpenFile);
     CXlsxFormatCache formats;
     std::int32_t row_number = 0;
@@ -43,7 +43,7 @@ std::string read_bilingual_rows(std::vector<BILINGUAL_ROW>& rows, const std::fil
             rows.push_back(std::move(row));
         row = {};
     };
-    const XLSX_CELL_MAP cells = get_cell_map(*package.workbook.sheets.front());
+    const XLSX_CELL_MAP cells = get_cell_map(*package->workbook.sheets.front());
     std::size_t visited = 0;
     for (const auto& [place, cell] : cells) {
         if (++visited % kCellsPerStep == 0 && !progress.reached(visited, cells.size()))
@@ -54,7 +54,7 @@ std::string read_bilingual_rows(std::vector<BILINGUAL_ROW>& rows, const std::fil
             finish_row();
             row_number = place.row;
         }
-        row.columns[place.column - 1] = format_cell_value(package.workbook, formats, *cell).text;
+        row.columns[place.column - 1] = format_cell_value(package->workbook, formats, *cell).text;
     }
     finish_row();
     if (!cells.empty())

@@ -33,6 +33,14 @@ struct CELL_GROUP {
     std::vector<int> units;
 };
 
+// A string that is rebuilt: the cell it is rebuilt from, with the cell's translated units, and
+// its item.
+struct CHOSEN_STRING {
+    const CELL_GROUP* group = nullptr;
+    const XLSX_CELL* cell = nullptr;
+    const XML_NODE* item = nullptr;
+};
+
 std::vector<CELL_GROUP> group_translated_units(const std::vector<XLSX_UNIT>& units,
                                                const std::vector<CTranslationRecord>& records) {
     std::vector<CELL_GROUP> groups;
@@ -53,6 +61,30 @@ std::vector<XLSX_RUN_BOUNDARY> run_boundaries(const std::vector<TAG_CODE>& tags,
     for (std::size_t k = 0; k < tags.size(); ++k)
         boundaries.push_back({tag_offset(tags[k]), properties[k]});
     return boundaries;
+}
+
+// The runs of a cell's new text: its translated units' translations with the runs of its source
+// between them, each run with the properties of the source run it comes from.
+XLSX_RUN_LIST translated_runs(const CXlsxFormatProcessor& processor, const CELL_GROUP& group, const XLSX_CELL& cell,
+                              const std::vector<CTranslationRecord>& records) {
+    XLSX_SOURCE_TEXT source;
+    processor.get_cell_source_text_with_tags(cell, source);
+    const std::vector<XLSX_RUN_BOUNDARY> source_boundaries = run_boundaries(source.tags, source.properties);
+    XLSX_RUN_LIST runs;
+    std::size_t done = 0;
+    std::vector<TAG_CODE> tags;
+    std::vector<const XML_NODE*> properties;
+    for (const int unit : group.units) {
+        const XLSX_UNIT& range = processor.units[unit];
+        get_unit_tags_of(source, range, tags, properties, false);
+        if (done < range.start)
+            append_source_runs(runs, source.text, source_boundaries, done, range.start);
+        append_translated_runs(runs, run_boundaries(tags, properties), records[unit].target, records[unit].target_tags);
+        done = std::size_t{range.start} + range.length;
+    }
+    if (done < source.text.size())
+        append_source_runs(runs, source.text, source_boundaries, done, source.text.size());
+    return runs;
 }
 
 // Builds the new elements of rewritten items; their texts live in the writer.
@@ -184,42 +216,41 @@ std::string CXlsxFormatProcessor::export_records(const std::filesystem::path& pa
                                                  const std::vector<CTranslationRecord>& records, int mode) const {
     if (!package_)
         return kExportError;
-    const std::string& part_name = package_->workbook.shared_strings.head.name;
-    CXlsxSharedStringsPart table;
-    if (part_name.empty() || !read_shared_strings(table, package_->package.archive, part_name))
+    // The strings as the import read them: the part is written again from this tree and its bytes.
+    const CXlsxSharedStringsPart& table = package_->workbook.shared_strings;
+    const std::string& part_name = table.head.name;
+    if (part_name.empty())
         return kExportError;
 
-    CItemWriter writer;
-    std::unordered_map<const XML_NODE*, std::unique_ptr<XML_NODE>> rebuilt;
+    // Each string is rebuilt from the first cell, in unit order, that shows it.
+    const std::vector<CELL_GROUP> groups = group_translated_units(units, records);
+    std::vector<CHOSEN_STRING> chosen;
     std::vector<bool> handled(table.items.size());
-    for (const CELL_GROUP& group : group_translated_units(units, records)) {
+    for (const CELL_GROUP& group : groups) {
         const XLSX_CELL* cell = find_cell(group.cell_id);
         const int index = cell != nullptr ? get_shared_string_index(*cell) : -1;
         if (index < 0 || static_cast<std::size_t>(index) >= table.items.size() || handled[index])
             continue;
         handled[index] = true;
-        XLSX_SOURCE_TEXT source;
-        get_cell_source_text_with_tags(*cell, source);
-        const std::vector<XLSX_RUN_BOUNDARY> source_boundaries = run_boundaries(source.tags, source.properties);
-        XLSX_RUN_LIST runs;
-        std::size_t done = 0;
-        for (const int unit : group.units) {
-            std::vector<TAG_CODE> tags;
-            std::vector<const XML_NODE*> properties;
-            get_unit_text_with_tags(unit, tags, properties, false);
-            const XLSX_UNIT& range = units[unit];
-            if (done < range.start)
-                append_source_runs(runs, source.text, source_boundaries, done, range.start);
-            append_translated_runs(runs, run_boundaries(tags, properties), records[unit].target,
-                                   records[unit].target_tags);
-            done = std::size_t{range.start} + range.length;
-        }
-        if (done < source.text.size())
-            append_source_runs(runs, source.text, source_boundaries, done, source.text.size());
-        const XML_NODE* item = table.items[static_cast<std::size_t>(index)];
-        if (std::unique_ptr<XML_NODE> replacement = writer.rebuild(*item, runs, mode))
-            rebuilt.emplace(item, std::move(replacement));
+        chosen.push_back({&group, cell, table.items[static_cast<std::size_t>(index)]});
     }
+    // The strings are rebuilt side by side in stretches, each with a writer of its own that keeps
+    // its texts until the part is written.
+    const std::size_t stretches = xlsx_task_count(chosen.size());
+    std::vector<CItemWriter> writers(stretches);
+    std::vector<std::vector<std::pair<const XML_NODE*, std::unique_ptr<XML_NODE>>>> replaced(stretches);
+    run_xlsx_tasks(stretches, [&](std::size_t stretch) {
+        const std::size_t end = std::min(chosen.size(), (stretch + 1) * kXlsxItemsPerTask);
+        for (std::size_t k = stretch * kXlsxItemsPerTask; k < end; ++k) {
+            const XLSX_RUN_LIST runs = translated_runs(*this, *chosen[k].group, *chosen[k].cell, records);
+            if (std::unique_ptr<XML_NODE> replacement = writers[stretch].rebuild(*chosen[k].item, runs, mode))
+                replaced[stretch].emplace_back(chosen[k].item, std::move(replacement));
+        }
+    });
+    std::unordered_map<const XML_NODE*, std::unique_ptr<XML_NODE>> rebuilt;
+    for (auto& stretch : replaced)
+        for (auto& [item, replacement] : stretch)
+            rebuilt.emplace(item, std::move(replacement));
 
     PACKAGE_REPLACEMENTS replacements;
     if (!rebuilt.empty()) {

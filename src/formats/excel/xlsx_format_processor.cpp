@@ -2,12 +2,18 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
+#include <functional>
+#include <mutex>
 #include <optional>
+#include <span>
 #include <tuple>
 
+#include "base/worker_pool.h"
 #include "office/excel/xlsx_cells.h"
 #include "platform/mapped_file.h"
 #include "project/image_io.h"
+#include "project/record_sources.h"
 #include "text/language_support.h"
 #include "textcore/spacing.h"
 
@@ -56,8 +62,13 @@ std::vector<XLSX_UNIT> read_units(const STATE_IMAGE& state) {
 struct CANDIDATE {
     std::uint32_t cell_id = 0;
     XLSX_CELL_REF ref;
-    std::size_t text = 0;  // index of its source text
+    const XLSX_CELL* cell = nullptr;
 };
+
+// The unit's stretch of its cell's source text; empty when the text ends before the unit starts.
+std::string_view unit_text_of(std::string_view text, const XLSX_UNIT& unit) {
+    return unit.start > text.size() ? std::string_view() : text.substr(unit.start, unit.length);
+}
 
 // Units of one cell text: one per sentence, or one for the whole text.
 void cut_cell_units(std::vector<XLSX_UNIT>& units, std::uint32_t cell_id, std::string_view text, bool whole_cell,
@@ -119,14 +130,28 @@ CXlsxFormatProcessor::~CXlsxFormatProcessor() {
     package_.reset();
 }
 
+void run_xlsx_tasks(std::size_t count, const std::function<void(std::size_t)>& body) {
+    std::vector<std::exception_ptr> thrown(count);
+    CWorkerPool& pool = CWorkerPool::shared();
+    pool.run_parallel(count, pool.thread_count(), [&](std::size_t task) {
+        try {
+            body(task);
+        } catch (...) {
+            thrown[task] = std::current_exception();
+        }
+    });
+    for (const std::exception_ptr& error : thrown)
+        if (error)
+            std::rethrow_exception(error);
+}
+
 std::unique_ptr<CFileFormatProcessor> new_xlsx_format_processor(CLanguageSupport* language) {
     return std::make_unique<CXlsxFormatProcessor>(language);
 }
 
 bool CXlsxFormatProcessor::reopen_package() {
     renderer_.reset();
-    package_ = std::make_unique<CXlsxPackage>();
-    open_xlsx_package(*package_, workbook_bytes.data(), workbook_bytes.size());
+    package_ = read_xlsx_package(workbook_bytes.data(), workbook_bytes.size(), CWorkerPool::shared());
     return !package_->workbook.sheets_by_name.empty();
 }
 
@@ -170,7 +195,6 @@ std::vector<XLSX_UNIT> CXlsxFormatProcessor::cut_units(const CLanguageSupport& s
     std::vector<bool> claimed(string_count);
     claim_table_headers(book, claimed);
     std::vector<std::vector<CANDIDATE>> sheets(std::min(book.sheets.size(), kXlsxMaxIndexedSheets));
-    std::vector<std::string> texts;
     for (const auto& [cell_id, cell] : renderer()->cells()) {
         if (cell->type != XLSX_CELL_TYPE::shared_string)
             continue;
@@ -181,28 +205,68 @@ std::vector<XLSX_UNIT> CXlsxFormatProcessor::cut_units(const CLanguageSupport& s
         const std::optional<XLSX_CELL_REF> ref = cell->reference();
         if (!ref)
             continue;
-        std::string text = cell_source_text(*cell);
-        if (trim_spaces(text).empty())
-            continue;
-        sheets[xlsx_sheet_of(cell_id)].push_back({cell_id, *ref, texts.size()});
-        texts.push_back(std::move(text));
+        sheets[xlsx_sheet_of(cell_id)].push_back({cell_id, *ref, cell});
     }
     const bool row_major = (options & IMPORT_BY_LINE) != 0;
     const bool whole_cell = (options & IMPORT_BY_PARAGRAPH) != 0;
-    std::vector<XLSX_UNIT> cut;
+    std::vector<CANDIDATE> ordered;
     for (std::vector<CANDIDATE>& candidates : sheets) {
         std::stable_sort(candidates.begin(), candidates.end(), [&](const CANDIDATE& a, const CANDIDATE& b) {
             return row_major ? a.ref < b.ref
                              : std::tie(a.ref.column, a.ref.row) < std::tie(b.ref.column, b.ref.row);
         });
-        for (const CANDIDATE& candidate : candidates)
-            cut_cell_units(cut, candidate.cell_id, texts[candidate.text], whole_cell, splitter);
+        ordered.insert(ordered.end(), candidates.begin(), candidates.end());
     }
+    // The cells are cut side by side in stretches of the order, whose units are joined in it.
+    std::vector<std::vector<XLSX_UNIT>> stretches(xlsx_task_count(ordered.size()));
+    run_xlsx_tasks(stretches.size(), [&](std::size_t stretch) {
+        const std::size_t end = std::min(ordered.size(), (stretch + 1) * kXlsxItemsPerTask);
+        for (std::size_t k = stretch * kXlsxItemsPerTask; k < end; ++k) {
+            const std::string text = cell_source_text(*ordered[k].cell);
+            if (!trim_spaces(text).empty())
+                cut_cell_units(stretches[stretch], ordered[k].cell_id, text, whole_cell, splitter);
+        }
+    });
+    std::vector<XLSX_UNIT> cut;
+    for (const std::vector<XLSX_UNIT>& stretch : stretches)
+        cut.insert(cut.end(), stretch.begin(), stretch.end());
     return cut;
 }
 
 std::size_t CXlsxFormatProcessor::get_segments(std::vector<CTranslationRecord>& records) {
-    return records_of_units(records, units.size());
+    records.clear();
+    records.resize(units.size());
+    const CXlsxRenderer* cells = renderer();
+    // What a cell of another kind than a shared string shows goes through the renderer's format
+    // cache, which is for one thread at a time.
+    std::mutex display_lock;
+    // Each stretch of units gathers its sources in blocks of its own; the units of one cell
+    // follow each other, so a cell's text is built once for all of them.
+    run_xlsx_tasks(xlsx_task_count(units.size()), [&](std::size_t stretch) {
+        const std::size_t first = stretch * kXlsxItemsPerTask;
+        const std::size_t end = std::min(units.size(), first + kXlsxItemsPerTask);
+        CRecordSources sources;
+        std::optional<std::uint32_t> cell_id;
+        std::string text;
+        for (std::size_t i = first; i < end; ++i) {
+            records[i].id = static_cast<std::uint32_t>(i + 1);
+            if (cell_id != units[i].cell_id) {
+                cell_id = units[i].cell_id;
+                const XLSX_CELL* cell = cells != nullptr ? cells->find_cell(*cell_id) : nullptr;
+                if (cell == nullptr) {
+                    text.clear();
+                } else if (get_shared_string_index(*cell) >= 0) {
+                    text = cell_source_text(*cell);
+                } else {
+                    const std::lock_guard lock(display_lock);
+                    text = cell_source_text(*cell);
+                }
+            }
+            sources.add(unit_text_of(text, units[i]));
+        }
+        sources.hand_out(std::span(records).subspan(first, end - first));
+    });
+    return records.size();
 }
 
 void CXlsxFormatProcessor::get_cell_source_text_with_tags(const XLSX_CELL& cell, XLSX_SOURCE_TEXT& out) const {
@@ -250,6 +314,14 @@ std::string CXlsxFormatProcessor::get_unit_text_with_tags(int unit, std::vector<
     get_cell_source_text_with_tags(*cell, source);
     if (range.start > source.text.size())
         return {};
+    get_unit_tags_of(source, range, tags, properties, leave_out_start);
+    return std::string(unit_text_of(source.text, range));
+}
+
+void get_unit_tags_of(const XLSX_SOURCE_TEXT& source, const XLSX_UNIT& range, std::vector<TAG_CODE>& tags,
+                      std::vector<const XML_NODE*>& properties, bool leave_out_start) {
+    tags.clear();
+    properties.clear();
     const std::size_t end = std::size_t{range.start} + range.length;
     for (std::size_t k = 0; k < source.tags.size() && tags.size() < TAG_MAX_NUMBER; ++k) {
         const std::uint32_t offset = tag_offset(source.tags[k]);
@@ -259,7 +331,6 @@ std::string CXlsxFormatProcessor::get_unit_text_with_tags(int unit, std::vector<
         tags.push_back(tag_with_number(tag_with_offset(source.tags[k], offset - range.start), number));
         properties.push_back(source.properties[k]);
     }
-    return source.text.substr(range.start, range.length);
 }
 
 std::string CXlsxFormatProcessor::get_unit_text(int unit) const {

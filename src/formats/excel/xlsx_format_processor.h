@@ -4,7 +4,9 @@
 // cell that shows it, and the export rewrites the string itself, so every cell showing it is
 // translated. A unit's codes mark where the cell's rich-text runs start.
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -38,6 +40,23 @@ struct XLSX_SOURCE_TEXT {
     std::vector<TAG_CODE> tags;
     std::vector<const XML_NODE*> properties;  // in step with the tags
 };
+
+// How many cells, units or strings one task of the worker pool takes: enough to outweigh handing
+// it out.
+inline constexpr std::size_t kXlsxItemsPerTask = 2048;
+
+// The tasks that `items` make.
+inline std::size_t xlsx_task_count(std::size_t items) { return (items + kXlsxItemsPerTask - 1) / kXlsxItemsPerTask; }
+
+// Runs body(0) .. body(count - 1) on the shared worker pool and the calling thread; what a call
+// threw is thrown again once every call has returned, the first by index.
+void run_xlsx_tasks(std::size_t count, const std::function<void(std::size_t)>& body);
+
+// The codes of the source text's runs that start inside the unit, numbered from 1 and counted
+// from the unit's start, with their "rPr" elements; with `leave_out_start` a run starting at the
+// unit's first byte gives no code.
+void get_unit_tags_of(const XLSX_SOURCE_TEXT& source, const XLSX_UNIT& range, std::vector<TAG_CODE>& tags,
+                      std::vector<const XML_NODE*>& properties, bool leave_out_start);
 
 class CXlsxFormatProcessor final : public CFileFormatProcessor {
 public:
@@ -80,8 +99,7 @@ public:
 
     // The source text of a cell with its run starts.
     void get_cell_source_text_with_tags(const XLSX_CELL& cell, XLSX_SOURCE_TEXT& out) const;
-    // The unit's text; its codes (numbered from 1) and their "rPr" elements. With
-    // `leave_out_start` a run starting at the unit's first byte gives no code.
+    // The unit's text; its codes and their "rPr" elements (get_unit_tags_of).
     std::string get_unit_text_with_tags(int unit, std::vector<TAG_CODE>& tags, std::vector<const XML_NODE*>& properties,
                                         bool leave_out_start) const;
 

@@ -1,5 +1,6 @@
 #include "office/excel/xlsx_workbook.h"
 
+#include "base/worker_pool.h"
 #include "office/xml_text.h"
 
 #include <algorithm>
@@ -184,7 +185,7 @@ bool read_shared_strings(CXlsxSharedStringsPart& table, const CZipArchive& archi
     return true;
 }
 
-bool CXlsxWorkbook::read(const CZipArchive& archive, std::string_view part_name) {
+bool CXlsxWorkbook::read(const CZipArchive& archive, std::string_view part_name, CWorkerPool* pool) {
     if (!sheets_by_name.empty())
         return false;
     if (!read_part(head, archive, part_name) || head.document.root().name != "workbook")
@@ -192,16 +193,19 @@ bool CXlsxWorkbook::read(const CZipArchive& archive, std::string_view part_name)
     head.root = &head.document.root();
     if (part_name.find('/') == std::string_view::npos)
         return false;
-    if (!load_sheets(archive))
+    std::vector<LISTED_SHEET> listed = list_sheets(archive);
+    if (pool != nullptr)
+        return load_parts_side_by_side(archive, listed, *pool);
+    if (!load_sheets(archive, listed))
         return false;
     return read_related_parts(archive);
 }
 
-bool CXlsxWorkbook::load_sheets(const CZipArchive& archive) {
-    struct LISTED_SHEET {
+std::vector<CXlsxWorkbook::LISTED_SHEET> CXlsxWorkbook::list_sheets(const CZipArchive& archive) {
+    struct SHEET_ENTRY {
         std::string_view name, sheet_id, relationship_id;
     };
-    std::vector<LISTED_SHEET> listed;
+    std::vector<SHEET_ENTRY> entries;
     for (const XML_NODE& list : head.root->children) {
         if (list.name != "sheets")
             continue;
@@ -210,15 +214,14 @@ bool CXlsxWorkbook::load_sheets(const CZipArchive& archive) {
             const XML_ATTRIBUTE* sheet_id = first_xml_attribute(sheet, "sheetId");
             const XML_ATTRIBUTE* relationship_id = first_xml_attribute(sheet, "r:id");
             if (name != nullptr && sheet_id != nullptr && relationship_id != nullptr)
-                listed.push_back({name->value, sheet_id->value, relationship_id->value});
+                entries.push_back({name->value, sheet_id->value, relationship_id->value});
         }
     }
-    if (listed.empty())
-        return false;
+    std::vector<LISTED_SHEET> listed;
+    if (entries.empty() || !read_relationships(archive, relationships, relationships_part_name(head.name)))
+        return listed;
     const std::string_view folder = part_folder(head.name);
-    if (!read_relationships(archive, relationships, relationships_part_name(head.name)))
-        return false;
-    for (const LISTED_SHEET& entry : listed) {
+    for (const SHEET_ENTRY& entry : entries) {
         const auto relationship = relationships.find(std::string(entry.relationship_id));
         if (relationship == relationships.end())
             continue;
@@ -227,16 +230,52 @@ bool CXlsxWorkbook::load_sheets(const CZipArchive& archive) {
         sheet->name = entry.name;
         sheet->sheet_id = entry.sheet_id;
         const std::string& target = relationship->second.target;
-        const std::string part_name = target.starts_with('/') ? target : std::string(folder) + target;
-        if (!sheet->load(archive, part_name) || !sheet->read_worksheet().empty())
+        listed.push_back({std::move(sheet), target.starts_with('/') ? target : std::string(folder) + target});
+    }
+    return listed;
+}
+
+bool CXlsxWorkbook::load_sheets(const CZipArchive& archive, std::vector<LISTED_SHEET>& listed) {
+    for (LISTED_SHEET& entry : listed) {
+        if (!entry.sheet->load(archive, entry.part_name) || !entry.sheet->read_worksheet().empty())
             return false;
-        if (sheets_by_name.contains(sheet->name))
-            continue;
-        sheets.push_back(sheet.get());
-        std::string name = sheet->name;
-        sheets_by_name.emplace(std::move(name), std::move(sheet));
+        add_sheet(std::move(entry.sheet));
     }
     return !sheets.empty();
+}
+
+bool CXlsxWorkbook::load_parts_side_by_side(const CZipArchive& archive, std::vector<LISTED_SHEET>& listed,
+                                            CWorkerPool& pool) {
+    // One task per sheet and a last one for the related parts, which need none of the sheets.
+    const std::size_t count = listed.size();
+    std::vector<char> read(count + 1, 0);
+    pool.run_parallel(count + 1, pool.thread_count(), [&](std::size_t task) {
+        // A task must not throw; one that did is read again on its own and throws there.
+        try {
+            if (task == count) {
+                read[task] = read_related_parts(archive);
+                return;
+            }
+            CXlsxWorksheetPart& sheet = *listed[task].sheet;
+            read[task] = sheet.load(archive, listed[task].part_name) && sheet.read_worksheet().empty();
+        } catch (...) {
+            read[task] = 0;
+        }
+    });
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!read[i])
+            return false;
+        add_sheet(std::move(listed[i].sheet));
+    }
+    return !sheets.empty() && read[count];
+}
+
+void CXlsxWorkbook::add_sheet(std::unique_ptr<CXlsxWorksheetPart> sheet) {
+    if (sheets_by_name.contains(sheet->name))
+        return;
+    sheets.push_back(sheet.get());
+    std::string name = sheet->name;
+    sheets_by_name.emplace(std::move(name), std::move(sheet));
 }
 
 bool CXlsxWorkbook::read_related_parts(const CZipArchive& archive) {
@@ -260,12 +299,12 @@ bool CXlsxWorkbook::read_related_parts(const CZipArchive& archive) {
     return true;
 }
 
-bool CXlsxPackage::load_workbook() {
+bool CXlsxPackage::load_workbook(CWorkerPool* pool) {
     if (package.relationships.empty())
         return false;
     for (const auto& [id, relationship] : package.relationships)
         if (relationship_kind(relationship.type) == "officeDocument" &&
-            !workbook.read(package.archive, relationship.target))
+            !workbook.read(package.archive, relationship.target, pool))
             return false;
     return true;
 }
@@ -273,6 +312,16 @@ bool CXlsxPackage::load_workbook() {
 void open_xlsx_package(CXlsxPackage& package, const std::uint8_t* data, std::size_t size) {
     if (open_ooxml_package(package.package, data, size))
         package.load_workbook();
+}
+
+std::unique_ptr<CXlsxPackage> read_xlsx_package(const std::uint8_t* data, std::size_t size, CWorkerPool& pool) {
+    auto package = std::make_unique<CXlsxPackage>();
+    if (open_ooxml_package(package->package, data, size) && package->load_workbook(&pool) &&
+        package->package.archive.fault() == ZIP_FAULT::none)
+        return package;
+    package = std::make_unique<CXlsxPackage>();
+    open_xlsx_package(*package, data, size);
+    return package;
 }
 
 }  // namespace qelt

@@ -22,6 +22,8 @@
 
 namespace qelt {
 
+class CWorkerPool;
+
 // The first item of a list of variants whose alternative has the index `Tag`, or none.
 template <std::size_t Tag, typename Items>
 const auto* find_first_item(const Items& items) {
@@ -182,11 +184,23 @@ public:
     CXlsxSharedStringsPart shared_strings;
 
     // Reads the workbook part, its sheets, and then its theme, styles and shared strings. A read
-    // that fails half-way keeps the sheets loaded before the fault.
-    bool read(const CZipArchive& archive, std::string_view part_name);
+    // that fails half-way keeps the sheets loaded before the fault. With a pool the sheets and the
+    // related parts are read side by side, and a read that fails may have read any of them: the
+    // caller reads such a package again without one (read_xlsx_package).
+    bool read(const CZipArchive& archive, std::string_view part_name, CWorkerPool* pool = nullptr);
 
 private:
-    bool load_sheets(const CZipArchive& archive);
+    // A sheet of the "sheets" list whose relationship names its part.
+    struct LISTED_SHEET {
+        std::unique_ptr<CXlsxWorksheetPart> sheet;
+        std::string part_name;
+    };
+
+    std::vector<LISTED_SHEET> list_sheets(const CZipArchive& archive);
+    bool load_sheets(const CZipArchive& archive, std::vector<LISTED_SHEET>& listed);
+    bool load_parts_side_by_side(const CZipArchive& archive, std::vector<LISTED_SHEET>& listed, CWorkerPool& pool);
+    // Keeps a loaded sheet unless an earlier sheet has its name.
+    void add_sheet(std::unique_ptr<CXlsxWorksheetPart> sheet);
     bool read_related_parts(const CZipArchive& archive);
 };
 
@@ -198,12 +212,18 @@ public:
     CXlsxWorkbook workbook;
 
     // Reads the workbook of every "officeDocument" root relationship, in Id order; false at the
-    // first that fails, and when there are no root relationships.
-    bool load_workbook();
+    // first that fails, and when there are no root relationships. With a pool as CXlsxWorkbook::read.
+    bool load_workbook(CWorkerPool* pool = nullptr);
 };
 
 // Opens an Excel package over bytes that the caller keeps alive and unchanged, and reads its
 // workbook; the caller judges the package by the number of sheets found by name.
 void open_xlsx_package(CXlsxPackage& package, const std::uint8_t* data, std::size_t size);
+
+// The same, with the sheets and the related parts read side by side on the pool. The first fault
+// an archive meets is the one its refusal names, and parts read side by side meet theirs in any
+// order, so a package that does not read whole and sound that way is read again one part after
+// another: what it loads and reports is what open_xlsx_package gives.
+std::unique_ptr<CXlsxPackage> read_xlsx_package(const std::uint8_t* data, std::size_t size, CWorkerPool& pool);
 
 }  // namespace qelt

@@ -182,6 +182,57 @@ TEST(XlsxExport, EveryCellShowingATranslatedStringShowsTheTranslation) {
         EXPECT_EQ(entry_text(bytes, entry), entry_text(source, entry)) << entry;
 }
 
+// Enough translated strings that they are rebuilt in several tasks of the worker pool: each item
+// still takes the translations of its own units, with the source of its untranslated ones, and
+// the untranslated items stay as they were.
+TEST(XlsxExport, ManyStringsRebuiltSideBySideEachTakeTheirOwnUnits) {
+    constexpr int kStrings = 5000;
+    const auto source_of = [](int string) {
+        return "S" + std::to_string(string) + "a.S" + std::to_string(string) + "b.";
+    };
+    XLSX_PARTS parts;
+    std::vector<std::string> rows;
+    for (int string = 0; string < kStrings; ++string) {
+        rows.push_back(string_cell("A" + std::to_string(string + 1), string));
+        parts.strings += plain_item(source_of(string));
+    }
+    parts.sheets = {sheet_data(rows)};
+    testing::TempDir folder;
+    std::string error;
+    const auto processor = testing::open_xlsx(folder, make_xlsx(parts), error);
+    ASSERT_EQ(error, "");
+    std::vector<CTranslationRecord> records;
+    ASSERT_EQ(processor->get_segments(records), 2u * kStrings);
+    for (std::size_t unit = 0; unit < records.size(); ++unit) {
+        if (unit % 3 == 2)
+            continue;
+        std::vector<TAG_CODE> codes;
+        processor->get_unit_tags(codes, static_cast<int>(unit));
+        testing::translate_unit(records[unit], records[unit].source.view(), codes, static_cast<int>(unit));
+    }
+    const std::filesystem::path exported = folder.path() / "out.xlsx";
+    ASSERT_EQ(processor->export_records(exported, records, EXPORT_TRANSLATION), "");
+    const std::string items = exported_items(exported);
+    std::size_t at = 0;
+    for (int string = 0; string < kStrings; ++string) {
+        SCOPED_TRACE(string);
+        const std::size_t end = items.find("</si>", at);
+        ASSERT_NE(end, std::string::npos);
+        const CTranslationRecord& first = records[2 * static_cast<std::size_t>(string)];
+        const CTranslationRecord& second = records[2 * static_cast<std::size_t>(string) + 1];
+        const std::string source = source_of(string);
+        const std::size_t stop = source.find('.') + 1;
+        std::string expected = "<si><t>" + source + "</t>";
+        if (!first.target.empty() || !second.target.empty())
+            expected = std::string("<si>") + kT +
+                       (first.target.empty() ? source.substr(0, stop) : std::string(first.target.view())) +
+                       (second.target.empty() ? source.substr(stop) : std::string(second.target.view())) + "</t>";
+        ASSERT_EQ(items.substr(at, end - at), expected);
+        at = end + 5;
+    }
+    EXPECT_EQ(at, items.size());
+}
+
 TEST(XlsxExport, WithoutTranslationsTheWorkbookIsCopiedAndOptionsChangeNothing) {
     testing::TempDir folder;
     std::string error;

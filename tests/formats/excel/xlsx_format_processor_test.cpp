@@ -145,6 +145,70 @@ TEST(XlsxFormatProcessor, SheetsAfterTheSixtyFourthGiveNoUnits) {
     EXPECT_EQ(xlsx_sheet_of(last_only->units[0].cell_id), 0u);
 }
 
+// Enough cells on two sheets that cutting them and filling their records run as several tasks
+// of the worker pool: the units still follow the cells sheet by sheet (by column, or by row with
+// IMPORT_BY_LINE), each cell's sentences in turn, and the records are numbered and filled in
+// that order.
+TEST(XlsxFormatProcessor, ManyCellsKeepTheirUnitOrderAcrossTasks) {
+    constexpr int kSheets = 2, kRows = 1100, kColumns = 3;
+    const auto text_of = [](int string) {
+        return "S" + std::to_string(string) + "a.S" + std::to_string(string) + "b.";
+    };
+    const auto string_at = [](int sheet, int row, int column) { return (sheet * kRows + row) * kColumns + column; };
+    XLSX_PARTS parts;
+    for (int sheet = 0; sheet < kSheets; ++sheet) {
+        std::vector<std::string> rows;
+        for (int row = 0; row < kRows; ++row) {
+            std::string cells;
+            for (int column = 0; column < kColumns; ++column) {
+                cells += string_cell(testing::column_name(column + 1) + std::to_string(row + 1),
+                                     string_at(sheet, row, column));
+                parts.strings += plain_item(text_of(string_at(sheet, row, column)));
+            }
+            rows.push_back(cells);
+        }
+        parts.sheets.push_back(sheet_data(rows));
+    }
+    struct Case {
+        const char* name;
+        std::uint32_t options;
+    };
+    const Case cases[] = {{"by column", 0}, {"by row", IMPORT_BY_LINE}, {"whole cells", IMPORT_BY_PARAGRAPH}};
+    testing::TempDir folder;
+    const std::string bytes = make_xlsx(parts);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> expected;
+        for (int sheet = 0; sheet < kSheets; ++sheet) {
+            const bool by_row = (c.options & IMPORT_BY_LINE) != 0;
+            for (int outer = 0; outer < (by_row ? kRows : kColumns); ++outer) {
+                for (int inner = 0; inner < (by_row ? kColumns : kRows); ++inner) {
+                    const std::string text =
+                        text_of(by_row ? string_at(sheet, outer, inner) : string_at(sheet, inner, outer));
+                    if ((c.options & IMPORT_BY_PARAGRAPH) != 0) {
+                        expected.push_back(text);
+                    } else {
+                        const std::size_t stop = text.find('.') + 1;
+                        expected.push_back(text.substr(0, stop));
+                        expected.push_back(text.substr(stop));
+                    }
+                }
+            }
+        }
+        std::string error;
+        const auto processor = testing::open_xlsx(folder, bytes, error, c.options);
+        ASSERT_EQ(error, "");
+        std::vector<CTranslationRecord> records;
+        ASSERT_EQ(processor->get_segments(records), expected.size());
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            SCOPED_TRACE(i);
+            ASSERT_EQ(processor->get_unit_text(static_cast<int>(i)), expected[i]);
+            ASSERT_EQ(records[i].source.view(), expected[i]);
+            ASSERT_EQ(records[i].id, i + 1);
+        }
+    }
+}
+
 TEST(XlsxFormatProcessor, FilesThatAreNoWorkbooks) {
     testing::TempDir folder;
     std::string error;

@@ -1,4 +1,5 @@
 #include "office/excel/xlsx_workbook.h"
+#include "base/worker_pool.h"
 #include "office/zip_builder.h"
 
 #include <gtest/gtest.h>
@@ -77,16 +78,17 @@ std::string describe(bool read, const CXlsxWorkbook& workbook) {
 }
 
 struct WorkbookCase {
-    const char* name;
+    std::string name;
     WORKBOOK_PARTS parts;
-    const char* expected;
+    std::string expected;
 };
 
-TEST(XlsxWorkbook, ReadsSheetsAndRelatedPartsAsTheWorkbookListsThem) {
+// Workbooks whose parts the model reads or refuses, each with what it loads.
+std::vector<WorkbookCase> workbook_cases() {
     const std::string sheet1 = worksheet(kOneRow);
     const std::string styles = "<styleSheet><fonts><font/></fonts><cellXfs><xf/><xf/></cellXfs></styleSheet>";
     const std::string strings = "<sst count=\"2\"><si><t>a</t></si><si><t>b</t></si></sst>";
-    const WorkbookCase cases[] = {
+    return {
         {"sheets follow the sheet elements, not the relationship ids",
          {sheet_entry("B", "rId2") + sheet_entry("A", "rId1"),
           relationship("rId1", "worksheet", "worksheets/a.xml") + relationship("rId2", "worksheet", "worksheets/b.xml"),
@@ -166,7 +168,10 @@ TEST(XlsxWorkbook, ReadsSheetsAndRelatedPartsAsTheWorkbookListsThem) {
          {"<sheet name=\"A\" r:id=\"rId1\"/>", relationship("rId1", "worksheet", "a.xml"), {{"xl/a.xml", sheet1}}},
          "failed sst=0"},
     };
-    for (const WorkbookCase& c : cases) {
+}
+
+TEST(XlsxWorkbook, ReadsSheetsAndRelatedPartsAsTheWorkbookListsThem) {
+    for (const WorkbookCase& c : workbook_cases()) {
         SCOPED_TRACE(c.name);
         const std::string bytes = make_workbook(c.parts);
         CXlsxPackage package;
@@ -175,6 +180,71 @@ TEST(XlsxWorkbook, ReadsSheetsAndRelatedPartsAsTheWorkbookListsThem) {
         EXPECT_EQ(describe(read, package.workbook), c.expected);
         EXPECT_EQ(package.workbook.sheets.size(), package.workbook.sheets_by_name.size());
     }
+}
+
+// A package as its reader sees it: the workbook as `describe` puts it (without the read's
+// result, which read_xlsx_package does not give) and the package's refusal.
+std::string describe_package(const CXlsxPackage& package) {
+    return describe(true, package.workbook).substr(3) + " / " + package_refusal(package.package);
+}
+
+// Parts read side by side meet their faults in any order, and a sheet that fails may leave the
+// related parts read; what such a package loads and reports must still be what reading its parts
+// one after another gives, whichever part the pool's threads reach first.
+TEST(XlsxWorkbook, PartsReadSideBySideLoadAndReportWhatOneAfterAnotherDoes) {
+    const std::string sheet1 = worksheet(kOneRow);
+    const std::string strings = "<sst count=\"1\"><si><t>a</t></si></sst>";
+    std::string long_rows;
+    for (int row = 1; row <= 3000; ++row)
+        long_rows += "<row r=\"" + std::to_string(row) + "\"><c r=\"A" + std::to_string(row) + "\"><v>1</v></c></row>";
+    // Broken only at its end: the parse meets the fault long after a small part's.
+    const std::string broken_late = worksheet("<sheetData>" + long_rows + "</sheetData>").substr(0, 80000) + "<";
+    const std::string broken_early = "<worksheet><sheetData></worksheet>";
+    const std::string refused_cell =
+        worksheet("<sheetData><row r=\"1\"><c r=\"A1\"><v><![CDATA[1]]></v></c></row></sheetData>");
+    const auto three_sheets = [&](const std::string& a, const std::string& b, const std::string& c,
+                                  const std::string& shared) {
+        return WORKBOOK_PARTS{
+            sheet_entry("A", "rId1") + sheet_entry("B", "rId2") + sheet_entry("C", "rId3"),
+            relationship("rId1", "worksheet", "a.xml") + relationship("rId2", "worksheet", "b.xml") +
+                relationship("rId3", "worksheet", "c.xml") +
+                relationship("rId4", "sharedStrings", "sharedStrings.xml") + relationship("rId5", "theme", "theme.xml"),
+            {{"xl/a.xml", a}, {"xl/b.xml", b}, {"xl/c.xml", c}, {"xl/sharedStrings.xml", shared},
+             {"xl/theme.xml", "<a:theme xmlns:a=\"urn:a\"/>"}}};
+    };
+    std::vector<WorkbookCase> cases = workbook_cases();
+    const std::string broken_strings = "<sst><si>";
+    cases.push_back({"three sound sheets", three_sheets(sheet1, sheet1, sheet1, strings), ""});
+    cases.push_back({"the first of two broken sheets is named",
+                     three_sheets(broken_late, sheet1, broken_early, strings), ""});
+    cases.push_back({"a refused cell leaves the shared strings unread",
+                     three_sheets(sheet1, refused_cell, sheet1, strings), ""});
+    cases.push_back({"broken shared strings", three_sheets(sheet1, sheet1, sheet1, broken_strings), ""});
+    cases.push_back({"a refused cell before broken shared strings",
+                     three_sheets(refused_cell, sheet1, sheet1, broken_strings), ""});
+    cases.push_back({"a broken sheet after a refused cell",
+                     three_sheets(refused_cell, broken_early, sheet1, strings), ""});
+    cases.push_back({"a missing sheet part", three_sheets(sheet1, sheet1, "", strings), ""});
+    cases.back().parts.parts.erase(cases.back().parts.parts.begin() + 2);
+    CWorkerPool pool(4);
+    for (const WorkbookCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string bytes = make_workbook(c.parts);
+        const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+        CXlsxPackage one_after_another;
+        open_xlsx_package(one_after_another, data, bytes.size());
+        const std::unique_ptr<CXlsxPackage> side_by_side = read_xlsx_package(data, bytes.size(), pool);
+        EXPECT_EQ(describe_package(*side_by_side), describe_package(one_after_another));
+    }
+    // What the two broken sheets report, and that the refused cell leaves the strings unread.
+    const auto read_side_by_side = [&](const WORKBOOK_PARTS& parts) {
+        const std::string bytes = make_workbook(parts);
+        return read_xlsx_package(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), pool);
+    };
+    const auto named = read_side_by_side(three_sheets(broken_late, sheet1, broken_early, strings));
+    EXPECT_EQ(package_refusal(named->package), damaged_part_message("xl/a.xml"));
+    const auto first_only = read_side_by_side(three_sheets(sheet1, refused_cell, sheet1, strings));
+    EXPECT_EQ(describe_package(*first_only), "A[0|1:1] sst=0 / ");
 }
 
 // A cell's value is its first "v" that holds a text; formulas, other elements and empty values
