@@ -195,6 +195,50 @@ private:
     std::string xml_escaped_;
 };
 
+// The shared-strings part written again with its rebuilt items in place of the old ones. The
+// root's children go out side by side in stretches, each as the writer writes it inside the whole
+// part, between the root's tags as the writer writes them.
+std::string write_shared_strings(const CXlsxSharedStringsPart& table,
+                                 std::unordered_map<const XML_NODE*, std::unique_ptr<XML_NODE>>& rebuilt) {
+    const XML_NODE& root = table.head.document.root();
+    const std::string_view bytes(reinterpret_cast<const char*>(table.head.bytes.data()), table.head.bytes.size());
+    // Each item is asked about once, by one stretch, and takes its own rebuilt element.
+    const XML_ELEMENT_REPLACER replace = [&](const XML_NODE& element) -> std::unique_ptr<XML_NODE> {
+        const auto found = element.name == "si" ? rebuilt.find(&element) : rebuilt.end();
+        return found == rebuilt.end() ? nullptr : std::move(found->second);
+    };
+    std::vector<const XML_NODE*> children;
+    for (const XML_NODE& child : root.children)
+        children.push_back(&child);
+    std::vector<std::string> stretches(xlsx_task_count(children.size()));
+    run_xlsx_tasks(stretches.size(), [&](std::size_t stretch) {
+        std::ostringstream out;
+        const std::size_t end = std::min(children.size(), (stretch + 1) * kXlsxItemsPerTask);
+        for (std::size_t k = stretch * kXlsxItemsPerTask; k < end; ++k)
+            write_xml_node(out, *children[k], bytes, replace);
+        stretches[stretch] = std::move(out).str();
+    });
+    // The start tag is the root written without children, "<sst …/>", left open.
+    XML_NODE bare;
+    bare.name = root.name;
+    bare.attributes = root.attributes;
+    std::ostringstream start;
+    write_xml_node(start, bare, bytes);
+    std::string part = std::move(start).str();
+    part.resize(part.size() - 2);
+    std::size_t size = part.size() + 1 + root.name.size() + 3;
+    for (const std::string& stretch : stretches)
+        size += stretch.size();
+    part.reserve(size);
+    part += '>';
+    for (std::string& stretch : stretches) {
+        part += stretch;
+        std::string().swap(stretch);
+    }
+    part.append("</").append(root.name).append(">");
+    return part;
+}
+
 // Writes through a temporary file beside the target, so that a failed export leaves an existing
 // target as it was.
 bool write_package(const COoxmlPackage& package, const std::filesystem::path& path,
@@ -253,15 +297,8 @@ std::string CXlsxFormatProcessor::export_records(const std::filesystem::path& pa
             rebuilt.emplace(item, std::move(replacement));
 
     PACKAGE_REPLACEMENTS replacements;
-    if (!rebuilt.empty()) {
-        std::ostringstream out;
-        const std::string_view bytes(reinterpret_cast<const char*>(table.head.bytes.data()), table.head.bytes.size());
-        write_xml_node(out, table.head.document.root(), bytes, [&](const XML_NODE& element) {
-            const auto found = element.name == "si" ? rebuilt.find(&element) : rebuilt.end();
-            return found == rebuilt.end() ? nullptr : std::move(found->second);
-        });
-        replacements[part_name] = std::move(out).str();
-    }
+    if (!rebuilt.empty())
+        replacements[part_name] = write_shared_strings(table, rebuilt);
     return write_package(package_->package, path, replacements) ? "" : kSaveError;
 }
 

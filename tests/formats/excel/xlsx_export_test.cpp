@@ -212,6 +212,13 @@ TEST(XlsxExport, ManyStringsRebuiltSideBySideEachTakeTheirOwnUnits) {
     }
     const std::filesystem::path exported = folder.path() / "out.xlsx";
     ASSERT_EQ(processor->export_records(exported, records, EXPORT_TRANSLATION), "");
+    // The root's tags stand around the items as the source has them, without its declaration.
+    const std::string source_part = entry_text(make_xlsx(parts), "xl/sharedStrings.xml");
+    const std::string part = entry_text(testing::read_file_bytes(exported), "xl/sharedStrings.xml");
+    const std::size_t source_root = source_part.find("<sst");
+    EXPECT_EQ(part.substr(0, part.find('>') + 1),
+              source_part.substr(source_root, source_part.find('>', source_root) + 1 - source_root));
+    EXPECT_TRUE(part.ends_with("</si></sst>"));
     const std::string items = exported_items(exported);
     std::size_t at = 0;
     for (int string = 0; string < kStrings; ++string) {
