@@ -3,9 +3,11 @@
 // source runs' properties (or, in the bilingual modes, keeps its source text and gains a line
 // break and the translation); every other part is copied byte for byte.
 #include <algorithm>
+#include <cstdint>
 #include <list>
 #include <sstream>
-#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "formats/excel/xlsx_format_processor.h"
 #include "office/package_writer.h"
@@ -27,18 +29,20 @@ constexpr std::string_view kLineBreak = "&#xa;";
 
 bool is_translated(const CTranslationRecord& record) { return !record.target.empty() || !record.target_tags.empty(); }
 
-// The translated units of one cell, in unit order.
+// The translated units of one cell that follow each other in unit order, untranslated units
+// passed over: those of [first, end) that are translated.
 struct CELL_GROUP {
     std::uint32_t cell_id = 0;
-    std::vector<int> units;
+    std::size_t first = 0;
+    std::size_t end = 0;
 };
 
 // A string that is rebuilt: the cell it is rebuilt from, with the cell's translated units, and
-// its item.
+// the string's index.
 struct CHOSEN_STRING {
     const CELL_GROUP* group = nullptr;
     const XLSX_CELL* cell = nullptr;
-    const XML_NODE* item = nullptr;
+    std::size_t index = 0;
 };
 
 std::vector<CELL_GROUP> group_translated_units(const std::vector<XLSX_UNIT>& units,
@@ -48,8 +52,8 @@ std::vector<CELL_GROUP> group_translated_units(const std::vector<XLSX_UNIT>& uni
         if (!is_translated(records[i]))
             continue;
         if (groups.empty() || groups.back().cell_id != units[i].cell_id)
-            groups.push_back({units[i].cell_id, {}});
-        groups.back().units.push_back(static_cast<int>(i));
+            groups.push_back({units[i].cell_id, i, i});
+        groups.back().end = i + 1;
     }
     return groups;
 }
@@ -74,7 +78,9 @@ XLSX_RUN_LIST translated_runs(const CXlsxFormatProcessor& processor, const CELL_
     std::size_t done = 0;
     std::vector<TAG_CODE> tags;
     std::vector<const XML_NODE*> properties;
-    for (const int unit : group.units) {
+    for (std::size_t unit = group.first; unit < group.end; ++unit) {
+        if (!is_translated(records[unit]))
+            continue;
         const XLSX_UNIT& range = processor.units[unit];
         get_unit_tags_of(source, range, tags, properties, false);
         if (done < range.start)
@@ -195,27 +201,30 @@ private:
     std::string xml_escaped_;
 };
 
-// The shared-strings part written again with its rebuilt items in place of the old ones. The
+// The shared-strings part written again, item i replaced by rebuilt[i] where that is set. The
 // root's children go out side by side in stretches, each as the writer writes it inside the whole
 // part, between the root's tags as the writer writes them.
-std::string write_shared_strings(const CXlsxSharedStringsPart& table,
-                                 std::unordered_map<const XML_NODE*, std::unique_ptr<XML_NODE>>& rebuilt) {
+std::string write_shared_strings(const CXlsxSharedStringsPart& table, std::vector<std::unique_ptr<XML_NODE>>& rebuilt) {
     const XML_NODE& root = table.head.document.root();
     const std::string_view bytes(reinterpret_cast<const char*>(table.head.bytes.data()), table.head.bytes.size());
-    // Each item is asked about once, by one stretch, and takes its own rebuilt element.
-    const XML_ELEMENT_REPLACER replace = [&](const XML_NODE& element) -> std::unique_ptr<XML_NODE> {
-        const auto found = element.name == "si" ? rebuilt.find(&element) : rebuilt.end();
-        return found == rebuilt.end() ? nullptr : std::move(found->second);
-    };
-    std::vector<const XML_NODE*> children;
+    // The children with the index of each that is an item (a "si", as the table counts them).
+    constexpr std::size_t kNoItem = SIZE_MAX;
+    std::vector<std::pair<const XML_NODE*, std::size_t>> children;
+    std::size_t items = 0;
     for (const XML_NODE& child : root.children)
-        children.push_back(&child);
+        children.emplace_back(&child, child.name == "si" ? items++ : kNoItem);
     std::vector<std::string> stretches(xlsx_task_count(children.size()));
     run_xlsx_tasks(stretches.size(), [&](std::size_t stretch) {
         std::ostringstream out;
+        std::size_t child = stretch * kXlsxItemsPerTask;
+        // Only the child itself is replaced, never an element inside it.
+        const XML_ELEMENT_REPLACER replace = [&](const XML_NODE& element) -> std::unique_ptr<XML_NODE> {
+            const auto [node, item] = children[child];
+            return &element == node && item != kNoItem ? std::move(rebuilt[item]) : nullptr;
+        };
         const std::size_t end = std::min(children.size(), (stretch + 1) * kXlsxItemsPerTask);
-        for (std::size_t k = stretch * kXlsxItemsPerTask; k < end; ++k)
-            write_xml_node(out, *children[k], bytes, replace);
+        for (; child < end; ++child)
+            write_xml_node(out, *children[child].first, bytes, replace);
         stretches[stretch] = std::move(out).str();
     });
     // The start tag is the root written without children, "<sst …/>", left open.
@@ -266,38 +275,42 @@ std::string CXlsxFormatProcessor::export_records(const std::filesystem::path& pa
     if (part_name.empty())
         return kExportError;
 
-    // Each string is rebuilt from the first cell, in unit order, that shows it.
+    // Each string is rebuilt from the first cell, in unit order, that shows it; the cells are
+    // found side by side.
     const std::vector<CELL_GROUP> groups = group_translated_units(units, records);
+    const CXlsxRenderer* cells = renderer();
+    std::vector<const XLSX_CELL*> cell_of(groups.size());
+    run_xlsx_tasks(xlsx_task_count(groups.size()), [&](std::size_t stretch) {
+        const std::size_t end = std::min(groups.size(), (stretch + 1) * kXlsxItemsPerTask);
+        for (std::size_t k = stretch * kXlsxItemsPerTask; k < end; ++k)
+            cell_of[k] = cells->find_cell(groups[k].cell_id);
+    });
     std::vector<CHOSEN_STRING> chosen;
     std::vector<bool> handled(table.items.size());
-    for (const CELL_GROUP& group : groups) {
-        const XLSX_CELL* cell = find_cell(group.cell_id);
-        const int index = cell != nullptr ? get_shared_string_index(*cell) : -1;
+    for (std::size_t k = 0; k < groups.size(); ++k) {
+        const int index = cell_of[k] != nullptr ? get_shared_string_index(*cell_of[k]) : -1;
         if (index < 0 || static_cast<std::size_t>(index) >= table.items.size() || handled[index])
             continue;
         handled[index] = true;
-        chosen.push_back({&group, cell, table.items[static_cast<std::size_t>(index)]});
+        chosen.push_back({&groups[k], cell_of[k], static_cast<std::size_t>(index)});
     }
     // The strings are rebuilt side by side in stretches, each with a writer of its own that keeps
     // its texts until the part is written.
     const std::size_t stretches = xlsx_task_count(chosen.size());
     std::vector<CItemWriter> writers(stretches);
-    std::vector<std::vector<std::pair<const XML_NODE*, std::unique_ptr<XML_NODE>>>> replaced(stretches);
+    std::vector<std::unique_ptr<XML_NODE>> rebuilt(table.items.size());
+    std::vector<char> any_rebuilt(stretches, 0);
     run_xlsx_tasks(stretches, [&](std::size_t stretch) {
         const std::size_t end = std::min(chosen.size(), (stretch + 1) * kXlsxItemsPerTask);
         for (std::size_t k = stretch * kXlsxItemsPerTask; k < end; ++k) {
             const XLSX_RUN_LIST runs = translated_runs(*this, *chosen[k].group, *chosen[k].cell, records);
-            if (std::unique_ptr<XML_NODE> replacement = writers[stretch].rebuild(*chosen[k].item, runs, mode))
-                replaced[stretch].emplace_back(chosen[k].item, std::move(replacement));
+            rebuilt[chosen[k].index] = writers[stretch].rebuild(*table.items[chosen[k].index], runs, mode);
+            any_rebuilt[stretch] |= rebuilt[chosen[k].index] != nullptr;
         }
     });
-    std::unordered_map<const XML_NODE*, std::unique_ptr<XML_NODE>> rebuilt;
-    for (auto& stretch : replaced)
-        for (auto& [item, replacement] : stretch)
-            rebuilt.emplace(item, std::move(replacement));
 
     PACKAGE_REPLACEMENTS replacements;
-    if (!rebuilt.empty())
+    if (std::find(any_rebuilt.begin(), any_rebuilt.end(), 1) != any_rebuilt.end())
         replacements[part_name] = write_shared_strings(table, rebuilt);
     return write_package(package_->package, path, replacements) ? "" : kSaveError;
 }
