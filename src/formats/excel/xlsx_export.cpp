@@ -4,7 +4,9 @@
 // break and the translation); every other part is copied byte for byte.
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <list>
+#include <optional>
 #include <sstream>
 #include <utility>
 #include <vector>
@@ -37,12 +39,11 @@ struct CELL_GROUP {
     std::size_t end = 0;
 };
 
-// A string that is rebuilt: the cell it is rebuilt from, with the cell's translated units, and
-// the string's index.
+// Where a string is rebuilt from: the cell, with the cell's translated units; none for a string
+// that is kept.
 struct CHOSEN_STRING {
     const CELL_GROUP* group = nullptr;
     const XLSX_CELL* cell = nullptr;
-    std::size_t index = 0;
 };
 
 std::vector<CELL_GROUP> group_translated_units(const std::vector<XLSX_UNIT>& units,
@@ -201,10 +202,14 @@ private:
     std::string xml_escaped_;
 };
 
-// The shared-strings part written again, item i replaced by rebuilt[i] where that is set. The
-// root's children go out side by side in stretches, each as the writer writes it inside the whole
-// part, between the root's tags as the writer writes them.
-std::string write_shared_strings(const CXlsxSharedStringsPart& table, std::vector<std::unique_ptr<XML_NODE>>& rebuilt) {
+// Builds the element that replaces item i, or none to keep the item; the rebuilt element's texts
+// live in the writer.
+using ITEM_REBUILDER = std::function<std::unique_ptr<XML_NODE>(std::size_t item, CItemWriter& writer)>;
+
+// The shared-strings part written again with the items the rebuilder replaces; none when it
+// replaces none. The root's children are rebuilt and go out side by side in stretches, each as the
+// writer writes it inside the whole part, between the root's tags as the writer writes them.
+std::optional<std::string> write_shared_strings(const CXlsxSharedStringsPart& table, const ITEM_REBUILDER& rebuild) {
     const XML_NODE& root = table.head.document.root();
     const std::string_view bytes(reinterpret_cast<const char*>(table.head.bytes.data()), table.head.bytes.size());
     // The children with the index of each that is an item (a "si", as the table counts them).
@@ -214,19 +219,28 @@ std::string write_shared_strings(const CXlsxSharedStringsPart& table, std::vecto
     for (const XML_NODE& child : root.children)
         children.emplace_back(&child, child.name == "si" ? items++ : kNoItem);
     std::vector<std::string> stretches(xlsx_task_count(children.size()));
+    std::vector<char> replaced(stretches.size(), 0);
     run_xlsx_tasks(stretches.size(), [&](std::size_t stretch) {
+        // The stretch's rebuilt texts stay until its elements are written.
+        CItemWriter writer;
         std::ostringstream out;
         std::size_t child = stretch * kXlsxItemsPerTask;
         // Only the child itself is replaced, never an element inside it.
         const XML_ELEMENT_REPLACER replace = [&](const XML_NODE& element) -> std::unique_ptr<XML_NODE> {
             const auto [node, item] = children[child];
-            return &element == node && item != kNoItem ? std::move(rebuilt[item]) : nullptr;
+            if (&element != node || item == kNoItem)
+                return nullptr;
+            std::unique_ptr<XML_NODE> rebuilt = rebuild(item, writer);
+            replaced[stretch] |= rebuilt != nullptr;
+            return rebuilt;
         };
         const std::size_t end = std::min(children.size(), (stretch + 1) * kXlsxItemsPerTask);
         for (; child < end; ++child)
             write_xml_node(out, *children[child].first, bytes, replace);
         stretches[stretch] = std::move(out).str();
     });
+    if (std::find(replaced.begin(), replaced.end(), 1) == replaced.end())
+        return std::nullopt;
     // The start tag is the root written without children, "<sst …/>", left open.
     XML_NODE bare;
     bare.name = root.name;
@@ -285,33 +299,22 @@ std::string CXlsxFormatProcessor::export_records(const std::filesystem::path& pa
         for (std::size_t k = stretch * kXlsxItemsPerTask; k < end; ++k)
             cell_of[k] = cells->find_cell(groups[k].cell_id);
     });
-    std::vector<CHOSEN_STRING> chosen;
-    std::vector<bool> handled(table.items.size());
+    std::vector<CHOSEN_STRING> chosen(table.items.size());
     for (std::size_t k = 0; k < groups.size(); ++k) {
         const int index = cell_of[k] != nullptr ? get_shared_string_index(*cell_of[k]) : -1;
-        if (index < 0 || static_cast<std::size_t>(index) >= table.items.size() || handled[index])
+        if (index < 0 || static_cast<std::size_t>(index) >= table.items.size() || chosen[index].group != nullptr)
             continue;
-        handled[index] = true;
-        chosen.push_back({&groups[k], cell_of[k], static_cast<std::size_t>(index)});
+        chosen[index] = {&groups[k], cell_of[k]};
     }
-    // The strings are rebuilt side by side in stretches, each with a writer of its own that keeps
-    // its texts until the part is written.
-    const std::size_t stretches = xlsx_task_count(chosen.size());
-    std::vector<CItemWriter> writers(stretches);
-    std::vector<std::unique_ptr<XML_NODE>> rebuilt(table.items.size());
-    std::vector<char> any_rebuilt(stretches, 0);
-    run_xlsx_tasks(stretches, [&](std::size_t stretch) {
-        const std::size_t end = std::min(chosen.size(), (stretch + 1) * kXlsxItemsPerTask);
-        for (std::size_t k = stretch * kXlsxItemsPerTask; k < end; ++k) {
-            const XLSX_RUN_LIST runs = translated_runs(*this, *chosen[k].group, *chosen[k].cell, records);
-            rebuilt[chosen[k].index] = writers[stretch].rebuild(*table.items[chosen[k].index], runs, mode);
-            any_rebuilt[stretch] |= rebuilt[chosen[k].index] != nullptr;
-        }
-    });
-
+    const ITEM_REBUILDER rebuild = [&](std::size_t item, CItemWriter& writer) -> std::unique_ptr<XML_NODE> {
+        if (chosen[item].group == nullptr)
+            return nullptr;
+        const XLSX_RUN_LIST runs = translated_runs(*this, *chosen[item].group, *chosen[item].cell, records);
+        return writer.rebuild(*table.items[item], runs, mode);
+    };
     PACKAGE_REPLACEMENTS replacements;
-    if (std::find(any_rebuilt.begin(), any_rebuilt.end(), 1) != any_rebuilt.end())
-        replacements[part_name] = write_shared_strings(table, rebuilt);
+    if (std::optional<std::string> part = write_shared_strings(table, rebuild))
+        replacements[part_name] = std::move(*part);
     return write_package(package_->package, path, replacements) ? "" : kSaveError;
 }
 
