@@ -10,7 +10,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 "$bin/qelt_search_bench_units" "$work/sources.txt" "$work/units.po"
 
-seconds() { local start end; start=$(date +%s.%N); "$@" > /dev/null 2>&1 || true; end=$(date +%s.%N); echo "$end - $start" | bc; }
+# The output goes to a file: GNU grep stops at the first match when it writes to /dev/null.
+seconds() { local start end; start=$(date +%s.%N); "$@" > "$work/out" 2>&1 || true; end=$(date +%s.%N); echo "$end - $start" | bc; }
 median() { printf '%s\n' "$@" | sort -n | sed -n 2p; }
 three() { median "$(seconds "$@")" "$(seconds "$@")" "$(seconds "$@")"; }
 

@@ -1,6 +1,7 @@
 #include "search/side_search.h"
 
-#include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 #include "search/search_parameter.h"
 #include "textcore/case_mapping.h"
@@ -16,13 +17,28 @@ constexpr std::uint32_t WORD_EDGE_BITS = CHAR_SPACED_LETTER | CHAR_DIGIT;
 
 // Record texts are converted without stopping at a malformed byte, so the text after it can be
 // searched and survives a rewrite of the record. ASCII text, most of what is searched, is widened
-// into the buffer of the record before, which saves an allocation per record.
+// into the buffer of the record before, which saves an allocation per record, in one pass, eight
+// bytes at a time, that also tells whether it was ASCII.
 void record_text_to_wide(std::string_view text, std::u16string& out) {
-    if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
-        out.assign(text.begin(), text.end());
-        return;
+    out.resize(text.size());
+    char16_t* const units = out.data();
+    const auto* const bytes = reinterpret_cast<const unsigned char*>(text.data());
+    std::uint64_t high_bits = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        // Copied first, so that the stores into the text cannot be taken to change the bytes.
+        unsigned char chunk[8];
+        std::memcpy(chunk, bytes + i, sizeof chunk);
+        std::uint64_t word;
+        std::memcpy(&word, chunk, sizeof word);
+        high_bits |= word;
+        for (std::size_t k = 0; k < 8; ++k) units[i + k] = chunk[k];
     }
-    out = utf8_to_wide_replacing(text);
+    for (; i < text.size(); ++i) {
+        high_bits |= bytes[i];
+        units[i] = bytes[i];
+    }
+    if ((high_bits & 0x8080808080808080ULL) != 0) out = utf8_to_wide_replacing(text);
 }
 
 std::uint32_t unit_flags(char16_t unit) { return char_flags[unit]; }

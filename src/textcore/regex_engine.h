@@ -4,23 +4,57 @@
 
 #include <boost/regex/icu.hpp>
 
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
 #include "textcore/regex_text.h"
 
 namespace qelt {
 
 struct TEXT_REGEX::ENGINE {
     boost::u32regex expression;
+    // What every match contains (regex_literal.h): as the pattern writes it, and with each code
+    // point folded as the engine folds it when the expression ignores case. Empty when unknown.
+    std::u16string literal;
+    std::u32string folded_literal;
+    std::size_t probe = 0;  // the unit of the literal a search looks for first
+    bool ignore_case = false;
+    // Whether a match starts inside the run of characters that `lead` takes right before the
+    // literal; at the literal itself when there is no lead.
+    bool lead_is_characters = false;
+    std::optional<boost::u32regex> lead;
+    // For each unit of the Basic Multilingual Plane, whether `lead` takes it, once a search asked.
+    std::unique_ptr<std::atomic<std::uint8_t>[]> lead_units;
 };
 
+// The engine's iterator over the code points of UTF-16 text.
+using TEXT_CODE_ITERATOR = boost::u16_to_u32_iterator<const char16_t*, UChar32>;
+
+inline const char16_t* text_unit(const char16_t* unit) { return unit; }
+inline const char16_t* text_unit(const TEXT_CODE_ITERATOR& code) { return code.base(); }
+
 template <typename ENGINE_MATCH>
-void TEXT_MATCH::assign(const ENGINE_MATCH& found) {
-    const auto take = [](const auto& group) { return TEXT_SUBMATCH{group.first, group.second, group.matched}; };
-    base_ = found.base();
+void TEXT_MATCH::assign(const ENGINE_MATCH& found, const char16_t* searched_from) {
+    const auto take = [](const auto& group) {
+        return TEXT_SUBMATCH{text_unit(group.first), text_unit(group.second), group.matched};
+    };
+    base_ = text_unit(found.base());
     groups_.clear();
-    for (std::size_t group = 0; group < found.size(); ++group) groups_.push_back(take(found[static_cast<int>(group)]));
-    prefix_ = found.empty() ? TEXT_SUBMATCH() : take(found.prefix());
-    suffix_ = found.empty() ? TEXT_SUBMATCH() : take(found.suffix());
-    beyond_ = found.empty() ? TEXT_SUBMATCH() : take(found[static_cast<int>(found.size())]);
+    prefix_ = suffix_ = beyond_ = TEXT_SUBMATCH();
+    if (found.empty()) return;
+    suffix_ = take(found.suffix());
+    // A group that took no part stands empty at the end of the text, as in the engine's results
+    // for UTF-16 text, whatever a match over code points left in it.
+    for (std::size_t group = 0; group < found.size(); ++group) {
+        const auto& taken = found[static_cast<int>(group)];
+        groups_.push_back(group == 0 || taken.matched ? take(taken) : TEXT_SUBMATCH{suffix_.second, suffix_.second, false});
+    }
+    // The engine's own prefix starts where it was asked to look, which may lie past the search's start.
+    prefix_ = {searched_from, groups_[0].first, searched_from != groups_[0].first};
+    beyond_ = take(found[static_cast<int>(found.size())]);
 }
 
 }  // namespace qelt

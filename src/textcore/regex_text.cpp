@@ -1,9 +1,15 @@
 #include "textcore/regex_text.h"
 
-#include <exception>
-
 #include "textcore/regex_engine.h"
+#include "textcore/regex_literal.h"
 #include "textcore/utf8.h"
+
+#include <unicode/uchar.h>
+
+#include <atomic>
+#include <cstdint>
+#include <cstring>
+#include <exception>
 
 namespace qelt {
 
@@ -151,33 +157,202 @@ const TEXT_REGEX::ENGINE& TEXT_REGEX::engine() const {
     return engine_ ? *engine_ : kNone;
 }
 
+namespace {
+
+constexpr std::size_t npos = std::u16string_view::npos;
+
+bool is_high_surrogate(char32_t unit) { return (unit & 0xFC00) == 0xD800; }
+bool is_low_surrogate(char32_t unit) { return (unit & 0xFC00) == 0xDC00; }
+
+// The code point at `i`, folded as the engine folds the characters of a text when it ignores
+// case; `i` moves past it. The text is well formed.
+char32_t folded_code_at(std::u16string_view text, std::size_t& i) {
+    char32_t code = text[i++];
+    if (code < 0x80) return code >= u'A' && code <= u'Z' ? code + (u'a' - u'A') : code;
+    if (is_high_surrogate(code) && i < text.size() && is_low_surrogate(text[i]))
+        code = 0x10000 + ((code - 0xD800) << 10) + (text[i++] - 0xDC00);
+    return static_cast<char32_t>(u_foldCase(static_cast<UChar32>(code), U_FOLD_CASE_DEFAULT));
+}
+
+// The unit of a literal least likely to stand all over a text: a space least of all, then small letters.
+std::size_t probe_of(std::u16string_view literal) {
+    const auto rank = [](char16_t unit) { return unit == u' ' ? 0 : unit >= u'a' && unit <= u'z' ? 1 : 2; };
+    std::size_t probe = 0;
+    for (std::size_t i = 1; i < literal.size(); ++i) {
+        if (rank(literal[i]) > rank(literal[probe])) probe = i;
+    }
+    return probe;
+}
+
+std::u32string folded_codes(std::u16string_view text) {
+    std::u32string folded;
+    for (std::size_t i = 0; i < text.size();) folded.push_back(folded_code_at(text, i));
+    return folded;
+}
+
+// Fills in what a search needs to pass over text without a match. A lead that does not compile on
+// its own leaves the start of a match unbounded.
+void add_literal(TEXT_REGEX::ENGINE& engine, std::u16string_view pattern, boost::regex::flag_type syntax) {
+    REGEX_LITERAL literal = find_regex_literal(pattern);
+    if (literal.text.empty()) return;
+    engine.ignore_case = (syntax & boost::regex::icase) != 0;
+    if (engine.ignore_case) engine.folded_literal = folded_codes(literal.text);
+    engine.literal = std::move(literal.text);
+    engine.probe = probe_of(engine.literal);
+    engine.lead_is_characters = literal.lead_is_characters;
+    if (literal.lead_pattern.empty()) return;
+    try {
+        engine.lead = boost::make_u32regex(literal.lead_pattern.data(),
+                                           literal.lead_pattern.data() + literal.lead_pattern.size(), syntax);
+        engine.lead_units.reset(new std::atomic<std::uint8_t>[0x10000]());
+    } catch (const std::exception&) {
+        engine.lead_is_characters = false;
+    }
+}
+
+}  // namespace
+
 std::string compile_text_regex(std::u16string_view pattern, TEXT_REGEX& regex, bool ignore_case) {
     if (may_read_past_end(pattern)) return REGEX_COMPILE_ERROR;
     // The engine throws for syntax it refuses, for patterns too large for it, for ill-formed
     // UTF-16 and when memory runs out; none of these may leave this function.
     try {
         const auto syntax = ignore_case ? boost::regex::ECMAScript | boost::regex::icase : boost::regex::ECMAScript;
-        regex.engine_ = std::make_shared<const TEXT_REGEX::ENGINE>(
-            TEXT_REGEX::ENGINE{boost::make_u32regex(pattern.data(), pattern.data() + pattern.size(), syntax)});
+        auto engine = std::make_shared<TEXT_REGEX::ENGINE>();
+        engine->expression = boost::make_u32regex(pattern.data(), pattern.data() + pattern.size(), syntax);
+        add_literal(*engine, pattern, syntax);
+        regex.engine_ = std::move(engine);
         return {};
     } catch (const std::exception&) {
         return REGEX_COMPILE_ERROR;
     }
 }
 
+namespace {
+
+constexpr std::uint64_t kUnitOnes = 0x0001000100010001ULL;
+
+// The high bit of each of the four units at `units` that, masked, equals the value (both repeated
+// per unit); no bit when none does.
+std::uint64_t equal_units(const char16_t* units, std::uint64_t masks, std::uint64_t values) {
+    constexpr std::uint64_t kUnitHighs = 0x8000800080008000ULL;
+    std::uint64_t word;
+    std::memcpy(&word, units, sizeof word);
+    const std::uint64_t differences = (word & masks) ^ values;
+    return (differences - kUnitOnes) & ~differences & kUnitHighs;
+}
+
+// The first position at or after `from` whose unit, masked, equals the value: eight units at a time.
+std::size_t find_unit(std::u16string_view text, std::size_t from, char16_t mask, char16_t value) {
+    const char16_t* const units = text.data();
+    const std::uint64_t masks = kUnitOnes * mask;
+    const std::uint64_t values = kUnitOnes * value;
+    std::size_t i = from;
+    while (i + 8 <= text.size() && (equal_units(units + i, masks, values) | equal_units(units + i + 4, masks, values)) == 0)
+        i += 8;
+    for (; i < text.size(); ++i) {
+        if ((units[i] & mask) == value) return i;
+    }
+    return npos;
+}
+
+// Whether every surrogate of the text is one of a pair. The engine gives up on a text that is
+// not, wherever it meets the lone unit, so such a text is searched everywhere as it always was.
+bool is_well_formed(std::u16string_view text) {
+    for (std::size_t i = find_unit(text, 0, 0xF800, 0xD800); i < text.size(); ++i) {
+        const char16_t unit = text[i];
+        if ((unit & 0xF800) != 0xD800) continue;
+        if (!is_high_surrogate(unit) || i + 1 == text.size() || !is_low_surrogate(text[i + 1])) return false;
+        ++i;
+    }
+    return true;
+}
+
+// The first position at or after `from` where the literal stands, found by its probe unit.
+std::size_t find_literal(std::u16string_view text, std::size_t from, std::u16string_view literal, std::size_t probe) {
+    for (std::size_t at = from + probe;; ++at) {
+        at = find_unit(text, at, 0xFFFF, literal[probe]);
+        if (at == npos) return npos;
+        if (text.substr(at - probe, literal.size()) == literal) return at - probe;
+    }
+}
+
+std::size_t find_folded(std::u16string_view text, std::size_t from, std::u32string_view folded) {
+    for (std::size_t start = from; start < text.size();) {
+        std::size_t i = start;
+        std::size_t matched = 0;
+        while (matched < folded.size() && i < text.size() && folded_code_at(text, i) == folded[matched]) ++matched;
+        if (matched == folded.size()) return start;
+        start += is_high_surrogate(text[start]) && start + 1 < text.size() ? 2 : 1;
+    }
+    return npos;
+}
+
+// Whether the lead takes the unit: asked of the lead the first time the unit comes up, and kept.
+// Every search finds the same answer, so searches on several threads may store it each. Surrogates
+// count as taken, so a search never stops between the units of a pair; so does a unit the engine
+// gives up on.
+bool lead_takes(const TEXT_REGEX::ENGINE& engine, char16_t unit) {
+    enum : std::uint8_t { kUnasked, kTaken, kNotTaken };
+    if ((unit & 0xF800) == 0xD800) return true;
+    std::atomic<std::uint8_t>& known = engine.lead_units[unit];
+    std::uint8_t answer = known.load(std::memory_order_relaxed);
+    if (answer == kUnasked) {
+        bool taken = true;
+        try {
+            taken = boost::u32regex_match(&unit, &unit + 1, *engine.lead);
+        } catch (const std::exception&) {
+        }
+        answer = taken ? kTaken : kNotTaken;
+        known.store(answer, std::memory_order_relaxed);
+    }
+    return answer == kTaken;
+}
+
+// The first position at or after `from` where a match can start, npos where none can: a match
+// takes the literal, and before it only characters the lead takes.
+std::size_t earliest_match_start(const TEXT_REGEX::ENGINE& engine, std::u16string_view text, std::size_t from) {
+    const std::size_t literal = engine.ignore_case ? find_folded(text, from, engine.folded_literal)
+                                                   : find_literal(text, from, engine.literal, engine.probe);
+    if (literal == npos) return npos;
+    if (!engine.lead_is_characters) return from;
+    if (!engine.lead) return literal;
+    std::size_t start = literal;
+    while (start > from && lead_takes(engine, text[start - 1])) --start;
+    return start;
+}
+
+}  // namespace
+
 std::string for_each_text_match(const TEXT_REGEX& regex, std::u16string_view text,
                                 const std::function<void(const TEXT_MATCH&)>& visit) {
-    // The iterator's searches throw when they exceed the engine's state or stack budget, and
-    // for ill-formed UTF-16 in the text.
+    const TEXT_REGEX::ENGINE& engine = regex.engine();
+    const bool filtered = !engine.literal.empty() && is_well_formed(text);
+    // The searches throw when they exceed the engine's state or stack budget, and for ill-formed
+    // UTF-16 in the text. They follow one another as a regex iterator's do: each starts at the end
+    // of the match before, with the text before it in view, and after an empty match may not match
+    // empty at the same place. Positions where no match can start are left out.
     try {
-        const char16_t* begin = text.data();
-        const boost::u32regex_iterator<const char16_t*> end;
+        const char16_t* const begin = text.data();
+        const char16_t* const end = begin + text.size();
+        // Over code points, as the engine's own search for UTF-16 text does it, without copying
+        // each match into units.
+        boost::match_results<TEXT_CODE_ITERATOR> found;
         TEXT_MATCH match;
-        for (boost::u32regex_iterator<const char16_t*> it(begin, begin + text.size(), regex.engine().expression);
-             it != end; ++it) {
-            if ((*it)[0].length() == 0) continue;
-            match.assign(*it);
-            visit(match);
+        auto flags = boost::match_default;
+        for (std::size_t from = 0;;) {
+            const std::size_t start = filtered ? earliest_match_start(engine, text, from) : from;
+            if (start == npos) break;
+            const char16_t* const first = begin + start;
+            if (!boost::regex_search(TEXT_CODE_ITERATOR(first, first, end), TEXT_CODE_ITERATOR(end, first, end), found,
+                                     engine.expression, flags, TEXT_CODE_ITERATOR(begin)))
+                break;
+            if (found[0].length() != 0) {
+                match.assign(found, begin + from);
+                visit(match);
+            }
+            from = text_unit(found[0].second) - begin;
+            flags = found[0].length() == 0 ? boost::regex_constants::match_not_initial_null : boost::match_default;
         }
         return {};
     } catch (const std::exception&) {
@@ -190,7 +365,7 @@ std::string find_first_text_match(const TEXT_REGEX& regex, std::u16string_view t
     try {
         boost::match_results<const char16_t*> match;
         if (boost::u32regex_search(text.data(), text.data() + text.size(), match, regex.engine().expression))
-            found.assign(match);
+            found.assign(match, text.data());
         else
             found = TEXT_MATCH();
         return {};

@@ -68,9 +68,9 @@ public:
     // Where the match starts, counted from the beginning of the searched text.
     std::ptrdiff_t position() const { return groups_.at(0).first - base_; }
 
-    // Takes over the engine's match (regex_engine.h).
+    // Takes over the engine's match (regex_engine.h) of a search that started at searched_from.
     template <typename ENGINE_MATCH>
-    void assign(const ENGINE_MATCH& found);
+    void assign(const ENGINE_MATCH& found, const char16_t* searched_from);
 
 private:
     const char16_t* base_ = nullptr;

@@ -412,7 +412,8 @@ TEST_F(SentenceAlignViewTest, SearchMovesToTheMatchingRow) {
 // The expression engine gives up on the long second row: the third row's match lies past rows that
 // were not searched, so the find says why instead of moving there or saying "not found".
 TEST_F(SentenceAlignViewTest, SearchSaysWhenTheExpressionEngineGaveUp) {
-    show({{"x", "甲"}, {std::string(200, 'a'), "乙"}, {"aac", "丙"}});
+    // The "c" after the run of a's makes the engine search row 1, where it backtracks without end.
+    show({{"x", "甲"}, {std::string(200, 'a') + "bc", "乙"}, {"aac", "丙"}});
     std::optional<TEXT_REGEX> expression;
     ASSERT_TRUE(compile_find_pattern(FIND_REGEX, u"(a+)+c", expression));
     view_->select_row(0);

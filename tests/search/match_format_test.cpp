@@ -83,9 +83,10 @@ TEST(FindMatchAt, KeepsTheGroupsOfTheMatchAtTheOffset) {
 }
 
 TEST(FindMatchAt, ReportsTheEngineGivingUp) {
-    // Nested repetition over a text that almost matches backtracks without end.
+    // Nested repetition over a text that almost matches backtracks without end; the "c" further
+    // on makes the engine search the text at all.
     const TEXT_REGEX regex = compile(u"(a+)+c");
-    const std::u16string text(200, u'a');
+    const std::u16string text = std::u16string(200, u'a') + u"bc";
     TEXT_MATCH found;
     EXPECT_EQ(find_match_at(regex, text, 0, found), REGEX_SEARCH_ERROR);
     EXPECT_TRUE(found.empty());

@@ -72,7 +72,8 @@ TEST(RowSearch, RegularExpressions) {
 }
 
 TEST(RowSearch, StopsWhereTheEngineGivesUp) {
-    const std::vector<std::string> texts = {"x", std::string(200, 'a'), "aac"};
+    // The "c" after the run of a's makes the engine search row 1, where it backtracks without end.
+    const std::vector<std::string> texts = {"x", std::string(200, 'a') + "bc", "aac"};
     const auto text_of = [&](std::string& text, std::uint32_t, int row) {
         text = texts[static_cast<std::size_t>(row)];
         return true;

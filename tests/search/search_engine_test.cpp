@@ -132,7 +132,8 @@ TEST(SearchEngine, FindsTheMatchesOfEachRecord) {
 }
 
 TEST(SearchEngine, AnExpressionTheEngineGivesUpOnEndsTheSearchWithItsMessage) {
-    CRecordListProvider provider(std::vector<RECORD>{{"ac", ""}, {std::string(200, 'a'), ""}, {"ac", ""}});
+    // The "c" after the run of a's makes the engine search record 1, where it backtracks without end.
+    CRecordListProvider provider(std::vector<RECORD>{{"ac", ""}, {std::string(200, 'a') + "bc", ""}, {"ac", ""}});
     auto parameter = make_parameter(SEARCH_REGEX, u"(a+)+c", u"");
     std::vector<CMatchSegmentInfo> hits;
     EXPECT_EQ(search_replace_run(provider, *parameter, hits), REGEX_SEARCH_ERROR);

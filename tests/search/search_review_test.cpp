@@ -213,7 +213,7 @@ TEST(SearchReview, EngineGivingUpLeavesTheHitAndSaysSo) {
     parameter.flags |= SEARCH_REPLACE_FORMAT;
     parameter.replacement = u"$1";
     // The record grew into one the expression cannot finish on.
-    provider.records[0].source = std::string(200, 'a');
+    provider.records[0].source = std::string(200, 'a') + "bc";
     const REPLACEMENT_PREVIEW preview = compute_replacements(results.hits(), parameter, true);
     EXPECT_EQ(preview.error, REGEX_SEARCH_ERROR);
     EXPECT_FALSE(apply_replacements(results.hits(), preview, true));

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <exception>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
+#include "textcore/regex_engine.h"
 #include "textcore/utf8.h"
 
 namespace qelt {
@@ -67,6 +70,105 @@ TEST(TextRegex, MatchesFollowEachOtherAsARegexIteratorGivesThem) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.pattern.begin(), c.pattern.end()));
         EXPECT_EQ(matches_of(c.pattern, c.text), c.matches);
+    }
+}
+
+// A match as offsets into the searched text: every group (offset, length, whether it took part),
+// then the prefix and the suffix.
+using WALK_MATCH = std::vector<std::tuple<std::ptrdiff_t, std::ptrdiff_t, bool>>;
+
+struct WALK {
+    std::vector<WALK_MATCH> matches;
+    bool gave_up = false;
+};
+
+template <typename MATCH>
+WALK_MATCH walk_match(const MATCH& match, std::size_t groups, const char16_t* text) {
+    WALK_MATCH found;
+    const auto add = [&](const auto& group) {
+        found.emplace_back(group.first - text, group.second - group.first, group.matched);
+    };
+    for (std::size_t group = 0; group < groups; ++group) add(match[static_cast<int>(group)]);
+    add(match.prefix());
+    add(match.suffix());
+    return found;
+}
+
+// The walk as the engine's own iterator gives it, which is how every text was searched before
+// searches passed over the text that holds no match.
+WALK engine_walk(const TEXT_REGEX& regex, std::u16string_view text) {
+    WALK walk;
+    try {
+        const char16_t* begin = text.data();
+        const boost::u32regex_iterator<const char16_t*> end;
+        for (boost::u32regex_iterator<const char16_t*> it(begin, begin + text.size(), regex.engine().expression);
+             it != end; ++it) {
+            if ((*it)[0].length() != 0) walk.matches.push_back(walk_match(*it, it->size(), begin));
+        }
+    } catch (const std::exception&) {
+        walk.gave_up = true;
+    }
+    return walk;
+}
+
+WALK text_walk(const TEXT_REGEX& regex, std::u16string_view text) {
+    WALK walk;
+    walk.gave_up = !for_each_text_match(regex, text, [&](const TEXT_MATCH& match) {
+                        walk.matches.push_back(walk_match(match, match.size(), text.data()));
+                    }).empty();
+    return walk;
+}
+
+TEST(TextRegex, WalksThatPassOverTextFindWhatTheEnginesIteratorFinds) {
+    const std::u16string texts[] = {
+        u"xobarjlkkc wtdaovc 57320 (A486). more 12 (A7) and (A) 3 (a9) 4 (A5",
+        u"Colour and color, COLOR; colouur colors CATS.",
+        u"The cat sat on the concatenated CAT mat.\nthe end",
+        u"中文测试：价格是 100 元，编号（A12）。中文（A）中文（a3）",
+        // Letters whose case folds outside ASCII or onto ASCII.
+        u"Kelvin \u212Aelvin KELVIN k K, \u017Flow slow SLOW, Stra\u00DFe STRASSE, \u03A3\u03C3\u03C2 \u0130i\u0131I",
+        u"\U0001D400\U0001D400b x\U0001D400y \U0001D400B",
+        u"line one\r\nline two\nfoo=bar  =  baz\n",
+        u"aaaa abab abcabc xyxy a1a2 1a 22 333 RUNNING running runs",
+        u"",
+        // A lone surrogate: the engine gives up on the text wherever it meets it.
+        std::u16string(u"ab") + char16_t(0xDC00) + u"x (A1) x",
+        std::u16string(u"x (A1) ") + char16_t(0xD800),
+    };
+    const std::u16string_view patterns[] = {
+        uR"([0-9]+ \(A[0-9]+\))", uR"(\d+ \(A\d*\)?)", uR"([^ ]+ \()", uR"(\(A\))",
+        // Anchors and word boundaries.
+        u"^line", u"two$", uR"(^\w+ one)", uR"(\bcat\b)", uR"(\Bcat)", uR"(e\b)", uR"(n\r?\n)",
+        // Alternatives and optional groups.
+        u"colou?r", u"(colou?r|cat)s?", u"cat|CAT", u"(ab)?c", u"(?:ab)+c", u"ab+", u"a{2}b", u"a*?b",
+        u"(?>a+)b",
+        // Classes before the text, of one or more characters.
+        uR"([A-Z]+\d*\))", uR"([a-z]+ing)", uR"(\w+ing\b)", u"[k]elvin", uR"(\s*=\s*)", u".*?x", u"x.*",
+        u"[^]a]+b",
+        // Chinese text.
+        u"中文", uR"([一-龥]+（A\d*)",
+        // Lookarounds.
+        uR"((?<=\d) 元)", u"(?<!con)cat", u"foo(?==)", u"(?!x)y", uR"((?=\w)at)",
+        // Back-references.
+        uR"((\w)\1)", uR"((a)b\1)", uR"((?<c>a)\k<c>)",
+        // Letters that fold, and characters of two units.
+        u"k", u"s", u"\u03C3", u"stra\u00DFe", u"\u0130", u"i", u"\U0001D400b", u"x\U0001D400+y",
+        // No text every match takes.
+        uR"(\d+)", u"[a-z]+", u".", u"x*", u"^", uR"(\w+)", u"(?i)cat",
+    };
+    for (const bool ignore_case : {false, true}) {
+        for (const std::u16string_view pattern : patterns) {
+            TEXT_REGEX regex;
+            ASSERT_EQ(compile_text_regex(pattern, regex, ignore_case), "") << std::string(pattern.begin(), pattern.end());
+            for (std::size_t t = 0; t < std::size(texts); ++t) {
+                SCOPED_TRACE(testing::Message() << std::string(pattern.begin(), pattern.end()) << " in text " << t
+                                                << (ignore_case ? " ignoring case" : ""));
+                const WALK expected = engine_walk(regex, texts[t]);
+                const WALK walked = text_walk(regex, texts[t]);
+                EXPECT_EQ(walked.matches, expected.matches);
+                EXPECT_EQ(walked.gave_up, expected.gave_up);
+            }
+        }
     }
 }
 
@@ -171,7 +273,7 @@ TEST(TextRegex, SearchesThatTheEngineGivesUpEndWithAMessage) {
         std::u16string text;
     };
     const Case cases[] = {
-        {u"(a+)+c", std::u16string(200, u'a')},
+        {u"(a+)+c", std::u16string(200, u'a') + u"b c"},
         // An ill-formed text: a lone surrogate.
         {u"x", u"ab\xDC00x"},
     };
@@ -180,6 +282,27 @@ TEST(TextRegex, SearchesThatTheEngineGivesUpEndWithAMessage) {
         TEXT_REGEX regex;
         ASSERT_EQ(compile_text_regex(c.pattern, regex), "");
         EXPECT_EQ(for_each_text_match(regex, c.text, [](const TEXT_MATCH&) {}), REGEX_SEARCH_ERROR);
+    }
+}
+
+// Where no match can start, the engine does not run, so a text it would give up on there gets its
+// true answer: no match, or the match after the text it would have given up on.
+TEST(TextRegex, TextThatHoldsNoMatchIsNotGivenUpOn) {
+    struct Case {
+        std::u16string pattern;
+        std::u16string text;
+        MATCHES matches;
+    };
+    const Case cases[] = {
+        {u"(a+)+c", std::u16string(200, u'a'), {}},
+        {u"a*a*a*a*a*a*a*a*a*a*c", std::u16string(200, u'a') + u"b c", {{202, 1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.pattern.begin(), c.pattern.end()));
+        TEXT_REGEX regex;
+        ASSERT_EQ(compile_text_regex(c.pattern, regex), "");
+        EXPECT_TRUE(engine_walk(regex, c.text).gave_up);
+        EXPECT_EQ(matches_of(c.pattern, c.text), c.matches);
     }
 }
 
