@@ -230,26 +230,26 @@ std::string compile_text_regex(std::u16string_view pattern, TEXT_REGEX& regex, b
 
 namespace {
 
-constexpr std::uint64_t kUnitOnes = 0x0001000100010001ULL;
+// Eight units at once; the compiler turns operations on it into vector instructions.
+using EIGHT_UNITS = std::uint16_t __attribute__((vector_size(16)));
 
-// The high bit of each of the four units at `units` that, masked, equals the value (both repeated
-// per unit); no bit when none does.
-std::uint64_t equal_units(const char16_t* units, std::uint64_t masks, std::uint64_t values) {
-    constexpr std::uint64_t kUnitHighs = 0x8000800080008000ULL;
-    std::uint64_t word;
-    std::memcpy(&word, units, sizeof word);
-    const std::uint64_t differences = (word & masks) ^ values;
-    return (differences - kUnitOnes) & ~differences & kUnitHighs;
+// Whether one of the eight units at `units`, masked, equals the value.
+bool any_equal_unit(const char16_t* units, EIGHT_UNITS masks, EIGHT_UNITS values) {
+    EIGHT_UNITS loaded;
+    std::memcpy(&loaded, units, sizeof loaded);
+    const auto equal = (loaded & masks) == values;
+    std::uint64_t halves[2];
+    std::memcpy(halves, &equal, sizeof halves);
+    return (halves[0] | halves[1]) != 0;
 }
 
 // The first position at or after `from` whose unit, masked, equals the value: eight units at a time.
 std::size_t find_unit(std::u16string_view text, std::size_t from, char16_t mask, char16_t value) {
     const char16_t* const units = text.data();
-    const std::uint64_t masks = kUnitOnes * mask;
-    const std::uint64_t values = kUnitOnes * value;
+    const EIGHT_UNITS masks = {mask, mask, mask, mask, mask, mask, mask, mask};
+    const EIGHT_UNITS values = {value, value, value, value, value, value, value, value};
     std::size_t i = from;
-    while (i + 8 <= text.size() && (equal_units(units + i, masks, values) | equal_units(units + i + 4, masks, values)) == 0)
-        i += 8;
+    while (i + 8 <= text.size() && !any_equal_unit(units + i, masks, values)) i += 8;
     for (; i < text.size(); ++i) {
         if ((units[i] & mask) == value) return i;
     }
