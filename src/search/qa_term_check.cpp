@@ -33,12 +33,19 @@ std::vector<TERM_TRANSLATIONS> collect_terms(const CProjectTermMatcher& matcher)
     return terms;
 }
 
-std::u16string term_message(const std::string& term) {
-    return utf8_to_wide_replacing("术语\"" + term + "\"未正确翻译。");
+// A message that quotes a text: only the text is converted, once per problem. Its bytes convert as
+// they would inside the whole message, since the quote after it ends any sequence it leaves open.
+std::u16string quoting_message(std::u16string_view before, const std::string& text, std::u16string_view after) {
+    std::u16string message(before);
+    message += utf8_to_wide_replacing(text);
+    message += after;
+    return message;
 }
 
+std::u16string term_message(const std::string& term) { return quoting_message(u"术语\"", term, u"\"未正确翻译。"); }
+
 std::u16string term_detail(const std::string& translation) {
-    return utf8_to_wide_replacing("对应的译文为\"" + translation + "\"。");
+    return quoting_message(u"对应的译文为\"", translation, u"\"。");
 }
 
 }  // namespace
