@@ -347,6 +347,8 @@ std::string for_each_text_match(const TEXT_REGEX& regex, std::u16string_view tex
             if (!boost::regex_search(TEXT_CODE_ITERATOR(first, first, end), TEXT_CODE_ITERATOR(end, first, end), found,
                                      engine.expression, flags, TEXT_CODE_ITERATOR(begin)))
                 break;
+            // The engine counts its results from where it was asked to look; positions count from the text's start.
+            found.set_base(TEXT_CODE_ITERATOR(begin));
             if (found[0].length() != 0) {
                 match.assign(found, begin + from);
                 visit(match);

@@ -115,6 +115,7 @@ WALK text_walk(const TEXT_REGEX& regex, std::u16string_view text) {
     WALK walk;
     walk.gave_up = !for_each_text_match(regex, text, [&](const TEXT_MATCH& match) {
                         walk.matches.push_back(walk_match(match, match.size(), text.data()));
+                        EXPECT_EQ(match.position(), match[0].first - text.data());
                     }).empty();
     return walk;
 }
