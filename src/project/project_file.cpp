@@ -132,14 +132,16 @@ CProjectFile::~CProjectFile() {
 
 void CProjectFile::build_memory_search_index() {
     if (memory.records.size() < TM_INDEX_MIN_RECORDS) return;
-    memory_index_builder_ = std::jthread([this] {
-        const std::shared_lock lock(memories_mutex);
-        try {
-            memory.current_word_index();
-        } catch (const std::bad_alloc&) {
-            // The first search tries again, and reads every record if it fails too.
-        }
+    // Marked before the thread starts, so that no search that comes first builds the index under
+    // the lock itself.
+    const std::uint64_t ticket = memory.word_index.start_build_aside();
+    memory_index_builder_ = std::jthread([this, ticket](std::stop_token stop) {
+        memory.build_word_index_aside(ticket, memories_mutex, stop, memory_index_copied);
     });
+}
+
+void CProjectFile::wait_for_memory_search_index() {
+    if (memory_index_builder_.joinable()) memory_index_builder_.join();
 }
 
 std::vector<const CDictionaryDatabase*> term_lookup_dictionaries(const CProjectFile& project,

@@ -6,9 +6,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -124,10 +126,17 @@ public:
     bool add_term(std::string_view source, std::string_view translation, bool share, std::uint16_t part_of_speech);
     // Sends a translated pair to the group memory.
     void add_group_tm_record(std::string_view source, std::string_view target);
-    // Builds the memory search's index of the project memory on a thread of its own, under the
-    // memories' shared lock: opening a project does not wait for it, and the first search finds
-    // it ready or waits only for the rest. Called once, after loading.
+    // Builds the memory search's index of the project memory on a thread of its own, to the side
+    // (CDynamicTMDatabase::build_word_index_aside): opening a project or importing into its
+    // memory does not wait for it, no writer waits for it for longer than a moment, and searches
+    // meanwhile read the records the index does not yet cover. Called on the window thread after
+    // loading and after an import replaced the memory; closing the project stops it.
     void build_memory_search_index();
+    // Returns once that build has ended.
+    void wait_for_memory_search_index();
+    // Called on that build's thread once it has copied the records and before it builds from the
+    // copy, without the lock; tests hold the build there.
+    std::function<void(std::stop_token)> memory_index_copied;
 
     // Guards the project's editable memories (the data files' and its own): writers lock it
     // exclusively, lookups on other threads hold it shared while they read.

@@ -21,6 +21,70 @@ constexpr std::size_t kMinRecordSize = 16;
 // small enough that the words new to a batch stay few once the common words are known.
 constexpr std::size_t kBatchPairs = 16384;
 
+// Records copied under the lock at a time by the build to the side: some hundred microseconds.
+constexpr std::size_t kAsideCopyRecords = 8192;
+
+// One side's codes of records [0, count), copied out of the memory a step of records at a time;
+// each step's buffer is sized before it is filled, so no buffer grows while the lock is held.
+class CSideCodesCopy {
+public:
+    void add_step(const std::vector<CSentenceRecord>& records, std::size_t first, std::size_t end,
+                  std::vector<WORD_CODE> CSentenceRecord::*side) {
+        STEP& step = steps_.emplace_back();
+        std::size_t codes = 0;
+        for (std::size_t i = first; i < end; ++i) codes += (records[i].*side).size();
+        step.codes.reserve(codes);
+        step.starts.reserve(end - first + 1);
+        step.starts.push_back(0);
+        for (std::size_t i = first; i < end; ++i) {
+            const std::vector<WORD_CODE>& record = records[i].*side;
+            step.codes.insert(step.codes.end(), record.begin(), record.end());
+            step.starts.push_back(step.codes.size());
+        }
+    }
+    CRecordCodes operator[](std::size_t record) const {
+        const STEP& step = steps_[record / kAsideCopyRecords];
+        const std::size_t k = record % kAsideCopyRecords;
+        return {step.codes.data() + step.starts[k], step.starts[k + 1] - step.starts[k]};
+    }
+
+private:
+    struct STEP {
+        std::vector<WORD_CODE> codes;
+        std::vector<std::size_t> starts;
+    };
+    std::vector<STEP> steps_;
+};
+
+struct RECORD_CODES_COPY {
+    CSideCodesCopy source;
+    CSideCodesCopy target;
+    std::size_t count = 0;
+    std::size_t source_ids = 0;
+    std::size_t target_ids = 0;
+};
+
+// Copies the records' codes for the build to the side; false when it is to give up.
+bool copy_record_codes(const CDynamicTMDatabase& memory, std::uint64_t ticket, std::shared_mutex& guard,
+                       const std::stop_token& stop, RECORD_CODES_COPY& copy) {
+    for (std::size_t first = 0;; first += kAsideCopyRecords) {
+        if (stop.stop_requested()) return false;
+        const std::shared_lock lock(guard);
+        if (!memory.word_index.holds_ticket(ticket)) return false;
+        if (first == 0) {
+            // Records added after this are not in the copy; the index lags behind by them.
+            copy.count = memory.records.size();
+            copy.source_ids = memory.source_words.size();
+            copy.target_ids = memory.target_words.size();
+            if (copy.count < TM_INDEX_MIN_RECORDS) return false;
+        }
+        const std::size_t end = std::min(copy.count, first + kAsideCopyRecords);
+        copy.source.add_step(memory.records, first, end, &CSentenceRecord::source);
+        copy.target.add_step(memory.records, first, end, &CSentenceRecord::target);
+        if (end == copy.count) return true;
+    }
+}
+
 std::uint32_t hash_record_codes(const std::vector<WORD_CODE>& source, const std::vector<WORD_CODE>& target) {
     std::uint64_t hash = 0xCBF29CE484222325u ^ source.size();
     for (const std::vector<WORD_CODE>* codes : {&source, &target}) {
@@ -476,6 +540,41 @@ std::shared_ptr<const CTMWordIndex> CDynamicTMDatabase::current_word_index() con
         return std::make_shared<const CTMWordIndex>(
             search_index.get(records.size(), source.word_ids, source.codes_of), source, target);
     });
+}
+
+void CDynamicTMDatabase::build_word_index_aside(std::uint64_t ticket, std::shared_mutex& guard, std::stop_token stop,
+                                                const std::function<void(std::stop_token)>& copied) const {
+    RECORD_CODES_COPY copy;
+    std::shared_ptr<const CTMSearchIndex> source_index;
+    std::shared_ptr<const CTMWordIndex> index;
+    try {
+        if (copy_record_codes(*this, ticket, guard, stop, copy)) {
+            if (copied) copied(stop);
+            // Once stopped, the records read as empty: the rest of the build then runs out within
+            // moments, so that closing the memory does not wait for it; what it made is dropped.
+            static constexpr WORD_CODE kNoCodes[1] = {};
+            const auto codes_of = [&stop](const CSideCodesCopy& side) {
+                return [&stop, &side](std::size_t i) {
+                    return stop.stop_requested() ? CRecordCodes(kNoCodes, 0) : side[i];
+                };
+            };
+            const TM_SIDE_CODES source{codes_of(copy.source), copy.source_ids};
+            const TM_SIDE_CODES target{codes_of(copy.target), copy.target_ids};
+            source_index = std::make_shared<const CTMSearchIndex>(copy.count, source.codes_of,
+                                                                  index_build_parts(copy.count), source.word_ids);
+            index = std::make_shared<const CTMWordIndex>(source_index, source, target);
+            if (stop.stop_requested()) index.reset();
+        }
+    } catch (const std::bad_alloc&) {
+        // The first search after it builds the index itself, and reads every record if that fails too.
+        index.reset();
+    }
+    const std::size_t copy_count = copy.count;
+    copy = {};
+    const std::shared_lock lock(guard);
+    if (!word_index.finish_build_aside(ticket, std::move(index))) return;
+    // The lookups' index holds for the records only while none has been added since the copy.
+    if (records.size() == copy_count) search_index.set(std::move(source_index));
 }
 
 std::vector<const CSentenceRecord*> CDynamicTMDatabase::sorted_record_index() const {

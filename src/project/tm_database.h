@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <shared_mutex>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -57,6 +59,14 @@ public:
     // The memory search's index of the records, null below TM_INDEX_MIN_RECORDS records; built
     // now when it is missing or lags behind. The caller holds the memory's lock as for reading.
     std::shared_ptr<const CTMWordIndex> current_word_index() const;
+    // The build to the side of the memory search's index, for the ticket of
+    // word_index.start_build_aside: the records are copied in short steps under `guard` held
+    // shared, so that a writer waiting for it waits for one step at most; the index is built from
+    // the copy without the lock and then taken, with the lookups' index of the sources while no
+    // record has been added since. Gives up, taking nothing, once `stop` is requested or the
+    // records change. `copied` (may be empty) is called once the copy is made, without the lock.
+    void build_word_index_aside(std::uint64_t ticket, std::shared_mutex& guard, std::stop_token stop,
+                                const std::function<void(std::stop_token)>& copied = {}) const;
 
     // Reads a TM image at the position; on failure the memory holds what was read and must be
     // dropped by the caller.

@@ -103,6 +103,8 @@ void CTMWordIndex::narrow(const SIDE& side, const CTMSearchExpression& expressio
 void CTMWordIndexCache::reset() {
     const std::lock_guard lock(mutex_);
     index_.reset();
+    ++generation_;
+    building_aside_ = false;
 }
 
 void CTMWordIndexCache::adopt(const CTMWordIndexCache& other) {
@@ -114,14 +116,37 @@ void CTMWordIndexCache::adopt(const CTMWordIndexCache& other) {
     }
     const std::lock_guard lock(mutex_);
     index_ = std::move(index);
+    ++generation_;
+    building_aside_ = false;
 }
 
 std::shared_ptr<const CTMWordIndex> CTMWordIndexCache::get(std::size_t record_count, const BUILD_FUNCTION& build) const {
     const std::lock_guard lock(mutex_);
-    const bool lags = index_ == nullptr || index_->record_count() > record_count ||
-                      record_count - index_->record_count() > record_count / kMostUnlistedShare;
-    if (lags) index_ = build();
+    if (index_ != nullptr && index_->record_count() > record_count) index_.reset();
+    const bool lags = index_ == nullptr || record_count - index_->record_count() > record_count / kMostUnlistedShare;
+    // Building here would hold the memory's lock, which the build to the side exists to avoid.
+    if (lags && !building_aside_) index_ = build();
     return index_;
+}
+
+std::uint64_t CTMWordIndexCache::start_build_aside() {
+    const std::lock_guard lock(mutex_);
+    building_aside_ = true;
+    return ++generation_;
+}
+
+bool CTMWordIndexCache::holds_ticket(std::uint64_t ticket) const {
+    const std::lock_guard lock(mutex_);
+    return ticket == generation_;
+}
+
+bool CTMWordIndexCache::finish_build_aside(std::uint64_t ticket, std::shared_ptr<const CTMWordIndex> index) {
+    const std::lock_guard lock(mutex_);
+    if (ticket != generation_) return false;
+    building_aside_ = false;
+    if (index == nullptr) return false;
+    index_ = std::move(index);
+    return true;
 }
 
 }  // namespace qelt

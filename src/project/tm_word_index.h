@@ -65,7 +65,9 @@ private:
 
 // The word index of a memory: kept while records are only added at the end, dropped by any other
 // change, and built again once the records added since its build make up more than an eighth of
-// the memory. A copied memory starts without one.
+// the memory. A copied memory starts without one. A build may also run to the side, over a copy
+// of the records made in short steps, so that it never holds the memory's lock for long; while it
+// runs, searches take what the cache holds rather than building under that lock.
 class CTMWordIndexCache {
 public:
     CTMWordIndexCache() = default;
@@ -76,18 +78,32 @@ public:
     }
 
     // Called by whatever changes or removes records the index was built over, while no search
-    // reads the memory.
+    // reads the memory. A build to the side that is under way will not be taken.
     void reset();
     // Shares the other's index, for a memory whose records begin with those it was built over.
+    // A build to the side that is under way will not be taken.
     void adopt(const CTMWordIndexCache& other);
     using BUILD_FUNCTION = std::function<std::shared_ptr<const CTMWordIndex>()>;
     // The index of the memory's current records, made now by `build` when there is none or when
-    // it lags too far behind. Searches may call it from several threads at once.
+    // it lags too far behind; while a build runs to the side, what the cache holds (null: the
+    // search reads every record). Searches may call it from several threads at once.
     std::shared_ptr<const CTMWordIndex> get(std::size_t record_count, const BUILD_FUNCTION& build) const;
+
+    // Marks a build to the side as under way, in place of any earlier one; its ticket.
+    std::uint64_t start_build_aside();
+    // Whether the records have stayed as they were when the ticket's build started, apart from
+    // records added at the end.
+    bool holds_ticket(std::uint64_t ticket) const;
+    // Ends the ticket's build: its index (null: none was made) is taken if the ticket still
+    // holds; true when it was.
+    bool finish_build_aside(std::uint64_t ticket, std::shared_ptr<const CTMWordIndex> index);
 
 private:
     mutable std::mutex mutex_;
     mutable std::shared_ptr<const CTMWordIndex> index_;
+    // Moves on with every change that a build to the side cannot take into account.
+    std::uint64_t generation_ = 0;
+    bool building_aside_ = false;
 };
 
 }  // namespace qelt

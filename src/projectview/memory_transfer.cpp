@@ -224,14 +224,15 @@ bool import_memory_file(CProjectFile& project, const MEMORY_TRANSFER_UI& ui, con
         filled->clear();
         copy_project_memory(project, *filled);
         result = importer(project, *filled, task_ui, path);
-        // The memory search's index of the added records is built here rather than by the
-        // first search.
-        if (result) filled->current_word_index();
         if (result && ui.imported) ui.imported(*filled);
     };
     const CTransferBusyCursor busy(ui.files);
     const bool imported = run_transfer_task(ui, kImportMemoryCaption, read_and_add, [&] {
-        if (result) replace_project_memory(project, *filled);
+        if (!result) return;
+        replace_project_memory(project, *filled);
+        // As after opening: the import is done once its records are in, and the memory search's
+        // index of them follows to the side.
+        project.build_memory_search_index();
     }) && result;
     // Now the memory the import replaced, or the unused copy of the project memory.
     free_on_worker(std::move(filled));

@@ -402,7 +402,7 @@ TEST(MemoryTransfer, ImportTaskHeldMidwayShowsItsPositionOnTheBar) {
 }
 
 // The memory search over a memory large enough for its word index finds what imports added: a
-// few pairs after the records the index was built over, many in an index the import's task built.
+// few pairs after the records the index was built over, many in the index built after the import.
 TEST(MemoryTransfer, TheMemorySearchFindsWhatImportsAddedToALargeMemory) {
     const auto project = new_project_file(PROJECT_TRANSLATION, kEnglish, kChinese);
     std::vector<std::string> sources;
@@ -425,6 +425,7 @@ TEST(MemoryTransfer, TheMemorySearchFindsWhatImportsAddedToALargeMemory) {
     TempDir folder;
     recorder.chosen = write_large_tmx(folder / "large.tmx");
     ASSERT_TRUE(import_project_tm(*project, recorder.memory_ui()));
+    project->wait_for_memory_search_index();
     EXPECT_EQ(project->memory.current_word_index()->record_count(), project->memory.records.size());
     EXPECT_EQ(first_source(u"number 19999"), "sentence number 19999");
     EXPECT_EQ(first_source(u"stored 5999"), "stored line 5999");

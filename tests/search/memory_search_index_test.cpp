@@ -6,8 +6,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <stop_token>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,6 +21,7 @@
 #include "project/tm_word_index.h"
 #include "search/memory_records.h"
 #include "search/memory_search.h"
+#include "testing/gate.h"
 #include "testing/temp_dir.h"
 #include "textcore/utf8.h"
 
@@ -121,6 +124,10 @@ protected:
     void expect_searches_as_full_scan(const char* state) {
         SCOPED_TRACE(state);
         ASSERT_NE(project->memory.current_word_index(), nullptr);
+        expect_hits_of_full_scan();
+    }
+
+    void expect_hits_of_full_scan() {
         const std::unique_ptr<CProjectFile> scanned = project_reading_every_record(project->memory);
         std::size_t hits = 0;
         for (const IndexedSearchCase& c : kIndexedSearchCases) {
@@ -180,6 +187,73 @@ TEST_F(IndexedMemorySearchTest, AnOpenedProjectSearchesWhileItsIndexIsBuilt) {
         SCOPED_TRACE(c.name);
         expect_same_hits(run_memory_search(*opened, c), run_memory_search(*scanned, c));
     }
+}
+
+// The build after opening or an import copies the records and builds from the copy without the
+// memories' lock. Held there, it leaves the lock to a writer at once, and a search meanwhile
+// reads the records without building an index under the lock; after it, the search has the
+// build's index unless the records changed other than at their end.
+TEST_F(IndexedMemorySearchTest, AnIndexBuiltToTheSideLeavesTheLockToWritersAndSearches) {
+    struct Case {
+        const char* name;
+        std::function<void(CDynamicTMDatabase&)> change;
+        bool index_taken;
+    };
+    const Case cases[] = {
+        {"nothing changed", [](CDynamicTMDatabase&) {}, true},
+        {"records added at the end", [](CDynamicTMDatabase& memory) { add_records(memory, indexed_search_records(300, 9)); },
+         true},
+        {"records deleted", [](CDynamicTMDatabase& memory) { memory.delete_records({0, 1, 2, 500}); }, false},
+        {"cleared and imported",
+         [](CDynamicTMDatabase& memory) {
+             memory.clear();
+             add_records(memory, indexed_search_records(5500, 9));
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        project->memory.clear();
+        add_records(project->memory, indexed_search_records(6000, 1));
+        testing::CGate copied;
+        testing::CGate held;
+        project->memory_index_copied = [&](std::stop_token) {
+            copied.open();
+            held.wait();
+        };
+        project->build_memory_search_index();
+        copied.wait();
+        EXPECT_EQ(project->memory.current_word_index(), nullptr);
+        expect_hits_of_full_scan();
+        ASSERT_TRUE(project->memories_mutex.try_lock());
+        c.change(project->memory);
+        project->memories_mutex.unlock();
+        held.open();
+        project->wait_for_memory_search_index();
+        const std::shared_ptr<const CTMWordIndex> index = project->memory.current_word_index();
+        ASSERT_NE(index, nullptr);
+        EXPECT_EQ(index->record_count() == 6000, c.index_taken);
+        expect_searches_as_full_scan("after the build");
+    }
+}
+
+// Closing the project while its index is being built stops the build, which then reads nothing
+// of the memory and takes nothing into it.
+TEST_F(IndexedMemorySearchTest, ClosingTheProjectStopsTheBuildOfItsIndex) {
+    project->memory.reset_indexes();
+    testing::CGate copied;
+    testing::CGate held;
+    bool stopped = false;
+    project->memory_index_copied = [&](std::stop_token stop) {
+        const std::stop_callback closing(stop, [&held] { held.open(); });
+        copied.open();
+        held.wait();
+        stopped = stop.stop_requested();
+    };
+    project->build_memory_search_index();
+    copied.wait();
+    project.reset();
+    EXPECT_TRUE(stopped);
 }
 
 TEST_F(IndexedMemorySearchTest, ACommitHeldAtTheLockIsSeenByTheSearchWaitingForIt) {
