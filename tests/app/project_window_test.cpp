@@ -28,6 +28,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,7 @@
 #include "project/tmx_import.h"
 #include "projectview/translation_project_view.h"
 #include "search/content_provider.h"
+#include "search/memory_search.h"
 #include "search/row_search.h"
 #include "searchview/search_and_replace_dlg.h"
 #include "searchview/search_and_replace_view.h"
@@ -84,6 +86,7 @@
 #include "testing/temp_dir.h"
 #include "testing/test_home.h"
 #include "testing/ui.h"
+#include "testing/window_steps.h"
 #include "text/abbreviation_table.h"
 #include "textcore/utf8.h"
 #include "user_settings.h"
@@ -840,6 +843,86 @@ TEST_F(ProjectWindowCommandsTest, MemorySearchOpensForTheWindowsProjectOnly) {
     CMainFrame* translation = window_with_document(PROJECT_TRANSLATION, {"译文"});
     choose_window_menu(*translation, ID_MEMORY_SEARCH);
     EXPECT_EQ(dialogs.asked, std::vector<std::string>{"记忆库搜索|"});
+}
+
+// The sources of the memory search's hits for the words.
+std::vector<std::string> memory_search_sources(CProjectFile& project, std::u16string_view words) {
+    CTMSearch search(project);
+    EXPECT_EQ(search.run_search(words, u"", false), "");
+    std::vector<std::string> sources;
+    for (const TM_SEARCH_MATCH_INFO& hit : search.hits()) sources.push_back(wide_to_utf8(hit.source));
+    return sources;
+}
+
+// A memory import holds the window thread neither while its task reads the file nor while the
+// memory search's index of the filled memory is built after it: with the task held at a gate,
+// and then the index build at its own, the sentence editor takes what is typed, a unit is stored
+// on leaving it and a search of the memory finds the imported records; both then end, and the
+// search has the index. The progress window keeps the frame from input while the task runs, as
+// under every task, so the keys go to the editor's handlers directly: what they show is that the
+// window thread runs them meanwhile.
+TEST_F(ProjectWindowCommandsTest, TypingGoesOnWhileAMemoryImportAndTheIndexAfterItAreHeld) {
+    CMainFrame* frame = window_with_document(PROJECT_TRANSLATION, {"", ""});
+    CProjectFile& project = *frame->project();
+    // Enough records for the memory search's index.
+    std::vector<std::string> fillers;
+    for (std::size_t i = 0; i < TM_INDEX_MIN_RECORDS + 1000; ++i) fillers.push_back("filler " + std::to_string(i));
+    std::vector<CDynamicTMDatabase::TEXT_PAIR> pairs;
+    for (const std::string& filler : fillers) pairs.emplace_back(filler, "填充");
+    project.memory.add_pairs(std::move(pairs));
+    const std::size_t before = project.memory.records.size();
+    CSentenceEditorView* editor = sentence_editor(*frame);
+    ASSERT_NE(editor, nullptr);
+    editor->select_and_edit(0);
+    testing::pump_events();
+
+    std::atomic<bool> task_reached{false};
+    testing::CGate task_held;
+    view_of(*frame).memory_task_started = [&](CTaskProgress&) {
+        task_reached = true;
+        task_held.wait();
+    };
+    testing::CGate index_copied;
+    testing::CGate index_held;
+    project.memory_index_copied = [&](std::stop_token) {
+        index_copied.open();
+        index_held.wait();
+    };
+    std::string typed_while_reading;
+    std::size_t records_while_reading = 0;
+    testing::CWhen when;
+    when.then([&] { return task_reached.load(); },
+              [&] {
+                  testing::type_text(editor->target_editor(), u"abc");
+                  typed_while_reading = text_of(editor->target_editor());
+                  records_while_reading = project.memory.records.size();
+                  task_held.open();
+              });
+    dialogs.answer(wxID_OK, kMemory);
+    dialogs.answer(wxID_OK);
+    choose_window_menu(*frame, ID_IMPORT_MEMORY);
+    EXPECT_EQ(dialogs.asked, (std::vector<std::string>{"导入记忆库|", "导入记忆库|新增了3个记录到项目记忆库中。"}));
+    EXPECT_EQ(typed_while_reading, "abc");
+    EXPECT_EQ(records_while_reading, before);
+    EXPECT_EQ(project.memory.records.size(), before + 3);
+
+    index_copied.wait();
+    testing::type_text(editor->target_editor(), u"d");
+    testing::send_key(editor->target_editor(), WXK_DOWN);
+    EXPECT_EQ(editor->current_record_index(), 1);
+    EXPECT_EQ(document(*frame).records[0].target, "abcd");
+    // No reader holds the memories' lock, which the window thread's writers take.
+    ASSERT_TRUE(project.memories_mutex.try_lock());
+    project.memories_mutex.unlock();
+    const std::vector<std::string> imported{"Bottom left corner", "Bottom right"};
+    EXPECT_EQ(memory_search_sources(project, u"Bottom"), imported);
+
+    index_held.open();
+    project.wait_for_memory_search_index();
+    const std::shared_ptr<const CTMWordIndex> index = project.memory.current_word_index();
+    ASSERT_NE(index, nullptr);
+    EXPECT_EQ(index->record_count(), before + 3);
+    EXPECT_EQ(memory_search_sources(project, u"Bottom"), imported);
 }
 
 // The pairs of the TMX file written into a ".qpm" memory file and opened as the project's
