@@ -105,6 +105,7 @@ void CTMWordIndexCache::reset() {
     index_.reset();
     ++generation_;
     building_aside_ = false;
+    aside_ended_.notify_all();
 }
 
 void CTMWordIndexCache::adopt(const CTMWordIndexCache& other) {
@@ -118,6 +119,7 @@ void CTMWordIndexCache::adopt(const CTMWordIndexCache& other) {
     index_ = std::move(index);
     ++generation_;
     building_aside_ = false;
+    aside_ended_.notify_all();
 }
 
 std::shared_ptr<const CTMWordIndex> CTMWordIndexCache::get(std::size_t record_count, const BUILD_FUNCTION& build) const {
@@ -144,9 +146,15 @@ bool CTMWordIndexCache::finish_build_aside(std::uint64_t ticket, std::shared_ptr
     const std::lock_guard lock(mutex_);
     if (ticket != generation_) return false;
     building_aside_ = false;
+    aside_ended_.notify_all();
     if (index == nullptr) return false;
     index_ = std::move(index);
     return true;
+}
+
+bool CTMWordIndexCache::wait_for_build_aside(std::chrono::milliseconds limit) const {
+    std::unique_lock lock(mutex_);
+    return aside_ended_.wait_for(lock, limit, [this] { return !building_aside_; });
 }
 
 }  // namespace qelt

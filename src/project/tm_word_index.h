@@ -4,6 +4,8 @@
 // a search reads only the records that may hold every word it asks for. Built over the records as
 // they stood at one moment; the records added at the end since are read one by one.
 
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -67,7 +69,7 @@ private:
 // change, and built again once the records added since its build make up more than an eighth of
 // the memory. A copied memory starts without one. A build may also run to the side, over a copy
 // of the records made in short steps, so that it never holds the memory's lock for long; while it
-// runs, searches take what the cache holds rather than building under that lock.
+// runs, the cache builds nothing under that lock, and searches wait for it without the lock.
 class CTMWordIndexCache {
 public:
     CTMWordIndexCache() = default;
@@ -97,6 +99,8 @@ public:
     // Ends the ticket's build: its index (null: none was made) is taken if the ticket still
     // holds; true when it was.
     bool finish_build_aside(std::uint64_t ticket, std::shared_ptr<const CTMWordIndex> index);
+    // Waits up to `limit` for a build to the side to end; true when none runs.
+    bool wait_for_build_aside(std::chrono::milliseconds limit) const;
 
 private:
     mutable std::mutex mutex_;
@@ -104,6 +108,7 @@ private:
     // Moves on with every change that a build to the side cannot take into account.
     std::uint64_t generation_ = 0;
     bool building_aside_ = false;
+    mutable std::condition_variable aside_ended_;
 };
 
 }  // namespace qelt

@@ -1,6 +1,7 @@
 #include "search/memory_search.h"
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -24,6 +25,9 @@ namespace {
 constexpr int MEMORY_SEARCHED = 0;
 constexpr int HIT_LIMIT_REACHED = 1;
 constexpr int SEARCH_STOPPED = 2;
+
+// How often a search waiting for the memory's index looks whether it was asked to stop.
+constexpr std::chrono::milliseconds kIndexWaitStep{50};
 
 // Results that end the whole search: the limit, a stop request, an expression too long or without
 // words. A word missing from one memory, or a pattern the engine refused, only passes that memory
@@ -109,6 +113,10 @@ std::string CTMSearch::run_search(std::u16string_view source, std::u16string_vie
     engine_message_.clear();
     progress_ = progress;
     records_read_ = 0;
+    // While the project memory's index is built to the side, the search waits for it without the
+    // lock: reading every record under the lock instead would hold writers up for as long.
+    while (!project_.memory.word_index.wait_for_build_aside(kIndexWaitStep) && !stop_requested()) {
+    }
     int result = MEMORY_SEARCHED;
     {
         // Editors write the project's memories under this lock; the search only reads them.

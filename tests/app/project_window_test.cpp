@@ -30,6 +30,7 @@
 #include <optional>
 #include <stop_token>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "alignview/align_project_view.h"
@@ -856,9 +857,9 @@ std::vector<std::string> memory_search_sources(CProjectFile& project, std::u16st
 
 // A memory import holds the window thread neither while its task reads the file nor while the
 // memory search's index of the filled memory is built after it: with the task held at a gate,
-// and then the index build at its own, the sentence editor takes what is typed, a unit is stored
-// on leaving it and a search of the memory finds the imported records; both then end, and the
-// search has the index. The progress window keeps the frame from input while the task runs, as
+// and then the index build at its own, the sentence editor takes what is typed and a unit is
+// stored on leaving it; both then end, a search started meanwhile finds the imported records, and
+// the search has the index. The progress window keeps the frame from input while the task runs, as
 // under every task, so the keys go to the editor's handlers directly: what they show is that the
 // window thread runs them meanwhile.
 TEST_F(ProjectWindowCommandsTest, TypingGoesOnWhileAMemoryImportAndTheIndexAfterItAreHeld) {
@@ -914,10 +915,14 @@ TEST_F(ProjectWindowCommandsTest, TypingGoesOnWhileAMemoryImportAndTheIndexAfter
     // No reader holds the memories' lock, which the window thread's writers take.
     ASSERT_TRUE(project.memories_mutex.try_lock());
     project.memories_mutex.unlock();
-    const std::vector<std::string> imported{"Bottom left corner", "Bottom right"};
-    EXPECT_EQ(memory_search_sources(project, u"Bottom"), imported);
+    // A search, on a task of its own as the search window runs it, waits for the index.
+    std::vector<std::string> found_after_the_build;
+    std::thread search([&] { found_after_the_build = memory_search_sources(project, u"Bottom"); });
 
     index_held.open();
+    search.join();
+    const std::vector<std::string> imported{"Bottom left corner", "Bottom right"};
+    EXPECT_EQ(found_after_the_build, imported);
     project.wait_for_memory_search_index();
     const std::shared_ptr<const CTMWordIndex> index = project.memory.current_word_index();
     ASSERT_NE(index, nullptr);

@@ -124,10 +124,6 @@ protected:
     void expect_searches_as_full_scan(const char* state) {
         SCOPED_TRACE(state);
         ASSERT_NE(project->memory.current_word_index(), nullptr);
-        expect_hits_of_full_scan();
-    }
-
-    void expect_hits_of_full_scan() {
         const std::unique_ptr<CProjectFile> scanned = project_reading_every_record(project->memory);
         std::size_t hits = 0;
         for (const IndexedSearchCase& c : kIndexedSearchCases) {
@@ -190,10 +186,11 @@ TEST_F(IndexedMemorySearchTest, AnOpenedProjectSearchesWhileItsIndexIsBuilt) {
 }
 
 // The build after opening or an import copies the records and builds from the copy without the
-// memories' lock. Held there, it leaves the lock to a writer at once, and a search meanwhile
-// reads the records without building an index under the lock; after it, the search has the
-// build's index unless the records changed other than at their end.
-TEST_F(IndexedMemorySearchTest, AnIndexBuiltToTheSideLeavesTheLockToWritersAndSearches) {
+// memories' lock. Held there, it leaves the lock to a writer at once and the cache builds no index
+// under it; a search meanwhile waits for the build without the lock (one asked to stop returns),
+// then finds what reading every record finds. After it, the search has the build's index unless
+// the records changed other than at their end.
+TEST_F(IndexedMemorySearchTest, AnIndexBuiltToTheSideLeavesTheLockToWritersAndSearchesWaitForIt) {
     struct Case {
         const char* name;
         std::function<void(CDynamicTMDatabase&)> change;
@@ -211,6 +208,7 @@ TEST_F(IndexedMemorySearchTest, AnIndexBuiltToTheSideLeavesTheLockToWritersAndSe
          },
          false},
     };
+    const IndexedSearchCase& two_words = kIndexedSearchCases[0];
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         project->memory.clear();
@@ -224,15 +222,22 @@ TEST_F(IndexedMemorySearchTest, AnIndexBuiltToTheSideLeavesTheLockToWritersAndSe
         project->build_memory_search_index();
         copied.wait();
         EXPECT_EQ(project->memory.current_word_index(), nullptr);
-        expect_hits_of_full_scan();
+        CTaskProgress stopped;
+        stopped.request_stop();
+        EXPECT_EQ(CTMSearch(*project).run_search(two_words.source, u"", false, &stopped), "");
+        SearchOutcome waited;
+        std::thread search([&] { waited = run_memory_search(*project, two_words); });
         ASSERT_TRUE(project->memories_mutex.try_lock());
         c.change(project->memory);
         project->memories_mutex.unlock();
         held.open();
+        search.join();
         project->wait_for_memory_search_index();
         const std::shared_ptr<const CTMWordIndex> index = project->memory.current_word_index();
         ASSERT_NE(index, nullptr);
         EXPECT_EQ(index->record_count() == 6000, c.index_taken);
+        expect_same_hits(waited, run_memory_search(*project_reading_every_record(project->memory), two_words));
+        EXPECT_FALSE(waited.hits.empty());
         expect_searches_as_full_scan("after the build");
     }
 }
