@@ -5,9 +5,9 @@
 // without a window): the command should take at most 10 % longer. The counters give the longest
 // event handler on the window thread, the command's own handler included; then, outside the timed
 // part, what follows the command while the memory search's index is built to the side: the slowest
-// two-word memory search right after the command, the longest wait of a writer taking the memories'
-// lock every few milliseconds until the build has ended, and the search once more after it. Runs
-// under xvfb-run.
+// two-word memory search started right after the command, the longest wait of a writer taking the
+// memories' lock every few milliseconds meanwhile until the build has ended, and the search once
+// more after it. Runs under xvfb-run.
 
 #include <benchmark/benchmark.h>
 #include <wx/app.h>
@@ -110,8 +110,14 @@ void import_corpus_through_command(benchmark::State& state, MEMORY_BEFORE before
             longest = std::max(longest, handlers.longest().duration);
         }
         state.PauseTiming();
-        search_after = std::max(search_after, timed_memory_search(*project));
-        writer_wait = std::max(writer_wait, longest_writer_wait(*project));
+        {
+            // The search waits for the build while the writer goes on taking the lock.
+            std::chrono::nanoseconds searched{};
+            std::jthread search([&] { searched = timed_memory_search(*project); });
+            writer_wait = std::max(writer_wait, longest_writer_wait(*project));
+            search.join();
+            search_after = std::max(search_after, searched);
+        }
         search_indexed = std::max(search_indexed, timed_memory_search(*project));
         state.counters["records"] = static_cast<double>(project->memory.records.size());
         view.reset();
