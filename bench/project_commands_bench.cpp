@@ -2,7 +2,8 @@
 // command from a menu choice: its file dialog answered, the file read and added under the progress
 // window, the filled memory swapped in, the memory page reset and the count shown. Its yardstick is
 // BM_CorpusTmxIntoMemory of tmx_import_bench on as many processors (the same file into a new memory
-// without a window): the command should take at most 10 % longer. The counters give the longest
+// without a window): the command should take at most 10 % longer; both also give the processor time
+// of their whole process, steadier than the wall time on a loaded machine. The counters give the longest
 // event handler on the window thread, the command's own handler included; then, outside the timed
 // part, what follows the command while the memory search's index is built to the side: the slowest
 // two-word memory search started right after the command, the longest wait of a writer taking the
@@ -139,6 +140,7 @@ BENCHMARK(BM_CorpusTmxThroughCommand)
     ->Arg(1)
     ->Arg(2)
     ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
     ->UseRealTime()
     ->Iterations(3);
 
@@ -149,6 +151,7 @@ BENCHMARK(BM_CorpusTmxAgainThroughCommand)
     ->ArgName("processors")
     ->Arg(2)
     ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
     ->UseRealTime()
     ->Iterations(3);
 

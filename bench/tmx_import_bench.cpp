@@ -215,11 +215,14 @@ void BM_CorpusTmxIntoMemory(benchmark::State& state) {
     }
     set_import_counters(state, baseline);
 }
+// The processor time of the whole process, which the import through the window's command is also
+// measured by: under a loaded machine it varies less than the wall time.
 BENCHMARK(BM_CorpusTmxIntoMemory)
     ->ArgName("processors")
     ->Arg(1)
     ->Arg(2)
     ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
     ->UseRealTime()
     ->Iterations(3);
 
