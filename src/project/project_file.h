@@ -129,8 +129,8 @@ public:
     // Builds the memory search's index of the project memory on a thread of its own, to the side
     // (CDynamicTMDatabase::build_word_index_aside): opening a project or importing into its
     // memory does not wait for it, no writer waits for it for longer than a moment, and searches
-    // meanwhile read the records the index does not yet cover. Called on the window thread after
-    // loading and after an import replaced the memory; closing the project stops it.
+    // that come meanwhile wait for it without the lock. Called on the window thread after loading
+    // and after an import replaced the memory; closing the project stops it.
     void build_memory_search_index();
     // Returns once that build has ended.
     void wait_for_memory_search_index();

@@ -21,7 +21,7 @@ constexpr std::size_t kMinRecordSize = 16;
 // small enough that the words new to a batch stay few once the common words are known.
 constexpr std::size_t kBatchPairs = 16384;
 
-// Records copied under the lock at a time by the build to the side: some hundred microseconds.
+// Records copied under the lock at a time by the build to the side: about a millisecond.
 constexpr std::size_t kAsideCopyRecords = 8192;
 
 // One side's codes of records [0, count), copied out of the memory a step of records at a time;
