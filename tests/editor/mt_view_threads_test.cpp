@@ -65,8 +65,9 @@ protected:
     }
 
     // Asks about the sentence and waits, reading the panes meanwhile, until `answers` answers of
-    // that request are in.
-    void ask_and_wait(const std::string& sentence, int answers) {
+    // that request are in. Until then a row may also hold an answer to `earlier` that came before
+    // this request was sent.
+    void ask_and_wait(const std::string& sentence, int answers, const std::string& earlier = {}) {
         // Each engine takes one call a second; the translator moved on after that second.
         clock_.advance(1000);
         state_->set_sentence(sentence);
@@ -77,7 +78,7 @@ protected:
         while (answered_[id] < answers && std::chrono::steady_clock::now() < deadline) {
             answer_arrived_.wait_for(lock, std::chrono::milliseconds(20));
             lock.unlock();
-            read_panes(sentence);
+            read_panes(sentence, earlier);
             // An engine that took the earlier request late paces this one a second behind it.
             clock_.advance(1000);
             lock.lock();
@@ -85,12 +86,15 @@ protected:
         ASSERT_EQ(answered_[id], answers) << sentence;
     }
     // What the panes read while the workers write.
-    void read_panes(const std::string& sentence) const {
+    void read_panes(const std::string& sentence, const std::string& earlier) const {
         // The grid's rows are cleared only when the grid asks; in the single pane they keep the
         // grid's last answers.
         if (state_->multiple_mode()) {
-            for (const MT_RESULT_ITEM& row : state_->rows())
-                EXPECT_TRUE(row.result.empty() || row.result.ends_with(sentence)) << row.result;
+            for (const MT_RESULT_ITEM& row : state_->rows()) {
+                EXPECT_TRUE(row.result.empty() || row.result.ends_with(sentence) ||
+                            (!earlier.empty() && row.result.ends_with(earlier)))
+                    << row.result;
+            }
         }
         state_->single_result();
         state_->row_answer(0);
@@ -128,7 +132,7 @@ TEST_F(MTViewThreads, TenEnginesAnswerWhileTheWindowAsksAgainAndSwitchesPanes) {
     clock_.advance(1000);
     state_->set_sentence("Dropped.");
     state_->translate(false, true);
-    ask_and_wait("Kept.", kThreadedEngines);
+    ask_and_wait("Kept.", kThreadedEngines, "Dropped.");
     for (const MT_RESULT_ITEM& row : state_->rows()) EXPECT_EQ(row.result, row.engine_key + ":Kept.");
 }
 
