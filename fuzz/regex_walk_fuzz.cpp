@@ -6,29 +6,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <exception>
 #include <string>
 #include <string_view>
-#include <tuple>
-#include <vector>
 
-#include "textcore/regex_engine.h"
+#include "testing/regex_walk.h"
 #include "textcore/regex_text.h"
 #include "textcore/utf8.h"
 
 namespace {
-
-using WALK = std::vector<std::tuple<std::ptrdiff_t, std::ptrdiff_t, bool>>;
-
-template <typename MATCH>
-void add_match(WALK& walk, const MATCH& match, std::size_t groups, const char16_t* text) {
-    const auto add = [&](const auto& group) {
-        walk.emplace_back(group.first - text, group.second - group.first, group.matched);
-    };
-    for (std::size_t group = 0; group < groups; ++group) add(match[static_cast<int>(group)]);
-    add(match.prefix());
-    add(match.suffix());
-}
 
 std::u16string raw_units(std::string_view bytes) {
     std::u16string units;
@@ -53,21 +38,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     qelt::TEXT_REGEX regex;
     if (!qelt::compile_text_regex(pattern, regex, ignore_case).empty()) return 0;
-    WALK expected;
-    try {
-        const char16_t* begin = text.data();
-        const boost::u32regex_iterator<const char16_t*> end;
-        for (boost::u32regex_iterator<const char16_t*> it(begin, begin + text.size(), regex.engine().expression);
-             it != end; ++it) {
-            if ((*it)[0].length() != 0) add_match(expected, *it, it->size(), begin);
-        }
-    } catch (const std::exception&) {
-        // Where the iterator gives up, the walk may find the true answer: nothing to compare.
-        return 0;
-    }
-    WALK walked;
-    const std::string error = qelt::for_each_text_match(
-        regex, text, [&](const qelt::TEXT_MATCH& match) { add_match(walked, match, match.size(), text.data()); });
-    if (!error.empty() || walked != expected) std::abort();
+    const qelt::testing::REGEX_WALK expected = qelt::testing::engine_walk(regex, text);
+    // Where the iterator gives up, the walk may find the true answer: nothing to compare.
+    if (expected.gave_up) return 0;
+    const qelt::testing::REGEX_WALK walked = qelt::testing::text_walk(regex, text);
+    if (walked.gave_up || walked.matches != expected.matches) std::abort();
     return 0;
 }

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "testing/regex_walk.h"
 #include "textcore/regex_engine.h"
 #include "textcore/utf8.h"
 
@@ -73,52 +74,9 @@ TEST(TextRegex, MatchesFollowEachOtherAsARegexIteratorGivesThem) {
     }
 }
 
-// A match as offsets into the searched text: every group (offset, length, whether it took part),
-// then the prefix and the suffix.
-using WALK_MATCH = std::vector<std::tuple<std::ptrdiff_t, std::ptrdiff_t, bool>>;
-
-struct WALK {
-    std::vector<WALK_MATCH> matches;
-    bool gave_up = false;
-};
-
-template <typename MATCH>
-WALK_MATCH walk_match(const MATCH& match, std::size_t groups, const char16_t* text) {
-    WALK_MATCH found;
-    const auto add = [&](const auto& group) {
-        found.emplace_back(group.first - text, group.second - group.first, group.matched);
-    };
-    for (std::size_t group = 0; group < groups; ++group) add(match[static_cast<int>(group)]);
-    add(match.prefix());
-    add(match.suffix());
-    return found;
-}
-
-// The walk as the engine's own iterator gives it, which is how every text was searched before
-// searches passed over the text that holds no match.
-WALK engine_walk(const TEXT_REGEX& regex, std::u16string_view text) {
-    WALK walk;
-    try {
-        const char16_t* begin = text.data();
-        const boost::u32regex_iterator<const char16_t*> end;
-        for (boost::u32regex_iterator<const char16_t*> it(begin, begin + text.size(), regex.engine().expression);
-             it != end; ++it) {
-            if ((*it)[0].length() != 0) walk.matches.push_back(walk_match(*it, it->size(), begin));
-        }
-    } catch (const std::exception&) {
-        walk.gave_up = true;
-    }
-    return walk;
-}
-
-WALK text_walk(const TEXT_REGEX& regex, std::u16string_view text) {
-    WALK walk;
-    walk.gave_up = !for_each_text_match(regex, text, [&](const TEXT_MATCH& match) {
-                        walk.matches.push_back(walk_match(match, match.size(), text.data()));
-                        EXPECT_EQ(match.position(), match[0].first - text.data());
-                    }).empty();
-    return walk;
-}
+using testing::engine_walk;
+using testing::REGEX_WALK;
+using testing::text_walk;
 
 TEST(TextRegex, WalksThatPassOverTextFindWhatTheEnginesIteratorFinds) {
     const std::u16string texts[] = {
@@ -162,10 +120,10 @@ TEST(TextRegex, WalksThatPassOverTextFindWhatTheEnginesIteratorFinds) {
             TEXT_REGEX regex;
             ASSERT_EQ(compile_text_regex(pattern, regex, ignore_case), "") << std::string(pattern.begin(), pattern.end());
             for (std::size_t t = 0; t < std::size(texts); ++t) {
-                SCOPED_TRACE(testing::Message() << std::string(pattern.begin(), pattern.end()) << " in text " << t
+                SCOPED_TRACE(::testing::Message() << std::string(pattern.begin(), pattern.end()) << " in text " << t
                                                 << (ignore_case ? " ignoring case" : ""));
-                const WALK expected = engine_walk(regex, texts[t]);
-                const WALK walked = text_walk(regex, texts[t]);
+                const REGEX_WALK expected = engine_walk(regex, texts[t]);
+                const REGEX_WALK walked = text_walk(regex, texts[t]);
                 EXPECT_EQ(walked.matches, expected.matches);
                 EXPECT_EQ(walked.gave_up, expected.gave_up);
             }
