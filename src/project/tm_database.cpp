@@ -6,6 +6,7 @@
 
 #include "base/worker_pool.h"
 #include "project/image_io.h"
+#include "project/ordering_prefix.h"
 #include "project/sentence_encoder.h"
 #include "project/tm_search_index_file.h"
 
@@ -158,16 +159,7 @@ std::string_view source_of(const CDynamicTMDatabase::TEXT_TRIPLE& item) { return
 std::string_view target_of(const CDynamicTMDatabase::TEXT_PAIR& item) { return item.second; }
 std::string_view target_of(const CDynamicTMDatabase::TEXT_TRIPLE& item) { return std::get<1>(item); }
 
-// The first eight bytes of a text, zero-padded, as a number that orders as the bytes do.
-std::uint64_t ordering_prefix(std::string_view text) {
-    std::uint64_t prefix = 0;
-    for (std::size_t i = 0; i < 8; ++i) {
-        prefix = prefix << 8 | (i < text.size() ? static_cast<unsigned char>(text[i]) : 0u);
-    }
-    return prefix;
-}
-
-// The same of the eight bytes after those; empty beyond the text.
+// The ordering prefix of the eight bytes after the first; empty beyond the text.
 std::uint64_t second_ordering_prefix(std::string_view text) { return ordering_prefix(text.size() > 8 ? text.substr(8) : ""); }
 
 // Parts of a sort smaller than this are not worth a thread.

@@ -6,6 +6,7 @@
 #include <shared_mutex>
 #include <utility>
 
+#include "project/ordering_prefix.h"
 #include "project/project_file.h"
 #include "project/word_codes.h"
 #include "textcore/spacing.h"
@@ -59,22 +60,13 @@ bool sort_on_pool(std::vector<Item>& items, const Before& before, const CTaskPro
     return !progress.stop_requested();
 }
 
-// A row's place in the sort: its text, and the text's first eight bytes as one big-endian number,
-// zero-padded, so that most comparisons read no text. A prefix that is less means a text that is
-// less (a shorter text's padding is below any byte a longer one has there, unless that byte is
-// zero too); equal prefixes compare the texts.
+// A row's place in the sort: its text and the text's ordering prefix, so that most comparisons
+// read no text.
 struct SORT_KEY {
     std::uint64_t prefix = 0;
     std::string_view text;
     ROW_ENTRY row = 0;
 };
-
-std::uint64_t text_prefix(std::string_view text) {
-    std::uint64_t prefix = 0;
-    for (std::size_t i = 0; i < 8; ++i)
-        prefix = prefix << 8 | (i < text.size() ? static_cast<unsigned char>(text[i]) : 0u);
-    return prefix;
-}
 
 // The keys of the rows, each text decoded once, in parallel chunks. A chunk's texts lie end to end
 // in a buffer of its own: a string per text cost a million allocations, more than the decoding.
@@ -104,7 +96,7 @@ std::optional<std::vector<SORT_KEY>> decode_sort_keys(const CDynamicTMDatabase& 
         std::size_t start = 0;
         for (std::size_t row = first; row < end; ++row) {
             const std::string_view shown(buffer.data() + start, ends[row - first] - start);
-            keys[row] = {text_prefix(shown), shown, static_cast<ROW_ENTRY>(row)};
+            keys[row] = {ordering_prefix(shown), shown, static_cast<ROW_ENTRY>(row)};
             start = ends[row - first];
         }
         progress.set_position(decoded += end - first);
