@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "platform/child_process.h"
 #include "project/lookup_test_support.h"
 #include "project/project_file.h"
 #include "project/translation_record.h"
@@ -117,22 +117,28 @@ TEST(ExactLookup, ReferencedMemoriesAndReferenceProjects) {
 // place, while the project is open: lookups go on with the bytes read when it was opened. A
 // mapping of a cut file would kill the process at its next read (SIGBUS), so the lookups run in a
 // child whose exit the test checks.
-TEST(ExactLookup, ReferencedFilesChangedByAnotherProgramKeepAnswering) {
+// 0 when lookups keep their answers after another program cut the stores' files short.
+int lookups_after_the_files_are_cut_short() {
     testing::TempDir folder;
-    const int result = platform::run_child([&folder] {
-        LOOKUP_PROJECT tree;
-        testing::add_reference_stores(tree, folder.path());
-        CTMExactMatchLookup lookup;
-        const std::vector<FOUND> before = search(lookup, tree);
-        std::filesystem::resize_file(folder / "m.qpm", 0);
-        testing::write_file_bytes(folder / "r.qpr", std::string(64, 'x'));
-        std::filesystem::resize_file(folder / "r.qpr", 0);
-        for (int i = 0; i < 10; ++i) {
-            if (search(lookup, tree) != before) return 1;
-        }
-        return before.size() == 3 ? 0 : 2;
-    });
-    EXPECT_EQ(result, 0);
+    LOOKUP_PROJECT tree;
+    testing::add_reference_stores(tree, folder.path());
+    CTMExactMatchLookup lookup;
+    const std::vector<FOUND> before = search(lookup, tree);
+    std::filesystem::resize_file(folder / "m.qpm", 0);
+    testing::write_file_bytes(folder / "r.qpr", std::string(64, 'x'));
+    std::filesystem::resize_file(folder / "r.qpr", 0);
+    for (int i = 0; i < 10; ++i) {
+        if (search(lookup, tree) != before) return 1;
+    }
+    return before.size() == 3 ? 0 : 2;
+}
+
+TEST(ExactLookup, ReferencedFilesChangedByAnotherProgramKeepAnswering) {
+    // A mapping of a file cut short can end the process, so the lookups run in a process of their own. A new
+    // one, not a fork: a child forked after other tests started the worker pool inherits the pool's locks
+    // without its threads and hangs on its first task.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::_Exit(lookups_after_the_files_are_cut_short()), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(ExactLookup, NothingForMissingWordsBlankSentencesAndUnitsOutOfRange) {

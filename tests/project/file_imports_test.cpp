@@ -87,8 +87,9 @@ TEST_F(FileImportsTest, MemoryFileTurnsRoundWhenReversed) {
         std::vector<MEMORY_TRIPLE> triples;
         EXPECT_EQ(import_tm_file(*project, store("m.qpm", memory_file(c.file_source, c.file_target)), triples),
                   c.message);
-        if (c.message.empty())
+        if (c.message.empty()) {
             EXPECT_EQ(triples, std::vector<MEMORY_TRIPLE>{c.triple});
+        }
     }
 }
 
