@@ -20,6 +20,7 @@
 #include "app/find_dialog.h"
 #include "app/frame_texts.h"
 #include "app/main_window_list.h"
+#include "app/released_projects.h"
 #include "app/startup_objects.h"
 #include "app/window_requests.h"
 #include "assistant/ai_assistant_manager.h"
@@ -224,6 +225,8 @@ CMainFrame::~CMainFrame() {
     // An attachment, or a request of a group dialog closed meanwhile, may still use the project's
     // group client; each ends within the client's time limits.
     if (group_request_) group_request_->latches()->wait_all();
+    group_request_.reset();
+    release_project(std::move(project_));
 }
 
 void CMainFrame::create_menus() {

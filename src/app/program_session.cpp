@@ -3,6 +3,7 @@
 #include "app/application.h"
 #include "app/handover.h"
 #include "app/project_windows.h"
+#include "app/released_projects.h"
 #include "app/startup_objects.h"
 #include "app/web_pages.h"
 #include "browser/web_view.h"
@@ -46,6 +47,7 @@ void CProgramSession::stop() {
     started_ = false;
     instance_.stop();
     application_.reset();
+    wait_for_released_projects();
     account_.stop();
     browser::install_web_view_factory({});
     web_pages().stop();

@@ -124,8 +124,10 @@ std::string json_string_member(const CJsonValue::Object& members, const std::str
 
 CProjectFile::CProjectFile() : group_client(new_project_group_client(*this)) {}
 
+CProjectFile::~CProjectFile() { end_group_client(); }
+
 // The client's workers read this project, so they are told and stopped before anything else goes.
-CProjectFile::~CProjectFile() {
+void CProjectFile::end_group_client() {
     if (group_client && group_client->is_connected()) group_client->disconnect(true);
     group_client.reset();
 }

@@ -106,6 +106,9 @@ public:
     // The group binding. Operations that talk to the group do nothing (or give their empty
     // result) unless a group is attached over a connection that is up.
     void set_group_notify_window(std::shared_ptr<platform::IMessageSink> window);
+    // Disconnects and stops the group client, as destroying the project does first; for a closing
+    // that frees the rest of the project elsewhere, since the client uses what the window side owns.
+    void end_group_client();
     bool is_group_connected() const;
     // Background lookups; their answers are announced to the notify window with the job id.
     void request_sentence_info(std::uint32_t job_id, std::string_view sentence);

@@ -17,16 +17,19 @@
 #include <wx/toplevel.h>
 #include <wx/toolbar.h>
 
+#include <atomic>
 #include <deque>
 #include <functional>
 #include <set>
 #include <filesystem>
 #include <map>
+#include <thread>
 
 #include "app/command_ids.h"
 #include "app/edit_commands.h"
 #include "app/frame_texts.h"
 #include "app/main_window_list.h"
+#include "app/released_projects.h"
 #include "app/startup_objects.h"
 #include "app/window_requests.h"
 #include "base/window_layout.h"
@@ -34,6 +37,7 @@
 #include "projectview/splitter_window.h"
 #include "server/group_peer.h"
 #include "serverview/group_panel.h"
+#include "testing/gate.h"
 #include "testing/test_home.h"
 #include "testing/ui.h"
 
@@ -409,6 +413,58 @@ TEST_F(MainFrameTest, ClosePromptCancelKeepsTheWindowNoDiscards) {
     frame->Close();
     testing::pump_events();
     EXPECT_TRUE(main_windows().empty());
+}
+
+// Closing a window leaves the freeing of its project to a worker: the window is gone and the
+// window thread goes on while that freeing is held at a gate; the project is whole until then.
+TEST_F(MainFrameTest, ClosingAWindowFreesItsProjectOnAWorkerWhileTheWindowThreadGoesOn) {
+    testing::CGate gate;
+    std::atomic<bool> held{false};
+    std::thread::id freeing_thread;
+    std::size_t records_seen = 0;
+    set_project_release_hook([&](CProjectFile& project) {
+        freeing_thread = std::this_thread::get_id();
+        records_seen = project.memory.records.size();
+        held = true;
+        gate.wait();
+    });
+    // Declared last, so that the worker is let go and done before what it reads goes.
+    const struct RELEASE_AFTER {
+        testing::CGate& gate;
+        ~RELEASE_AFTER() {
+            set_project_release_hook({});
+            gate.open();
+            wait_for_released_projects();
+        }
+    } release_after{gate};
+
+    CMainFrame* frame = open_frame();
+    CProjectFile& project = *frame->project();
+    project.memory.add_pairs({{"Road works ahead", "前方施工"}, {"Bridge closed", "桥梁封闭"}});
+    project.clear_all_modified();
+    // Dropped only when the project is freed.
+    auto token = std::make_shared<int>(0);
+    const std::weak_ptr<int> watched = token;
+    project.memory_index_copied = [token = std::move(token)](std::stop_token) {};
+
+    frame->Close();
+    testing::pump_events();
+    EXPECT_TRUE(main_windows().empty());
+    ASSERT_TRUE(testing::pump_until([&] { return held.load(); }));
+    EXPECT_NE(freeing_thread, std::this_thread::get_id());
+    EXPECT_EQ(records_seen, 2u);
+    EXPECT_FALSE(watched.expired());
+    // The window thread still answers: a new window opens and closes while the first project waits.
+    set_project_release_hook({});
+    CMainFrame* next = open_frame();
+    EXPECT_EQ(main_windows().size(), 1u);
+    next->Destroy();
+    testing::pump_events();
+    EXPECT_FALSE(watched.expired());
+
+    gate.open();
+    wait_for_released_projects();
+    EXPECT_TRUE(watched.expired());
 }
 
 TEST_F(MainFrameTest, ClosePromptYesNamesAndSaves) {
