@@ -3,6 +3,8 @@
 //    given project is mapped on the display;
 //  - one idle pass of a main window: the command states (about 30 questions to the project view),
 //    the status text and the autosave check.
+//  - closing a main window whose project memory holds the 1,000,000 synthetic pairs: the window
+//    thread's part (deleting the window) against the time until the project is freed.
 // Each reports its median and its worst run.
 
 #include <benchmark/benchmark.h>
@@ -23,10 +25,12 @@
 #include <vector>
 
 #include "app/main_frame.h"
+#include "app/released_projects.h"
 #include "app/startup_objects.h"
 #include "base/settings_store.h"
 #include "platform/folders.h"
 #include "project/project_file.h"
+#include "memory_search_project.h"
 #include "testing/peer_process.h"
 #include "testing/temp_dir.h"
 
@@ -149,6 +153,37 @@ void BM_IdlePass(benchmark::State& state) {
     platform::set_folder_override({});
 }
 BENCHMARK(BM_IdlePass)->Unit(benchmark::kMicrosecond);
+
+void BM_CloseMillionRecordProject(benchmark::State& state) {
+    testing::TempDir home;
+    platform::set_folder_override(home.path());
+    {
+        app::CStartupObjects startup(app::STARTUP_FOLDERS{home.path() / "language"});
+        register_project_view_factory(false, [](CProjectFile& project) { return std::make_unique<CBenchView>(project); });
+        std::vector<double> window_thread;
+        std::vector<double> freed;
+        for (auto _ : state) {
+            auto project = new_project_file(PROJECT_TRANSLATION, 2, 1);
+            bench::add_corpus_pairs(project->memory);
+            auto* frame = new app::CMainFrame(std::move(project), home.path() / "large.qpr");
+            frame->Show();
+            wxTheApp->Yield(true);
+            const auto started = clock_type::now();
+            frame->Destroy();
+            // Deletes the window, as the next idle pass of the program does.
+            wxTheApp->ProcessIdle();
+            window_thread.push_back(std::chrono::duration<double, std::milli>(clock_type::now() - started).count());
+            app::wait_for_released_projects();
+            freed.push_back(std::chrono::duration<double, std::milli>(clock_type::now() - started).count());
+        }
+        report(state, window_thread);
+        std::sort(freed.begin(), freed.end());
+        state.counters["freed_median_ms"] = freed[freed.size() / 2];
+        register_project_view_factory(false, nullptr);
+    }
+    platform::set_folder_override({});
+}
+BENCHMARK(BM_CloseMillionRecordProject)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 

@@ -12,14 +12,19 @@
 
 namespace qelt::bench {
 
+void add_corpus_pairs(CDynamicTMDatabase& memory) {
+    const Corpus& data = corpus();
+    std::vector<CDynamicTMDatabase::TEXT_PAIR> items;
+    items.reserve(data.sources.size());
+    for (std::size_t i = 0; i < data.sources.size(); ++i) items.emplace_back(data.sources[i], data.targets[i]);
+    memory.add_pairs(std::move(items));
+}
+
 CProjectFile& memory_search_project(bool reference) {
     static const auto projects = [] {
         std::array<std::unique_ptr<CProjectFile>, 2> made{new_project_file(PROJECT_TRANSLATION, 2, 1),
                                                           new_project_file(PROJECT_TRANSLATION, 2, 1)};
-        const Corpus& data = corpus();
-        std::vector<CDynamicTMDatabase::TEXT_PAIR> items;
-        for (std::size_t i = 0; i < data.sources.size(); ++i) items.emplace_back(data.sources[i], data.targets[i]);
-        made[0]->memory.add_pairs(std::move(items));
+        add_corpus_pairs(made[0]->memory);
         // As opening the project builds it.
         made[0]->memory.current_word_index();
         CDynamicTMDatabase exported;

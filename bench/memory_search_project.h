@@ -1,12 +1,15 @@
 #pragma once
 // The memory search's input in the benchmarks: the 1,000,000 pairs of the synthetic corpus and a
-// query of two of its words. Built once per process.
+// query of two of its words. Built once per process. Also the corpus added to any memory.
 
 #include <string>
 
 #include "project/project_file.h"
 
 namespace qelt::bench {
+
+// Adds the 1,000,000 pairs to the memory, in the corpus's order.
+void add_corpus_pairs(CDynamicTMDatabase& memory);
 
 // The pairs in the project memory (editable: records on the heap one by one) or, in a second
 // project, as a reference memory (".qpm": one image read in place).

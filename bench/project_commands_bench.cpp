@@ -225,14 +225,6 @@ BENCHMARK(BM_FileChooserBuiltOrKept)->ArgName("kept")->Arg(0)->Arg(1)->Unit(benc
 // it, so that the import adds nothing and the memory it replaces is as large as the new one.
 enum class MEMORY_BEFORE { empty, corpus };
 
-void fill_with_corpus(CDynamicTMDatabase& memory) {
-    const bench::Corpus& corpus = bench::corpus();
-    std::vector<CDynamicTMDatabase::TEXT_PAIR> pairs;
-    pairs.reserve(corpus.sources.size());
-    for (std::size_t i = 0; i < corpus.sources.size(); ++i) pairs.emplace_back(corpus.sources[i], corpus.targets[i]);
-    memory.add_pairs(std::move(pairs));
-}
-
 std::chrono::nanoseconds timed_memory_search(CProjectFile& project) {
     const auto start = std::chrono::steady_clock::now();
     CTMSearch(project).run_search(bench::two_word_memory_query(), u"", false);
@@ -268,7 +260,7 @@ void import_corpus_through_command(benchmark::State& state, MEMORY_BEFORE before
     for (auto _ : state) {
         state.PauseTiming();
         std::unique_ptr<CProjectFile> project = new_project_file(PROJECT_TRANSLATION, 2, 1);
-        if (before == MEMORY_BEFORE::corpus) fill_with_corpus(project->memory);
+        if (before == MEMORY_BEFORE::corpus) bench::add_corpus_pairs(project->memory);
         auto view = std::make_unique<CTranslationProjectView>(*project);
         wxFrame* frame = testing::show_in_frame(*view, wxSize(900, 600));
         testing::CDialogScript dialogs;
