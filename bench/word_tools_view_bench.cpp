@@ -95,11 +95,12 @@ std::vector<WORD_FREQ_RECORD> word_rows() {
 }
 
 // A window with a splitter holding a sentence grid over a list, as the word tool windows lay them
-// out, over the first 100,000 pairs of the corpus.
+// out, over the first pairs of the corpus.
 template <typename MATCHES, typename LIST>
 struct WINDOW_FIXTURE {
     template <typename... LIST_ARGUMENTS>
-    explicit WINDOW_FIXTURE(LIST_ARGUMENTS&... arguments) : project(new_project_file(PROJECT_TRANSLATION, 2, 1)) {
+    explicit WINDOW_FIXTURE(std::size_t pairs, LIST_ARGUMENTS&... arguments)
+        : project(new_project_file(PROJECT_TRANSLATION, 2, 1)), source(pairs) {
         bench::start_memory_measurement();
         project->source_language_support = get_language_support(2);
         frame = new wxFrame(nullptr, wxID_ANY, "bench", wxDefaultPosition, wxSize(body_width, 2 * body_height + 60));
@@ -120,7 +121,7 @@ struct WINDOW_FIXTURE {
     }
 
     std::unique_ptr<CProjectFile> project;
-    const bench::CORPUS_SOURCE source{kRows};
+    const bench::CORPUS_SOURCE source;
     wxFrame* frame = nullptr;
     MATCHES* matches = nullptr;
     LIST* list = nullptr;
@@ -133,7 +134,7 @@ using PHRASE_WINDOW = WINDOW_FIXTURE<CExtractPhraseMatchWordListView, CExtractPh
 // Repaint, Page Down, F5 and a typed translation in turn, each with its painting, each reported
 // under its own name.
 void BM_WordListKeys(benchmark::State& state) {
-    WORD_WINDOW window;
+    WORD_WINDOW window(kRows);
     window.list->replace_records(word_rows());
     const std::function<void()> keys[] = {
         [] {},
@@ -187,7 +188,7 @@ void time_header_sorts(benchmark::State& state, WINDOW& window, const std::vecto
 }
 
 void BM_WordListSort(benchmark::State& state) {
-    WORD_WINDOW window;
+    WORD_WINDOW window(kRows);
     window.list->replace_records(word_rows());
     time_header_sorts(state, window,
                       {{WORD_COLUMN_WORD, "word_"}, {WORD_COLUMN_TRANSLATION, "translation_"},
@@ -210,30 +211,44 @@ void BM_WordListExport(benchmark::State& state) {
 }
 BENCHMARK(BM_WordListExport)->Unit(benchmark::kMillisecond)->Iterations(30);
 
-// The worker's 10,000 occurrences reach the sentence grid, which shows its first page; then Page
-// Down through them.
+// The worker's 10,000 occurrences of a new word reach the sentence grid, which shows its first
+// page; then Page Down through them. Each round is another word in sentences no round before it
+// showed, so the grid has read, laid out and shaped none of its cells, as when the user moves on to
+// a word in the program. The process's first words also have the font engine render glyphs it
+// never drew before (the corpus's Han characters are spread evenly over 3,500 of them); their
+// times are reported apart, under "first_words_".
+constexpr int kFirstWords = 3;
+constexpr int kMatchRounds = 20;
+
 void BM_WordMatchesArriveAndPageDown(benchmark::State& state) {
-    WORD_WINDOW window;
+    WORD_WINDOW window(kOccurrences * (kFirstWords + kMatchRounds));
     std::vector<CSourceMatchSegmentInfo> occurrences(kOccurrences);
-    for (std::size_t i = 0; i < kOccurrences; ++i) occurrences[i] = {i, 0, 4};
+    STEP_TIMES first_arrive;
+    STEP_TIMES first_page_down;
     STEP_TIMES arrive;
     STEP_TIMES page_down;
+    std::size_t round = 0;
     for (auto _ : state) {
-        arrive.time([&] {
+        const bool first_word = round < kFirstWords;
+        const std::size_t first = round++ * kOccurrences;
+        for (std::size_t i = 0; i < kOccurrences; ++i) occurrences[i] = {first + i, 0, 4};
+        (first_word ? first_arrive : arrive).time([&] {
             window.matches->set_matches(occurrences);
             window.paint(*window.matches);
         });
         for (int page = 0; page < 5; ++page) {
-            page_down.time([&] {
+            (first_word ? first_page_down : page_down).time([&] {
                 press(window.matches->body(), WXK_PAGEDOWN);
                 window.paint(*window.matches);
             });
         }
     }
+    first_arrive.report(state, "first_words_arrive_");
+    first_page_down.report(state, "first_words_page_down_");
     arrive.report(state, "arrive_");
     page_down.report(state, "page_down_");
 }
-BENCHMARK(BM_WordMatchesArriveAndPageDown)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_WordMatchesArriveAndPageDown)->Unit(benchmark::kMillisecond)->Iterations(kFirstWords + kMatchRounds);
 
 // 100,000 pairs of two corpus words and their translation, in the pools as an extraction leaves them.
 EXTRACT_PHRASE_OUTPUT phrase_pairs() {
@@ -254,7 +269,7 @@ EXTRACT_PHRASE_OUTPUT phrase_pairs() {
 // asked for again and painted.
 void BM_PhraseCorrection(benchmark::State& state) {
     EXTRACT_PHRASE_OUTPUT output = phrase_pairs();
-    PHRASE_WINDOW window(output);
+    PHRASE_WINDOW window(kRows, output);
     STEP_TIMES times;
     int step = 0;
     for (auto _ : state) {
@@ -272,7 +287,7 @@ BENCHMARK(BM_PhraseCorrection)->Unit(benchmark::kMillisecond)->Iterations(200);
 void BM_PhraseSort(benchmark::State& state) {
     EXTRACT_PHRASE_OUTPUT output = phrase_pairs();
     for (std::size_t i = 0; i < output.results.size(); i += 5) output.results[i].flags |= PHRASE_CHECKED;
-    PHRASE_WINDOW window(output);
+    PHRASE_WINDOW window(kRows, output);
     time_header_sorts(state, window,
                       {{PHRASE_COLUMN_CHECK, "check_"}, {PHRASE_COLUMN_PHRASE, "phrase_"},
                        {PHRASE_COLUMN_TRANSLATION, "translation_"}});

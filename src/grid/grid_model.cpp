@@ -163,6 +163,18 @@ std::size_t CGridModel::get_last_page_top_row(int pixel_height) {
     return 0;
 }
 
+// Rows from top that more than fill the page put the last page's top further down, so only the
+// rows about to be shown are measured, not a page of rows far below them.
+std::size_t CGridModel::limit_to_last_page(std::size_t top) {
+    int rest = body_height_;
+    for (std::size_t row = top; row < row_count(); ++row) {
+        rest -= row_px(row);
+        if (rest < 0)
+            return top;
+    }
+    return std::min(top, get_last_page_top_row(body_height_));
+}
+
 int CGridModel::get_last_visible_row(bool exclude_partial) {
     const std::size_t count = row_count();
     int rest = body_height_;
@@ -401,7 +413,7 @@ void CGridModel::set_current_row(int row, bool keep_position, bool update_select
             } else {
                 top = top_row_filling(r, rows_height(top_row_, static_cast<std::size_t>(old)));
             }
-            set_vertical_scroll_pos(std::min(top, get_last_page_top_row(body_height_)));
+            set_vertical_scroll_pos(limit_to_last_page(top));
         } else if (redraw) {
             redraw_rows(row, old);
         }
@@ -548,7 +560,7 @@ bool CGridModel::on_mouse_wheel(int delta, KEY_MODIFIERS modifiers) {
         return true;
     long long top = static_cast<long long>(top_row_) + rows;
     if (rows > 0)
-        top = std::min<long long>(top, static_cast<long long>(get_last_page_top_row(body_height_)));
+        top = static_cast<long long>(limit_to_last_page(static_cast<std::size_t>(top)));
     else
         top = std::max<long long>(top, 0);
     if (static_cast<std::size_t>(top) != top_row_)
@@ -598,7 +610,7 @@ void CGridModel::on_vscroll(SCROLL_CODE code, int position) {
                 rest -= row_px(static_cast<std::size_t>(r));
                 if (rest < 0) {
                     target = r > pos ? r : pos + 1;
-                    target = std::min(target, static_cast<int>(get_last_page_top_row(body_height_)));
+                    target = static_cast<int>(limit_to_last_page(static_cast<std::size_t>(target)));
                     break;
                 }
             }

@@ -174,6 +174,8 @@ protected:
     void redraw_rows(int row, int other_row);
     // The first row of a page whose rows before row fill height h.
     std::size_t top_row_filling(std::size_t row, int h);
+    // top, or the last page's top row where that comes first.
+    std::size_t limit_to_last_page(std::size_t top);
     int row_px(std::size_t row) { return get_row_height(row); }
 
     CGridDataSource empty_source_;

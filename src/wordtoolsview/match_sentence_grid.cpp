@@ -54,11 +54,12 @@ CMatchSentenceGrid::CMatchSentenceGrid(wxWindow* parent, const CProjectFile& pro
 
 CMatchSentenceGrid::~CMatchSentenceGrid() = default;
 
+// Back at the top before the heights go: the scroll bars are worked out from the top page, and the
+// page the old rows were scrolled to and the last page would have been measured for them too.
 void CMatchSentenceGrid::show_matches() {
-    model().reset_row_heights();
     model().set_top_row(0);
+    model().reset_row_heights();
     model().set_current_row(model().row_count() == 0 ? -1 : 0, false, true, false);
-    refresh_rows();
 }
 
 }  // namespace qelt

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -278,6 +279,27 @@ TEST_F(ModelFixture, WheelNotchesAndModifiers) {
     build(same(10, 60), 100);  // one fully visible row: one notch scrolls one row
     model->on_mouse_wheel(-120, {});
     EXPECT_EQ(model->top_row(), 1u);
+}
+
+// Rows are measured as they come into view: moving down through many rows never measures the
+// last page far below to keep the top row from passing it.
+TEST_F(ModelFixture, PagingDownMeasuresOnlyTheRowsItShows) {
+    build(same(10000, 20), 100);
+    std::size_t lowest_measured = 0;
+    model->hooks.measure_special_cell = [&](const CGridColumn&, std::size_t row, int) -> std::optional<int> {
+        lowest_measured = std::max(lowest_measured, row);
+        return source.rows[row] - (2 * model->metrics().margin_y - 1);
+    };
+    model->reset_row_heights();
+    model->set_current_row(0, false, true, false);
+    for (int page = 0; page < 3; ++page)
+        model->on_navigation_key(GRID_KEY::page_down, {});
+    EXPECT_EQ(model->top_row(), 15u);
+    model->on_mouse_wheel(-120, {});
+    EXPECT_EQ(model->top_row(), 18u);
+    model->on_vscroll(SCROLL_CODE::page_down, 0);
+    EXPECT_EQ(model->top_row(), 23u);
+    EXPECT_LT(lowest_measured, 30u);
 }
 
 TEST_F(ModelFixture, ScrollBarCodes) {
