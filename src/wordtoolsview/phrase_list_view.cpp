@@ -57,7 +57,7 @@ CExtractPhraseListView::CExtractPhraseListView(wxWindow* parent, const CProjectF
     for (CExtractPhraseResult& result : output.results) rows_.rows.push_back(&result);
     create_columns();
     model().set_data_source(&rows_);
-    if (grid::font_cache() != nullptr) set_font(fonts_.get(CWordToolFonts::interface_text, false));
+    if (grid::font_cache() != nullptr) set_font(fonts_.get(CWordToolFonts::interface_text));
     const auto paint = [this](wxDC& dc, int row, std::uint32_t id, const wxRect& rect) {
         return paint_phrase_cell(dc, row, id, rect);
     };
@@ -99,7 +99,7 @@ bool CExtractPhraseListView::paint_phrase_cell(wxDC& dc, int row, std::uint32_t 
     }
     const bool bold = (record->flags & PHRASE_TERM_MARK) != 0;
     paint_line_cell(dc, *this, id, data_->get_text(rows_, static_cast<std::size_t>(row), id, true),
-                    fonts_.column(id, PHRASE_COLUMN_PHRASE, PHRASE_COLUMN_TRANSLATION, bold), rect);
+                    fonts_.column(id, PHRASE_COLUMN_PHRASE, PHRASE_COLUMN_TRANSLATION), bold, rect);
     return true;
 }
 

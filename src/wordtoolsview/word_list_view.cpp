@@ -73,7 +73,7 @@ CWordListView::CWordListView(wxWindow* parent, const CProjectFile& project, cons
     rows_.records = &records_;
     create_columns();
     model().set_data_source(&rows_);
-    if (grid::font_cache() != nullptr) set_font(fonts_.get(CWordToolFonts::interface_text, false));
+    if (grid::font_cache() != nullptr) set_font(fonts_.get(CWordToolFonts::interface_text));
     const auto paint = [this](wxDC& dc, int row, std::uint32_t id, const wxRect& rect) {
         return paint_word_cell(dc, row, id, rect);
     };
@@ -107,7 +107,7 @@ bool CWordListView::paint_word_cell(wxDC& dc, int row, std::uint32_t id, const w
     if (record == nullptr) return false;
     const bool bold = (record->flags & WORD_TERM_MARK) != 0;
     paint_line_cell(dc, *this, id, data_->get_text(rows_, static_cast<std::size_t>(row), id, true),
-                    fonts_.column(id, WORD_COLUMN_WORD, WORD_COLUMN_TRANSLATION, bold), rect);
+                    fonts_.column(id, WORD_COLUMN_WORD, WORD_COLUMN_TRANSLATION), bold, rect);
     return true;
 }
 

@@ -9,44 +9,52 @@
 #include <wx/dc.h>
 #include <wx/dialog.h>
 #include <wx/msgdlg.h>
+#include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/splitter.h>
+
+#include <algorithm>
 
 namespace qelt {
 
 CWordToolFonts::CWordToolFonts(const CProjectFile& project) {
     grid::CFontCache* fonts = grid::font_cache();
-    if (fonts == nullptr) return;
-    regular_[interface_text] = fonts->default_font();
-    regular_[source_text] = fonts->get_font(project.source_language);
-    regular_[target_text] = fonts->get_font(project.target_language);
-    // The bold twins are made here: the cache gives a language without a face of its own the
-    // regular default font as its bold one, and a term's row must still stand out.
-    for (int kind = interface_text; kind <= target_text; ++kind) bold_[kind] = regular_[kind].Bold();
+    for (wxFont& font : regular_) font = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
+    if (fonts != nullptr) {
+        regular_[interface_text] = fonts->default_font();
+        regular_[source_text] = fonts->get_font(project.source_language);
+        regular_[target_text] = fonts->get_font(project.target_language);
+    }
+    // The measurers make the bold twins themselves: the cache gives a language without a face of
+    // its own the regular default font as its bold one, and a term's row must still stand out.
+    for (int kind = interface_text; kind <= target_text; ++kind)
+        text_[kind] = std::make_unique<grid::CDcTextMeasurer>(regular_[kind]);
 }
 
-const wxFont& CWordToolFonts::column(std::uint32_t id, std::uint32_t source_column, std::uint32_t target_column,
-                                     bool bold) const {
-    if (id == source_column) return get(source_text, bold);
-    if (id == target_column) return get(target_text, bold);
-    return get(interface_text, bold);
+const grid::CDcTextMeasurer& CWordToolFonts::column(std::uint32_t id, std::uint32_t source_column,
+                                                    std::uint32_t target_column) const {
+    if (id == source_column) return *text_[source_text];
+    if (id == target_column) return *text_[target_text];
+    return *text_[interface_text];
 }
 
 void paint_line_cell(wxDC& dc, grid::CGridViewCtrl& list, std::uint32_t id, const std::optional<std::u16string>& cell,
-                     const wxFont& font, const wxRect& rect) {
+                     const grid::CDcTextMeasurer& measurer, bool bold, const wxRect& rect) {
     if (!cell || cell->empty()) return;
-    const wxString text = grid::to_wx(*cell);
+    // One line, as the grid's own one-line cells show a text with line breaks.
+    std::u16string line = *cell;
+    std::replace(line.begin(), line.end(), u'\n', u' ');
+    std::replace(line.begin(), line.end(), u'\r', u' ');
+    const std::shared_ptr<const grid::CShapedText> text = measurer.shaped(line, bold ? 1 : 0);
     const grid::CGridColumn* column = list.model().find_column(id);
     const std::uint32_t column_flags = column != nullptr ? column->flags : 0;
     const int margin = list.model().metrics().margin_x;
-    if (font.IsOk()) dc.SetFont(font);
-    const wxSize size = dc.GetTextExtent(text);
     int x = rect.x + margin;
-    if ((column_flags & grid::COLUMN_ALIGN_RIGHT) != 0) x = rect.GetRight() - margin - size.x;
-    else if ((column_flags & grid::COLUMN_ALIGN_CENTER) != 0) x = rect.x + (rect.width - size.x) / 2;
+    if ((column_flags & grid::COLUMN_ALIGN_RIGHT) != 0) x = rect.GetRight() - margin - text->width();
+    else if ((column_flags & grid::COLUMN_ALIGN_CENTER) != 0) x = rect.x + (rect.width - text->width()) / 2;
     const wxDCClipper clip(dc, rect);
-    dc.DrawText(text, x, rect.y + (rect.height - size.y) / 2);
+    text->paint_line(dc, x, rect.y + (rect.height - text->height()) / 2);
 }
 
 void hook_up_list(grid::CGridEditorCtrl& list, LIST_CELL_PAINTER paint, std::function<void(std::uint32_t column_id)> sort,

@@ -16,6 +16,7 @@
 #include <wx/font.h>
 #include <wx/string.h>
 
+#include "grid/dc_text_measurer.h"
 #include "grid/grid_editor_ctrl.h"
 #include "widgets/window_message_sink.h"
 #include "wordtools/match_worker.h"
@@ -31,27 +32,29 @@ namespace qelt {
 class CProjectFile;
 
 // The fonts of a word tool's list: the interface font and the fonts of the project's two
-// languages, each with a bold twin for the rows marked as terms.
+// languages, each with a bold twin for the rows marked as terms. Texts are shaped in them once and
+// kept, so a page that comes back paints without shaping anything again.
 class CWordToolFonts {
 public:
     enum KIND { interface_text, source_text, target_text };
 
-    // Empty fonts when there is no font cache.
+    // The toolkit's default font for every kind when there is no font cache.
     explicit CWordToolFonts(const CProjectFile& project);
-    const wxFont& get(KIND kind, bool bold) const { return bold ? bold_[kind] : regular_[kind]; }
-    // The font of a list column: the source language's in the source column, the target
-    // language's in the target column, the interface font in the others.
-    const wxFont& column(std::uint32_t id, std::uint32_t source_column, std::uint32_t target_column, bool bold) const;
+    const wxFont& get(KIND kind) const { return regular_[kind]; }
+    // The text of a list column: the source language's in the source column, the target
+    // language's in the target column, the interface font's in the others; style 1 is bold.
+    const grid::CDcTextMeasurer& column(std::uint32_t id, std::uint32_t source_column,
+                                        std::uint32_t target_column) const;
 
 private:
     wxFont regular_[3];
-    wxFont bold_[3];
+    std::unique_ptr<grid::CDcTextMeasurer> text_[3];
 };
 
-// Draws a cell's text (none: nothing) on one line in the font, vertically centred and aligned as
+// Draws a cell's text (none: nothing) on one line, bold or not, vertically centred and aligned as
 // the list's column says.
 void paint_line_cell(wxDC& dc, grid::CGridViewCtrl& list, std::uint32_t id, const std::optional<std::u16string>& text,
-                     const wxFont& font, const wxRect& rect);
+                     const grid::CDcTextMeasurer& measurer, bool bold, const wxRect& rect);
 
 // Hooks a word tool's list up: its cell painter, sorting by a header click, the search of each
 // row that becomes current, and cell editors that undo typing.
