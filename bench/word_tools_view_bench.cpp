@@ -110,6 +110,11 @@ struct WINDOW_FIXTURE {
         splitter->SplitHorizontally(matches, list, body_height);
         frame->Show();
         for (int i = 0; i < 10; ++i) wxTheApp->Yield(true);
+        // The canvas stands in for the window's buffer, which the toolkit has before the program
+        // paints: touched once here, its first timed step does not wait for its memory.
+        wxMemoryDC dc(canvas);
+        dc.SetBackground(*wxWHITE_BRUSH);
+        dc.Clear();
     }
     ~WINDOW_FIXTURE() {
         frame->Destroy();
