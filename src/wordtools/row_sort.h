@@ -84,7 +84,7 @@ void sort_by_keys(KEYED_ROW<ROW>* begin, KEYED_ROW<ROW>* end, std::vector<KEYED_
 template <typename RECORD, typename ROW, typename RECORD_OF>
 void sort_rows_by_fields(std::vector<ROW>& rows, std::span<const ROW_SORT_FIELD<RECORD>> fields, RECORD_OF record_of) {
     using KEYED = row_sort_detail::KEYED_ROW<ROW>;
-    constexpr std::size_t kReadAhead = 8;
+    constexpr std::size_t kReadAhead = 32;
     // Rows that agree in the fields before `field` and in the chunks of `field` before `chunk`.
     struct TIE {
         std::size_t begin;
@@ -96,29 +96,36 @@ void sort_rows_by_fields(std::vector<ROW>& rows, std::span<const ROW_SORT_FIELD<
     std::vector<KEYED> keyed(rows.size());
     for (std::size_t i = 0; i < rows.size(); ++i) keyed[i].row = rows[i];
     std::vector<KEYED> scratch;
+    // The ties of one round are taken in the order of their rows, so that reading ahead runs on
+    // from one stretch into the next: stretches are often a few rows (the rows of one translation),
+    // too short to read ahead within.
     std::vector<TIE> ties{{0, rows.size(), 0, 0}};
+    std::vector<TIE> next_ties;
     while (!ties.empty()) {
-        const TIE tie = ties.back();
-        ties.pop_back();
-        const ROW_SORT_FIELD<RECORD>& field = fields[tie.field];
-        for (std::size_t i = tie.begin; i < tie.end; ++i) {
-            // The records lie anywhere in memory: each is asked for well before its key is made,
-            // and a text's bytes once its record has arrived.
-            if (i + 2 * kReadAhead < tie.end) __builtin_prefetch(&record_of(keyed[i + 2 * kReadAhead].row));
-            if (field.text && i + kReadAhead < tie.end)
-                __builtin_prefetch(field.text(record_of(keyed[i + kReadAhead].row)).data() + 7 * tie.chunk);
-            const RECORD& record = record_of(keyed[i].row);
-            const std::uint64_t key = field.text ? text_chunk_key(field.text(record), tie.chunk) : field.number(record);
-            keyed[i].key = field.descending ? ~key : key;
+        for (const TIE& tie : ties) {
+            const ROW_SORT_FIELD<RECORD>& field = fields[tie.field];
+            for (std::size_t i = tie.begin; i < tie.end; ++i) {
+                // The records lie anywhere in memory: each is asked for well before its key is
+                // made, and a text's bytes once its record has arrived.
+                if (i + 2 * kReadAhead < keyed.size()) __builtin_prefetch(&record_of(keyed[i + 2 * kReadAhead].row));
+                if (field.text && i + kReadAhead < keyed.size())
+                    __builtin_prefetch(field.text(record_of(keyed[i + kReadAhead].row)).data() + 7 * tie.chunk);
+                const RECORD& record = record_of(keyed[i].row);
+                const std::uint64_t key =
+                    field.text ? text_chunk_key(field.text(record), tie.chunk) : field.number(record);
+                keyed[i].key = field.descending ? ~key : key;
+            }
+            row_sort_detail::sort_by_keys(keyed.data() + tie.begin, keyed.data() + tie.end, scratch);
+            for (std::size_t first = tie.begin, last = first; first < tie.end; first = last) {
+                while (last < tie.end && keyed[last].key == keyed[first].key) ++last;
+                if (last - first < 2) continue;
+                const std::uint64_t key = field.descending ? ~keyed[first].key : keyed[first].key;
+                if (field.text && (key & 0xff) == 8) next_ties.push_back({first, last, tie.field, tie.chunk + 1});
+                else if (tie.field + 1 < fields.size()) next_ties.push_back({first, last, tie.field + 1, 0});
+            }
         }
-        row_sort_detail::sort_by_keys(keyed.data() + tie.begin, keyed.data() + tie.end, scratch);
-        for (std::size_t first = tie.begin, last = first; first < tie.end; first = last) {
-            while (last < tie.end && keyed[last].key == keyed[first].key) ++last;
-            if (last - first < 2) continue;
-            const std::uint64_t key = field.descending ? ~keyed[first].key : keyed[first].key;
-            if (field.text && (key & 0xff) == 8) ties.push_back({first, last, tie.field, tie.chunk + 1});
-            else if (tie.field + 1 < fields.size()) ties.push_back({first, last, tie.field + 1, 0});
-        }
+        ties.swap(next_ties);
+        next_ties.clear();
     }
     for (std::size_t i = 0; i < rows.size(); ++i) rows[i] = keyed[i].row;
 }
