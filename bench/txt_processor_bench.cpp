@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -15,6 +16,7 @@
 
 #include "formats/text/txt_format_processor.h"
 #include "memory_measurement.h"
+#include "processor_time.h"
 #include "project/data_file.h"
 #include "sample_paragraphs.h"
 #include "text/language_support.h"
@@ -88,6 +90,8 @@ void import_text(benchmark::State& state, LANGUAGE_ID language, const std::files
     std::size_t opened_peak = 0;
     std::size_t imported_peak = 0;
     std::vector<CTranslationRecord> records;
+    // Every thread's: the import splits its lines side by side on the worker pool.
+    std::chrono::nanoseconds process_cpu{0};
     for (auto _ : state) {
         state.PauseTiming();
         if (fresh_heap)
@@ -95,15 +99,19 @@ void import_text(benchmark::State& state, LANGUAGE_ID language, const std::files
         const std::size_t before = fresh_heap ? bench::start_memory_measurement() : 0;
         auto processor = std::make_unique<CTxtFormatProcessor>(support);
         state.ResumeTiming();
+        auto cpu_start = bench::process_cpu_time();
         std::uint32_t options = 0;
         if (const std::string error = processor->open_file(file, options); !error.empty()) {
             state.SkipWithError(error.c_str());
             return;
         }
+        process_cpu += bench::process_cpu_time() - cpu_start;
         state.PauseTiming();
         opened_peak = std::max(opened_peak, bench::peak_resident_bytes() - before);
         state.ResumeTiming();
+        cpu_start = bench::process_cpu_time();
         units = processor->get_segments(records);
+        process_cpu += bench::process_cpu_time() - cpu_start;
         state.PauseTiming();
         imported_peak = std::max(imported_peak, bench::peak_resident_bytes() - before);
         // Freeing the document is not part of its import.
@@ -112,6 +120,8 @@ void import_text(benchmark::State& state, LANGUAGE_ID language, const std::files
         state.ResumeTiming();
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text_size));
+    state.counters["process_cpu_ms"] = benchmark::Counter(
+        std::chrono::duration<double, std::milli>(process_cpu).count(), benchmark::Counter::kAvgIterations);
     state.counters["units"] = static_cast<double>(units);
     state.counters["record_bytes"] = static_cast<double>(sizeof(CTranslationRecord));
     state.counters["text_MB"] = static_cast<double>(text_size) / 1e6;

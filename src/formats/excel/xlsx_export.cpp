@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "formats/excel/xlsx_format_processor.h"
+#include "formats/pool_tasks.h"
 #include "office/package_writer.h"
 #include "office/excel/xlsx_cells.h"
 #include "office/xml_text.h"
@@ -218,13 +219,13 @@ std::optional<std::string> write_shared_strings(const CXlsxSharedStringsPart& ta
     std::size_t items = 0;
     for (const XML_NODE& child : root.children)
         children.emplace_back(&child, child.name == "si" ? items++ : kNoItem);
-    std::vector<std::string> stretches(xlsx_task_count(children.size()));
+    std::vector<std::string> stretches(pool_task_count(children.size()));
     std::vector<char> replaced(stretches.size(), 0);
-    run_xlsx_tasks(stretches.size(), [&](std::size_t stretch) {
+    run_pool_tasks(stretches.size(), [&](std::size_t stretch) {
         // The stretch's rebuilt texts stay until its elements are written.
         CItemWriter writer;
         std::ostringstream out;
-        std::size_t child = stretch * kXlsxItemsPerTask;
+        std::size_t child = stretch * kItemsPerPoolTask;
         // Only the child itself is replaced, never an element inside it.
         const XML_ELEMENT_REPLACER replace = [&](const XML_NODE& element) -> std::unique_ptr<XML_NODE> {
             const auto [node, item] = children[child];
@@ -234,7 +235,7 @@ std::optional<std::string> write_shared_strings(const CXlsxSharedStringsPart& ta
             replaced[stretch] |= rebuilt != nullptr;
             return rebuilt;
         };
-        const std::size_t end = std::min(children.size(), (stretch + 1) * kXlsxItemsPerTask);
+        const std::size_t end = std::min(children.size(), (stretch + 1) * kItemsPerPoolTask);
         for (; child < end; ++child)
             write_xml_node(out, *children[child].first, bytes, replace);
         stretches[stretch] = std::move(out).str();
@@ -294,9 +295,9 @@ std::string CXlsxFormatProcessor::export_records(const std::filesystem::path& pa
     const std::vector<CELL_GROUP> groups = group_translated_units(units, records);
     const CXlsxRenderer* cells = renderer();
     std::vector<const XLSX_CELL*> cell_of(groups.size());
-    run_xlsx_tasks(xlsx_task_count(groups.size()), [&](std::size_t stretch) {
-        const std::size_t end = std::min(groups.size(), (stretch + 1) * kXlsxItemsPerTask);
-        for (std::size_t k = stretch * kXlsxItemsPerTask; k < end; ++k)
+    run_pool_tasks(pool_task_count(groups.size()), [&](std::size_t stretch) {
+        const std::size_t end = std::min(groups.size(), (stretch + 1) * kItemsPerPoolTask);
+        for (std::size_t k = stretch * kItemsPerPoolTask; k < end; ++k)
             cell_of[k] = cells->find_cell(groups[k].cell_id);
     });
     std::vector<CHOSEN_STRING> chosen(table.items.size());

@@ -2,14 +2,13 @@
 
 #include <algorithm>
 #include <cstring>
-#include <exception>
-#include <functional>
 #include <mutex>
 #include <optional>
 #include <span>
 #include <tuple>
 
 #include "base/worker_pool.h"
+#include "formats/pool_tasks.h"
 #include "office/excel/xlsx_cells.h"
 #include "platform/mapped_file.h"
 #include "project/image_io.h"
@@ -130,21 +129,6 @@ CXlsxFormatProcessor::~CXlsxFormatProcessor() {
     package_.reset();
 }
 
-void run_xlsx_tasks(std::size_t count, const std::function<void(std::size_t)>& body) {
-    std::vector<std::exception_ptr> thrown(count);
-    CWorkerPool& pool = CWorkerPool::shared();
-    pool.run_parallel(count, pool.thread_count(), [&](std::size_t task) {
-        try {
-            body(task);
-        } catch (...) {
-            thrown[task] = std::current_exception();
-        }
-    });
-    for (const std::exception_ptr& error : thrown)
-        if (error)
-            std::rethrow_exception(error);
-}
-
 std::unique_ptr<CFileFormatProcessor> new_xlsx_format_processor(CLanguageSupport* language) {
     return std::make_unique<CXlsxFormatProcessor>(language);
 }
@@ -218,10 +202,10 @@ std::vector<XLSX_UNIT> CXlsxFormatProcessor::cut_units(const CLanguageSupport& s
         ordered.insert(ordered.end(), candidates.begin(), candidates.end());
     }
     // The cells are cut side by side in stretches of the order, whose units are joined in it.
-    std::vector<std::vector<XLSX_UNIT>> stretches(xlsx_task_count(ordered.size()));
-    run_xlsx_tasks(stretches.size(), [&](std::size_t stretch) {
-        const std::size_t end = std::min(ordered.size(), (stretch + 1) * kXlsxItemsPerTask);
-        for (std::size_t k = stretch * kXlsxItemsPerTask; k < end; ++k) {
+    std::vector<std::vector<XLSX_UNIT>> stretches(pool_task_count(ordered.size()));
+    run_pool_tasks(stretches.size(), [&](std::size_t stretch) {
+        const std::size_t end = std::min(ordered.size(), (stretch + 1) * kItemsPerPoolTask);
+        for (std::size_t k = stretch * kItemsPerPoolTask; k < end; ++k) {
             const std::string text = cell_source_text(*ordered[k].cell);
             if (!trim_spaces(text).empty())
                 cut_cell_units(stretches[stretch], ordered[k].cell_id, text, whole_cell, splitter);
@@ -242,9 +226,9 @@ std::size_t CXlsxFormatProcessor::get_segments(std::vector<CTranslationRecord>& 
     std::mutex display_lock;
     // Each stretch of units gathers its sources in blocks of its own; the units of one cell
     // follow each other, so a cell's text is built once for all of them.
-    run_xlsx_tasks(xlsx_task_count(units.size()), [&](std::size_t stretch) {
-        const std::size_t first = stretch * kXlsxItemsPerTask;
-        const std::size_t end = std::min(units.size(), first + kXlsxItemsPerTask);
+    run_pool_tasks(pool_task_count(units.size()), [&](std::size_t stretch) {
+        const std::size_t first = stretch * kItemsPerPoolTask;
+        const std::size_t end = std::min(units.size(), first + kItemsPerPoolTask);
         CRecordSources sources;
         std::optional<std::uint32_t> cell_id;
         std::string text;

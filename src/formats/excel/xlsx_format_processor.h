@@ -6,7 +6,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -40,17 +39,6 @@ struct XLSX_SOURCE_TEXT {
     std::vector<TAG_CODE> tags;
     std::vector<const XML_NODE*> properties;  // in step with the tags
 };
-
-// How many cells, units or strings one task of the worker pool takes: enough to outweigh handing
-// it out.
-inline constexpr std::size_t kXlsxItemsPerTask = 2048;
-
-// The tasks that `items` make.
-inline std::size_t xlsx_task_count(std::size_t items) { return (items + kXlsxItemsPerTask - 1) / kXlsxItemsPerTask; }
-
-// Runs body(0) .. body(count - 1) on the shared worker pool and the calling thread; what a call
-// threw is thrown again once every call has returned, the first by index.
-void run_xlsx_tasks(std::size_t count, const std::function<void(std::size_t)>& body);
 
 // The codes of the source text's runs that start inside the unit, numbered from 1 and counted
 // from the unit's start, with their "rPr" elements; with `leave_out_start` a run starting at the

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -38,11 +40,46 @@ inline std::size_t skip_blank_bytes(std::string_view text, std::size_t from) {
     return from;
 }
 
+namespace txt_blanks_detail {
+
+constexpr std::uint64_t kEveryByte = 0x0101010101010101;
+constexpr std::uint64_t kHighBits = 0x8080808080808080;
+
+inline std::uint64_t load_word(const char* bytes) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes, sizeof word);
+    return word;
+}
+
+// Whether a byte of the word is below 0x20, as tab, line feed and carriage return are.
+inline bool has_control_byte(std::uint64_t word) { return ((word - kEveryByte * 0x20) & ~word & kHighBits) != 0; }
+
+// The high bit of every byte of the word that is a space, and of no other.
+inline std::uint64_t space_bytes(std::uint64_t word) {
+    const std::uint64_t other = word ^ (kEveryByte * ' ');
+    return ~(((other & ~kHighBits) + ~kHighBits) | other | ~kHighBits);
+}
+
+}  // namespace txt_blanks_detail
+
 // Whether the text has no blank at either end and no blank but single spaces inside.
 inline bool has_normal_blanks(std::string_view text) {
+    using namespace txt_blanks_detail;
     if (text.empty() || is_blank_byte(text.front()) || is_blank_byte(text.back()))
         return text.empty();
-    for (std::size_t i = 0; i < text.size(); ++i) {
+    // Eight bytes at a time: a sentence rarely holds a control byte, so most words need only the
+    // test for two spaces side by side, within the word and across its end. The last byte is no
+    // blank, so a space always has a byte behind it.
+    std::size_t i = 0;
+    for (; i + sizeof(std::uint64_t) <= text.size(); i += sizeof(std::uint64_t)) {
+        const std::uint64_t word = load_word(text.data() + i);
+        if (has_control_byte(word))
+            break;
+        const std::uint64_t spaces = space_bytes(word);
+        if ((spaces & (spaces >> 8)) != 0 || (text[i + 7] == ' ' && text[i + 8] == ' '))
+            return false;
+    }
+    for (; i < text.size(); ++i) {
         const char c = text[i];
         if (c == '\t' || c == '\n' || c == '\r' || (c == ' ' && text[i + 1] == ' '))
             return false;

@@ -1,7 +1,11 @@
 #include "formats/text/txt_format_processor.h"
 
+#include <algorithm>
+#include <iterator>
 #include <limits>
+#include <span>
 
+#include "formats/pool_tasks.h"
 #include "formats/text/txt_blanks.h"
 #include "project/data_file.h"
 #include "project/image_io.h"
@@ -69,6 +73,44 @@ void split_into_spans(std::vector<TEXT_SPAN>& spans, const CLanguageSupport& spl
             continue;
         spans.push_back({static_cast<std::uint32_t>(from), static_cast<std::uint32_t>(last)});
         from = last;
+    }
+}
+
+// How many bytes of the document one task cuts into lines and splits, at least.
+constexpr std::size_t kPieceBytes = 64 * 1024;
+
+// The text in pieces of whole lines, each but the last ending behind a line-break byte. A cut
+// between the two bytes of a CR LF pair only adds an empty line, and empty lines give nothing.
+std::vector<std::string_view> pieces_of_whole_lines(std::string_view text) {
+    std::vector<std::string_view> pieces;
+    for (std::size_t start = 0; start < text.size();) {
+        std::size_t end = std::min(text.size(), start + kPieceBytes);
+        while (end < text.size() && text[end - 1] != '\n' && text[end - 1] != '\r')
+            ++end;
+        pieces.push_back(text.substr(start, end - start));
+        start = end;
+    }
+    return pieces;
+}
+
+// The paragraphs of the non-blank lines, each a whole span or split into sentences; `text` is
+// where the document the lines view starts.
+void paragraphs_of_lines(std::vector<TEXT_PARAGRAPH>& out, std::span<const std::string_view> lines, const char* text,
+                         const CLanguageSupport& splitter, bool by_paragraph, bool break_at_line_breaks) {
+    std::vector<std::size_t> starts;
+    for (const std::string_view line : lines) {
+        const std::string_view content = trim_spaces(line);
+        if (content.empty())
+            continue;
+        TEXT_PARAGRAPH paragraph;
+        paragraph.start = static_cast<std::uint32_t>(content.data() - text);
+        paragraph.end = static_cast<std::uint32_t>(paragraph.start + content.size());
+        if (by_paragraph)
+            paragraph.spans.push_back({0, static_cast<std::uint32_t>(content.size())});
+        else
+            split_into_spans(paragraph.spans, splitter, content, break_at_line_breaks, starts);
+        if (!paragraph.spans.empty())
+            out.push_back(std::move(paragraph));
     }
 }
 
@@ -164,34 +206,49 @@ std::string CTxtFormatProcessor::open_clipboard(std::u16string_view clipboard_te
 std::string CTxtFormatProcessor::segment() {
     paragraphs.clear();
     units.clear();
-    std::vector<std::string_view> views;
-    if (split_lines(views, text) == 0)
+    if (text.empty())
         return kNothingToTranslate;
+    std::vector<std::string_view> wrapped;  // the lines, grouped or rejoined where hard-wrapped
     bool break_at_line_breaks = true;
-    if ((options & IMPORT_DETECT_SOFT_RETURNS) != 0 && (options & IMPORT_KEEP_FORMAT) != 0) {
-        if (std::vector<std::string_view> groups = grouped_line_views(views); !groups.empty()) {
-            views = std::move(groups);
+    if ((options & IMPORT_DETECT_SOFT_RETURNS) != 0) {
+        split_lines(wrapped, text);
+        if ((options & IMPORT_KEEP_FORMAT) == 0) {
+            rejoin_wrapped_lines(wrapped);
+        } else if (std::vector<std::string_view> groups = grouped_line_views(wrapped); !groups.empty()) {
+            wrapped = std::move(groups);
             break_at_line_breaks = false;
         }
-    } else if ((options & IMPORT_DETECT_SOFT_RETURNS) != 0) {
-        rejoin_wrapped_lines(views);
     }
 
     const CLanguageSupport& splitter = language != nullptr ? *language : *get_language_support(0);
-    std::vector<std::size_t> starts;
-    for (const std::string_view view : views) {
-        const std::string_view content = trim_spaces(view);
-        if (content.empty())
-            continue;
-        TEXT_PARAGRAPH paragraph;
-        paragraph.start = static_cast<std::uint32_t>(content.data() - text.data());
-        paragraph.end = static_cast<std::uint32_t>(paragraph.start + content.size());
-        if ((options & IMPORT_BY_PARAGRAPH) != 0)
-            paragraph.spans.push_back({0, static_cast<std::uint32_t>(content.size())});
-        else
-            split_into_spans(paragraph.spans, splitter, content, break_at_line_breaks, starts);
-        if (!paragraph.spans.empty())
-            paragraphs.push_back(std::move(paragraph));
+    const bool by_paragraph = (options & IMPORT_BY_PARAGRAPH) != 0;
+    // Side by side in stretches, whose paragraphs are joined in their order: pieces of the
+    // document cut into lines by the task that takes them, or stretches of the wrapped lines.
+    std::vector<std::vector<TEXT_PARAGRAPH>> stretches;
+    if (wrapped.empty()) {
+        const std::vector<std::string_view> pieces = pieces_of_whole_lines(text);
+        stretches.resize(pieces.size());
+        run_pool_tasks(pieces.size(), [&](std::size_t piece) {
+            std::vector<std::string_view> lines;
+            split_lines(lines, pieces[piece]);
+            paragraphs_of_lines(stretches[piece], lines, text.data(), splitter, by_paragraph, true);
+        });
+    } else {
+        stretches.resize(pool_task_count(wrapped.size()));
+        run_pool_tasks(stretches.size(), [&](std::size_t stretch) {
+            const std::size_t first = stretch * kItemsPerPoolTask;
+            const std::span<const std::string_view> lines =
+                std::span(wrapped).subspan(first, std::min(kItemsPerPoolTask, wrapped.size() - first));
+            paragraphs_of_lines(stretches[stretch], lines, text.data(), splitter, by_paragraph, break_at_line_breaks);
+        });
+    }
+    std::size_t count = 0;
+    for (const std::vector<TEXT_PARAGRAPH>& stretch : stretches)
+        count += stretch.size();
+    paragraphs.reserve(count);
+    for (std::vector<TEXT_PARAGRAPH>& stretch : stretches) {
+        std::move(stretch.begin(), stretch.end(), std::back_inserter(paragraphs));
+        stretch = {};
     }
     return paragraphs.empty() ? kNothingToTranslate : "";
 }

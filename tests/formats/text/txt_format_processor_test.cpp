@@ -137,6 +137,60 @@ TEST(TxtSegment, RejoinedParagraphsReplaceTheText) {
     EXPECT_EQ(grouped->get_unit_location(2), nullptr);
 }
 
+// The document is split side by side in pieces of whole lines: every line's sentences come back in
+// the order of the lines, with their places in the document, wherever a piece was cut.
+TEST(TxtSegment, ManyLinesKeepTheirOrderAcrossTasks) {
+    struct Case {
+        const char* name;
+        std::uint32_t options;
+        CLanguageSupport* language;
+        std::string line_end;  // pieces of the document may be cut between a pair's two bytes
+    };
+    const Case cases[] = {
+        {"English by sentence", 0, english_support(), "\n"},
+        {"Chinese by sentence", 0, chinese_support(), "\r\n"},
+        {"by paragraph", IMPORT_BY_PARAGRAPH, english_support(), "\n\r"},
+        {"lines ending in CR", 0, english_support(), "\r"},
+        {"hard-wrap detection finding none", IMPORT_DETECT_SOFT_RETURNS, english_support(), "\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string text;
+        std::vector<std::string> expected;
+        for (int line = 0; line < 7000; ++line) {
+            const std::string number = std::to_string(line);
+            if (line % 5 == 3) {
+                text += line % 2 == 0 ? c.line_end : "  \t" + c.line_end;
+                continue;
+            }
+            const std::string first = c.language == chinese_support() ? "第" + number + "行。" : "Line " + number + " starts.";
+            const std::string second = c.language == chinese_support() ? "再说一句。" : "It  goes on.";
+            text += "  " + first + " " + second + c.line_end;
+            if ((c.options & IMPORT_BY_PARAGRAPH) != 0) {
+                expected.push_back(first + " " + (c.language == chinese_support() ? second : "It goes on."));
+                continue;
+            }
+            expected.push_back(first);
+            expected.push_back(c.language == chinese_support() ? second : "It goes on.");
+        }
+        auto processor = segmented_text(text, c.options, c.language);
+        EXPECT_EQ(unit_texts(*processor), expected);
+        std::vector<CTranslationRecord> records;
+        ASSERT_EQ(processor->get_segments(records), expected.size());
+        for (std::size_t i = 0; i < records.size(); ++i) {
+            ASSERT_EQ(records[i].id, i + 1);
+            ASSERT_EQ(records[i].source, expected[i]);
+        }
+        std::uint32_t previous_end = 0;
+        for (const TEXT_PARAGRAPH& paragraph : processor->paragraphs) {
+            ASSERT_LT(previous_end, paragraph.start);
+            EXPECT_EQ(text[paragraph.start - 1], ' ');
+            EXPECT_EQ(text[paragraph.end], c.line_end[0]);
+            previous_end = paragraph.end;
+        }
+    }
+}
+
 TEST(TxtSegment, TextWithoutContentGivesNoUnit) {
     for (const std::string text : {"", " ", "\r\n\t\n  \n"}) {
         SCOPED_TRACE(text);
