@@ -149,7 +149,10 @@ void BM_XlsxPreviewPage(benchmark::State& state) {
     if (!import_workbook(processor, state))
         return;
     const std::size_t before = bench::start_memory_measurement();
+    // The rows of a sheet are written side by side on the worker pool.
+    const auto cpu_start = bench::process_cpu_time();
     bench::run_preview_pages(processor, state);
+    report_process_time(state, cpu_start);
     bench::report_memory(state, bench_workbook(), before);
 }
 

@@ -5,12 +5,14 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <limits>
 #include <map>
 #include <unordered_map>
 
 #include "formats/excel/xlsx_cell_display.h"
 #include "formats/excel/xlsx_format_processor.h"
 #include "formats/excel/xlsx_styles.h"
+#include "formats/pool_tasks.h"
 #include "office/excel/xlsx_cells.h"
 #include "office/xml_text.h"
 #include "preview/preview_resources.h"
@@ -103,6 +105,42 @@ struct ACTIVE_MERGE {
     std::int64_t last_column = 0;
 };
 
+// What the rows of one sheet are written from.
+struct SHEET_LAYOUT {
+    XLSX_CELL_MAP cells;
+    XLSX_MERGE_MAP merges;
+    std::vector<std::optional<double>> heights;  // per row
+    std::int32_t columns = 0;
+};
+
+// How many rows of a sheet one task of the worker pool writes, and how many such stretches are
+// written before they join the page: the page is not held twice.
+constexpr std::int32_t kRowsPerTask = 256;
+constexpr std::size_t kStretchesPerRound = 16;
+
+// Writes the rows of a stretch of a sheet; what a cell shows does not depend on the stretch, so
+// stretches are written side by side, each with a format cache of its own.
+class CRowWriter {
+public:
+    CRowWriter(const CXlsxWorkbook& workbook, const CXlsxCssBuilder& css, const UNIT_CELL_MAP& unit_cells)
+        : workbook_(workbook), css_(css), unit_cells_(unit_cells) {}
+
+    // Rows `first` .. `last` (both included), from 1.
+    std::string write_rows(const SHEET_LAYOUT& sheet, std::int32_t first, std::int32_t last);
+
+private:
+    void render_row(std::int32_t row, std::int32_t columns, XLSX_CELL_MAP::const_iterator& next,
+                    const XLSX_CELL_MAP& cells, const XLSX_MERGE_MAP& merges, const std::vector<ACTIVE_MERGE>& active);
+    void render_cell(const XLSX_CELL* cell, const XLSX_MERGE_RANGE* merge);
+    void render_runs(std::int64_t string_index);
+
+    const CXlsxWorkbook& workbook_;
+    const CXlsxCssBuilder& css_;
+    const UNIT_CELL_MAP& unit_cells_;
+    CXlsxFormatCache formats_;
+    std::string page_;
+};
+
 class CPageWriter {
 public:
     CPageWriter(const CXlsxWorkbook& workbook, const UNIT_CELL_MAP& unit_cells)
@@ -127,35 +165,32 @@ public:
 
 private:
     void render_sheet_table(const CXlsxWorksheetPart& sheet);
-    void render_row(std::int32_t row, std::int32_t columns, XLSX_CELL_MAP::const_iterator& next,
-                    const XLSX_CELL_MAP& cells, const XLSX_MERGE_MAP& merges, const std::vector<ACTIVE_MERGE>& active);
-    void render_cell(const XLSX_CELL* cell, const XLSX_MERGE_RANGE* merge);
-    void render_runs(std::int64_t string_index);
+    void render_rows(const SHEET_LAYOUT& layout, std::int32_t rows);
 
     const CXlsxWorkbook& workbook_;
     CXlsxCssBuilder css_;
-    CXlsxFormatCache formats_;
     const UNIT_CELL_MAP& unit_cells_;
     std::string page_;
 };
 
 void CPageWriter::render_sheet_table(const CXlsxWorksheetPart& sheet) {
-    const XLSX_CELL_MAP cells = get_cell_map(sheet);
+    SHEET_LAYOUT layout;
+    layout.cells = get_cell_map(sheet);
     std::int32_t last_row = 0;
     std::int32_t last_column = 0;
-    for (const auto& [place, cell] : cells) {
+    for (const auto& [place, cell] : layout.cells) {
         last_row = std::max(last_row, place.row);
         last_column = std::max(last_column, place.column);
     }
     if (last_row <= 0 || last_column <= 0)
         return;
     const std::int32_t rows = std::min(last_row, kMaxPageRows);
-    const std::int32_t columns = std::min(last_column, kMaxPageColumns);
-    std::vector<double> widths(static_cast<std::size_t>(columns), kDefaultColumnWidth);
+    layout.columns = std::min(last_column, kMaxPageColumns);
+    std::vector<double> widths(static_cast<std::size_t>(layout.columns), kDefaultColumnWidth);
     get_column_widths(sheet, widths);
-    std::vector<std::optional<double>> heights(static_cast<std::size_t>(rows));
-    get_row_heights(sheet, heights);
-    const XLSX_MERGE_MAP merges = get_merged_cells(sheet);
+    layout.heights.resize(static_cast<std::size_t>(rows));
+    get_row_heights(sheet, layout.heights);
+    layout.merges = get_merged_cells(sheet);
 
     page_ += "<section class='xlsx'>\n<article>\n<table>\n<colgroup>\n";
     for (const double width : widths) {
@@ -166,36 +201,58 @@ void CPageWriter::render_sheet_table(const CXlsxWorksheetPart& sheet) {
         page_ += "px'/>";
     }
     page_ += "\n</colgroup>\n";
-    auto next = cells.begin();
-    auto pending = merges.begin();
+    render_rows(layout, rows);
+    page_ += "</table>\n</article>\n</section>\n";
+}
+
+void CPageWriter::render_rows(const SHEET_LAYOUT& layout, std::int32_t rows) {
+    const std::size_t stretches = static_cast<std::size_t>((rows + kRowsPerTask - 1) / kRowsPerTask);
+    for (std::size_t round = 0; round < stretches; round += kStretchesPerRound) {
+        std::vector<std::string> written(std::min(kStretchesPerRound, stretches - round));
+        run_pool_tasks(written.size(), [&](std::size_t k) {
+            const auto first = static_cast<std::int32_t>((round + k) * kRowsPerTask + 1);
+            written[k] = CRowWriter(workbook_, css_, unit_cells_).write_rows(layout, first,
+                                                                             std::min(rows, first + kRowsPerTask - 1));
+        });
+        for (std::string& stretch : written) {
+            page_ += stretch;
+            stretch = {};
+        }
+    }
+}
+
+std::string CRowWriter::write_rows(const SHEET_LAYOUT& sheet, std::int32_t first, std::int32_t last) {
+    // The merges that reach into the first row come in with it, as those that start in a row do.
+    auto next = sheet.cells.lower_bound({first, std::numeric_limits<std::int32_t>::min()});
+    auto pending = sheet.merges.begin();
     std::vector<ACTIVE_MERGE> active;
-    for (std::int32_t row = 1; row <= rows; ++row) {
+    for (std::int32_t row = first; row <= last; ++row) {
         std::erase_if(active, [&](const ACTIVE_MERGE& merge) { return merge.last_row < row; });
-        for (; pending != merges.end() && pending->first.row <= row; ++pending) {
+        for (; pending != sheet.merges.end() && pending->first.row <= row; ++pending) {
             const std::int64_t end_row = std::int64_t{pending->first.row} + pending->second.rows - 1;
             if (end_row >= row)
                 active.push_back({pending->first, end_row, std::int64_t{pending->first.column} + pending->second.columns - 1});
         }
-        while (next != cells.end() && next->first.row < row)
+        while (next != sheet.cells.end() && next->first.row < row)
             ++next;
-        if (next == cells.end() || next->first.row != row) {
+        if (next == sheet.cells.end() || next->first.row != row) {
             page_ += "<tr></tr>\n";
             continue;
         }
-        if (const std::optional<double> height = heights[static_cast<std::size_t>(row - 1)]) {
+        if (const std::optional<double> height = sheet.heights[static_cast<std::size_t>(row - 1)]) {
             char tag[64];
             std::snprintf(tag, sizeof tag, "<tr style='height: %.2fpt;'>\n", std::clamp(*height, -1e9, 1e9));
             page_ += tag;
         } else {
             page_ += "<tr>\n";
         }
-        render_row(row, columns, next, cells, merges, active);
+        render_row(row, sheet.columns, next, sheet.cells, sheet.merges, active);
         page_ += "</tr>\n";
     }
-    page_ += "</table>\n</article>\n</section>\n";
+    return std::move(page_);
 }
 
-void CPageWriter::render_row(std::int32_t row, std::int32_t columns, XLSX_CELL_MAP::const_iterator& next,
+void CRowWriter::render_row(std::int32_t row, std::int32_t columns, XLSX_CELL_MAP::const_iterator& next,
                              const XLSX_CELL_MAP& cells, const XLSX_MERGE_MAP& merges,
                              const std::vector<ACTIVE_MERGE>& active) {
     for (std::int32_t column = 1; column <= columns; ++column) {
@@ -213,7 +270,7 @@ void CPageWriter::render_row(std::int32_t row, std::int32_t columns, XLSX_CELL_M
     }
 }
 
-void CPageWriter::render_cell(const XLSX_CELL* cell, const XLSX_MERGE_RANGE* merge) {
+void CRowWriter::render_cell(const XLSX_CELL* cell, const XLSX_MERGE_RANGE* merge) {
     page_ += "<td";
     if (merge != nullptr) {
         if (merge->rows > 1) {
@@ -255,7 +312,7 @@ void CPageWriter::render_cell(const XLSX_CELL* cell, const XLSX_MERGE_RANGE* mer
 
 // One span per run, styled by its own properties only. The text is decoded and escaped again,
 // so markup in a workbook stays text on the page.
-void CPageWriter::render_runs(std::int64_t string_index) {
+void CRowWriter::render_runs(std::int64_t string_index) {
     std::vector<XLSX_TEXT_RUN> runs;
     get_shared_string_runs(workbook_.shared_strings, runs, string_index);
     for (const XLSX_TEXT_RUN& run : runs) {

@@ -99,6 +99,54 @@ TEST_F(XlsxPreviewTest, PageShowsSheetsWithWidthsHeightsMergesAndFormats) {
               "</div>\n</body>");
 }
 
+// Rows are written side by side in stretches of a sheet: moved down by empty rows, so that a
+// merged range crosses where one stretch (or one round of them) ends and the next begins, the
+// rows come out as they do at the top of the sheet.
+TEST_F(XlsxPreviewTest, RowsShowTheSameWhereverTheyStandInTheSheet) {
+    struct CELL {
+        const char* column;
+        const char* attributes;  // a percent style, a shared string or none
+        const char* value;
+    };
+    constexpr char kPercent[] = " s=\"1\"";
+    const auto page_moved_down = [&](int empty_rows) {
+        const auto row = [&](int number, bool tall, const std::vector<CELL>& cells) {
+            const std::string r = std::to_string(number + empty_rows);
+            std::string written = "<row r=\"" + r + "\"" + (tall ? " ht=\"20\" customHeight=\"1\"" : "") + ">";
+            for (const CELL& cell : cells)
+                written += std::string("<c r=\"") + cell.column + r + "\"" + cell.attributes + "><v>" + cell.value + "</v></c>";
+            return written + "</row>";
+        };
+        XLSX_PARTS parts;
+        parts.sheets = {"<sheetData>" + row(1, false, {{"A", "", "1"}, {"B", kPercent, "0.25"}}) +
+                        row(2, true, {{"A", "", "2"}, {"C", "", "3"}}) + row(3, false, {{"B", "", "9"}, {"C", kPercent, "4"}}) +
+                        row(4, false, {{"C", "", "5"}}) + row(5, false, {{"A", " t=\"s\"", "0"}}) +
+                        row(6, false, {{"B", "", "7"}}) + "</sheetData><mergeCells count=\"1\"><mergeCell ref=\"A" +
+                        std::to_string(2 + empty_rows) + ":B" + std::to_string(4 + empty_rows) + "\"/></mergeCells>"};
+        parts.strings = plain_item("A unit.");
+        parts.styles = "<cellXfs count=\"2\"><xf/><xf numFmtId=\"10\"/></cellXfs>";
+        const auto processor = open(parts);
+        // The unit's cell id depends on where its cell stands; nothing else may move.
+        std::string page = processor->get_preview_html(0);
+        const std::string id = "id='c" + hex(processor->units.at(0).cell_id) + "'";
+        return page.replace(page.find(id), id.size(), "id='unit'");
+    };
+    const std::string top = page_moved_down(0);
+    ASSERT_NE(top.find("<td rowspan=3 colspan=2 class='cf0' style='text-align: right;'>2</td>"), std::string::npos);
+    const std::size_t rows_start = top.find("</colgroup>\n") + std::string_view("</colgroup>\n").size();
+    // The merge crosses from the first stretch into the second, starts the second, or crosses
+    // from the first round of stretches into the next.
+    for (const int empty_rows : {253, 254, 255, 4094}) {
+        SCOPED_TRACE(empty_rows);
+        std::string expected = top;
+        std::string empty;
+        for (int k = 0; k < empty_rows; ++k)
+            empty += "<tr></tr>\n";
+        expected.insert(rows_start, empty);
+        EXPECT_EQ(page_moved_down(empty_rows), expected);
+    }
+}
+
 TEST_F(XlsxPreviewTest, UnitsHaveElementRangesAndAreFoundByOffset) {
     const auto processor = open({{sheet_data({string_cell("A1", 0) + string_cell("B1", 1)})},
                                  plain_item("Hello there.xGoodbye") + plain_item("One.\r\nTwo.")});
