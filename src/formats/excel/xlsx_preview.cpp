@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <functional>
 #include <limits>
 #include <map>
 #include <unordered_map>
@@ -105,13 +106,36 @@ struct ACTIVE_MERGE {
     std::int64_t last_column = 0;
 };
 
-// What the rows of one sheet are written from.
+// What the table of one sheet is written from; a sheet without rows or columns gives none.
 struct SHEET_LAYOUT {
     XLSX_CELL_MAP cells;
     XLSX_MERGE_MAP merges;
+    std::vector<double> widths;                  // per column
     std::vector<std::optional<double>> heights;  // per row
+    std::int32_t rows = 0;
     std::int32_t columns = 0;
 };
+
+SHEET_LAYOUT lay_out_sheet(const CXlsxWorksheetPart& sheet) {
+    SHEET_LAYOUT layout;
+    layout.cells = get_cell_map(sheet);
+    std::int32_t last_row = 0;
+    std::int32_t last_column = 0;
+    for (const auto& [place, cell] : layout.cells) {
+        last_row = std::max(last_row, place.row);
+        last_column = std::max(last_column, place.column);
+    }
+    if (last_row <= 0 || last_column <= 0)
+        return {};
+    layout.rows = std::min(last_row, kMaxPageRows);
+    layout.columns = std::min(last_column, kMaxPageColumns);
+    layout.widths.assign(static_cast<std::size_t>(layout.columns), kDefaultColumnWidth);
+    get_column_widths(sheet, layout.widths);
+    layout.heights.resize(static_cast<std::size_t>(layout.rows));
+    get_row_heights(sheet, layout.heights);
+    layout.merges = get_merged_cells(sheet);
+    return layout;
+}
 
 // How many rows of a sheet one task of the worker pool writes, and how many such stretches are
 // written before they join the page: the page is not held twice.
@@ -143,10 +167,19 @@ private:
 
 class CPageWriter {
 public:
-    CPageWriter(const CXlsxWorkbook& workbook, const UNIT_CELL_MAP& unit_cells)
-        : workbook_(workbook), css_(workbook, xlsx_system_colours()), unit_cells_(unit_cells) {}
+    explicit CPageWriter(const CXlsxWorkbook& workbook) : workbook_(workbook), css_(workbook, xlsx_system_colours()) {}
 
-    std::string render_page() {
+    std::string render_page(const std::function<UNIT_CELL_MAP()>& find_unit_cells) {
+        // The cells that hold units are found while the first sheet is laid out. The sheets are
+        // laid out one at a time: a layout holds a node per cell.
+        const std::vector<CXlsxWorksheetPart*>& sheets = workbook_.sheets;
+        SHEET_LAYOUT first;
+        run_pool_tasks(2, [&](std::size_t task) {
+            if (task == 0)
+                unit_cells_ = find_unit_cells();
+            else if (!sheets.empty())
+                first = lay_out_sheet(*sheets.front());
+        });
         css_.build_cell_format_rules();
         // A page takes about as many bytes as the sheets' and strings' XML; one block spares the
         // copies of growing.
@@ -157,43 +190,29 @@ public:
         page_ += "<!doctype html>\n<html><head><meta charset='utf-8'><link rel='stylesheet' href='xlsx.css'>\n<style>\n";
         page_ += css_.write_css_rules();
         page_ += "</style>\n<script src='xlsx.js'></script></head>\n<body>\n<div class='xlsx-wrapper'>\n";
-        for (const CXlsxWorksheetPart* sheet : workbook_.sheets)
-            render_sheet_table(*sheet);
+        render_sheet_table(first);
+        first = {};
+        for (std::size_t k = 1; k < sheets.size(); ++k)
+            render_sheet_table(lay_out_sheet(*sheets[k]));
         page_ += "</div>\n</body>";
         return std::move(page_);
     }
 
 private:
-    void render_sheet_table(const CXlsxWorksheetPart& sheet);
-    void render_rows(const SHEET_LAYOUT& layout, std::int32_t rows);
+    void render_sheet_table(const SHEET_LAYOUT& layout);
+    void render_rows(const SHEET_LAYOUT& layout);
 
     const CXlsxWorkbook& workbook_;
     CXlsxCssBuilder css_;
-    const UNIT_CELL_MAP& unit_cells_;
+    UNIT_CELL_MAP unit_cells_;
     std::string page_;
 };
 
-void CPageWriter::render_sheet_table(const CXlsxWorksheetPart& sheet) {
-    SHEET_LAYOUT layout;
-    layout.cells = get_cell_map(sheet);
-    std::int32_t last_row = 0;
-    std::int32_t last_column = 0;
-    for (const auto& [place, cell] : layout.cells) {
-        last_row = std::max(last_row, place.row);
-        last_column = std::max(last_column, place.column);
-    }
-    if (last_row <= 0 || last_column <= 0)
+void CPageWriter::render_sheet_table(const SHEET_LAYOUT& layout) {
+    if (layout.rows == 0)
         return;
-    const std::int32_t rows = std::min(last_row, kMaxPageRows);
-    layout.columns = std::min(last_column, kMaxPageColumns);
-    std::vector<double> widths(static_cast<std::size_t>(layout.columns), kDefaultColumnWidth);
-    get_column_widths(sheet, widths);
-    layout.heights.resize(static_cast<std::size_t>(rows));
-    get_row_heights(sheet, layout.heights);
-    layout.merges = get_merged_cells(sheet);
-
     page_ += "<section class='xlsx'>\n<article>\n<table>\n<colgroup>\n";
-    for (const double width : widths) {
+    for (const double width : layout.widths) {
         // The width in pixels of a column of `width` characters of the default font.
         const double pixels = std::clamp((width * 256 + 18) / 256 * 7, 0.0, 1e6);
         page_ += "<col width='";
@@ -201,11 +220,12 @@ void CPageWriter::render_sheet_table(const CXlsxWorksheetPart& sheet) {
         page_ += "px'/>";
     }
     page_ += "\n</colgroup>\n";
-    render_rows(layout, rows);
+    render_rows(layout);
     page_ += "</table>\n</article>\n</section>\n";
 }
 
-void CPageWriter::render_rows(const SHEET_LAYOUT& layout, std::int32_t rows) {
+void CPageWriter::render_rows(const SHEET_LAYOUT& layout) {
+    const std::int32_t rows = layout.rows;
     const std::size_t stretches = static_cast<std::size_t>((rows + kRowsPerTask - 1) / kRowsPerTask);
     for (std::size_t round = 0; round < stretches; round += kStretchesPerRound) {
         std::vector<std::string> written(std::min(kStretchesPerRound, stretches - round));
@@ -373,17 +393,19 @@ std::string CXlsxFormatProcessor::get_preview_html(std::uint32_t /*value*/) {
     const CXlsxRenderer* cells = renderer();
     if (cells == nullptr)
         return {};
-    std::vector<std::uint32_t> ids;
-    ids.reserve(units.size());
-    for (const XLSX_UNIT& unit : units)
-        ids.push_back(unit.cell_id);
-    std::sort(ids.begin(), ids.end());
-    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
-    UNIT_CELL_MAP unit_cells;
-    for (const std::uint32_t id : ids)
-        if (const XLSX_CELL* cell = cells->find_cell(id))
-            unit_cells.emplace(cell, id);
-    return CPageWriter(package_->workbook, unit_cells).render_page();
+    return CPageWriter(package_->workbook).render_page([&] {
+        std::vector<std::uint32_t> ids;
+        ids.reserve(units.size());
+        for (const XLSX_UNIT& unit : units)
+            ids.push_back(unit.cell_id);
+        std::sort(ids.begin(), ids.end());
+        ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+        UNIT_CELL_MAP unit_cells;
+        for (const std::uint32_t id : ids)
+            if (const XLSX_CELL* cell = cells->find_cell(id))
+                unit_cells.emplace(cell, id);
+        return unit_cells;
+    });
 }
 
 std::optional<std::pair<std::size_t, std::size_t>> CXlsxFormatProcessor::unit_page_range(const XLSX_UNIT& unit) const {
