@@ -62,6 +62,7 @@ CScintillaRenderer::CScintillaRenderer()
 void CScintillaRenderer::set_font(const wxFont& font) {
     font_ = font;
     size_hundredths_ = point_hundredths(font_pixel_height(font), screen_dpi());
+    measurer_ = std::make_unique<CDcTextMeasurer>(measure_dc_, font_);
     layouts_.clear();
 }
 
@@ -83,8 +84,7 @@ const TEXT_LAYOUT& CScintillaRenderer::layout_at(int width) {
         return found->second;
     if (layouts_.size() >= kMaxLayouts)
         layouts_.clear();
-    const CDcTextMeasurer measurer(measure_dc_, font_);
-    TEXT_LAYOUT layout = layout_text(text_, {}, width, wrap_, measurer);
+    TEXT_LAYOUT layout = layout_text(text_, {}, width, wrap_, *measurer_);
     return layouts_.emplace(std::move(key), std::move(layout)).first->second;
 }
 
@@ -94,12 +94,11 @@ int CScintillaRenderer::measure_height(int width, int wrap) {
 }
 
 int CScintillaRenderer::get_line_height() {
-    return CDcTextMeasurer(measure_dc_, font_).line_height();
+    return measurer_->line_height();
 }
 
 int CScintillaRenderer::draw(wxDC& dc, const GRID_RECT& rect, int wrap) {
     apply_wrap(wrap);
-    const CDcTextMeasurer measurer(dc, font_);
     const TEXT_LAYOUT& layout = layout_at(rect.width());
     dc.SetBrush(wxBrush(back_color_));
     dc.SetPen(*wxTRANSPARENT_PEN);
@@ -107,7 +106,7 @@ int CScintillaRenderer::draw(wxDC& dc, const GRID_RECT& rect, int wrap) {
     wxDCClipper clip(dc, wxRect(rect.left, rect.top, rect.width(), rect.height()));
     const wxColour previous = dc.GetTextForeground();
     dc.SetTextForeground(text_color_);
-    draw_text_layout(dc, text_, layout, rect.left, rect.top, {}, measurer);
+    draw_text_layout(dc, text_, layout, rect.left, rect.top, {}, *measurer_);
     dc.SetTextForeground(previous);
     return layout.height();
 }

@@ -83,6 +83,9 @@ private:
     wxBitmap measure_bitmap_;
     wxMemoryDC measure_dc_;
     wxFont font_;
+    // Measures and paints in the font: a text shaped to find a row's height paints from the same
+    // glyphs, and a repainted page is not shaped again.
+    std::unique_ptr<CDcTextMeasurer> measurer_;
     int size_hundredths_ = 0;
     std::u16string text_;
     wxColour text_color_;

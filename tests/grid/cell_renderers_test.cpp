@@ -1,5 +1,6 @@
 #include "grid/cell_renderers.h"
 
+#include "grid/wx_text.h"
 #include "testing/cell_ink.h"
 
 #include <gtest/gtest.h>
@@ -102,6 +103,51 @@ TEST(ScintillaRenderer, DrawsAtTheRectangleAndLeavesTheOriginAlone) {
             ink_outside = ink_outside || image.GetRed(x, y) < 128;
     EXPECT_TRUE(ink_inside);
     EXPECT_FALSE(ink_outside);
+}
+
+// A line painted into a 400 x 60 picture at (7, 5): by the renderer, or by the toolkit's own text
+// drawing in the renderer's font.
+wxImage painted_line(CScintillaRenderer* renderer, const wxFont& font, const std::u16string& text) {
+    wxBitmap bitmap(400, 60);
+    {
+        wxMemoryDC dc(bitmap);
+        dc.SetBackground(*wxWHITE_BRUSH);
+        dc.Clear();
+        const wxColour ink(20, 40, 160);
+        if (renderer) {
+            renderer->set_back_color(*wxWHITE);
+            renderer->set_text_color(ink);
+            renderer->set_wide_text(text);
+            renderer->draw(dc, {7, 5, 400, 60}, 0);
+        } else {
+            dc.SetFont(font);
+            dc.SetTextForeground(ink);
+            dc.DrawText(to_wx(text), 7, 5);
+        }
+    }
+    return bitmap.ConvertToImage();
+}
+
+// The renderer keeps its shaped texts from one paint to the next: whatever it measured and
+// painted before, and after a new font, a text paints as the toolkit paints it in the current font.
+TEST(ScintillaRenderer, PaintsKeptTextsAsTheToolkitInTheCurrentFont) {
+    const std::u16string text = u"翻译记忆库translation memory，术语。";
+    CScintillaRenderer renderer;
+    const wxFont font = renderer.font();
+    const wxImage first = painted_line(&renderer, font, text);
+    EXPECT_TRUE(testing::same_pixels(first, painted_line(nullptr, font, text)));
+    for (int i = 0; i < 50; ++i) {
+        renderer.set_text("row " + std::to_string(i));
+        renderer.measure_height(300, 1);
+    }
+    EXPECT_TRUE(testing::same_pixels(painted_line(&renderer, font, text), first));
+
+    wxFont larger = font;
+    larger.SetFractionalPointSize(font.GetFractionalPointSize() * 2);
+    renderer.set_font(larger);
+    const wxImage enlarged = painted_line(&renderer, larger, text);
+    EXPECT_FALSE(testing::same_pixels(enlarged, first));
+    EXPECT_TRUE(testing::same_pixels(enlarged, painted_line(nullptr, larger, text)));
 }
 
 TEST(RichTextRenderer, MeasuresStyledRunsAtTheCellWidth) {
