@@ -17,6 +17,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -212,12 +213,17 @@ void BM_AlignViewDeleteJoin(benchmark::State& state) {
 }
 
 // The posted move to the row below, its commit and the editor opened there are part of the step.
+// Only the posted events run: a yield to the toolkit also ran its paints of the whole window,
+// none, one or two of them as its frame clock came due, on top of the step's own paint.
 void BM_AlignViewAltEnter(benchmark::State& state) {
-    run_cell_shift(state, true, [](GRID_FIXTURE& fixture) {
+    run_cell_shift(state, true, [&state](GRID_FIXTURE& fixture) {
         CSentenceAlignView::CAlignEditor& editor = fixture.view->editor();
         editor.GotoPos(editor.GetTextLength() / 2);
+        const int row = fixture.view->model().current_row();
         press(editor, WXK_RETURN, true);
-        wxTheApp->Yield(true);
+        wxTheApp->ProcessPendingEvents();
+        if (fixture.view->model().current_row() != row + 1)
+            state.SkipWithError("Alt+Enter did not move on to the row below");
     });
 }
 
@@ -250,23 +256,43 @@ double page_faults() {
     return static_cast<double>(usage.ru_minflt);
 }
 
+// The processor time of the thread a task ran on, read as that thread ends: the clock is a
+// thread-local object made by the task's first step, destroyed on its thread after the task
+// returned and before the window joins the thread.
+struct TASK_THREAD_CLOCK {
+    std::atomic<double>* ended_ms = nullptr;
+    ~TASK_THREAD_CLOCK() {
+        if (ended_ms)
+            ended_ms->store(to_ms(bench::thread_cpu_time()));
+    }
+};
+
 // The whole file aligned from the row menu's "全文对齐" with the default options (the task under the
 // progress window, the pairs swapped in, the page painted), against the aligner alone on the same
 // pairs with the same options: what the window adds is the difference. The two take turns going
 // first. On a machine that others share the wall times swing by hundreds of milliseconds between
-// runs, so the window's share is also given in processor time (every thread of the run through the
-// grid against the aligner's), with the window thread's own processor time, and the longest handler
-// by the window thread's processor time in every other step (one handler timer at a time; the
-// steps between time them by the wall clock).
+// runs, so the window's share is also given in processor time: every thread of the run through the
+// grid against the aligner's; and, since the aligner's own time swings by tens of milliseconds from
+// one run to the next, that of every thread but the task's (the window's share measured within the
+// one run), with the task thread's time beside the aligner's. Then the window thread's own
+// processor time, and the longest handler by the window thread's processor time in every other step
+// (one handler timer at a time; the steps between time them by the wall clock).
 void BM_AlignViewAlignWholeFile(benchmark::State& state) {
     GRID_FIXTURE fixture;
     fixture.view->choose_from_menu = [](wxWindow&, wxMenu&, wxPoint) { return ROW_ALIGN_ALL; };
+    std::atomic<double> task_thread_ms = 0;
+    fixture.view->task_started = [&task_thread_ms](CTaskProgress&) {
+        thread_local TASK_THREAD_CLOCK clock;
+        clock.ended_ms = &task_thread_ms;
+    };
     const std::uint32_t options_word = align_options_word(ALIGN_RUN_OPTIONS{});
     std::vector<double> aligner_times;
     std::vector<double> window_costs;
     std::vector<double> aligner_cpu_times;
     std::vector<double> window_cpu_costs;
     std::vector<double> window_thread_cpu_times;
+    std::vector<double> task_thread_cpu_times;
+    std::vector<double> beside_task_cpu_costs;
     std::vector<double> longest_handlers;
     std::vector<double> longest_handlers_cpu;
     std::vector<double> aligner_faults;
@@ -312,6 +338,8 @@ void BM_AlignViewAlignWholeFile(benchmark::State& state) {
         fixture.paint_page();
         window_thread_cpu_times.push_back(to_ms(bench::thread_cpu_time() - window_thread_start));
         const double through_grid_cpu_ms = to_ms(bench::process_cpu_time() - cpu_start);
+        task_thread_cpu_times.push_back(task_thread_ms.load());
+        beside_task_cpu_costs.push_back(through_grid_cpu_ms - task_thread_cpu_times.back());
         const double through_grid_ms = elapsed_ms(start);
         through_grid_faults.push_back(page_faults() - faults_start);
         (handlers_by_cpu ? longest_handlers_cpu : longest_handlers).push_back(to_ms(timer->longest().duration));
@@ -328,6 +356,8 @@ void BM_AlignViewAlignWholeFile(benchmark::State& state) {
     report(state, window_costs, "window_");
     report(state, aligner_cpu_times, "aligner_cpu_");
     report(state, window_cpu_costs, "window_cpu_");
+    report(state, task_thread_cpu_times, "task_thread_cpu_");
+    report(state, beside_task_cpu_costs, "beside_task_cpu_");
     report(state, window_thread_cpu_times, "window_thread_cpu_");
     // The longest handler of each step: the median step's and the worst.
     report(state, longest_handlers, "handler_");
