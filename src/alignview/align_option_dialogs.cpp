@@ -42,6 +42,16 @@ ALIGN_RUN_OPTIONS CGetAlignOptionsDlg::options() const {
     return {use_dictionary_->GetValue(), allow_merge_->GetValue()};
 }
 
+std::optional<ALIGN_RUN_OPTIONS> CGetAlignOptionsDlg::ask() {
+    use_dictionary_->SetValue(false);
+    allow_merge_->SetValue(false);
+    // A kept dialog shows over where its window is now.
+    CentreOnParent();
+    if (ShowModal() != wxID_OK)
+        return std::nullopt;
+    return options();
+}
+
 CGetExportAlignFileOptionDlg::CGetExportAlignFileOptionDlg(wxWindow* parent, const ALIGN_EXPORT_OPTIONS& options)
     : wxDialog(parent, wxID_ANY, grid::utf8_to_wx("导出选项")), initial_(options) {
     SetName("QELT_ExportAlignOptionsDialog");
@@ -96,13 +106,6 @@ SEGMENT_OPTIONS CGetSegmentOptionDlg::options() const {
     options.scope = all_->GetValue() ? SEGMENT_ALL : SEGMENT_REGION;
     options.align_after_split = align_after_split_->GetValue();
     return options;
-}
-
-std::optional<ALIGN_RUN_OPTIONS> ask_align_options(wxWindow* parent) {
-    CGetAlignOptionsDlg dialog(parent);
-    if (dialog.ShowModal() != wxID_OK)
-        return std::nullopt;
-    return dialog.options();
 }
 
 std::optional<ALIGN_EXPORT_OPTIONS> ask_export_options(wxWindow* parent, const ALIGN_EXPORT_OPTIONS& options) {

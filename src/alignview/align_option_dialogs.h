@@ -19,6 +19,9 @@ public:
     // Both boxes start cleared at every showing.
     explicit CGetAlignOptionsDlg(wxWindow* parent);
     ALIGN_RUN_OPTIONS options() const;
+    // Shows the dialog with both boxes cleared; nothing on cancel. A window that asks often keeps
+    // one dialog and asks it again.
+    std::optional<ALIGN_RUN_OPTIONS> ask();
 
 private:
     wxCheckBox* use_dictionary_;
@@ -50,8 +53,6 @@ private:
     wxCheckBox* align_after_split_;
 };
 
-// Asks the options of an alignment run; nothing on cancel.
-std::optional<ALIGN_RUN_OPTIONS> ask_align_options(wxWindow* parent);
 std::optional<ALIGN_EXPORT_OPTIONS> ask_export_options(wxWindow* parent, const ALIGN_EXPORT_OPTIONS& options);
 std::optional<SEGMENT_OPTIONS> ask_segment_options(wxWindow* parent, const SEGMENT_OPTIONS& options);
 

@@ -344,7 +344,9 @@ void CSentenceAlignView::delete_selected_rows() {
 }
 
 bool CSentenceAlignView::run_align_with_options(const std::vector<ALIGN_REGION>& regions) {
-    const std::optional<ALIGN_RUN_OPTIONS> options = ask_align_options(this);
+    if (!align_options_)
+        align_options_ = new CGetAlignOptionsDlg(this);
+    const std::optional<ALIGN_RUN_OPTIONS> options = align_options_->ask();
     if (!options)
         return false;
     if (const std::string refusal = check_region_sizes(regions); !refusal.empty()) {

@@ -24,6 +24,7 @@ class wxMenu;
 
 namespace qelt {
 
+class CGetAlignOptionsDlg;
 class CProjectFile;
 
 class CSentenceAlignView : public grid::CScintillaTextGrid, public CSubPanelImpl {
@@ -108,6 +109,9 @@ private:
     CBilingualTextStyle text_style_;
     // Kept from one alignment task to the next: a task never runs beside another of this view.
     CAlignerMemory aligner_memory_;
+    // Built at the first alignment and asked again at each one: building its controls held the
+    // window thread several milliseconds a run. A child of the view, destroyed with it.
+    CGetAlignOptionsDlg* align_options_ = nullptr;
 };
 
 }  // namespace qelt

@@ -90,17 +90,38 @@ TEST_F(AlignDialogsTest, AlignOptionsStartClearedAndHandBackWhatIsTicked) {
         EXPECT_FALSE(control<wxCheckBox>(dialog, 1001).GetValue());
         tick(dialog, 1002, true);
     });
-    const std::optional<ALIGN_RUN_OPTIONS> first = ask_align_options(frame_);
+    // One dialog asked again, as the grid keeps it.
+    CGetAlignOptionsDlg dialog(frame_);
+    const std::optional<ALIGN_RUN_OPTIONS> first = dialog.ask();
     ASSERT_TRUE(first);
     EXPECT_TRUE(first->use_dictionary);
     EXPECT_TRUE(first->allow_merge);
-    const std::optional<ALIGN_RUN_OPTIONS> second = ask_align_options(frame_);
+    const std::optional<ALIGN_RUN_OPTIONS> second = dialog.ask();
     ASSERT_TRUE(second);
     EXPECT_FALSE(second->use_dictionary);
     EXPECT_TRUE(second->allow_merge);
     script.answer(wxID_CANCEL);
-    EXPECT_FALSE(ask_align_options(frame_));
+    EXPECT_FALSE(dialog.ask());
     EXPECT_EQ(script.asked, (TEXTS{"对齐选项|", "对齐选项|", "对齐选项|"}));
+}
+
+// The grid keeps its options dialog: asked after the window moved, it shows over the window's new place.
+TEST_F(AlignDialogsTest, AKeptAlignOptionsDialogShowsOverWhereItsWindowIsNow) {
+    CGetAlignOptionsDlg dialog(frame_);
+    for (const wxPoint at : {wxPoint(0, 0), wxPoint(350, 400)}) {
+        SCOPED_TRACE(at.x);
+        frame_->Move(at);
+        testing::pump_events();
+        testing::CDialogScript script;
+        wxPoint offset(-1000, -1000);
+        script.press(wxID_CANCEL, [&](wxDialog& shown) {
+            const wxPoint parent_centre = frame_->GetScreenRect().GetPosition() + frame_->GetSize() / 2;
+            offset = shown.GetScreenRect().GetPosition() + shown.GetSize() / 2 - parent_centre;
+        });
+        EXPECT_FALSE(dialog.ask());
+        EXPECT_LE(std::abs(offset.x), 20);
+        EXPECT_LE(std::abs(offset.y), 20);
+    }
 }
 
 TEST_F(AlignDialogsTest, ExportOptionsGoInAndOutAndAMemoryHidesTheOrder) {
