@@ -234,6 +234,8 @@ void BM_AlignViewDeleteHalfTheRows(benchmark::State& state) {
         state.PauseTiming();
         fixture.reload();
         fixture.open();
+        // The rows are deleted from the page the user sees.
+        fixture.paint_page();
         grid::CVectorSelectionManager& selection = *fixture.view->model().selection();
         selection.clear();
         for (std::size_t row = 0; row < fixture.file.pairs.size(); row += 2)
