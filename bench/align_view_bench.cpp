@@ -104,12 +104,15 @@ struct GRID_FIXTURE {
     wxBitmap canvas{body_width, body_height};
 };
 
+// Each opening shows a first page of rows no earlier one showed: the file turned on by more
+// rows than a page holds, so that its rows are measured and shaped on first sight every time.
 void BM_AlignViewOpen(benchmark::State& state) {
     GRID_FIXTURE fixture;
     std::vector<double> times;
     for (auto _ : state) {
         fixture.view->set_align_file(nullptr);
         fixture.view->activate();
+        std::rotate(fixture.file.pairs.begin(), fixture.file.pairs.begin() + 100, fixture.file.pairs.end());
         const auto start = clock_type::now();
         fixture.open();
         fixture.paint_page();
