@@ -230,12 +230,17 @@ void BM_AlignViewAltEnter(benchmark::State& state) {
     });
 }
 
+// Each step starts further into the file, so that the rows the deletion brings onto the page
+// are new to the grid as they are to a user.
 void BM_AlignViewDeleteHalfTheRows(benchmark::State& state) {
     GRID_FIXTURE fixture;
     std::vector<double> times;
+    std::size_t step = 0;
     for (auto _ : state) {
         state.PauseTiming();
         fixture.reload();
+        std::rotate(fixture.file.pairs.begin(), fixture.file.pairs.begin() + static_cast<std::ptrdiff_t>(200 * step++),
+                    fixture.file.pairs.end());
         fixture.open();
         // The rows are deleted from the page the user sees.
         fixture.paint_page();
