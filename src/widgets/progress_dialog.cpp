@@ -9,14 +9,11 @@
 #include <wx/gauge.h>
 #include <wx/msgdlg.h>
 #include <wx/sizer.h>
-#include <wx/utils.h>
-#include <wx/weakref.h>
 
 #include <gtk/gtk.h>
 
 #include <algorithm>
 #include <utility>
-#include <vector>
 
 namespace qelt::widgets {
 
@@ -24,39 +21,24 @@ namespace {
 
 wxString ui(std::string_view text) { return grid::utf8_to_wx(text); }
 
-// The toolkit lets go of a modal dialog's input grab when the dialog is disabled and does not take
-// it back when the dialog is enabled again: after a task run from a modal dialog, the windows under
-// it took clicks and keys again while it stayed open. The grabs held before the windows are
-// disabled are taken again, in the same order, once they are enabled.
-class CModalGrabs {
+// Keeps every window from input while a task runs without changing how any of them looks: the
+// toolkit gives the clicks and keys of every window to the widget holding the input grab, and this
+// one shows nothing and does nothing with them. Disabling the windows instead had the toolkit paint
+// each of them greyed and back around every task, and let go of a modal dialog's grab. The grabs
+// stack, so a modal dialog under the task holds its own again once this one goes, and the progress
+// window, modal when it shows, takes input above it.
+class CInputBlock {
 public:
-    CModalGrabs() {
-        // A window not yet built (as this one, until it is due to show) has no widget.
-        for (wxWindow* window : wxTopLevelWindows) {
-            GtkWidget* widget = widget_of(*window);
-            if (widget != nullptr && gtk_widget_has_grab(widget))
-                held_.emplace_back(window);
-        }
+    CInputBlock() : widget_(gtk_invisible_new()) { gtk_grab_add(widget_); }
+    ~CInputBlock() {
+        gtk_grab_remove(widget_);
+        gtk_widget_destroy(widget_);
     }
-    // A window that closed or stopped being modal meanwhile gets none: a grab on it would keep
-    // every window from input.
-    ~CModalGrabs() {
-        for (const wxWeakRef<wxWindow>& window : held_) {
-            if (!window)
-                continue;
-            GtkWidget* widget = widget_of(*window);
-            if (gtk_widget_get_visible(widget) && gtk_window_get_modal(GTK_WINDOW(widget)) &&
-                !gtk_widget_has_grab(widget))
-                gtk_grab_add(widget);
-        }
-    }
-    CModalGrabs(const CModalGrabs&) = delete;
-    CModalGrabs& operator=(const CModalGrabs&) = delete;
+    CInputBlock(const CInputBlock&) = delete;
+    CInputBlock& operator=(const CInputBlock&) = delete;
 
 private:
-    static GtkWidget* widget_of(wxWindow& window) { return static_cast<GtkWidget*>(window.GetHandle()); }
-
-    std::vector<wxWeakRef<wxWindow>> held_;
+    GtkWidget* widget_;
 };
 
 }  // namespace
@@ -106,10 +88,8 @@ int CProgressDialog::run(CTaskRunner::TASK task) {
     state_ = STATE::running;
     started_at_ = tick_source().now();
     // Modal without being shown: the other windows take no input while the task runs, and the
-    // window itself appears only once the task has run for a while. The grabs go back after the
-    // windows are enabled again.
-    const CModalGrabs modal_grabs;
-    const wxWindowDisabler disabler(this);
+    // window itself appears only once the task has run for a while.
+    const CInputBlock input_block;
     wxGUIEventLoop loop;
     loop_ = &loop;
     timer_.Start(progress_tick_ms);
@@ -131,6 +111,8 @@ void CProgressDialog::create_window() {
     layout->Add(cancel_, wxSizerFlags().Centre().Border(wxLEFT | wxRIGHT | wxBOTTOM, FromDIP(10)));
     SetSizerAndFit(layout);
     CentreOnParent();
+    // Shown, it takes the input grab above the task's own, so that it alone takes input.
+    gtk_window_set_modal(GTK_WINDOW(GetHandle()), TRUE);
     shown_position_ = -1;
 }
 

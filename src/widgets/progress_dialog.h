@@ -45,7 +45,7 @@ public:
     CProgressDialog(wxWindow* parent, std::u16string_view caption);
     ~CProgressDialog() override;
 
-    // Runs the task, with every other window disabled, until it has returned: wxID_OK when it ran
+    // Runs the task, with every other window kept from input, until it has returned: wxID_OK when it ran
     // to its end, wxID_CANCEL when the user interrupted it or it ended while the question was
     // open. The task has returned either way, so what it built up to then can be read. A dialog
     // runs one task; wxID_CANCEL at once when no thread could be started for it.

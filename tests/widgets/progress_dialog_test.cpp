@@ -12,13 +12,17 @@
 #include <wx/dialog.h>
 #include <wx/frame.h>
 #include <wx/gauge.h>
+#include <wx/sizer.h>
+#include <wx/textctrl.h>
 #include <wx/timer.h>
+#include <wx/uiaction.h>
 
 #include <gtk/gtk.h>
 
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -266,27 +270,152 @@ TEST_F(ProgressDialogTest, MessagesPostedAfterTheDialogIsGoneAreDropped) {
     testing::pump_events();
 }
 
-TEST_F(ProgressDialogTest, OtherWindowsTakeNoInputWhileTheTaskRuns) {
-    auto* frame = new wxFrame(nullptr, wxID_ANY, "main");
-    frame->Show();
-    bool frame_enabled = true;
-    {
-        CProgressDialog dialog(frame, u"分析");
-        when.then([] { return true; }, [&] {
-            frame_enabled = frame->IsEnabled();
-            gate.open();
+// A button and a text field in a window, counting the clicks and keys that reach them.
+struct INPUT_PROBE {
+    explicit INPUT_PROBE(wxWindow& window)
+        : button(new wxButton(&window, wxID_ANY, "probe")), field(new wxTextCtrl(&window, wxID_ANY)) {
+        // Top left, where the progress window, centred over its owner, does not cover them.
+        auto* layout = new wxBoxSizer(wxVERTICAL);
+        layout->Add(button);
+        layout->Add(field);
+        window.SetSizer(layout);
+        window.Layout();
+        button->Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent& event) {
+            ++presses;
+            event.Skip();
         });
-        EXPECT_EQ(dialog.run([&](CTaskProgress&) { gate.wait(); }), wxID_OK);
+        button->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { ++clicks; });
+        field->Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& event) {
+            ++keys;
+            event.Skip();
+        });
     }
-    EXPECT_FALSE(frame_enabled);
-    EXPECT_TRUE(frame->IsEnabled());
-    frame->Destroy();
+    int seen() const { return presses + clicks + keys; }
+
+    wxButton* button;
+    wxTextCtrl* field;
+    int presses = 0;
+    int clicks = 0;
+    int keys = 0;
+};
+
+// Once the display has answered, the events of all input given before are in the queue, and the
+// pump hands them out.
+void settle_display() {
+    gdk_display_sync(gdk_display_get_default());
+    testing::pump_events();
 }
 
-// The toolkit lets go of a modal dialog's input grab when the dialog is disabled and does not take
-// it back when it is enabled again. A task run from a modal dialog, shown or not, leaves the dialog
-// holding the grab that keeps the windows under it from input; a modal window that closed during
-// the task gets no grab back.
+void point_at(wxUIActionSimulator& display, const wxWindow& target) {
+    display.MouseMove(target.GetScreenRect().GetPosition() + target.GetSize() / 2);
+}
+
+void click_through_display(wxWindow& target) {
+    wxUIActionSimulator display;
+    point_at(display, target);
+    display.MouseClick();
+    settle_display();
+}
+
+// A click on the probe's button and a key typed into its field, through the display as the user
+// gives them, all handled on return.
+void give_input(INPUT_PROBE& probe) {
+    click_through_display(*probe.button);
+    // The click, where it arrived, took the focus to the button.
+    probe.field->SetFocus();
+    wxUIActionSimulator display;
+    point_at(display, *probe.field);
+    display.Char('x');
+    settle_display();
+}
+
+// Gives input through the window until `done` holds; false when it never did. Other tests' windows
+// share the display and may lie over this one for a moment, so it is given again.
+bool given_until(wxTopLevelWindow& window, const std::function<void()>& give, const std::function<bool()>& done) {
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        window.Raise();
+        give();
+        if (testing::pump_until(done, 2s)) return true;
+    }
+    return false;
+}
+
+// Whether a click and a key given through the display reach the probe.
+bool takes_input(wxTopLevelWindow& window, INPUT_PROBE& probe) {
+    const INPUT_PROBE before = probe;
+    return given_until(window, [&] { give_input(probe); }, [&] {
+        return probe.presses > before.presses && probe.clicks > before.clicks && probe.keys > before.keys;
+    });
+}
+
+// Real clicks and keys, before the progress window shows and while it does, reach neither the
+// task's owner nor any other window, while the progress window takes them; the owner takes them
+// again once the task has returned. Under a modal owner, the window below it stays without input
+// after the task too.
+TEST_F(ProgressDialogTest, OtherWindowsTakeNoInputWhileTheTaskRuns) {
+    for (const bool modal_owner : {false, true}) {
+        SCOPED_TRACE(modal_owner ? "modal owner" : "frame");
+        auto* frame = new wxFrame(nullptr, wxID_ANY, "main", wxPoint(40, 40), wxSize(640, 480));
+        INPUT_PROBE frame_probe(*frame);
+        frame->Show();
+        wxDialog* owner = nullptr;
+        std::optional<INPUT_PROBE> owner_probe;
+        if (modal_owner) {
+            owner = new wxDialog(frame, wxID_ANY, "owner", wxPoint(80, 80), wxSize(480, 360));
+            owner_probe.emplace(*owner);
+        }
+        wxTopLevelWindow& top = owner ? static_cast<wxTopLevelWindow&>(*owner) : *frame;
+        INPUT_PROBE& top_probe = owner ? *owner_probe : frame_probe;
+        const auto run_task = [&] {
+            EXPECT_TRUE(takes_input(top, top_probe));
+            const int seen_before = frame_probe.seen() + top_probe.seen();
+            std::vector<int> seen_during;
+            const auto probe_during = [&] {
+                give_input(top_probe);
+                give_input(frame_probe);
+                seen_during.push_back(frame_probe.seen() + top_probe.seen() - seen_before);
+            };
+            CGate task_gate;
+            CProgressDialog dialog(&top, u"分析");
+            when.then([] { return true; }, probe_during);
+            bool cancel_took_click = false;
+            when.then(shown_after_delay(dialog), [&] {
+                probe_during();
+                script.answer(wxID_NO);
+                cancel_took_click = given_until(dialog, [&] { click_through_display(cancel_button(dialog)); },
+                                                [&] { return !script.asked.empty(); });
+                task_gate.open();
+            });
+            EXPECT_EQ(dialog.run([&](CTaskProgress&) { task_gate.wait(); }), wxID_OK);
+            EXPECT_EQ(seen_during, (std::vector<int>{0, 0}));
+            EXPECT_TRUE(cancel_took_click);
+            EXPECT_TRUE(takes_input(top, top_probe));
+            if (!owner) return;
+            const int frame_seen = frame_probe.seen();
+            give_input(frame_probe);
+            EXPECT_EQ(frame_probe.seen(), frame_seen) << "the window under the modal owner";
+        };
+        if (owner) {
+            script.then([&](wxDialog&) {
+                owner->CallAfter([&] {
+                    run_task();
+                    owner->EndModal(wxID_OK);
+                });
+                return wxID_NONE;
+            });
+            owner->ShowModal();
+            owner->Destroy();
+        } else {
+            testing::pump_until([&] { return frame->IsShownOnScreen(); });
+            run_task();
+        }
+        frame->Destroy();
+        testing::pump_events();
+    }
+}
+
+// A task run from a modal dialog, shown or not, leaves the dialog holding the grab that keeps the
+// windows under it from input; a modal window that closed during the task gets no grab back.
 TEST_F(ProgressDialogTest, AModalOwnerStaysModalAfterTheTask) {
     auto* frame = new wxFrame(nullptr, wxID_ANY, "main");
     frame->Show();
@@ -304,7 +433,7 @@ TEST_F(ProgressDialogTest, AModalOwnerStaysModalAfterTheTask) {
     };
     bool grabbed_before = false;
     std::vector<bool> grabbed_after;
-    std::vector<bool> owner_enabled_during;
+    std::vector<bool> owner_grab_shadowed_during;
     std::vector<bool> closed_window_grabbed;
     script.then([&](wxDialog&) {
         owner->CallAfter([&] {
@@ -320,7 +449,7 @@ TEST_F(ProgressDialogTest, AModalOwnerStaysModalAfterTheTask) {
                 }
                 CProgressDialog dialog(owner, u"分析");
                 when.then(c.shows ? shown_after_delay(dialog) : std::function<bool()>([] { return true; }), [&] {
-                    owner_enabled_during.push_back(owner->IsEnabled());
+                    owner_grab_shadowed_during.push_back(gtk_grab_get_current() != owner_widget);
                     if (closing) closing->Hide();
                     task_gate.open();
                 });
@@ -338,7 +467,7 @@ TEST_F(ProgressDialogTest, AModalOwnerStaysModalAfterTheTask) {
     });
     owner->ShowModal();
     EXPECT_TRUE(grabbed_before);
-    EXPECT_EQ(owner_enabled_during, (std::vector<bool>{false, false, false}));
+    EXPECT_EQ(owner_grab_shadowed_during, (std::vector<bool>{true, true, true}));
     EXPECT_EQ(grabbed_after, (std::vector<bool>{true, true, true}));
     EXPECT_EQ(closed_window_grabbed, std::vector<bool>{false});
     owner->Destroy();
