@@ -1,15 +1,9 @@
 #include "search/qa_results.h"
 
-#include <algorithm>
 #include <memory>
 
 namespace qelt {
 namespace {
-
-bool has_listed_problem(const CQAProblemCollection& collection, QA_OPTION_BITS options) {
-    return std::any_of(collection.problems.begin(), collection.problems.end(),
-                       [&](const std::unique_ptr<CQAProblemRecord>& problem) { return (problem->code & options) != 0; });
-}
 
 bool shift_after(std::vector<CQAProblemCollection>& results, std::size_t index, bool inserted) {
     bool changed = false;
@@ -23,11 +17,23 @@ bool shift_after(std::vector<CQAProblemCollection>& results, std::size_t index, 
 
 }  // namespace
 
+std::vector<QA_OPTION_BITS> qa_problem_codes(const std::vector<CQAProblemCollection>& results) {
+    std::vector<QA_OPTION_BITS> codes;
+    codes.reserve(results.size());
+    for (const CQAProblemCollection& collection : results) {
+        QA_OPTION_BITS code = 0;
+        for (const std::unique_ptr<CQAProblemRecord>& problem : collection.problems) code |= problem->code;
+        codes.push_back(code);
+    }
+    return codes;
+}
+
 std::vector<const CQAProblemCollection*> filter_qa_results(const std::vector<CQAProblemCollection>& results,
+                                                           const std::vector<QA_OPTION_BITS>& codes,
                                                            QA_OPTION_BITS options) {
     std::vector<const CQAProblemCollection*> rows;
-    for (const CQAProblemCollection& collection : results) {
-        if (has_listed_problem(collection, options)) rows.push_back(&collection);
+    for (std::size_t i = 0; i < results.size(); ++i) {
+        if ((codes[i] & options) != 0) rows.push_back(&results[i]);
     }
     return rows;
 }

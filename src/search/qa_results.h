@@ -14,8 +14,15 @@
 
 namespace qelt {
 
-// The collections that have a problem the option word lists, in result order.
+// The check codes of each collection's problems or-ed together, in result order. A collection has
+// a problem the option word lists exactly when its codes share a bit with the word, so the units are
+// listed again for a new word from these alone, without a walk over every problem.
+std::vector<QA_OPTION_BITS> qa_problem_codes(const std::vector<CQAProblemCollection>& results);
+
+// The collections that have a problem the option word lists, in result order; `codes` are the
+// results' `qa_problem_codes`.
 std::vector<const CQAProblemCollection*> filter_qa_results(const std::vector<CQAProblemCollection>& results,
+                                                           const std::vector<QA_OPTION_BITS>& codes,
                                                            QA_OPTION_BITS options);
 
 // A group of the problem list: its id, its header and the check codes it shows.

@@ -58,6 +58,7 @@ void CQASentenceList::set_results(const CDataFile& file, std::vector<CQAProblemC
     rows_.rows.clear();
     file_ = &file;
     results_ = std::move(results);
+    problem_codes_ = qa_problem_codes(results_);
     set_filter(options);
 }
 
@@ -67,7 +68,7 @@ const CQAProblemCollection* CQASentenceList::collection_at(int row) const {
 }
 
 void CQASentenceList::set_filter(QA_OPTION_BITS options) {
-    const std::vector<const CQAProblemCollection*> listed = filter_qa_results(results_, options);
+    const std::vector<const CQAProblemCollection*> listed = filter_qa_results(results_, problem_codes_, options);
     // The grid reads the collections through non-const pointers; it never writes them.
     rows_.rows.resize(listed.size());
     for (std::size_t i = 0; i < listed.size(); ++i) rows_.rows[i] = const_cast<CQAProblemCollection*>(listed[i]);
@@ -81,6 +82,7 @@ void CQASentenceList::set_filter(QA_OPTION_BITS options) {
 void CQASentenceList::clear_results() {
     file_ = nullptr;
     results_.clear();
+    problem_codes_.clear();
     set_filter(0);
 }
 

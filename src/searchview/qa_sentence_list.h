@@ -56,6 +56,7 @@ private:
     CDataInterface data_;
     grid::CPointerVectorDataSource<CQAProblemCollection> rows_;
     std::vector<CQAProblemCollection> results_;
+    std::vector<QA_OPTION_BITS> problem_codes_;
     const CDataFile* file_ = nullptr;
 };
 
