@@ -1,18 +1,20 @@
 // The windows of "查找和替换" and of the quality checks over the 100,000 units of the search
 // benchmark: from the press of "搜索" to the painted hits (a plain word, a regular expression),
 // beside the same searches alone; on a grid of 100,000 hits a repaint of a 1920×1080 body, Page
-// Down, a tick, "全选" and "清除"; a plain replacement previewed over 100,000 hits; and a click in
-// the tree of checks over 30,000 listed units. Counters give the median and the worst time in
-// milliseconds, the window thread's processor time in the same steps, the longest event handler
-// on the window thread and how many handlers took longer than a frame of 16 ms (the searches and
-// the preview run as tasks under the progress window); for "搜索", also the window's share: the
-// time from the press to the painted hits less the engine's own time in the same run. Runs under
+// Down, a tick, "全选" and "清除"; a plain replacement previewed over 100,000 hits; a click in the
+// tree of checks over 30,000 listed units; and a quality check of the 100,000 units under the
+// progress window. Counters give the median and the worst time in milliseconds, the window
+// thread's processor time in the same steps, the longest event handler on the window thread and
+// how many handlers took longer than a frame of 16 ms (the searches, the preview and the quality
+// check run as tasks under the progress window); for "搜索", also the window's share: the time
+// from the press to the painted hits less the engine's own time in the same run. Runs under
 // xvfb-run on a screen larger than the body, e.g. -screen 0 2560x1600x24.
 
 #include <benchmark/benchmark.h>
 #include <wx/bitmap.h>
 #include <wx/checkbox.h>
 #include <wx/dcmemory.h>
+#include <wx/frame.h>
 #include <wx/textctrl.h>
 
 #include <algorithm>
@@ -380,6 +382,40 @@ void BM_QATreeClick(benchmark::State& state) {
     settle();
 }
 BENCHMARK(BM_QATreeClick)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+
+// "质量检查" of the 100,000 units as the main window runs it: the task under the progress window
+// over the main window, then the results listed in the quality-check window, shown already as it
+// is for every run after the first. What counts is the window thread meanwhile: its handlers
+// while the task runs and the listing after it.
+void BM_QARunUnderProgress(benchmark::State& state) {
+    bench::SEARCH_QA_PROJECT& bench = bench::search_qa_project();
+    grid::create_grid_resources();
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "main", wxDefaultPosition, wxSize(1600, 1000));
+    frame->Show();
+    auto* dialog = new CQADialog(frame, *bench.project);
+    dialog->SetSize(wxSize(1600, 1000));
+    dialog->show_results(bench.file, {});
+    settle();
+    const DICTIONARY_SNAPSHOT dictionary = bench.project->dictionary.snapshot();
+    CQASentenceList& list = dialog->view().panel().sentence_list();
+    STEP_CLOCKS steps;
+    testing::CHandlerTimer handlers;
+    for (auto _ : state) {
+        steps.start();
+        std::vector<CQAProblemCollection> results;
+        run_qa_task(frame, results, *bench.project, bench.file, {dictionary.get()});
+        dialog->show_results(bench.file, std::move(results));
+        list.Refresh();
+        list.Update();
+        steps.stop();
+    }
+    state.counters["listed"] = static_cast<double>(list.row_count());
+    report_window(state, steps, handlers);
+    dialog->Destroy();
+    frame->Destroy();
+    settle();
+}
+BENCHMARK(BM_QARunUnderProgress)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 }  // namespace
 }  // namespace qelt
