@@ -133,13 +133,20 @@ struct SEARCH_WINDOW {
         settle();
         const wxSize body = grid().body().GetClientSize();
         dialog.SetSize(dialog.GetSize() + wxSize(body_width, body_height) - body);
-        settle();
+        settle_painted();
     }
     ~SEARCH_WINDOW() {
         // The search windows of a benchmark leave nothing behind for the next.
         withdraw_replacements(view().results().hits());
         dialog.Hide();
         settle();
+    }
+
+    // The toolkit paints at its next frame, which a few rounds of the loop may not reach: a paint
+    // left over from setting up would land in the first timed step.
+    void settle_painted() {
+        settle();
+        dialog.Update();
     }
 
     CSearchAndReplaceView& view() const { return dialog.result_view(); }
@@ -262,7 +269,7 @@ enum class GRID_STEP { repaint, page_down, tick, select_all, clear };
 void BM_HitGridStep(benchmark::State& state) {
     SEARCH_WINDOW window;
     window.search(regex_pattern, u"", true);
-    settle();
+    window.settle_painted();
     CSearchSentenceList& grid = window.grid();
     grid.body().SetFocus();
     window.paint_body();
@@ -319,7 +326,7 @@ BENCHMARK(BM_HitGridStep)
 void BM_ReplacementPreview(benchmark::State& state) {
     SEARCH_WINDOW window;
     window.search(u"", full_stop, false);
-    settle();
+    window.settle_painted();
     testing::CDialogScript script;
     STEP_CLOCKS steps;
     testing::CHandlerTimer handlers;
