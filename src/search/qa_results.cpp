@@ -28,14 +28,13 @@ std::vector<QA_OPTION_BITS> qa_problem_codes(const std::vector<CQAProblemCollect
     return codes;
 }
 
-std::vector<const CQAProblemCollection*> filter_qa_results(const std::vector<CQAProblemCollection>& results,
-                                                           const std::vector<QA_OPTION_BITS>& codes,
-                                                           QA_OPTION_BITS options) {
-    std::vector<const CQAProblemCollection*> rows;
+void filter_qa_results(std::vector<CQAProblemCollection>& results, const std::vector<QA_OPTION_BITS>& codes,
+                       QA_OPTION_BITS options, std::vector<CQAProblemCollection*>& rows) {
+    rows.clear();
+    rows.reserve(results.size());
     for (std::size_t i = 0; i < results.size(); ++i) {
         if ((codes[i] & options) != 0) rows.push_back(&results[i]);
     }
-    return rows;
 }
 
 std::vector<QA_PROBLEM_ITEM> group_qa_problems(const CQAProblemCollection& collection, QA_OPTION_BITS options) {

@@ -19,11 +19,10 @@ namespace qelt {
 // listed again for a new word from these alone, without a walk over every problem.
 std::vector<QA_OPTION_BITS> qa_problem_codes(const std::vector<CQAProblemCollection>& results);
 
-// The collections that have a problem the option word lists, in result order; `codes` are the
-// results' `qa_problem_codes`.
-std::vector<const CQAProblemCollection*> filter_qa_results(const std::vector<CQAProblemCollection>& results,
-                                                           const std::vector<QA_OPTION_BITS>& codes,
-                                                           QA_OPTION_BITS options);
+// Lists in `rows` the collections that have a problem the option word lists, in result order;
+// `codes` are the results' `qa_problem_codes`. The rows keep their room from one word to the next.
+void filter_qa_results(std::vector<CQAProblemCollection>& results, const std::vector<QA_OPTION_BITS>& codes,
+                       QA_OPTION_BITS options, std::vector<CQAProblemCollection*>& rows);
 
 // A group of the problem list: its id, its header and the check codes it shows.
 struct QA_PROBLEM_GROUP {

@@ -68,13 +68,11 @@ const CQAProblemCollection* CQASentenceList::collection_at(int row) const {
 }
 
 void CQASentenceList::set_filter(QA_OPTION_BITS options) {
-    const std::vector<const CQAProblemCollection*> listed = filter_qa_results(results_, problem_codes_, options);
-    // The grid reads the collections through non-const pointers; it never writes them.
-    rows_.rows.resize(listed.size());
-    for (std::size_t i = 0; i < listed.size(); ++i) rows_.rows[i] = const_cast<CQAProblemCollection*>(listed[i]);
-    if (model().top_row() >= listed.size()) model().set_top_row(listed.empty() ? 0 : listed.size() - 1);
+    filter_qa_results(results_, problem_codes_, options, rows_.rows);
+    const std::size_t listed = rows_.rows.size();
+    if (model().top_row() >= listed) model().set_top_row(listed == 0 ? 0 : listed - 1);
     // The first row's problems show even when it was current already.
-    model().set_current_row(listed.empty() ? -1 : 0, false, true, false);
+    model().set_current_row(listed == 0 ? -1 : 0, false, true, false);
     if (on_select_collection) on_select_collection(collection_at(model().current_row()));
     refresh_rows();
 }

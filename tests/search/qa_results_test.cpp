@@ -19,10 +19,12 @@ CQAProblemCollection collection(std::size_t record, std::vector<std::pair<std::u
     return result;
 }
 
-std::vector<std::size_t> listed(const std::vector<CQAProblemCollection>& results, QA_OPTION_BITS options) {
+std::vector<std::size_t> listed(std::vector<CQAProblemCollection>& results, QA_OPTION_BITS options) {
+    // Rows of an earlier word go.
+    std::vector<CQAProblemCollection*> rows(2, nullptr);
+    filter_qa_results(results, qa_problem_codes(results), options, rows);
     std::vector<std::size_t> records;
-    for (const CQAProblemCollection* row : filter_qa_results(results, qa_problem_codes(results), options))
-        records.push_back(row->record_index);
+    for (const CQAProblemCollection* row : rows) records.push_back(row->record_index);
     return records;
 }
 
@@ -35,7 +37,7 @@ std::vector<CQAProblemCollection> sample_results() {
 }
 
 TEST(QAResults, OptionWordChoosesTheListedUnits) {
-    const std::vector<CQAProblemCollection> results = sample_results();
+    std::vector<CQAProblemCollection> results = sample_results();
     EXPECT_EQ(qa_problem_codes(results),
               (std::vector<QA_OPTION_BITS>{QA_UNTRANSLATED, QA_NUMBER | QA_PLACEHOLDER, QA_CONSISTENCY}));
     struct Case {
