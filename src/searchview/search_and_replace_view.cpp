@@ -173,9 +173,15 @@ void CSearchAndReplaceView::on_replace() {
     if (replace_dialog_->ask(source ? "替换原文" : "替换译文", *parameter) != wxID_OK) return;
     if (!can_preview_replacements(*parameter, source)) return;
     REPLACEMENT_PREVIEW preview;
-    widgets::run_with_progress(this, u"查找和替换", [&](CTaskProgress& progress) {
-        preview = compute_replacements(results_.hits(), *parameter, source, &progress);
-    });
+    // A plain replacement is a copy per hit, a few milliseconds over the largest searches; only a
+    // format reads and matches every hit's text again, and runs as a task.
+    if ((parameter->flags & SEARCH_REPLACE_FORMAT) == 0) {
+        preview = compute_replacements(results_.hits(), *parameter, source);
+    } else {
+        widgets::run_with_progress(this, u"查找和替换", [&](CTaskProgress& progress) {
+            preview = compute_replacements(results_.hits(), *parameter, source, &progress);
+        });
+    }
     if (apply_replacements(results_.hits(), preview, source)) repaint_hits();
     if (!preview.error.empty()) show_error(this, preview.error, SEARCH_DIALOG_CAPTION);
     if (on_parameter_used) on_parameter_used(*parameter);

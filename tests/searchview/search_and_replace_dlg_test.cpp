@@ -97,13 +97,16 @@ public:
     }
     std::string get_source_text(std::uint64_t) const override { return {}; }
     std::string get_target_text(std::uint64_t index) const override {
-        if (index == held_at_) {
+        // The hit grid paints from the same texts on the window thread, which must never wait.
+        if (index == held_at_ && holds && !wxIsMainThread()) {
             reached = true;
             gate.wait();
         }
         return targets_[index];
     }
 
+    // Whether a reading of the held translation waits.
+    std::atomic<bool> holds = true;
     mutable std::atomic<bool> reached = false;
     mutable testing::CGate gate;
 
@@ -311,6 +314,48 @@ TEST_F(SearchAndReplaceDialogTest, CancelledSearchListsTheHitsFoundUpToThen) {
     set_tick_source(nullptr);
     EXPECT_FALSE(shown_before_the_delay);
     EXPECT_EQ(rows_while_held, 0u);
+}
+
+// A replacement by format reads each hit's text again and runs as a task, held here in
+// mid-content until its progress window shows; a plain replacement is a copy per hit, reads no
+// text and shows no progress window. Both preview every hit.
+TEST_F(SearchAndReplaceDialogTest, OnlyAFormatPreviewRunsAsATask) {
+    for (const bool format : {false, true}) {
+        SCOPED_TRACE(format ? "format" : "plain");
+        // The dialog before left its option boxes for this one.
+        set_default_search_options(SEARCH_WHOLE_WORD);
+        CManualTickSource clock(1000);
+        set_tick_source(&clock);
+        CHeldContent content(std::vector<std::string>(8, "一只 cat。"), 3);
+        content.holds = false;
+        CSearchAndReplaceDlg dialog(frame, *project, content, nullptr);
+        CSearchAndReplaceView& view = dialog.result_view();
+        testing::CWhen when;
+        bool progress_shown = false;
+        when.then(
+            [&] {
+                clock.advance(widgets::progress_show_delay_ms);
+                return progress_window() != nullptr && progress_window()->IsShown();
+            },
+            [&] {
+                progress_shown = true;
+                content.gate.open();
+            });
+        run(dialog, [&](CSearchAndReplaceDlg& d) {
+            click_check_box(d, ID_SEARCH_REGEX);
+            set_text(d, ID_SEARCH_TARGET_PATTERN, "(c)at");
+            click_button(d, ID_SEARCH_RUN);
+            ASSERT_EQ(view.results().hits().size(), 8u);
+            content.holds = true;
+            answer_replacement(format ? "$1og" : "dog", format);
+            click_button(d, ID_SEARCH_REPLACE);
+            for (const CMatchSegmentInfo& hit : view.results().hits())
+                EXPECT_EQ(hit.replacement, format ? u"cog" : u"dog");
+        });
+        set_tick_source(nullptr);
+        EXPECT_EQ(progress_shown, format);
+        EXPECT_EQ(content.reached.load(), format);
+    }
 }
 
 TEST_F(SearchAndReplaceDialogTest, PatternsThatCannotBeSearchedAreSaid) {
