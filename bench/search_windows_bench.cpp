@@ -356,8 +356,9 @@ std::vector<CQAProblemCollection> listed_problems() {
     return results;
 }
 
-// A click on the box of a check in the tree: the units listed again through the new filter and
-// the list painted. The box alternates, so every other click lists the units again in full.
+// A click on the box of a check in the tree: the units listed again through the new filter, and
+// painted what the click left to be painted (the list's body, the box, the first unit's problems).
+// The box alternates, so every other click lists the units again in full.
 void BM_QATreeClick(benchmark::State& state) {
     bench::SEARCH_QA_PROJECT& bench = bench::search_qa_project();
     grid::create_grid_resources();
@@ -379,8 +380,7 @@ void BM_QATreeClick(benchmark::State& state) {
     for (auto _ : state) {
         steps.start();
         tree.on_click(*box);
-        list.Refresh();
-        list.Update();
+        dialog->Update();
         steps.stop();
     }
     state.counters["listed"] = static_cast<double>(listed);
