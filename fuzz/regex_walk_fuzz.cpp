@@ -1,6 +1,7 @@
 // Walks an arbitrary pattern over an arbitrary text and checks the walk against the engine's own
-// iterator: the walk passes over text where no match can start, and must find the same matches,
-// groups, prefixes and suffixes wherever the iterator finishes. The first byte holds the options
+// iterator with the pattern as written: the walk passes over text where no match can start and
+// runs a rewritten form of the pattern, and must find the same matches, groups, prefixes and
+// suffixes wherever the iterator finishes. The first byte holds the options
 // (bit 0 ignores case, bit 1 reads the text as raw UTF-16 units, lone surrogates and all); the
 // pattern runs to the first line end, the text is the rest.
 #include <cstddef>
@@ -38,7 +39,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     qelt::TEXT_REGEX regex;
     if (!qelt::compile_text_regex(pattern, regex, ignore_case).empty()) return 0;
-    const qelt::testing::REGEX_WALK expected = qelt::testing::engine_walk(regex, text);
+    // The expression the search runs may be a rewritten form of the pattern; the engine must
+    // take the pattern as written too.
+    const auto written = qelt::testing::written_expression(pattern, ignore_case);
+    if (!written) std::abort();
+    const qelt::testing::REGEX_WALK expected = qelt::testing::engine_walk(*written, text);
     // Where the iterator gives up, the walk may find the true answer: nothing to compare.
     if (expected.gave_up) return 0;
     const qelt::testing::REGEX_WALK walked = qelt::testing::text_walk(regex, text);

@@ -202,8 +202,7 @@ void add_literal(TEXT_REGEX::ENGINE& engine, std::u16string_view pattern, boost:
     engine.lead_is_characters = literal.lead_is_characters;
     if (literal.lead_pattern.empty()) return;
     try {
-        engine.lead = boost::make_u32regex(literal.lead_pattern.data(),
-                                           literal.lead_pattern.data() + literal.lead_pattern.size(), syntax);
+        engine.lead = compile_text_expression(literal.lead_pattern, syntax);
         engine.lead_units.reset(new std::atomic<std::uint8_t>[0x10000]());
     } catch (const std::exception&) {
         engine.lead_is_characters = false;
@@ -219,7 +218,7 @@ std::string compile_text_regex(std::u16string_view pattern, TEXT_REGEX& regex, b
     try {
         const auto syntax = ignore_case ? boost::regex::ECMAScript | boost::regex::icase : boost::regex::ECMAScript;
         auto engine = std::make_shared<TEXT_REGEX::ENGINE>();
-        engine->expression = boost::make_u32regex(pattern.data(), pattern.data() + pattern.size(), syntax);
+        engine->expression = compile_text_expression(pattern, syntax);
         add_literal(*engine, pattern, syntax);
         regex.engine_ = std::move(engine);
         return {};
@@ -300,7 +299,8 @@ bool lead_takes(const TEXT_REGEX::ENGINE& engine, char16_t unit) {
     if (answer == kUnasked) {
         bool taken = true;
         try {
-            taken = boost::u32regex_match(&unit, &unit + 1, *engine.lead);
+            taken = boost::regex_match(TEXT_CODE_ITERATOR(&unit, &unit, &unit + 1),
+                                       TEXT_CODE_ITERATOR(&unit + 1, &unit, &unit + 1), *engine.lead);
         } catch (const std::exception&) {
         }
         answer = taken ? kTaken : kNotTaken;
@@ -365,9 +365,12 @@ std::string for_each_text_match(const TEXT_REGEX& regex, std::u16string_view tex
 std::string find_first_text_match(const TEXT_REGEX& regex, std::u16string_view text, TEXT_MATCH& found) {
     // The search throws as the iterator's do.
     try {
-        boost::match_results<const char16_t*> match;
-        if (boost::u32regex_search(text.data(), text.data() + text.size(), match, regex.engine().expression))
-            found.assign(match, text.data());
+        const char16_t* const begin = text.data();
+        const char16_t* const end = begin + text.size();
+        boost::match_results<TEXT_CODE_ITERATOR> match;
+        if (boost::regex_search(TEXT_CODE_ITERATOR(begin, begin, end), TEXT_CODE_ITERATOR(end, begin, end), match,
+                                regex.engine().expression, boost::match_default, TEXT_CODE_ITERATOR(begin)))
+            found.assign(match, begin);
         else
             found = TEXT_MATCH();
         return {};
@@ -379,7 +382,10 @@ std::string find_first_text_match(const TEXT_REGEX& regex, std::u16string_view t
 
 bool matches_whole_text(const TEXT_REGEX& regex, std::u16string_view text) {
     try {
-        return boost::u32regex_match(text.data(), text.data() + text.size(), regex.engine().expression);
+        const char16_t* const begin = text.data();
+        const char16_t* const end = begin + text.size();
+        return boost::regex_match(TEXT_CODE_ITERATOR(begin, begin, end), TEXT_CODE_ITERATOR(end, begin, end),
+                                  regex.engine().expression);
     } catch (const std::exception&) {
         return false;
     }

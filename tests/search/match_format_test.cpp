@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-#include "textcore/regex_engine.h"
+#include "testing/regex_walk.h"
 #include "textcore/utf8.h"
 
 namespace qelt {
@@ -21,7 +21,7 @@ TEXT_REGEX compile(std::u16string_view pattern) {
 // The walk of a regex iterator written out search by search: after an empty match the same place
 // is searched again for a non-empty match, and only then the search moves on by one unit. The
 // (offset, length) of the non-empty match that starts at the offset, none when there is none.
-std::optional<std::pair<std::size_t, std::size_t>> walk_to(const TEXT_REGEX& regex, std::u16string_view text,
+std::optional<std::pair<std::size_t, std::size_t>> walk_to(const boost::u32regex& expression, std::u16string_view text,
                                                            std::size_t offset) {
     namespace rc = boost::regex_constants;
     const char16_t* begin = text.data();
@@ -32,7 +32,7 @@ std::optional<std::pair<std::size_t, std::size_t>> walk_to(const TEXT_REGEX& reg
         const rc::match_flag_type context =
             position == begin ? rc::match_default : rc::match_not_bol | rc::match_prev_avail;
         boost::match_results<const char16_t*> match;
-        if (!boost::u32regex_search(position, end, match, regex.engine().expression, context | extra, begin)) {
+        if (!boost::u32regex_search(position, end, match, expression, context | extra, begin)) {
             if ((extra & rc::match_not_null) == 0 || position == end) return std::nullopt;
             ++position;
             extra = rc::match_default;
@@ -55,12 +55,14 @@ TEST(FindMatchAt, AgreesWithTheIteratorWalkAtEveryOffset) {
     const std::u16string_view texts[] = {u"", u"baaab", u"aa bb a", u"中文 ab中中", u"abab"};
     for (const std::u16string_view pattern : patterns) {
         const TEXT_REGEX regex = compile(pattern);
+        const auto written = testing::written_expression(pattern, false);
+        ASSERT_TRUE(written);
         for (const std::u16string_view text : texts) {
             for (std::size_t offset = 0; offset <= text.size() + 1; ++offset) {
                 SCOPED_TRACE(wide_to_utf8(pattern) + " in \"" + wide_to_utf8(text) + "\" at " + std::to_string(offset));
                 TEXT_MATCH found;
                 ASSERT_EQ(find_match_at(regex, text, offset, found), "");
-                const auto expected = walk_to(regex, text, offset);
+                const auto expected = walk_to(*written, text, offset);
                 ASSERT_EQ(found.empty(), !expected.has_value());
                 if (!expected) continue;
                 EXPECT_EQ(static_cast<std::size_t>(found[0].first - text.data()), expected->first);

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <exception>
+#include <optional>
 #include <string_view>
 #include <tuple>
 #include <vector>
@@ -37,13 +38,23 @@ REGEX_WALK_MATCH regex_walk_match(const MATCH& match, std::size_t groups, const 
     return found;
 }
 
-inline REGEX_WALK engine_walk(const TEXT_REGEX& regex, std::u16string_view text) {
+// The expression compiled from the pattern as written, as every text was searched before; none
+// when the engine refuses the pattern.
+inline std::optional<boost::u32regex> written_expression(std::u16string_view pattern, bool ignore_case) {
+    const auto syntax = ignore_case ? boost::regex::ECMAScript | boost::regex::icase : boost::regex::ECMAScript;
+    try {
+        return boost::make_u32regex(pattern.data(), pattern.data() + pattern.size(), syntax);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+inline REGEX_WALK engine_walk(const boost::u32regex& expression, std::u16string_view text) {
     REGEX_WALK walk;
     try {
         const char16_t* begin = text.data();
         const boost::u32regex_iterator<const char16_t*> end;
-        for (boost::u32regex_iterator<const char16_t*> it(begin, begin + text.size(), regex.engine().expression);
-             it != end; ++it) {
+        for (boost::u32regex_iterator<const char16_t*> it(begin, begin + text.size(), expression); it != end; ++it) {
             if ((*it)[0].length() != 0) walk.matches.push_back(regex_walk_match(*it, it->size(), begin));
         }
     } catch (const std::exception&) {

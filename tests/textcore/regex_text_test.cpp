@@ -77,6 +77,42 @@ TEST(TextRegex, MatchesFollowEachOtherAsARegexIteratorGivesThem) {
 using testing::engine_walk;
 using testing::REGEX_WALK;
 using testing::text_walk;
+using testing::written_expression;
+
+// The first match of the expression over the whole text, as (offset, length) of each group; the
+// string "gave up" stands for a search the engine gave up.
+std::string written_first_match(const boost::u32regex& expression, std::u16string_view text) {
+    try {
+        boost::match_results<const char16_t*> match;
+        if (!boost::u32regex_search(text.data(), text.data() + text.size(), match, expression)) return "none";
+        std::string groups;
+        for (std::size_t group = 0; group < match.size(); ++group) {
+            groups += std::to_string(match[static_cast<int>(group)].first - text.data()) + "+" +
+                      std::to_string(match[static_cast<int>(group)].length()) + " ";
+        }
+        return groups;
+    } catch (const std::exception&) {
+        return "gave up";
+    }
+}
+
+std::string first_match(const TEXT_REGEX& regex, std::u16string_view text) {
+    TEXT_MATCH match;
+    if (!find_first_text_match(regex, text, match).empty()) return "gave up";
+    if (match.empty()) return "none";
+    std::string groups;
+    for (std::size_t group = 0; group < match.size(); ++group)
+        groups += std::to_string(match[group].first - text.data()) + "+" + std::to_string(match.length(group)) + " ";
+    return groups;
+}
+
+bool written_matches_whole_text(const boost::u32regex& expression, std::u16string_view text) {
+    try {
+        return boost::u32regex_match(text.data(), text.data() + text.size(), expression);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
 
 TEST(TextRegex, WalksThatPassOverTextFindWhatTheEnginesIteratorFinds) {
     const std::u16string texts[] = {
@@ -114,18 +150,26 @@ TEST(TextRegex, WalksThatPassOverTextFindWhatTheEnginesIteratorFinds) {
         u"k", u"s", u"\u03C3", u"stra\u00DFe", u"\u0130", u"i", u"\U0001D400b", u"x\U0001D400+y",
         // No text every match takes.
         uR"(\d+)", u"[a-z]+", u".", u"x*", u"^", uR"(\w+)", u"(?i)cat",
+        // Sets of ranges, negated, with a dash or a bracket of their own, beside single characters.
+        u"[^0-9]+", u"[a-fA-F0-9]{2}", u"[-0-9]+", u"[]0-3]+", u"[^]0-3]+", u"(?:[0-2]a)+", uR"((?=[0-9])\w+)",
+        u"[0-9a-z]+", u"[a-j]+", u"[0-9-]+", u"[0-2]*", uR"([0-9]+ \(A)",
     };
     for (const bool ignore_case : {false, true}) {
         for (const std::u16string_view pattern : patterns) {
             TEXT_REGEX regex;
             ASSERT_EQ(compile_text_regex(pattern, regex, ignore_case), "") << std::string(pattern.begin(), pattern.end());
+            const auto written = written_expression(pattern, ignore_case);
+            ASSERT_TRUE(written);
             for (std::size_t t = 0; t < std::size(texts); ++t) {
                 SCOPED_TRACE(::testing::Message() << std::string(pattern.begin(), pattern.end()) << " in text " << t
                                                 << (ignore_case ? " ignoring case" : ""));
-                const REGEX_WALK expected = engine_walk(regex, texts[t]);
+                const REGEX_WALK expected = engine_walk(*written, texts[t]);
                 const REGEX_WALK walked = text_walk(regex, texts[t]);
                 EXPECT_EQ(walked.matches, expected.matches);
                 EXPECT_EQ(walked.gave_up, expected.gave_up);
+                // The searches that run the engine everywhere find what it finds with the pattern as written.
+                EXPECT_EQ(first_match(regex, texts[t]), written_first_match(*written, texts[t]));
+                EXPECT_EQ(matches_whole_text(regex, texts[t]), written_matches_whole_text(*written, texts[t]));
             }
         }
     }
@@ -162,6 +206,8 @@ TEST(TextRegex, RefusedPatternsLeaveTheRegexAsItWas) {
                                               std::u16string_view(u"[a\\\\\\"), std::u16string_view(u"[a-"),
                                               std::u16string_view(u"x[\b-\uFFFD"), std::u16string_view(u"[]a"),
                                               std::u16string_view(u"[^]"), std::u16string_view(u"(?+"), std::u16string_view(u"(a|(b)"),
+                                              // A dash after a range.
+                                              std::u16string_view(u"[a-c-e]"), std::u16string_view(u"[0-2-5]x"),
                                               std::u16string_view(u"a\xDC00"), std::u16string_view(u"\xD800" u"b"),
                                               // A "]" inside an element of a set does not end the set.
                                               std::u16string_view(u"[[.[.]-a"), std::u16string_view(u"[[:alpha:]"),
@@ -260,7 +306,7 @@ TEST(TextRegex, TextThatHoldsNoMatchIsNotGivenUpOn) {
         SCOPED_TRACE(std::string(c.pattern.begin(), c.pattern.end()));
         TEXT_REGEX regex;
         ASSERT_EQ(compile_text_regex(c.pattern, regex), "");
-        EXPECT_TRUE(engine_walk(regex, c.text).gave_up);
+        EXPECT_TRUE(engine_walk(*written_expression(c.pattern, false), c.text).gave_up);
         EXPECT_EQ(matches_of(c.pattern, c.text), c.matches);
     }
 }
