@@ -87,11 +87,13 @@ void CProjectTermMatcher::copy_dictionary_list(const CProjectTermMatcher& other)
 
 void CProjectTermMatcher::match(std::string_view text, bool all_positions) {
     clear_results();
+    forget_words_past_bound();
     if (tokenize_simple_to_word_codes(text, codes, tokens, words, true) == 0) {
         codes.clear();
         tokens.clear();
         return;
     }
+    number_text_words();
     collect_word_forms();
     list_searched_dictionaries();
     if (term_source) term_source(own_dictionary, text);
@@ -116,7 +118,8 @@ void CProjectTermMatcher::list_searched_dictionaries() {
 }
 
 void CProjectTermMatcher::clear_results() {
-    words.clear();
+    for (std::size_t i = 1; i < text_words.size(); ++i) text_word_ids[text_words[i]] = 0;
+    text_words.resize(1);
     word_forms.clear();
     matches.clear();
     codes.clear();
@@ -125,21 +128,44 @@ void CProjectTermMatcher::clear_results() {
     tokens.clear();
 }
 
-void CProjectTermMatcher::collect_word_forms() {
-    // Bounds the cache of a matcher that lives for a whole session; the current text's words are
-    // looked up again below.
-    if (form_words.size() > max_cached_words) {
-        form_words.clear();
-        cached_forms.assign(1, FORM_KINDS());
+// Bounds the words a matcher that lives for a whole session keeps, with their forms; the next
+// text's words are looked up again.
+void CProjectTermMatcher::forget_words_past_bound() {
+    if (words.size() <= max_cached_words) return;
+    words.clear();
+    text_word_ids.clear();
+    known_forms.clear();
+    cached_forms.assign(1, FORM_KINDS());
+}
+
+// The codes give each word of the text the id a table of the text's own words would: from 1 in
+// the order the words first occur, each marked as new to that table.
+void CProjectTermMatcher::number_text_words() {
+    text_word_ids.resize(words.size(), 0);
+    for (WORD_CODE_PAIR& code : codes) {
+        if (code.word_id == 0) continue;
+        std::uint32_t& id = text_word_ids[code.word_id];
+        if (id == 0) {
+            id = static_cast<std::uint32_t>(text_words.size());
+            text_words.push_back(code.word_id);
+        }
+        code.word_id = id;
+        code.kind |= TOKEN_NEW_WORD;
     }
-    word_forms.assign(words.size(), 0);
+}
+
+std::string_view CProjectTermMatcher::text_word(std::uint32_t id) const { return words.get_word(text_words[id]); }
+
+void CProjectTermMatcher::collect_word_forms() {
+    known_forms.resize(words.size(), 0);
+    word_forms.assign(text_words.size(), 0);
     std::set<std::pair<std::string, int>> forms;
     for (const WORD_CODE_PAIR& code : codes) {
         if (code.word_id == 0 || !is_word_with_forms(code.kind) || word_forms[code.word_id] != 0) continue;
-        const std::string_view word = words.get_word(code.word_id);
-        std::uint32_t cached = form_words.get_word_id(word, true);
-        if (cached == cached_forms.size()) {
-            language.get_word_forms_with_kinds(forms, word);
+        std::uint32_t& cached = known_forms[text_words[code.word_id]];
+        if (cached == 0) {
+            language.get_word_forms_with_kinds(forms, text_word(code.word_id));
+            cached = static_cast<std::uint32_t>(cached_forms.size());
             FORM_KINDS& kinds = cached_forms.emplace_back();
             // A form listed under several kinds keeps the lowest, the cheapest to match.
             for (const auto& [form, kind] : forms) {
@@ -195,7 +221,7 @@ void CProjectTermMatcher::extend_key(const CDictionaryDatabase& dictionary, std:
     const std::uint32_t id = codes[position].word_id;
     const std::uint32_t forms = id < word_forms.size() ? word_forms[id] : 0;
     if (forms == 0) {
-        add_key_matches(dictionary, start, position, dictionary.get_word_id(std::string(words.get_word(id))),
+        add_key_matches(dictionary, start, position, dictionary.get_word_id(std::string(text_word(id))),
                         TERM_FORM_AS_WRITTEN);
         return;
     }
@@ -221,7 +247,7 @@ void CProjectTermMatcher::match_inflected_at(std::size_t start, std::size_t posi
                                              std::vector<std::uint32_t>& sequence) {
     const std::uint32_t id = codes[position].word_id;
     if (id == 0) return;
-    const std::string_view word = words.get_word(id);
+    const std::string_view word = text_word(id);
     if (word.empty()) return;
     const std::uint32_t table_id = inflection_table->vocabulary.find_word_id(word);
     if (table_id == 0) return;
@@ -267,7 +293,7 @@ void CProjectTermMatcher::match_morphology() {
     WORD_ID_STRING key;
     for (std::size_t i = 0; i < codes.size(); ++i) {
         if (token_kind_number(codes[i].kind) != TOKEN_LETTERS) continue;
-        const std::string word(words.get_word(codes[i].word_id));
+        const std::string word(text_word(codes[i].word_id));
         if (word.empty() || morphology->analyze_word(analyses, word.c_str()) == 0) continue;
         for (const MORPHOLOGY_RESULT& analysis : analyses) {
             for (const CDictionaryDatabase* dictionary : searched) {

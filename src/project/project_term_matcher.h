@@ -93,6 +93,9 @@ public:
 
 private:
     void clear_results();
+    void forget_words_past_bound();
+    void number_text_words();
+    std::string_view text_word(std::uint32_t id) const;
     void list_searched_dictionaries();
     void collect_word_forms();
     void search(std::size_t last_start);
@@ -116,16 +119,24 @@ private:
     const CLanguageSupport& language;
     const CJapaneseLexicon* inflection_table = nullptr;
     const CMorphologyDictionary* morphology = nullptr;
-    CDynamicVocabulyTable words;  // the words of the current text
+    // The words of the texts matched so far, kept across texts (up to max_cached_words) so that
+    // a word met before is not stored again. text_words[id in codes] is the word's id in words
+    // (entry 0 unused), and text_word_ids the way back for the words of the current text (0: not in it).
+    CDynamicVocabulyTable words;
+    std::vector<std::uint32_t> text_words{0};
+    std::vector<std::uint32_t> text_word_ids;
     // The forms of each word met so far, each form once with its cheapest kind, in byte order.
     // Asking the language for them costs more than the rest of a match, so they are kept across
-    // texts: form_words numbers the words, cached_forms[number] holds their forms, and
-    // word_forms[id in words] is the number for each word of the current text (0: none).
+    // texts: known_forms[id in words] numbers the forms of a word once asked (0: not asked),
+    // cached_forms[number] holds them, and word_forms[id in codes] is the number for each word
+    // that the current text holds as a word with forms (0: none).
     using FORM_KINDS = std::vector<std::pair<std::string, int>>;
+    std::vector<std::uint32_t> known_forms;
     std::vector<std::uint32_t> word_forms;
-    CDynamicVocabulyTable form_words;
     std::vector<FORM_KINDS> cached_forms;
-    static constexpr std::size_t max_cached_words = 100'000;
+    // Numbers and codes count too, so the bound is higher than the 100,000 words with forms it
+    // once was; about 16 MB at most, what the forms of that many words took.
+    static constexpr std::size_t max_cached_words = 250'000;
     std::vector<std::string_view> tokens;
     std::vector<const DICTIONARY_ENTRY*> found;  // scratch of one lookup
     // The key walk: the key read so far, and the steps still to take, each with the token to go

@@ -264,23 +264,43 @@ CQACheckContext::CQACheckContext(const CProjectFile& project, const CDataFile& f
     term_matcher.dictionaries.push_back(&term_matcher.own_dictionary);
 }
 
+void CQACheckContext::build_translations() {
+    if (translations_built_) return;
+    translations_built_ = true;
+    // Every unit with a stored translation counts, locked or not.
+    translations_.reserve(file.records.size());
+    normalized_texts_.resize(file.records.size());
+    for (std::size_t i = 0; i < file.records.size(); ++i) {
+        const CTranslationRecord& record = file.records[i];
+        if (record.target.empty()) continue;
+        NORMALIZED_TEXTS& texts = normalized_texts_[i];
+        texts = {normalized(record.source), normalized(record.target), true};
+        const auto [entry, added] = translations_.try_emplace(texts.source);
+        if (added) {
+            entry->second.first = texts.target;
+        } else if (entry->second.first != texts.target) {
+            entry->second.several = true;
+        }
+    }
+}
+
+void CQACheckContext::normalize_unit(std::size_t record) {
+    build_translations();
+    NORMALIZED_TEXTS& texts = normalized_texts_[record];
+    if (!texts.held) {
+        const CTranslationRecord& unit = file.records[record];
+        source = normalized(unit.source);
+        target = normalized(unit.target);
+        return;
+    }
+    source = std::move(texts.source);
+    target = std::move(texts.target);
+    texts = NORMALIZED_TEXTS();
+}
+
 bool CQACheckContext::has_other_translation(const std::string& normalized_source,
                                             const std::string& normalized_target) {
-    if (!translations_built_) {
-        // Every unit with a stored translation counts, locked or not.
-        translations_.reserve(file.records.size());
-        for (const CTranslationRecord& record : file.records) {
-            if (record.target.empty()) continue;
-            std::string target = normalized(record.target);
-            const auto [entry, added] = translations_.try_emplace(normalized(record.source));
-            if (added) {
-                entry->second.first = std::move(target);
-            } else if (entry->second.first != target) {
-                entry->second.several = true;
-            }
-        }
-        translations_built_ = true;
-    }
+    build_translations();
     const auto found = translations_.find(normalized_source);
     if (found == translations_.end()) return false;
     return found->second.several || found->second.first != normalized_target;
@@ -291,8 +311,7 @@ std::size_t check_translation_quality(CQACheckContext& context, CQAProblemCollec
     if (record >= context.file.records.size()) return 0;
     const CTranslationRecord& unit = context.file.records[record];
     if ((unit.flags & RECORD_LOCKED) != 0) return 0;
-    context.source = normalized(unit.source);
-    context.target = normalized(unit.target);
+    context.normalize_unit(record);
     if (trim_unicode_spaces(context.target).empty()) {
         if ((unit.flags & RECORD_TARGET_IS_SOURCE) == 0) add_problem(problems, QA_UNTRANSLATED, "句子未翻译。");
         return problems.problems.size();

@@ -103,11 +103,14 @@ public:
     // Target tokens already claimed by a term or by a number, code or address of the source.
     std::set<std::size_t> used_target_positions;
 
+    // Sets source and target to the record's normalised texts.
+    void normalize_unit(std::size_t record);
     // Whether another unit with the same normalised source has another normalised translation.
     bool has_other_translation(const std::string& normalized_source, const std::string& normalized_target);
 
 private:
     const std::set<std::string>& word_forms(std::string_view word);
+    void build_translations();
 
     std::map<std::string, std::set<std::string>, std::less<>> word_form_cache_;
     // Normalised source of every translated unit -> its first normalised translation, and whether
@@ -119,6 +122,14 @@ private:
     };
     std::unordered_map<std::string, SOURCE_TRANSLATIONS> translations_;
     bool translations_built_ = false;
+    // The normalised texts of each translated record, made for the table and handed to the
+    // record's own check, so that no text is normalised twice; moved out when taken.
+    struct NORMALIZED_TEXTS {
+        std::string source;
+        std::string target;
+        bool held = false;
+    };
+    std::vector<NORMALIZED_TEXTS> normalized_texts_;
 };
 
 // Whether the token is the word form: as written, lower-cased, or lower-cased with a capital first.

@@ -200,6 +200,34 @@ TEST_F(ProjectTermMatcherTest, EmptyTextLeavesEveryResultEmpty) {
     }
 }
 
+// A matcher keeps the words of earlier texts, up to a bound past which it forgets them; what it
+// finds in a text is what a matcher that never met another text finds.
+TEST_F(ProjectTermMatcherTest, AMatcherThatMetOtherTextsFindsWhatAFreshOneFinds) {
+    std::string many_words;
+    for (int i = 0; i <= 250'000; ++i) many_words += "w" + std::to_string(i) + " ";
+    const std::string texts[] = {"machines translation memories",
+                                 "translation machine machines",
+                                 many_words + "machine translation",
+                                 "machine translation memories, machines",
+                                 "the machine"};
+    CProjectTermMatcher& reused = matcher_for({&dictionary});
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text.substr(0, 40));
+        reused.match(text, true);
+        CProjectTermMatcher fresh(language);
+        fresh.dictionaries = {&dictionary};
+        fresh.match(text, true);
+        EXPECT_EQ(found_matches(reused.matches), found_matches(fresh.matches));
+        EXPECT_EQ(cover_spans(reused), cover_spans(fresh));
+        EXPECT_EQ(reused.token_spans, fresh.token_spans);
+        ASSERT_EQ(reused.codes.size(), fresh.codes.size());
+        for (std::size_t i = 0; i < fresh.codes.size(); ++i) {
+            EXPECT_EQ(reused.codes[i].word_id, fresh.codes[i].word_id);
+            EXPECT_EQ(reused.codes[i].kind, fresh.codes[i].kind);
+        }
+    }
+}
+
 TEST_F(ProjectTermMatcherTest, TokenSpansAndCodes) {
     CProjectTermMatcher& terms = matcher_for({&dictionary});
     const std::string text = "big  机器 x";
