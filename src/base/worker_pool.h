@@ -7,6 +7,7 @@
 #include <deque>
 #include <functional>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -45,6 +46,13 @@ private:
     bool stopping_ = false;
     std::vector<std::thread> workers_;
 };
+
+// Lets go of the caller's hold on an object on a worker: when it was the last, freeing a large
+// object (a memory, its index) does not hold up the caller, often the window thread.
+template <typename T>
+void release_on_worker(std::shared_ptr<T> object) {
+    if (object) CWorkerPool::shared().submit([object = std::move(object)]() mutable { object.reset(); });
+}
 
 // The processors this process may run on (its affinity mask, which taskset and container limits
 // narrow), at least 1.

@@ -455,10 +455,14 @@ void CTMSearchIndexCache::adopt_pending() const {
 }
 
 void CTMSearchIndexCache::reset() {
-    const std::lock_guard lock(mutex_);
-    if (builder_.joinable()) builder_.join();
-    pending_ = {};
-    index_.reset();
+    std::shared_ptr<const CTMSearchIndex> dropped;
+    {
+        const std::lock_guard lock(mutex_);
+        if (builder_.joinable()) builder_.join();
+        pending_ = {};
+        dropped = std::move(index_);
+    }
+    release_on_worker(std::move(dropped));
 }
 
 void CTMSearchIndexCache::build_ahead(std::size_t record_count, std::size_t word_ids, RECORD_CODES_FUNCTION source_of,

@@ -184,7 +184,7 @@ public:
     ~CTMSearchIndexCache();
 
     // Called by whatever changes the memory's records, while no lookup reads the memory. Waits
-    // for a build started by build_ahead.
+    // for a build started by build_ahead. The old index is freed on a worker.
     void reset();
     // Starts building the index on a thread of its own, so that the first lookup finds it ready
     // or waits only for the rest of the build. For memories that nothing changes while the build

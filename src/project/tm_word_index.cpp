@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/worker_pool.h"
 #include "project/memory_search_expression.h"
 
 namespace qelt {
@@ -101,11 +102,15 @@ void CTMWordIndex::narrow(const SIDE& side, const CTMSearchExpression& expressio
 }
 
 void CTMWordIndexCache::reset() {
-    const std::lock_guard lock(mutex_);
-    index_.reset();
-    ++generation_;
-    building_aside_ = false;
-    aside_ended_.notify_all();
+    std::shared_ptr<const CTMWordIndex> dropped;
+    {
+        const std::lock_guard lock(mutex_);
+        dropped = std::move(index_);
+        ++generation_;
+        building_aside_ = false;
+        aside_ended_.notify_all();
+    }
+    release_on_worker(std::move(dropped));
 }
 
 void CTMWordIndexCache::adopt(const CTMWordIndexCache& other) {

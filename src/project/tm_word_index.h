@@ -80,7 +80,8 @@ public:
     }
 
     // Called by whatever changes or removes records the index was built over, while no search
-    // reads the memory. A build to the side that is under way will not be taken.
+    // reads the memory. A build to the side that is under way will not be taken. The old index
+    // is freed on a worker.
     void reset();
     // Shares the other's index, for a memory whose records begin with those it was built over.
     // A build to the side that is under way will not be taken.

@@ -81,9 +81,7 @@ void replace_project_memory(CProjectFile& project, CDynamicTMDatabase& filled) {
 // Freeing a memory of a million records takes the better part of a second, which the window
 // thread does not wait for.
 void free_on_worker(std::unique_ptr<CDynamicTMDatabase> memory) {
-    CWorkerPool::shared().submit([memory = std::shared_ptr<CDynamicTMDatabase>(std::move(memory))]() mutable {
-        memory.reset();
-    });
+    release_on_worker(std::shared_ptr<CDynamicTMDatabase>(std::move(memory)));
 }
 
 // Written through a temporary file, so a failed export never leaves half a file or spoils an

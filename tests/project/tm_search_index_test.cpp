@@ -4,10 +4,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <future>
+#include <latch>
 #include <map>
+#include <memory>
 #include <random>
 #include <set>
 #include <string>
@@ -25,6 +29,8 @@
 #include "project/memory_lookup.h"
 #include "project/tm_database.h"
 #include "project/tm_search_index_file.h"
+#include "project/tm_word_index.h"
+#include "testing/gate.h"
 #include "testing/temp_dir.h"
 
 namespace qelt {
@@ -99,7 +105,9 @@ REPORTED expected_matches(const CDynamicTMDatabase& memory, const QUERY& query, 
         const CRecordCodes codes = source_codes(memory.records[i]);
         if (!engine.is_candidate(codes)) continue;
         const double similarity = engine.calc_similarity(codes);
-        if (engine.plain_scores_need_query_words()) EXPECT_GE(engine.similarity_limit(codes), similarity);
+        if (engine.plain_scores_need_query_words()) {
+            EXPECT_GE(engine.similarity_limit(codes), similarity);
+        }
         if (similarity >= threshold) found.emplace_back(memory.records[i].key, similarity);
     }
     return found;
@@ -328,6 +336,44 @@ TEST(SearchIndex, LargeMemoriesKeepTheirIndexUntilTheyChange) {
 
     memory.records.resize(TM_INDEX_MIN_RECORDS - 1);
     EXPECT_EQ(search_index_of(memory), nullptr);
+}
+
+// Freeing the indexes of a large memory takes tens of milliseconds, and edits come from the window
+// thread: a change leaves them to a worker. Held while every worker is busy, they outlive the change.
+TEST(SearchIndex, AChangeLeavesFreeingTheOldIndexesToAWorker) {
+    CDynamicTMDatabase memory;
+    std::vector<std::string> sources;
+    for (std::size_t i = 0; i < TM_INDEX_MIN_RECORDS; ++i) sources.push_back("sentence " + std::to_string(i));
+    std::vector<CDynamicTMDatabase::TEXT_PAIR> items;
+    for (const std::string& source : sources) items.emplace_back(source, "t");
+    memory.add_pairs(std::move(items));
+    const std::weak_ptr<const CTMWordIndex> word_index = memory.current_word_index();
+    const std::weak_ptr<const CTMSearchIndex> search_index = search_index_of(memory);
+    ASSERT_FALSE(search_index.expired());
+    ASSERT_FALSE(word_index.expired());
+
+    CWorkerPool& pool = CWorkerPool::shared();
+    testing::CGate gate;
+    std::latch all_busy(static_cast<std::ptrdiff_t>(pool.thread_count()));
+    std::vector<std::future<void>> busy;
+    for (std::size_t i = 0; i < pool.thread_count(); ++i) {
+        busy.push_back(pool.submit([&] {
+            all_busy.count_down();
+            gate.wait();
+        }));
+    }
+    all_busy.wait();
+    memory.delete_record(memory.records.front().key);
+    EXPECT_FALSE(search_index.expired());
+    EXPECT_FALSE(word_index.expired());
+
+    gate.open();
+    for (std::future<void>& task : busy) task.get();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while ((!search_index.expired() || !word_index.expired()) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(search_index.expired());
+    EXPECT_TRUE(word_index.expired());
 }
 
 // A random memory as the program exports it: sorted, duplicates dropped.

@@ -197,7 +197,9 @@ TEST(TaskManager, ThresholdIsInclusive) {
         manager.wait_all();
         const auto matches = collector.matches();
         ASSERT_EQ(matches.size(), c.reported ? 1u : 0u);
-        if (c.reported) EXPECT_EQ(matches[0].similarity, 0.5);
+        if (c.reported) {
+            EXPECT_EQ(matches[0].similarity, 0.5);
+        }
     }
 }
 

@@ -252,7 +252,9 @@ TEST(DocumentImport, BilingualUnitsThroughTheReaderOfTheExtension) {
         std::string error = "old error";
         EXPECT_EQ(read_bilingual_units(rows, c.path, read_text, direction, error), c.read);
         EXPECT_EQ(error, c.error);
-        if (c.read) EXPECT_EQ(rows, c.rows);
+        if (c.read) {
+            EXPECT_EQ(rows, c.rows);
+        }
         EXPECT_EQ(csv_text_read, c.csv_text_read);
     }
 }

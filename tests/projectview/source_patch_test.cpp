@@ -94,7 +94,9 @@ TEST(SourcePatch, StoreFollowsOnlyTranslatedUnits) {
         store_patched_record(fixture.project, fixture.file, 0);
         EXPECT_TRUE(fixture.file.modified);
         ASSERT_EQ(fixture.file.memory.records.size(), c.stored);
-        if (c.stored) EXPECT_EQ(fixture.file.memory.records[0].key, 1u);
+        if (c.stored) {
+            EXPECT_EQ(fixture.file.memory.records[0].key, 1u);
+        }
     }
 }
 
