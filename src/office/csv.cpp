@@ -86,20 +86,39 @@ void swap_columns(std::vector<TEXT_PAIR>& pairs) {
     for (TEXT_PAIR& pair : pairs) std::swap(pair.first, pair.second);
 }
 
+// A plain loop: find_first_of searches the set once per character, which made it the larger part
+// of writing a field.
+bool needs_quotes(std::string_view field) {
+    for (const char c : field)
+        if (c == '"' || c == ',' || c == '\r' || c == '\n') return true;
+    return false;
+}
+
 }  // namespace
 
+void append_csv_field(std::string& out, std::string_view field) {
+    if (!needs_quotes(field)) {
+        out += field;
+        return;
+    }
+    out += '"';
+    for (std::size_t start = 0;;) {
+        const std::size_t quote = field.find('"', start);
+        if (quote == std::string_view::npos) {
+            out += field.substr(start);
+            break;
+        }
+        out += field.substr(start, quote + 1 - start);
+        out += '"';
+        start = quote + 1;
+    }
+    out += '"';
+}
+
 bool write_csv_field(std::ostream& out, std::string_view field) {
-    if (field.empty()) return !out.fail();
-    if (field.find_first_of("\",\r\n") == std::string_view::npos) {
-        out << field;
-        return !out.fail();
-    }
-    out << '"';
-    for (const char c : field) {
-        if (c == '"') out << '"';
-        out << c;
-    }
-    out << '"';
+    std::string text;
+    append_csv_field(text, field);
+    out << text;
     return !out.fail();
 }
 

@@ -35,8 +35,10 @@ inline constexpr std::string_view kNothingToImport = "没有可导入的内容�
 // A read that its task was asked to stop (取消) ends with this.
 inline constexpr std::string_view kReadStopped = "已中断读取文件。";
 
-// Writes one field, quoted when it holds a double quote, a comma or a line break; an empty field
-// writes nothing. False when the stream fails.
+// Appends one field, quoted when it holds a double quote, a comma or a line break; an empty field
+// appends nothing.
+void append_csv_field(std::string& out, std::string_view field);
+// The same to a stream; false when the stream fails.
 bool write_csv_field(std::ostream& out, std::string_view field);
 
 // Reads the field that starts at `position` of a record into `out` and moves the position past

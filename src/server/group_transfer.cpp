@@ -7,8 +7,13 @@
 #include "platform/file_descriptor.h"
 
 #include <algorithm>
+#include <charconv>
+#include <condition_variable>
 #include <functional>
-#include <sstream>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <utility>
 
 namespace qelt::server {
 
@@ -23,14 +28,16 @@ struct CSV_LINE {
     std::uint32_t member = 0;
 };
 
-void write_csv_line(std::ostream& out, const CSV_LINE& line, const MEMBER_NAME& name_of) {
+void append_csv_line(std::string& out, const CSV_LINE& line, const std::optional<std::string>& member_name) {
     for (const std::string_view text : {line.source, line.target, line.note}) {
-        write_csv_field(out, text);
-        out << ',';
+        append_csv_field(out, text);
+        out += ',';
     }
-    out << line.kind << ',' << (line.confirmed ? '1' : '0') << ',';
-    if (const std::optional<std::string> name = name_of(line.member)) write_csv_field(out, *name);
-    out << "\r\n";
+    char kind[16];
+    out.append(kind, std::to_chars(kind, kind + sizeof kind, line.kind).ptr);
+    out += line.confirmed ? ",1," : ",0,";
+    if (member_name) append_csv_field(out, *member_name);
+    out += "\r\n";
 }
 
 CSV_LINE line_of(const TERM_TRANSFER_RECORD& record) {
@@ -43,12 +50,63 @@ CSV_LINE line_of(const TM_TRANSFER_RECORD& record) {
             record.flags & memory_transfer_member};
 }
 
+// The records of a block mostly share their member, so a name is looked up only when it changes.
 template <typename Record>
 void append_lines(std::string& out, const std::vector<Record>& records, const MEMBER_NAME& name_of) {
-    std::ostringstream lines(std::ios::binary);
-    for (const Record& record : records) write_csv_line(lines, line_of(record), name_of);
-    out += lines.str();
+    std::optional<std::uint32_t> named;
+    std::optional<std::string> name;
+    for (const Record& record : records) {
+        const CSV_LINE line = line_of(record);
+        if (named != line.member) {
+            name = name_of(line.member);
+            named = line.member;
+        }
+        append_csv_line(out, line, name);
+    }
 }
+
+// Hands values from one thread to another one at a time, so that a transfer's requests follow
+// each other on a thread of their own while the task makes the next chunk or writes the last
+// block: `put` waits while a value is held, `take` waits for one; `close` ends both waits, though a
+// value put before it is still taken.
+template <typename Value>
+class CHandOver {
+public:
+    // False once closed.
+    bool put(Value value) {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return !value_ || closed_; });
+        if (closed_) return false;
+        value_ = std::move(value);
+        lock.unlock();
+        changed_.notify_all();
+        return true;
+    }
+
+    // None once closed and empty.
+    std::optional<Value> take() {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return value_ || closed_; });
+        std::optional<Value> value = std::exchange(value_, std::nullopt);
+        lock.unlock();
+        changed_.notify_all();
+        return value;
+    }
+
+    void close() {
+        {
+            const std::lock_guard lock(mutex_);
+            closed_ = true;
+        }
+        changed_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::optional<Value> value_;
+    bool closed_ = false;
+};
 
 void append_short_text(std::string& out, std::string_view text) {
     append_u16(out, static_cast<std::uint16_t>(text.size()));
@@ -68,16 +126,27 @@ using NEXT_CHUNK = std::function<std::string(std::size_t done, std::size_t& coun
 std::string upload_in_chunks(std::size_t total, const NEXT_CHUNK& next_chunk, const SEND_CHUNK& send,
                              CTaskProgress& progress) {
     progress.set_total(total);
-    std::size_t done = 0;
-    while (done < total && !progress.stop_requested()) {
+    CHandOver<std::pair<std::string, std::size_t>> chunks;
+    std::string refusal;
+    std::jthread sender([&] {
+        std::size_t done = 0;
+        while (const auto chunk = chunks.take()) {
+            if (progress.stop_requested()) break;
+            if (refusal = send(chunk->first); !refusal.empty()) break;
+            done += chunk->second;
+            progress.set_position(done);
+        }
+        chunks.close();
+    });
+    for (std::size_t made = 0; made < total;) {
         std::size_t count = 0;
-        const std::string chunk = next_chunk(done, count);
-        if (count == 0) break;
-        if (std::string error = send(chunk); !error.empty()) return error;
-        done += count;
-        progress.set_position(done);
+        std::string chunk = next_chunk(made, count);
+        if (count == 0 || !chunks.put({std::move(chunk), count})) break;
+        made += count;
     }
-    return {};
+    chunks.close();
+    sender.join();
+    return refusal;
 }
 
 template <typename Record>
@@ -168,30 +237,30 @@ MEMBER_NAME member_names(CProjectGroupClient& client) {
 // The term server numbers its blocks: the reply gives the block index back and the next block is
 // the one after it.
 FETCH_BLOCK term_block_fetcher(CProjectGroupClient& client, std::uint32_t member_filter, std::uint8_t state_filter) {
-    return [&client, member_filter, state_filter, block = std::uint32_t{0}](std::string& lines,
-                                                                           std::size_t& count) mutable {
+    return [&client, member_filter, state_filter, block = std::uint32_t{0}]() mutable -> DOWNLOAD_BLOCK {
         std::vector<TERM_TRANSFER_RECORD> records;
         std::string error = client.download_term(records, member_filter, state_filter, block, term_download_block);
-        if (!error.empty()) return error;
+        if (!error.empty()) return {std::move(error), 0, {}};
         ++block;
-        append_csv_lines(lines, records, member_names(client));
-        count = records.size();
-        return std::string();
+        const std::size_t count = records.size();
+        return {{}, count, [&client, records = std::move(records)](std::string& lines) {
+                    append_csv_lines(lines, records, member_names(client));
+                }};
     };
 }
 
 // The memory server counts records: its reply already names where the next block starts, so
 // moving one further would skip a record at every block.
 FETCH_BLOCK memory_block_fetcher(CProjectGroupClient& client, std::uint32_t member_filter, std::uint8_t state_filter) {
-    return [&client, member_filter, state_filter, position = std::uint32_t{0}](std::string& lines,
-                                                                              std::size_t& count) mutable {
+    return [&client, member_filter, state_filter, position = std::uint32_t{0}]() mutable -> DOWNLOAD_BLOCK {
         std::vector<TM_TRANSFER_RECORD> records;
         std::string error =
             client.download_tm_records(records, member_filter, state_filter, position, memory_download_block);
-        if (!error.empty()) return error;
-        append_csv_lines(lines, records, member_names(client));
-        count = records.size();
-        return std::string();
+        if (!error.empty()) return {std::move(error), 0, {}};
+        const std::size_t count = records.size();
+        return {{}, count, [&client, records = std::move(records)](std::string& lines) {
+                    append_csv_lines(lines, records, member_names(client));
+                }};
     };
 }
 
@@ -200,13 +269,32 @@ std::string download_to_csv(const std::filesystem::path& file, const FETCH_BLOCK
     std::string text(csv_byte_order_mark);
     std::string failure;
     std::uint64_t done = 0;
+    CHandOver<DOWNLOAD_BLOCK> blocks;
+    // The fetches end after an empty or failed block, at a stop, or when the writing no longer
+    // takes blocks.
+    std::jthread fetcher([&fetch, &blocks, &progress] {
+        while (!progress.stop_requested()) {
+            DOWNLOAD_BLOCK block = fetch();
+            const bool last = !block.failure.empty() || block.count == 0;
+            if (!blocks.put(std::move(block)) || last) break;
+        }
+        blocks.close();
+    });
+    // The block waited for when a stop comes is still written; the one fetched meanwhile is not.
     while (!progress.stop_requested()) {
-        std::size_t count = 0;
-        failure = fetch(text, count);
-        if (!failure.empty() || count == 0) break;
-        done += count;
+        const std::optional<DOWNLOAD_BLOCK> block = blocks.take();
+        if (!block) break;
+        if (!block->failure.empty()) {
+            failure = block->failure;
+            break;
+        }
+        if (block->count == 0) break;
+        block->append_lines(text);
+        done += block->count;
         progress.set_position(std::min(done, progress.total() == 0 ? done : progress.total()));
     }
+    blocks.close();
+    fetcher.join();
     bool created = false;
     const std::string written = platform::write_file_atomically(file, text, 0666, &created);
     if (!failure.empty()) return failure;

@@ -45,7 +45,8 @@ std::string upload_chunk(const std::vector<TM_TRANSFER_RECORD>& records, std::si
 using SEND_CHUNK = std::function<std::string(std::string_view chunk)>;
 // Sends the records in chunks, moving the progress position past each chunk that went; stops at
 // the first refusal (its text is the result) or, between chunks, when a stop is asked. What
-// earlier chunks sent stays on the server.
+// earlier chunks sent stays on the server. `send` runs on a thread of the upload's own while the
+// next chunk is made.
 std::string upload_records(CUploadRecords<TERM_TRANSFER_RECORD>& records, const SEND_CHUNK& send,
                            CTaskProgress& progress);
 std::string upload_records(CUploadRecords<TM_TRANSFER_RECORD>& records, const SEND_CHUNK& send,
@@ -55,9 +56,16 @@ std::string upload_records(const std::vector<TERM_TRANSFER_RECORD>& records, con
 std::string upload_records(const std::vector<TM_TRANSFER_RECORD>& records, const SEND_CHUNK& send,
                            CTaskProgress& progress);
 
-// Fetches the next block: appends its CSV lines to `lines`, sets `count` to its records; empty,
-// or the failure text.
-using FETCH_BLOCK = std::function<std::string(std::string& lines, std::size_t& count)>;
+// One block of a download as it came: the number of its records and what appends their CSV
+// lines, or the failure text.
+struct DOWNLOAD_BLOCK {
+    std::string failure;
+    std::size_t count = 0;
+    std::function<void(std::string& lines)> append_lines;
+};
+// Fetches the next block. The download calls it on a thread of its own, one block ahead of the
+// writing, and calls `append_lines` on the task's thread.
+using FETCH_BLOCK = std::function<DOWNLOAD_BLOCK()>;
 // The block fetches of a download through the group client, for the filter of the window.
 FETCH_BLOCK term_block_fetcher(CProjectGroupClient& client, std::uint32_t member_filter, std::uint8_t state_filter);
 FETCH_BLOCK memory_block_fetcher(CProjectGroupClient& client, std::uint32_t member_filter, std::uint8_t state_filter);
@@ -71,7 +79,8 @@ inline constexpr DOWNLOAD_TEXTS memory_download_texts{"建立记忆库文件出�
 
 // The download task: blocks until an empty one, a failure or a stop, then the file through a
 // temporary file and a rename, holding every finished block also after a failure or a stop. The
-// failure of a block comes first, then the failure to write.
+// next block is asked for while the last one is written; one asked for when a stop comes is
+// waited for and left out. The failure of a block comes first, then the failure to write.
 std::string download_to_csv(const std::filesystem::path& file, const FETCH_BLOCK& fetch, const DOWNLOAD_TEXTS& texts,
                             CTaskProgress& progress);
 

@@ -26,6 +26,8 @@ TEST(WriteCsvField, QuotesOnlyWhenNeeded) {
         {"say \"hi\"", "\"say \"\"hi\"\"\""},
         {"two\nlines", "\"two\nlines\""},
         {"cr\rhere", "\"cr\rhere\""},
+        {"\"\"", "\"\"\"\"\"\""},
+        {"end\"", "\"end\"\"\""},
         {"   ", "   "},
         {"", ""},
     };
@@ -34,6 +36,9 @@ TEST(WriteCsvField, QuotesOnlyWhenNeeded) {
         std::ostringstream out;
         EXPECT_TRUE(write_csv_field(out, c.field));
         EXPECT_EQ(out.str(), c.written);
+        std::string appended = "x,";
+        append_csv_field(appended, c.field);
+        EXPECT_EQ(appended, "x," + c.written);
     }
 }
 

@@ -6,10 +6,14 @@
 #include "group_upload_images.h"
 #include "server/group_upload_readers.h"
 
+#include "testing/gate.h"
 #include "testing/temp_dir.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <future>
 #include <memory>
 #include <tuple>
 
@@ -33,13 +37,11 @@ const std::vector<TERM_TRANSFER_RECORD> fixture_terms{
 // Hands out the blocks in turn, then empty ones.
 FETCH_BLOCK blocks_of(std::vector<std::vector<TERM_TRANSFER_RECORD>> blocks, std::string failure_after = {},
                       CTaskProgress* stop_after_first = nullptr) {
-    return [blocks = std::move(blocks), failure_after, stop_after_first, next = std::size_t{0}](
-               std::string& lines, std::size_t& count) mutable -> std::string {
-        if (next == blocks.size()) return failure_after;
-        append_csv_lines(lines, blocks[next], alice_only());
-        count = blocks[next++].size();
+    return [blocks = std::move(blocks), failure_after, stop_after_first, next = std::size_t{0}]() mutable {
+        if (next == blocks.size()) return DOWNLOAD_BLOCK{failure_after, 0, {}};
+        const std::vector<TERM_TRANSFER_RECORD>& block = blocks[next++];
         if (stop_after_first) stop_after_first->request_stop();
-        return {};
+        return DOWNLOAD_BLOCK{{}, block.size(), [block](std::string& lines) { append_csv_lines(lines, block, alice_only()); }};
     };
 }
 
@@ -87,6 +89,51 @@ TEST(GroupDownloadTest, AStopOrAFailingBlockKeepsTheFinishedBlocks) {
         EXPECT_EQ(result, c.failure);
         std::string expected(csv_byte_order_mark);
         append_csv_lines(expected, {fixture_terms[0]}, alice_only());
+        EXPECT_EQ(testing::read_file_bytes(file), expected);
+    }
+}
+
+// A reply the test never gives comes so late that the test fails instead of hanging.
+constexpr auto never = std::chrono::seconds(30);
+
+// The second block is asked for while the first is written: its fetch waits until the first
+// block's lines are made, which wait until that fetch has begun. Nothing is asked for after the
+// empty block or the stop. A stop that comes while the first block is written leaves the second
+// out of the file, and the download returns only once that fetch has come back.
+TEST(GroupDownloadTest, TheNextBlockIsAskedForWhileTheLastIsWrittenAndAStopLeavesItOut) {
+    for (const bool stop : {false, true}) {
+        SCOPED_TRACE(stop ? "stopped while the first block is written" : "whole");
+        testing::TempDir dir;
+        CTaskProgress progress;
+        std::promise<void> second_asked;
+        testing::CGate first_written;
+        std::atomic<int> fetches{0};
+        std::atomic<bool> second_returned{false};
+        const FETCH_BLOCK fetch = [&]() -> DOWNLOAD_BLOCK {
+            switch (fetches++) {
+            case 0:
+                return {{}, 1, [&](std::string& lines) {
+                            EXPECT_EQ(second_asked.get_future().wait_for(never), std::future_status::ready);
+                            append_csv_lines(lines, {fixture_terms[0]}, alice_only());
+                            if (stop) progress.request_stop();
+                            first_written.open();
+                        }};
+            case 1:
+                second_asked.set_value();
+                first_written.wait();
+                second_returned = true;
+                return {{}, 1, [](std::string& lines) { append_csv_lines(lines, {fixture_terms[1]}, alice_only()); }};
+            default:
+                return {{}, 0, {}};
+            }
+        };
+        const auto file = dir / "terms.csv";
+        ASSERT_EQ(download_to_csv(file, fetch, term_download_texts, progress), "");
+        EXPECT_TRUE(second_returned);
+        EXPECT_EQ(fetches, stop ? 2 : 3);
+        std::string expected(csv_byte_order_mark);
+        append_csv_lines(expected, stop ? std::vector{fixture_terms[0]} : std::vector{fixture_terms[0], fixture_terms[1]},
+                         alice_only());
         EXPECT_EQ(testing::read_file_bytes(file), expected);
     }
 }
@@ -158,6 +205,38 @@ TEST(GroupUploadTest, ARefusedChunkEndsTheUploadAndAStopEndsItBetweenChunks) {
     CHUNK_LOG stopped{{}, SIZE_MAX, &stopped_progress};
     EXPECT_EQ(upload_records(numbered_terms(250), stopped.sender(), stopped_progress), "");
     EXPECT_EQ(stopped.counts, std::vector<std::size_t>{100});
+}
+
+// The second chunk is made while the first is in flight: the first send waits until the second
+// chunk has been taken, and the chunks still go in their order.
+TEST(GroupUploadTest, TheNextChunkIsMadeWhileTheLastIsSent) {
+    std::promise<void> second_taken;
+    std::size_t takes = 0;
+    std::size_t next = 0;
+    CUploadRecords<TERM_TRANSFER_RECORD> records(
+        250, [&, all = numbered_terms(250)](std::vector<TERM_TRANSFER_RECORD>& chunk, std::size_t most) {
+            for (; most > 0 && next < all.size(); --most) chunk.push_back(all[next++]);
+            if (++takes == 2) second_taken.set_value();
+        });
+    std::vector<std::string> sources;
+    const SEND_CHUNK send = [&](std::string_view chunk) -> std::string {
+        if (sources.empty()) EXPECT_EQ(second_taken.get_future().wait_for(never), std::future_status::ready);
+        BINARY_READER reader(chunk);
+        std::uint16_t count = 0, flags = 0, length = 0;
+        std::uint32_t creator = 0;
+        std::string_view source;
+        reader.read_u16(count);
+        reader.read_u16(flags);
+        reader.read_u32(creator);
+        reader.read_u16(length);
+        reader.read_bytes(length, source);
+        sources.emplace_back(source);
+        return {};
+    };
+    CTaskProgress progress;
+    EXPECT_EQ(upload_records(records, send, progress), "");
+    EXPECT_EQ(sources, (std::vector<std::string>{"t0", "t100", "t200"}));
+    EXPECT_EQ(progress.position(), 250u);
 }
 
 // A memory file's records, counted when it was read and built while they go up: the same chunks,
