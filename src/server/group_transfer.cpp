@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <charconv>
 #include <condition_variable>
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -65,19 +66,20 @@ void append_lines(std::string& out, const std::vector<Record>& records, const ME
     }
 }
 
-// Hands values from one thread to another one at a time, so that a transfer's requests follow
-// each other on a thread of their own while the task makes the next chunk or writes the last
-// block: `put` waits while a value is held, `take` waits for one; `close` ends both waits, though a
-// value put before it is still taken.
+// Hands values from one thread to another in order, so that a transfer's requests follow each
+// other on a thread of their own while the task makes the next chunks or writes the last blocks:
+// `put` waits while `capacity` values are held, `take` waits for one; `close` ends both waits,
+// though the values put before it are still taken. Holding a few values lets a thread that was
+// slow to wake catch up without holding the requests up.
 template <typename Value>
 class CHandOver {
 public:
     // False once closed.
     bool put(Value value) {
         std::unique_lock lock(mutex_);
-        changed_.wait(lock, [this] { return !value_ || closed_; });
+        changed_.wait(lock, [this] { return values_.size() < capacity || closed_; });
         if (closed_) return false;
-        value_ = std::move(value);
+        values_.push_back(std::move(value));
         lock.unlock();
         changed_.notify_all();
         return true;
@@ -86,8 +88,10 @@ public:
     // None once closed and empty.
     std::optional<Value> take() {
         std::unique_lock lock(mutex_);
-        changed_.wait(lock, [this] { return value_ || closed_; });
-        std::optional<Value> value = std::exchange(value_, std::nullopt);
+        changed_.wait(lock, [this] { return !values_.empty() || closed_; });
+        if (values_.empty()) return std::nullopt;
+        std::optional<Value> value = std::move(values_.front());
+        values_.pop_front();
         lock.unlock();
         changed_.notify_all();
         return value;
@@ -102,9 +106,11 @@ public:
     }
 
 private:
+    static constexpr std::size_t capacity = 8;
+
     std::mutex mutex_;
     std::condition_variable changed_;
-    std::optional<Value> value_;
+    std::deque<Value> values_;
     bool closed_ = false;
 };
 
@@ -280,7 +286,7 @@ std::string download_to_csv(const std::filesystem::path& file, const FETCH_BLOCK
         }
         blocks.close();
     });
-    // The block waited for when a stop comes is still written; the one fetched meanwhile is not.
+    // The block waited for when a stop comes is still written; those fetched ahead are not.
     while (!progress.stop_requested()) {
         const std::optional<DOWNLOAD_BLOCK> block = blocks.take();
         if (!block) break;

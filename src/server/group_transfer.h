@@ -79,8 +79,9 @@ inline constexpr DOWNLOAD_TEXTS memory_download_texts{"建立记忆库文件出�
 
 // The download task: blocks until an empty one, a failure or a stop, then the file through a
 // temporary file and a rename, holding every finished block also after a failure or a stop. The
-// next block is asked for while the last one is written; one asked for when a stop comes is
-// waited for and left out. The failure of a block comes first, then the failure to write.
+// blocks are asked for one request at a time while the task writes those that came; at a stop the
+// block waited for is still written and those fetched ahead are left out, and nothing more is
+// asked. The failure of a block comes first, then the failure to write.
 std::string download_to_csv(const std::filesystem::path& file, const FETCH_BLOCK& fetch, const DOWNLOAD_TEXTS& texts,
                             CTaskProgress& progress);
 
