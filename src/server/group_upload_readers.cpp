@@ -149,12 +149,14 @@ public:
         return count;
     }
 
+    // The records are built over those of the last chunk, whose texts already have the room.
     void take(std::vector<TM_TRANSFER_RECORD>& chunk, std::size_t most) {
-        const std::size_t end = chunk.size() + most;
-        for (; chunk.size() < end && next_ < memory_.records.size(); ++next_) {
-            TM_TRANSFER_RECORD record;
-            if (build(memory_.records[next_], record)) chunk.push_back(std::move(record));
+        std::size_t taken = 0;
+        for (; taken < most && next_ < memory_.records.size(); ++next_) {
+            if (taken == chunk.size()) chunk.emplace_back();
+            if (build(memory_.records[next_], chunk[taken])) ++taken;
         }
+        chunk.resize(taken);
     }
 
 private:
@@ -179,6 +181,8 @@ private:
         record.note = trim_spaces(stored.note_text());
         if (!memory_limits.allow(record.source, record.target, record.note)) return false;
         record.flags = current_user_;
+        record.id = 0;
+        record.version = 0;
         if (reversed_) std::swap(record.source, record.target);
         return true;
     }

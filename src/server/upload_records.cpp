@@ -13,16 +13,15 @@ CUploadRecords<Record>::CUploadRecords(std::vector<Record> records) : count_(rec
         const std::size_t count = std::min(most, held->size() - next);
         const auto first = held->begin() + static_cast<std::ptrdiff_t>(next);
         // Each record is taken once.
-        chunk.insert(chunk.end(), std::make_move_iterator(first),
-                     std::make_move_iterator(first + static_cast<std::ptrdiff_t>(count)));
+        chunk.assign(std::make_move_iterator(first), std::make_move_iterator(first + static_cast<std::ptrdiff_t>(count)));
         next += count;
     };
 }
 
 template <typename Record>
 void CUploadRecords<Record>::take(std::vector<Record>& chunk, std::size_t most) {
-    chunk.clear();
-    if (take_) take_(chunk, most);
+    if (!take_) return chunk.clear();
+    take_(chunk, most);
     if (confirmed_) server::mark_confirmed(chunk);
 }
 

@@ -14,7 +14,8 @@ namespace qelt::server {
 template <typename Record>
 class CUploadRecords {
 public:
-    // Appends the next records, at most `most`; none once every record was taken.
+    // Puts the next records, at most `most`, in place of `chunk`'s; none once every record was
+    // taken. The records it replaces may be built over, so their texts keep their room.
     using TAKE = std::function<void(std::vector<Record>& chunk, std::size_t most)>;
 
     CUploadRecords() = default;

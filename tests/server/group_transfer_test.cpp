@@ -215,6 +215,7 @@ TEST(GroupUploadTest, TheNextChunkIsMadeWhileTheLastIsSent) {
     std::size_t next = 0;
     CUploadRecords<TERM_TRANSFER_RECORD> records(
         250, [&, all = numbered_terms(250)](std::vector<TERM_TRANSFER_RECORD>& chunk, std::size_t most) {
+            chunk.clear();
             for (; most > 0 && next < all.size(); --most) chunk.push_back(all[next++]);
             if (++takes == 2) second_taken.set_value();
         });
