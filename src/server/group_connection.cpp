@@ -328,13 +328,22 @@ void CCorperativeServerConnection::wake_writer() {
     asio::post(io_->context, [this] { io_->send_timer.cancel_one(); });
 }
 
+CCorperativeServerConnection::REPLY_WAIT CCorperativeServerConnection::start_call(std::uint32_t context,
+                                                                                 std::string body,
+                                                                                 std::stop_token stop) {
+    auto request = std::make_shared<CCorperativeServerRequest>(std::move(body));
+    if (!send_request(context, request, true))
+        return [](std::string&) { return std::string(request_not_sent_text); };
+    return [request = std::move(request), limit = timing_.request_wait, stop = std::move(stop)](std::string& reply) {
+        std::string error = request->wait(limit, stop, reply_spin);
+        if (error.empty()) reply = request->take_reply();
+        return error;
+    };
+}
+
 std::string CCorperativeServerConnection::call(std::uint32_t context, std::string body, std::string& reply,
                                                std::stop_token stop) {
-    const auto request = std::make_shared<CCorperativeServerRequest>(std::move(body));
-    if (!send_request(context, request, true)) return std::string(request_not_sent_text);
-    std::string error = request->wait(timing_.request_wait, std::move(stop), reply_spin);
-    if (error.empty()) reply = request->take_reply();
-    return error;
+    return start_call(context, std::move(body), std::move(stop))(reply);
 }
 
 bool CCorperativeServerConnection::dispatch_reply(std::string_view payload) {

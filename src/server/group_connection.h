@@ -113,8 +113,13 @@ public:
     // Callable from any thread; never waits for the socket: the frame goes out at once when the
     // socket takes it whole and nothing is queued before it, else the I/O thread writes it.
     bool send_request(std::uint32_t context, std::shared_ptr<CCorperativeServerRequest> request, bool wants_reply);
-    // The round trip every request operation makes: sends `body` and waits for its reply at
-    // most the request wait, or until `stop`. Empty with the reply body in `reply`, else why not.
+    // Waits for the reply of a request already sent: empty with the reply body in `reply`, else
+    // why not. Not calling it drops the reply.
+    using REPLY_WAIT = std::function<std::string(std::string& reply)>;
+    // Sends `body` now; the wait that follows takes at most the request wait, or until `stop`. It
+    // holds nothing of the connection.
+    REPLY_WAIT start_call(std::uint32_t context, std::string body, std::stop_token stop = {});
+    // The round trip every request operation makes: start_call and its wait.
     std::string call(std::uint32_t context, std::string body, std::string& reply, std::stop_token stop = {});
     // Hands a received payload to its pending request; false for a payload of fewer than 8 bytes.
     bool dispatch_reply(std::string_view payload);

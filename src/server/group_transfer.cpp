@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -66,9 +67,8 @@ void append_lines(std::string& out, const std::vector<Record>& records, const ME
     }
 }
 
-// Hands values from one thread to another in order, so that a transfer's requests follow each
-// other on a thread of their own while the task makes the next chunks or writes the last blocks:
-// `put` waits while `capacity` values are held, `take` waits for one; `close` ends both waits,
+// Hands values from one thread to another in order, so that an upload's chunks go up one after
+// the other on a thread of their own while the task makes the next ones: `put` waits while `capacity` values are held, `take` waits for one; `close` ends both waits,
 // though the values put before it are still taken. Holding a few values lets a thread that was
 // slow to wake catch up without holding the requests up.
 template <typename Value>
@@ -240,33 +240,41 @@ MEMBER_NAME member_names(CProjectGroupClient& client) {
 
 }  // namespace
 
+// The lines of a block that came, written on the task's thread.
+template <typename Record>
+DOWNLOAD_BLOCK block_of(CProjectGroupClient& client, std::shared_ptr<const std::vector<Record>> records) {
+    const std::size_t count = records->size();
+    return {{}, count, [&client, records = std::move(records)](std::string& lines) {
+                append_csv_lines(lines, *records, member_names(client));
+            }};
+}
+
 // The term server numbers its blocks: the reply gives the block index back and the next block is
 // the one after it.
 FETCH_BLOCK term_block_fetcher(CProjectGroupClient& client, std::uint32_t member_filter, std::uint8_t state_filter) {
-    return [&client, member_filter, state_filter, block = std::uint32_t{0}]() mutable -> DOWNLOAD_BLOCK {
-        std::vector<TERM_TRANSFER_RECORD> records;
-        std::string error = client.download_term(records, member_filter, state_filter, block, term_download_block);
-        if (!error.empty()) return {std::move(error), 0, {}};
-        ++block;
-        const std::size_t count = records.size();
-        return {{}, count, [&client, records = std::move(records)](std::string& lines) {
-                    append_csv_lines(lines, records, member_names(client));
-                }};
+    return [&client, member_filter, state_filter, block = std::make_shared<std::uint32_t>(0)]() -> BLOCK_WAIT {
+        auto records = std::make_shared<std::vector<TERM_TRANSFER_RECORD>>();
+        return [&client, block, records,
+                wait = client.download_term_later(*records, member_filter, state_filter, *block,
+                                                  term_download_block)]() -> DOWNLOAD_BLOCK {
+            if (std::string error = wait(); !error.empty()) return {std::move(error), 0, {}};
+            ++*block;
+            return block_of<TERM_TRANSFER_RECORD>(client, records);
+        };
     };
 }
 
 // The memory server counts records: its reply already names where the next block starts, so
 // moving one further would skip a record at every block.
 FETCH_BLOCK memory_block_fetcher(CProjectGroupClient& client, std::uint32_t member_filter, std::uint8_t state_filter) {
-    return [&client, member_filter, state_filter, position = std::uint32_t{0}]() mutable -> DOWNLOAD_BLOCK {
-        std::vector<TM_TRANSFER_RECORD> records;
-        std::string error =
-            client.download_tm_records(records, member_filter, state_filter, position, memory_download_block);
-        if (!error.empty()) return {std::move(error), 0, {}};
-        const std::size_t count = records.size();
-        return {{}, count, [&client, records = std::move(records)](std::string& lines) {
-                    append_csv_lines(lines, records, member_names(client));
-                }};
+    return [&client, member_filter, state_filter, position = std::make_shared<std::uint32_t>(0)]() -> BLOCK_WAIT {
+        auto records = std::make_shared<std::vector<TM_TRANSFER_RECORD>>();
+        return [&client, position, records,
+                wait = client.download_tm_records_later(*records, member_filter, state_filter, *position,
+                                                        memory_download_block)]() -> DOWNLOAD_BLOCK {
+            if (std::string error = wait(); !error.empty()) return {std::move(error), 0, {}};
+            return block_of<TM_TRANSFER_RECORD>(client, records);
+        };
     };
 }
 
@@ -275,32 +283,21 @@ std::string download_to_csv(const std::filesystem::path& file, const FETCH_BLOCK
     std::string text(csv_byte_order_mark);
     std::string failure;
     std::uint64_t done = 0;
-    CHandOver<DOWNLOAD_BLOCK> blocks;
-    // The fetches end after an empty or failed block, at a stop, or when the writing no longer
-    // takes blocks.
-    std::jthread fetcher([&fetch, &blocks, &progress] {
-        while (!progress.stop_requested()) {
-            DOWNLOAD_BLOCK block = fetch();
-            const bool last = !block.failure.empty() || block.count == 0;
-            if (!blocks.put(std::move(block)) || last) break;
-        }
-        blocks.close();
-    });
-    // The block waited for when a stop comes is still written; those fetched ahead are not.
-    while (!progress.stop_requested()) {
-        const std::optional<DOWNLOAD_BLOCK> block = blocks.take();
-        if (!block) break;
-        if (!block->failure.empty()) {
-            failure = block->failure;
+    BLOCK_WAIT next;
+    if (!progress.stop_requested()) next = fetch();
+    while (next) {
+        const DOWNLOAD_BLOCK block = std::exchange(next, nullptr)();
+        if (!block.failure.empty()) {
+            failure = block.failure;
             break;
         }
-        if (block->count == 0) break;
-        block->append_lines(text);
-        done += block->count;
+        if (block.count == 0) break;
+        if (!progress.stop_requested()) next = fetch();
+        block.append_lines(text);
+        done += block.count;
         progress.set_position(std::min(done, progress.total() == 0 ? done : progress.total()));
+        if (progress.stop_requested()) break;
     }
-    blocks.close();
-    fetcher.join();
     bool created = false;
     const std::string written = platform::write_file_atomically(file, text, 0666, &created);
     if (!failure.empty()) return failure;

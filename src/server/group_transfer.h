@@ -63,9 +63,11 @@ struct DOWNLOAD_BLOCK {
     std::size_t count = 0;
     std::function<void(std::string& lines)> append_lines;
 };
-// Fetches the next block. The download calls it on a thread of its own, one block ahead of the
-// writing, and calls `append_lines` on the task's thread.
-using FETCH_BLOCK = std::function<DOWNLOAD_BLOCK()>;
+// Waits for a block asked for; not calling it drops the block.
+using BLOCK_WAIT = std::function<DOWNLOAD_BLOCK()>;
+// Asks for the next block. The download asks while it writes the last one, so the round trip
+// runs meanwhile; the next one is asked for only once that block came.
+using FETCH_BLOCK = std::function<BLOCK_WAIT()>;
 // The block fetches of a download through the group client, for the filter of the window.
 FETCH_BLOCK term_block_fetcher(CProjectGroupClient& client, std::uint32_t member_filter, std::uint8_t state_filter);
 FETCH_BLOCK memory_block_fetcher(CProjectGroupClient& client, std::uint32_t member_filter, std::uint8_t state_filter);
@@ -78,10 +80,9 @@ inline constexpr DOWNLOAD_TEXTS term_download_texts{"建立术语文件出错。
 inline constexpr DOWNLOAD_TEXTS memory_download_texts{"建立记忆库文件出错。", "保存记忆库文件出错。"};
 
 // The download task: blocks until an empty one, a failure or a stop, then the file through a
-// temporary file and a rename, holding every finished block also after a failure or a stop. The
-// blocks are asked for one request at a time while the task writes those that came; at a stop the
-// block waited for is still written and those fetched ahead are left out, and nothing more is
-// asked. The failure of a block comes first, then the failure to write.
+// temporary file and a rename, holding every finished block also after a failure or a stop. At a
+// stop the block waited for is still written, the one asked for while writing is left out, and
+// nothing more is asked. The failure of a block comes first, then the failure to write.
 std::string download_to_csv(const std::filesystem::path& file, const FETCH_BLOCK& fetch, const DOWNLOAD_TEXTS& texts,
                             CTaskProgress& progress);
 

@@ -117,10 +117,18 @@ std::string CProjectGroupClient::ensure_connected() { return is_connected() ? st
 
 std::string CProjectGroupClient::round_trip(std::uint32_t context, std::string body, std::string& reply,
                                             std::string_view failure, std::stop_token stop) {
+    return round_trip_later(context, std::move(body), failure, std::move(stop))(reply);
+}
+
+CCorperativeServerConnection::REPLY_WAIT CProjectGroupClient::round_trip_later(std::uint32_t context, std::string body,
+                                                                             std::string_view failure,
+                                                                             std::stop_token stop) {
     const auto current = connection();
-    if (!current || !current->call(context, std::move(body), reply, std::move(stop)).empty())
-        return std::string(failure);
-    return {};
+    if (!current) return [failure = std::string(failure)](std::string&) { return failure; };
+    return [wait = current->start_call(context, std::move(body), std::move(stop)),
+            failure = std::string(failure)](std::string& reply) {
+        return wait(reply).empty() ? std::string() : failure;
+    };
 }
 
 std::string CProjectGroupClient::fetch_in_batches(ACCESS access, const std::vector<REMOTE_RECORD_KEY>& keys,

@@ -104,6 +104,10 @@ struct REMOTE_TM_MATCH {
 
 class CProjectGroupClient final : public IProjectGroupClient {
 public:
+    // Waits for the answer of a request already sent and gives what its blocking form returns;
+    // not calling it drops the answer.
+    using REQUEST_WAIT = std::function<std::string()>;
+
     // Starts the two background workers.
     CProjectGroupClient(CCorperativeServerRegistry& registry, std::function<GROUP_BINDING()> binding);
     // Stops the workers; a request they wait for ends at once, so this never waits for the server.
@@ -208,6 +212,9 @@ public:
     std::string get_term_statistic(std::uint32_t& count, std::uint32_t member_filter, std::uint8_t state_filter);
     std::string download_term(std::vector<TERM_TRANSFER_RECORD>& records, std::uint32_t member_filter,
                               std::uint8_t state_filter, std::uint32_t& block_index, std::uint16_t block_size);
+    // The same block asked for now: the wait fills `records` and `block_index`, which must outlast it.
+    REQUEST_WAIT download_term_later(std::vector<TERM_TRANSFER_RECORD>& records, std::uint32_t member_filter,
+                                     std::uint8_t state_filter, std::uint32_t& block_index, std::uint16_t block_size);
     std::string upload_term(std::string_view block);
     std::string get_common_dictionary_list(std::vector<std::string>& names);
     std::string get_ref_dict_list(std::vector<std::string>& names);
@@ -234,6 +241,10 @@ public:
                                    std::int32_t filter_word, std::uint32_t limit);
     std::string download_tm_records(std::vector<REMOTE_TM_RECORD>& records, std::uint32_t member_filter,
                                     std::uint8_t state_filter, std::uint32_t& position, std::uint16_t block_size);
+    // The same block asked for now: the wait fills `records` and `position`, which must outlast it.
+    REQUEST_WAIT download_tm_records_later(std::vector<REMOTE_TM_RECORD>& records, std::uint32_t member_filter,
+                                           std::uint8_t state_filter, std::uint32_t& position,
+                                           std::uint16_t block_size);
     std::string upload_tm_record(std::string_view block);
     std::string get_last_tm_updated(std::uint32_t& stamp, std::stop_token stop = {});
     // Attached: mode 0 similar sentences, 1 exact ones.
@@ -271,14 +282,24 @@ private:
     // One request of this client: empty with the reply, else `failure`.
     std::string round_trip(std::uint32_t context, std::string body, std::string& reply, std::string_view failure,
                            std::stop_token stop = {});
+    // The same request sent now, with the wait for its reply.
+    CCorperativeServerConnection::REPLY_WAIT round_trip_later(std::uint32_t context, std::string body,
+                                                              std::string_view failure, std::stop_token stop);
     // A term-base or memory request: `line`, the language pair, then `fields`, in the attached
     // group's context.
     std::string group_round_trip(ACCESS access, std::string_view line, std::string_view fields, std::string& reply,
                                  std::string_view failure, std::stop_token stop = {});
+    CCorperativeServerConnection::REPLY_WAIT group_round_trip_later(ACCESS access, std::string_view line,
+                                                                    std::string_view fields, std::string_view failure,
+                                                                    std::stop_token stop);
     // A request whose reply `accept` reads; `failure` when the request fails or `accept` refuses.
     std::string checked_request(ACCESS access, std::string_view line, std::string_view fields,
                                 std::string_view failure, const std::function<bool(std::string_view reply)>& accept,
                                 std::stop_token stop = {});
+    // The same request sent now; the wait reads its reply with `accept`.
+    REQUEST_WAIT checked_request_later(ACCESS access, std::string_view line, std::string_view fields,
+                                       std::string_view failure, std::function<bool(std::string_view reply)> accept,
+                                       std::stop_token stop = {});
     // The keys of a filtered list; a list that does not read is an empty one.
     std::string record_list(std::string_view verb, std::int32_t filter_word, std::uint32_t member_filter,
                             std::uint32_t limit, std::vector<REMOTE_RECORD_KEY>& keys, std::string_view failure);

@@ -89,12 +89,18 @@ std::string CProjectGroupClient::get_tm_record_list(std::vector<REMOTE_RECORD_KE
 std::string CProjectGroupClient::download_tm_records(std::vector<REMOTE_TM_RECORD>& records,
                                                      std::uint32_t member_filter, std::uint8_t state_filter,
                                                      std::uint32_t& position, std::uint16_t block_size) {
-    return checked_request(ACCESS::attach_first, "download_tm_records\n",
-                           block_fields(position, block_size, member_filter, state_filter), memory_download_failed_text,
-                           [&](std::string_view reply) {
-                               records.clear();
-                               return read_block(reply, position, records, read_tm_record_body);
-                           });
+    return download_tm_records_later(records, member_filter, state_filter, position, block_size)();
+}
+
+CProjectGroupClient::REQUEST_WAIT CProjectGroupClient::download_tm_records_later(
+    std::vector<REMOTE_TM_RECORD>& records, std::uint32_t member_filter, std::uint8_t state_filter,
+    std::uint32_t& position, std::uint16_t block_size) {
+    return checked_request_later(ACCESS::attach_first, "download_tm_records\n",
+                                 block_fields(position, block_size, member_filter, state_filter),
+                                 memory_download_failed_text, [&records, &position](std::string_view reply) {
+                                     records.clear();
+                                     return read_block(reply, position, records, read_tm_record_body);
+                                 });
 }
 
 std::string CProjectGroupClient::upload_tm_record(std::string_view block) {

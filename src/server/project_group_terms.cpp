@@ -25,25 +25,42 @@ std::shared_ptr<CRemoteDictionayDatabase> CProjectGroupClient::term_cache() cons
 
 std::string CProjectGroupClient::group_round_trip(ACCESS access, std::string_view line, std::string_view fields,
                                                   std::string& reply, std::string_view failure, std::stop_token stop) {
-    if (access == ACCESS::attach_first) {
-        if (std::string error = ensure_attached(); !error.empty()) return error;
-    } else if (!is_attached()) {
-        return std::string(failure);
-    }
+    return group_round_trip_later(access, line, fields, failure, std::move(stop))(reply);
+}
+
+CCorperativeServerConnection::REPLY_WAIT CProjectGroupClient::group_round_trip_later(ACCESS access,
+                                                                                   std::string_view line,
+                                                                                   std::string_view fields,
+                                                                                   std::string_view failure,
+                                                                                   std::stop_token stop) {
+    std::string refusal;
+    if (access == ACCESS::attach_first)
+        refusal = ensure_attached();
+    else if (!is_attached())
+        refusal = failure;
+    if (!refusal.empty()) return [refusal](std::string&) { return refusal; };
     std::string body(line);
     append_u32(body, language_pair());
     body += fields;
-    return round_trip(attached_group().id, std::move(body), reply, failure, std::move(stop));
+    return round_trip_later(attached_group().id, std::move(body), failure, std::move(stop));
 }
 
 std::string CProjectGroupClient::checked_request(ACCESS access, std::string_view line, std::string_view fields,
                                                  std::string_view failure,
                                                  const std::function<bool(std::string_view reply)>& accept,
                                                  std::stop_token stop) {
-    std::string reply;
-    if (std::string error = group_round_trip(access, line, fields, reply, failure, std::move(stop)); !error.empty())
-        return error;
-    return accept(reply) ? std::string() : std::string(failure);
+    return checked_request_later(access, line, fields, failure, accept, std::move(stop))();
+}
+
+CProjectGroupClient::REQUEST_WAIT CProjectGroupClient::checked_request_later(
+    ACCESS access, std::string_view line, std::string_view fields, std::string_view failure,
+    std::function<bool(std::string_view reply)> accept, std::stop_token stop) {
+    return [wait = group_round_trip_later(access, line, fields, failure, std::move(stop)), accept = std::move(accept),
+            failure = std::string(failure)] {
+        std::string reply;
+        if (std::string error = wait(reply); !error.empty()) return error;
+        return accept(reply) ? std::string() : failure;
+    };
 }
 
 std::string CProjectGroupClient::refusable_request(std::string_view line, std::string_view fields,
@@ -225,12 +242,20 @@ std::string CProjectGroupClient::get_term_statistic(std::uint32_t& count, std::u
 std::string CProjectGroupClient::download_term(std::vector<TERM_TRANSFER_RECORD>& records,
                                                std::uint32_t member_filter, std::uint8_t state_filter,
                                                std::uint32_t& block_index, std::uint16_t block_size) {
-    return checked_request(ACCESS::attach_first, "download_term\n",
-                           block_fields(block_index, block_size, member_filter, state_filter),
-                           term_download_failed_text, [&](std::string_view reply) {
-                               records.clear();
-                               return read_block(reply, block_index, records, read_term_transfer_record);
-                           });
+    return download_term_later(records, member_filter, state_filter, block_index, block_size)();
+}
+
+CProjectGroupClient::REQUEST_WAIT CProjectGroupClient::download_term_later(std::vector<TERM_TRANSFER_RECORD>& records,
+                                                                           std::uint32_t member_filter,
+                                                                           std::uint8_t state_filter,
+                                                                           std::uint32_t& block_index,
+                                                                           std::uint16_t block_size) {
+    return checked_request_later(ACCESS::attach_first, "download_term\n",
+                                 block_fields(block_index, block_size, member_filter, state_filter),
+                                 term_download_failed_text, [&records, &block_index](std::string_view reply) {
+                                     records.clear();
+                                     return read_block(reply, block_index, records, read_term_transfer_record);
+                                 });
 }
 
 std::string CProjectGroupClient::upload_term(std::string_view block) {

@@ -6,12 +6,11 @@
 #include "group_upload_images.h"
 #include "server/group_upload_readers.h"
 
-#include "testing/gate.h"
 #include "testing/temp_dir.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
+#include <algorithm>
 #include <chrono>
 #include <future>
 #include <memory>
@@ -37,11 +36,14 @@ const std::vector<TERM_TRANSFER_RECORD> fixture_terms{
 // Hands out the blocks in turn, then empty ones.
 FETCH_BLOCK blocks_of(std::vector<std::vector<TERM_TRANSFER_RECORD>> blocks, std::string failure_after = {},
                       CTaskProgress* stop_after_first = nullptr) {
-    return [blocks = std::move(blocks), failure_after, stop_after_first, next = std::size_t{0}]() mutable {
-        if (next == blocks.size()) return DOWNLOAD_BLOCK{failure_after, 0, {}};
-        const std::vector<TERM_TRANSFER_RECORD>& block = blocks[next++];
-        if (stop_after_first) stop_after_first->request_stop();
-        return DOWNLOAD_BLOCK{{}, block.size(), [block](std::string& lines) { append_csv_lines(lines, block, alice_only()); }};
+    return [blocks = std::move(blocks), failure_after, stop_after_first, next = std::size_t{0}]() mutable -> BLOCK_WAIT {
+        if (next == blocks.size()) return [failure_after] { return DOWNLOAD_BLOCK{failure_after, 0, {}}; };
+        return [block = blocks[next++], stop_after_first] {
+            if (stop_after_first) stop_after_first->request_stop();
+            return DOWNLOAD_BLOCK{{}, block.size(), [block](std::string& lines) {
+                                      append_csv_lines(lines, block, alice_only());
+                                  }};
+        };
     };
 }
 
@@ -93,44 +95,33 @@ TEST(GroupDownloadTest, AStopOrAFailingBlockKeepsTheFinishedBlocks) {
     }
 }
 
-// A reply the test never gives comes so late that the test fails instead of hanging.
-constexpr auto never = std::chrono::seconds(30);
-
-// The second block is asked for while the first is written: its fetch waits until the first
-// block's lines are made, which wait until that fetch has begun. Nothing is asked for after the
-// empty block or the stop. A stop that comes while the first block is written leaves the second
-// out of the file, and the download returns only once that fetch has come back.
-TEST(GroupDownloadTest, TheNextBlockIsAskedForWhileTheLastIsWrittenAndAStopLeavesItOut) {
+// The second block is asked for before the first is written, and waited for only after; nothing
+// is asked for after the empty block or the stop. A stop that comes while the first block is
+// written leaves the second out of the file, unwaited for.
+TEST(GroupDownloadTest, TheNextBlockIsAskedForBeforeTheLastIsWrittenAndAStopLeavesItOut) {
     for (const bool stop : {false, true}) {
         SCOPED_TRACE(stop ? "stopped while the first block is written" : "whole");
         testing::TempDir dir;
         CTaskProgress progress;
-        std::promise<void> second_asked;
-        testing::CGate first_written;
-        std::atomic<int> fetches{0};
-        std::atomic<bool> second_returned{false};
-        const FETCH_BLOCK fetch = [&]() -> DOWNLOAD_BLOCK {
-            switch (fetches++) {
-            case 0:
-                return {{}, 1, [&](std::string& lines) {
-                            EXPECT_EQ(second_asked.get_future().wait_for(never), std::future_status::ready);
-                            append_csv_lines(lines, {fixture_terms[0]}, alice_only());
-                            if (stop) progress.request_stop();
-                            first_written.open();
-                        }};
-            case 1:
-                second_asked.set_value();
-                first_written.wait();
-                second_returned = true;
-                return {{}, 1, [](std::string& lines) { append_csv_lines(lines, {fixture_terms[1]}, alice_only()); }};
-            default:
-                return {{}, 0, {}};
-            }
+        std::vector<std::string> steps;
+        const FETCH_BLOCK fetch = [&]() -> BLOCK_WAIT {
+            const std::size_t block = std::ranges::count(steps, "ask");
+            steps.push_back("ask");
+            return [&, block] {
+                steps.push_back("wait");
+                if (block == 2) return DOWNLOAD_BLOCK{{}, 0, {}};
+                return DOWNLOAD_BLOCK{{}, 1, [&, block](std::string& lines) {
+                                          steps.push_back("write");
+                                          append_csv_lines(lines, {fixture_terms[block]}, alice_only());
+                                          if (stop) progress.request_stop();
+                                      }};
+            };
         };
         const auto file = dir / "terms.csv";
         ASSERT_EQ(download_to_csv(file, fetch, term_download_texts, progress), "");
-        EXPECT_TRUE(second_returned);
-        EXPECT_EQ(fetches, stop ? 2 : 3);
+        const std::vector<std::string> stopped{"ask", "wait", "ask", "write"};
+        const std::vector<std::string> whole{"ask", "wait", "ask", "write", "wait", "ask", "write", "wait"};
+        EXPECT_EQ(steps, stop ? stopped : whole);
         std::string expected(csv_byte_order_mark);
         append_csv_lines(expected, stop ? std::vector{fixture_terms[0]} : std::vector{fixture_terms[0], fixture_terms[1]},
                          alice_only());
@@ -207,6 +198,9 @@ TEST(GroupUploadTest, ARefusedChunkEndsTheUploadAndAStopEndsItBetweenChunks) {
     EXPECT_EQ(stopped.counts, std::vector<std::size_t>{100});
 }
 
+// A reply the test never gives comes so late that the test fails instead of hanging.
+constexpr auto never = std::chrono::seconds(30);
+
 // The second chunk is made while the first is in flight: the first send waits until the second
 // chunk has been taken, and the chunks still go in their order.
 TEST(GroupUploadTest, TheNextChunkIsMadeWhileTheLastIsSent) {
@@ -221,7 +215,9 @@ TEST(GroupUploadTest, TheNextChunkIsMadeWhileTheLastIsSent) {
         });
     std::vector<std::string> sources;
     const SEND_CHUNK send = [&](std::string_view chunk) -> std::string {
-        if (sources.empty()) EXPECT_EQ(second_taken.get_future().wait_for(never), std::future_status::ready);
+        if (sources.empty()) {
+            EXPECT_EQ(second_taken.get_future().wait_for(never), std::future_status::ready);
+        }
         BINARY_READER reader(chunk);
         std::uint16_t count = 0, flags = 0, length = 0;
         std::uint32_t creator = 0;
