@@ -151,7 +151,7 @@ void upload(benchmark::State& state, const std::vector<Record>& records, bool ba
         if (!store.client.ensure_attached().empty()) state.SkipWithError("not attached");
         const bool terms_kind = std::is_same_v<Record, TERM_TRANSFER_RECORD>;
         const SEND_CHUNK send = [&store, terms_kind](std::string_view chunk) {
-            return terms_kind ? store.client.upload_term(chunk) : store.client.upload_tm_record(chunk);
+            return terms_kind ? store.client.upload_term_later(chunk) : store.client.upload_tm_record_later(chunk);
         };
         std::vector<std::string> chunks;
         const std::size_t chunk_size = terms_kind ? term_upload_chunk : memory_upload_chunk;
@@ -161,8 +161,9 @@ void upload(benchmark::State& state, const std::vector<Record>& records, bool ba
         state.ResumeTiming();
         CTaskProgress progress;
         if (bare) {
+            // Each chunk sent and waited for in turn, as the blocking requests do.
             for (const std::string& chunk : chunks)
-                if (!send(chunk).empty()) state.SkipWithError("refused");
+                if (!send(chunk)().empty()) state.SkipWithError("refused");
         } else if (!upload_records(records, send, progress).empty()) {
             state.SkipWithError("refused");
         }
@@ -182,7 +183,7 @@ void BM_UploadMemoryFile(benchmark::State& state) {
         state.ResumeTiming();
         CUploadRecords<TM_TRANSFER_RECORD> records;
         CTaskProgress progress;
-        const SEND_CHUNK send = [&store](std::string_view chunk) { return store.client.upload_tm_record(chunk); };
+        const SEND_CHUNK send = [&store](std::string_view chunk) { return store.client.upload_tm_record_later(chunk); };
         if (!read_upload_file(file.path, context, records).error.empty() || records.size() != transfer_records ||
             !upload_records(records, send, progress).empty())
             state.SkipWithError("not uploaded");
@@ -206,9 +207,9 @@ void download(benchmark::State& state, bool terms_kind, bool bare) {
     STORE_CLIENT store;
     CTaskProgress up;
     if (terms_kind)
-        upload_records(terms(), [&store](std::string_view chunk) { return store.client.upload_term(chunk); }, up);
+        upload_records(terms(), [&store](std::string_view chunk) { return store.client.upload_term_later(chunk); }, up);
     else
-        upload_records(memory_records(), [&store](std::string_view chunk) { return store.client.upload_tm_record(chunk); }, up);
+        upload_records(memory_records(), [&store](std::string_view chunk) { return store.client.upload_tm_record_later(chunk); }, up);
     testing::TempDir dir;
     for (auto _ : state) {
         const FETCH_BLOCK fetch = terms_kind ? term_block_fetcher(store.client, 0, 0) : memory_block_fetcher(store.client, 0, 0);

@@ -57,7 +57,7 @@ struct TERM_SERVER {
                              "source term " + std::to_string(i), "译文 " + std::to_string(i),
                              i % 5 == 0 ? "note" : ""});
         CTaskProgress progress;
-        upload_records(terms, [&](std::string_view chunk) { return seeder.client->upload_term(chunk); }, progress);
+        upload_records(terms, [&](std::string_view chunk) { return seeder.client->upload_term_later(chunk); }, progress);
     }
 
     std::unique_ptr<qelt::testing::CPeerProcess> peer;
@@ -178,8 +178,8 @@ struct SLOW_SERVER {
             records[i].target = "译文句子 " + std::to_string(i);
         }
         CTaskProgress progress;
-        upload_records(terms, [this](std::string_view chunk) { return member.client->upload_term(chunk); }, progress);
-        upload_records(records, [this](std::string_view chunk) { return member.client->upload_tm_record(chunk); },
+        upload_records(terms, [this](std::string_view chunk) { return member.client->upload_term_later(chunk); }, progress);
+        upload_records(records, [this](std::string_view chunk) { return member.client->upload_tm_record_later(chunk); },
                        progress);
     }
 

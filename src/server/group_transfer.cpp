@@ -8,13 +8,9 @@
 
 #include <algorithm>
 #include <charconv>
-#include <condition_variable>
-#include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
-#include <thread>
 #include <utility>
 
 namespace qelt::server {
@@ -67,53 +63,6 @@ void append_lines(std::string& out, const std::vector<Record>& records, const ME
     }
 }
 
-// Hands values from one thread to another in order, so that an upload's chunks go up one after
-// the other on a thread of their own while the task makes the next ones: `put` waits while `capacity` values are held, `take` waits for one; `close` ends both waits,
-// though the values put before it are still taken. Holding a few values lets a thread that was
-// slow to wake catch up without holding the requests up.
-template <typename Value>
-class CHandOver {
-public:
-    // False once closed.
-    bool put(Value value) {
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, [this] { return values_.size() < capacity || closed_; });
-        if (closed_) return false;
-        values_.push_back(std::move(value));
-        lock.unlock();
-        changed_.notify_all();
-        return true;
-    }
-
-    // None once closed and empty.
-    std::optional<Value> take() {
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, [this] { return !values_.empty() || closed_; });
-        if (values_.empty()) return std::nullopt;
-        std::optional<Value> value = std::move(values_.front());
-        values_.pop_front();
-        lock.unlock();
-        changed_.notify_all();
-        return value;
-    }
-
-    void close() {
-        {
-            const std::lock_guard lock(mutex_);
-            closed_ = true;
-        }
-        changed_.notify_all();
-    }
-
-private:
-    static constexpr std::size_t capacity = 8;
-
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::deque<Value> values_;
-    bool closed_ = false;
-};
-
 void append_short_text(std::string& out, std::string_view text) {
     append_u16(out, static_cast<std::uint16_t>(text.size()));
     out += text;
@@ -132,27 +81,22 @@ using NEXT_CHUNK = std::function<std::string(std::size_t done, std::size_t& coun
 std::string upload_in_chunks(std::size_t total, const NEXT_CHUNK& next_chunk, const SEND_CHUNK& send,
                              CTaskProgress& progress) {
     progress.set_total(total);
-    CHandOver<std::pair<std::string, std::size_t>> chunks;
-    std::string refusal;
-    std::jthread sender([&] {
-        std::size_t done = 0;
-        while (const auto chunk = chunks.take()) {
-            if (progress.stop_requested()) break;
-            if (refusal = send(chunk->first); !refusal.empty()) break;
-            done += chunk->second;
-            progress.set_position(done);
-        }
-        chunks.close();
-    });
-    for (std::size_t made = 0; made < total;) {
-        std::size_t count = 0;
-        std::string chunk = next_chunk(made, count);
-        if (count == 0 || !chunks.put({std::move(chunk), count})) break;
-        made += count;
+    std::size_t done = 0;
+    std::size_t count = 0;
+    std::string chunk;
+    if (total > 0) chunk = next_chunk(0, count);
+    while (count > 0 && !progress.stop_requested()) {
+        const CHUNK_WAIT sent = send(chunk);
+        std::size_t next_count = 0;
+        std::string next;
+        if (done + count < total) next = next_chunk(done + count, next_count);
+        if (std::string refusal = sent(); !refusal.empty()) return refusal;
+        done += count;
+        progress.set_position(done);
+        chunk = std::move(next);
+        count = next_count;
     }
-    chunks.close();
-    sender.join();
-    return refusal;
+    return {};
 }
 
 template <typename Record>

@@ -41,12 +41,13 @@ void append_csv_lines(std::string& out, const std::vector<TM_TRANSFER_RECORD>& r
 std::string upload_chunk(const std::vector<TERM_TRANSFER_RECORD>& records, std::size_t first, std::size_t count);
 std::string upload_chunk(const std::vector<TM_TRANSFER_RECORD>& records, std::size_t first, std::size_t count);
 
-// Sends one chunk; empty, or the refusal.
-using SEND_CHUNK = std::function<std::string(std::string_view chunk)>;
+// Waits for the answer to a chunk sent: empty, or the refusal.
+using CHUNK_WAIT = std::function<std::string()>;
+// Sends one chunk now.
+using SEND_CHUNK = std::function<CHUNK_WAIT(std::string_view chunk)>;
 // Sends the records in chunks, moving the progress position past each chunk that went; stops at
 // the first refusal (its text is the result) or, between chunks, when a stop is asked. What
-// earlier chunks sent stays on the server. `send` runs on a thread of the upload's own while the
-// next chunk is made.
+// earlier chunks sent stays on the server. The next chunk is made while the last one travels.
 std::string upload_records(CUploadRecords<TERM_TRANSFER_RECORD>& records, const SEND_CHUNK& send,
                            CTaskProgress& progress);
 std::string upload_records(CUploadRecords<TM_TRANSFER_RECORD>& records, const SEND_CHUNK& send,

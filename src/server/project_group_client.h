@@ -216,6 +216,8 @@ public:
     REQUEST_WAIT download_term_later(std::vector<TERM_TRANSFER_RECORD>& records, std::uint32_t member_filter,
                                      std::uint8_t state_filter, std::uint32_t& block_index, std::uint16_t block_size);
     std::string upload_term(std::string_view block);
+    // The same chunk sent now; the wait gives what upload_term would.
+    REQUEST_WAIT upload_term_later(std::string_view block);
     std::string get_common_dictionary_list(std::vector<std::string>& names);
     std::string get_ref_dict_list(std::vector<std::string>& names);
     std::string get_ref_tm_database_list(std::vector<std::string>& names);
@@ -246,6 +248,7 @@ public:
                                            std::uint8_t state_filter, std::uint32_t& position,
                                            std::uint16_t block_size);
     std::string upload_tm_record(std::string_view block);
+    REQUEST_WAIT upload_tm_record_later(std::string_view block);
     std::string get_last_tm_updated(std::uint32_t& stamp, std::stop_token stop = {});
     // Attached: mode 0 similar sentences, 1 exact ones.
     std::string search_tm_database(std::uint32_t& stamp, std::vector<REMOTE_TM_HIT>& hits, std::string_view sentence,

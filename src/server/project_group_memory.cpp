@@ -103,9 +103,11 @@ CProjectGroupClient::REQUEST_WAIT CProjectGroupClient::download_tm_records_later
                                  });
 }
 
-std::string CProjectGroupClient::upload_tm_record(std::string_view block) {
-    return checked_request(ACCESS::attach_first, "upload_tm_record\n", block, memory_upload_failed_text,
-                           [](std::string_view reply) { return reply.empty(); });
+std::string CProjectGroupClient::upload_tm_record(std::string_view block) { return upload_tm_record_later(block)(); }
+
+CProjectGroupClient::REQUEST_WAIT CProjectGroupClient::upload_tm_record_later(std::string_view block) {
+    return checked_request_later(ACCESS::attach_first, "upload_tm_record\n", block, memory_upload_failed_text,
+                                 [](std::string_view reply) { return reply.empty(); });
 }
 
 std::string CProjectGroupClient::get_last_tm_updated(std::uint32_t& stamp, std::stop_token stop) {

@@ -258,9 +258,11 @@ CProjectGroupClient::REQUEST_WAIT CProjectGroupClient::download_term_later(std::
                                  });
 }
 
-std::string CProjectGroupClient::upload_term(std::string_view block) {
-    return checked_request(ACCESS::attach_first, "upload_term\n", block, term_upload_failed_text,
-                           [](std::string_view reply) { return reply.empty(); });
+std::string CProjectGroupClient::upload_term(std::string_view block) { return upload_term_later(block)(); }
+
+CProjectGroupClient::REQUEST_WAIT CProjectGroupClient::upload_term_later(std::string_view block) {
+    return checked_request_later(ACCESS::attach_first, "upload_term\n", block, term_upload_failed_text,
+                                 [](std::string_view reply) { return reply.empty(); });
 }
 
 std::string CProjectGroupClient::read_name_list(std::string_view line, std::vector<std::string>& names,

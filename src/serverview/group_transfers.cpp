@@ -43,13 +43,13 @@ const TRANSFER_TEXTS& texts_of(server::UPLOAD_KIND kind) {
 wxString ui(std::string_view text) { return grid::utf8_to_wx(text); }
 std::u16string wide(std::string_view text) { return grid::from_wx(ui(text)); }
 
-std::string send_chunk(server::CProjectGroupClient& client,
-                       const server::CUploadRecords<server::TERM_TRANSFER_RECORD>&, std::string_view chunk) {
-    return client.upload_term(chunk);
+server::CHUNK_WAIT send_chunk(server::CProjectGroupClient& client,
+                              const server::CUploadRecords<server::TERM_TRANSFER_RECORD>&, std::string_view chunk) {
+    return client.upload_term_later(chunk);
 }
-std::string send_chunk(server::CProjectGroupClient& client,
-                       const server::CUploadRecords<server::TM_TRANSFER_RECORD>&, std::string_view chunk) {
-    return client.upload_tm_record(chunk);
+server::CHUNK_WAIT send_chunk(server::CProjectGroupClient& client,
+                              const server::CUploadRecords<server::TM_TRANSFER_RECORD>&, std::string_view chunk) {
+    return client.upload_tm_record_later(chunk);
 }
 
 }  // namespace

@@ -11,8 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
-#include <future>
 #include <memory>
 #include <tuple>
 
@@ -161,14 +159,14 @@ struct CHUNK_LOG {
     CTaskProgress* stop_after_first = nullptr;
 
     SEND_CHUNK sender() {
-        return [this](std::string_view chunk) -> std::string {
+        return [this](std::string_view chunk) -> CHUNK_WAIT {
             BINARY_READER reader(chunk);
             std::uint16_t count = 0;
             reader.read_u16(count);
-            if (counts.size() == refuse_at) return "上传术语出错。";
+            if (counts.size() == refuse_at) return [] { return std::string("上传术语出错。"); };
             counts.push_back(count);
             if (stop_after_first) stop_after_first->request_stop();
-            return {};
+            return [] { return std::string(); };
         };
     }
 };
@@ -198,26 +196,18 @@ TEST(GroupUploadTest, ARefusedChunkEndsTheUploadAndAStopEndsItBetweenChunks) {
     EXPECT_EQ(stopped.counts, std::vector<std::size_t>{100});
 }
 
-// A reply the test never gives comes so late that the test fails instead of hanging.
-constexpr auto never = std::chrono::seconds(30);
-
-// The second chunk is made while the first is in flight: the first send waits until the second
-// chunk has been taken, and the chunks still go in their order.
-TEST(GroupUploadTest, TheNextChunkIsMadeWhileTheLastIsSent) {
-    std::promise<void> second_taken;
-    std::size_t takes = 0;
+// The second chunk is made after the first was sent and before its answer is waited for, and the
+// chunks go in their order.
+TEST(GroupUploadTest, TheNextChunkIsMadeWhileTheLastTravels) {
+    std::vector<std::string> steps;
     std::size_t next = 0;
     CUploadRecords<TERM_TRANSFER_RECORD> records(
         250, [&, all = numbered_terms(250)](std::vector<TERM_TRANSFER_RECORD>& chunk, std::size_t most) {
             chunk.clear();
             for (; most > 0 && next < all.size(); --most) chunk.push_back(all[next++]);
-            if (++takes == 2) second_taken.set_value();
+            steps.push_back("take");
         });
-    std::vector<std::string> sources;
-    const SEND_CHUNK send = [&](std::string_view chunk) -> std::string {
-        if (sources.empty()) {
-            EXPECT_EQ(second_taken.get_future().wait_for(never), std::future_status::ready);
-        }
+    const SEND_CHUNK send = [&](std::string_view chunk) -> CHUNK_WAIT {
         BINARY_READER reader(chunk);
         std::uint16_t count = 0, flags = 0, length = 0;
         std::uint32_t creator = 0;
@@ -227,12 +217,16 @@ TEST(GroupUploadTest, TheNextChunkIsMadeWhileTheLastIsSent) {
         reader.read_u32(creator);
         reader.read_u16(length);
         reader.read_bytes(length, source);
-        sources.emplace_back(source);
-        return {};
+        steps.push_back("send " + std::string(source));
+        return [&] {
+            steps.push_back("wait");
+            return std::string();
+        };
     };
     CTaskProgress progress;
     EXPECT_EQ(upload_records(records, send, progress), "");
-    EXPECT_EQ(sources, (std::vector<std::string>{"t0", "t100", "t200"}));
+    EXPECT_EQ(steps, (std::vector<std::string>{"take", "send t0", "take", "wait", "send t100", "take", "wait",
+                                               "send t200", "wait"}));
     EXPECT_EQ(progress.position(), 250u);
 }
 
@@ -306,7 +300,7 @@ TEST_F(GroupTransferStoreTest, TermsComeDownInBlocksOfAHundredAndReadBackTheSame
     terms[7].target = "two\nlines, \"quoted\"";
     terms[8].flags = term_transfer_confirmed;
     CTaskProgress up;
-    ASSERT_EQ(upload_records(terms, [this](std::string_view chunk) { return client_->upload_term(chunk); }, up), "");
+    ASSERT_EQ(upload_records(terms, [this](std::string_view chunk) { return client_->upload_term_later(chunk); }, up), "");
 
     CTaskProgress down;
     down.set_total(250);
@@ -321,7 +315,7 @@ TEST_F(GroupTransferStoreTest, TermsComeDownInBlocksOfAHundredAndReadBackTheSame
 TEST_F(GroupTransferStoreTest, MemoryBlocksFollowTheServersPositionWithoutSkippingRecords) {
     const auto records = numbered_records(45);
     CTaskProgress up;
-    ASSERT_EQ(upload_records(records, [this](std::string_view chunk) { return client_->upload_tm_record(chunk); }, up),
+    ASSERT_EQ(upload_records(records, [this](std::string_view chunk) { return client_->upload_tm_record_later(chunk); }, up),
               "");
     CTaskProgress down;
     const auto file = dir_ / "memory.csv";

@@ -49,7 +49,7 @@ std::vector<TERM_TRANSFER_RECORD> records_seeded_terms(std::size_t count) {
 
 void records_seed(server::CProjectGroupClient& client, const std::vector<TERM_TRANSFER_RECORD>& terms) {
     CTaskProgress progress;
-    ASSERT_EQ(server::upload_records(terms, [&](std::string_view chunk) { return client.upload_term(chunk); },
+    ASSERT_EQ(server::upload_records(terms, [&](std::string_view chunk) { return client.upload_term_later(chunk); },
                                      progress),
               "");
 }
@@ -170,7 +170,7 @@ TEST_F(GroupRecordsWindowTest, TheMemoryWindowShowsTheRecordsOfItsFilters) {
     CTaskProgress progress;
     server::MEMBER_CLIENT& administrator = connect(*peer, "bob");
     ASSERT_EQ(server::upload_records(
-                  records, [&](std::string_view chunk) { return administrator.client->upload_tm_record(chunk); },
+                  records, [&](std::string_view chunk) { return administrator.client->upload_tm_record_later(chunk); },
                   progress),
               "");
     server::MEMBER_CLIENT& leader = connect(*peer, "alice");
@@ -215,7 +215,7 @@ TEST_F(GroupRecordsWindowTest, SourceAndTargetColumnsFollowTheProjectLanguagesFo
         records[i].target = "记忆库的第" + std::to_string(i + 1) + "个句子。";
     }
     CTaskProgress progress;
-    ASSERT_EQ(server::upload_records(records, [&](std::string_view chunk) { return member.client->upload_tm_record(chunk); },
+    ASSERT_EQ(server::upload_records(records, [&](std::string_view chunk) { return member.client->upload_tm_record_later(chunk); },
                                      progress),
               "");
     const std::uint32_t pair = member.client->language_pair();

@@ -71,13 +71,13 @@ std::vector<TM_TRANSFER_RECORD> seeded_records(std::size_t count) {
     return records;
 }
 
-std::string send_chunk(server::CProjectGroupClient& client, const std::vector<TERM_TRANSFER_RECORD>&,
-                       std::string_view chunk) {
-    return client.upload_term(chunk);
+server::CHUNK_WAIT send_chunk(server::CProjectGroupClient& client, const std::vector<TERM_TRANSFER_RECORD>&,
+                              std::string_view chunk) {
+    return client.upload_term_later(chunk);
 }
-std::string send_chunk(server::CProjectGroupClient& client, const std::vector<TM_TRANSFER_RECORD>&,
-                       std::string_view chunk) {
-    return client.upload_tm_record(chunk);
+server::CHUNK_WAIT send_chunk(server::CProjectGroupClient& client, const std::vector<TM_TRANSFER_RECORD>&,
+                              std::string_view chunk) {
+    return client.upload_tm_record_later(chunk);
 }
 
 // Puts the records on the server through the client, as another member's upload would.
