@@ -184,42 +184,45 @@ MEMBER_NAME member_names(CProjectGroupClient& client) {
 
 }  // namespace
 
-// The lines of a block that came, written on the task's thread.
-template <typename Record>
-DOWNLOAD_BLOCK block_of(CProjectGroupClient& client, std::shared_ptr<const std::vector<Record>> records) {
-    const std::size_t count = records->size();
-    return {{}, count, [&client, records = std::move(records)](std::string& lines) {
-                append_csv_lines(lines, *records, member_names(client));
-            }};
+// The fetches of one kind: `ask` sends the request for the block at the cursor and gives the wait
+// that fills the records and moves the cursor as that kind's server numbers its blocks. The lines
+// are made on the task's thread once the block came.
+template <typename Record, typename Ask>
+FETCH_BLOCK block_fetcher(CProjectGroupClient& client, Ask ask) {
+    return [&client, ask, cursor = std::make_shared<std::uint32_t>(0)]() -> BLOCK_WAIT {
+        auto records = std::make_shared<std::vector<Record>>();
+        return [&client, records, wait = ask(*records, cursor)]() -> DOWNLOAD_BLOCK {
+            if (std::string error = wait(); !error.empty()) return {std::move(error), 0, {}};
+            const std::size_t count = records->size();
+            return {{}, count, [&client, records](std::string& lines) {
+                        append_csv_lines(lines, *records, member_names(client));
+                    }};
+        };
+    };
 }
 
 // The term server numbers its blocks: the reply gives the block index back and the next block is
 // the one after it.
 FETCH_BLOCK term_block_fetcher(CProjectGroupClient& client, std::uint32_t member_filter, std::uint8_t state_filter) {
-    return [&client, member_filter, state_filter, block = std::make_shared<std::uint32_t>(0)]() -> BLOCK_WAIT {
-        auto records = std::make_shared<std::vector<TERM_TRANSFER_RECORD>>();
-        return [&client, block, records,
-                wait = client.download_term_later(*records, member_filter, state_filter, *block,
-                                                  term_download_block)]() -> DOWNLOAD_BLOCK {
-            if (std::string error = wait(); !error.empty()) return {std::move(error), 0, {}};
-            ++*block;
-            return block_of<TERM_TRANSFER_RECORD>(client, records);
-        };
-    };
+    return block_fetcher<TERM_TRANSFER_RECORD>(
+        client, [&client, member_filter, state_filter](auto& records, const std::shared_ptr<std::uint32_t>& block) {
+            return [block, wait = client.download_term_later(records, member_filter, state_filter, *block,
+                                                             term_download_block)] {
+                std::string error = wait();
+                if (error.empty()) ++*block;
+                return error;
+            };
+        });
 }
 
 // The memory server counts records: its reply already names where the next block starts, so
 // moving one further would skip a record at every block.
 FETCH_BLOCK memory_block_fetcher(CProjectGroupClient& client, std::uint32_t member_filter, std::uint8_t state_filter) {
-    return [&client, member_filter, state_filter, position = std::make_shared<std::uint32_t>(0)]() -> BLOCK_WAIT {
-        auto records = std::make_shared<std::vector<TM_TRANSFER_RECORD>>();
-        return [&client, position, records,
-                wait = client.download_tm_records_later(*records, member_filter, state_filter, *position,
-                                                        memory_download_block)]() -> DOWNLOAD_BLOCK {
-            if (std::string error = wait(); !error.empty()) return {std::move(error), 0, {}};
-            return block_of<TM_TRANSFER_RECORD>(client, records);
-        };
-    };
+    return block_fetcher<TM_TRANSFER_RECORD>(
+        client, [&client, member_filter, state_filter](auto& records, const std::shared_ptr<std::uint32_t>& position) {
+            return client.download_tm_records_later(records, member_filter, state_filter, *position,
+                                                    memory_download_block);
+        });
 }
 
 std::string download_to_csv(const std::filesystem::path& file, const FETCH_BLOCK& fetch, const DOWNLOAD_TEXTS& texts,
