@@ -86,8 +86,7 @@ void swap_columns(std::vector<TEXT_PAIR>& pairs) {
     for (TEXT_PAIR& pair : pairs) std::swap(pair.first, pair.second);
 }
 
-// A plain loop: find_first_of searches the set once per character, which made it the larger part
-// of writing a field.
+// A plain loop: find_first_of searches the set with memchr once for every character of the field.
 bool needs_quotes(std::string_view field) {
     for (const char c : field)
         if (c == '"' || c == ',' || c == '\r' || c == '\n') return true;
