@@ -12,6 +12,7 @@
 #include <wx/menu.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
+#include <wx/weakref.h>
 
 #include <algorithm>
 #include <string>
@@ -307,57 +308,31 @@ void CGroupRecordListView::take_fetched(const std::vector<WANTED>& asked, std::u
 }
 
 CGroupRecordsDlg::CGroupRecordsDlg(wxWindow* parent, server::CProjectGroupClient& client, server::RECORD_KIND kind,
-                                   GROUP_RECORDS_START start, std::shared_ptr<CRequestLatches> latches)
+                                   std::shared_ptr<CRequestLatches> latches)
     : wxDialog(parent, wxID_ANY, ui(texts_of(kind).caption), wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
-      client_(client), kind_(kind), start_(std::move(start)), request_(*this, latches),
-      transfers_(*this, client, upload_kind(kind), latches) {
-    // Frozen while it is built: the list takes its fonts, columns, rows and size one after the other
-    // and sets its scroll bars once, when thawed.
+      client_(client), kind_(kind), request_(*this, latches), transfers_(*this, client, upload_kind(kind), latches) {
+    // Frozen until it is shown: the list takes its fonts, columns, rows and size one after the
+    // other and sets its scroll bars once, when thawed.
     Freeze();
     const WINDOW_TEXTS& texts = texts_of(kind);
-    const server::RECORD_WINDOW_RIGHTS rights = server::record_window_rights(start_.current_role);
     member_filter_ = new wxChoice(this, ID_MEMBER_FILTER);
-    fill_member_filter();
-    member_filter_->Enable(rights.member_filter_enabled);
     state_filter_ = new wxChoice(this, ID_STATE_FILTER);
     for (const char* state : {"所有", "未审核", "已审核"}) state_filter_->Append(ui(state));
     state_filter_->SetSelection(filter_.state);
-    auto* settings = new wxButton(this, ID_REFERENCE_SETTINGS, widgets::with_access_key(ui(texts.settings), 'T'));
-    settings->Show(rights.settings_shown);
-    auto* confirm = new wxButton(this, ID_CONFIRM_RECORDS, widgets::with_access_key(ui(texts.confirm), 'C'));
-    confirm->Show(rights.confirm_shown);
-    list_ = new CGroupRecordListView(this, client, kind, latches);
-    list_->SetId(ID_RECORD_LIST);
-    list_->SetMinSize(FromDIP(wxSize(1000, 480)));
-    list_->set_keys(std::move(start_.keys));
 
     const int gap = FromDIP(8);
-    auto* top = new wxBoxSizer(wxHORIZONTAL);
-    top->Add(new wxStaticText(this, wxID_ANY, widgets::with_access_key(ui("项目成员"), 'M') + ":"),
-             wxSizerFlags().CentreVertical().Border(wxRIGHT, gap / 2));
-    top->Add(member_filter_, wxSizerFlags().CentreVertical().Border(wxRIGHT, gap));
-    top->Add(new wxStaticText(this, wxID_ANY, widgets::with_access_key(ui(texts.state_label), 'S') + ":"),
-             wxSizerFlags().CentreVertical().Border(wxRIGHT, gap / 2));
-    top->Add(state_filter_, wxSizerFlags().CentreVertical());
-    top->AddStretchSpacer();
-    top->Add(settings, wxSizerFlags().CentreVertical().Border(wxLEFT, gap / 2));
-    top->Add(confirm, wxSizerFlags().CentreVertical().Border(wxLEFT, gap / 2));
-    top->Add(new wxButton(this, ID_DOWNLOAD_RECORDS, widgets::with_access_key(ui(texts.download), 'D')),
-             wxSizerFlags().CentreVertical().Border(wxLEFT, gap / 2));
-    top->Add(new wxButton(this, ID_UPLOAD_RECORDS, widgets::with_access_key(ui(texts.upload), 'U')),
-             wxSizerFlags().CentreVertical().Border(wxLEFT, gap / 2));
-    top->Add(new wxButton(this, ID_NEW_RECORD, widgets::with_access_key(ui(texts.new_record), 'N')),
-             wxSizerFlags().CentreVertical().Border(wxLEFT, gap / 2));
-    top->Add(new wxButton(this, ID_RELOAD_RECORDS, widgets::with_access_key(ui("刷新"), 'R')),
-             wxSizerFlags().CentreVertical().Border(wxLEFT, gap / 2));
+    top_row_ = new wxBoxSizer(wxHORIZONTAL);
+    top_row_->Add(new wxStaticText(this, wxID_ANY, widgets::with_access_key(ui("项目成员"), 'M') + ":"),
+                  wxSizerFlags().CentreVertical().Border(wxRIGHT, gap / 2));
+    top_row_->Add(member_filter_, wxSizerFlags().CentreVertical().Border(wxRIGHT, gap));
+    top_row_->Add(new wxStaticText(this, wxID_ANY, widgets::with_access_key(ui(texts.state_label), 'S') + ":"),
+                  wxSizerFlags().CentreVertical().Border(wxRIGHT, gap / 2));
+    top_row_->Add(state_filter_, wxSizerFlags().CentreVertical());
+    top_row_->AddStretchSpacer();
     auto* layout = new wxBoxSizer(wxVERTICAL);
-    layout->Add(top, wxSizerFlags().Expand().Border(wxALL, gap));
-    layout->Add(list_, wxSizerFlags(1).Expand().Border(wxLEFT | wxRIGHT | wxBOTTOM, gap));
-    SetSizerAndFit(layout);
-    SetMinSize(GetSize());
-    CentreOnParent();
-    Thaw();
+    layout->Add(top_row_, wxSizerFlags().Expand().Border(wxALL, gap));
+    SetSizer(layout);
 
     Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { on_member_filter(); }, ID_MEMBER_FILTER);
     Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { on_state_filter(); }, ID_STATE_FILTER);
@@ -369,6 +344,35 @@ CGroupRecordsDlg::CGroupRecordsDlg(wxWindow* parent, server::CProjectGroupClient
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { reload_records(); }, ID_RELOAD_RECORDS);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { confirm_selected(); }, ID_CONFIRM_RECORDS);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { new_record(); }, ID_NEW_RECORD);
+    Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
+        if (event.GetKeyCode() == WXK_ESCAPE) return EndModal(wxID_CANCEL);
+        event.Skip();
+    });
+    CallAfter([this] {
+        add_commands();
+        CallAfter([this] { add_list(); });
+    });
+}
+
+void CGroupRecordsDlg::add_commands() {
+    const WINDOW_TEXTS& texts = texts_of(kind_);
+    const wxSizerFlags flags = wxSizerFlags().CentreVertical().Border(wxLEFT, FromDIP(4));
+    settings_ = new wxButton(this, ID_REFERENCE_SETTINGS, widgets::with_access_key(ui(texts.settings), 'T'));
+    confirm_ = new wxButton(this, ID_CONFIRM_RECORDS, widgets::with_access_key(ui(texts.confirm), 'C'));
+    top_row_->Add(settings_, flags);
+    top_row_->Add(confirm_, flags);
+    top_row_->Add(new wxButton(this, ID_DOWNLOAD_RECORDS, widgets::with_access_key(ui(texts.download), 'D')), flags);
+    top_row_->Add(new wxButton(this, ID_UPLOAD_RECORDS, widgets::with_access_key(ui(texts.upload), 'U')), flags);
+    top_row_->Add(new wxButton(this, ID_NEW_RECORD, widgets::with_access_key(ui(texts.new_record), 'N')), flags);
+    top_row_->Add(new wxButton(this, ID_RELOAD_RECORDS, widgets::with_access_key(ui("刷新"), 'R')), flags);
+}
+
+void CGroupRecordsDlg::add_list() {
+    list_ = new CGroupRecordListView(this, client_, kind_, request_.latches());
+    list_->SetId(ID_RECORD_LIST);
+    list_->SetMinSize(FromDIP(wxSize(1000, 480)));
+    const int gap = FromDIP(8);
+    GetSizer()->Add(list_, wxSizerFlags(1).Expand().Border(wxLEFT | wxRIGHT | wxBOTTOM, gap));
     list_->activate_row = [this](int row) { edit_record(row); };
     // The state filter keeps the order a header click chose.
     list_->on_order_changed = [this](int order) {
@@ -385,10 +389,29 @@ CGroupRecordsDlg::CGroupRecordsDlg(wxWindow* parent, server::CProjectGroupClient
         const wxPoint at = event.GetPosition();
         open_record_menu(at == wxDefaultPosition ? keyboard_menu_point(*list_) : list_->ScreenToClient(at));
     });
-    Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
-        if (event.GetKeyCode() == WXK_ESCAPE) return EndModal(wxID_CANCEL);
-        event.Skip();
-    });
+    built_ = true;
+    if (answered_) show_opened();
+}
+
+void CGroupRecordsDlg::open(GROUP_RECORDS_START start) {
+    start_ = std::move(start);
+    answered_ = true;
+    if (built_) show_opened();
+}
+
+void CGroupRecordsDlg::show_opened() {
+    const server::RECORD_WINDOW_RIGHTS rights = server::record_window_rights(start_.current_role);
+    fill_member_filter();
+    member_filter_->Enable(rights.member_filter_enabled);
+    settings_->Show(rights.settings_shown);
+    confirm_->Show(rights.confirm_shown);
+    list_->set_keys(std::move(start_.keys));
+    GetSizer()->SetSizeHints(this);
+    SetMinSize(GetSize());
+    CentreOnParent();
+    Thaw();
+    ShowModal();
+    Destroy();
 }
 
 // Members whose user record could not be had get no entry; the user's own is chosen at first.
@@ -543,7 +566,9 @@ void CGroupRecordsDlg::upload() {
 bool show_group_records(wxWindow& window, CServerRequest& request, server::CProjectGroupClient& client,
                         server::RECORD_KIND kind) {
     auto start = std::make_shared<GROUP_RECORDS_START>();
-    return request.start(
+    // The main window takes the hidden window along when it closes first.
+    auto dialog = std::make_shared<wxWeakRef<CGroupRecordsDlg>>();
+    const bool started = request.start(
         [&client, kind, start] {
             if (std::string error = client.get_group_members(start->members); !error.empty()) return error;
             start->current_user = client.get_current_user_id();
@@ -555,11 +580,15 @@ bool show_group_records(wxWindow& window, CServerRequest& request, server::CProj
             if (std::string error = client.fetch_user_infos(ids); !error.empty()) return error;
             return list_records(client, kind, start->keys, {start->current_user, 1});
         },
-        [&window, &client, kind, start, latches = request.latches()](const std::string& error) {
-            if (!error.empty()) return show_error(&window, error, texts_of(kind).caption);
-            CGroupRecordsDlg dialog(&window, client, kind, std::move(*start), latches);
-            dialog.ShowModal();
+        [&window, kind, start, dialog](const std::string& error) {
+            CGroupRecordsDlg* const hidden = dialog->get();
+            if (hidden == nullptr) return;
+            if (error.empty()) return hidden->open(std::move(*start));
+            hidden->Destroy();
+            show_error(&window, error, texts_of(kind).caption);
         });
+    if (started) *dialog = new CGroupRecordsDlg(&window, client, kind, request.latches());
+    return started;
 }
 
 }  // namespace qelt::serverview

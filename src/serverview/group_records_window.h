@@ -23,6 +23,7 @@
 #include <optional>
 #include <vector>
 
+class wxBoxSizer;
 class wxButton;
 class wxChoice;
 
@@ -127,10 +128,15 @@ struct GROUP_RECORDS_START {
     std::vector<server::REMOTE_RECORD_KEY> keys;
 };
 
+// Built hidden a few controls at a time, each step a handler of its own, while the first request
+// waits: the answer then only fills in what depends on it. Whichever of the last step and `open`
+// comes last shows the window; it destroys itself once closed.
 class CGroupRecordsDlg final : public wxDialog {
 public:
     CGroupRecordsDlg(wxWindow* parent, server::CProjectGroupClient& client, server::RECORD_KIND kind,
-                     GROUP_RECORDS_START start, std::shared_ptr<CRequestLatches> latches);
+                     std::shared_ptr<CRequestLatches> latches);
+    // The members, the user and the first list came.
+    void open(GROUP_RECORDS_START start);
 
     CGroupRecordListView& list() { return *list_; }
     const server::RECORD_FILTER& filter() const { return filter_; }
@@ -145,6 +151,9 @@ public:
     grid::MENU_CHOOSER choose_menu = grid::choose_from_popup_menu;
 
 private:
+    void add_commands();
+    void add_list();
+    void show_opened();
     void fill_member_filter();
     void on_member_filter();
     void on_state_filter();
@@ -165,7 +174,12 @@ private:
     server::RECORD_FILTER filter_;
     wxChoice* member_filter_;
     wxChoice* state_filter_;
-    CGroupRecordListView* list_;
+    wxBoxSizer* top_row_;
+    wxButton* settings_ = nullptr;
+    wxButton* confirm_ = nullptr;
+    CGroupRecordListView* list_ = nullptr;
+    bool built_ = false;
+    bool answered_ = false;
     bool order_by_source_ = false;  // term window only
     bool reload_asked_ = false;
     CServerRequest request_;

@@ -19,6 +19,9 @@
 #include <wx/choice.h>
 #include <wx/frame.h>
 #include <wx/textctrl.h>
+#include <wx/weakref.h>
+
+#include <algorithm>
 
 namespace qelt::serverview {
 namespace {
@@ -101,6 +104,17 @@ protected:
         ASSERT_TRUE(qelt::testing::pump_until([&] { return !request.busy(); }));
         qelt::testing::pump_events();
     }
+    // alice's client, patient enough for a server that answers every request 300 ms late.
+    server::MEMBER_CLIENT& connect_slow() {
+        slow_peer_ = server::start_group_peer(
+            {"--member", "alice:42:1", "--store", "--group", "9:组", "--delay-ms", "300"}, false);
+        server::GROUP_SERVER_TIMING patient = server::short_group_timing();
+        patient.request_limit = std::chrono::milliseconds(5000);
+        patient.request_wait = std::chrono::milliseconds(5000);
+        return connect(*slow_peer_, "alice", patient);
+    }
+
+    std::unique_ptr<CPeerProcess> slow_peer_;
 };
 
 TEST_F(GroupRecordsWindowTest, EachRoleFirstSeesItsOwnUnconfirmedEntriesWithTheCommandsItMayUse) {
@@ -469,12 +483,7 @@ TEST_F(GroupRecordsWindowTest, ANewTermBecomesTheOnlySelectedRowAndADuplicateOrA
 // chosen meanwhile is read next; Escape closes it at once, dropping the answer, and the frame's
 // latches wait for the request.
 TEST_F(GroupRecordsWindowTest, ASlowServerNeverHoldsTheWindow) {
-    const auto peer = server::start_group_peer(
-        {"--member", "alice:42:1", "--store", "--group", "9:组", "--delay-ms", "300"}, false);
-    server::GROUP_SERVER_TIMING patient = server::short_group_timing();
-    patient.request_limit = std::chrono::milliseconds(5000);
-    patient.request_wait = std::chrono::milliseconds(5000);
-    server::MEMBER_CLIENT& member = connect(*peer, "alice", patient);
+    server::MEMBER_CLIENT& member = connect_slow();
     records_seed(*member.client, records_seeded_terms(3));
     bool busy_when_chosen = false;
     bool busy_when_closed = false;
@@ -504,6 +513,49 @@ TEST_F(GroupRecordsWindowTest, ASlowServerNeverHoldsTheWindow) {
     EXPECT_FALSE(open_after_escape);
     request.latches()->wait_all();
     qelt::testing::pump_events();
+}
+
+// The records windows among the main window's children.
+std::size_t records_windows(wxWindow& window) {
+    return static_cast<std::size_t>(std::ranges::count_if(
+        window.GetChildren(), [](wxWindow* child) { return dynamic_cast<CGroupRecordsDlg*>(child) != nullptr; }));
+}
+
+// A failed first read shows under the window's caption, and the window built while it waited goes.
+TEST_F(GroupRecordsWindowTest, AFailedOpeningShowsUnderTheWindowsCaptionAndLeavesNoHiddenWindow) {
+    const auto peer = server::start_group_peer({"--member", "alice:42:1", "--store", "--group", "9:组"}, false);
+    server::MEMBER_CLIENT& member = connect(*peer, "alice");
+    peer->stop();
+    script_.answer(wxID_OK);
+    CServerRequest request(*window_);
+    ASSERT_TRUE(show_group_records(*window_, request, *member.client, server::RECORD_KIND::memory));
+    ASSERT_TRUE(qelt::testing::pump_until([&] { return !request.busy(); }));
+    qelt::testing::pump_events();
+    ASSERT_EQ(script_.asked.size(), 1u);
+    EXPECT_TRUE(script_.asked[0].starts_with("项目组记忆库|")) << script_.asked[0];
+    EXPECT_EQ(records_windows(*window_), 0u);
+}
+
+// While the first read waits the window is built, hidden; a main window closing meanwhile takes it
+// along.
+TEST_F(GroupRecordsWindowTest, TheMainWindowClosingWhileTheFirstReadWaitsTakesTheHiddenWindowAlong) {
+    server::MEMBER_CLIENT& member = connect_slow();
+    auto request = std::make_unique<CServerRequest>(*window_);
+    const std::shared_ptr<CRequestLatches> latches = request->latches();
+    ASSERT_TRUE(show_group_records(*window_, *request, *member.client, server::RECORD_KIND::term));
+    qelt::testing::pump_events();
+    ASSERT_TRUE(request->busy());
+    ASSERT_EQ(records_windows(*window_), 1u);
+    const wxWeakRef<wxWindow> hidden = window_->GetChildren().GetLast()->GetData();
+    EXPECT_FALSE(hidden->IsShown());
+    request.reset();
+    window_->Destroy();
+    qelt::testing::pump_events();
+    EXPECT_FALSE(hidden);
+    EXPECT_TRUE(script_.asked.empty());
+    latches->wait_all();
+    qelt::testing::pump_events();
+    window_ = new wxFrame(nullptr, wxID_ANY, "OrvaneCAT");
 }
 
 }  // namespace
