@@ -315,13 +315,18 @@ TEST(SearchIndex, CandidatesOfOneWordQueriesIncludeRecordsSharingNoWord) {
     }
 }
 
-TEST(SearchIndex, LargeMemoriesKeepTheirIndexUntilTheyChange) {
-    CDynamicTMDatabase memory;
-    std::vector<CDynamicTMDatabase::TEXT_PAIR> items;
+// Just enough records for the memory to keep a search index.
+void add_records_to_index_size(CDynamicTMDatabase& memory) {
     std::vector<std::string> sources;
     for (std::size_t i = 0; i < TM_INDEX_MIN_RECORDS; ++i) sources.push_back("sentence " + std::to_string(i));
+    std::vector<CDynamicTMDatabase::TEXT_PAIR> items;
     for (const std::string& source : sources) items.emplace_back(source, "t");
     memory.add_pairs(std::move(items));
+}
+
+TEST(SearchIndex, LargeMemoriesKeepTheirIndexUntilTheyChange) {
+    CDynamicTMDatabase memory;
+    add_records_to_index_size(memory);
     const auto first = search_index_of(memory);
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(search_index_of(memory), first);
@@ -342,11 +347,7 @@ TEST(SearchIndex, LargeMemoriesKeepTheirIndexUntilTheyChange) {
 // thread: a change leaves them to a worker. Held while every worker is busy, they outlive the change.
 TEST(SearchIndex, AChangeLeavesFreeingTheOldIndexesToAWorker) {
     CDynamicTMDatabase memory;
-    std::vector<std::string> sources;
-    for (std::size_t i = 0; i < TM_INDEX_MIN_RECORDS; ++i) sources.push_back("sentence " + std::to_string(i));
-    std::vector<CDynamicTMDatabase::TEXT_PAIR> items;
-    for (const std::string& source : sources) items.emplace_back(source, "t");
-    memory.add_pairs(std::move(items));
+    add_records_to_index_size(memory);
     const std::weak_ptr<const CTMWordIndex> word_index = memory.current_word_index();
     const std::weak_ptr<const CTMSearchIndex> search_index = search_index_of(memory);
     ASSERT_FALSE(search_index.expired());
