@@ -327,9 +327,11 @@ TEST_F(AccountDialogsTest, AChangeAnsweredAfterItsDialogClosedStillDecidesTheSto
         std::string error;
         const auto change = [&](std::string_view old_password, std::string_view new_password) {
             dialog_closed.wait();
-            error = client->change_user_password(old_password, new_password);
+            // The answer is copied before the gate opens: once it is open the test reads and drops `error`.
+            std::string answer = client->change_user_password(old_password, new_password);
+            error = answer;
             answered.open();
-            return error;
+            return answer;
         };
         script_.then([&](wxDialog& settings_dialog) {
             settings_dialog.CallAfter([&] {
