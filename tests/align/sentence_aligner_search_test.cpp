@@ -168,8 +168,12 @@ TEST(LatticeSweep, GivesTheHeapSearchPairsOnMadeUpTranslations) {
                 // The sweep found the chain itself, asking the heap search at most about a tie. (The
                 // length ratio of a short text is often one of small numbers, where a bead may keep it
                 // exactly and cost a hair below 0; such texts go to the heap search whole.)
-                if (size >= 300) EXPECT_FALSE(report.heap);
-                if (!c.ties_possible) EXPECT_EQ(report.heap_expansions, 0u);
+                if (size >= 300) {
+                    EXPECT_FALSE(report.heap);
+                }
+                if (!c.ties_possible) {
+                    EXPECT_EQ(report.heap_expansions, 0u);
+                }
             }
         }
     }

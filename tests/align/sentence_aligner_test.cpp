@@ -345,7 +345,9 @@ TEST(AlignSentences, TellsHowFarItGot) {
         SCOPED_TRACE(i);
         EXPECT_EQ(told[i].second, told[0].second);
         EXPECT_LE(told[i].first, told[i].second);
-        if (i > 0) EXPECT_GT(told[i].first, told[i - 1].first);
+        if (i > 0) {
+            EXPECT_GT(told[i].first, told[i - 1].first);
+        }
     }
     EXPECT_GT(told.back().first, rows.size());
 }

@@ -1514,7 +1514,9 @@ protected:
         dialogs.press(wxID_OK, [screenshot](wxDialog& dialog) {
             EXPECT_EQ(dynamic_cast<wxChoice&>(*dialog.FindWindow(10001)).GetStringSelection().utf8_string(), "英语");
             EXPECT_EQ(dynamic_cast<wxChoice&>(*dialog.FindWindow(10002)).GetStringSelection().utf8_string(), "简体中文");
-            if (screenshot != nullptr) EXPECT_FALSE(testing::save_screenshot(dialog, screenshot).empty());
+            if (screenshot != nullptr) {
+                EXPECT_FALSE(testing::save_screenshot(dialog, screenshot).empty());
+            }
         });
         if (!session.start("") || dialogs.asked.size() != 2 || main_windows().size() != 1) return nullptr;
         EXPECT_EQ(dialogs.asked[1], std::string(caption) + "|");

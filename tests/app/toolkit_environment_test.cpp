@@ -34,8 +34,9 @@ TEST(ToolkitEnvironment, ChineseMessagesFirstWhereTheLocaleTranslates) {
         const MESSAGE_LANGUAGE_ENV env = chinese_message_environment(c.language, c.messages_locale, c.lc_all_set);
         EXPECT_EQ(env.language, c.expected_language);
         EXPECT_EQ(env.lc_messages.has_value(), c.expected_lc_messages != nullptr);
-        if (env.lc_messages && c.expected_lc_messages)
+        if (env.lc_messages && c.expected_lc_messages) {
             EXPECT_EQ(*env.lc_messages, c.expected_lc_messages);
+        }
     }
 }
 

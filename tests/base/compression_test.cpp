@@ -68,7 +68,9 @@ TEST(CompressionTest, InflateRefusesWhatIsNotACompleteStream) {
         std::vector<std::uint8_t> out = {9, 9, 9};
         EXPECT_EQ(inflate_bytes(out, c.input), c.result);
         EXPECT_FALSE(inflate_raw_ok(out, c.input.data(), c.input.size()));
-        if (c.input.empty()) EXPECT_TRUE(out.empty());
+        if (c.input.empty()) {
+            EXPECT_TRUE(out.empty());
+        }
     }
 }
 

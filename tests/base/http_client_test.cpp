@@ -150,7 +150,9 @@ TEST(HttpClientTest, HttpsChecksTheCertificateAndTheHostName) {
         HTTP_REPLY reply;
         const std::string error = http_get(local(peer.port(2), "/qelt_version.txt", true, c.host), {2000ms, c.ca_file, {}}, reply);
         EXPECT_EQ(error, c.ok ? "" : "网络请求失败（" + c.host + ":" + std::to_string(peer.port(2)) + "）：服务器的证书未通过验证");
-        if (c.ok) EXPECT_EQ(reply.body, "20990101\n");
+        if (c.ok) {
+            EXPECT_EQ(reply.body, "20990101\n");
+        }
     }
 }
 

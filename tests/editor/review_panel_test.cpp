@@ -440,7 +440,9 @@ TEST_F(ReviewPanelTest, MessageDialogKeys) {
             return wxID_NONE;
         });
         EXPECT_EQ(dialog.ShowModal(), c.result);
-        if (c.result == wxID_OK) EXPECT_EQ(dialog.text(), "第一行\n\t第二行");
+        if (c.result == wxID_OK) {
+            EXPECT_EQ(dialog.text(), "第一行\n\t第二行");
+        }
     }
 }
 

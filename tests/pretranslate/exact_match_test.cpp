@@ -35,7 +35,7 @@ CDynamicTMDatabase random_memory(std::mt19937& random) {
         for (std::size_t k = 0, n = 1 + random() % 5; k < n; ++k) {
             WORD_CODE code = 1 + random() % 12;
             if (random() % 3 == 0) code |= WORD_CODE_SEPARATOR;
-            if (random() % 4 == 0) code |= std::uint32_t{1 + random() % 3} << WORD_CODE_CLASS_SHIFT;
+            if (random() % 4 == 0) code |= static_cast<std::uint32_t>(1 + random() % 3) << WORD_CODE_CLASS_SHIFT;
             record.source.push_back(code);
         }
         record.target = {1};

@@ -42,7 +42,9 @@ TEST(SimilarText, AdaptsCopyableDifferencesOnAnchors) {
         std::string adapted;
         const bool ok = adapt_similar_text(c.stored_source, c.stored_target, c.new_source, adapted);
         ASSERT_EQ(ok, c.adapted != nullptr) << adapted;
-        if (ok) EXPECT_EQ(adapted, c.adapted);
+        if (ok) {
+            EXPECT_EQ(adapted, c.adapted);
+        }
     }
 }
 

@@ -190,7 +190,9 @@ TEST(Tokenizer, TokensCoverTheWholeText) {
   tokenize(text, views, kinds, false);
   std::string joined;
   for (std::size_t i = 0; i < views.size(); ++i) {
-    if (i > 0) EXPECT_EQ(views[i - 1].data() + views[i - 1].size(), views[i].data());
+    if (i > 0) {
+      EXPECT_EQ(views[i - 1].data() + views[i - 1].size(), views[i].data());
+    }
     joined += views[i];
     EXPECT_EQ(kinds[i] & 0x00FFFF00u, 0u);
   }

@@ -330,8 +330,9 @@ TEST_F(WordFreqDialogTest, CtrlZUndoesTypingInACell) {
             EXPECT_TRUE(testing::pump_until([&] { return editor->GetValue().utf8_string() == step.shown; }))
                 << "the cell shows " << editor->GetValue().utf8_string();
             if (!dialog.IsModal()) return;
-            if (std::string_view(step.shown) == "旧")
+            if (std::string_view(step.shown) == "旧") {
                 EXPECT_EQ(editor->CanUndo(), step.key == WXK_ESCAPE) << "the typed-over text is one step";
+            }
         }
         press(WXK_RETURN, wxMOD_NONE);
         EXPECT_TRUE(testing::pump_until([&] { return list.records()[0].translation == "ab"; }));
