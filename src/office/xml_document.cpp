@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <memory_resource>
 #include <new>
 #include <stdexcept>
 #include <utility>
@@ -136,19 +137,67 @@ bool same_short_text(std::string_view a, std::string_view b) {
 
 }  // namespace
 
+// The arena of a document: blocks from the large-block resource, each drawn from the tree budget
+// while a part is parsed with one (a block that does not fit ends the parse). A parse asks for
+// room with how far it has come through its part, and a new block is sized from what the rest of
+// the part will take at the rate the part took so far, so the last block of a finished tree is
+// left little unused, whatever the part's nodes per byte: blocks grown by a fixed factor left a
+// fifth of a presentation's trees empty.
+class CXmlArena {
+public:
+    CInflateBudget* budget = nullptr;
+    bool overrun = false;
+
+    CXmlArena() = default;
+    CXmlArena(const CXmlArena&) = delete;
+    CXmlArena& operator=(const CXmlArena&) = delete;
+    ~CXmlArena();
+
+    void start_part(std::size_t size) {
+        part_size_ = size;
+        part_taken_ = 0;
+    }
+
+    // Room for `bytes` aligned to `alignment` (a power of two), `parsed` bytes into the part.
+    void* take(std::size_t bytes, std::size_t alignment, std::size_t parsed) {
+        std::uintptr_t at = (next_ + alignment - 1) & ~(std::uintptr_t{alignment} - 1);
+        if (blocks_ == nullptr || at > end_ || end_ - at < bytes) {
+            add_block(bytes + alignment, parsed);
+            at = (next_ + alignment - 1) & ~(std::uintptr_t{alignment} - 1);
+        }
+        next_ = at + bytes;
+        part_taken_ += bytes;
+        return reinterpret_cast<void*>(at);
+    }
+
+private:
+    struct BLOCK {
+        BLOCK* previous;
+        std::size_t size;
+    };
+
+    void add_block(std::size_t least, std::size_t parsed);
+
+    BLOCK* blocks_ = nullptr;
+    std::uintptr_t next_ = 0;
+    std::uintptr_t end_ = 0;
+    std::size_t part_size_ = 0;
+    std::size_t part_taken_ = 0;
+};
+
 // Puts parsed nodes and attribute arrays into a document's arena.
 class CXmlArenaBuilder {
 public:
-    static XML_NODE& append_child(XML_NODE& node, std::pmr::memory_resource& arena) {
-        XML_NODE* child = new (arena.allocate(sizeof(XML_NODE), alignof(XML_NODE))) XML_NODE();
+    static XML_NODE& append_child(XML_NODE& node, CXmlArena& arena, std::size_t parsed) {
+        XML_NODE* child = new (arena.take(sizeof(XML_NODE), alignof(XML_NODE), parsed)) XML_NODE();
         node.children.link_back(child);
         return *child;
     }
 
-    static void set_attributes(XML_NODE& node, const std::vector<XML_ATTRIBUTE>& attributes,
-                               std::pmr::memory_resource& arena) {
+    static void set_attributes(XML_NODE& node, const std::vector<XML_ATTRIBUTE>& attributes, CXmlArena& arena,
+                               std::size_t parsed) {
         const std::size_t bytes = attributes.size() * sizeof(XML_ATTRIBUTE);
-        void* array = std::memcpy(arena.allocate(bytes, alignof(XML_ATTRIBUTE)), attributes.data(), bytes);
+        void* array = std::memcpy(arena.take(bytes, alignof(XML_ATTRIBUTE), parsed), attributes.data(), bytes);
         node.attributes.data_ = static_cast<XML_ATTRIBUTE*>(array);
         node.attributes.size_ = static_cast<std::uint32_t>(attributes.size());
     }
@@ -184,7 +233,7 @@ class CXmlParser {
 public:
     // A strict parse of bytes in which every '&' starts a reference leaves out the look at each text
     // and value for one: `check_references` false.
-    CXmlParser(std::string_view bytes, std::size_t position, std::pmr::memory_resource* arena, bool strict,
+    CXmlParser(std::string_view bytes, std::size_t position, CXmlArena* arena, bool strict,
                const XML_STREAMED_CONTENT* streamed = nullptr, bool check_references = false)
         : bytes_(bytes), pos_(position), arena_(arena), strict_(strict), check_references_(check_references),
           streamed_(streamed) {}
@@ -239,7 +288,7 @@ private:
 
     std::string_view bytes_;
     std::size_t pos_;
-    std::pmr::memory_resource* arena_;
+    CXmlArena* arena_;
     const bool strict_;
     const bool check_references_;
     const XML_STREAMED_CONTENT* streamed_;
@@ -555,12 +604,12 @@ void CXmlParser::set_attributes(XML_NODE& node) {
     else if (arena_ == nullptr || scratch_.empty())
         node.attributes.assign(scratch_.data(), scratch_.data() + scratch_.size());
     else
-        CXmlArenaBuilder::set_attributes(node, scratch_, *arena_);
+        CXmlArenaBuilder::set_attributes(node, scratch_, *arena_, pos_);
 }
 
 XML_NODE& CXmlParser::append_child(XML_NODE& node) {
     if (arena_ == nullptr) return node.children.emplace_back();
-    return CXmlArenaBuilder::append_child(node, *arena_);
+    return CXmlArenaBuilder::append_child(node, *arena_, pos_);
 }
 
 void CXmlParser::append_text(XML_NODE& node, std::size_t start, std::size_t end, bool preserve) {
@@ -640,6 +689,9 @@ class CLargeBlockResource final : public std::pmr::memory_resource {
 public:
     static constexpr std::size_t kHugePage = std::size_t{2} << 20;
 
+    // A block asked for is mapped in whole huge pages; what the mapping holds is as well used.
+    static std::size_t block_size(std::size_t bytes) { return bytes < kHugePage ? bytes : mapped_size(bytes); }
+
 private:
     static std::size_t mapped_size(std::size_t bytes) { return (bytes + kHugePage - 1) / kHugePage * kHugePage; }
 
@@ -673,15 +725,6 @@ private:
 std::pmr::memory_resource* large_block_resource() {
     static CLargeBlockResource resource;
     return &resource;
-}
-
-bool read_node_into(XML_NODE& node, std::string_view bytes, std::size_t& position, bool preserve,
-                    std::pmr::memory_resource* arena) {
-    if (position > bytes.size()) return false;
-    CXmlParser parser(bytes, position, arena, false);
-    const bool ok = parser.read_node(node, preserve, 0);
-    position = parser.position();
-    return ok;
 }
 
 }  // namespace
@@ -846,35 +889,53 @@ XML_NODE& XML_NODE::operator=(XML_NODE&& other) noexcept {
 }
 
 bool read_xml_node(XML_NODE& node, std::string_view bytes, std::size_t& position, bool preserve) {
-    return read_node_into(node, bytes, position, preserve, nullptr);
+    if (position > bytes.size()) return false;
+    CXmlParser parser(bytes, position, nullptr, false);
+    const bool ok = parser.read_node(node, preserve, 0);
+    position = parser.position();
+    return ok;
 }
 
-// The blocks of a document's arena, from the large-block resource; while a part is parsed with a
-// budget, each block is drawn from it, and one that does not fit ends the parse.
-class CBudgetedBlocks final : public std::pmr::memory_resource {
-public:
-    CInflateBudget* budget = nullptr;
-    bool overrun = false;
+// A first block is never larger than this: a part's tree holds a few bytes per byte of the part,
+// except where a streamed element leaves most of the part without nodes.
+constexpr std::size_t kFirstArenaBlock = std::size_t{64} << 10;
+constexpr std::size_t kLeastArenaBlock = 256;
 
-private:
-    void* do_allocate(std::size_t bytes, std::size_t alignment) override {
-        if (budget != nullptr && !budget->take(bytes)) {
-            overrun = true;
-            throw std::bad_alloc();
-        }
-        return large_block_resource()->allocate(bytes, alignment);
+void CXmlArena::add_block(std::size_t least, std::size_t parsed) {
+    std::size_t size = std::min(part_size_, kFirstArenaBlock);
+    if (part_taken_ != 0 && parsed != 0) {
+        // What the rest takes at the rate so far, with a sixteenth more; of a large rest only half,
+        // so that the last blocks, sized once most of the part has set the rate, are the ones
+        // that may be left partly empty. Never less than a sixteenth of the tree so far, so that a
+        // part whose rate misleads still takes few blocks.
+        const std::size_t left = part_size_ > parsed ? part_size_ - parsed : 0;
+        const auto rest = static_cast<std::size_t>(static_cast<double>(part_taken_) / static_cast<double>(parsed) *
+                                                   static_cast<double>(left));
+        size = std::max(rest > kFirstArenaBlock ? rest / 2 + rest / 32 : rest + rest / 16, part_taken_ / 16);
     }
-
-    void do_deallocate(void* block, std::size_t bytes, std::size_t alignment) override {
-        large_block_resource()->deallocate(block, bytes, alignment);
+    // A large block's last huge page is faulted in whole once the tree reaches it, so the block
+    // takes what its pages hold.
+    size = CLargeBlockResource::block_size(std::max({size, least, kLeastArenaBlock}) + sizeof(BLOCK));
+    if (budget != nullptr && !budget->take(size)) {
+        overrun = true;
+        throw std::bad_alloc();
     }
+    auto* block = static_cast<BLOCK*>(large_block_resource()->allocate(size, alignof(std::max_align_t)));
+    *block = {blocks_, size};
+    blocks_ = block;
+    next_ = reinterpret_cast<std::uintptr_t>(block + 1);
+    end_ = reinterpret_cast<std::uintptr_t>(block) + size;
+}
 
-    bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override { return this == &other; }
-};
+CXmlArena::~CXmlArena() {
+    while (blocks_ != nullptr) {
+        BLOCK* previous = blocks_->previous;
+        large_block_resource()->deallocate(blocks_, blocks_->size, alignof(std::max_align_t));
+        blocks_ = previous;
+    }
+}
 
-CXmlDocument::CXmlDocument()
-    : blocks_(std::make_unique<CBudgetedBlocks>()),
-      arena_(std::make_unique<std::pmr::monotonic_buffer_resource>(blocks_.get())) {}
+CXmlDocument::CXmlDocument() : arena_(std::make_unique<CXmlArena>()) {}
 
 CXmlDocument::CXmlDocument(CXmlDocument&&) noexcept = default;
 CXmlDocument::~CXmlDocument() = default;
@@ -886,25 +947,26 @@ bool CXmlDocument::parse(std::string_view bytes, bool keep_spaces, CInflateBudge
     if (!is_valid_utf8(bytes)) return false;
     const bool check_references = !holds_only_references(bytes);
     const std::size_t start = bytes.starts_with(kBom) ? kBom.size() : 0;
-    blocks_->budget = tree_budget;
-    blocks_->overrun = false;
+    arena_->budget = tree_budget;
+    arena_->overrun = false;
+    arena_->start_part(bytes.size());
     bool parsed = false;
     try {
         CXmlParser parser(bytes, start, arena_.get(), true, streamed, check_references);
         parsed = parser.read_node(root_, keep_spaces, 0) && root_.is_element() && parser.read_document_end();
     } catch (const std::bad_alloc&) {
-        blocks_->budget = nullptr;
+        arena_->budget = nullptr;
         // The arena's blocks, or what a sink builds, would pass the budget.
-        blocks_->overrun = blocks_->overrun || (tree_budget != nullptr && tree_budget->overrun());
-        if (!blocks_->overrun) throw;
+        arena_->overrun = arena_->overrun || (tree_budget != nullptr && tree_budget->overrun());
+        if (!arena_->overrun) throw;
         return false;
     }
     // Texts that readers and writers put into the tree later are theirs to bound.
-    blocks_->budget = nullptr;
+    arena_->budget = nullptr;
     return parsed;
 }
 
-bool CXmlDocument::tree_too_large() const { return blocks_->overrun; }
+bool CXmlDocument::tree_too_large() const { return arena_->overrun; }
 
 const char* CXmlDocument::store_text(const char* old, std::string_view text) {
     std::string* stored = nullptr;

@@ -12,7 +12,6 @@
 #include <iterator>
 #include <list>
 #include <memory>
-#include <memory_resource>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -234,7 +233,7 @@ struct XML_STREAMED_CONTENT {
 
 // A parsed XML part: the root node, the arena its nodes live in, and the texts that readers and
 // writers put into the tree in place of the parsed bytes. The parsed bytes belong to the owner.
-class CBudgetedBlocks;
+class CXmlArena;
 
 class CXmlDocument {
 public:
@@ -272,10 +271,8 @@ public:
     const char* store_text(const char* old, std::string_view text);
 
 private:
-    // Where the arena takes its blocks from; declared first, so that it outlives the arena.
-    std::unique_ptr<CBudgetedBlocks> blocks_;
     // Declared before the nodes, so that it is destroyed after the nodes that live in it.
-    std::unique_ptr<std::pmr::monotonic_buffer_resource> arena_;
+    std::unique_ptr<CXmlArena> arena_;
     std::list<std::string> stored_texts_;
     std::unordered_map<const char*, std::string*> stored_by_address_;
     XML_NODE root_;

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <new>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace qelt {
@@ -279,6 +281,54 @@ TEST(CXmlDocument, ATreeThatWouldPassItsBudgetIsRefused) {
     CXmlDocument malformed;
     EXPECT_FALSE(malformed.parse("<a><b></a>", false, &budget));
     EXPECT_FALSE(malformed.tree_too_large());
+}
+
+// The nodes and attribute entries a parse put into the arena: every node below the root.
+std::size_t arena_bytes_of(const XML_NODE& node) {
+    std::size_t bytes = node.attributes.size() * sizeof(XML_ATTRIBUTE);
+    for (const XML_NODE& child : node.children) bytes += sizeof(XML_NODE) + arena_bytes_of(child);
+    return bytes;
+}
+
+// The arena a parse draws from its budget holds the tree and little more, whatever the part's
+// nodes per byte and wherever its nodes stand: many small parts (a presentation's slides) and a
+// few large ones (a document's main part) alike. Blocks grown by a fixed factor left up to a
+// third of a tree's arena empty.
+TEST(CXmlDocument, TheArenaHoldsLittleMoreThanTheTree) {
+    const auto repeat = [](std::string_view piece, int times) {
+        std::string out;
+        for (int i = 0; i < times; ++i) out += piece;
+        return out;
+    };
+    const std::string run = R"(<a:r><a:rPr lang="en-US" sz="1800" b="1"/><a:t>Our market grows</a:t></a:r>)";
+    struct Case {
+        const char* name;
+        std::string part;
+    };
+    const Case cases[] = {
+        {"a few elements", "<p:sld xmlns:p=\"urn:p\"><p:cSld><p:spTree/></p:cSld></p:sld>"},
+        {"a slide", "<p:sld xmlns:p=\"urn:p\" xmlns:a=\"urn:a\"><p:txBody>" + repeat(run, 60) + "</p:txBody></p:sld>"},
+        {"a slide twice as long", "<p:sld xmlns:p=\"urn:p\" xmlns:a=\"urn:a\"><p:txBody>" + repeat(run, 120) +
+                                      "</p:txBody></p:sld>"},
+        {"a main part", "<w xmlns:a=\"urn:a\">" + repeat(run, 40000) + "</w>"},
+        {"a long text before dense elements",
+         "<r><t>" + std::string(200000, 'x') + "</t>" + repeat("<x/>", 50000) + "</r>"},
+        {"empty elements", "<r>" + repeat("<x a=\"1\"/>", 300000) + "</r>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::uint64_t unlimited = std::uint64_t{1} << 40;
+        CInflateBudget budget(0, {0, unlimited, unlimited});
+        CXmlDocument document;
+        ASSERT_TRUE(document.parse(c.part, false, &budget));
+        const std::size_t tree = arena_bytes_of(document.root());
+        const std::uint64_t drawn = unlimited - budget.left();
+        EXPECT_GE(drawn, tree);
+        // A sixteenth more for the estimate, a block's bookkeeping, and a large tree's last block
+        // filled up to its last huge page.
+        const std::uint64_t slack = tree / 16 + 1024 + (tree >= (std::size_t{2} << 20) ? std::size_t{2} << 20 : 0);
+        EXPECT_LE(drawn, tree + slack) << "tree " << tree;
+    }
 }
 
 // Writes what a sink is given in the form `dump` gives a tree, so a streamed element's content can
