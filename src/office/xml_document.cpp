@@ -782,10 +782,7 @@ XML_CHILDREN& XML_CHILDREN::operator=(XML_CHILDREN&& other) noexcept {
     return *this;
 }
 
-void XML_CHILDREN::swap(XML_CHILDREN& other) noexcept {
-    std::swap(first_, other.first_);
-    std::swap(last_, other.last_);
-}
+void XML_CHILDREN::swap(XML_CHILDREN& other) noexcept { std::swap(last_, other.last_); }
 
 void XML_CHILDREN::release(XML_NODE* node) noexcept {
     if (node->owned_by_list_)
@@ -795,10 +792,10 @@ void XML_CHILDREN::release(XML_NODE* node) noexcept {
 }
 
 void XML_CHILDREN::clear() noexcept {
-    XML_NODE* child = first_;
-    first_ = last_ = nullptr;
+    XML_NODE* child = first();
+    last_ = nullptr;
     while (child != nullptr) {
-        XML_NODE* next = child->next_;
+        XML_NODE* next = child->last_child_ ? nullptr : child->next_;
         release(child);
         child = next;
     }
@@ -806,16 +803,19 @@ void XML_CHILDREN::clear() noexcept {
 
 std::size_t XML_CHILDREN::size() const {
     std::size_t count = 0;
-    for (const XML_NODE* child = first_; child != nullptr; child = child->next_) ++count;
+    for (auto child = begin(); child != end(); ++child) ++count;
     return count;
 }
 
 void XML_CHILDREN::link_back(XML_NODE* node) noexcept {
-    node->next_ = nullptr;
-    if (last_ == nullptr)
-        first_ = node;
-    else
+    if (last_ == nullptr) {
+        node->next_ = node;
+    } else {
+        node->next_ = last_->next_;
         last_->next_ = node;
+        last_->last_child_ = false;
+    }
+    node->last_child_ = true;
     last_ = node;
 }
 
@@ -824,14 +824,11 @@ void XML_CHILDREN::link_before(const XML_NODE* at, XML_NODE* node) noexcept {
         link_back(node);
         return;
     }
-    node->next_ = const_cast<XML_NODE*>(at);
-    if (first_ == at) {
-        first_ = node;
-        return;
-    }
-    XML_NODE* before = first_;
+    XML_NODE* before = last_;
     while (before->next_ != at) before = before->next_;
     before->next_ = node;
+    node->next_ = const_cast<XML_NODE*>(at);
+    node->last_child_ = false;
 }
 
 XML_NODE& XML_CHILDREN::emplace_back() {
@@ -847,12 +844,13 @@ void XML_CHILDREN::push_back(XML_NODE&& node) { emplace_back() = std::move(node)
 
 void XML_CHILDREN::pop_back() {
     XML_NODE* last = last_;
-    if (first_ == last) {
-        first_ = last_ = nullptr;
+    if (last->next_ == last) {
+        last_ = nullptr;
     } else {
-        XML_NODE* before = first_;
+        XML_NODE* before = last->next_;
         while (before->next_ != last) before = before->next_;
-        before->next_ = nullptr;
+        before->next_ = last->next_;
+        before->last_child_ = true;
         last_ = before;
     }
     release(last);

@@ -100,10 +100,11 @@ private:
     Node* node_ = nullptr;
 };
 
-// The children of a node in document order, linked through the nodes themselves; appending never
-// moves a sibling. Children that a parse put into a document's arena stay there; any other child
-// is allocated by the list and freed with it. `size`, `pop_back`, `insert` and `emplace` walk the
-// list from its front.
+// The children of a node in document order, linked through the nodes themselves in a ring: the
+// list holds only its last child, whose link leads back to the first, so a node spends one link
+// on its children; appending never moves a sibling. Children that a parse put into a document's
+// arena stay there; any other child is allocated by the list and freed with it. `size`,
+// `pop_back`, `insert` and `emplace` walk the list from its front.
 class XML_CHILDREN {
 public:
     using iterator = XML_CHILD_ITERATOR<XML_NODE>;
@@ -116,15 +117,15 @@ public:
     XML_CHILDREN& operator=(XML_CHILDREN&& other) noexcept;
     ~XML_CHILDREN() { clear(); }
 
-    iterator begin() { return iterator(first_); }
+    iterator begin() { return iterator(first()); }
     iterator end() { return iterator(); }
-    const_iterator begin() const { return const_iterator(first_); }
+    const_iterator begin() const { return const_iterator(first()); }
     const_iterator end() const { return const_iterator(); }
 
-    bool empty() const { return first_ == nullptr; }
+    bool empty() const { return last_ == nullptr; }
     std::size_t size() const;
-    XML_NODE& front() { return *first_; }
-    const XML_NODE& front() const { return *first_; }
+    XML_NODE& front() { return *first(); }
+    const XML_NODE& front() const { return *first(); }
     XML_NODE& back() { return *last_; }
     const XML_NODE& back() const { return *last_; }
 
@@ -145,8 +146,8 @@ private:
     void clear() noexcept;
     void link_back(XML_NODE* node) noexcept;
     void link_before(const XML_NODE* at, XML_NODE* node) noexcept;
+    XML_NODE* first() const;
 
-    XML_NODE* first_ = nullptr;
     XML_NODE* last_ = nullptr;
 };
 
@@ -161,8 +162,8 @@ struct XML_NODE {
     XML_CHILDREN children;
 
 private:
-    // Declared between the public members so that a node packs into 64 bytes.
-    XML_NODE* next_ = nullptr;  // the next sibling
+    // Declared between the public members so that a node packs into 56 bytes.
+    XML_NODE* next_ = nullptr;  // the next sibling; of the last one, the first
 
 public:
     XML_NODE_KIND kind = XML_NODE_KIND::element;
@@ -184,15 +185,18 @@ private:
     friend class XML_CHILD_ITERATOR;
 
     bool owned_by_list_ = false;  // allocated by the list that holds it, rather than in an arena
+    bool last_child_ = false;     // its link leads back to the first sibling
 };
 
-static_assert(sizeof(XML_NODE) <= 64, "a node stays compact: large parts hold hundreds of thousands of them");
+static_assert(sizeof(XML_NODE) <= 56, "a node stays compact: large parts hold hundreds of thousands of them");
 
 template <typename Node>
 XML_CHILD_ITERATOR<Node>& XML_CHILD_ITERATOR<Node>::operator++() {
-    node_ = node_->next_;
+    node_ = node_->last_child_ ? nullptr : node_->next_;
     return *this;
 }
+
+inline XML_NODE* XML_CHILDREN::first() const { return last_ == nullptr ? nullptr : last_->next_; }
 
 // Nesting deeper than this is refused as malformed input: every level is one recursive call.
 constexpr int kMaxXmlDepth = 512;

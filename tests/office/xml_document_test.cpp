@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <iterator>
 #include <new>
 #include <string>
 #include <string_view>
@@ -477,6 +478,55 @@ TEST(CXmlDocument, ParsedTreeTakesNewChildrenAndAttributes) {
     EXPECT_EQ(root.children.size(), 5u);
     EXPECT_EQ(&root.children.back(), &*std::next(root.children.begin(), 4));
     EXPECT_EQ(dump(copy), "a{x=1}");
+}
+
+// The names of the children as the list walks them, checked against its size, front and back,
+// and against a walk that starts at the last child (which must end there).
+std::vector<std::string> child_names(const XML_CHILDREN& children) {
+    std::vector<std::string> names;
+    for (const XML_NODE& child : children) names.emplace_back(child.name);
+    EXPECT_EQ(children.size(), names.size());
+    EXPECT_EQ(children.empty(), names.empty());
+    if (!names.empty()) {
+        EXPECT_EQ(children.front().name, names.front());
+        EXPECT_EQ(children.back().name, names.back());
+        EXPECT_EQ(std::next(XML_CHILDREN::const_iterator(&children.back())), children.end());
+    }
+    return names;
+}
+
+// Lists of parsed and of added children keep their order through inserts at every place, removals
+// from the back down to none and appends after that; a copy and a moved list walk the same.
+TEST(XmlChildren, KeepTheirOrderThroughEveryChange) {
+    for (const char* part : {"<r/>", "<r><p0/></r>", "<r><p0/><p1/></r>", "<r><p0/><p1/><p2/></r>"}) {
+        for (std::size_t place = 0; place <= 3; ++place) {
+            SCOPED_TRACE(std::string(part) + " insert at " + std::to_string(place));
+            CXmlDocument document;
+            ASSERT_TRUE(document.parse(part));
+            XML_CHILDREN& children = document.root().children;
+            std::vector<std::string> expected = child_names(children);
+            if (place > expected.size()) continue;
+            children.emplace(std::next(children.begin(), static_cast<std::ptrdiff_t>(place)))->name = "new";
+            expected.insert(expected.begin() + static_cast<std::ptrdiff_t>(place), "new");
+            EXPECT_EQ(child_names(children), expected);
+            children.emplace_back().name = "back";
+            expected.push_back("back");
+            EXPECT_EQ(child_names(children), expected);
+            const XML_CHILDREN copy = children;
+            EXPECT_EQ(child_names(copy), expected);
+            XML_CHILDREN moved = std::move(children);
+            EXPECT_EQ(child_names(moved), expected);
+            EXPECT_TRUE(child_names(children).empty());
+            while (!expected.empty()) {
+                moved.pop_back();
+                expected.pop_back();
+                EXPECT_EQ(child_names(moved), expected);
+            }
+            moved.emplace(moved.end())->name = "a";
+            moved.emplace(moved.begin())->name = "b";
+            EXPECT_EQ(child_names(moved), (std::vector<std::string>{"b", "a"}));
+        }
+    }
 }
 
 TEST(XmlNode, AssignedFromItsOwnDescendant) {
