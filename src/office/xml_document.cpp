@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <memory_resource>
 #include <new>
 #include <stdexcept>
@@ -185,6 +186,8 @@ private:
     std::size_t part_taken_ = 0;
 };
 
+class CAttributeScratch;
+
 // Puts parsed nodes and attribute arrays into a document's arena.
 class CXmlArenaBuilder {
 public:
@@ -194,22 +197,61 @@ public:
         return *child;
     }
 
-    static void set_attributes(XML_NODE& node, const std::vector<XML_ATTRIBUTE>& attributes, CXmlArena& arena,
-                               std::size_t parsed) {
-        const std::size_t bytes = attributes.size() * sizeof(XML_ATTRIBUTE);
-        void* array = std::memcpy(arena.take(bytes, alignof(XML_ATTRIBUTE), parsed), attributes.data(), bytes);
-        node.attributes.data_ = static_cast<XML_ATTRIBUTE*>(array);
-        node.attributes.size_ = static_cast<std::uint32_t>(attributes.size());
-    }
+    static constexpr std::size_t kHeadBytes = sizeof(XML_ATTRIBUTES::HEAD);
+
+    static void set_attributes(XML_NODE& node, const CAttributeScratch& attributes, CXmlArena& arena,
+                               std::size_t parsed);
 
     // Lends the attributes to a node that only lives while a sink looks at it: nothing is copied,
     // and the node frees nothing.
-    static void lend_attributes(XML_NODE& node, std::vector<XML_ATTRIBUTE>& attributes) {
-        node.attributes.data_ = attributes.data();
-        node.attributes.size_ = static_cast<std::uint32_t>(attributes.size());
-        node.attributes.capacity_ = 0;
-    }
+    static void lend_attributes(XML_NODE& node, CAttributeScratch& attributes);
 };
+
+// The attributes of the start tag being read, behind room for the head an attribute array starts
+// with, so that a node a sink looks at can borrow them where they stand.
+class CAttributeScratch {
+public:
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    const XML_ATTRIBUTE* data() const { return storage_ == nullptr ? nullptr : entries(); }
+    void clear() { size_ = 0; }
+    void push_back(const XML_ATTRIBUTE& attribute) {
+        if (size_ == capacity_) grow();
+        entries()[size_++] = attribute;
+    }
+    // The block: the head's room, then the entries.
+    void* block() { return storage_.get(); }
+
+private:
+    XML_ATTRIBUTE* entries() const {
+        return reinterpret_cast<XML_ATTRIBUTE*>(storage_.get() + CXmlArenaBuilder::kHeadBytes);
+    }
+    void grow() {
+        const std::size_t capacity = std::max<std::size_t>(8, capacity_ * 2);
+        auto grown = std::make_unique<std::byte[]>(CXmlArenaBuilder::kHeadBytes + capacity * sizeof(XML_ATTRIBUTE));
+        if (size_ != 0)
+            std::memcpy(grown.get() + CXmlArenaBuilder::kHeadBytes, entries(), size_ * sizeof(XML_ATTRIBUTE));
+        storage_ = std::move(grown);
+        capacity_ = capacity;
+    }
+
+    std::unique_ptr<std::byte[]> storage_;
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
+};
+
+void CXmlArenaBuilder::set_attributes(XML_NODE& node, const CAttributeScratch& attributes, CXmlArena& arena,
+                                      std::size_t parsed) {
+    const auto size = static_cast<std::uint32_t>(attributes.size());
+    void* block = arena.take(kHeadBytes + size * sizeof(XML_ATTRIBUTE), alignof(XML_ATTRIBUTE), parsed);
+    node.attributes.data_ = XML_ATTRIBUTES::place(block, size, 0);
+    std::memcpy(node.attributes.data_, attributes.data(), size * sizeof(XML_ATTRIBUTE));
+}
+
+void CXmlArenaBuilder::lend_attributes(XML_NODE& node, CAttributeScratch& attributes) {
+    const auto size = static_cast<std::uint32_t>(attributes.size());
+    node.attributes.data_ = size == 0 ? nullptr : XML_ATTRIBUTES::place(attributes.block(), size, 0);
+}
 
 namespace {
 
@@ -293,7 +335,7 @@ private:
     const bool check_references_;
     const XML_STREAMED_CONTENT* streamed_;
     CXmlContentSink* sink_ = nullptr;  // set while inside a streamed element
-    std::vector<XML_ATTRIBUTE> scratch_;
+    CAttributeScratch scratch_;
     // Of a strict parse, beside `scratch_`: the shape and the quick key of each attribute's name.
     std::vector<NAME_SHAPE> shapes_;
     std::vector<std::uint64_t> keys_;
@@ -729,37 +771,39 @@ std::pmr::memory_resource* large_block_resource() {
 
 }  // namespace
 
-XML_ATTRIBUTES::~XML_ATTRIBUTES() {
-    if (capacity_ != 0) std::allocator<XML_ATTRIBUTE>().deallocate(data_, capacity_);
+XML_ATTRIBUTE* XML_ATTRIBUTES::place(void* block, std::uint32_t size, std::uint32_t capacity) {
+    new (block) HEAD{size, capacity};
+    return reinterpret_cast<XML_ATTRIBUTE*>(static_cast<std::byte*>(block) + sizeof(HEAD));
 }
 
-void XML_ATTRIBUTES::swap(XML_ATTRIBUTES& other) noexcept {
-    std::swap(data_, other.data_);
-    std::swap(size_, other.size_);
-    std::swap(capacity_, other.capacity_);
+XML_ATTRIBUTES::~XML_ATTRIBUTES() {
+    if (data_ != nullptr && head()->capacity != 0) ::operator delete(head());
 }
+
+void XML_ATTRIBUTES::swap(XML_ATTRIBUTES& other) noexcept { std::swap(data_, other.data_); }
 
 // Moves the attributes into an owned array of `capacity` entries.
 void XML_ATTRIBUTES::reserve(std::size_t capacity) {
     if (capacity > std::numeric_limits<std::uint32_t>::max()) throw std::length_error("too many XML attributes");
     XML_ATTRIBUTES grown;
-    grown.data_ = std::allocator<XML_ATTRIBUTE>().allocate(capacity);
-    grown.capacity_ = static_cast<std::uint32_t>(capacity);
-    grown.size_ = size_;
+    grown.data_ = place(::operator new(sizeof(HEAD) + capacity * sizeof(XML_ATTRIBUTE)),
+                        static_cast<std::uint32_t>(size()), static_cast<std::uint32_t>(capacity));
     std::copy(begin(), end(), grown.data_);
     swap(grown);
 }
 
 void XML_ATTRIBUTES::push_back(const XML_ATTRIBUTE& attribute) {
-    if (size_ >= capacity_) reserve(std::max<std::size_t>(4, std::size_t{size_} * 2));
-    data_[size_++] = attribute;
+    const std::size_t size = this->size();
+    if (data_ == nullptr || size >= head()->capacity) reserve(std::max<std::size_t>(4, size * 2));
+    data_[size] = attribute;
+    ++head()->size;
 }
 
 void XML_ATTRIBUTES::assign(const XML_ATTRIBUTE* first, const XML_ATTRIBUTE* last) {
     XML_ATTRIBUTES copy;
     if (first != last) {
         copy.reserve(static_cast<std::size_t>(last - first));
-        copy.size_ = static_cast<std::uint32_t>(last - first);
+        copy.head()->size = static_cast<std::uint32_t>(last - first);
         std::copy(first, last, copy.data_);
     }
     swap(copy);

@@ -12,6 +12,7 @@
 #include <iterator>
 #include <list>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -35,7 +36,8 @@ struct XML_NODE;
 class CXmlArenaBuilder;
 
 // The attributes of an element in document order: an array in the document's arena for a parsed
-// element, or one the element owns once it is built or copied.
+// element, or one the element owns once it is built or copied. The array starts with a head that
+// holds its size, so that an element spends one pointer on its attributes.
 class XML_ATTRIBUTES {
 public:
     XML_ATTRIBUTES() = default;
@@ -48,9 +50,9 @@ public:
     ~XML_ATTRIBUTES();
 
     const XML_ATTRIBUTE* begin() const { return data_; }
-    const XML_ATTRIBUTE* end() const { return data_ + size_; }
-    bool empty() const { return size_ == 0; }
-    std::size_t size() const { return size_; }
+    const XML_ATTRIBUTE* end() const { return data_ + size(); }
+    bool empty() const { return size() == 0; }
+    std::size_t size() const { return data_ == nullptr ? 0 : head()->size; }
     const XML_ATTRIBUTE& operator[](std::size_t i) const { return data_[i]; }
 
     void push_back(const XML_ATTRIBUTE& attribute);
@@ -59,12 +61,22 @@ public:
 private:
     friend class CXmlArenaBuilder;
 
+    struct HEAD {
+        std::uint32_t size;
+        std::uint32_t capacity;  // 0 while the array is the arena's or lent (or there is none)
+    };
+    static_assert(sizeof(HEAD) % alignof(XML_ATTRIBUTE) == 0, "the entries follow the head aligned");
+
+    // Starts an array in `block`, which has room for the head and `capacity` entries (at least
+    // `size`); the first entry's address.
+    static XML_ATTRIBUTE* place(void* block, std::uint32_t size, std::uint32_t capacity);
+    HEAD* head() const {
+        return std::launder(reinterpret_cast<HEAD*>(reinterpret_cast<std::byte*>(data_) - sizeof(HEAD)));
+    }
     void swap(XML_ATTRIBUTES& other) noexcept;
     void reserve(std::size_t capacity);
 
     XML_ATTRIBUTE* data_ = nullptr;
-    std::uint32_t size_ = 0;
-    std::uint32_t capacity_ = 0;  // 0 while the array is the arena's (or there is none)
 };
 
 // A forward iterator over the children of a node.
@@ -162,7 +174,7 @@ struct XML_NODE {
     XML_CHILDREN children;
 
 private:
-    // Declared between the public members so that a node packs into 56 bytes.
+    // Declared between the public members so that a node packs into 48 bytes.
     XML_NODE* next_ = nullptr;  // the next sibling; of the last one, the first
 
 public:
@@ -188,7 +200,7 @@ private:
     bool last_child_ = false;     // its link leads back to the first sibling
 };
 
-static_assert(sizeof(XML_NODE) <= 56, "a node stays compact: large parts hold hundreds of thousands of them");
+static_assert(sizeof(XML_NODE) <= 48, "a node stays compact: large parts hold hundreds of thousands of them");
 
 template <typename Node>
 XML_CHILD_ITERATOR<Node>& XML_CHILD_ITERATOR<Node>::operator++() {

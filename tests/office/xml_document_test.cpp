@@ -284,9 +284,12 @@ TEST(CXmlDocument, ATreeThatWouldPassItsBudgetIsRefused) {
     EXPECT_FALSE(malformed.tree_too_large());
 }
 
-// The nodes and attribute entries a parse put into the arena: every node below the root.
+// The nodes and attribute arrays a parse put into the arena: every node below the root, and each
+// array with the two 32-bit counts before its entries.
 std::size_t arena_bytes_of(const XML_NODE& node) {
-    std::size_t bytes = node.attributes.size() * sizeof(XML_ATTRIBUTE);
+    std::size_t bytes = 0;
+    if (!node.attributes.empty())
+        bytes = 2 * sizeof(std::uint32_t) + node.attributes.size() * sizeof(XML_ATTRIBUTE);
     for (const XML_NODE& child : node.children) bytes += sizeof(XML_NODE) + arena_bytes_of(child);
     return bytes;
 }
@@ -527,6 +530,37 @@ TEST(XmlChildren, KeepTheirOrderThroughEveryChange) {
             EXPECT_EQ(child_names(moved), (std::vector<std::string>{"b", "a"}));
         }
     }
+}
+
+// An attribute array grown one entry at a time, from none and from a parsed element's, keeps every
+// entry in order; a copy and an assigned range hold the same, an empty range none.
+TEST(XmlAttributes, GrowAndCopyEntryByEntry) {
+    const std::string bytes = "<r a='0' b='1'/>";
+    CXmlDocument document;
+    ASSERT_TRUE(document.parse(bytes));
+    XML_NODE built;
+    for (XML_NODE* node : {&built, &document.root()}) {
+        const std::size_t first = node->attributes.size();
+        std::vector<std::string> names;
+        names.reserve(first + 20);  // the added entries view these strings
+        for (const XML_ATTRIBUTE& attribute : node->attributes) names.emplace_back(attribute.name);
+        for (int i = 0; i < 20; ++i) {
+            names.push_back("n" + std::to_string(i));
+            node->attributes.push_back({names.back(), "v"});
+        }
+        const XML_ATTRIBUTES copy = node->attributes;
+        XML_ATTRIBUTES assigned;
+        assigned.assign(node->attributes.begin(), node->attributes.end());
+        const XML_ATTRIBUTES* const all[] = {&node->attributes, &copy, &assigned};
+        for (const XML_ATTRIBUTES* attributes : all) {
+            ASSERT_EQ(attributes->size(), first + 20);
+            for (std::size_t i = 0; i < names.size(); ++i) EXPECT_EQ((*attributes)[i].name, names[i]);
+        }
+        assigned.assign(nullptr, nullptr);
+        EXPECT_TRUE(assigned.empty());
+        EXPECT_EQ(assigned.begin(), assigned.end());
+    }
+    EXPECT_EQ(document.root().attributes[1].value, "1");
 }
 
 TEST(XmlNode, AssignedFromItsOwnDescendant) {
