@@ -75,9 +75,9 @@ std::string CSideSearch::find_expression(std::string_view text, std::vector<SEAR
     }
     record_text_to_wide(text, wide_);
     const char16_t* begin = wide_.data();
-    std::string error = for_each_text_match(*expression_, wide_, [&](const TEXT_MATCH& match) {
-        spans.emplace_back(match[0].first - begin, match[0].length());
-    });
+    std::string error = for_each_text_match(
+        *expression_, wide_, [&](const TEXT_MATCH& match) { spans.emplace_back(match[0].first - begin, match[0].length()); },
+        walk_results_);
     if (!error.empty()) spans.clear();
     return error;
 }

@@ -43,6 +43,7 @@ private:
     std::uint32_t first_mask_ = 0;
     std::uint32_t last_mask_ = 0;
     std::u16string wide_;
+    TEXT_WALK_RESULTS walk_results_;
 };
 
 }  // namespace qelt

@@ -59,6 +59,21 @@ struct TEXT_REGEX::ENGINE {
 // The engine's iterator over the code points of UTF-16 text.
 using TEXT_CODE_ITERATOR = boost::u16_to_u32_iterator<const char16_t*, UChar32>;
 
+}  // namespace qelt
+
+namespace boost::BOOST_REGEX_DETAIL_NS {
+
+// The engine's test of a character against a bracket expression, for text expressions
+// (regex_text.cpp): the same answers, without making a string of the character for each range.
+template <>
+qelt::TEXT_CODE_ITERATOR re_is_set_member(qelt::TEXT_CODE_ITERATOR next, qelt::TEXT_CODE_ITERATOR last,
+                                          const re_set_long<qelt::TEXT_REGEX_TRAITS::char_class_type>* set,
+                                          const regex_data<UChar32, qelt::TEXT_REGEX_TRAITS>& e, bool icase);
+
+}  // namespace boost::BOOST_REGEX_DETAIL_NS
+
+namespace qelt {
+
 // The expression compiled from a UTF-16 pattern; throws as the engine does for patterns it
 // refuses and for ill-formed UTF-16.
 inline TEXT_EXPRESSION compile_text_expression(std::u16string_view pattern, boost::regex::flag_type syntax) {

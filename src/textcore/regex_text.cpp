@@ -227,6 +227,77 @@ std::string compile_text_regex(std::u16string_view pattern, TEXT_REGEX& regex, b
     }
 }
 
+}  // namespace qelt
+
+namespace boost::BOOST_REGEX_DETAIL_NS {
+
+// The engine's own test reads a set as its single characters (each a string that may hold a
+// collating element of several characters), its ranges (pairs of such strings), its equivalence
+// classes and its character classes, and compares the character, made a string of its own, with
+// each. Unless the expression collates, a range's end compares with the character as a string of
+// one code point would: by its first code point, and as greater when it holds more.
+template <>
+qelt::TEXT_CODE_ITERATOR re_is_set_member(qelt::TEXT_CODE_ITERATOR next, qelt::TEXT_CODE_ITERATOR last,
+                                          const re_set_long<qelt::TEXT_REGEX_TRAITS::char_class_type>* set,
+                                          const regex_data<UChar32, qelt::TEXT_REGEX_TRAITS>& e, bool icase) {
+    if (next == last) return next;
+    const auto& traits = *e.m_ptraits;
+    const UChar32* p = reinterpret_cast<const UChar32*>(set + 1);
+    for (unsigned int i = 0; i < set->csingles; ++i) {
+        qelt::TEXT_CODE_ITERATOR at = next;
+        if (*p == 0) {
+            // An empty string stands for the NUL character.
+            if (traits.translate(*at, icase) != 0) {
+                ++p;
+                continue;
+            }
+            return set->isnot ? next : ++at;
+        }
+        while (*p != 0 && at != last && traits.translate(*at, icase) == *p) {
+            ++p;
+            ++at;
+        }
+        if (*p == 0) return set->isnot ? next : at == next ? ++at : at;
+        p = re_skip_past_null(p);
+    }
+    const UChar32 code = traits.translate(*next, icase);
+    // Whether the character, through its comparison with a range's ends, lies in one of the ranges.
+    const auto in_a_range = [&](const auto& compare) {
+        for (unsigned int i = 0; i < set->cranges; ++i) {
+            const UChar32* high = re_skip_past_null(p);
+            if (compare(p) >= 0 && compare(high) <= 0) return true;
+            p = re_skip_past_null(high);
+        }
+        return false;
+    };
+    bool in = false;
+    if (set->cranges != 0 && (e.m_flags & regex_constants::collate) == 0) {
+        in = in_a_range([code](const UChar32* end) {
+            return end[0] == code ? -static_cast<int>(end[1]) : static_cast<int>(code) - static_cast<int>(end[0]);
+        });
+    } else if (set->cranges != 0) {
+        const UChar32 unit[2] = {code, 0};
+        const qelt::TEXT_REGEX_TRAITS::string_type key = traits.transform(unit, unit + 1);
+        in = in_a_range([&key](const UChar32* end) { return string_compare(key, end); });
+    }
+    if (!in && set->cequivalents != 0) {
+        const UChar32 unit[2] = {code, 0};
+        const qelt::TEXT_REGEX_TRAITS::string_type primary = traits.transform_primary(unit, unit + 1);
+        for (unsigned int i = 0; i < set->cequivalents && !in; ++i) {
+            in = string_compare(primary, p) == 0;
+            p = re_skip_past_null(p);
+        }
+    }
+    // A set without classes asks nothing more of the character.
+    in = in || (set->cclasses != 0 && traits.isctype(code, set->cclasses)) ||
+         (set->cnclasses != 0 && !traits.isctype(code, set->cnclasses));
+    if (in != set->isnot) ++next;
+    return next;
+}
+
+}  // namespace boost::BOOST_REGEX_DETAIL_NS
+
+namespace qelt {
 namespace {
 
 // Eight units at once; the compiler turns operations on it into vector instructions.
@@ -324,8 +395,12 @@ std::size_t earliest_match_start(const TEXT_REGEX::ENGINE& engine, std::u16strin
 
 }  // namespace
 
-std::string for_each_text_match(const TEXT_REGEX& regex, std::u16string_view text,
-                                const std::function<void(const TEXT_MATCH&)>& visit) {
+namespace {
+
+using ENGINE_MATCH = boost::match_results<TEXT_CODE_ITERATOR>;
+
+std::string walk_matches(const TEXT_REGEX& regex, std::u16string_view text,
+                         const std::function<void(const TEXT_MATCH&)>& visit, ENGINE_MATCH& found, TEXT_MATCH& match) {
     const TEXT_REGEX::ENGINE& engine = regex.engine();
     const bool filtered = !engine.literal.empty() && is_well_formed(text);
     // The searches throw when they exceed the engine's state or stack budget, and for ill-formed
@@ -337,8 +412,6 @@ std::string for_each_text_match(const TEXT_REGEX& regex, std::u16string_view tex
         const char16_t* const end = begin + text.size();
         // Over code points, as the engine's own search for UTF-16 text does it, without copying
         // each match into units.
-        boost::match_results<TEXT_CODE_ITERATOR> found;
-        TEXT_MATCH match;
         auto flags = boost::match_default;
         for (std::size_t from = 0;;) {
             const std::size_t start = filtered ? earliest_match_start(engine, text, from) : from;
@@ -360,6 +433,28 @@ std::string for_each_text_match(const TEXT_REGEX& regex, std::u16string_view tex
     } catch (const std::exception&) {
         return REGEX_SEARCH_ERROR;
     }
+}
+
+}  // namespace
+
+std::string for_each_text_match(const TEXT_REGEX& regex, std::u16string_view text,
+                                const std::function<void(const TEXT_MATCH&)>& visit) {
+    ENGINE_MATCH found;
+    TEXT_MATCH match;
+    return walk_matches(regex, text, visit, found, match);
+}
+
+struct TEXT_WALK_RESULTS::KEPT {
+    ENGINE_MATCH found;
+    TEXT_MATCH match;
+};
+
+TEXT_WALK_RESULTS::TEXT_WALK_RESULTS() : kept_(std::make_unique<KEPT>()) {}
+TEXT_WALK_RESULTS::~TEXT_WALK_RESULTS() = default;
+
+std::string for_each_text_match(const TEXT_REGEX& regex, std::u16string_view text,
+                                const std::function<void(const TEXT_MATCH&)>& visit, TEXT_WALK_RESULTS& results) {
+    return walk_matches(regex, text, visit, results.kept_->found, results.kept_->match);
 }
 
 std::string find_first_text_match(const TEXT_REGEX& regex, std::u16string_view text, TEXT_MATCH& found) {

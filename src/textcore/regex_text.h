@@ -90,6 +90,27 @@ inline constexpr const char* REGEX_SEARCH_ERROR = "搜索表达式过于复杂�
 std::string for_each_text_match(const TEXT_REGEX& regex, std::u16string_view text,
                                 const std::function<void(const TEXT_MATCH&)>& visit);
 
+// What walks over many texts keep from one text to the next: the results of the searches, so that
+// once a walk has found a match the later walks allocate nothing for theirs. One walk at a time.
+class TEXT_WALK_RESULTS {
+public:
+    TEXT_WALK_RESULTS();
+    ~TEXT_WALK_RESULTS();
+    TEXT_WALK_RESULTS(const TEXT_WALK_RESULTS&) = delete;
+    TEXT_WALK_RESULTS& operator=(const TEXT_WALK_RESULTS&) = delete;
+
+private:
+    friend std::string for_each_text_match(const TEXT_REGEX& regex, std::u16string_view text,
+                                           const std::function<void(const TEXT_MATCH&)>& visit,
+                                           TEXT_WALK_RESULTS& results);
+    struct KEPT;
+    std::unique_ptr<KEPT> kept_;
+};
+
+// As above, with the results kept in `results`.
+std::string for_each_text_match(const TEXT_REGEX& regex, std::u16string_view text,
+                                const std::function<void(const TEXT_MATCH&)>& visit, TEXT_WALK_RESULTS& results);
+
 // Searches text as a text of its own (its first unit is the beginning for ^ and \b) and sets found
 // to the first match, or clears it (found.empty()) when there is none. Returns the message when
 // the engine gives up on the text, found then cleared, else empty.

@@ -153,6 +153,9 @@ TEST(TextRegex, WalksThatPassOverTextFindWhatTheEnginesIteratorFinds) {
         // Sets of ranges, negated, with a dash or a bracket of their own, beside single characters.
         u"[^0-9]+", u"[a-fA-F0-9]{2}", u"[-0-9]+", u"[]0-3]+", u"[^]0-3]+", u"(?:[0-2]a)+", uR"((?=[0-9])\w+)",
         u"[0-9a-z]+", u"[a-j]+", u"[0-9-]+", u"[0-2]*", uR"([0-9]+ \(A)",
+        // Sets of collating elements, equivalence classes and character classes, with or beside ranges.
+        u"[[.a.]-c]+", u"[[=a=]]", u"[[:alpha:]0-9]+", u"[^[:space:]]+", uR"([\d\s]+)", uR"([^\W\d]+)", u"[k-m]+",
+        u"[\u212A]", u"[A\U0001D400]+", u"[^a-z\s]+",
     };
     for (const bool ignore_case : {false, true}) {
         for (const std::u16string_view pattern : patterns) {
