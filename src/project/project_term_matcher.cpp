@@ -112,9 +112,34 @@ void CProjectTermMatcher::match(std::string_view text, bool all_positions) {
 
 void CProjectTermMatcher::list_searched_dictionaries() {
     searched.clear();
+    searched_lookups.clear();
     project_snapshot = project_dictionary != nullptr ? project_dictionary->snapshot() : nullptr;
-    if (project_snapshot) searched.push_back(project_snapshot.get());
+    if (project_snapshot) {
+        searched.push_back(project_snapshot.get());
+        searched_lookups.push_back(nullptr);
+    }
     searched.insert(searched.end(), dictionaries.begin(), dictionaries.end());
+    if (!dictionaries_fixed) {
+        searched_lookups.resize(searched.size(), nullptr);
+        return;
+    }
+    if (kept_lookups.size() < dictionaries.size()) kept_lookups.resize(dictionaries.size());
+    for (std::size_t i = 0; i < dictionaries.size(); ++i) {
+        // The own dictionary changes from text to text.
+        if (dictionaries[i] == &own_dictionary) {
+            searched_lookups.push_back(nullptr);
+            continue;
+        }
+        KEPT_LOOKUPS& kept = kept_lookups[i];
+        if (kept.dictionary != dictionaries[i]) {
+            kept = KEPT_LOOKUPS();
+            kept.dictionary = dictionaries[i];
+        }
+        kept.of_words.resize(words.size(), 0);
+        kept.forms_found.resize(words.size(), 0);
+        kept.of_forms.resize(kept_form_count, 0);
+        searched_lookups.push_back(&kept);
+    }
 }
 
 void CProjectTermMatcher::clear_results() {
@@ -136,6 +161,9 @@ void CProjectTermMatcher::forget_words_past_bound() {
     text_word_ids.clear();
     known_forms.clear();
     cached_forms.assign(1, FORM_KINDS());
+    form_numbers.assign(1, 0);
+    kept_form_count = 0;
+    kept_lookups.clear();
 }
 
 // The codes give each word of the text the id a table of the text's own words would: from 1 in
@@ -171,6 +199,8 @@ void CProjectTermMatcher::collect_word_forms() {
             for (const auto& [form, kind] : forms) {
                 if (kinds.empty() || kinds.back().first != form) kinds.emplace_back(form, kind);
             }
+            form_numbers.push_back(kept_form_count);
+            kept_form_count += static_cast<std::uint32_t>(kinds.size());
         }
         word_forms[code.word_id] = cached;
     }
@@ -178,10 +208,11 @@ void CProjectTermMatcher::collect_word_forms() {
 
 // Starts the walks at the tokens before last_start.
 void CProjectTermMatcher::search(std::size_t last_start) {
-    for (const CDictionaryDatabase* dictionary : searched) {
+    for (std::size_t i = 0; i < searched.size(); ++i) {
+        const CDictionaryDatabase& dictionary = *searched[i];
         // The own dictionary is empty unless a term source filled it: nothing to walk.
-        if (dictionary == &own_dictionary && own_dictionary.entries.empty()) continue;
-        for (std::size_t start = 0; start < last_start; ++start) match_at(*dictionary, start);
+        if (&dictionary == &own_dictionary && own_dictionary.entries.empty()) continue;
+        for (std::size_t start = 0; start < last_start; ++start) match_at(dictionary, searched_lookups[i], start);
     }
     if (inflection_table != nullptr) {
         std::vector<std::uint32_t> sequence;
@@ -193,7 +224,7 @@ void CProjectTermMatcher::search(std::size_t last_start) {
 // Walks the dictionary's keys from the start token on while longer keys begin with the words
 // read so far. The steps still to take wait on a stack of their own rather than on the call
 // stack: a term base may hold a key of tens of thousands of words.
-void CProjectTermMatcher::match_at(const CDictionaryDatabase& dictionary, std::size_t start) {
+void CProjectTermMatcher::match_at(const CDictionaryDatabase& dictionary, KEPT_LOOKUPS* kept, std::size_t start) {
     if (codes[start].word_id == 0) return;  // a term never begins with a separator
     key.clear();
     steps.assign(1, {start, 0, 0});
@@ -203,11 +234,12 @@ void CProjectTermMatcher::match_at(const CDictionaryDatabase& dictionary, std::s
         // Steps taken since this one was pushed changed only the key's later ids.
         key.resize(step.key_length);
         if (!key.empty()) key.back() = step.last_id;
-        extend_key(dictionary, start, step.position);
+        extend_key(dictionary, kept, start, step.position);
     }
 }
 
-void CProjectTermMatcher::extend_key(const CDictionaryDatabase& dictionary, std::size_t start, std::size_t position) {
+void CProjectTermMatcher::extend_key(const CDictionaryDatabase& dictionary, KEPT_LOOKUPS* kept, std::size_t start,
+                                     std::size_t position) {
     // A run of separator tokens is one 0 in the key.
     while (codes[position].word_id == 0) {
         if (key.back() != 0) {
@@ -220,14 +252,62 @@ void CProjectTermMatcher::extend_key(const CDictionaryDatabase& dictionary, std:
     }
     const std::uint32_t id = codes[position].word_id;
     const std::uint32_t forms = id < word_forms.size() ? word_forms[id] : 0;
+    // Only a walk's first step, with an empty key, is kept.
+    if (!key.empty()) kept = nullptr;
     if (forms == 0) {
-        add_key_matches(dictionary, start, position, dictionary.get_word_id(std::string(text_word(id))),
-                        TERM_FORM_AS_WRITTEN);
+        if (kept != nullptr) {
+            add_kept_matches(*kept, kept->of_words[text_words[id]], text_word(id), start, position,
+                             TERM_FORM_AS_WRITTEN);
+        } else {
+            add_key_matches(dictionary, start, position, dictionary.get_word_id(std::string(text_word(id))),
+                            TERM_FORM_AS_WRITTEN);
+        }
         return;
     }
     // The matches of every form of the word land in the same span.
-    for (const auto& [form, kind] : cached_forms[forms])
-        add_key_matches(dictionary, start, position, dictionary.get_word_id(form), kind);
+    if (kept == nullptr) {
+        for (const auto& [form, kind] : cached_forms[forms])
+            add_key_matches(dictionary, start, position, dictionary.get_word_id(form), kind);
+        return;
+    }
+    // Most words find nothing through any form; they are passed over without reading their forms.
+    std::uint8_t& found_any = kept->forms_found[text_words[id]];
+    if (found_any == 1) return;
+    std::uint32_t number = form_numbers[forms];
+    bool found_some = false;
+    for (const auto& [form, kind] : cached_forms[forms]) {
+        std::uint32_t& looked_up = kept->of_forms[number++];
+        add_kept_matches(*kept, looked_up, form, start, position, kind);
+        found_some = found_some || looked_up != 1;
+    }
+    found_any = found_some ? 2 : 1;
+}
+
+// As add_key_matches for a key of the word alone, looked up the first time the word comes up.
+void CProjectTermMatcher::add_kept_matches(KEPT_LOOKUPS& kept, std::uint32_t& looked_up, std::string_view word,
+                                           std::size_t start, std::size_t position, int form) {
+    if (looked_up == 0) {
+        looked_up = 1;
+        const std::uint32_t dictionary_id = kept.dictionary->get_word_id(std::string(word));
+        bool longer = false;
+        found.clear();
+        if (dictionary_id != 0) {
+            key.push_back(dictionary_id);
+            kept.dictionary->find_entries_ex(key, found, longer);
+            key.pop_back();
+        }
+        if (longer || !found.empty()) {
+            looked_up = static_cast<std::uint32_t>(kept.steps.size() + 2);
+            kept.steps.push_back({dictionary_id, static_cast<std::uint32_t>(kept.entries.size()),
+                                  static_cast<std::uint32_t>(found.size()), longer});
+            kept.entries.insert(kept.entries.end(), found.begin(), found.end());
+        }
+    }
+    if (looked_up == 1) return;
+    const FIRST_STEP& step = kept.steps[looked_up - 2];
+    for (std::uint32_t i = 0; i < step.entry_count; ++i)
+        add_match({start, position}, *kept.dictionary, *kept.entries[step.first_entry + i], form);
+    if (step.longer && position + 1 < codes.size()) steps.push_back({position + 1, 1, step.dictionary_id});
 }
 
 // Adds the entries whose key is the key extended by the dictionary word id as matches of span

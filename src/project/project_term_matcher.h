@@ -84,6 +84,10 @@ public:
     // Filled by term_source before each match; searched only when listed in dictionaries.
     CDynamicDictionaryDatabase own_dictionary;
     TERM_SOURCE term_source;
+    // Set by an owner whose listed dictionaries (the own one aside) stay unchanged for the
+    // matcher's life: the entries a key walk finds for its first word are then looked up once per
+    // word and form and kept across texts, as the words are.
+    bool dictionaries_fixed = false;
 
     // Results of the last match.
     std::map<TERM_SPAN, std::vector<TERM_MATCH>> matches;  // each vector cheapest first
@@ -99,10 +103,14 @@ private:
     void list_searched_dictionaries();
     void collect_word_forms();
     void search(std::size_t last_start);
-    void match_at(const CDictionaryDatabase& dictionary, std::size_t start);
-    void extend_key(const CDictionaryDatabase& dictionary, std::size_t start, std::size_t position);
+    struct KEPT_LOOKUPS;
+    void match_at(const CDictionaryDatabase& dictionary, KEPT_LOOKUPS* kept, std::size_t start);
+    void extend_key(const CDictionaryDatabase& dictionary, KEPT_LOOKUPS* kept, std::size_t start,
+                    std::size_t position);
     void add_key_matches(const CDictionaryDatabase& dictionary, std::size_t start, std::size_t position,
                          std::uint32_t dictionary_id, int form);
+    void add_kept_matches(KEPT_LOOKUPS& kept, std::uint32_t& looked_up, std::string_view word, std::size_t start,
+                          std::size_t position, int form);
     void match_inflected_at(std::size_t start, std::size_t position, std::vector<std::uint32_t>& sequence);
     // Base form texts with the word classes the lexicon gives them.
     using BASE_FORMS = std::map<std::string, std::set<std::uint32_t>>;
@@ -112,9 +120,11 @@ private:
                    int form);
     void choose_best_cover();
 
-    // What the current match searches: the project dictionary's snapshot, then the list.
+    // What the current match searches: the project dictionary's snapshot, then the list, each
+    // with its kept lookups where it has them.
     DICTIONARY_SNAPSHOT project_snapshot;
     std::vector<const CDictionaryDatabase*> searched;
+    std::vector<KEPT_LOOKUPS*> searched_lookups;
 
     const CLanguageSupport& language;
     const CJapaneseLexicon* inflection_table = nullptr;
@@ -134,6 +144,28 @@ private:
     std::vector<std::uint32_t> known_forms;
     std::vector<std::uint32_t> word_forms;
     std::vector<FORM_KINDS> cached_forms;
+    // form_numbers[number] numbers the first form of cached_forms[number] among all kept forms.
+    std::vector<std::uint32_t> form_numbers{0};
+    std::uint32_t kept_form_count = 0;
+    // With dictionaries_fixed, per listed dictionary: what the first step of a key walk found for
+    // each kept word without forms (by id in words) and each kept form (by its number), as
+    // 0 (not looked up), 1 (nothing) or 2 + the index of its FIRST_STEP.
+    struct FIRST_STEP {
+        std::uint32_t dictionary_id;
+        std::uint32_t first_entry;  // in entries
+        std::uint32_t entry_count;
+        bool longer;
+    };
+    struct KEPT_LOOKUPS {
+        const CDictionaryDatabase* dictionary = nullptr;
+        std::vector<std::uint32_t> of_words;
+        // For a kept word with forms: 0 (not looked up), 1 (no form found anything), 2 (some did).
+        std::vector<std::uint8_t> forms_found;
+        std::vector<std::uint32_t> of_forms;
+        std::vector<FIRST_STEP> steps;
+        std::vector<const DICTIONARY_ENTRY*> entries;
+    };
+    std::vector<KEPT_LOOKUPS> kept_lookups;
     // Numbers and codes count too, so the bound is higher than the 100,000 words with forms it
     // once was; about 16 MB at most, what the forms of that many words took.
     static constexpr std::size_t max_cached_words = 250'000;

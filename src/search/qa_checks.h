@@ -100,8 +100,22 @@ public:
     std::vector<std::string_view> target_tokens;
     std::vector<TOKEN_KIND> source_kinds;
     std::vector<TOKEN_KIND> target_kinds;
-    // Target tokens already claimed by a term or by a number, code or address of the source.
-    std::set<std::size_t> used_target_positions;
+    // Per target token, whether a term or a number, code or address of the source claimed it.
+    std::vector<bool> used_target_positions;
+
+    // What the term check reads of a term entry: its source text and, when it has one, its
+    // translation normalised and in tokens. Kept per entry for the context's life.
+    struct TERM_ENTRY_TEXTS {
+        std::string source;
+        bool translated = false;
+        std::string translation;
+        std::vector<std::string_view> tokens;  // of translation
+        std::vector<TOKEN_KIND> kinds;
+        // What a problem of the term says, naming the source, and shows, naming the translation.
+        std::u16string message;
+        std::u16string detail;
+    };
+    const TERM_ENTRY_TEXTS& term_entry_texts(const CDictionaryDatabase& dictionary, const DICTIONARY_ENTRY& entry);
 
     // Sets source and target to the record's normalised texts.
     void normalize_unit(std::size_t record);
@@ -113,6 +127,8 @@ private:
     void build_translations();
 
     std::map<std::string, std::set<std::string>, std::less<>> word_form_cache_;
+    // Held apart, so that the tokens' views stay where they point.
+    std::unordered_map<const DICTIONARY_ENTRY*, std::unique_ptr<TERM_ENTRY_TEXTS>> term_entry_texts_;
     // Normalised source of every translated unit -> its first normalised translation, and whether
     // another one differs from it; built on first use, so the consistency of a file costs one pass
     // instead of one per unit.

@@ -1,5 +1,7 @@
 #include "search/qa_checks.h"
 
+#include <algorithm>
+
 #include "project/word_codes.h"
 #include "project/project_file.h"
 #include "textcore/case_mapping.h"
@@ -10,25 +12,31 @@ namespace qelt {
 namespace {
 
 struct TERM_TRANSLATIONS {
-    std::string term;
-    std::set<std::string> translations;  // normalised, in byte order
+    const CQACheckContext::TERM_ENTRY_TEXTS* term = nullptr;
+    // Of distinct texts, in byte order.
+    std::vector<const CQACheckContext::TERM_ENTRY_TEXTS*> translations;
 };
 
 // The terms found in the unit's source, each with the translations of its term entries.
-std::vector<TERM_TRANSLATIONS> collect_terms(const CProjectTermMatcher& matcher) {
+std::vector<TERM_TRANSLATIONS> collect_terms(CQACheckContext& context) {
+    using TEXTS = CQACheckContext::TERM_ENTRY_TEXTS;
     std::vector<TERM_TRANSLATIONS> terms;
-    for (const auto& [span, matches] : matcher.matches) {
+    for (const auto& [span, matches] : context.term_matcher.matches) {
         TERM_TRANSLATIONS term;
         for (const TERM_MATCH& match : matches) {
             // Only entries marked as terms are checked; ordinary words are not.
             if ((match.entry->flags & DICTIONARY_TERM_FLAG) == 0) continue;
-            if (term.term.empty()) match.dictionary->source_text(term.term, *match.entry);
-            std::string translation(match.entry->translation_text());
-            if (translation.empty()) continue;
-            normalize_for_matching(translation);
-            term.translations.insert(std::move(translation));
+            const TEXTS& texts = context.term_entry_texts(*match.dictionary, *match.entry);
+            if (term.term == nullptr || term.term->source.empty()) term.term = &texts;
+            if (texts.translated) term.translations.push_back(&texts);
         }
-        if (!term.term.empty() && !term.translations.empty()) terms.push_back(std::move(term));
+        std::sort(term.translations.begin(), term.translations.end(),
+                  [](const TEXTS* a, const TEXTS* b) { return a->translation < b->translation; });
+        const auto repeated = std::unique(term.translations.begin(), term.translations.end(),
+                                          [](const TEXTS* a, const TEXTS* b) { return a->translation == b->translation; });
+        term.translations.erase(repeated, term.translations.end());
+        if (term.term != nullptr && !term.term->source.empty() && !term.translations.empty())
+            terms.push_back(std::move(term));
     }
     return terms;
 }
@@ -57,6 +65,24 @@ bool match_word_form(std::string_view form, std::string_view token) {
     return capitalize_first_utf8(lower) && form == lower;
 }
 
+const CQACheckContext::TERM_ENTRY_TEXTS& CQACheckContext::term_entry_texts(const CDictionaryDatabase& dictionary,
+                                                                           const DICTIONARY_ENTRY& entry) {
+    std::unique_ptr<TERM_ENTRY_TEXTS>& kept = term_entry_texts_[&entry];
+    if (kept) return *kept;
+    kept = std::make_unique<TERM_ENTRY_TEXTS>();
+    dictionary.source_text(kept->source, entry);
+    kept->translation = entry.translation_text();
+    kept->translated = !kept->translation.empty();
+    normalize_for_matching(kept->translation);
+    if (tokenize(kept->translation, kept->tokens, kept->kinds, true) == 0) {
+        kept->tokens.clear();
+        kept->kinds.clear();
+    }
+    kept->message = term_message(kept->source);
+    kept->detail = term_detail(kept->translation);
+    return *kept;
+}
+
 const std::set<std::string>& CQACheckContext::word_forms(std::string_view word) {
     if (const auto cached = word_form_cache_.find(word); cached != word_form_cache_.end()) return cached->second;
     std::set<std::string> forms;
@@ -73,8 +99,7 @@ bool CQACheckContext::match_token_sequence_at(const std::vector<std::string_view
         const std::uint32_t kind = token_kind_number(kinds[k]);
         // Blanks of the translation match any blanks, claimed tokens or none in the target.
         if (kind == TOKEN_SPACES || kind == TOKEN_LINE_BREAKS) continue;
-        while (p < target_tokens.size() &&
-               (used_target_positions.contains(p) || is_separator_token(target_kinds[p]))) {
+        while (p < target_tokens.size() && (used_target_positions[p] || is_separator_token(target_kinds[p]))) {
             ++p;
         }
         if (p >= target_tokens.size()) return false;
@@ -111,29 +136,23 @@ bool CQACheckContext::find_token_sequence(const std::vector<std::string_view>& t
 }
 
 void check_terms(CQACheckContext& context, CQAProblemCollection& problems) {
-    const std::vector<TERM_TRANSLATIONS> terms = collect_terms(context.term_matcher);
+    const std::vector<TERM_TRANSLATIONS> terms = collect_terms(context);
     if (terms.empty()) return;
-    context.used_target_positions.clear();
-    std::vector<std::string_view> tokens;
-    std::vector<TOKEN_KIND> kinds;
+    context.used_target_positions.assign(context.target_tokens.size(), false);
     for (const TERM_TRANSLATIONS& term : terms) {
         bool found = false;
-        for (const std::string& translation : term.translations) {
+        for (const CQACheckContext::TERM_ENTRY_TEXTS* translation : term.translations) {
             std::size_t start = 0;
             std::size_t length = 0;
-            if (tokenize(translation, tokens, kinds, true) == 0) {
-                tokens.clear();
-                kinds.clear();
-            }
-            if (!context.find_token_sequence(tokens, kinds, start, length)) continue;
+            if (!context.find_token_sequence(translation->tokens, translation->kinds, start, length)) continue;
             // Claimed, so that a second occurrence of the term needs a second translation.
-            for (std::size_t p = start; p < start + length; ++p) context.used_target_positions.insert(p);
+            for (std::size_t p = start; p < start + length; ++p) context.used_target_positions[p] = true;
             found = true;
             break;
         }
         if (!found) {
-            problems.problems.push_back(std::make_unique<CSimpleQAProblem>(
-                QA_TERM, term_message(term.term), term_detail(*term.translations.begin())));
+            problems.problems.push_back(
+                std::make_unique<CSimpleQAProblem>(QA_TERM, term.term->message, term.translations.front()->detail));
         }
     }
 }

@@ -200,30 +200,46 @@ TEST_F(ProjectTermMatcherTest, EmptyTextLeavesEveryResultEmpty) {
     }
 }
 
-// A matcher keeps the words of earlier texts, up to a bound past which it forgets them; what it
-// finds in a text is what a matcher that never met another text finds.
+// A matcher keeps the words of earlier texts, up to a bound past which it forgets them, and, for
+// fixed dictionaries, what the first word of a key found in each; what it finds in a text is what a
+// matcher that never met another text finds, also after its list of dictionaries changed.
 TEST_F(ProjectTermMatcherTest, AMatcherThatMetOtherTextsFindsWhatAFreshOneFinds) {
     std::string many_words;
     for (int i = 0; i <= 250'000; ++i) many_words += "w" + std::to_string(i) + " ";
-    const std::string texts[] = {"machines translation memories",
-                                 "translation machine machines",
-                                 many_words + "machine translation",
-                                 "machine translation memories, machines",
-                                 "the machine"};
-    CProjectTermMatcher& reused = matcher_for({&dictionary});
-    for (const std::string& text : texts) {
-        SCOPED_TRACE(text.substr(0, 40));
-        reused.match(text, true);
-        CProjectTermMatcher fresh(language);
-        fresh.dictionaries = {&dictionary};
-        fresh.match(text, true);
-        EXPECT_EQ(found_matches(reused.matches), found_matches(fresh.matches));
-        EXPECT_EQ(cover_spans(reused), cover_spans(fresh));
-        EXPECT_EQ(reused.token_spans, fresh.token_spans);
-        ASSERT_EQ(reused.codes.size(), fresh.codes.size());
-        for (std::size_t i = 0; i < fresh.codes.size(); ++i) {
-            EXPECT_EQ(reused.codes[i].word_id, fresh.codes[i].word_id);
-            EXPECT_EQ(reused.codes[i].kind, fresh.codes[i].kind);
+    CDynamicDictionaryDatabase other;
+    add_entries(other, {{"machines", "机器们"}, {"translation", "译"}, {"memory translation", "记忆翻译", kTerm}});
+    const std::vector<const CDictionaryDatabase*> first = {&dictionary};
+    const std::vector<const CDictionaryDatabase*> second = {&other, &dictionary};
+    struct STEP {
+        std::string text;
+        const std::vector<const CDictionaryDatabase*>* dictionaries;
+    };
+    const STEP steps[] = {{"machines translation memories", &first},
+                          {"translation machine machines", &first},
+                          {many_words + "machine translation", &first},
+                          {"machine translation memories, machines", &first},
+                          {"the machine", &first},
+                          {"machines memories translation machine", &second},
+                          {"memory translation machines", &second},
+                          {"machine translation memories", &first}};
+    for (const bool fixed : {false, true}) {
+        CProjectTermMatcher reused(language);
+        reused.dictionaries_fixed = fixed;
+        for (const STEP& step : steps) {
+            SCOPED_TRACE(::testing::Message() << step.text.substr(0, 40) << (fixed ? " with fixed dictionaries" : ""));
+            reused.dictionaries = *step.dictionaries;
+            reused.match(step.text, true);
+            CProjectTermMatcher fresh(language);
+            fresh.dictionaries = *step.dictionaries;
+            fresh.match(step.text, true);
+            EXPECT_EQ(found_matches(reused.matches), found_matches(fresh.matches));
+            EXPECT_EQ(cover_spans(reused), cover_spans(fresh));
+            EXPECT_EQ(reused.token_spans, fresh.token_spans);
+            ASSERT_EQ(reused.codes.size(), fresh.codes.size());
+            for (std::size_t i = 0; i < fresh.codes.size(); ++i) {
+                EXPECT_EQ(reused.codes[i].word_id, fresh.codes[i].word_id);
+                EXPECT_EQ(reused.codes[i].kind, fresh.codes[i].kind);
+            }
         }
     }
 }
