@@ -140,7 +140,7 @@ std::uint32_t untranslatable_code(std::uint32_t kind) {
 std::size_t find_untranslatable(const CQACheckContext& context, std::string_view token, std::uint32_t kind) {
     const std::string number = is_number_kind(kind) ? without_commas(token) : std::string();
     for (std::size_t i = 0; i < context.target_tokens.size(); ++i) {
-        if (context.used_target_positions[i]) continue;
+        if (context.used_target_positions[i] != 0) continue;
         const std::uint32_t target_kind = kind_of(context.target_kinds[i]);
         const std::string_view target = context.target_tokens[i];
         if (is_number_kind(kind)) {
@@ -153,7 +153,7 @@ std::size_t find_untranslatable(const CQACheckContext& context, std::string_view
 }
 
 void check_untranslatables(CQACheckContext& context, CQAProblemCollection& problems) {
-    context.used_target_positions.assign(context.target_tokens.size(), false);
+    context.used_target_positions.assign(context.target_tokens.size(), 0);
     for (std::size_t i = 0; i < context.source_tokens.size(); ++i) {
         const std::uint32_t kind = kind_of(context.source_kinds[i]);
         const std::uint32_t code = untranslatable_code(kind);
@@ -161,7 +161,7 @@ void check_untranslatables(CQACheckContext& context, CQAProblemCollection& probl
         const std::string_view token = context.source_tokens[i];
         const std::size_t found = find_untranslatable(context, token, kind);
         if (found < context.target_tokens.size()) {
-            context.used_target_positions[found] = true;
+            context.used_target_positions[found] = 1;
             continue;
         }
         add_problem(problems, code, "\"" + std::string(token) + "\"未找到对应的译文。");

@@ -101,7 +101,7 @@ public:
     std::vector<TOKEN_KIND> source_kinds;
     std::vector<TOKEN_KIND> target_kinds;
     // Per target token, whether a term or a number, code or address of the source claimed it.
-    std::vector<bool> used_target_positions;
+    std::vector<std::uint8_t> used_target_positions;
 
     // What the term check reads of a term entry: its source text and, when it has one, its
     // translation normalised and in tokens. Kept per entry for the context's life.

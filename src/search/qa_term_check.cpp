@@ -99,7 +99,7 @@ bool CQACheckContext::match_token_sequence_at(const std::vector<std::string_view
         const std::uint32_t kind = token_kind_number(kinds[k]);
         // Blanks of the translation match any blanks, claimed tokens or none in the target.
         if (kind == TOKEN_SPACES || kind == TOKEN_LINE_BREAKS) continue;
-        while (p < target_tokens.size() && (used_target_positions[p] || is_separator_token(target_kinds[p]))) {
+        while (p < target_tokens.size() && (used_target_positions[p] != 0 || is_separator_token(target_kinds[p]))) {
             ++p;
         }
         if (p >= target_tokens.size()) return false;
@@ -138,7 +138,7 @@ bool CQACheckContext::find_token_sequence(const std::vector<std::string_view>& t
 void check_terms(CQACheckContext& context, CQAProblemCollection& problems) {
     const std::vector<TERM_TRANSLATIONS> terms = collect_terms(context);
     if (terms.empty()) return;
-    context.used_target_positions.assign(context.target_tokens.size(), false);
+    context.used_target_positions.assign(context.target_tokens.size(), 0);
     for (const TERM_TRANSLATIONS& term : terms) {
         bool found = false;
         for (const CQACheckContext::TERM_ENTRY_TEXTS* translation : term.translations) {
@@ -146,7 +146,7 @@ void check_terms(CQACheckContext& context, CQAProblemCollection& problems) {
             std::size_t length = 0;
             if (!context.find_token_sequence(translation->tokens, translation->kinds, start, length)) continue;
             // Claimed, so that a second occurrence of the term needs a second translation.
-            for (std::size_t p = start; p < start + length; ++p) context.used_target_positions[p] = true;
+            for (std::size_t p = start; p < start + length; ++p) context.used_target_positions[p] = 1;
             found = true;
             break;
         }
