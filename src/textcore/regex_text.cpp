@@ -261,12 +261,20 @@ qelt::TEXT_CODE_ITERATOR re_is_set_member(qelt::TEXT_CODE_ITERATOR next, qelt::T
         p = re_skip_past_null(p);
     }
     const UChar32 code = traits.translate(*next, icase);
+    // The engine steps over a range's ends and an equivalence class by their first character
+    // before it looks for their end: an empty string (the NUL character) takes the next one with it.
+    const auto skip_string = [](const UChar32* at) {
+        do {
+            ++at;
+        } while (*at != 0);
+        return ++at;
+    };
     // Whether the character, through its comparison with a range's ends, lies in one of the ranges.
     const auto in_a_range = [&](const auto& compare) {
         for (unsigned int i = 0; i < set->cranges; ++i) {
-            const UChar32* high = re_skip_past_null(p);
+            const UChar32* high = skip_string(p);
             if (compare(p) >= 0 && compare(high) <= 0) return true;
-            p = re_skip_past_null(high);
+            p = skip_string(high);
         }
         return false;
     };
@@ -285,7 +293,7 @@ qelt::TEXT_CODE_ITERATOR re_is_set_member(qelt::TEXT_CODE_ITERATOR next, qelt::T
         const qelt::TEXT_REGEX_TRAITS::string_type primary = traits.transform_primary(unit, unit + 1);
         for (unsigned int i = 0; i < set->cequivalents && !in; ++i) {
             in = string_compare(primary, p) == 0;
-            p = re_skip_past_null(p);
+            p = skip_string(p);
         }
     }
     // A set without classes asks nothing more of the character.

@@ -129,6 +129,7 @@ TEST(TextRegex, WalksThatPassOverTextFindWhatTheEnginesIteratorFinds) {
         // A lone surrogate: the engine gives up on the text wherever it meets it.
         std::u16string(u"ab") + char16_t(0xDC00) + u"x (A1) x",
         std::u16string(u"x (A1) ") + char16_t(0xD800),
+        u"]=a=]}#abc x\n y",
     };
     const std::u16string_view patterns[] = {
         uR"([0-9]+ \(A[0-9]+\))", uR"(\d+ \(A\d*\)?)", uR"([^ ]+ \()", uR"(\(A\))",
@@ -156,6 +157,8 @@ TEST(TextRegex, WalksThatPassOverTextFindWhatTheEnginesIteratorFinds) {
         // Sets of collating elements, equivalence classes and character classes, with or beside ranges.
         u"[[.a.]-c]+", u"[[=a=]]", u"[[:alpha:]0-9]+", u"[^[:space:]]+", uR"([\d\s]+)", uR"([^\W\d]+)", u"[k-m]+",
         u"[\u212A]", u"[A\U0001D400]+", u"[^a-z\s]+",
+        // The NUL character first in a range, after two NUL characters of the set.
+        std::u16string_view(u"[[.a.]v9\0\0\0-space:]", 19),
     };
     for (const bool ignore_case : {false, true}) {
         for (const std::u16string_view pattern : patterns) {
