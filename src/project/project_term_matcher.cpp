@@ -226,8 +226,9 @@ void CProjectTermMatcher::search(std::size_t last_start) {
 // stack: a term base may hold a key of tens of thousands of words.
 void CProjectTermMatcher::match_at(const CDictionaryDatabase& dictionary, KEPT_LOOKUPS* kept, std::size_t start) {
     if (codes[start].word_id == 0) return;  // a term never begins with a separator
+    // The first step needs no stack: the walks before it left none.
     key.clear();
-    steps.assign(1, {start, 0, 0});
+    extend_key(dictionary, kept, start, start);
     while (!steps.empty()) {
         const KEY_STEP step = steps.back();
         steps.pop_back();
