@@ -327,6 +327,9 @@ void BM_ReplacementPreview(benchmark::State& state) {
     SEARCH_WINDOW window;
     window.search(u"", full_stop, false);
     window.settle_painted();
+    // The window has painted these texts already; the bitmap that stands for it must have too, or
+    // the first press draws every glyph of the page for the first time.
+    window.paint_body();
     testing::CDialogScript script;
     STEP_CLOCKS steps;
     testing::CHandlerTimer handlers;

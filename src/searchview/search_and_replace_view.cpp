@@ -82,6 +82,9 @@ CSearchAndReplaceView::CSearchAndReplaceView(wxWindow* parent, const CProjectFil
     replace_source_->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { on_toggle_mode(); });
     hits_->on_check_changed = [this] { update_buttons(); };
     update_buttons();
+    // Built at the first pause after the window is up rather than by the first press of "替换译文",
+    // of which building the box's controls took a third.
+    CallAfter([this] { replace_dialog(); });
 }
 
 bool CSearchAndReplaceView::source_mode() const { return replace_source_->GetValue(); }
@@ -165,12 +168,16 @@ void CSearchAndReplaceView::set_ticks(bool ticked) {
     if (set_all_ticks(results_.hits(), ticked)) repaint_hits();
 }
 
+CGetReplaceInfoDlg& CSearchAndReplaceView::replace_dialog() {
+    if (replace_dialog_ == nullptr) replace_dialog_ = new CGetReplaceInfoDlg(this);
+    return *replace_dialog_;
+}
+
 void CSearchAndReplaceView::on_replace() {
     COMPILED_SEARCH_PARAMETER* parameter = results_.parameter();
     if (parameter == nullptr) return;
     const bool source = source_mode();
-    if (replace_dialog_ == nullptr) replace_dialog_ = new CGetReplaceInfoDlg(this);
-    if (replace_dialog_->ask(source ? "替换原文" : "替换译文", *parameter) != wxID_OK) return;
+    if (replace_dialog().ask(source ? "替换原文" : "替换译文", *parameter) != wxID_OK) return;
     if (!can_preview_replacements(*parameter, source)) return;
     REPLACEMENT_PREVIEW preview;
     // A plain replacement is a copy per hit, a few milliseconds over the largest searches; only a

@@ -71,6 +71,7 @@ private:
     void update_caption();
     void update_buttons();
     void set_ticks(bool ticked);
+    CGetReplaceInfoDlg& replace_dialog();
     void on_replace();
     void on_withdraw();
     void on_toggle_mode();
@@ -89,7 +90,7 @@ private:
     wxButton* clear_;
     wxButton* replace_;
     wxButton* withdraw_;
-    CGetReplaceInfoDlg* replace_dialog_ = nullptr;  // built at the first replacement, kept for the next
+    CGetReplaceInfoDlg* replace_dialog_ = nullptr;  // built once the window is up, kept for every replacement
 };
 
 }  // namespace qelt

@@ -425,6 +425,46 @@ TEST_F(SearchAndReplaceDialogTest, RegularExpressionReplacementSwapsTheGroups) {
     EXPECT_TRUE(pairs.modified);
 }
 
+// The replacement boxes among the top-level windows.
+std::vector<wxWindow*> replacement_boxes() {
+    std::vector<wxWindow*> boxes;
+    for (wxWindow* window : wxTopLevelWindows) {
+        if (dynamic_cast<CGetReplaceInfoDlg*>(window) != nullptr) boxes.push_back(window);
+    }
+    return boxes;
+}
+
+TEST_F(SearchAndReplaceDialogTest, TheReplacementBoxIsBuiltBeforeTheFirstPressAndKept) {
+    CDataFile& file = document();
+    CSearchAndReplaceDataFileProvider provider(file);
+    CSearchAndReplaceDlg dialog(frame, *project, provider, nullptr);
+    ASSERT_TRUE(replacement_boxes().empty());
+    run(dialog, [&](CSearchAndReplaceDlg& d) {
+        // Built at the window's first pause, hidden, before any press.
+        const std::vector<wxWindow*> built = replacement_boxes();
+        ASSERT_EQ(built.size(), 1u);
+        EXPECT_FALSE(built[0]->IsShown());
+        set_text(d, ID_SEARCH_TARGET_PATTERN, "cat");
+        click_button(d, ID_SEARCH_RUN);
+        struct Case {
+            const char* text;
+            std::u16string replacement;
+        };
+        for (const Case& press : {Case{"dog", u"dog"}, Case{"cow", u"cow"}}) {
+            SCOPED_TRACE(press.text);
+            wxDialog* asked = nullptr;
+            dialogs.press(wxID_OK, [&asked, &press](wxDialog& box) {
+                asked = &box;
+                find_control<wxTextCtrl>(box, ID_REPLACEMENT_TEXT)->ChangeValue(press.text);
+            });
+            click_button(d, ID_SEARCH_REPLACE);
+            EXPECT_EQ(asked, built[0]);
+            EXPECT_EQ(replacement_boxes(), built);
+            EXPECT_EQ(d.result_view().results().hits()[0].replacement, press.replacement);
+        }
+    });
+}
+
 TEST_F(SearchAndReplaceDialogTest, EmptyReplacementIsConfirmedInTheReplacementDialog) {
     CDataFile& file = document();
     CSearchAndReplaceDataFileProvider provider(file);
