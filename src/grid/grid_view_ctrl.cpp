@@ -383,7 +383,18 @@ void CGridViewCtrl::draw_focus(wxDC& dc, const PAINT_RANGE& range) {
     if (current < range.first_row || current >= range.row_end ||
         !model_->get_row_rect(rect, static_cast<std::size_t>(current)))
         return;
-    wxRendererNative::Get().DrawFocusRect(body_, dc, wxRect(rect.left, rect.top, rect.width() - 1, rect.height() - 1));
+    const wxSize size(rect.width() - 1, rect.height() - 1);
+    const double scale = dc.GetContentScaleFactor();
+    if (!focus_bitmap_.IsOk() || focus_bitmap_.GetLogicalSize() != size || focus_bitmap_.GetScaleFactor() != scale) {
+        // The theme strokes the rectangle's dashes one by one, a millisecond for a row across a
+        // wide grid at every paint: it is drawn once on a clear bitmap of the row's size.
+        focus_bitmap_.CreateWithDIPSize(size, scale, 32);
+        wxMemoryDC focus_dc(focus_bitmap_);
+        focus_dc.SetBackground(wxBrush(wxColour(0, 0, 0, wxALPHA_TRANSPARENT)));
+        focus_dc.Clear();
+        wxRendererNative::Get().DrawFocusRect(body_, focus_dc, wxRect(size));
+    }
+    dc.DrawBitmap(focus_bitmap_, rect.left, rect.top, true);
 }
 
 void CGridViewCtrl::draw_grid_lines(wxDC& dc, const PAINT_RANGE& range) {

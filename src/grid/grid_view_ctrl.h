@@ -124,6 +124,7 @@ private:
     std::unique_ptr<CScintillaRenderer> styled_renderer_;
     std::unique_ptr<CRichTextRenderer> rich_renderer_;
     wxBrush dot_brush_;
+    wxBitmap focus_bitmap_;  // the theme's focus rectangle of the current row, over a clear ground
     // The bars as last handed to the toolkit, with the thumb positions it took.
     struct SHOWN_SCROLL_BARS {
         SCROLL_BAR vertical;

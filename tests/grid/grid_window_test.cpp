@@ -8,9 +8,12 @@
 #include <wx/frame.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
+#include <wx/renderer.h>
 
 #include <gtk/gtk.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -274,6 +277,53 @@ TEST_F(GridWindowTest, KeptRichTextLayoutsPaintAsAFreshGridAfterAnEditAFontAndAR
     const wxImage narrower = source_column(*grid_);
     EXPECT_LT(narrower.GetWidth(), larger.GetWidth());
     EXPECT_TRUE(testing::same_pixels(narrower, fresh_column()));
+}
+
+// Whether two pictures of one size differ by at most a level in any colour.
+bool within_a_level(const wxImage& a, const wxImage& b) {
+    if (a.GetSize() != b.GetSize())
+        return false;
+    const unsigned char* left = a.GetData();
+    const unsigned char* right = b.GetData();
+    return std::equal(left, left + 3 * a.GetWidth() * a.GetHeight(), right,
+                      [](unsigned char x, unsigned char y) { return std::abs(int(x) - int(y)) <= 1; });
+}
+
+// The focus rectangle is drawn once for a row's size and painted from then on: it must be the
+// picture the theme draws over the current row, at the first paint, at the next, and once a new
+// width changes the row's size. Blended twice, once onto a clear ground and then onto the row, a
+// pixel may round one level away.
+TEST_F(GridWindowTest, TheKeptFocusRectangleIsTheOneTheThemeDraws) {
+    model().set_current_row(2, false, true, false);
+    // The grid lines go over the focus rectangle; without them the theme's rectangle is drawn last.
+    grid_->grid_lines = 0;
+    const auto theme_drawn = [this] {
+        wxBitmap bitmap(grid_->body().GetClientSize());
+        {
+            wxMemoryDC dc(bitmap);
+            grid_->show_focus_rect = false;
+            grid_->paint_rows(dc, wxRect(bitmap.GetSize()));
+            grid_->show_focus_rect = true;
+            GRID_RECT row;
+            EXPECT_TRUE(model().get_row_rect(row, 2));
+            wxRendererNative::Get().DrawFocusRect(&grid_->body(), dc,
+                                                  wxRect(row.left, row.top, row.width() - 1, row.height() - 1));
+        }
+        return bitmap.ConvertToImage();
+    };
+    for (const int width : {0, 640}) {
+        SCOPED_TRACE(width);
+        if (width != 0) {
+            frame_->SetSize(wxSize(width, 600));
+            testing::pump_events();
+        }
+        const wxImage expected = theme_drawn();
+        grid_->show_focus_rect = false;
+        EXPECT_FALSE(within_a_level(testing::painted_body(*grid_), expected));
+        grid_->show_focus_rect = true;
+        EXPECT_TRUE(within_a_level(testing::painted_body(*grid_), expected));
+        EXPECT_TRUE(within_a_level(testing::painted_body(*grid_), expected));
+    }
 }
 
 TEST_F(GridWindowTest, KeysAndWheelMoveRowsAndPage) {
