@@ -5,8 +5,8 @@
 // tree of checks over 30,000 listed units; and a quality check of the 100,000 units under the
 // progress window. Counters give the median and the worst time in milliseconds, the window
 // thread's processor time in the same steps, the longest event handler on the window thread and
-// how many handlers took longer than a frame of 16 ms (the searches, the preview and the quality
-// check run as tasks under the progress window); for "搜索", also the window's share: the time
+// how many handlers took longer than a frame of 16 ms, on the clock and in processor time (the
+// searches, the format preview and the quality check run as tasks under the progress window); for "搜索", also the window's share: the time
 // from the press to the painted hits less the engine's own time in the same run. Runs under
 // xvfb-run on a screen larger than the body, e.g. -screen 0 2560x1600x24.
 
@@ -198,12 +198,18 @@ double median_of(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
-// The times with the longest window handler, and how many handlers took longer than a frame.
+// The times with the longest window handler, and how many handlers took longer than a frame: on
+// the clock, and in the window thread's processor time, which tells a handler that worked that
+// long from one that waited for a processor.
 void report_window(benchmark::State& state, const STEP_CLOCKS& steps, const testing::CHandlerTimer& handlers) {
     constexpr std::chrono::milliseconds frame{16};
     const auto over = std::count_if(handlers.handlers().begin(), handlers.handlers().end(),
                                     [&](const testing::TIMED_HANDLER& handler) { return handler.duration > frame; });
+    const auto working_over =
+        std::count_if(handlers.handlers().begin(), handlers.handlers().end(),
+                      [&](const testing::TIMED_HANDLER& handler) { return handler.processor_time > frame; });
     state.counters["handlers_over_16ms"] = static_cast<double>(over);
+    state.counters["handlers_over_16ms_cpu"] = static_cast<double>(working_over);
     if (!steps.window_cpu.empty()) {
         state.counters["window_cpu_median_ms"] = median_of(steps.window_cpu);
         state.counters["window_cpu_worst_ms"] = *std::max_element(steps.window_cpu.begin(), steps.window_cpu.end());

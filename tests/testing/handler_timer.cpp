@@ -3,6 +3,7 @@
 #include <wx/event.h>
 
 #include <algorithm>
+#include <ctime>
 #include <stdexcept>
 
 namespace qelt::testing {
@@ -18,6 +19,13 @@ CHandlerTimingApp& timing_app() {
 
 std::chrono::nanoseconds steady_now() {
     return std::chrono::steady_clock::now().time_since_epoch();
+}
+
+// Handlers all run on the window thread, which is the one that makes the timer.
+std::chrono::nanoseconds thread_processor_now() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
 }
 
 }  // namespace
@@ -67,7 +75,9 @@ void CHandlerTimingApp::OnEventLoopExit(wxEventLoopBase* loop) {
     wxApp::OnEventLoopExit(loop);
 }
 
-CHandlerTimer::CHandlerTimer(CLOCK clock) : clock_(clock ? std::move(clock) : CLOCK(steady_now)) {
+CHandlerTimer::CHandlerTimer(CLOCK clock, CLOCK processor_clock)
+    : clock_(clock ? std::move(clock) : CLOCK(steady_now)),
+      processor_clock_(processor_clock ? std::move(processor_clock) : CLOCK(thread_processor_now)) {
     CHandlerTimingApp& app = timing_app();
     if (app.timer_)
         throw std::logic_error("one handler timer at a time");
@@ -92,7 +102,7 @@ void CHandlerTimer::enter(const wxEventLoopBase* loop) {
     // inside it has ended; that loop has its frame already.
     if (loop && std::any_of(frames_.begin(), frames_.end(), [loop](const FRAME& frame) { return frame.loop == loop; }))
         return;
-    frames_.push_back(FRAME{loop, clock_(), {}});
+    frames_.push_back(FRAME{loop, clock_(), {}, processor_clock_(), {}});
 }
 
 void CHandlerTimer::leave(const wxEventLoopBase* loop, wxEventType event_type) {
@@ -101,10 +111,14 @@ void CHandlerTimer::leave(const wxEventLoopBase* loop, wxEventType event_type) {
     const FRAME frame = frames_.back();
     frames_.pop_back();
     const std::chrono::nanoseconds total = clock_() - frame.started;
+    const std::chrono::nanoseconds processor_total = processor_clock_() - frame.processor_started;
     if (!loop)
-        handlers_.push_back(TIMED_HANDLER{event_type, total - frame.nested});
-    if (!frames_.empty())
+        handlers_.push_back(
+            TIMED_HANDLER{event_type, total - frame.nested, processor_total - frame.processor_nested});
+    if (!frames_.empty()) {
         frames_.back().nested += total;
+        frames_.back().processor_nested += processor_total;
+    }
 }
 
 }  // namespace qelt::testing

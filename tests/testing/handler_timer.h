@@ -20,6 +20,9 @@ namespace qelt::testing {
 struct TIMED_HANDLER {
     wxEventType event_type = wxEVT_NULL;
     std::chrono::nanoseconds duration{};
+    // The window thread's processor time in the same span: on a loaded machine a handler may wait
+    // for a processor, which stretches its duration and not this.
+    std::chrono::nanoseconds processor_time{};
 };
 
 class CHandlerTimer;
@@ -45,8 +48,9 @@ class CHandlerTimer {
 public:
     using CLOCK = std::function<std::chrono::nanoseconds()>;
 
-    // The clock is the steady clock unless a test gives one it moves itself.
-    explicit CHandlerTimer(CLOCK clock = {});
+    // The clocks are the steady clock and the calling thread's processor time unless a test gives
+    // ones it moves itself.
+    explicit CHandlerTimer(CLOCK clock = {}, CLOCK processor_clock = {});
     ~CHandlerTimer();
     CHandlerTimer(const CHandlerTimer&) = delete;
     CHandlerTimer& operator=(const CHandlerTimer&) = delete;
@@ -64,6 +68,8 @@ private:
         const wxEventLoopBase* loop = nullptr;
         std::chrono::nanoseconds started{};
         std::chrono::nanoseconds nested{};
+        std::chrono::nanoseconds processor_started{};
+        std::chrono::nanoseconds processor_nested{};
     };
     void enter(const wxEventLoopBase* loop);
     // Ends the innermost frame; nothing when it is not that handler's or loop's (a loop that began
@@ -71,6 +77,7 @@ private:
     void leave(const wxEventLoopBase* loop, wxEventType event_type);
 
     CLOCK clock_;
+    CLOCK processor_clock_;
     std::vector<FRAME> frames_;
     std::vector<TIMED_HANDLER> handlers_;
 };

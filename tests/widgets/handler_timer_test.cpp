@@ -15,7 +15,7 @@ namespace {
 using std::chrono::milliseconds;
 using std::chrono::nanoseconds;
 
-// The timer reads a clock only the handlers move, so a handler's time is what it added to it.
+// The timer reads clocks only the handlers move, so a handler's time is what it added to them.
 class HandlerTimerTest : public ::testing::Test {
 protected:
     // The handlers that took any time, in the order they returned (the toolkit's own, which the
@@ -28,7 +28,8 @@ protected:
     }
 
     nanoseconds now{};
-    CHandlerTimer timer{[this] { return now; }};
+    nanoseconds processor_now{};
+    CHandlerTimer timer{[this] { return now; }, [this] { return processor_now; }};
     wxEvtHandler target;
 };
 
@@ -38,6 +39,7 @@ void expect_handlers(const std::vector<TIMED_HANDLER>& actual, const std::vector
         SCOPED_TRACE(i);
         EXPECT_EQ(actual[i].event_type, expected[i].event_type);
         EXPECT_EQ(actual[i].duration, expected[i].duration);
+        EXPECT_EQ(actual[i].processor_time, expected[i].processor_time);
     }
 }
 
@@ -75,6 +77,27 @@ TEST_F(HandlerTimerTest, AnEventLoopInsideAHandlerIsNotItsTime) {
 
     expect_handlers(working_handlers(),
                     {{wxEVT_ASYNC_METHOD_CALL, milliseconds(40)}, {wxEVT_BUTTON, milliseconds(3)}});
+}
+
+// A handler that waited for a processor took longer than it worked; the work of a handler set off
+// inside it is that handler's own.
+TEST_F(HandlerTimerTest, ProcessorTimeLeavesOutTheWaitForAProcessor) {
+    target.Bind(wxEVT_MENU, [this](wxCommandEvent&) {
+        now += milliseconds(12);
+        processor_now += milliseconds(9);
+    });
+    target.Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
+        now += milliseconds(25);
+        processor_now += milliseconds(4);
+        wxCommandEvent inner(wxEVT_MENU);
+        target.ProcessEvent(inner);
+        processor_now += milliseconds(1);
+    });
+    wxCommandEvent click(wxEVT_BUTTON);
+    target.ProcessEvent(click);
+
+    expect_handlers(working_handlers(), {{wxEVT_MENU, milliseconds(12), milliseconds(9)},
+                                         {wxEVT_BUTTON, milliseconds(25), milliseconds(5)}});
 }
 
 TEST_F(HandlerTimerTest, AThrowingHandlerStillEndsItsFrame) {
