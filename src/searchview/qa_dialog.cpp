@@ -2,6 +2,9 @@
 
 #include <wx/sizer.h>
 
+#include <memory>
+
+#include "base/worker_pool.h"
 #include "grid/wx_text.h"
 #include "project/data_file.h"
 #include "search/qa_task.h"
@@ -86,10 +89,14 @@ void CQADialog::on_record_removed(std::size_t index) { view_->panel().sentence_l
 
 bool run_qa_task(wxWindow* parent, std::vector<CQAProblemCollection>& results, const CProjectFile& project,
                  const CDataFile& file, const std::vector<const CDictionaryDatabase*>& dictionaries) {
-    CQATask task(project, file, dictionaries);
-    widgets::run_with_progress(parent, u"质量检查", [&task](CTaskProgress& progress) { task.run(progress); });
-    results = std::move(task.results());
-    return task.completed();
+    auto task = std::make_shared<CQATask>(project, file, dictionaries);
+    widgets::run_with_progress(parent, u"质量检查", [&task](CTaskProgress& progress) { task->run(progress); });
+    results = std::move(task->results());
+    const bool completed = task->completed();
+    // What the checks kept of a large file (its words and their forms, every source's translation)
+    // took the window thread more than a tenth of a second to free after the run: a worker frees it.
+    release_on_worker(std::move(task));
+    return completed;
 }
 
 }  // namespace qelt

@@ -1,9 +1,12 @@
 #include "searchview/qa_sentence_list.h"
 
+#include "base/worker_pool.h"
 #include "grid/font_cache.h"
 #include "grid/section_limits.h"
 #include "project/data_file.h"
 #include "textcore/utf8.h"
+
+#include <memory>
 
 namespace qelt {
 
@@ -12,6 +15,14 @@ namespace {
 std::u16string decimal(std::size_t value) {
     const std::string digits = std::to_string(value);
     return std::u16string(digits.begin(), digits.end());
+}
+
+// The results of a large file take the window thread tens of milliseconds to free (80 ms for
+// 80,000 units with problems), at every run after the first: a worker frees them.
+void release_results(std::vector<CQAProblemCollection>& results) {
+    if (results.empty()) return;
+    release_on_worker(std::make_shared<std::vector<CQAProblemCollection>>(std::move(results)));
+    results.clear();
 }
 
 }  // namespace
@@ -57,6 +68,7 @@ void CQASentenceList::set_results(const CDataFile& file, std::vector<CQAProblemC
                                   QA_OPTION_BITS options) {
     rows_.rows.clear();
     file_ = &file;
+    release_results(results_);
     results_ = std::move(results);
     problem_codes_ = qa_problem_codes(results_);
     set_filter(options);
@@ -79,7 +91,7 @@ void CQASentenceList::set_filter(QA_OPTION_BITS options) {
 
 void CQASentenceList::clear_results() {
     file_ = nullptr;
-    results_.clear();
+    release_results(results_);
     problem_codes_.clear();
     set_filter(0);
 }

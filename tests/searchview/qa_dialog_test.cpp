@@ -9,13 +9,18 @@
 #include <wx/frame.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <future>
+#include <latch>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/tick_source.h"
+#include "base/worker_pool.h"
 #include "grid/grid_resources.h"
 #include "project/data_file.h"
 #include "project/dictionary_database.h"
@@ -223,6 +228,63 @@ TEST_F(QADialogTest, ACancelledRunKeepsTheProblemsFoundUpToThen) {
     std::vector<std::size_t> found;
     for (const CQAProblemCollection& c : results) found.push_back(c.record_index);
     EXPECT_EQ(found, std::vector<std::size_t>{1});  // "Seven." was never checked
+}
+
+// A problem that notes the thread it is freed on.
+class CNotedProblem final : public CQAProblemRecord {
+public:
+    explicit CNotedProblem(std::atomic<std::thread::id>& freed_on) : CQAProblemRecord(QA_NUMBER), freed_on_(freed_on) {}
+    ~CNotedProblem() override { freed_on_ = std::this_thread::get_id(); }
+    const std::u16string& get_message() const override { return message_; }
+    bool is_same(const CQAProblemRecord&) const override { return false; }
+
+private:
+    std::atomic<std::thread::id>& freed_on_;
+    std::u16string message_ = u"noted";
+};
+
+// Freeing the results of a large file held up the window thread at every run after the first: new
+// results, or none, leave freeing the old ones to a worker. Held while every worker is busy, they
+// outlive the change.
+TEST_F(QADialogTest, NewResultsLeaveFreeingTheOldOnesToAWorker) {
+    const std::unique_ptr<CDataFile> file = planted_file();
+    for (const bool cleared : {false, true}) {
+        SCOPED_TRACE(cleared ? "cleared" : "new results");
+        auto* list = new CQASentenceList(frame, *project);
+        std::atomic<std::thread::id> freed_on{};
+        std::vector<CQAProblemCollection> old(1);
+        old[0].problems.push_back(std::make_unique<CNotedProblem>(freed_on));
+        list->set_results(*file, std::move(old), QA_NUMBER);
+        ASSERT_EQ(list->row_count(), 1u);
+
+        CWorkerPool& pool = CWorkerPool::shared();
+        testing::CGate gate;
+        std::latch all_busy(static_cast<std::ptrdiff_t>(pool.thread_count()));
+        std::vector<std::future<void>> busy;
+        for (std::size_t i = 0; i < pool.thread_count(); ++i) {
+            busy.push_back(pool.submit([&] {
+                all_busy.count_down();
+                gate.wait();
+            }));
+        }
+        all_busy.wait();
+        if (cleared) {
+            list->clear_results();
+        } else {
+            list->set_results(*file, {}, QA_NUMBER);
+        }
+        EXPECT_EQ(list->row_count(), 0u);
+        EXPECT_EQ(freed_on.load(), std::thread::id());
+
+        gate.open();
+        for (std::future<void>& task : busy) task.get();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (freed_on.load() == std::thread::id() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_NE(freed_on.load(), std::thread::id());
+        EXPECT_NE(freed_on.load(), std::this_thread::get_id());
+        list->Destroy();
+    }
 }
 
 TEST(CheckBoxImages, EightPicturesOfTheAskedSize) {
