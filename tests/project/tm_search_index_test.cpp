@@ -8,8 +8,6 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
-#include <future>
-#include <latch>
 #include <map>
 #include <memory>
 #include <random>
@@ -24,13 +22,12 @@
 #include <unistd.h>
 #include <zlib.h>
 
-#include "base/worker_pool.h"
 #include "project/image_io.h"
 #include "project/memory_lookup.h"
 #include "project/tm_database.h"
 #include "project/tm_search_index_file.h"
 #include "project/tm_word_index.h"
-#include "testing/gate.h"
+#include "testing/held_workers.h"
 #include "testing/temp_dir.h"
 
 namespace qelt {
@@ -353,23 +350,12 @@ TEST(SearchIndex, AChangeLeavesFreeingTheOldIndexesToAWorker) {
     ASSERT_FALSE(search_index.expired());
     ASSERT_FALSE(word_index.expired());
 
-    CWorkerPool& pool = CWorkerPool::shared();
-    testing::CGate gate;
-    std::latch all_busy(static_cast<std::ptrdiff_t>(pool.thread_count()));
-    std::vector<std::future<void>> busy;
-    for (std::size_t i = 0; i < pool.thread_count(); ++i) {
-        busy.push_back(pool.submit([&] {
-            all_busy.count_down();
-            gate.wait();
-        }));
-    }
-    all_busy.wait();
+    testing::CHeldWorkers workers;
     memory.delete_record(memory.records.front().key);
     EXPECT_FALSE(search_index.expired());
     EXPECT_FALSE(word_index.expired());
 
-    gate.open();
-    for (std::future<void>& task : busy) task.get();
+    workers.release();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while ((!search_index.expired() || !word_index.expired()) && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -11,8 +11,6 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
-#include <future>
-#include <latch>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,7 +18,6 @@
 #include <vector>
 
 #include "base/tick_source.h"
-#include "base/worker_pool.h"
 #include "grid/grid_resources.h"
 #include "project/data_file.h"
 #include "project/dictionary_database.h"
@@ -31,6 +28,7 @@
 #include "searchview/qa_sentence_list.h"
 #include "testing/dialog_script.h"
 #include "testing/gate.h"
+#include "testing/held_workers.h"
 #include "testing/glyph_check.h"
 #include "testing/progress_window.h"
 #include "testing/ui.h"
@@ -257,17 +255,7 @@ TEST_F(QADialogTest, NewResultsLeaveFreeingTheOldOnesToAWorker) {
         list->set_results(*file, std::move(old), QA_NUMBER);
         ASSERT_EQ(list->row_count(), 1u);
 
-        CWorkerPool& pool = CWorkerPool::shared();
-        testing::CGate gate;
-        std::latch all_busy(static_cast<std::ptrdiff_t>(pool.thread_count()));
-        std::vector<std::future<void>> busy;
-        for (std::size_t i = 0; i < pool.thread_count(); ++i) {
-            busy.push_back(pool.submit([&] {
-                all_busy.count_down();
-                gate.wait();
-            }));
-        }
-        all_busy.wait();
+        testing::CHeldWorkers workers;
         if (cleared) {
             list->clear_results();
         } else {
@@ -276,8 +264,7 @@ TEST_F(QADialogTest, NewResultsLeaveFreeingTheOldOnesToAWorker) {
         EXPECT_EQ(list->row_count(), 0u);
         EXPECT_EQ(freed_on.load(), std::thread::id());
 
-        gate.open();
-        for (std::future<void>& task : busy) task.get();
+        workers.release();
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (freed_on.load() == std::thread::id() && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -43,18 +43,26 @@ void expect_handlers(const std::vector<TIMED_HANDLER>& actual, const std::vector
     }
 }
 
+// On the clock and in processor time, which leaves out the 21 ms the inner handler waited for a
+// processor.
 TEST_F(HandlerTimerTest, AHandlerSetOffInsideAnotherIsTimedOnItsOwn) {
-    target.Bind(wxEVT_MENU, [this](wxCommandEvent&) { now += milliseconds(30); });
+    target.Bind(wxEVT_MENU, [this](wxCommandEvent&) {
+        now += milliseconds(30);
+        processor_now += milliseconds(9);
+    });
     target.Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
         now += milliseconds(2);
+        processor_now += milliseconds(2);
         wxCommandEvent inner(wxEVT_MENU);
         target.ProcessEvent(inner);
         now += milliseconds(3);
+        processor_now += milliseconds(1);
     });
     wxCommandEvent click(wxEVT_BUTTON);
     target.ProcessEvent(click);
 
-    expect_handlers(working_handlers(), {{wxEVT_MENU, milliseconds(30)}, {wxEVT_BUTTON, milliseconds(5)}});
+    expect_handlers(working_handlers(), {{wxEVT_MENU, milliseconds(30), milliseconds(9)},
+                                         {wxEVT_BUTTON, milliseconds(5), milliseconds(3)}});
     EXPECT_EQ(timer.longest().event_type, wxEVT_MENU);
     EXPECT_EQ(timer.longest().duration, milliseconds(30));
 }
@@ -77,27 +85,6 @@ TEST_F(HandlerTimerTest, AnEventLoopInsideAHandlerIsNotItsTime) {
 
     expect_handlers(working_handlers(),
                     {{wxEVT_ASYNC_METHOD_CALL, milliseconds(40)}, {wxEVT_BUTTON, milliseconds(3)}});
-}
-
-// A handler that waited for a processor took longer than it worked; the work of a handler set off
-// inside it is that handler's own.
-TEST_F(HandlerTimerTest, ProcessorTimeLeavesOutTheWaitForAProcessor) {
-    target.Bind(wxEVT_MENU, [this](wxCommandEvent&) {
-        now += milliseconds(12);
-        processor_now += milliseconds(9);
-    });
-    target.Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
-        now += milliseconds(25);
-        processor_now += milliseconds(4);
-        wxCommandEvent inner(wxEVT_MENU);
-        target.ProcessEvent(inner);
-        processor_now += milliseconds(1);
-    });
-    wxCommandEvent click(wxEVT_BUTTON);
-    target.ProcessEvent(click);
-
-    expect_handlers(working_handlers(), {{wxEVT_MENU, milliseconds(12), milliseconds(9)},
-                                         {wxEVT_BUTTON, milliseconds(25), milliseconds(5)}});
 }
 
 TEST_F(HandlerTimerTest, AThrowingHandlerStillEndsItsFrame) {
