@@ -1,10 +1,39 @@
 #include "grid/grid_body.h"
 
 #include <wx/dcbuffer.h>
+#include <wx/dcclient.h>
+#include <wx/graphics.h>
 
 #include <gtk/gtk.h>
 
 namespace qelt::grid {
+
+void paint_unseen(wxWindow& window, const std::function<void(wxDC& dc)>& draw) {
+    GtkWidget* widget = window.m_wxwindow ? window.m_wxwindow : window.GetHandle();
+    if (!widget || !gtk_widget_is_toplevel(gtk_widget_get_toplevel(widget)))
+        return;
+    // Made now, so that the first show only maps the window.
+    gtk_widget_realize(widget);
+    // A hidden window has no size on the display yet and its surface would cull every glyph: the
+    // drawing goes through the nearest window on screen, on the same display.
+    wxWindow* surface = &window;
+    while (surface && !surface->IsShownOnScreen())
+        surface = surface->GetParent();
+    if (!surface)
+        return;
+    wxClientDC dc(surface);
+    wxGraphicsContext* graphics = dc.GetGraphicsContext();
+    cairo_t* cairo = graphics ? static_cast<cairo_t*>(graphics->GetNativeContext()) : nullptr;
+    if (!cairo)
+        return;
+    // Unclipped, into a group that is dropped, never shown.
+    cairo_save(cairo);
+    cairo_reset_clip(cairo);
+    cairo_push_group(cairo);
+    draw(dc);
+    cairo_pattern_destroy(cairo_pop_group(cairo));
+    cairo_restore(cairo);
+}
 
 CGridContentViewCtrl::CGridContentViewCtrl(wxWindow* parent)
     : wxWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize,

@@ -8,6 +8,11 @@
 
 namespace qelt::grid {
 
+// Runs the drawing, in the window's coordinates, where nothing shows: the toolkit still
+// rasterises the glyphs and hands them to the display as a paint would, so the window's first
+// real paint of the same text finds them ready. A hidden window is realised first.
+void paint_unseen(wxWindow& window, const std::function<void(wxDC& dc)>& draw);
+
 class CGridContentViewCtrl : public wxWindow {
 public:
     explicit CGridContentViewCtrl(wxWindow* parent);

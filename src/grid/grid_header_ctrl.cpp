@@ -1,5 +1,6 @@
 #include "grid/grid_header_ctrl.h"
 
+#include "grid/grid_body.h"
 #include "grid/grid_resources.h"
 #include "grid/wx_text.h"
 
@@ -26,6 +27,14 @@ CGridHeaderCtrl::CGridHeaderCtrl(wxWindow* parent, CGridHeaderModel& model)
 
 void CGridHeaderCtrl::on_paint(wxPaintEvent&) {
     wxAutoBufferedPaintDC dc(this);
+    paint(dc);
+}
+
+void CGridHeaderCtrl::paint_unseen() {
+    grid::paint_unseen(*this, [this](wxDC& dc) { paint(dc); });
+}
+
+void CGridHeaderCtrl::paint(wxDC& dc) {
     const wxSize size = GetClientSize();
     dc.SetBackground(wxBrush(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW)));
     dc.Clear();

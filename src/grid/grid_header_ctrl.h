@@ -25,12 +25,17 @@ public:
     bool deferred_resize = false;
     bool allow_reorder = true;
 
+    // Paints the header where nothing shows (see paint_unseen), so that a first show finds the
+    // toolkit's header parts and the titles' glyphs made.
+    void paint_unseen();
+
     bool is_dragging() const { return dragging_; }
     const CHeaderSection* hot_section() const { return hot_; }
     const CHeaderSection* pressed_section() const { return pressed_; }
 
 private:
     void on_paint(wxPaintEvent& event);
+    void paint(wxDC& dc);
     void on_mouse_move(wxMouseEvent& event);
     void on_left_down(wxMouseEvent& event);
     void on_left_up(wxMouseEvent& event);

@@ -335,6 +335,10 @@ void CGridViewCtrl::paint_rows(wxDC& dc, const wxRect& rect) {
     }
 }
 
+void CGridViewCtrl::paint_rows_unseen(const wxRect& rect) {
+    paint_unseen(*body_, [&](wxDC& dc) { paint_rows(dc, rect); });
+}
+
 bool CGridViewCtrl::is_banded(std::size_t row) const {
     if (const CVectorSelectionManager* selection = model_->selection())
         return selection->is_selected(row);

@@ -52,6 +52,9 @@ public:
     void invalidate_body();
     // Paints the rows that meet rect (body coordinates) onto dc; the body paints through it.
     void paint_rows(wxDC& dc, const wxRect& rect);
+    // The same where nothing shows (see paint_unseen), while the grid is hidden: its first show
+    // then finds those rows' glyphs made.
+    void paint_rows_unseen(const wxRect& rect);
 
     // A view's own cell painter; false leaves the cell to the grid.
     std::function<bool(wxDC& dc, int row, int position, std::uint32_t id, const wxRect& rect)> draw_cell;

@@ -98,4 +98,20 @@ void CPageGridCtrl::deactivate() { editor_model().close_editor(); }
 
 bool CPageGridCtrl::end_edit() { return editor_model().end_edit(); }
 
+bool CPageGridCtrl::prepare_step() {
+    // A band of rows holds a part of a screen's glyphs new to the process: a few milliseconds of
+    // the toolkit's work, where a whole screen of them was a frame's time.
+    constexpr int BAND_HEIGHT = 160;
+    const int height = body().GetClientSize().y;
+    const int step = prepared_steps_++;
+    if (step == 0) {
+        header().paint_unseen();
+        return height > 0;
+    }
+    const int top = (step - 1) * BAND_HEIGHT;
+    if (top >= height) return false;
+    paint_rows_unseen(wxRect(0, top, body().GetClientSize().x, std::min(BAND_HEIGHT, height - top)));
+    return top + BAND_HEIGHT < height;
+}
+
 }  // namespace qelt

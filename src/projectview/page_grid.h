@@ -51,6 +51,12 @@ public:
     void deactivate() override;
     bool end_edit() override;
 
+    // One step of readying the hidden page for its first show, small enough for an idle moment of
+    // the window thread; true while steps remain. The header and then the first screen of rows,
+    // a band a step, are painted where nothing shows: a first show of a page of text new to the
+    // process otherwise has the toolkit make every glyph of it within that one frame.
+    bool prepare_step();
+
     grid::MENU_CHOOSER choose_from_menu = grid::choose_from_popup_menu;
 
 protected:
@@ -71,6 +77,8 @@ protected:
     grid::CVectorSelectionManager selection_;
 
 private:
+    int prepared_steps_ = 0;
+
     class CCellAccess : public grid::CDataAcessInterface {
     public:
         explicit CCellAccess(CPageGridCtrl& page) : page_(page) {}

@@ -102,6 +102,7 @@ wxWindow* CTranslationProjectView::create_tabs(wxWindow* parent) {
         };
     }
     work_view_->set_active_panel(blank_page_.get());
+    work_view_->Bind(wxEVT_IDLE, &CTranslationProjectView::prepare_memory_page, this);
     work_view_->Bind(wxEVT_CLIPBOARD_CHANGED, [this](wxClipboardEvent& event) {
         clipboard_question_out_ = false;
         clipboard_has_text_ = event.SupportsFormat(wxDF_UNICODETEXT);
@@ -317,6 +318,17 @@ void CTranslationProjectView::run_llm_batch(int command, CDataFile& file) {
 
 void CTranslationProjectView::show_page(CSubPanelControl* page) {
     work_view_->set_active_panel(page);
+}
+
+void CTranslationProjectView::prepare_memory_page(wxIdleEvent& event) {
+    event.Skip();
+    if (!work_view_->IsShownOnScreen()) return;
+    CProjectTranslationMemoryView* page = memory_view_.get();
+    if (page && !page->IsShown() && page->prepare_step()) {
+        event.RequestMore();
+        return;
+    }
+    work_view_->Unbind(wxEVT_IDLE, &CTranslationProjectView::prepare_memory_page, this);
 }
 
 void CTranslationProjectView::open_item(CTreeViewData& item) {

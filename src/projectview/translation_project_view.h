@@ -97,6 +97,9 @@ private:
     // Where new documents of the selected item go: its folder and the node to insert them under.
     bool import_target(CFolder*& folder, CTreeViewData*& parent) const;
     void show_page(CSubPanelControl* page);
+    // Readies the hidden memory page for its first show, a step each time the window thread is
+    // idle, once the window is on screen and until the page is shown or ready.
+    void prepare_memory_page(wxIdleEvent& event);
     void show_folder_menu(wxPoint point, CTreeViewData& node, CFolder& folder);
     void show_file_menu(wxPoint point, CTreeViewData& node, CDataFile& file);
     void show_memory_menu(wxPoint point);

@@ -5,7 +5,9 @@
 #include "testing/ui.h"
 
 #include <gtest/gtest.h>
+#include <wx/dcclient.h>
 #include <wx/frame.h>
+#include <wx/graphics.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
 #include <wx/renderer.h>
@@ -613,6 +615,65 @@ TEST_F(GridWindowTest, ClickableSectionsReportAClickOnRelease) {
     EXPECT_EQ(header.pressed_section(), nullptr);
     send_mouse(header, wxEVT_LEFT_UP, state_x, y);
     EXPECT_EQ(clicked.size(), 1u);
+}
+
+// The colour of one pixel of the window as the display holds it.
+wxColour pixel_on_screen(wxWindow& window, int x, int y) {
+    GdkPixbuf* pixel = gdk_pixbuf_get_from_window(gtk_widget_get_window(window.m_wxwindow), x, y, 1, 1);
+    if (!pixel)
+        return wxNullColour;
+    const guchar* bytes = gdk_pixbuf_get_pixels(pixel);
+    const wxColour colour(bytes[0], bytes[1], bytes[2]);
+    g_object_unref(pixel);
+    return colour;
+}
+
+// A painting where nothing shows: on a hidden window it is not clipped away (the toolkit would
+// skip the text), and on a shown window it leaves the screen as it was.
+TEST(PaintUnseen, DrawsUnclippedOnAHiddenWindowAndPutsNothingOnAShownOne) {
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "unseen");
+    frame->SetClientSize(400, 300);
+    auto* shown = new wxWindow(frame, wxID_ANY, wxPoint(0, 0), wxSize(200, 100));
+    shown->SetBackgroundStyle(wxBG_STYLE_PAINT);
+    shown->Bind(wxEVT_PAINT, [shown](wxPaintEvent&) {
+        wxPaintDC dc(shown);
+        dc.SetBackground(*wxWHITE_BRUSH);
+        dc.Clear();
+    });
+    // As a grid of a hidden page: the page is hidden, its windows are not.
+    auto* page = new wxWindow(frame, wxID_ANY, wxPoint(0, 120), wxSize(200, 100));
+    auto* hidden = new wxWindow(page, wxID_ANY, wxPoint(0, 0), wxSize(200, 100));
+    page->Hide();
+    frame->Show();
+    testing::pump_events();
+    ASSERT_EQ(pixel_on_screen(*shown, 50, 50), *wxWHITE);
+
+    struct Case {
+        const char* name;
+        wxWindow* window;
+    };
+    for (const Case& c : {Case{"hidden", hidden}, Case{"shown", shown}}) {
+        SCOPED_TRACE(c.name);
+        double left = 0, top = 0, right = 0, bottom = 0;
+        bool drew = false;
+        paint_unseen(*c.window, [&](wxDC& dc) {
+            auto* cairo = static_cast<cairo_t*>(dc.GetGraphicsContext()->GetNativeContext());
+            cairo_clip_extents(cairo, &left, &top, &right, &bottom);
+            dc.SetBackground(*wxBLACK_BRUSH);
+            dc.Clear();
+            drew = true;
+        });
+        EXPECT_TRUE(drew);
+        EXPECT_LE(left, 0);
+        EXPECT_LE(top, 0);
+        EXPECT_GE(right, 200);
+        EXPECT_GE(bottom, 100);
+        EXPECT_TRUE(gtk_widget_get_realized(c.window->m_wxwindow));
+    }
+    EXPECT_FALSE(page->IsShown());
+    EXPECT_EQ(pixel_on_screen(*shown, 50, 50), *wxWHITE);
+    frame->Destroy();
+    testing::pump_events();
 }
 
 class ComboboxTest : public ::testing::Test {

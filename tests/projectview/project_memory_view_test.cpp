@@ -73,6 +73,22 @@ TEST_F(ProjectMemoryViewTest, ShowsEveryRecordWithItsNumber) {
     testing::save_screenshot(*frame, "project_memory_view");
 }
 
+// The hidden page is readied a bounded number of steps and stays hidden, so the idle passes that
+// run them come to an end.
+TEST_F(ProjectMemoryViewTest, ReadyingTheHiddenPageEndsAndNeverShowsIt) {
+    view->Hide();
+    int steps = 1;
+    while (view->prepare_step() && steps < 100) ++steps;
+    // The header, then a band of rows a step over the body's height.
+    EXPECT_LE(steps, 1 + (view->body().GetClientSize().y + 159) / 160);
+    EXPECT_GT(steps, 1);
+    EXPECT_FALSE(view->prepare_step());
+    EXPECT_FALSE(view->IsShown());
+    view->Show();
+    testing::pump_events();
+    EXPECT_EQ(view->row_count(), 6u);
+}
+
 TEST_F(ProjectMemoryViewTest, EditsAreStoredTrimmedOrRefused) {
     testing::CDialogScript dialogs;
     EXPECT_TRUE(testing::type_into_cell(*view, 1, MEMORY_COLUMN_SOURCE, "  alpha   bridges  "));

@@ -13,6 +13,8 @@
 #include <wx/sizer.h>
 #include <wx/stc/stc.h>
 
+#include <gtk/gtk.h>
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -414,6 +416,22 @@ TEST_F(TranslationProjectViewTest, DictionaryItemMarksAndClearsEveryEntry) {
 // The memory commands through the window's real dialogs: "导入记忆库..." is there whatever the tree
 // shows (here 项目文件, as right after opening), export and clearing also from the tree menu of
 // 项目记忆库 once the memory holds records.
+// While the window is idle the memory page is readied for its first show: its windows are made,
+// though it stays hidden and the shown page stays.
+TEST_F(TranslationProjectViewTest, TheMemoryPageIsReadiedHiddenWhileIdle) {
+    add_documents(true);
+    project->memory.add_record(1, "delta river", "三角洲河流", "");
+    open_view();
+    CProjectTranslationMemoryView& page = *view->memory_view();
+    EXPECT_FALSE(page.IsShown());
+    EXPECT_EQ(view->work_view()->active_panel(), view->statistic_view());
+    EXPECT_TRUE(gtk_widget_get_realized(page.header().m_wxwindow));
+    EXPECT_TRUE(gtk_widget_get_realized(page.body().m_wxwindow));
+    select(node({u"项目记忆库"}));
+    EXPECT_TRUE(page.IsShown());
+    EXPECT_EQ(page.row_count(), project->memory.records.size());
+}
+
 TEST_F(TranslationProjectViewTest, ProjectMemoryIsImportedExportedAndCleared) {
     add_documents();
     open_view();
