@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <numeric>
 
 namespace qelt {
 
@@ -49,7 +48,16 @@ ROW_INDEX rows_in_entry_order(std::size_t count) {
 
 void fill_entry_order(ROW_INDEX& rows, std::size_t count) {
     rows.resize(indexed_entry_count(count));
-    std::iota(rows.begin(), rows.end(), ROW_ENTRY{0});
+    // A page refills the index of a million rows each time it opens: eight entries a step through
+    // the bare storage, which the compiler makes vector stores of, where std::iota through the
+    // checked iterators stored one entry at a time.
+    constexpr std::size_t LANES = 8;
+    ROW_ENTRY* entries = rows.data();
+    const std::size_t size = rows.size();
+    std::size_t first = 0;
+    for (; first + LANES <= size; first += LANES)
+        for (std::size_t lane = 0; lane < LANES; ++lane) entries[first + lane] = static_cast<ROW_ENTRY>(first + lane);
+    for (; first < size; ++first) entries[first] = static_cast<ROW_ENTRY>(first);
 }
 
 std::vector<std::size_t> remove_index_rows(ROW_INDEX& index, std::vector<std::size_t> rows) {

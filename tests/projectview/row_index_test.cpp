@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <numeric>
+
 #include <vector>
 
 namespace qelt {
@@ -53,6 +55,16 @@ TEST(RowIndex, ShowsNoMoreEntriesThanThirtyTwoBitsCount) {
     EXPECT_EQ(sorted, (ROW_INDEX{0, 1, 2}));
     EXPECT_EQ(sorted.data(), storage);
     EXPECT_EQ(sizeof(ROW_INDEX::value_type), 4u);
+    // Counts around the fill's steps of eight entries, from a longer index and from none.
+    for (const std::size_t count : {0u, 1u, 7u, 8u, 9u, 16u, 17u, 1001u}) {
+        SCOPED_TRACE(count);
+        ROW_INDEX expected(count);
+        std::iota(expected.begin(), expected.end(), ROW_ENTRY{0});
+        ROW_INDEX longer(count + 20, 99);
+        fill_entry_order(longer, count);
+        EXPECT_EQ(longer, expected);
+        EXPECT_EQ(rows_in_entry_order(count), expected);
+    }
 }
 
 }  // namespace
