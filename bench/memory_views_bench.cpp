@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <utility>
@@ -282,16 +283,26 @@ struct OPEN_TIMES {
 // A new project window for each round, shown and painted (with a document in the sentence editor
 // when the argument is 1), and the page opened from its tree for the first time in that window.
 // The first round of a fresh process also pays what the toolkit does once per process beyond the
-// project window's own paint.
+// project window's own paint. longest_idle_handler_ms is the longest of the idle steps in which
+// each window readied its hidden page as it appeared.
 void BM_MemoryPageFirstOpenFromTheTree(benchmark::State& state) {
     project();
     OPEN_TIMES times;
     bool fresh_process = false;
+    std::chrono::nanoseconds longest_idle{};
     for (auto _ : state) {
-        PROJECT_WINDOW window(project(), state.range(0) != 0);
-        if (times.painted.empty()) fresh_process = window.fresh_process;
-        times.measure(window);
+        std::optional<PROJECT_WINDOW> window;
+        {
+            // The window readies its hidden memory page in idle steps as it appears.
+            testing::CHandlerTimer handlers;
+            window.emplace(project(), state.range(0) != 0);
+            for (const testing::TIMED_HANDLER& handler : handlers.handlers())
+                if (handler.event_type == wxEVT_IDLE) longest_idle = std::max(longest_idle, handler.duration);
+        }
+        if (times.painted.empty()) fresh_process = window->fresh_process;
+        times.measure(*window);
     }
+    state.counters["longest_idle_handler_ms"] = std::chrono::duration<double, std::milli>(longest_idle).count();
     report_first_round(state, fresh_process, times.painted.front(), times.processor.front());
     times.report(state);
 }
