@@ -5,12 +5,14 @@
 #include <wx/utils.h>
 
 #include <algorithm>
+#include <memory>
 
 #include "align/align_dialog_rules.h"
 #include "align/align_row_search.h"
 #include "alignview/align_editor.h"
 #include "alignview/align_option_dialogs.h"
 #include "alignview/window_parts.h"
+#include "base/worker_pool.h"
 #include "grid/grid_resources.h"
 #include "grid/section_limits.h"
 #include "project/project_file.h"
@@ -365,7 +367,7 @@ bool CSentenceAlignView::run_align_with_options(const std::vector<ALIGN_REGION>&
 bool CSentenceAlignView::run_pairs_task(std::string_view caption,
                                         std::function<bool(CAlignFile& copy, CTaskProgress& progress)> change) {
     // The grid keeps painting the pairs it has while the task builds new ones in its own copy.
-    auto copy = std::make_unique<CAlignFile>(file_->name);
+    auto copy = std::make_shared<CAlignFile>(file_->name);
     copy->pairs = file_->pairs;
     bool changed = false;
     const std::function<void(CTaskProgress&)> started = task_started;
@@ -376,11 +378,15 @@ bool CSentenceAlignView::run_pairs_task(std::string_view caption,
                                                           started(progress);
                                                       changed = change(*copy, progress);
                                                   });
-    if (result != wxID_OK || !changed)
-        return false;
-    file_->pairs.swap(copy->pairs);
-    file_->modified = true;
-    return true;
+    const bool taken = result == wxID_OK && changed;
+    if (taken) {
+        file_->pairs.swap(copy->pairs);
+        file_->modified = true;
+    }
+    // Tens of thousands of texts, the replaced pairs or the unused copy: freed on a worker, the page
+    // is painted meanwhile.
+    release_on_worker(std::move(copy));
+    return taken;
 }
 
 void CSentenceAlignView::split_sentences() {
