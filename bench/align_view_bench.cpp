@@ -312,6 +312,12 @@ void BM_AlignViewAlignWholeFile(benchmark::State& state) {
         state.PauseTiming();
         fixture.reload();
         fixture.open();
+        // The page as the user saw it before choosing the command: painted in the window and on the
+        // canvas (whose glyphs the window's paint does not make), so that neither first paint is
+        // taken for the alignment's.
+        for (int i = 0; i < 3; ++i)
+            wxTheApp->Yield(true);
+        fixture.paint_page();
         CAlignFile alone(u"alone");
         alone.pairs = fixture.file.pairs;
         const bool aligner_first = step % 2 == 0;
