@@ -4,9 +4,10 @@
 // adds a line to a cell, the cell-shifting keys (Insert, Delete joining two cells, Alt+Enter) and
 // deleting 5,000 selected rows, each with the rows it changed painted; and a whole-file alignment
 // through the grid's row menu beside the aligner alone, in wall and processor time. Each step is
-// timed on its own; the counters give the median and the worst time in milliseconds, the longest
-// event handler the keys and the alignment ran on the window thread, and the peak resident memory;
-// for the alignment also the pages the kernel gave each run.
+// timed on its own; the counters give the median and the worst time in milliseconds, wall and (cpu_)
+// the window thread's processor time, the longest event handler the keys and the alignment ran on
+// the window thread, and the peak resident memory; for the alignment also the pages the kernel gave
+// each run.
 // Runs under xvfb-run.
 
 #include <benchmark/benchmark.h>
@@ -50,6 +51,7 @@ constexpr int body_height = 900;
 using clock_type = bench::step_clock;
 using bench::elapsed_ms;
 using bench::report;
+using bench::STEP_TIMES;
 using bench::to_ms;
 
 struct GRID_FIXTURE {
@@ -108,38 +110,38 @@ struct GRID_FIXTURE {
 // rows than a page holds, so that its rows are measured and shaped on first sight every time.
 void BM_AlignViewOpen(benchmark::State& state) {
     GRID_FIXTURE fixture;
-    std::vector<double> times;
+    STEP_TIMES times;
     for (auto _ : state) {
         fixture.view->set_align_file(nullptr);
         fixture.view->activate();
         std::rotate(fixture.file.pairs.begin(), fixture.file.pairs.begin() + 100, fixture.file.pairs.end());
-        const auto start = clock_type::now();
-        fixture.open();
-        fixture.paint_page();
-        times.push_back(elapsed_ms(start));
+        times.time([&] {
+            fixture.open();
+            fixture.paint_page();
+        });
     }
-    report(state, times);
+    times.report(state);
 }
 
 void BM_AlignViewRepaintPageDownAndJump(benchmark::State& state) {
     GRID_FIXTURE fixture;
     fixture.open();
     std::mt19937 random(7);
-    std::vector<double> times;
+    STEP_TIMES times;
     int step = 0;
     for (auto _ : state) {
-        const auto start = clock_type::now();
-        switch (step++ % 3) {
-        case 0: break;
-        case 1: fixture.view->text_model().on_key_down(grid::GRID_KEY::page_down, {}); break;
-        default:
-            fixture.view->select_row(static_cast<int>(random() % fixture.file.pairs.size()));
-            break;
-        }
-        fixture.paint_page();
-        times.push_back(elapsed_ms(start));
+        times.time([&] {
+            switch (step++ % 3) {
+            case 0: break;
+            case 1: fixture.view->text_model().on_key_down(grid::GRID_KEY::page_down, {}); break;
+            default:
+                fixture.view->select_row(static_cast<int>(random() % fixture.file.pairs.size()));
+                break;
+            }
+            fixture.paint_page();
+        });
     }
-    report(state, times);
+    times.report(state);
 }
 
 void BM_AlignViewTypingAddsALine(benchmark::State& state) {
@@ -148,18 +150,18 @@ void BM_AlignViewTypingAddsALine(benchmark::State& state) {
     fixture.focus(5, true);
     CSentenceAlignView::CAlignEditor& editor = fixture.view->editor();
     editor.GotoPos(editor.GetTextLength());
-    std::vector<double> times;
+    STEP_TIMES times;
     for (auto _ : state) {
         const int lines = editor.display_lines();
-        const auto start = clock_type::now();
         // Words until the cell gains a line: the last one is the timed keystroke.
-        editor.AddText(" word");
-        fixture.paint(wxRect(0, 0, body_width, body_height / 3));
-        const double ms = elapsed_ms(start);
-        if (editor.display_lines() != lines)
-            times.push_back(ms);
+        times.time([&] {
+            editor.AddText(" word");
+            fixture.paint(wxRect(0, 0, body_width, body_height / 3));
+        });
+        if (editor.display_lines() == lines)
+            times.drop_last();
     }
-    report(state, times);
+    times.report(state);
 }
 
 // A key pressed in the window, handled at once (what it posts waits for the caller).
@@ -177,16 +179,16 @@ void run_cell_shift(benchmark::State& state, bool edit, KEY key) {
     GRID_FIXTURE fixture;
     fixture.open();
     std::mt19937 random(11);
-    std::vector<double> times;
+    STEP_TIMES times;
     std::vector<double> longest_handlers;
     for (auto _ : state) {
         const int row = static_cast<int>(random() % 100);
         fixture.focus(row, edit);
         std::optional<testing::CHandlerTimer> timer(std::in_place);
-        const auto start = clock_type::now();
-        key(fixture);
-        fixture.paint_page();
-        times.push_back(elapsed_ms(start));
+        times.time([&] {
+            key(fixture);
+            fixture.paint_page();
+        });
         longest_handlers.push_back(to_ms(timer->longest().duration));
         timer.reset();
         state.PauseTiming();
@@ -196,7 +198,7 @@ void run_cell_shift(benchmark::State& state, bool edit, KEY key) {
         }
         state.ResumeTiming();
     }
-    report(state, times);
+    times.report(state);
     // The longest handler of each step: the median step's and the worst.
     report(state, longest_handlers, "handler_");
 }
@@ -234,7 +236,7 @@ void BM_AlignViewAltEnter(benchmark::State& state) {
 // are new to the grid as they are to a user.
 void BM_AlignViewDeleteHalfTheRows(benchmark::State& state) {
     GRID_FIXTURE fixture;
-    std::vector<double> times;
+    STEP_TIMES times;
     std::size_t step = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -249,14 +251,14 @@ void BM_AlignViewDeleteHalfTheRows(benchmark::State& state) {
         for (std::size_t row = 0; row < fixture.file.pairs.size(); row += 2)
             selection.selected.push_back(row);
         state.ResumeTiming();
-        const auto start = clock_type::now();
-        CAlignGridRows rows = fixture.view->grid_rows();
-        rows.delete_rows(selection.selected);
-        fixture.view->reload_rows();
-        fixture.paint_page();
-        times.push_back(elapsed_ms(start));
+        times.time([&] {
+            CAlignGridRows rows = fixture.view->grid_rows();
+            rows.delete_rows(selection.selected);
+            fixture.view->reload_rows();
+            fixture.paint_page();
+        });
     }
-    report(state, times);
+    times.report(state);
 }
 
 // The pages the process has had the kernel give it so far: each one a fault and a page of zeros.

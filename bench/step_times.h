@@ -41,4 +41,30 @@ inline void report(benchmark::State& state, std::vector<double> times, std::stri
     state.counters["samples"] = static_cast<double>(times.size());
 }
 
+// The wall time of each step and the window thread's processor time in it: on a machine that
+// others share, a step's wall time also holds its waits for a processor, which the processor time
+// leaves out.
+struct STEP_TIMES {
+    std::vector<double> wall;
+    std::vector<double> processor;
+
+    template <typename STEP>
+    void time(STEP&& step) {
+        const auto start = step_clock::now();
+        const auto processor_start = thread_cpu_time();
+        step();
+        processor.push_back(to_ms(thread_cpu_time() - processor_start));
+        wall.push_back(elapsed_ms(start));
+    }
+    // The last step does not count.
+    void drop_last() {
+        wall.pop_back();
+        processor.pop_back();
+    }
+    void report(benchmark::State& state, const std::string& prefix = "") const {
+        bench::report(state, wall, prefix);
+        bench::report(state, processor, prefix + "cpu_");
+    }
+};
+
 }  // namespace qelt::bench

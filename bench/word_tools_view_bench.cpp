@@ -55,24 +55,7 @@ using clock_type = bench::step_clock;
 using bench::elapsed_ms;
 using bench::to_ms;
 
-// The wall time of each step and the window thread's processor time in it.
-struct STEP_TIMES {
-    std::vector<double> wall;
-    std::vector<double> processor;
-
-    template <typename STEP>
-    void time(STEP&& step) {
-        const auto start = clock_type::now();
-        const auto processor_start = bench::thread_cpu_time();
-        step();
-        processor.push_back(to_ms(bench::thread_cpu_time() - processor_start));
-        wall.push_back(elapsed_ms(start));
-    }
-    void report(benchmark::State& state, const std::string& prefix = "") const {
-        bench::report(state, wall, prefix);
-        bench::report(state, processor, prefix + "cpu_");
-    }
-};
+using bench::STEP_TIMES;
 
 // A key pressed in the window, handled at once.
 void press(wxWindow& window, int code) {
