@@ -5,7 +5,6 @@
 #include "grid/wx_text.h"
 #include "textcore/utf8.h"
 
-#include <wx/dcclient.h>
 #include <wx/settings.h>
 
 namespace qelt::grid {
@@ -70,6 +69,7 @@ void CScintillaInplaceEditor::on_modified(wxStyledTextEvent& event) {
 
 void CScintillaInplaceEditor::set_font(const wxFont& font) {
     StyleSetFont(wxSTC_STYLE_DEFAULT, const_cast<wxFont&>(font));
+    measurer_ = std::make_unique<CDcTextMeasurer>(StyleGetFont(wxSTC_STYLE_DEFAULT));
 }
 
 void CScintillaInplaceEditor::load(const std::function<void()>& change) {
@@ -129,12 +129,11 @@ void CScintillaInplaceEditor::move_to_cell(const GRID_RECT& rect) {
 
 int CScintillaInplaceEditor::count_display_lines() {
     // Counted with the grid's own layout, which also measures the row: Scintilla lays wrapped
-    // lines out only when it paints, so its own count lags behind the typing.
-    wxClientDC dc(this);
-    const CDcTextMeasurer measurer(dc, StyleGetFont(wxSTC_STYLE_DEFAULT));
+    // lines out only when it paints, so its own count lags behind the typing. A key counts two or
+    // three times; a DC and a measurer made for each count cost a keystroke more than the layout.
     std::string text = get_utf8_text().value_or(std::string());
     return static_cast<int>(
-        layout_text(utf8_to_wide_replacing(text), {}, GetClientSize().x, true, measurer).lines.size());
+        layout_text(utf8_to_wide_replacing(text), {}, GetClientSize().x, true, *measurer_).lines.size());
 }
 
 void CScintillaInplaceEditor::update_line_count() {

@@ -3,6 +3,7 @@
 // UTF-8 (a UTF-16 cell is converted on loading and goes back as UTF-16), hands Tab, Enter and
 // the wheel to its grid, and turns Escape into a restore of the loaded text that Undo takes back.
 
+#include "grid/dc_text_measurer.h"
 #include "grid/edit_target.h"
 #include "grid/grid_editor_model.h"
 #include "grid/inplace_editors.h"
@@ -10,6 +11,7 @@
 #include <wx/stc/stc.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace qelt::grid {
@@ -73,6 +75,8 @@ private:
     std::string loaded_cells_;
     bool loading_ = true;
     int display_lines_ = 0;
+    // Lays the text out for the line count in the editor's font, with the texts it shaped last.
+    std::unique_ptr<CDcTextMeasurer> measurer_;
 };
 
 }  // namespace qelt::grid

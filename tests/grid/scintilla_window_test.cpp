@@ -141,6 +141,21 @@ TEST_F(ScintillaEditorTest, RowIsMeasuredAgainOncePerChangeOfTheLineCount) {
     EXPECT_EQ(resizes_, changes);
 }
 
+// The editor keeps what it lays the text out with between counts: a new font counts in that font.
+TEST_F(ScintillaEditorTest, LinesAreCountedInTheFontSetLast) {
+    std::string text;
+    for (int i = 0; i < 30; ++i)
+        text += "字";
+    load(text);
+    const int lines = editor_->display_lines();
+    ASSERT_GE(lines, 1);
+    wxFont large = editor_->StyleGetFont(wxSTC_STYLE_DEFAULT);
+    large.SetPointSize(large.GetPointSize() * 3);
+    editor_->set_font(large);
+    load(text);
+    EXPECT_GT(editor_->display_lines(), lines);
+}
+
 TEST_F(ScintillaEditorTest, AnswersAsASourceStyleEditor) {
     EXPECT_EQ(editor_->get_edit_kind(), TEXT_CONTROL_KIND::scintilla);
 }
