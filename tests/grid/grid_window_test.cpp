@@ -15,6 +15,7 @@
 #include <gtk/gtk.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -645,8 +646,8 @@ TEST(PaintUnseen, DrawsUnclippedOnAHiddenWindowAndPutsNothingOnAShownOne) {
     auto* hidden = new wxWindow(page, wxID_ANY, wxPoint(0, 0), wxSize(200, 100));
     page->Hide();
     frame->Show();
-    testing::pump_events();
-    ASSERT_EQ(pixel_on_screen(*shown, 50, 50), *wxWHITE);
+    ASSERT_TRUE(testing::pump_until([&] { return pixel_on_screen(*shown, 50, 50) == *wxWHITE; },
+                                    std::chrono::seconds(5)));
 
     struct Case {
         const char* name;
