@@ -9,6 +9,7 @@
 #include <wx/splitter.h>
 #include <wx/stc/stc.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -280,7 +281,8 @@ TEST_F(AlignDialogsTest, ImportNamesTheMissingTargetAndReadsTwoFiles) {
     testing::write_file_bytes(target, "一。\n二。\n");
     BILINGUAL_IMPORT_ANSWERS answers;
     testing::CDialogScript script;
-    wxWindow* focused = nullptr;
+    // The id, not the window: the dialog and its controls are gone when the checks below run.
+    std::optional<int> focused_id;
     script.then([&](wxDialog& dialog) {
         dialog.CallAfter([&] {
             // Choose the source only, then confirm.
@@ -291,7 +293,7 @@ TEST_F(AlignDialogsTest, ImportNamesTheMissingTargetAndReadsTwoFiles) {
             wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
             dialog.FindWindow(wxID_OK)->GetEventHandler()->ProcessEvent(ok);
             testing::pump_events();
-            focused = wxWindow::FindFocus();
+            if (const wxWindow* focused = wxWindow::FindFocus()) focused_id = focused->GetId();
             EXPECT_TRUE(dialog.IsModal());
             wxCommandEvent browse_target(wxEVT_BUTTON, CImportBilanguageFileDlg::BROWSE_TARGET);
             dialog.FindWindow(CImportBilanguageFileDlg::BROWSE_TARGET)->GetEventHandler()->ProcessEvent(browse_target);
@@ -305,8 +307,7 @@ TEST_F(AlignDialogsTest, ImportNamesTheMissingTargetAndReadsTwoFiles) {
     script.answer(wxID_OK, target);
     ASSERT_TRUE(run_import_dialog(frame_, *project_, answers));
     EXPECT_EQ(script.asked, (TEXTS{"导入文件|", "导入原文|", "导入文件|未选择译文文件。", "导入译文|"}));
-    ASSERT_NE(focused, nullptr);
-    EXPECT_EQ(focused->GetId(), CImportBilanguageFileDlg::BROWSE_TARGET);
+    EXPECT_EQ(focused_id, CImportBilanguageFileDlg::BROWSE_TARGET);
     EXPECT_EQ(answers.source_text, "One.\nTwo.\n");
     EXPECT_EQ(answers.target_text, "一。\n二。\n");
     EXPECT_FALSE(answers.options.align_on_import);
