@@ -295,8 +295,9 @@ TEST_F(ScintillaGridFixture, RefreshKinds) {
         EXPECT_EQ(model.current_row(), c.current_after);
         if (c.kind == REFRESH_EDITING) {
             EXPECT_TRUE(reports.empty() || reports == std::vector<int>{c.current_after});
-            if (c.current_after >= 0)
+            if (c.current_after >= 0) {
                 EXPECT_EQ(model.current_column(), c.column_after);
+            }
         }
         EXPECT_EQ(own[1]->visible, c.editors_open);
         EXPECT_EQ(model.get_row_height(0), text_height + 2 * model.metrics().margin_y - 1);

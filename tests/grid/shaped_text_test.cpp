@@ -156,8 +156,9 @@ TEST(ShapedText, TheMeasurerForgetsTheLeastRecentlyUsedTexts) {
         measurer.shaped(u"row " + std::u16string(1, static_cast<char16_t>(u'a' + i % 26)) +
                             std::u16string(1, static_cast<char16_t>(0x4E00 + i)),
                         0);
-        if (i % 1000 == 0)
+        if (i % 1000 == 0) {
             EXPECT_EQ(measurer.shaped(u"kept", 0), kept);
+        }
     }
     EXPECT_EQ(measurer.shaped(u"kept", 0), kept);
     EXPECT_NE(measurer.shaped(u"left", 0), left);

@@ -161,7 +161,9 @@ TEST(QACheckTree, ClicksChangeBoxesAndOptionBits) {
         }
         EXPECT_EQ(tree.option_word(), c.options);
         EXPECT_EQ(reported.size(), handled);
-        if (!reported.empty()) EXPECT_EQ(reported.back(), c.options);
+        if (!reported.empty()) {
+            EXPECT_EQ(reported.back(), c.options);
+        }
         for (const STATE& state : c.states) EXPECT_EQ(tree.items()[tree.find(state.item)].state, state.state) << state.item;
     }
 }

@@ -156,7 +156,7 @@ TEST(TextRegex, WalksThatPassOverTextFindWhatTheEnginesIteratorFinds) {
         u"[0-9a-z]+", u"[a-j]+", u"[0-9-]+", u"[0-2]*", uR"([0-9]+ \(A)",
         // Sets of collating elements, equivalence classes and character classes, with or beside ranges.
         u"[[.a.]-c]+", u"[[=a=]]", u"[[:alpha:]0-9]+", u"[^[:space:]]+", uR"([\d\s]+)", uR"([^\W\d]+)", u"[k-m]+",
-        u"[\u212A]", u"[A\U0001D400]+", u"[^a-z\s]+",
+        u"[\u212A]", u"[A\U0001D400]+", uR"([^a-z\s]+)",
         // The NUL character first in a range, after two NUL characters of the set.
         std::u16string_view(u"[[.a.]v9\0\0\0-space:]", 19),
     };
