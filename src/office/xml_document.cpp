@@ -5,6 +5,10 @@
 
 #include <sys/mman.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -62,6 +66,48 @@ bool has_class(char c, std::uint8_t byte_class) {
 
 bool is_xml_space(char c) { return has_class(c, kSpace); }
 
+// The scans below look at sixteen bytes at a time where the target has SSE2 (every x86-64 does):
+// most names, values and texts of a part are shorter than that, so a scan is mostly one load and
+// a mask, where a byte at a time took a branch per byte.
+#if defined(__SSE2__)
+std::uint32_t bytes_equal_mask(__m128i bytes, char c) {
+    return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(c))));
+}
+
+// The bytes from `low` to `high`: the distance from `low`, taken as unsigned, is at most
+// high - low; shifted by 128 the unsigned order becomes the signed one the compare knows.
+__m128i bytes_in_range(__m128i bytes, unsigned char low, unsigned char high) {
+    const __m128i shifted = _mm_sub_epi8(bytes, _mm_set1_epi8(static_cast<char>(low + 128)));
+    return _mm_cmplt_epi8(shifted, _mm_set1_epi8(static_cast<char>(high - low - 127)));
+}
+
+// The bytes that may stand inside an XML name: letters, digits, '-', '.', '_', ':' and the
+// bytes of multi-byte characters (the same set as kNameByteButColon with the colon).
+std::uint32_t name_bytes_mask(__m128i bytes) {
+    const __m128i letters = bytes_in_range(_mm_or_si128(bytes, _mm_set1_epi8(0x20)), 'a', 'z');
+    const __m128i digits_or_colon = bytes_in_range(bytes, '0', ':');
+    const __m128i multi_byte = _mm_cmplt_epi8(bytes, _mm_setzero_si128());
+    const __m128i marks = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('_')),
+                                       _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('-')),
+                                                    _mm_cmpeq_epi8(bytes, _mm_set1_epi8('.'))));
+    return static_cast<std::uint32_t>(
+        _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(letters, digits_or_colon), _mm_or_si128(multi_byte, marks))));
+}
+
+__m128i load_16(const char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+#endif
+
+// The first `c` from `p` on, or `last`.
+const char* find_byte(const char* p, const char* last, char c) {
+#if defined(__SSE2__)
+    for (; last - p >= 16; p += 16) {
+        if (const std::uint32_t found = bytes_equal_mask(load_16(p), c); found != 0) return p + __builtin_ctz(found);
+    }
+#endif
+    const void* found = std::memchr(p, c, static_cast<std::size_t>(last - p));
+    return found == nullptr ? last : static_cast<const char*>(found);
+}
+
 // Characters that an XML reference may name: tab, line feed, carriage return and everything from
 // the space up, but no surrogate and neither U+FFFE nor U+FFFF.
 bool is_xml_character(std::uint32_t code) {
@@ -109,6 +155,16 @@ bool holds_only_references(std::string_view text) {
 struct NAME_SHAPE {
     std::size_t colon = std::string_view::npos;  // the first one
     bool more_colons = false;
+
+    // The colons marked in `colons`, a bit per byte from `offset` into the name.
+    void note_colons(std::uint32_t colons, std::size_t offset) {
+        if (colons == 0) return;
+        if (colon == std::string_view::npos) {
+            colon = offset + static_cast<std::size_t>(__builtin_ctz(colons));
+            colons &= colons - 1;
+        }
+        more_colons = more_colons || colons != 0;
+    }
 };
 
 bool is_namespace_declaration(std::string_view name, const NAME_SHAPE& shape) {
@@ -291,7 +347,10 @@ private:
     // The byte after the '<' at `lt`, which tells the kinds of markup apart; NUL at the end.
     char byte_after(std::size_t lt) const { return lt + 1 < bytes_.size() ? bytes_[lt + 1] : '\0'; }
     bool starts_with(std::string_view literal) const { return bytes_.substr(pos_).starts_with(literal); }
-    void skip_spaces();
+    // Most tags stand right after the one before, or after one line break.
+    void skip_spaces() {
+        while (pos_ < bytes_.size() && is_xml_space(bytes_[pos_])) ++pos_;
+    }
     std::string_view scan_name(std::uint8_t ends);
     std::string_view scan_xml_name(std::uint8_t ends, NAME_SHAPE& shape);
     std::string_view scan_name_of_parse(std::uint8_t ends, NAME_SHAPE& shape);
@@ -349,10 +408,6 @@ private:
     const std::string_view* cached_namespace_ = nullptr;
 };
 
-void CXmlParser::skip_spaces() {
-    while (!at_end() && is_xml_space(peek())) ++pos_;
-}
-
 std::string_view CXmlParser::scan_name(std::uint8_t ends) {
     const std::size_t start = pos_;
     while (!at_end() && !has_class(peek(), ends)) ++pos_;
@@ -365,6 +420,19 @@ std::string_view CXmlParser::scan_xml_name(std::uint8_t ends, NAME_SHAPE& shape)
     const char* const last = bytes_.data() + bytes_.size();
     if (first == last || !has_class(*first, kNameStart)) return {};
     const char* p = first;
+#if defined(__SSE2__)
+    for (; last - p >= 16; p += 16) {
+        const __m128i chunk = load_16(p);
+        const std::uint32_t others = ~name_bytes_mask(chunk) & 0xFFFF;
+        const std::uint32_t before_others = others == 0 ? 0xFFFF : (std::uint32_t{1} << __builtin_ctz(others)) - 1;
+        shape.note_colons(bytes_equal_mask(chunk, ':') & before_others, static_cast<std::size_t>(p - first));
+        if (others == 0) continue;
+        p += __builtin_ctz(others);
+        pos_ = static_cast<std::size_t>(p - bytes_.data());
+        if (!has_class(*p, ends)) return {};
+        return {first, static_cast<std::size_t>(p - first)};
+    }
+#endif
     for (;;) {
         while (p != last && has_class(*p, kNameByteButColon)) ++p;
         if (p == last || *p != ':') break;
@@ -612,8 +680,9 @@ bool CXmlParser::read_attributes(XML_NODE& node, bool& preserve, bool& empty_ele
             if (at_end() || (peek() != '"' && peek() != '\'')) break;
             const char quote = peek();
             const std::size_t start = pos_ + 1;
-            const std::size_t close = bytes_.find(quote, start);
-            if (close == std::string_view::npos) {
+            const char* const last = bytes_.data() + bytes_.size();
+            const auto close = static_cast<std::size_t>(find_byte(bytes_.data() + start, last, quote) - bytes_.data());
+            if (close == bytes_.size()) {
                 pos_ = bytes_.size();
                 break;
             }
@@ -671,12 +740,12 @@ void CXmlParser::append_text(XML_NODE& node, std::size_t start, std::size_t end,
 bool CXmlParser::read_content(XML_NODE& node, bool preserve, int depth) {
     std::size_t text_start = pos_;
     for (;;) {
-        const void* found = std::memchr(bytes_.data() + pos_, '<', bytes_.size() - pos_);
-        if (found == nullptr) {
+        const char* const last = bytes_.data() + bytes_.size();
+        const auto lt = static_cast<std::size_t>(find_byte(bytes_.data() + pos_, last, '<') - bytes_.data());
+        if (lt == bytes_.size()) {
             pos_ = bytes_.size();
             return false;
         }
-        const std::size_t lt = static_cast<std::size_t>(static_cast<const char*>(found) - bytes_.data());
         if (strict_ && !is_sound_text(bytes_.substr(text_start, lt - text_start))) return false;
         append_text(node, text_start, lt, preserve);
         pos_ = lt;
@@ -697,6 +766,13 @@ bool CXmlParser::read_content(XML_NODE& node, bool preserve, int depth) {
 
 bool CXmlParser::read_closing_tag(const XML_NODE& node) {
     pos_ += 2;
+    // Nearly every closing tag is the name and '>'; a name never holds a '>'.
+    const std::size_t name_end = pos_ + node.name.size();
+    if (name_end < bytes_.size() && bytes_[name_end] == '>' &&
+        std::memcmp(bytes_.data() + pos_, node.name.data(), node.name.size()) == 0) {
+        pos_ = name_end + 1;
+        return true;
+    }
     skip_spaces();
     const std::size_t start = pos_;
     const std::size_t gt = bytes_.find('>', start);
@@ -835,13 +911,32 @@ void XML_CHILDREN::release(XML_NODE* node) noexcept {
         node->~XML_NODE();
 }
 
+// Without a call per level, and reading the nodes in document order, the order a parse laid
+// them out in its arena: a node is released before its children, whose walk comes back to its
+// next sibling, kept on a stack. Past the stack's depth the children take their parent's place
+// among its siblings, which costs a write into the last child.
 void XML_CHILDREN::clear() noexcept {
-    XML_NODE* child = first();
+    constexpr int kDepth = 64;
+    std::array<XML_NODE*, kDepth> siblings_after;
+    int depth = 0;
+    XML_NODE* node = first();
     last_ = nullptr;
-    while (child != nullptr) {
-        XML_NODE* next = child->last_child_ ? nullptr : child->next_;
-        release(child);
-        child = next;
+    while (node != nullptr) {
+        XML_NODE* after = node->last_child_ ? nullptr : node->next_;
+        if (XML_NODE* children_last = node->children.last_; children_last != nullptr) {
+            node->children.last_ = nullptr;
+            XML_NODE* const children_first = children_last->next_;
+            if (depth < kDepth) {
+                siblings_after[depth++] = after;
+            } else {
+                children_last->next_ = after;
+                children_last->last_child_ = after == nullptr;
+            }
+            after = children_first;
+        }
+        release(node);
+        node = after;
+        while (node == nullptr && depth != 0) node = siblings_after[--depth];
     }
 }
 
