@@ -27,7 +27,7 @@ bool parse_part(CXmlDocument& document, const std::vector<std::uint8_t>& bytes, 
 // The value of the last attribute of that name, empty when there is none.
 std::string_view attribute_value(const XML_NODE& node, std::string_view name) {
     const XML_ATTRIBUTE* attribute = find_xml_attribute(node, name);
-    return attribute == nullptr ? std::string_view() : attribute->value;
+    return attribute == nullptr ? std::string_view() : attribute->value.view();
 }
 
 void read_image_targets(COoxmlPart& part, const CZipArchive& archive) {

@@ -42,7 +42,7 @@ std::string_view read_color_value(const XML_NODE& color) {
             continue;
         }
         const XML_ATTRIBUTE* value = find_xml_attribute(child, attribute);
-        return value == nullptr ? std::string_view() : value->value;
+        return value == nullptr ? std::string_view() : value->value.view();
     }
     return {};
 }

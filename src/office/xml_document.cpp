@@ -13,7 +13,6 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
-#include <limits>
 #include <memory>
 #include <memory_resource>
 #include <new>
@@ -215,16 +214,26 @@ public:
         part_taken_ = 0;
     }
 
-    // Room for `bytes` aligned to `alignment` (a power of two), `parsed` bytes into the part.
+    // Room for `bytes` aligned to `alignment` (a power of two), `parsed` bytes into the part: from
+    // the front of the block, or from its end. Nodes come from the front and attribute arrays,
+    // whose lengths are no multiple of a node's alignment, from the end, so that neither leaves
+    // padding before the other.
     void* take(std::size_t bytes, std::size_t alignment, std::size_t parsed) {
-        std::uintptr_t at = (next_ + alignment - 1) & ~(std::uintptr_t{alignment} - 1);
+        std::uintptr_t at = align_up(next_, alignment);
         if (blocks_ == nullptr || at > end_ || end_ - at < bytes) {
             add_block(bytes + alignment, parsed);
-            at = (next_ + alignment - 1) & ~(std::uintptr_t{alignment} - 1);
+            at = align_up(next_, alignment);
         }
         next_ = at + bytes;
         part_taken_ += bytes;
         return reinterpret_cast<void*>(at);
+    }
+    void* take_from_end(std::size_t bytes, std::size_t alignment, std::size_t parsed) {
+        if (blocks_ == nullptr || end_ - next_ < bytes || ((end_ - bytes) & ~(std::uintptr_t{alignment} - 1)) < next_)
+            add_block(bytes + alignment, parsed);
+        end_ = (end_ - bytes) & ~(std::uintptr_t{alignment} - 1);
+        part_taken_ += bytes;
+        return reinterpret_cast<void*>(end_);
     }
 
 private:
@@ -233,6 +242,9 @@ private:
         std::size_t size;
     };
 
+    static std::uintptr_t align_up(std::uintptr_t at, std::size_t alignment) {
+        return (at + alignment - 1) & ~(std::uintptr_t{alignment} - 1);
+    }
     void add_block(std::size_t least, std::size_t parsed);
 
     BLOCK* blocks_ = nullptr;
@@ -253,7 +265,7 @@ public:
         return *child;
     }
 
-    static constexpr std::size_t kHeadBytes = sizeof(XML_ATTRIBUTES::HEAD);
+    static constexpr std::size_t kHeadBytes = XML_ATTRIBUTES::kWord;
 
     static void set_attributes(XML_NODE& node, const CAttributeScratch& attributes, CXmlArena& arena,
                                std::size_t parsed);
@@ -299,14 +311,14 @@ private:
 void CXmlArenaBuilder::set_attributes(XML_NODE& node, const CAttributeScratch& attributes, CXmlArena& arena,
                                       std::size_t parsed) {
     const auto size = static_cast<std::uint32_t>(attributes.size());
-    void* block = arena.take(kHeadBytes + size * sizeof(XML_ATTRIBUTE), alignof(XML_ATTRIBUTE), parsed);
-    node.attributes.data_ = XML_ATTRIBUTES::place(block, size, 0);
+    void* block = arena.take_from_end(kHeadBytes + size * sizeof(XML_ATTRIBUTE), alignof(XML_ATTRIBUTE), parsed);
+    node.attributes.data_ = XML_ATTRIBUTES::place(block, size);
     std::memcpy(node.attributes.data_, attributes.data(), size * sizeof(XML_ATTRIBUTE));
 }
 
 void CXmlArenaBuilder::lend_attributes(XML_NODE& node, CAttributeScratch& attributes) {
     const auto size = static_cast<std::uint32_t>(attributes.size());
-    node.attributes.data_ = size == 0 ? nullptr : XML_ATTRIBUTES::place(attributes.block(), size, 0);
+    node.attributes.data_ = size == 0 ? nullptr : XML_ATTRIBUTES::place(attributes.block(), size);
 }
 
 namespace {
@@ -694,8 +706,8 @@ bool CXmlParser::read_attributes(XML_NODE& node, bool& preserve, bool& empty_ele
             if (!is_sound_attribute(attribute, has_value)) break;
             shapes_.push_back(shape);
         }
-        // A count beyond 32 bits would not fit the node; no real part comes near it.
-        if (scratch_.size() == std::numeric_limits<std::uint32_t>::max()) break;
+        // A count beyond 31 bits would not fit the array's size word; no real part comes near it.
+        if (scratch_.size() == XML_ATTRIBUTES::kMaxSize) break;
         scratch_.push_back(attribute);
     }
     set_attributes(node);
@@ -847,39 +859,44 @@ std::pmr::memory_resource* large_block_resource() {
 
 }  // namespace
 
-XML_ATTRIBUTE* XML_ATTRIBUTES::place(void* block, std::uint32_t size, std::uint32_t capacity) {
-    new (block) HEAD{size, capacity};
-    return reinterpret_cast<XML_ATTRIBUTE*>(static_cast<std::byte*>(block) + sizeof(HEAD));
+XML_ATTRIBUTE* XML_ATTRIBUTES::place(void* block, std::uint32_t size) {
+    new (block) std::uint32_t(size);
+    return reinterpret_cast<XML_ATTRIBUTE*>(static_cast<std::byte*>(block) + kWord);
 }
 
 XML_ATTRIBUTES::~XML_ATTRIBUTES() {
-    if (data_ != nullptr && head()->capacity != 0) ::operator delete(head());
+    if (owned()) ::operator delete(&word_before(2));
 }
 
 void XML_ATTRIBUTES::swap(XML_ATTRIBUTES& other) noexcept { std::swap(data_, other.data_); }
 
-// Moves the attributes into an owned array of `capacity` entries.
+// Moves the attributes into an owned array of `capacity` entries: the capacity word, the size
+// word, the entries.
 void XML_ATTRIBUTES::reserve(std::size_t capacity) {
-    if (capacity > std::numeric_limits<std::uint32_t>::max()) throw std::length_error("too many XML attributes");
+    if (capacity > kMaxSize) throw std::length_error("too many XML attributes");
+    void* const block = ::operator new(2 * kWord + capacity * sizeof(XML_ATTRIBUTE));
+    new (block) std::uint32_t(static_cast<std::uint32_t>(capacity));
     XML_ATTRIBUTES grown;
-    grown.data_ = place(::operator new(sizeof(HEAD) + capacity * sizeof(XML_ATTRIBUTE)),
-                        static_cast<std::uint32_t>(size()), static_cast<std::uint32_t>(capacity));
+    grown.data_ = place(static_cast<std::byte*>(block) + kWord, static_cast<std::uint32_t>(size()) | kOwned);
     std::copy(begin(), end(), grown.data_);
     swap(grown);
 }
 
 void XML_ATTRIBUTES::push_back(const XML_ATTRIBUTE& attribute) {
     const std::size_t size = this->size();
-    if (data_ == nullptr || size >= head()->capacity) reserve(std::max<std::size_t>(4, size * 2));
+    if (!owned() || size >= word_before(2)) {
+        if (size == kMaxSize) throw std::length_error("too many XML attributes");
+        reserve(std::min(std::max<std::size_t>(4, size * 2), kMaxSize));
+    }
     data_[size] = attribute;
-    ++head()->size;
+    ++size_word();
 }
 
 void XML_ATTRIBUTES::assign(const XML_ATTRIBUTE* first, const XML_ATTRIBUTE* last) {
     XML_ATTRIBUTES copy;
     if (first != last) {
         copy.reserve(static_cast<std::size_t>(last - first));
-        copy.head()->size = static_cast<std::uint32_t>(last - first);
+        copy.size_word() = static_cast<std::uint32_t>(last - first) | kOwned;
         std::copy(first, last, copy.data_);
     }
     swap(copy);
@@ -1026,7 +1043,7 @@ XML_NODE& XML_NODE::operator=(XML_NODE&& other) noexcept {
 }
 
 bool read_xml_node(XML_NODE& node, std::string_view bytes, std::size_t& position, bool preserve) {
-    if (position > bytes.size()) return false;
+    if (position > bytes.size() || bytes.size() > XML_VIEW::kMaxSize) return false;
     CXmlParser parser(bytes, position, nullptr, false);
     const bool ok = parser.read_node(node, preserve, 0);
     position = parser.position();
@@ -1043,12 +1060,14 @@ void CXmlArena::add_block(std::size_t least, std::size_t parsed) {
     if (part_taken_ != 0 && parsed != 0) {
         // What the rest takes at the rate so far, with a sixteenth more; of a large rest only half,
         // so that the last blocks, sized once most of the part has set the rate, are the ones
-        // that may be left partly empty. Never less than a sixteenth of the tree so far, so that a
-        // part whose rate misleads still takes few blocks.
+        // that may be left partly empty. Never less than a 64th of the tree so far, so that a part
+        // whose rate misleads still takes few blocks (a few hundred for a large tree), while the
+        // last block of a part whose rate holds stays small: a sixteenth left 4 % of a large
+        // document's tree empty.
         const std::size_t left = part_size_ > parsed ? part_size_ - parsed : 0;
         const auto rest = static_cast<std::size_t>(static_cast<double>(part_taken_) / static_cast<double>(parsed) *
                                                    static_cast<double>(left));
-        size = std::max(rest > kFirstArenaBlock ? rest / 2 + rest / 32 : rest + rest / 16, part_taken_ / 16);
+        size = std::max(rest > kFirstArenaBlock ? rest / 2 + rest / 32 : rest + rest / 16, part_taken_ / 64);
     }
     // A large block's last huge page is faulted in whole once the tree reaches it, so the block
     // takes what its pages hold.
@@ -1081,7 +1100,7 @@ bool CXmlDocument::parse(std::string_view bytes, bool keep_spaces, CInflateBudge
                          const XML_STREAMED_CONTENT* streamed) {
     // A damaged byte almost always breaks the UTF-8 around it. One look over the whole part for
     // the encoding and the references costs less than a look at each name, text and value.
-    if (!is_valid_utf8(bytes)) return false;
+    if (bytes.size() > XML_VIEW::kMaxSize || !is_valid_utf8(bytes)) return false;
     const bool check_references = !holds_only_references(bytes);
     const std::size_t start = bytes.starts_with(kBom) ? kBom.size() : 0;
     arena_->budget = tree_budget;

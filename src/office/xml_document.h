@@ -8,11 +8,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <iterator>
 #include <list>
 #include <memory>
 #include <new>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -27,19 +29,92 @@ enum class XML_NODE_KIND : std::uint16_t {
     cdata = 3,
 };
 
+// A view into the parsed bytes (or a text stored for the tree) in twelve bytes: a pointer and a
+// 32-bit length, so that a node packs into 40 bytes and an attribute into 24. It reads as the
+// std::string_view it converts to; a view of 4 GiB or more is refused (std::length_error), and
+// a parse refuses a part that large.
+class XML_VIEW {
+public:
+    static constexpr std::size_t npos = std::string_view::npos;
+    static constexpr std::size_t kMaxSize = UINT32_MAX;
+
+    XML_VIEW() = default;
+    XML_VIEW(std::string_view view) : size_(checked_size(view.size())) {
+        const char* const data = view.data();
+        std::memcpy(data_, &data, sizeof data);
+    }
+    XML_VIEW(const char* text) : XML_VIEW(std::string_view(text)) {}
+    XML_VIEW(const std::string& text) : XML_VIEW(std::string_view(text)) {}
+
+    operator std::string_view() const { return {data(), size_}; }
+    std::string_view view() const { return *this; }
+
+    const char* data() const {
+        const char* data = nullptr;
+        std::memcpy(&data, data_, sizeof data);
+        return data;
+    }
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    const char* begin() const { return data(); }
+    const char* end() const { return data() + size_; }
+    char operator[](std::size_t i) const { return data()[i]; }
+    char front() const { return data()[0]; }
+    char back() const { return data()[size_ - 1]; }
+
+    std::string_view substr(std::size_t position, std::size_t count = npos) const {
+        return view().substr(position, count);
+    }
+    bool starts_with(std::string_view prefix) const { return view().starts_with(prefix); }
+    bool starts_with(char c) const { return view().starts_with(c); }
+    bool ends_with(std::string_view suffix) const { return view().ends_with(suffix); }
+    bool ends_with(char c) const { return view().ends_with(c); }
+    std::size_t find(std::string_view text, std::size_t position = 0) const { return view().find(text, position); }
+    std::size_t find(char c, std::size_t position = 0) const { return view().find(c, position); }
+
+    // Against anything that reads as a view, another XML_VIEW among them, taken as it is given so
+    // that no comparison has two equally good ways to convert its operands.
+    template <typename Text>
+        requires std::is_convertible_v<const Text&, std::string_view>
+    friend bool operator==(const XML_VIEW& a, const Text& b) {
+        return a.view() == std::string_view(b);
+    }
+    template <typename Text>
+        requires std::is_convertible_v<const Text&, std::string_view>
+    friend auto operator<=>(const XML_VIEW& a, const Text& b) {
+        return a.view() <=> std::string_view(b);
+    }
+
+private:
+    static std::uint32_t checked_size(std::size_t size) {
+        if (size > kMaxSize) throw std::length_error("an XML name, text or value of 4 GiB or more");
+        return static_cast<std::uint32_t>(size);
+    }
+
+    // The pointer's bytes, at an alignment of four, so that the length and the node's or
+    // attribute's next member fill what a pointer's alignment would leave as padding.
+    std::uint32_t data_[2] = {};
+    std::uint32_t size_ = 0;
+};
+
+static_assert(sizeof(XML_VIEW) == 12);
+
 struct XML_ATTRIBUTE {
-    std::string_view name;   // qualified name as written ("r:id", "xml:space")
-    std::string_view value;  // raw bytes between the quotes; empty when written without "="
+    XML_VIEW name;   // qualified name as written ("r:id", "xml:space")
+    XML_VIEW value;  // raw bytes between the quotes; empty when written without "="
 };
 
 struct XML_NODE;
 class CXmlArenaBuilder;
 
 // The attributes of an element in document order: an array in the document's arena for a parsed
-// element, or one the element owns once it is built or copied. The array starts with a head that
-// holds its size, so that an element spends one pointer on its attributes.
+// element, or one the element owns once it is built or copied. The word before the first entry
+// holds the size, so that an element spends one pointer on its attributes and a parsed array
+// four bytes more; an owned array keeps its capacity in the word before that.
 class XML_ATTRIBUTES {
 public:
+    static constexpr std::size_t kMaxSize = 0x7FFFFFFF;
+
     XML_ATTRIBUTES() = default;
     XML_ATTRIBUTES(const XML_ATTRIBUTES& other) { assign(other.begin(), other.end()); }
     XML_ATTRIBUTES(XML_ATTRIBUTES&& other) noexcept { swap(other); }
@@ -52,7 +127,7 @@ public:
     const XML_ATTRIBUTE* begin() const { return data_; }
     const XML_ATTRIBUTE* end() const { return data_ + size(); }
     bool empty() const { return size() == 0; }
-    std::size_t size() const { return data_ == nullptr ? 0 : head()->size; }
+    std::size_t size() const { return data_ == nullptr ? 0 : size_word() & ~kOwned; }
     const XML_ATTRIBUTE& operator[](std::size_t i) const { return data_[i]; }
 
     void push_back(const XML_ATTRIBUTE& attribute);
@@ -61,18 +136,18 @@ public:
 private:
     friend class CXmlArenaBuilder;
 
-    struct HEAD {
-        std::uint32_t size;
-        std::uint32_t capacity;  // 0 while the array is the arena's or lent (or there is none)
-    };
-    static_assert(sizeof(HEAD) % alignof(XML_ATTRIBUTE) == 0, "the entries follow the head aligned");
+    static constexpr std::uint32_t kOwned = 0x80000000;  // in the size word: the array is the element's own
+    static constexpr std::size_t kWord = sizeof(std::uint32_t);
+    static_assert(kWord % alignof(XML_ATTRIBUTE) == 0, "the entries follow the size word aligned");
 
-    // Starts an array in `block`, which has room for the head and `capacity` entries (at least
-    // `size`); the first entry's address.
-    static XML_ATTRIBUTE* place(void* block, std::uint32_t size, std::uint32_t capacity);
-    HEAD* head() const {
-        return std::launder(reinterpret_cast<HEAD*>(reinterpret_cast<std::byte*>(data_) - sizeof(HEAD)));
+    // Starts an array that is not the element's own in `block`, which has room for the size word
+    // and `size` entries; the first entry's address.
+    static XML_ATTRIBUTE* place(void* block, std::uint32_t size);
+    std::uint32_t& word_before(std::size_t words) const {
+        return *std::launder(reinterpret_cast<std::uint32_t*>(reinterpret_cast<std::byte*>(data_) - words * kWord));
     }
+    std::uint32_t& size_word() const { return word_before(1); }
+    bool owned() const { return data_ != nullptr && (size_word() & kOwned) != 0; }
     void swap(XML_ATTRIBUTES& other) noexcept;
     void reserve(std::size_t capacity);
 
@@ -169,23 +244,25 @@ private:
 // arena; a copy is a deep copy that owns its memory. Copying or moving a node into another
 // changes the target's content, never its place among its siblings.
 struct XML_NODE {
-    std::string_view name;
+    XML_VIEW name;
+    XML_NODE_KIND kind = XML_NODE_KIND::element;
+
+private:
+    // Declared between the public members so that a node packs into 40 bytes.
+    bool owned_by_list_ = false;  // allocated by the list that holds it, rather than in an arena
+    bool last_child_ = false;     // its link leads back to the first sibling
+    XML_NODE* next_ = nullptr;    // the next sibling; of the last one, the first
+
+public:
     XML_ATTRIBUTES attributes;
     XML_CHILDREN children;
 
-private:
-    // Declared between the public members so that a node packs into 48 bytes.
-    XML_NODE* next_ = nullptr;  // the next sibling; of the last one, the first
-
-public:
-    XML_NODE_KIND kind = XML_NODE_KIND::element;
-
     XML_NODE() = default;
     XML_NODE(const XML_NODE& other)
-        : name(other.name), attributes(other.attributes), children(other.children), kind(other.kind) {}
+        : name(other.name), kind(other.kind), attributes(other.attributes), children(other.children) {}
     XML_NODE(XML_NODE&& other) noexcept
-        : name(other.name), attributes(std::move(other.attributes)), children(std::move(other.children)),
-          kind(other.kind) {}
+        : name(other.name), kind(other.kind), attributes(std::move(other.attributes)),
+          children(std::move(other.children)) {}
     XML_NODE& operator=(const XML_NODE& other);
     XML_NODE& operator=(XML_NODE&& other) noexcept;
 
@@ -195,12 +272,10 @@ private:
     friend class XML_CHILDREN;
     template <typename Node>
     friend class XML_CHILD_ITERATOR;
-
-    bool owned_by_list_ = false;  // allocated by the list that holds it, rather than in an arena
-    bool last_child_ = false;     // its link leads back to the first sibling
 };
 
-static_assert(sizeof(XML_NODE) <= 48, "a node stays compact: large parts hold hundreds of thousands of them");
+static_assert(sizeof(XML_NODE) <= 40, "a node stays compact: large parts hold hundreds of thousands of them");
+static_assert(sizeof(XML_ATTRIBUTE) <= 24, "so does an attribute");
 
 template <typename Node>
 XML_CHILD_ITERATOR<Node>& XML_CHILD_ITERATOR<Node>::operator++() {
@@ -216,8 +291,9 @@ constexpr int kMaxXmlDepth = 512;
 // Parses one node of `bytes` starting at `position` (updated) into `node`, which is empty.
 // `preserve` is the inherited xml:space="preserve" flag (false at the top). Leading white space,
 // an XML declaration, processing instructions, comments and a DOCTYPE before the node are
-// skipped. False on malformed input, with `position` where scanning stopped and the node possibly
-// partly filled; the caller then does not use it. A byte-order mark is the caller's to skip.
+// skipped. False on malformed input (and on bytes of 4 GiB or more), with `position` where
+// scanning stopped and the node possibly partly filled; the caller then does not use it. A
+// byte-order mark is the caller's to skip.
 bool read_xml_node(XML_NODE& node, std::string_view bytes, std::size_t& position, bool preserve = false);
 
 // Takes the content of an element that a parse streams instead of building it: the element stays
@@ -269,7 +345,7 @@ public:
     // the root element, or, in a part whose root declares a namespace, a prefix no element around declares
     // (a part that declares none is XML without namespaces). Control bytes and a '<' in a value pass, as
     // in read_xml_node (the writer mends both); node-by-node reads let repeated attributes and prefixes be.
-    // The tree must not be used after a failure. With `tree_budget`, the memory the tree takes is drawn
+    // A part of 4 GiB or more is refused. The tree must not be used after a failure. With `tree_budget`, the memory the tree takes is drawn
     // from it, and a part whose tree would pass it is refused (tree_too_large()); a sink that draws
     // on the same budget for what it builds refuses by throwing std::bad_alloc once a take fails.
     // With `streamed`, the root's children of that name go to its sink (CXmlContentSink); the part

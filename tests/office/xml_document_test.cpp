@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <iterator>
 #include <new>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +18,10 @@ namespace qelt {
 namespace {
 
 using namespace std::string_literals;
+
+// The blocks this thread took from operator new and has not given back (operator new and
+// delete are replaced below), so that a test sees what freeing a tree leaves behind.
+thread_local std::ptrdiff_t t_live_blocks = 0;
 
 // A compact picture of a tree: name{attr=value,...}(children) for elements, 'text' for text
 // nodes and the raw section for CDATA nodes.
@@ -285,11 +294,11 @@ TEST(CXmlDocument, ATreeThatWouldPassItsBudgetIsRefused) {
 }
 
 // The nodes and attribute arrays a parse put into the arena: every node below the root, and each
-// array with the two 32-bit counts before its entries.
+// array with the size word before its entries.
 std::size_t arena_bytes_of(const XML_NODE& node) {
     std::size_t bytes = 0;
     if (!node.attributes.empty())
-        bytes = 2 * sizeof(std::uint32_t) + node.attributes.size() * sizeof(XML_ATTRIBUTE);
+        bytes = sizeof(std::uint32_t) + node.attributes.size() * sizeof(XML_ATTRIBUTE);
     for (const XML_NODE& child : node.children) bytes += sizeof(XML_NODE) + arena_bytes_of(child);
     return bytes;
 }
@@ -328,9 +337,9 @@ TEST(CXmlDocument, TheArenaHoldsLittleMoreThanTheTree) {
         const std::size_t tree = arena_bytes_of(document.root());
         const std::uint64_t drawn = unlimited - budget.left();
         EXPECT_GE(drawn, tree);
-        // A sixteenth more for the estimate, a block's bookkeeping, and a large tree's last block
+        // A 32nd more for the estimate, a block's bookkeeping, and a large tree's last block
         // filled up to its last huge page.
-        const std::uint64_t slack = tree / 16 + 1024 + (tree >= (std::size_t{2} << 20) ? std::size_t{2} << 20 : 0);
+        const std::uint64_t slack = tree / 32 + 1024 + (tree >= (std::size_t{2} << 20) ? std::size_t{2} << 20 : 0);
         EXPECT_LE(drawn, tree + slack) << "tree " << tree;
     }
 }
@@ -563,6 +572,76 @@ TEST(XmlAttributes, GrowAndCopyEntryByEntry) {
     EXPECT_EQ(document.root().attributes[1].value, "1");
 }
 
+// Freeing a tree releases every child and attribute array a caller added to it, at every depth:
+// the walk keeps the siblings it comes back to on a stack of its own and past that stack's depth
+// links the children in their parent's place.
+TEST(XmlChildren, AFreedTreeReleasesWhatWasAddedAtEveryDepth) {
+    constexpr int kLevels = 200;
+    std::string xml;
+    for (int i = 0; i < kLevels; ++i) xml += "<a><s/>";
+    for (int i = 0; i < kLevels; ++i) xml += "<s/></a>";
+    XML_NODE added;
+    added.children.emplace_back().children.emplace_back().attributes.push_back({"x", "1"});
+    const std::ptrdiff_t before = t_live_blocks;
+    {
+        CXmlDocument document;
+        ASSERT_TRUE(document.parse(xml));
+        XML_NODE built;
+        XML_NODE* parsed_level = &document.root();
+        XML_NODE* built_level = &built;
+        for (int i = 0; i < kLevels; ++i) {
+            for (XML_NODE* level : {parsed_level, built_level}) {
+                level->attributes.push_back({"added", "1"});
+                level->children.push_back(added);
+                level->children.emplace(level->children.begin())->name = "first";
+            }
+            parsed_level = &*std::next(parsed_level->children.begin(), 2);
+            built_level = &built_level->children.emplace_back();
+            built_level->name = "b";
+        }
+        EXPECT_EQ(parsed_level->name, "s");
+    }
+    EXPECT_EQ(t_live_blocks, before);
+}
+
+// A view in twelve bytes gives back the bytes it was made from and compares as they do, from
+// either side and against every kind of string.
+TEST(XmlView, ReadsAsTheBytesItWasMadeFrom) {
+    const std::string long_text(100000, 'x');
+    const std::string_view cases[] = {"", "w:t", "敏捷的 fox", long_text};
+    for (const std::string_view bytes : cases) {
+        SCOPED_TRACE(bytes.substr(0, 12));
+        const XML_VIEW view = bytes;
+        const std::string_view back = view;
+        EXPECT_EQ(back.data(), bytes.data());
+        EXPECT_EQ(back.size(), bytes.size());
+        EXPECT_TRUE(view == bytes && bytes == view && view == std::string(bytes) && std::string(bytes) == view);
+        EXPECT_EQ(view != "w:t", bytes != "w:t");
+        EXPECT_EQ(view < "w:u", bytes < "w:u");
+        const std::size_t second = std::min<std::size_t>(1, bytes.size());
+        EXPECT_EQ(view.substr(second), bytes.substr(second));
+        EXPECT_EQ(view.ends_with("x"), bytes.ends_with("x"));
+        EXPECT_EQ(view.find(':'), bytes.find(':'));
+    }
+}
+
+// Lengths are 32 bits: a view of 4 GiB cannot be made, and a parse refuses bytes that long
+// before it reads them. The bytes are a mapping that is never touched.
+TEST(XmlView, RefusesFourGibibytes) {
+    constexpr std::size_t kTooLong = std::size_t{XML_VIEW::kMaxSize} + 1;
+    void* const mapped = mmap(nullptr, kTooLong, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    ASSERT_NE(mapped, MAP_FAILED);
+    const std::string_view bytes(static_cast<const char*>(mapped), kTooLong);
+    EXPECT_THROW(XML_VIEW{bytes}, std::length_error);
+    EXPECT_NO_THROW(XML_VIEW{bytes.substr(1)});
+    CXmlDocument document;
+    EXPECT_FALSE(document.parse(bytes));
+    XML_NODE node;
+    std::size_t position = 0;
+    EXPECT_FALSE(read_xml_node(node, bytes, position));
+    munmap(mapped, kTooLong);
+}
+
 TEST(XmlNode, AssignedFromItsOwnDescendant) {
     XML_NODE node;
     std::size_t position = 0;
@@ -654,3 +733,18 @@ TEST(CdataContent, StripsTheMarkers) {
 
 }  // namespace
 }  // namespace qelt
+
+void* operator new(std::size_t size) {
+    void* const block = std::malloc(size == 0 ? 1 : size);
+    if (block == nullptr) throw std::bad_alloc();
+    ++qelt::t_live_blocks;
+    return block;
+}
+
+void operator delete(void* block) noexcept {
+    if (block == nullptr) return;
+    --qelt::t_live_blocks;
+    std::free(block);
+}
+
+void operator delete(void* block, std::size_t) noexcept { operator delete(block); }

@@ -38,7 +38,7 @@ std::string_view widened_text(const XML_NODE& text) {
 void write_element_text(std::string& out, const XML_NODE& element, bool widen) {
     for (const XML_NODE& child : element.children) {
         if (child.kind == XML_NODE_KIND::text)
-            out += widen ? widened_text(child) : child.name;
+            out += widen ? widened_text(child) : child.name.view();
         else if (child.kind == XML_NODE_KIND::cdata)
             out += xml_escape(cdata_content(child.name));
     }
