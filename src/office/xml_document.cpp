@@ -722,6 +722,8 @@ bool CXmlParser::is_sound_attribute(const XML_ATTRIBUTE& attribute, bool has_val
 }
 
 void CXmlParser::set_attributes(XML_NODE& node) {
+    // A third of a document's elements have no attributes.
+    if (scratch_.empty() && node.attributes.empty()) return;
     if (sink_ != nullptr)
         CXmlArenaBuilder::lend_attributes(node, scratch_);
     else if (arena_ == nullptr || scratch_.empty())
@@ -862,10 +864,6 @@ std::pmr::memory_resource* large_block_resource() {
 XML_ATTRIBUTE* XML_ATTRIBUTES::place(void* block, std::uint32_t size) {
     new (block) std::uint32_t(size);
     return reinterpret_cast<XML_ATTRIBUTE*>(static_cast<std::byte*>(block) + kWord);
-}
-
-XML_ATTRIBUTES::~XML_ATTRIBUTES() {
-    if (owned()) ::operator delete(&word_before(2));
 }
 
 void XML_ATTRIBUTES::swap(XML_ATTRIBUTES& other) noexcept { std::swap(data_, other.data_); }

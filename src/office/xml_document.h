@@ -122,7 +122,9 @@ public:
         swap(other);
         return *this;
     }
-    ~XML_ATTRIBUTES();
+    ~XML_ATTRIBUTES() {
+        if (owned()) ::operator delete(&word_before(2));
+    }
 
     const XML_ATTRIBUTE* begin() const { return data_; }
     const XML_ATTRIBUTE* end() const { return data_ + size(); }
@@ -202,7 +204,9 @@ public:
     XML_CHILDREN(XML_CHILDREN&& other) noexcept { swap(other); }
     XML_CHILDREN& operator=(const XML_CHILDREN& other);
     XML_CHILDREN& operator=(XML_CHILDREN&& other) noexcept;
-    ~XML_CHILDREN() { clear(); }
+    ~XML_CHILDREN() {
+        if (last_ != nullptr) clear();
+    }
 
     iterator begin() { return iterator(first()); }
     iterator end() { return iterator(); }
