@@ -69,20 +69,20 @@ bool is_xml_space(char c) { return has_class(c, kSpace); }
 // most names, values and texts of a part are shorter than that, so a scan is mostly one load and
 // a mask, where a byte at a time took a branch per byte.
 #if defined(__SSE2__)
-std::uint32_t bytes_equal_mask(__m128i bytes, char c) {
+[[gnu::always_inline]] inline std::uint32_t bytes_equal_mask(__m128i bytes, char c) {
     return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(c))));
 }
 
 // The bytes from `low` to `high`: the distance from `low`, taken as unsigned, is at most
 // high - low; shifted by 128 the unsigned order becomes the signed one the compare knows.
-__m128i bytes_in_range(__m128i bytes, unsigned char low, unsigned char high) {
+[[gnu::always_inline]] inline __m128i bytes_in_range(__m128i bytes, unsigned char low, unsigned char high) {
     const __m128i shifted = _mm_sub_epi8(bytes, _mm_set1_epi8(static_cast<char>(low + 128)));
     return _mm_cmplt_epi8(shifted, _mm_set1_epi8(static_cast<char>(high - low - 127)));
 }
 
 // The bytes that may stand inside an XML name: letters, digits, '-', '.', '_', ':' and the
 // bytes of multi-byte characters (the same set as kNameByteButColon with the colon).
-std::uint32_t name_bytes_mask(__m128i bytes) {
+[[gnu::always_inline]] inline std::uint32_t name_bytes_mask(__m128i bytes) {
     const __m128i letters = bytes_in_range(_mm_or_si128(bytes, _mm_set1_epi8(0x20)), 'a', 'z');
     const __m128i digits_or_colon = bytes_in_range(bytes, '0', ':');
     const __m128i multi_byte = _mm_cmplt_epi8(bytes, _mm_setzero_si128());
@@ -93,7 +93,7 @@ std::uint32_t name_bytes_mask(__m128i bytes) {
         _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(letters, digits_or_colon), _mm_or_si128(multi_byte, marks))));
 }
 
-__m128i load_16(const char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+[[gnu::always_inline]] inline __m128i load_16(const char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
 #endif
 
 // The first `c` from `p` on, or `last`.
@@ -364,8 +364,9 @@ private:
         while (pos_ < bytes_.size() && is_xml_space(bytes_[pos_])) ++pos_;
     }
     std::string_view scan_name(std::uint8_t ends);
-    std::string_view scan_xml_name(std::uint8_t ends, NAME_SHAPE& shape);
-    std::string_view scan_name_of_parse(std::uint8_t ends, NAME_SHAPE& shape);
+    // Inlined into the two places that read names: a call per name cost a tenth of a parse.
+    [[gnu::always_inline]] std::string_view scan_xml_name(std::uint8_t ends, NAME_SHAPE& shape);
+    [[gnu::always_inline]] std::string_view scan_name_of_parse(std::uint8_t ends, NAME_SHAPE& shape);
     bool is_sound_text(std::string_view text) const;
     // Moves past the first `terminator` found from `search_from`; false when there is none.
     bool skip_past(std::string_view terminator, std::size_t search_from);
@@ -427,7 +428,7 @@ std::string_view CXmlParser::scan_name(std::uint8_t ends) {
 }
 
 // An XML name that ends where `ends` says or at the end of the bytes; empty when none stands there.
-std::string_view CXmlParser::scan_xml_name(std::uint8_t ends, NAME_SHAPE& shape) {
+inline std::string_view CXmlParser::scan_xml_name(std::uint8_t ends, NAME_SHAPE& shape) {
     const char* const first = bytes_.data() + pos_;
     const char* const last = bytes_.data() + bytes_.size();
     if (first == last || !has_class(*first, kNameStart)) return {};
@@ -459,7 +460,7 @@ std::string_view CXmlParser::scan_xml_name(std::uint8_t ends, NAME_SHAPE& shape)
     return {first, static_cast<std::size_t>(p - first)};
 }
 
-std::string_view CXmlParser::scan_name_of_parse(std::uint8_t ends, NAME_SHAPE& shape) {
+inline std::string_view CXmlParser::scan_name_of_parse(std::uint8_t ends, NAME_SHAPE& shape) {
     return strict_ ? scan_xml_name(ends, shape) : scan_name(ends);
 }
 
@@ -919,13 +920,6 @@ XML_CHILDREN& XML_CHILDREN::operator=(XML_CHILDREN&& other) noexcept {
 
 void XML_CHILDREN::swap(XML_CHILDREN& other) noexcept { std::swap(last_, other.last_); }
 
-void XML_CHILDREN::release(XML_NODE* node) noexcept {
-    if (node->owned_by_list_)
-        delete node;
-    else
-        node->~XML_NODE();
-}
-
 // Without a call per level, and reading the nodes in document order, the order a parse laid
 // them out in its arena: a node is released before its children, whose walk comes back to its
 // next sibling, kept on a stack. Past the stack's depth the children take their parent's place
@@ -959,18 +953,6 @@ std::size_t XML_CHILDREN::size() const {
     std::size_t count = 0;
     for (auto child = begin(); child != end(); ++child) ++count;
     return count;
-}
-
-void XML_CHILDREN::link_back(XML_NODE* node) noexcept {
-    if (last_ == nullptr) {
-        node->next_ = node;
-    } else {
-        node->next_ = last_->next_;
-        last_->next_ = node;
-        last_->last_child_ = false;
-    }
-    node->last_child_ = true;
-    last_ = node;
 }
 
 void XML_CHILDREN::link_before(const XML_NODE* at, XML_NODE* node) noexcept {

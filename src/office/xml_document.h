@@ -289,6 +289,25 @@ XML_CHILD_ITERATOR<Node>& XML_CHILD_ITERATOR<Node>::operator++() {
 
 inline XML_NODE* XML_CHILDREN::first() const { return last_ == nullptr ? nullptr : last_->next_; }
 
+inline void XML_CHILDREN::release(XML_NODE* node) noexcept {
+    if (node->owned_by_list_)
+        delete node;
+    else
+        node->~XML_NODE();
+}
+
+inline void XML_CHILDREN::link_back(XML_NODE* node) noexcept {
+    if (last_ == nullptr) {
+        node->next_ = node;
+    } else {
+        node->next_ = last_->next_;
+        last_->next_ = node;
+        last_->last_child_ = false;
+    }
+    node->last_child_ = true;
+    last_ = node;
+}
+
 // Nesting deeper than this is refused as malformed input: every level is one recursive call.
 constexpr int kMaxXmlDepth = 512;
 
