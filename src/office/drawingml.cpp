@@ -61,6 +61,7 @@ std::string read_shape(DML_SHAPE& shape) {
         }
         if (!error.empty()) return error;
     }
+    fit_items(shape.items);
     return {};
 }
 
@@ -93,6 +94,7 @@ std::string read_shape_properties(DML_SHAPE_PROPERTIES& properties) {
             properties.items.emplace_back(std::in_place_index<2>, &child);
         }
     }
+    fit_items(properties.items);
     return {};
 }
 
@@ -100,6 +102,7 @@ std::string read_line(XML_NODE_GROUP& line) {
     for (const XML_NODE& child : line.node->children) {
         if (name_is_one_of(child.name, kLineChildren)) line.children.push_back(&child);
     }
+    fit_items(line.children);
     return {};
 }
 
@@ -111,6 +114,7 @@ std::string read_text_body(DML_TEXT_BODY& body) {
         if (std::string error = read_paragraph(paragraph); !error.empty()) return error;
         body.paragraphs.push_back(std::move(paragraph));
     }
+    fit_items(body.paragraphs);
     return {};
 }
 
@@ -126,16 +130,15 @@ std::string read_paragraph(DML_PARAGRAPH& paragraph) {
         }
         if (!error.empty()) return error;
     }
+    fit_items(paragraph.items);
     return {};
 }
 
 std::string read_run(DML_RUN& run) {
     for (const XML_NODE& child : run.node->children) {
-        if (child.name == "a:t") {
-            run.parts.emplace_back(&child, DML_RUN_PART::text);
-        } else if (child.name == "a:rPr") {
-            run.parts.emplace_back(&child, DML_RUN_PART::properties);
-        }
+        if (child.name != "a:t") continue;
+        run.text = &child;
+        break;
     }
     return {};
 }
@@ -152,6 +155,7 @@ std::string read_table(DML_TABLE& table) {
         }
         if (!error.empty()) return error;
     }
+    fit_items(table.items);
     return {};
 }
 
@@ -163,6 +167,7 @@ std::string read_table_row(DML_TABLE_ROW& row) {
         if (std::string error = read_table_cell(cell); !error.empty()) return error;
         row.cells.push_back(std::move(cell));
     }
+    fit_items(row.cells);
     return {};
 }
 
@@ -176,6 +181,7 @@ std::string read_table_cell(DML_TABLE_CELL& cell) {
         }
         if (!error.empty()) return error;
     }
+    fit_items(cell.items);
     return {};
 }
 
@@ -200,6 +206,7 @@ std::string read_graphic(DML_GRAPHIC& graphic) {
             if (!error.empty()) return error;
         }
     }
+    fit_items(graphic.items);
     return {};
 }
 
@@ -211,6 +218,7 @@ std::string read_alternate_content(DML_ALTERNATE_CONTENT& content) {
         if (std::string error = read_ole_fallback(fallback); !error.empty()) return error;
         content.fallbacks.push_back(std::move(fallback));
     }
+    fit_items(content.fallbacks);
     return {};
 }
 
@@ -218,6 +226,7 @@ std::string read_ole_fallback(DML_FALLBACK& fallback) {
     for (const XML_NODE& child : fallback.node->children) {
         if (child.name == "p:oleObj") fallback.objects.push_back(&child);
     }
+    fit_items(fallback.objects);
     return {};
 }
 

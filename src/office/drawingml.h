@@ -10,7 +10,6 @@
 
 #include "office/xml_document.h"
 
-#include <list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,6 +17,13 @@
 #include <vector>
 
 namespace qelt {
+
+// Records are filled once, while their element is read, and never grow after; a model holds a
+// great many small containers, so each gives back the room its growth left unused.
+template <typename Items>
+void fit_items(Items& items) {
+    if (items.capacity() > items.size()) items.shrink_to_fit();
+}
 
 // An element with some or all of its child nodes, in document order.
 struct XML_NODE_GROUP {
@@ -28,12 +34,10 @@ struct XML_NODE_GROUP {
 // The element with every one of its child nodes, text nodes included.
 XML_NODE_GROUP collect_child_elements(const XML_NODE& element);
 
-// "a:r": its "a:t" (kind 0, text) and "a:rPr" (kind 1, run properties) children.
-enum class DML_RUN_PART : std::uint8_t { text, properties };
-
+// "a:r" and its first "a:t", null when it has none. Its "a:rPr" is looked up where it is needed.
 struct DML_RUN {
     const XML_NODE* node = nullptr;
-    std::vector<std::pair<const XML_NODE*, DML_RUN_PART>> parts;
+    const XML_NODE* text = nullptr;
 };
 
 // "a:p": 0 run ("a:r"), 1 field ("a:fld"), 2 other ("a:br", "a:pPr", "a:endParaRPr").
@@ -41,13 +45,13 @@ using DML_PARAGRAPH_ITEM = std::variant<DML_RUN, const XML_NODE*, const XML_NODE
 
 struct DML_PARAGRAPH {
     const XML_NODE* node = nullptr;
-    std::list<DML_PARAGRAPH_ITEM> items;
+    std::vector<DML_PARAGRAPH_ITEM> items;
 };
 
 // "p:txBody" or "a:txBody": one paragraph per "a:p".
 struct DML_TEXT_BODY {
     const XML_NODE* node = nullptr;
-    std::list<DML_PARAGRAPH> paragraphs;
+    std::vector<DML_PARAGRAPH> paragraphs;
 };
 
 // "p:nvSpPr" or "p:nvCxnSpPr": the raw attribute texts of "p:cNvPr" and of the "p:ph" of "p:nvPr".
@@ -65,7 +69,7 @@ using DML_SHAPE_PROPERTY = std::variant<const XML_NODE*, XML_NODE_GROUP, const X
 
 struct DML_SHAPE_PROPERTIES {
     const XML_NODE* node = nullptr;
-    std::list<DML_SHAPE_PROPERTY> items;
+    std::vector<DML_SHAPE_PROPERTY> items;
 };
 
 // "p:sp" or "p:cxnSp": 0 shape properties, 1 non-visual properties, 2 text body.
@@ -73,7 +77,7 @@ using DML_SHAPE_ITEM = std::variant<DML_SHAPE_PROPERTIES, DML_NONVISUAL_PROPERTI
 
 struct DML_SHAPE {
     const XML_NODE* node = nullptr;
-    std::list<DML_SHAPE_ITEM> items;
+    std::vector<DML_SHAPE_ITEM> items;
 };
 
 // "a:tc": 0 text body ("a:txBody"), 1 cell properties ("a:tcPr").
@@ -81,7 +85,7 @@ using DML_TABLE_CELL_ITEM = std::variant<DML_TEXT_BODY, const XML_NODE*>;
 
 struct DML_TABLE_CELL {
     const XML_NODE* node = nullptr;
-    std::list<DML_TABLE_CELL_ITEM> items;
+    std::vector<DML_TABLE_CELL_ITEM> items;
 };
 
 // "a:tr": one cell per "a:tc".
@@ -101,13 +105,13 @@ struct DML_TABLE {
 // "mc:Fallback": its "p:oleObj" children.
 struct DML_FALLBACK {
     const XML_NODE* node = nullptr;
-    std::list<const XML_NODE*> objects;
+    std::vector<const XML_NODE*> objects;
 };
 
 // "mc:AlternateContent" inside "a:graphicData": one record per "mc:Fallback".
 struct DML_ALTERNATE_CONTENT {
     const XML_NODE* node = nullptr;
-    std::list<DML_FALLBACK> fallbacks;
+    std::vector<DML_FALLBACK> fallbacks;
 };
 
 // The children of every "a:graphicData" of "a:graphic": 0 table ("a:tbl"), 1 chart ("c:chart"),

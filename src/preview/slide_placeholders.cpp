@@ -14,11 +14,7 @@ const Record* first_item(const DML_SHAPE& shape) {
     return nullptr;
 }
 
-bool run_has_text(const DML_RUN& run) {
-    for (const auto& [node, kind] : run.parts)
-        if (kind == DML_RUN_PART::text) return !node->children.empty();
-    return false;
-}
+bool run_has_text(const DML_RUN& run) { return run.text != nullptr && !run.text->children.empty(); }
 
 }  // namespace
 

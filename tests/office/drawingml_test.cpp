@@ -83,17 +83,16 @@ TEST_F(DrawingmlTest, ShapeWithOtherPrefixIsNotRead) {
 TEST_F(DrawingmlTest, ParagraphItemsAndRuns) {
     DML_PARAGRAPH paragraph;
     paragraph.node = &parse(
-        "<a:p><a:pPr/><a:r><a:rPr b=\"1\"/><a:t>Hi</a:t><a:extLst/></a:r>"
-        "<a:fld type=\"slidenum\"><a:t>1</a:t></a:fld><a:br/><a:endParaRPr/></a:p>");
+        "<a:p><a:pPr/><a:r><a:rPr b=\"1\"/><a:t>Hi</a:t><a:extLst/><a:t>again</a:t></a:r>"
+        "<a:fld type=\"slidenum\"><a:t>1</a:t></a:fld><a:br/><a:r><a:rPr/></a:r><a:endParaRPr/></a:p>");
     ASSERT_EQ(read_paragraph(paragraph), "");
     std::vector<std::size_t> kinds;
     for (const DML_PARAGRAPH_ITEM& item : paragraph.items) kinds.push_back(item.index());
-    EXPECT_EQ(kinds, (std::vector<std::size_t>{2, 0, 1, 2, 2}));
-    const DML_RUN& run = std::get<0>(*std::next(paragraph.items.begin()));
-    ASSERT_EQ(run.parts.size(), 2u);
-    EXPECT_EQ(run.parts[0].second, DML_RUN_PART::properties);
-    EXPECT_EQ(run.parts[1].second, DML_RUN_PART::text);
-    EXPECT_EQ(run.parts[1].first->children.front().name, "Hi");
+    EXPECT_EQ(kinds, (std::vector<std::size_t>{2, 0, 1, 2, 0, 2}));
+    const DML_RUN& run = std::get<0>(paragraph.items[1]);
+    ASSERT_NE(run.text, nullptr);
+    EXPECT_EQ(run.text->children.front().name, "Hi");
+    EXPECT_EQ(std::get<0>(paragraph.items[4]).text, nullptr);
 }
 
 TEST_F(DrawingmlTest, EmptyParagraphAndEndPropertiesOnly) {

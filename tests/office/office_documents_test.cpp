@@ -47,10 +47,9 @@ bool shape_has_run_text(const DML_SHAPE& shape, std::string_view wanted) {
         for (const DML_PARAGRAPH& paragraph : std::get<2>(item).paragraphs) {
             for (const DML_PARAGRAPH_ITEM& run : paragraph.items) {
                 if (run.index() != 0) continue;
-                for (const auto& [node, part] : std::get<0>(run).parts) {
-                    std::string text;
-                    if (part == DML_RUN_PART::text && get_xml_text(text, *node, false) && text == wanted) return true;
-                }
+                const XML_NODE* node = std::get<0>(run).text;
+                std::string text;
+                if (node != nullptr && get_xml_text(text, *node, false) && text == wanted) return true;
             }
         }
     }

@@ -144,8 +144,13 @@ private:
 std::string CPptxFormatProcessor::get_preview_html(std::uint32_t /*value*/) {
     const CPptxTextIndex* index = ensure_index();
     if (index == nullptr) return {};
+    // Only a page asks an item for its id, so the index keeps no map for it.
+    CSvgGenerator::RUN_ID_MAP run_ids;
+    run_ids.reserve(index->item_ids().size());
+    for (const PPTX_ITEM_ID& entry : index->item_ids())
+        run_ids.try_emplace(entry.item, entry.id);
     CSvgGenerator generator;
-    generator.run_ids = &index->item_ids();
+    generator.run_ids = &run_ids;
     generator.object_drawings = &index->slide_text().ole_objects;
     return CPptxPageWriter(package_->presentation, generator).write_page();
 }

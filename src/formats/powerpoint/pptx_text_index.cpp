@@ -99,6 +99,7 @@ void collect_slide_text(PPTX_SLIDE_TEXT& text, const CPptxPresentation& presenta
         if (slide->notes)
             walk.walk_part(*slide->notes);
     }
+    text.paragraphs.shrink_to_fit();
 }
 
 const XML_NODE* paragraph_item_element(const DML_PARAGRAPH_ITEM& item) {
@@ -112,15 +113,10 @@ bool is_line_break_item(const DML_PARAGRAPH_ITEM& item) {
 }
 
 std::optional<std::string> decode_run_text(const DML_RUN& run) {
-    for (const auto& [node, part] : run.parts) {
-        if (part != DML_RUN_PART::text)
-            continue;
-        std::string text;
-        if (!get_xml_text(text, *node, true))
-            return std::nullopt;
-        return text;
-    }
-    return std::nullopt;
+    std::string text;
+    if (run.text == nullptr || !get_xml_text(text, *run.text, true))
+        return std::nullopt;
+    return text;
 }
 
 std::optional<std::string> decode_item_text(const DML_PARAGRAPH_ITEM& item) {
@@ -144,7 +140,8 @@ CPptxTextIndex::CPptxTextIndex(const CPptxPresentation& presentation) {
 // A distance past the 20 bits of an id would carry into the slide number and name another
 // slide's item, so such items get no id and their text stays as it is.
 void CPptxTextIndex::assign_run_ids() {
-    for (const PPTX_PARAGRAPH_ENTRY& entry : text_.paragraphs) {
+    for (std::size_t position = 0; position < text_.paragraphs.size(); ++position) {
+        const PPTX_PARAGRAPH_ENTRY& entry = text_.paragraphs[position];
         const std::optional<std::uint32_t> base = part_base(entry.part);
         if (!base || entry.part->head.root == nullptr)
             continue;
@@ -155,16 +152,17 @@ void CPptxTextIndex::assign_run_ids() {
             const std::ptrdiff_t distance = paragraph_item_element(item)->name.data() - root_name;
             if (distance < 0 || distance > static_cast<std::ptrdiff_t>(kPptxDistanceMask))
                 continue;
-            const std::uint32_t id = *base | static_cast<std::uint32_t>(distance);
-            ids_.emplace_back(id, &item);
-            item_paragraphs_.emplace_back(&item, &entry);
+            items_.push_back({&item, *base | static_cast<std::uint32_t>(distance), static_cast<std::uint32_t>(position)});
         }
     }
-    std::sort(item_paragraphs_.begin(), item_paragraphs_.end());
-    std::sort(ids_.begin(), ids_.end());
-    item_ids_.reserve(ids_.size());
-    for (const auto& [id, item] : ids_)
-        item_ids_.try_emplace(item, id);
+    items_.shrink_to_fit();
+    std::sort(items_.begin(), items_.end(), [](const PPTX_ITEM_ID& a, const PPTX_ITEM_ID& b) { return a.item < b.item; });
+    by_id_.resize(items_.size());
+    for (std::size_t i = 0; i < by_id_.size(); ++i)
+        by_id_[i] = static_cast<std::uint32_t>(i);
+    std::sort(by_id_.begin(), by_id_.end(), [this](std::uint32_t a, std::uint32_t b) {
+        return items_[a].id != items_[b].id ? items_[a].id < items_[b].id : items_[a].item < items_[b].item;
+    });
 }
 
 std::optional<std::uint32_t> CPptxTextIndex::part_base(const CPptxSlide* part) const {
@@ -173,21 +171,25 @@ std::optional<std::uint32_t> CPptxTextIndex::part_base(const CPptxSlide* part) c
 }
 
 const DML_PARAGRAPH_ITEM* CPptxTextIndex::find_item_by_id(std::uint32_t id) const {
-    const auto found = std::lower_bound(ids_.begin(), ids_.end(), id,
-                                        [](const auto& entry, std::uint32_t value) { return entry.first < value; });
-    return found != ids_.end() && found->first == id ? found->second : nullptr;
+    const auto found = std::lower_bound(by_id_.begin(), by_id_.end(), id,
+                                        [this](std::uint32_t position, std::uint32_t value) { return items_[position].id < value; });
+    return found != by_id_.end() && items_[*found].id == id ? items_[*found].item : nullptr;
+}
+
+const PPTX_ITEM_ID* CPptxTextIndex::find_item(const DML_PARAGRAPH_ITEM* item) const {
+    const auto found = std::lower_bound(items_.begin(), items_.end(), item,
+                                        [](const PPTX_ITEM_ID& entry, const DML_PARAGRAPH_ITEM* value) { return entry.item < value; });
+    return found != items_.end() && found->item == item ? &*found : nullptr;
 }
 
 const PPTX_PARAGRAPH_ENTRY* CPptxTextIndex::find_paragraph_of_item(const DML_PARAGRAPH_ITEM* item) const {
-    const auto found =
-        std::lower_bound(item_paragraphs_.begin(), item_paragraphs_.end(), item,
-                         [](const auto& entry, const DML_PARAGRAPH_ITEM* value) { return entry.first < value; });
-    return found != item_paragraphs_.end() && found->first == item ? found->second : nullptr;
+    const PPTX_ITEM_ID* found = find_item(item);
+    return found != nullptr ? &text_.paragraphs[found->paragraph] : nullptr;
 }
 
 std::optional<std::uint32_t> CPptxTextIndex::item_id(const DML_PARAGRAPH_ITEM* item) const {
-    const auto found = item_ids_.find(item);
-    return found == item_ids_.end() ? std::nullopt : std::optional<std::uint32_t>(found->second);
+    const PPTX_ITEM_ID* found = find_item(item);
+    return found != nullptr ? std::optional<std::uint32_t>(found->id) : std::nullopt;
 }
 
 }  // namespace qelt

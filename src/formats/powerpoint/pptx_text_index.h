@@ -9,7 +9,6 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
-#include <utility>
 #include <vector>
 
 #include "office/powerpoint/pptx_presentation.h"
@@ -38,6 +37,13 @@ struct PPTX_SLIDE_TEXT {
 
 void collect_slide_text(PPTX_SLIDE_TEXT& text, const CPptxPresentation& presentation);
 
+// A run or line break with its id and the position of its paragraph's entry in the walk.
+struct PPTX_ITEM_ID {
+    const DML_PARAGRAPH_ITEM* item = nullptr;
+    std::uint32_t id = 0;
+    std::uint32_t paragraph = 0;
+};
+
 // The walk's paragraphs with the ids of their runs and line breaks.
 class CPptxTextIndex {
 public:
@@ -54,17 +60,17 @@ public:
     const PPTX_PARAGRAPH_ENTRY* find_paragraph_of_item(const DML_PARAGRAPH_ITEM* item) const;
     // The id of a run or line break, or none.
     std::optional<std::uint32_t> item_id(const DML_PARAGRAPH_ITEM* item) const;
-    // Every run and line break with its id.
-    const std::unordered_map<const DML_PARAGRAPH_ITEM*, std::uint32_t>& item_ids() const { return item_ids_; }
+    // Every run and line break with its id, by item.
+    const std::vector<PPTX_ITEM_ID>& item_ids() const { return items_; }
 
 private:
     void assign_run_ids();
+    const PPTX_ITEM_ID* find_item(const DML_PARAGRAPH_ITEM* item) const;
 
     PPTX_SLIDE_TEXT text_;
     std::unordered_map<const CPptxSlide*, std::uint32_t> part_bases_;
-    std::vector<std::pair<const DML_PARAGRAPH_ITEM*, const PPTX_PARAGRAPH_ENTRY*>> item_paragraphs_;  // by item
-    std::vector<std::pair<std::uint32_t, const DML_PARAGRAPH_ITEM*>> ids_;  // by id, then item
-    std::unordered_map<const DML_PARAGRAPH_ITEM*, std::uint32_t> item_ids_;
+    std::vector<PPTX_ITEM_ID> items_;     // by item
+    std::vector<std::uint32_t> by_id_;    // positions in items_, by id, then item
 };
 
 // The element of a run or of an other-element item ("a:br", "a:pPr", "a:endParaRPr"), or null

@@ -297,6 +297,7 @@ std::string read_common_slide_data(PPT_COMMON_SLIDE_DATA& data) {
             append_record<1>(data.items, child, read_background);
         }
     }
+    fit_items(data.items);
     for (const PPT_SLIDE_DATA_ITEM& item : data.items) {
         if (const auto* tree = std::get_if<PPT_SHAPE_TREE>(&item))
             if (std::string error = index_placeholders(data, *tree); !error.empty()) return error;
@@ -345,6 +346,7 @@ std::string read_shape_tree(PPT_SHAPE_TREE& tree) {
         }
         if (!error.empty()) return error;
     }
+    fit_items(tree.items);
     return {};
 }
 
@@ -364,6 +366,7 @@ std::string read_group_shape(PPT_GROUP_SHAPE& group) {
         }
         if (!error.empty()) return error;
     }
+    fit_items(group.items);
     return {};
 }
 
@@ -375,6 +378,7 @@ std::string read_picture(PPT_PICTURE& picture) {
         if (std::string error = read_shape_properties(properties); !error.empty()) return error;
         picture.properties.push_back(std::move(properties));
     }
+    fit_items(picture.properties);
     return {};
 }
 
@@ -386,18 +390,21 @@ std::string read_graphic_frame(PPT_GRAPHIC_FRAME& frame) {
             if (std::string error = append_record<1>(frame.items, child, read_graphic); !error.empty()) return error;
         }
     }
+    fit_items(frame.items);
     return {};
 }
 
 std::string read_group_properties(XML_NODE_GROUP& properties) {
     for (const XML_NODE& child : properties.node->children)
         if (child.name == "a:xfrm") properties.children.push_back(&child);
+    fit_items(properties.children);
     return {};
 }
 
 std::string read_background(XML_NODE_GROUP& background) {
     for (const XML_NODE& child : background.node->children)
         if (child.name == "p:bgPr" || child.name == "p:bgRef") background.children.push_back(&child);
+    fit_items(background.children);
     return {};
 }
 
@@ -409,6 +416,7 @@ std::string read_shape_alternate_content(PPT_ALTERNATE_CONTENT& content) {
         if (std::string error = read_shape_fallback(fallback); !error.empty()) return error;
         content.fallbacks.push_back(std::move(fallback));
     }
+    fit_items(content.fallbacks);
     return {};
 }
 
@@ -422,6 +430,7 @@ std::string read_shape_fallback(PPT_FALLBACK& fallback) {
         }
         if (!error.empty()) return error;
     }
+    fit_items(fallback.items);
     return {};
 }
 

@@ -10,7 +10,6 @@
 #include "office/ooxml_package.h"
 
 #include <cstdint>
-#include <list>
 #include <map>
 #include <memory>
 #include <string>
@@ -27,7 +26,7 @@ class CPptxSlideMaster;
 // "p:pic": the element and one record per "p:spPr".
 struct PPT_PICTURE {
     const XML_NODE* node = nullptr;
-    std::list<DML_SHAPE_PROPERTIES> properties;
+    std::vector<DML_SHAPE_PROPERTIES> properties;
 };
 
 // "p:graphicFrame": 0 transform ("p:xfrm"), 1 graphic ("a:graphic").
@@ -35,7 +34,7 @@ using PPT_GRAPHIC_FRAME_ITEM = std::variant<const XML_NODE*, DML_GRAPHIC>;
 
 struct PPT_GRAPHIC_FRAME {
     const XML_NODE* node = nullptr;
-    std::list<PPT_GRAPHIC_FRAME_ITEM> items;
+    std::vector<PPT_GRAPHIC_FRAME_ITEM> items;
 };
 
 // "mc:Fallback" of a shape tree: 0 picture ("p:pic"), 1 shape ("p:sp").
@@ -43,13 +42,13 @@ using PPT_FALLBACK_ITEM = std::variant<PPT_PICTURE, DML_SHAPE>;
 
 struct PPT_FALLBACK {
     const XML_NODE* node = nullptr;
-    std::list<PPT_FALLBACK_ITEM> items;
+    std::vector<PPT_FALLBACK_ITEM> items;
 };
 
 // "mc:AlternateContent" of a shape tree or group: one record per "mc:Fallback".
 struct PPT_ALTERNATE_CONTENT {
     const XML_NODE* node = nullptr;
-    std::list<PPT_FALLBACK> fallbacks;
+    std::vector<PPT_FALLBACK> fallbacks;
 };
 
 struct PPT_GROUP_SHAPE;
@@ -61,7 +60,7 @@ using PPT_GROUP_ITEM =
 
 struct PPT_GROUP_SHAPE {
     const XML_NODE* node = nullptr;
-    std::list<PPT_GROUP_ITEM> items;
+    std::vector<PPT_GROUP_ITEM> items;
 };
 
 // "p:spTree": 0 shape ("p:sp", "p:cxnSp"), 1 group, 2 picture, 3 graphic frame, 4 group
@@ -71,7 +70,7 @@ using PPT_SHAPE_TREE_ITEM = std::variant<DML_SHAPE, PPT_GROUP_SHAPE, PPT_PICTURE
 
 struct PPT_SHAPE_TREE {
     const XML_NODE* node = nullptr;
-    std::list<PPT_SHAPE_TREE_ITEM> items;  // a list: the placeholder indexes point at its shapes
+    std::vector<PPT_SHAPE_TREE_ITEM> items;  // complete before the placeholder indexes point at its shapes
 };
 
 // "p:cSld": 0 shape tree, 1 background ("p:bg" with its "p:bgPr" and "p:bgRef"), and the shapes
@@ -81,7 +80,7 @@ using PPT_SLIDE_DATA_ITEM = std::variant<PPT_SHAPE_TREE, XML_NODE_GROUP>;
 
 struct PPT_COMMON_SLIDE_DATA {
     const XML_NODE* node = nullptr;
-    std::list<PPT_SLIDE_DATA_ITEM> items;
+    std::vector<PPT_SLIDE_DATA_ITEM> items;
     std::map<std::string, const DML_SHAPE*> placeholders_by_type;
     std::map<std::uint32_t, const DML_SHAPE*> placeholders_by_idx;
     std::map<std::uint32_t, const DML_SHAPE*> shapes_by_id;

@@ -364,7 +364,8 @@ TEST(PptxPresentation, SlidesKeepTheBlanksOfTheirTextsOtherPartsDoNot) {
     const auto& tree = std::get<PPT_SHAPE_TREE>(s.common.items.front());
     const auto& body = std::get<DML_TEXT_BODY>(std::get<DML_SHAPE>(tree.items.front()).items.back());
     const auto& run = std::get<DML_RUN>(body.paragraphs.front().items.front());
-    EXPECT_EQ(run.parts.front().first->children.front().name, "One ");
+    ASSERT_NE(run.text, nullptr);
+    EXPECT_EQ(run.text->children.front().name, "One ");
 }
 
 }  // namespace
