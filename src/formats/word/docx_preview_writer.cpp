@@ -258,7 +258,7 @@ void CDocxHtmlWriter::write_header_footer(std::string& out, std::string_view tag
     out.append("</").append(tag).append(">\n");
 }
 
-void CDocxHtmlWriter::write_story(std::string& out, const std::list<DOCX_BLOCK>& blocks) {
+void CDocxHtmlWriter::write_story(std::string& out, const std::vector<DOCX_BLOCK>& blocks) {
     for (const DOCX_BLOCK& block : blocks)
         write_block(out, block);
 }

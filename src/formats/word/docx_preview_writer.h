@@ -41,7 +41,7 @@ public:
     std::string write_page(const RUN_ID_MAP* run_ids);
     std::string write_sections();
 
-    void write_story(std::string& out, const std::list<DOCX_BLOCK>& blocks);
+    void write_story(std::string& out, const std::vector<DOCX_BLOCK>& blocks);
     void write_paragraph(std::string& out, const DOCX_PARAGRAPH& paragraph);
     void write_run(std::string& out, const DOCX_RUN& run);
     void write_complex_field(std::string& out, const DOCX_COMPLEX_FIELD& field);

@@ -69,10 +69,11 @@ std::string gather_complex_field(const XML_CHILDREN& children, XML_CHILDREN::con
         if (std::string error = run.read(); !error.empty()) return error;
         if (field_mark(run) == FIELD_MARK::end) {
             closed = true;
-            return {};
+            break;
         }
         field.items.emplace_back(std::in_place_index<0>, std::move(run));
     }
+    fit_items(field.items);
     return {};
 }
 
@@ -136,6 +137,7 @@ std::string DOCX_RUN::read() {
             if (std::string error = read_item<4, DOCX_ALTERNATE_CONTENT>(child, items); !error.empty()) return error;
         }
     }
+    fit_items(items);
     return {};
 }
 
@@ -147,6 +149,7 @@ std::string DOCX_SECTION_PROPERTIES::read() {
             items.emplace_back(std::in_place_index<0>, &child);
         }
     }
+    fit_items(items);
     return {};
 }
 
@@ -162,6 +165,7 @@ std::string DOCX_PARAGRAPH_PROPERTIES::read() {
             items.emplace_back(std::in_place_index<0>, &child);
         }
     }
+    fit_items(items);
     return {};
 }
 
@@ -172,6 +176,7 @@ std::string DOCX_SIMPLE_FIELD::read() {
         if (std::string error = run.read(); !error.empty()) return error;
         items.push_back(std::move(run));
     }
+    fit_items(items);
     return {};
 }
 
@@ -183,6 +188,7 @@ std::string DOCX_SMART_TAG::read() {
             if (std::string error = read_item<1, DOCX_SMART_TAG>(child, items); !error.empty()) return error;
         }
     }
+    fit_items(items);
     return {};
 }
 
@@ -205,6 +211,7 @@ std::string collect_paragraph_runs(DOCX_HYPERLINK& hyperlink) {
             if (std::string error = read_item<2, DOCX_SIMPLE_FIELD>(child, hyperlink.items); !error.empty()) return error;
         }
     }
+    fit_items(hyperlink.items);
     return {};
 }
 
@@ -234,6 +241,7 @@ std::string DOCX_PARAGRAPH::read(int& open_fields) {
         }
         if (!error.empty()) return error;
     }
+    fit_items(items);
     return {};
 }
 
@@ -267,7 +275,7 @@ std::string DOCX_BODY::read() {
             CONTAINER_PARAGRAPH result = read_container_paragraph(children, position, paragraph);
             if (!result.error.empty()) return result.error;
             if (result.keep) items.emplace_back(std::in_place_index<0>, std::move(paragraph));
-            if (result.container_ended) return {};
+            if (result.container_ended) break;
         } else if (child.name == "w:tbl") {
             if (std::string error = read_item<1, DOCX_TABLE>(child, items); !error.empty()) return error;
         } else if (child.name == "w:sdt") {
@@ -281,6 +289,7 @@ std::string DOCX_BODY::read() {
             if (std::string error = read_item<2, DOCX_SECTION_PROPERTIES>(child, items); !error.empty()) return error;
         }
     }
+    fit_items(items);
     return {};
 }
 

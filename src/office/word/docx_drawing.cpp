@@ -22,7 +22,7 @@ bool is_placement(std::string_view name) {
 
 // Reads a child record and appends it to a container of one record type.
 template <class RECORD>
-std::string read_into_list(const XML_NODE& child, std::list<RECORD>& items) {
+std::string read_record_into(const XML_NODE& child, std::vector<RECORD>& items) {
     RECORD record{&child, {}};
     if (std::string error = record.read(); !error.empty()) return error;
     items.push_back(std::move(record));
@@ -30,7 +30,7 @@ std::string read_into_list(const XML_NODE& child, std::list<RECORD>& items) {
 }
 
 // The paragraphs and tables of one "w:txbxContent", with the open-field rule of block containers.
-std::string read_text_box_content(const XML_NODE& content, std::list<DOCX_TEXT_BOX_ITEM>& items) {
+std::string read_text_box_content(const XML_NODE& content, std::vector<DOCX_TEXT_BOX_ITEM>& items) {
     const XML_CHILDREN& children = content.children;
     for (auto position = children.begin(); position != children.end(); ++position) {
         const XML_NODE& child = *position;
@@ -52,8 +52,9 @@ std::string read_text_box_content(const XML_NODE& content, std::list<DOCX_TEXT_B
 std::string DOCX_DRAWING::read() {
     for (const XML_NODE& child : node->children) {
         if (child.name != "wp:inline" && child.name != "wp:anchor") continue;
-        if (std::string error = read_into_list(child, items); !error.empty()) return error;
+        if (std::string error = read_record_into(child, items); !error.empty()) return error;
     }
+    fit_items(items);
     return {};
 }
 
@@ -68,6 +69,7 @@ std::string DOCX_DRAWING_FRAME::read() {
             items.emplace_back(std::in_place_index<0>, &child);
         }
     }
+    fit_items(items);
     return {};
 }
 
@@ -79,6 +81,7 @@ std::string DOCX_GRAPHIC::read() {
         if (std::string error = text.read(); !error.empty()) return error;
         shape_texts.push_back(std::move(text));
     }
+    fit_items(shape_texts);
     return {};
 }
 
@@ -92,6 +95,7 @@ std::string DOCX_ALTERNATE_CONTENT::read() {
             if (std::string error = read_item<1, DOCX_FALLBACK>(child, items); !error.empty()) return error;
         }
     }
+    fit_items(items);
     return {};
 }
 
@@ -101,16 +105,18 @@ std::string DOCX_CHOICE::read() {
     if (requires_attribute == nullptr || requires_attribute->value != "wps") return {};
     for (const XML_NODE& child : node->children) {
         if (child.name != "w:drawing") continue;
-        if (std::string error = read_into_list(child, items); !error.empty()) return error;
+        if (std::string error = read_record_into(child, items); !error.empty()) return error;
     }
+    fit_items(items);
     return {};
 }
 
 std::string DOCX_FALLBACK::read() {
     for (const XML_NODE& child : node->children) {
         if (child.name != "w:pict") continue;
-        if (std::string error = read_into_list(child, items); !error.empty()) return error;
+        if (std::string error = read_record_into(child, items); !error.empty()) return error;
     }
+    fit_items(items);
     return {};
 }
 
@@ -128,6 +134,7 @@ std::string DOCX_PICTURE::read() {
         }
         if (!error.empty()) return error;
     }
+    fit_items(items);
     return {};
 }
 
@@ -139,6 +146,7 @@ std::string DOCX_EMBEDDED_OBJECT::read() {
             if (std::string error = read_item<1, VML_SHAPE>(child, items); !error.empty()) return error;
         }
     }
+    fit_items(items);
     return {};
 }
 
@@ -152,6 +160,7 @@ std::string VML_GROUP::read() {
         }
         if (!error.empty()) return error;
     }
+    fit_items(items);
     return {};
 }
 
@@ -163,14 +172,16 @@ std::string VML_SHAPE::read() {
             items.emplace_back(std::in_place_index<1>, &child);
         }
     }
+    fit_items(items);
     return {};
 }
 
 std::string DOCX_SHAPE_TEXT::read() {
     for (const XML_NODE& child : node->children) {
         if (child.name != "wps:txbx" && child.name != "wps:textbox") continue;
-        if (std::string error = read_into_list(child, items); !error.empty()) return error;
+        if (std::string error = read_record_into(child, items); !error.empty()) return error;
     }
+    fit_items(items);
     return {};
 }
 
@@ -179,6 +190,7 @@ std::string DOCX_TEXT_BOX::read() {
         if (child.name != "w:txbxContent") continue;
         if (std::string error = read_text_box_content(child, items); !error.empty()) return error;
     }
+    fit_items(items);
     return {};
 }
 

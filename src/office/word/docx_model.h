@@ -10,12 +10,12 @@
 //
 // The records nest into each other (a table cell holds paragraphs and tables, a run holds a
 // drawing whose text box holds paragraphs again), so containers whose items are declared later
-// are lists and vectors, which accept incomplete element types.
+// are vectors, which accept incomplete element types. Each record's items are fitted to their
+// count once read (`fit_items`); records are never added to after.
 
 #include "office/drawingml.h"
 #include "office/xml_document.h"
 
-#include <list>
 #include <cstddef>
 #include <string>
 #include <utility>
@@ -51,7 +51,7 @@ using DOCX_SECTION_ITEM = std::variant<const XML_NODE*, XML_NODE_GROUP>;
 
 struct DOCX_SECTION_PROPERTIES {
     const XML_NODE* node = nullptr;
-    std::list<DOCX_SECTION_ITEM> items;
+    std::vector<DOCX_SECTION_ITEM> items;
 
     std::string read();
 };
@@ -64,7 +64,7 @@ using DOCX_PARAGRAPH_PROPERTIES_ITEM =
 
 struct DOCX_PARAGRAPH_PROPERTIES {
     const XML_NODE* node = nullptr;
-    std::list<DOCX_PARAGRAPH_PROPERTIES_ITEM> items;
+    std::vector<DOCX_PARAGRAPH_PROPERTIES_ITEM> items;
 
     std::string read();
 };
@@ -77,7 +77,7 @@ using DOCX_TABLE_PROPERTIES_ITEM = std::variant<XML_NODE_GROUP, XML_NODE_GROUP, 
 
 struct DOCX_TABLE_PROPERTIES {
     const XML_NODE* node = nullptr;
-    std::list<DOCX_TABLE_PROPERTIES_ITEM> items;
+    std::vector<DOCX_TABLE_PROPERTIES_ITEM> items;
 
     std::string read();
 };
@@ -87,7 +87,7 @@ using DOCX_CELL_PROPERTIES_ITEM = std::variant<XML_NODE_GROUP, const XML_NODE*>;
 
 struct DOCX_CELL_PROPERTIES {
     const XML_NODE* node = nullptr;
-    std::list<DOCX_CELL_PROPERTIES_ITEM> items;
+    std::vector<DOCX_CELL_PROPERTIES_ITEM> items;
 
     std::string read();
 };
@@ -97,7 +97,7 @@ using DOCX_TABLE_CELL_ITEM = std::variant<DOCX_PARAGRAPH, DOCX_TABLE, DOCX_CELL_
 
 struct DOCX_TABLE_CELL {
     const XML_NODE* node = nullptr;
-    std::list<DOCX_TABLE_CELL_ITEM> items;
+    std::vector<DOCX_TABLE_CELL_ITEM> items;
 
     std::string read();
 };
@@ -107,7 +107,7 @@ using DOCX_TABLE_ROW_ITEM = std::variant<DOCX_TABLE_CELL, XML_NODE_GROUP, DOCX_T
 
 struct DOCX_TABLE_ROW {
     const XML_NODE* node = nullptr;
-    std::list<DOCX_TABLE_ROW_ITEM> items;
+    std::vector<DOCX_TABLE_ROW_ITEM> items;
 
     std::string read();
 };
@@ -117,7 +117,7 @@ using DOCX_TABLE_ITEM = std::variant<DOCX_TABLE_ROW, DOCX_TABLE_PROPERTIES, XML_
 
 struct DOCX_TABLE {
     const XML_NODE* node = nullptr;
-    std::list<DOCX_TABLE_ITEM> items;
+    std::vector<DOCX_TABLE_ITEM> items;
 
     std::string read();
 };
@@ -129,7 +129,7 @@ using DOCX_TEXT_BOX_ITEM = std::variant<DOCX_PARAGRAPH, DOCX_TABLE>;
 
 struct DOCX_TEXT_BOX {
     const XML_NODE* node = nullptr;
-    std::list<DOCX_TEXT_BOX_ITEM> items;
+    std::vector<DOCX_TEXT_BOX_ITEM> items;
 
     std::string read();
 };
@@ -137,7 +137,7 @@ struct DOCX_TEXT_BOX {
 // The text boxes of a "wps:wsp" shape, handed over by the graphic reader.
 struct DOCX_SHAPE_TEXT {
     const XML_NODE* node = nullptr;
-    std::list<DOCX_TEXT_BOX> items;
+    std::vector<DOCX_TEXT_BOX> items;
 
     std::string read();
 };
@@ -147,7 +147,7 @@ using VML_SHAPE_ITEM = std::variant<DOCX_TEXT_BOX, const XML_NODE*>;
 
 struct VML_SHAPE {
     const XML_NODE* node = nullptr;
-    std::list<VML_SHAPE_ITEM> items;
+    std::vector<VML_SHAPE_ITEM> items;
 
     std::string read();
 };
@@ -159,7 +159,7 @@ using VML_GROUP_ITEM = std::variant<VML_SHAPE, VML_GROUP>;
 
 struct VML_GROUP {
     const XML_NODE* node = nullptr;
-    std::list<VML_GROUP_ITEM> items;
+    std::vector<VML_GROUP_ITEM> items;
 
     std::string read();
 };
@@ -169,7 +169,7 @@ using DOCX_PICTURE_ITEM = std::variant<const XML_NODE*, VML_SHAPE, VML_GROUP, co
 
 struct DOCX_PICTURE {
     const XML_NODE* node = nullptr;
-    std::list<DOCX_PICTURE_ITEM> items;
+    std::vector<DOCX_PICTURE_ITEM> items;
 
     std::string read();
 };
@@ -179,7 +179,7 @@ using DOCX_EMBEDDED_OBJECT_ITEM = std::variant<const XML_NODE*, VML_SHAPE>;
 
 struct DOCX_EMBEDDED_OBJECT {
     const XML_NODE* node = nullptr;
-    std::list<DOCX_EMBEDDED_OBJECT_ITEM> items;
+    std::vector<DOCX_EMBEDDED_OBJECT_ITEM> items;
 
     std::string read();
 };
@@ -188,7 +188,7 @@ struct DOCX_EMBEDDED_OBJECT {
 // element; its text boxes are read here, one record per Word-shape item of the graphic, in order.
 struct DOCX_GRAPHIC {
     DML_GRAPHIC graphic;
-    std::list<DOCX_SHAPE_TEXT> shape_texts;
+    std::vector<DOCX_SHAPE_TEXT> shape_texts;
 
     std::string read();
 };
@@ -198,7 +198,7 @@ using DOCX_DRAWING_FRAME_ITEM = std::variant<const XML_NODE*, DOCX_GRAPHIC>;
 
 struct DOCX_DRAWING_FRAME {
     const XML_NODE* node = nullptr;
-    std::list<DOCX_DRAWING_FRAME_ITEM> items;
+    std::vector<DOCX_DRAWING_FRAME_ITEM> items;
 
     std::string read();
 };
@@ -206,7 +206,7 @@ struct DOCX_DRAWING_FRAME {
 // "w:drawing": its frames.
 struct DOCX_DRAWING {
     const XML_NODE* node = nullptr;
-    std::list<DOCX_DRAWING_FRAME> items;
+    std::vector<DOCX_DRAWING_FRAME> items;
 
     std::string read();
 };
@@ -214,7 +214,7 @@ struct DOCX_DRAWING {
 // "mc:Choice": its drawings, only when it requires exactly "wps".
 struct DOCX_CHOICE {
     const XML_NODE* node = nullptr;
-    std::list<DOCX_DRAWING> items;
+    std::vector<DOCX_DRAWING> items;
 
     std::string read();
 };
@@ -222,7 +222,7 @@ struct DOCX_CHOICE {
 // "mc:Fallback": its VML pictures.
 struct DOCX_FALLBACK {
     const XML_NODE* node = nullptr;
-    std::list<DOCX_PICTURE> items;
+    std::vector<DOCX_PICTURE> items;
 
     std::string read();
 };
@@ -232,7 +232,7 @@ using DOCX_ALTERNATE_CONTENT_ITEM = std::variant<DOCX_CHOICE, DOCX_FALLBACK>;
 
 struct DOCX_ALTERNATE_CONTENT {
     const XML_NODE* node = nullptr;
-    std::list<DOCX_ALTERNATE_CONTENT_ITEM> items;
+    std::vector<DOCX_ALTERNATE_CONTENT_ITEM> items;
 
     std::string read();
 };
@@ -246,7 +246,7 @@ using DOCX_RUN_ITEM = std::variant<const XML_NODE*, DOCX_PICTURE, DOCX_DRAWING, 
 
 struct DOCX_RUN {
     const XML_NODE* node = nullptr;
-    std::list<DOCX_RUN_ITEM> items;
+    std::vector<DOCX_RUN_ITEM> items;
 
     std::string read();
 };
@@ -257,7 +257,7 @@ using DOCX_FIELD_ITEM = std::variant<DOCX_RUN, const XML_NODE*>;
 
 struct DOCX_COMPLEX_FIELD {
     const XML_NODE* node = nullptr;
-    std::list<DOCX_FIELD_ITEM> items;
+    std::vector<DOCX_FIELD_ITEM> items;
 };
 
 // "w:fldSimple": its runs; the instruction stays in the "w:instr" attribute.
@@ -276,7 +276,7 @@ using DOCX_HYPERLINK_ITEM = std::variant<DOCX_RUN, DOCX_COMPLEX_FIELD, DOCX_SIMP
 // its "w:sdtContent").
 struct DOCX_HYPERLINK {
     const XML_NODE* node = nullptr;
-    std::list<DOCX_HYPERLINK_ITEM> items;
+    std::vector<DOCX_HYPERLINK_ITEM> items;
 };
 
 // True for the names of the elements a DOCX_HYPERLINK is read from.
@@ -296,7 +296,7 @@ using DOCX_SMART_TAG_ITEM = std::variant<DOCX_RUN, DOCX_SMART_TAG>;
 
 struct DOCX_SMART_TAG {
     const XML_NODE* node = nullptr;
-    std::list<DOCX_SMART_TAG_ITEM> items;
+    std::vector<DOCX_SMART_TAG_ITEM> items;
 
     std::string read();
 };
@@ -307,7 +307,7 @@ using DOCX_PARAGRAPH_ITEM = std::variant<DOCX_RUN, DOCX_COMPLEX_FIELD, DOCX_SIMP
 
 struct DOCX_PARAGRAPH {
     const XML_NODE* node = nullptr;
-    std::list<DOCX_PARAGRAPH_ITEM> items;
+    std::vector<DOCX_PARAGRAPH_ITEM> items;
 
     // `open_fields` counts the fields begun in this paragraph and not yet ended; it stays above 0
     // when a field runs on into the following paragraphs.
@@ -322,7 +322,7 @@ using DOCX_BLOCK = std::variant<DOCX_PARAGRAPH, DOCX_TABLE, DOCX_SECTION_PROPERT
 // The blocks of "w:body", "w:hdr", "w:ftr" or "w:footnote".
 struct DOCX_BODY {
     const XML_NODE* node = nullptr;
-    std::list<DOCX_BLOCK> items;
+    std::vector<DOCX_BLOCK> items;
 
     std::string read();
 };

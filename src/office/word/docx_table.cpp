@@ -14,6 +14,7 @@ std::string DOCX_TABLE::read() {
             items.emplace_back(std::in_place_index<2>, collect_child_elements(child));
         }
     }
+    fit_items(items);
     return {};
 }
 
@@ -35,6 +36,7 @@ std::string DOCX_TABLE_ROW::read() {
         if (std::string error = cell.read(); !error.empty()) return error;
         items.emplace_back(std::in_place_index<0>, std::move(cell));
     }
+    fit_items(items);
     return {};
 }
 
@@ -47,13 +49,14 @@ std::string DOCX_TABLE_CELL::read() {
             CONTAINER_PARAGRAPH result = read_container_paragraph(children, position, paragraph);
             if (!result.error.empty()) return result.error;
             if (result.keep) items.emplace_back(std::in_place_index<0>, std::move(paragraph));
-            if (result.container_ended) return {};
+            if (result.container_ended) break;
         } else if (child.name == "w:tbl") {
             if (std::string error = read_item<1, DOCX_TABLE>(child, items); !error.empty()) return error;
         } else if (child.name == "w:tcPr") {
             if (std::string error = read_item<2, DOCX_CELL_PROPERTIES>(child, items); !error.empty()) return error;
         }
     }
+    fit_items(items);
     return {};
 }
 
@@ -69,6 +72,7 @@ std::string DOCX_TABLE_PROPERTIES::read() {
             items.emplace_back(std::in_place_index<3>, &child);
         }
     }
+    fit_items(items);
     return {};
 }
 
@@ -80,6 +84,7 @@ std::string DOCX_CELL_PROPERTIES::read() {
             items.emplace_back(std::in_place_index<1>, &child);
         }
     }
+    fit_items(items);
     return {};
 }
 
