@@ -119,6 +119,7 @@ std::string read_text_body(DML_TEXT_BODY& body) {
 }
 
 std::string read_paragraph(DML_PARAGRAPH& paragraph) {
+    reserve_per_child(paragraph.items, *paragraph.node);
     for (const XML_NODE& child : paragraph.node->children) {
         std::string error;
         if (child.name == "a:r") {

@@ -25,6 +25,13 @@ void fit_items(Items& items) {
     if (items.capacity() > items.size()) items.shrink_to_fit();
 }
 
+// Room for a record of each child node, for the readers whose elements hold little else: one
+// allocation where growing would take several before the fit.
+template <typename Items>
+void reserve_per_child(Items& items, const XML_NODE& element) {
+    items.reserve(element.children.size());
+}
+
 // An element with some or all of its child nodes, in document order.
 struct XML_NODE_GROUP {
     const XML_NODE* node = nullptr;

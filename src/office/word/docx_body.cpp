@@ -119,6 +119,7 @@ const XML_ATTRIBUTE* find_first_attribute(const XML_NODE& node, std::string_view
 }
 
 std::string DOCX_RUN::read() {
+    reserve_per_child(items, *node);
     for (const XML_NODE& child : node->children) {
         if (child.name == "w:t") {
             if (!is_valid_text_element(child)) return kIncorrectText;
@@ -154,6 +155,7 @@ std::string DOCX_SECTION_PROPERTIES::read() {
 }
 
 std::string DOCX_PARAGRAPH_PROPERTIES::read() {
+    reserve_per_child(items, *node);
     for (const XML_NODE& child : node->children) {
         if (child.name == "w:rPr") {
             if (has_children(child)) items.emplace_back(std::in_place_index<1>, collect_child_elements(child));
@@ -217,6 +219,7 @@ std::string collect_paragraph_runs(DOCX_HYPERLINK& hyperlink) {
 
 std::string DOCX_PARAGRAPH::read(int& open_fields) {
     const XML_CHILDREN& children = node->children;
+    reserve_per_child(items, *node);
     for (auto position = children.begin(); position != children.end(); ++position) {
         const XML_NODE& child = *position;
         std::string error;
