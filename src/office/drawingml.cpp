@@ -34,12 +34,6 @@ std::string append_record(Items& items, const XML_NODE& child, std::string (*rea
     return error;
 }
 
-std::optional<std::string_view> attribute_view(const XML_NODE& node, std::string_view name) {
-    const XML_ATTRIBUTE* attribute = find_xml_attribute(node, name);
-    if (attribute == nullptr) return std::nullopt;
-    return attribute->value;
-}
-
 }  // namespace
 
 XML_NODE_GROUP collect_child_elements(const XML_NODE& element) {
@@ -68,15 +62,15 @@ std::string read_shape(DML_SHAPE& shape) {
 std::string read_nonvisual_properties(DML_NONVISUAL_PROPERTIES& properties) {
     for (const XML_NODE& child : properties.node->children) {
         if (child.name == "p:cNvPr") {
-            properties.id = attribute_view(child, "id");
-            properties.name = attribute_view(child, "name");
+            properties.id_attribute = find_xml_attribute(child, "id");
+            properties.name_attribute = find_xml_attribute(child, "name");
             continue;
         }
         if (child.name != "p:nvPr") continue;
         for (const XML_NODE& placeholder : child.children) {
             if (placeholder.name != "p:ph") continue;
-            properties.idx = attribute_view(placeholder, "idx");
-            properties.type = attribute_view(placeholder, "type");
+            properties.idx_attribute = find_xml_attribute(placeholder, "idx");
+            properties.type_attribute = find_xml_attribute(placeholder, "type");
         }
     }
     return {};

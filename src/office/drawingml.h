@@ -61,13 +61,26 @@ struct DML_TEXT_BODY {
     std::vector<DML_PARAGRAPH> paragraphs;
 };
 
-// "p:nvSpPr" or "p:nvCxnSpPr": the raw attribute texts of "p:cNvPr" and of the "p:ph" of "p:nvPr".
+// "p:nvSpPr" or "p:nvCxnSpPr": the "id" and "name" attributes of "p:cNvPr" and the "idx" and
+// "type" of the "p:ph" of "p:nvPr", null where missing. The values are the raw attribute texts;
+// a shape holds the attributes rather than copies of their views, as every slide has many shapes.
 struct DML_NONVISUAL_PROPERTIES {
     const XML_NODE* node = nullptr;
-    std::optional<std::string_view> id;
-    std::optional<std::string_view> name;
-    std::optional<std::string_view> idx;
-    std::optional<std::string_view> type;
+    const XML_ATTRIBUTE* id_attribute = nullptr;
+    const XML_ATTRIBUTE* name_attribute = nullptr;
+    const XML_ATTRIBUTE* idx_attribute = nullptr;
+    const XML_ATTRIBUTE* type_attribute = nullptr;
+
+    std::optional<std::string_view> id() const { return value_of(id_attribute); }
+    std::optional<std::string_view> name() const { return value_of(name_attribute); }
+    std::optional<std::string_view> idx() const { return value_of(idx_attribute); }
+    std::optional<std::string_view> type() const { return value_of(type_attribute); }
+
+private:
+    static std::optional<std::string_view> value_of(const XML_ATTRIBUTE* attribute) {
+        if (attribute == nullptr) return std::nullopt;
+        return attribute->value;
+    }
 };
 
 // "p:spPr": 0 transform ("a:xfrm"), 1 line ("a:ln", its selected children), 2 other (geometry

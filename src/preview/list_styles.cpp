@@ -227,7 +227,7 @@ LEVEL_PROPERTIES find_level_properties(const CPptxSlidePart& part, const XML_NOD
 
 ParagraphDirection get_paragraph_direction(const CPptxSlidePart& part, const XML_NODE& paragraph,
                                            const DML_NONVISUAL_PROPERTIES* properties, std::string_view kind) {
-    const auto idx = properties ? properties->idx : std::nullopt;
+    const auto idx = properties ? properties->idx() : std::nullopt;
     const LEVEL_PROPERTIES inherited = find_level_properties(part, paragraph, idx, kind);
     const XML_NODE* master = kind == "shape" ? nullptr : inherited.master;
     const auto rtl = first_attribute({find_xml_child(paragraph, "a:pPr"), inherited.layout, master}, "rtl");

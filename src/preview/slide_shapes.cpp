@@ -38,19 +38,19 @@ const CPptxSlideLayout* layout_of(const CPptxSlidePart& part) {
 const CPptxSlideMaster* master_of(const CPptxSlideLayout* layout) { return layout != nullptr ? layout->master : nullptr; }
 
 const DML_SHAPE* by_type(const CPptxSlidePart* part, const DML_NONVISUAL_PROPERTIES* properties) {
-    if (properties == nullptr || !properties->type) return nullptr;
-    return find_placeholder_by_type(part, *properties->type);
+    if (properties == nullptr || !properties->type()) return nullptr;
+    return find_placeholder_by_type(part, *properties->type());
 }
 
 const DML_SHAPE* by_idx(const CPptxSlidePart* part, const DML_NONVISUAL_PROPERTIES* properties) {
-    return properties != nullptr ? find_placeholder_by_idx(part, properties->idx) : nullptr;
+    return properties != nullptr ? find_placeholder_by_idx(part, properties->idx()) : nullptr;
 }
 
 // A master's own shapes find themselves: type, then id, then idx.
 const DML_SHAPE* master_placeholder(const CPptxSlidePart* master, const DML_NONVISUAL_PROPERTIES* properties) {
     if (master == nullptr || properties == nullptr) return nullptr;
     if (const DML_SHAPE* found = by_type(master, properties)) return found;
-    if (const DML_SHAPE* found = find_placeholder_by_id(master, properties->id)) return found;
+    if (const DML_SHAPE* found = find_placeholder_by_id(master, properties->id())) return found;
     return by_idx(master, properties);
 }
 
@@ -61,10 +61,10 @@ std::optional<INHERITED_PLACEHOLDERS> find_inherited(const CPptxSlidePart& part,
     case PPT_PART_KIND::slide: {
         const CPptxSlideLayout* layout = layout_of(part);
         if (layout == nullptr) return found;
-        if (properties != nullptr && properties->idx) {
+        if (properties != nullptr && properties->idx()) {
             found.layout = by_idx(layout, properties);
             const CPptxSlideMaster* master = master_of(layout);
-            found.master = properties->type ? by_type(master, properties) : by_idx(master, properties);
+            found.master = properties->type() ? by_type(master, properties) : by_idx(master, properties);
         } else {
             found.layout = by_type(layout, properties);
             found.master = by_type(master_of(layout), properties);
@@ -94,7 +94,7 @@ bool is_set(std::optional<std::string_view> text) { return text && !text->empty(
 std::string shape_kind(const DML_SHAPE& shape, const DML_NONVISUAL_PROPERTIES* properties,
                        const DML_SHAPE* layout_placeholder) {
     if (shape.node->name != "p:sp") return {};
-    if (properties != nullptr && is_set(properties->type)) return std::string(*properties->type);
+    if (properties != nullptr && is_set(properties->type())) return std::string(*properties->type());
     if (node_attribute_equals(find_xml_path(shape.node, {"p:nvSpPr", "p:cNvSpPr"}), "txBox", "1")) return "textBox";
     if (layout_placeholder != nullptr) {
         const auto type = attribute_text(find_xml_path(layout_placeholder->node, {"p:nvSpPr", "p:nvPr", "p:ph"}), "type");
@@ -132,8 +132,8 @@ std::string nonvisual_attributes(const DML_NONVISUAL_PROPERTIES* properties) {
     std::string out;
     if (properties == nullptr) return out;
     const std::pair<const char*, std::optional<std::string_view>> values[] = {
-        {" _id='", properties->id}, {" _idx='", properties->idx}, {" _type='", properties->type},
-        {" _name='", properties->name}};
+        {" _id='", properties->id()}, {" _idx='", properties->idx()}, {" _type='", properties->type()},
+        {" _name='", properties->name()}};
     for (const auto& [prefix, value] : values) {
         if (!value) continue;
         out += prefix;
@@ -380,7 +380,7 @@ std::optional<std::string> CSvgGenerator::render_shape_element(const CPptxSlideP
 
     const CPptxSlidePart& colour_part = part.kind == PPT_PART_KIND::slide || other == nullptr ? part : *other;
     // Ids of the page's definitions are made from numbers only, so no document text can end them.
-    const std::optional<std::uint32_t> id = properties != nullptr && properties->id ? parse_uint32(*properties->id)
+    const std::optional<std::uint32_t> id = properties != nullptr && properties->id() ? parse_uint32(*properties->id())
                                                                                      : std::nullopt;
     const std::optional<std::string> key = slide_key(colour_part);
     if (!id || !key) return std::nullopt;

@@ -210,7 +210,7 @@ std::string run_vertical_align(const XML_NODE& run) {
 }
 
 std::optional<std::string_view> CSvgGenerator::TEXT_CONTEXT::idx() const {
-    return properties ? properties->idx : std::nullopt;
+    return properties ? properties->idx() : std::nullopt;
 }
 
 const XML_NODE* CSvgGenerator::TEXT_CONTEXT::list_style() const { return find_xml_path(body.node, {"a:lstStyle"}); }

@@ -53,10 +53,10 @@ TEST_F(DrawingmlTest, ShapeWithPlaceholder) {
     auto item = shape.items.begin();
     ASSERT_EQ(item->index(), 1u);
     const auto& nonvisual = std::get<1>(*item);
-    EXPECT_EQ(nonvisual.id, "2");
-    EXPECT_EQ(nonvisual.name, "T &amp; 1");
-    EXPECT_EQ(nonvisual.type, "title");
-    EXPECT_FALSE(nonvisual.idx.has_value());
+    EXPECT_EQ(nonvisual.id(), "2");
+    EXPECT_EQ(nonvisual.name(), "T &amp; 1");
+    EXPECT_EQ(nonvisual.type(), "title");
+    EXPECT_FALSE(nonvisual.idx().has_value());
     EXPECT_EQ((++item)->index(), 0u);
     ASSERT_EQ((++item)->index(), 2u);
     EXPECT_EQ(std::get<2>(*item).paragraphs.size(), 2u);
@@ -66,10 +66,10 @@ TEST_F(DrawingmlTest, NonvisualPropertiesWithoutPlaceholder) {
     DML_NONVISUAL_PROPERTIES properties;
     properties.node = &parse("<p:nvCxnSpPr><p:cNvPr id=\"1\"/><p:nvPr/></p:nvCxnSpPr>");
     ASSERT_EQ(read_nonvisual_properties(properties), "");
-    EXPECT_EQ(properties.id, "1");
-    EXPECT_FALSE(properties.name.has_value());
-    EXPECT_FALSE(properties.idx.has_value());
-    EXPECT_FALSE(properties.type.has_value());
+    EXPECT_EQ(properties.id(), "1");
+    EXPECT_FALSE(properties.name().has_value());
+    EXPECT_FALSE(properties.idx().has_value());
+    EXPECT_FALSE(properties.type().has_value());
 }
 
 TEST_F(DrawingmlTest, ShapeWithOtherPrefixIsNotRead) {

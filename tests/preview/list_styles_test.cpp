@@ -174,8 +174,9 @@ TEST(ListStylesTest, AlignmentClassOfEachSourceAndValue) {
         const auto snippet = parse_body(c.body);
         const CPptxSlidePart& part = c.styled ? styled->slide() : bare->slide();
         const auto idx = c.idx ? std::optional<std::string_view>(c.idx) : std::nullopt;
+        const XML_ATTRIBUTE idx_attribute{"idx", c.idx ? c.idx : ""};
         DML_NONVISUAL_PROPERTIES properties;
-        properties.idx = idx;
+        if (c.idx) properties.idx_attribute = &idx_attribute;
         const ParagraphDirection direction = get_paragraph_direction(part, *snippet->paragraph, &properties, c.kind);
         EXPECT_EQ(get_alignment_class(part, *snippet->paragraph, snippet->body, idx, c.kind, direction), c.expected);
     }
@@ -201,8 +202,9 @@ TEST(ListStylesTest, ParagraphDirectionFromParagraphLayoutOrMaster) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.kind) + " " + c.body);
         const auto snippet = parse_body(c.body);
+        const XML_ATTRIBUTE idx_attribute{"idx", c.idx ? c.idx : ""};
         DML_NONVISUAL_PROPERTIES properties;
-        if (c.idx) properties.idx = c.idx;
+        if (c.idx) properties.idx_attribute = &idx_attribute;
         EXPECT_EQ(get_paragraph_direction(deck->slide(), *snippet->paragraph, &properties, c.kind), c.expected);
     }
 }

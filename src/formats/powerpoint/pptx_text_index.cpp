@@ -152,11 +152,13 @@ void CPptxTextIndex::assign_run_ids() {
             const std::ptrdiff_t distance = paragraph_item_element(item)->name.data() - root_name;
             if (distance < 0 || distance > static_cast<std::ptrdiff_t>(kPptxDistanceMask))
                 continue;
-            items_.push_back({&item, *base | static_cast<std::uint32_t>(distance), static_cast<std::uint32_t>(position)});
+            const std::uint32_t id = *base | static_cast<std::uint32_t>(distance);
+            items_.push_back({&item, id, static_cast<std::uint32_t>(position)});
         }
     }
-    items_.shrink_to_fit();
-    std::sort(items_.begin(), items_.end(), [](const PPTX_ITEM_ID& a, const PPTX_ITEM_ID& b) { return a.item < b.item; });
+    fit_items(items_);
+    std::sort(items_.begin(), items_.end(),
+              [](const PPTX_ITEM_ID& a, const PPTX_ITEM_ID& b) { return a.item < b.item; });
     by_id_.resize(items_.size());
     for (std::size_t i = 0; i < by_id_.size(); ++i)
         by_id_[i] = static_cast<std::uint32_t>(i);
@@ -171,14 +173,16 @@ std::optional<std::uint32_t> CPptxTextIndex::part_base(const CPptxSlide* part) c
 }
 
 const DML_PARAGRAPH_ITEM* CPptxTextIndex::find_item_by_id(std::uint32_t id) const {
-    const auto found = std::lower_bound(by_id_.begin(), by_id_.end(), id,
-                                        [this](std::uint32_t position, std::uint32_t value) { return items_[position].id < value; });
+    const auto found =
+        std::lower_bound(by_id_.begin(), by_id_.end(), id,
+                         [this](std::uint32_t position, std::uint32_t value) { return items_[position].id < value; });
     return found != by_id_.end() && items_[*found].id == id ? items_[*found].item : nullptr;
 }
 
 const PPTX_ITEM_ID* CPptxTextIndex::find_item(const DML_PARAGRAPH_ITEM* item) const {
-    const auto found = std::lower_bound(items_.begin(), items_.end(), item,
-                                        [](const PPTX_ITEM_ID& entry, const DML_PARAGRAPH_ITEM* value) { return entry.item < value; });
+    const auto found =
+        std::lower_bound(items_.begin(), items_.end(), item,
+                         [](const PPTX_ITEM_ID& entry, const DML_PARAGRAPH_ITEM* value) { return entry.item < value; });
     return found != items_.end() && found->item == item ? &*found : nullptr;
 }
 

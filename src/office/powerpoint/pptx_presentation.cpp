@@ -313,14 +313,14 @@ std::string index_placeholders(PPT_COMMON_SLIDE_DATA& data, const PPT_SHAPE_TREE
         for (const DML_SHAPE_ITEM& part : shape->items)
             if ((properties = std::get_if<DML_NONVISUAL_PROPERTIES>(&part)) != nullptr) break;
         if (properties == nullptr) continue;
-        if (properties->type) data.placeholders_by_type.try_emplace(std::string(*properties->type), shape);
-        if (properties->idx) {
-            const std::optional<std::uint32_t> idx = parse_uint32(*properties->idx);
+        if (properties->type()) data.placeholders_by_type.try_emplace(std::string(*properties->type()), shape);
+        if (properties->idx()) {
+            const std::optional<std::uint32_t> idx = parse_uint32(*properties->idx());
             if (!idx) return std::string(kPptxNumberError);
             data.placeholders_by_idx.try_emplace(*idx, shape);
         }
-        if (properties->id) {
-            const std::optional<std::uint32_t> id = parse_uint32(*properties->id);
+        if (properties->id()) {
+            const std::optional<std::uint32_t> id = parse_uint32(*properties->id());
             if (!id) return std::string(kPptxNumberError);
             data.shapes_by_id.try_emplace(*id, shape);
         }
