@@ -86,11 +86,15 @@ void CProjectTermMatcher::copy_dictionary_list(const CProjectTermMatcher& other)
 }
 
 void CProjectTermMatcher::match(std::string_view text, bool all_positions) {
+    tokenize_simple(text, text_tokens.tokens, text_tokens.kinds, true);
+    match_tokens(text, text_tokens, all_positions);
+}
+
+void CProjectTermMatcher::match_tokens(std::string_view text, const TOKEN_LISTS& simple_tokens, bool all_positions) {
     clear_results();
     forget_words_past_bound();
-    if (tokenize_simple_to_word_codes(text, codes, tokens, words, true) == 0) {
+    if (tokens_to_word_codes(simple_tokens.tokens, simple_tokens.kinds, codes, words, true) == 0) {
         codes.clear();
-        tokens.clear();
         return;
     }
     number_text_words();
@@ -104,8 +108,8 @@ void CProjectTermMatcher::match(std::string_view text, bool all_positions) {
         });
     }
     if (all_positions) choose_best_cover();
-    token_spans.reserve(tokens.size() + 1);
-    for (std::string_view token : tokens)
+    token_spans.reserve(simple_tokens.tokens.size() + 1);
+    for (std::string_view token : simple_tokens.tokens)
         token_spans.emplace_back(static_cast<std::uint64_t>(token.data() - text.data()), token.size());
     token_spans.emplace_back(text.size(), 0);
 }
@@ -150,7 +154,6 @@ void CProjectTermMatcher::clear_results() {
     codes.clear();
     best_cover.clear();
     token_spans.clear();
-    tokens.clear();
 }
 
 // Bounds the words a matcher that lives for a whole session keeps, with their forms; the next

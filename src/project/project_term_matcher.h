@@ -72,6 +72,9 @@ public:
     // Finds the terms of the text. With all_positions false the key walks start at the first token
     // only (morphology still looks at every token) and no cover is chosen.
     void match(std::string_view text, bool all_positions);
+    // The same over the text's tokens as tokenize_simple gives them with trailing spaces dropped,
+    // for an owner that has them already; they need to last only through the call.
+    void match_tokens(std::string_view text, const TOKEN_LISTS& simple_tokens, bool all_positions);
 
     // The other matcher's project dictionary and list without the other's own dictionary.
     void copy_dictionary_list(const CProjectTermMatcher& other);
@@ -169,7 +172,7 @@ private:
     // Numbers and codes count too, so the bound is higher than the 100,000 words with forms it
     // once was; about 16 MB at most, what the forms of that many words took.
     static constexpr std::size_t max_cached_words = 250'000;
-    std::vector<std::string_view> tokens;
+    TOKEN_LISTS text_tokens;  // of match's text
     std::vector<const DICTIONARY_ENTRY*> found;  // scratch of one lookup
     // The key walk: the key read so far, and the steps still to take, each with the token to go
     // on at and the key's length and last id at that point.

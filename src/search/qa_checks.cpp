@@ -18,20 +18,21 @@ void add_problem(CQAProblemCollection& problems, std::uint32_t code, std::string
 
 std::uint32_t kind_of(TOKEN_KIND kind) { return token_kind_number(kind); }
 
-// The text folded for comparison. A text that is no convertible UTF-8 stays as it is: folding
-// would drop what follows the bad byte, and a garbled translation would pass for an empty one.
-std::string normalized(std::string_view text) {
+// Sets `folded` to the text folded for comparison. A text that is no convertible UTF-8 stays as it
+// is: folding would drop what follows the bad byte, and a garbled translation would pass for an
+// empty one. True when the text folded straight from UTF-8, which only a text of well-formed
+// sequences of characters below U+10000 that are no surrogates does.
+bool normalize_into(std::string_view text, std::string& folded) {
     // Text that folds straight from UTF-8 is convertible throughout.
-    std::string folded;
-    if (fold_utf8_text(text, folded)) return folded;
+    if (fold_utf8_text(text, folded)) return true;
     folded.assign(text);
     for (std::size_t i = 0; i < text.size();) {
         const UTF8_SEQUENCE sequence = decode_utf8_sequence(text.data() + i, text.size() - i);
-        if (!converts_to_wide(sequence)) return folded;
+        if (!converts_to_wide(sequence)) return false;
         i += sequence.length;
     }
     normalize_for_matching(folded);
-    return folded;
+    return false;
 }
 
 // Whether the stored translation holds bytes that are no UTF-8 text: a stray continuation byte,
@@ -218,9 +219,12 @@ void check_paired_marks(const CQACheckContext& context, CQAProblemCollection& pr
         if (kind_of(context.target_kinds[i]) != TOKEN_PUNCT) continue;
         const std::string_view token = context.target_tokens[i];
         std::size_t row = 0;
-        while (row < no_mark && paired_marks[row].opening != token && paired_marks[row].closing != token) ++row;
+        while (row < no_mark && !same_token(paired_marks[row].opening, token) &&
+               !same_token(paired_marks[row].closing, token)) {
+            ++row;
+        }
         if (row == no_mark) continue;
-        if (paired_marks[row].opening == token) {
+        if (same_token(paired_marks[row].opening, token)) {
             open_rows.push_back(row);
             continue;
         }
@@ -244,6 +248,13 @@ void check_length(const CQACheckContext& context, CQAProblemCollection& problems
     const std::size_t t = context.target.size();
     if (s > 4 * t) return add_problem(problems, QA_LENGTH, "译文过短。");
     if (t > 4 * s) add_problem(problems, QA_LENGTH, "译文过长。");
+}
+
+// Whether the text is whitespace only, as trimming it would leave nothing: a malformed or cut-off
+// sequence counts as text. Stops at the first character that is not whitespace.
+bool is_blank(std::string_view text) {
+    std::size_t position = 0;
+    return !skip_spaces_utf8(text.data(), text.size(), position) && position == text.size();
 }
 
 void tokenize_into(std::string_view text, std::vector<std::string_view>& tokens, std::vector<TOKEN_KIND>& kinds) {
@@ -275,7 +286,9 @@ void CQACheckContext::build_translations() {
         const CTranslationRecord& record = file.records[i];
         if (record.target.empty()) continue;
         NORMALIZED_TEXTS& texts = normalized_texts_[i];
-        texts = {normalized(record.source), normalized(record.target), true};
+        normalize_into(record.source, texts.source);
+        texts.target_folded_straight = normalize_into(record.target, texts.target);
+        texts.held = true;
         const auto [entry, added] = translations_.try_emplace(texts.source);
         if (added) {
             entry->second.first = texts.target;
@@ -287,20 +300,19 @@ void CQACheckContext::build_translations() {
 
 void CQACheckContext::normalize_unit(std::size_t record) {
     build_translations();
-    NORMALIZED_TEXTS& texts = normalized_texts_[record];
+    const NORMALIZED_TEXTS& texts = normalized_texts_[record];
     if (!texts.held) {
         const CTranslationRecord& unit = file.records[record];
-        source = normalized(unit.source);
-        target = normalized(unit.target);
+        normalize_into(unit.source, source);
+        target_folded_straight = normalize_into(unit.target, target);
         return;
     }
-    source = std::move(texts.source);
-    target = std::move(texts.target);
-    texts = NORMALIZED_TEXTS();
+    source.assign(texts.source);
+    target.assign(texts.target);
+    target_folded_straight = texts.target_folded_straight;
 }
 
-bool CQACheckContext::has_other_translation(const std::string& normalized_source,
-                                            const std::string& normalized_target) {
+bool CQACheckContext::has_other_translation(std::string_view normalized_source, std::string_view normalized_target) {
     build_translations();
     const auto found = translations_.find(normalized_source);
     if (found == translations_.end()) return false;
@@ -313,17 +325,22 @@ std::size_t check_translation_quality(CQACheckContext& context, CQAProblemCollec
     const CTranslationRecord& unit = context.file.records[record];
     if ((unit.flags & RECORD_LOCKED) != 0) return 0;
     context.normalize_unit(record);
-    if (trim_unicode_spaces(context.target).empty()) {
+    if (is_blank(context.target)) {
         if ((unit.flags & RECORD_TARGET_IS_SOURCE) == 0) add_problem(problems, QA_UNTRANSLATED, "句子未翻译。");
         return problems.problems.size();
     }
-    context.term_matcher.match(context.source, true);
-    tokenize_into(context.source, context.source_tokens, context.source_kinds);
+    // The term matcher reads the source's class tokens, which the source's tokenizing makes anyway.
+    if (tokenize_both(context.source, context.source_tokens, context.source_kinds, context.source_class_tokens,
+                      true) == 0) {
+        context.source_kinds.clear();
+    }
+    context.term_matcher.match_tokens(context.source, context.source_class_tokens, true);
     tokenize_into(context.target, context.target_tokens, context.target_kinds);
     if (context.source_tokens.empty()) return 0;
 
     check_terms(context, problems);
-    if (is_garbled(unit.target)) add_problem(problems, QA_GARBLED_TEXT, "译文中存在乱码。");
+    // A translation that folded straight from UTF-8 is well-formed throughout.
+    if (!context.target_folded_straight && is_garbled(unit.target)) add_problem(problems, QA_GARBLED_TEXT, "译文中存在乱码。");
     check_style_codes(context, unit, record, problems);
     check_untranslatables(context, problems);
     check_sentence_end(context, problems);

@@ -100,6 +100,8 @@ public:
     std::vector<std::string_view> target_tokens;
     std::vector<TOKEN_KIND> source_kinds;
     std::vector<TOKEN_KIND> target_kinds;
+    // The source in the tokens of tokenize_simple, for the term matcher.
+    TOKEN_LISTS source_class_tokens;
     // Per target token, whether a term or a number, code or address of the source claimed it.
     std::vector<std::uint8_t> used_target_positions;
 
@@ -116,11 +118,23 @@ public:
         std::u16string detail;
     };
     const TERM_ENTRY_TEXTS& term_entry_texts(const CDictionaryDatabase& dictionary, const DICTIONARY_ENTRY& entry);
+    // The term check's list of the unit's terms, each with its translations at
+    // [first_translation, translations_end) of unit_term_translations; kept from unit to unit so
+    // that the lists are not allocated again.
+    struct UNIT_TERM {
+        const TERM_ENTRY_TEXTS* term;
+        std::size_t first_translation;
+        std::size_t translations_end;
+    };
+    std::vector<UNIT_TERM> unit_terms;
+    std::vector<const TERM_ENTRY_TEXTS*> unit_term_translations;
 
     // Sets source and target to the record's normalised texts.
     void normalize_unit(std::size_t record);
+    // Whether the record's translation folded straight from UTF-8: well-formed throughout.
+    bool target_folded_straight = false;
     // Whether another unit with the same normalised source has another normalised translation.
-    bool has_other_translation(const std::string& normalized_source, const std::string& normalized_target);
+    bool has_other_translation(std::string_view normalized_source, std::string_view normalized_target);
 
 private:
     const std::set<std::string>& word_forms(std::string_view word);
@@ -132,21 +146,29 @@ private:
     // Normalised source of every translated unit -> its first normalised translation, and whether
     // another one differs from it; built on first use, so the consistency of a file costs one pass
     // instead of one per unit.
+    // Keys and translations are views into normalized_texts_, which is sized once.
     struct SOURCE_TRANSLATIONS {
-        std::string first;
+        std::string_view first;
         bool several = false;
     };
-    std::unordered_map<std::string, SOURCE_TRANSLATIONS> translations_;
+    std::unordered_map<std::string_view, SOURCE_TRANSLATIONS> translations_;
     bool translations_built_ = false;
-    // The normalised texts of each translated record, made for the table and handed to the
-    // record's own check, so that no text is normalised twice; moved out when taken.
+    // The normalised texts of each translated record, made for the table and copied for the
+    // record's own check, so that no text is normalised twice.
     struct NORMALIZED_TEXTS {
         std::string source;
         std::string target;
+        bool target_folded_straight = false;
         bool held = false;
     };
     std::vector<NORMALIZED_TEXTS> normalized_texts_;
 };
+
+// Whether two tokens (never empty) are the same text. Short tokens, marks and ideographs mostly
+// differ in their last byte, so it is compared first: a full comparison per pair costs a call.
+inline bool same_token(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && a.back() == b.back() && a == b;
+}
 
 // Whether the token is the word form: as written, lower-cased, or lower-cased with a capital first.
 bool match_word_form(std::string_view form, std::string_view token);

@@ -11,34 +11,35 @@
 namespace qelt {
 namespace {
 
-struct TERM_TRANSLATIONS {
-    const CQACheckContext::TERM_ENTRY_TEXTS* term = nullptr;
-    // Of distinct texts, in byte order.
-    std::vector<const CQACheckContext::TERM_ENTRY_TEXTS*> translations;
-};
-
-// The terms found in the unit's source, each with the translations of its term entries.
-std::vector<TERM_TRANSLATIONS> collect_terms(CQACheckContext& context) {
+// The terms found in the unit's source into the context's unit_terms, each with the translations
+// of its term entries: of distinct texts, in byte order.
+void collect_terms(CQACheckContext& context) {
     using TEXTS = CQACheckContext::TERM_ENTRY_TEXTS;
-    std::vector<TERM_TRANSLATIONS> terms;
+    std::vector<CQACheckContext::UNIT_TERM>& terms = context.unit_terms;
+    std::vector<const TEXTS*>& translations = context.unit_term_translations;
+    terms.clear();
+    translations.clear();
     for (const auto& [span, matches] : context.term_matcher.matches) {
-        TERM_TRANSLATIONS term;
+        const TEXTS* term = nullptr;
+        const std::size_t first = translations.size();
         for (const TERM_MATCH& match : matches) {
             // Only entries marked as terms are checked; ordinary words are not.
             if ((match.entry->flags & DICTIONARY_TERM_FLAG) == 0) continue;
             const TEXTS& texts = context.term_entry_texts(*match.dictionary, *match.entry);
-            if (term.term == nullptr || term.term->source.empty()) term.term = &texts;
-            if (texts.translated) term.translations.push_back(&texts);
+            if (term == nullptr || term->source.empty()) term = &texts;
+            if (texts.translated) translations.push_back(&texts);
         }
-        std::sort(term.translations.begin(), term.translations.end(),
-                  [](const TEXTS* a, const TEXTS* b) { return a->translation < b->translation; });
-        const auto repeated = std::unique(term.translations.begin(), term.translations.end(),
-                                          [](const TEXTS* a, const TEXTS* b) { return a->translation == b->translation; });
-        term.translations.erase(repeated, term.translations.end());
-        if (term.term != nullptr && !term.term->source.empty() && !term.translations.empty())
-            terms.push_back(std::move(term));
+        const auto begin = translations.begin() + static_cast<std::ptrdiff_t>(first);
+        std::sort(begin, translations.end(), [](const TEXTS* a, const TEXTS* b) { return a->translation < b->translation; });
+        translations.erase(std::unique(begin, translations.end(),
+                                       [](const TEXTS* a, const TEXTS* b) { return a->translation == b->translation; }),
+                           translations.end());
+        if (term != nullptr && !term->source.empty() && translations.size() > first) {
+            terms.push_back({term, first, translations.size()});
+        } else {
+            translations.resize(first);
+        }
     }
-    return terms;
 }
 
 // A message that quotes a text: only the text is converted, once per problem. Its bytes convert as
@@ -113,7 +114,7 @@ bool CQACheckContext::match_token_sequence_at(const std::vector<std::string_view
                 }
             }
             if (!found) return false;
-        } else if (tokens[k] != target_tokens[p]) {
+        } else if (!same_token(tokens[k], target_tokens[p])) {
             return false;
         }
         ++p;
@@ -136,12 +137,13 @@ bool CQACheckContext::find_token_sequence(const std::vector<std::string_view>& t
 }
 
 void check_terms(CQACheckContext& context, CQAProblemCollection& problems) {
-    const std::vector<TERM_TRANSLATIONS> terms = collect_terms(context);
-    if (terms.empty()) return;
+    collect_terms(context);
+    if (context.unit_terms.empty()) return;
     context.used_target_positions.assign(context.target_tokens.size(), 0);
-    for (const TERM_TRANSLATIONS& term : terms) {
+    for (const CQACheckContext::UNIT_TERM& term : context.unit_terms) {
         bool found = false;
-        for (const CQACheckContext::TERM_ENTRY_TEXTS* translation : term.translations) {
+        for (std::size_t t = term.first_translation; t < term.translations_end; ++t) {
+            const CQACheckContext::TERM_ENTRY_TEXTS* translation = context.unit_term_translations[t];
             std::size_t start = 0;
             std::size_t length = 0;
             if (!context.find_token_sequence(translation->tokens, translation->kinds, start, length)) continue;
@@ -152,7 +154,8 @@ void check_terms(CQACheckContext& context, CQAProblemCollection& problems) {
         }
         if (!found) {
             problems.problems.push_back(
-                std::make_unique<CSimpleQAProblem>(QA_TERM, term.term->message, term.translations.front()->detail));
+                std::make_unique<CSimpleQAProblem>(QA_TERM, term.term->message,
+                                                   context.unit_term_translations[term.first_translation]->detail));
         }
     }
 }

@@ -162,6 +162,12 @@ std::uint16_t character_kind(std::uint32_t code, const UNIT_CLASSES& classes) {
   return compact_kind(make_token_kind(TOKEN_OTHER, SCRIPT_UNKNOWN));
 }
 
+// The pattern classes of a matching-text unit that is an ASCII word character, else 0.
+std::uint16_t ascii_word_class(char16_t unit) {
+  using namespace token_pattern_detail;
+  return unit < 128 && (ascii_classes[unit] & WORD) ? ascii_classes[unit] : 0;
+}
+
 // Appends the matching-text units of one character, telling the run finder of each.
 void append_matching_units(std::uint32_t code, const UNIT_CLASSES& classes, char16_t* base, char16_t*& units,
                            UNIT_RUN_FINDER& finder) {
@@ -230,6 +236,18 @@ bool split_into_class_tokens(std::string_view text, WORKSPACE& work) {
     }
     if constexpr (WithMatchingText) append_matching_units(code, classes, base, units, finder);
     i += length;
+    if (code < 0x80 && (kind & RUN_FLAG)) {
+      // The rest of a run of ASCII letters or digits takes no step of its own: its units have the
+      // word class of the one before them, which leaves the run finder as it was.
+      const std::uint16_t word_class = ascii_word_class(classes[code].matching);
+      if (word_class != 0) {
+        while (i < text.size() && bytes[i] < 0x80 && classes[bytes[i]].kind == kind &&
+               ascii_word_class(classes[bytes[i]].matching) == word_class) {
+          if constexpr (WithMatchingText) *units++ = classes[bytes[i]].matching;
+          ++i;
+        }
+      }
+    }
   }
   if (run_kind != NO_RUN) tokens.push_back({run_start, text.size() - run_start, run_unit_start, expand_kind(run_kind)});
   work.unit_count = static_cast<std::size_t>(units - base);
@@ -309,9 +327,24 @@ void apply_token_patterns(std::string_view text, WORKSPACE& work) {
   if (!work.accepted.empty()) join_matched_tokens(text, work);
 }
 
+void write_tokens(std::string_view text, const TOKEN_LIST& tokens, std::vector<std::string_view>& views,
+                  std::vector<TOKEN_KIND>& kinds) {
+  views.resize(tokens.size());
+  kinds.resize(tokens.size());
+  std::string_view* view = views.data();
+  TOKEN_KIND* kind = kinds.data();
+  for (const TOKEN& token : tokens) {
+    *view++ = std::string_view(text.data() + token.offset, token.length);
+    *kind++ = token.kind;
+  }
+}
+
+// The class tokens go to `simple` when given (the lists `tokenize_simple` fills), the joined ones
+// to the views and kinds when `with_patterns` is set, else the class tokens.
 std::size_t run_tokenizer(std::string_view text, std::vector<std::string_view>& views, std::vector<TOKEN_KIND>& kinds,
-                          bool drop_trailing_spaces, bool with_patterns) {
+                          bool drop_trailing_spaces, bool with_patterns, TOKEN_LISTS* simple = nullptr) {
   views.clear();
+  if (simple != nullptr) simple->tokens.clear();
   thread_local WORKSPACE reused;
   WORKSPACE own;
   WORKSPACE& work = text.size() <= REUSED_BUFFER_LIMIT ? reused : own;
@@ -322,20 +355,13 @@ std::size_t run_tokenizer(std::string_view text, std::vector<std::string_view>& 
   if (drop_trailing_spaces) drop_trailing_separators(work);
   if (work.tokens.empty()) {
     kinds.clear();
+    if (simple != nullptr) simple->kinds.clear();
     return 0;
   }
+  if (simple != nullptr) write_tokens(text, work.tokens, simple->tokens, simple->kinds);
   if (with_patterns) apply_token_patterns(text, work);
-
-  const std::size_t count = work.tokens.size();
-  views.resize(count);
-  kinds.resize(count);
-  std::string_view* view = views.data();
-  TOKEN_KIND* kind = kinds.data();
-  for (const TOKEN& token : work.tokens) {
-    *view++ = std::string_view(text.data() + token.offset, token.length);
-    *kind++ = token.kind;
-  }
-  return count;
+  write_tokens(text, work.tokens, views, kinds);
+  return work.tokens.size();
 }
 
 }  // namespace
@@ -348,6 +374,11 @@ std::size_t tokenize(std::string_view text, std::vector<std::string_view>& token
 std::size_t tokenize_simple(std::string_view text, std::vector<std::string_view>& tokens,
                             std::vector<TOKEN_KIND>& kinds, bool drop_trailing_spaces) {
   return run_tokenizer(text, tokens, kinds, drop_trailing_spaces, false);
+}
+
+std::size_t tokenize_both(std::string_view text, std::vector<std::string_view>& tokens, std::vector<TOKEN_KIND>& kinds,
+                          TOKEN_LISTS& simple, bool drop_trailing_spaces) {
+  return run_tokenizer(text, tokens, kinds, drop_trailing_spaces, true, &simple);
 }
 
 }  // namespace qelt

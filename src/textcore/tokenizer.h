@@ -56,4 +56,16 @@ std::size_t tokenize(std::string_view text, std::vector<std::string_view>& token
 std::size_t tokenize_simple(std::string_view text, std::vector<std::string_view>& tokens,
                             std::vector<TOKEN_KIND>& kinds, bool drop_trailing_spaces);
 
+// Tokens and their kinds, one kind per token.
+struct TOKEN_LISTS {
+  std::vector<std::string_view> tokens;
+  std::vector<TOKEN_KIND> kinds;
+};
+
+// `tokenize` and, into `simple`, `tokenize_simple` of the same text from one pass over it, for a
+// caller that needs both. Returns what `tokenize` returns; on malformed UTF-8 both token lists
+// are emptied and both kind lists left as they were.
+std::size_t tokenize_both(std::string_view text, std::vector<std::string_view>& tokens, std::vector<TOKEN_KIND>& kinds,
+                          TOKEN_LISTS& simple, bool drop_trailing_spaces);
+
 }  // namespace qelt

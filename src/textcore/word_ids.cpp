@@ -6,11 +6,6 @@ namespace {
 using TOKENIZER = std::size_t (*)(std::string_view, std::vector<std::string_view>&, std::vector<TOKEN_KIND>&, bool);
 
 // Token lists of the entry points that do not hand their tokens back, reused per thread.
-struct TOKEN_LISTS {
-  std::vector<std::string_view> tokens;
-  std::vector<TOKEN_KIND> kinds;
-};
-
 TOKEN_LISTS& thread_token_lists() {
   thread_local TOKEN_LISTS lists;
   return lists;
@@ -18,23 +13,12 @@ TOKEN_LISTS& thread_token_lists() {
 
 std::size_t make_word_codes(TOKENIZER tokenizer, std::string_view text, std::vector<WORD_CODE_PAIR>& pairs,
                             std::vector<std::string_view>& tokens, CDynamicVocabulyTable& table, bool add) {
-  pairs.clear();
-  const std::size_t size_before = table.size();
   auto& kinds = thread_token_lists().kinds;
-  if (tokenizer(text, tokens, kinds, true) == 0) return 0;
-  pairs.reserve(tokens.size());
-  for (std::size_t i = 0; i < tokens.size(); ++i) {
-    TOKEN_KIND kind = kinds[i];
-    if (is_separator_token(kind)) {
-      pairs.push_back({0, kind});
-      continue;
-    }
-    const std::uint32_t id = table.get_word_id(tokens[i], add);
-    if (id == 0) return 0;
-    if (id >= size_before) kind |= TOKEN_NEW_WORD;
-    pairs.push_back({id, kind});
+  if (tokenizer(text, tokens, kinds, true) == 0) {
+    pairs.clear();
+    return 0;
   }
-  return pairs.size();
+  return tokens_to_word_codes(tokens, kinds, pairs, table, add);
 }
 
 template <typename LookUp>
@@ -59,6 +43,31 @@ std::size_t make_word_id_string(std::string_view text, std::u32string& ids, Look
 }
 
 }  // namespace
+
+std::size_t tokens_to_word_codes(const std::vector<std::string_view>& tokens, const std::vector<TOKEN_KIND>& kinds,
+                                 std::vector<WORD_CODE_PAIR>& pairs, CDynamicVocabulyTable& table, bool add) {
+  const std::size_t size_before = table.size();
+  const std::size_t count = tokens.size();
+  // Written through raw pointers: a checked access per token costs on the term matcher's path.
+  pairs.resize(count);
+  WORD_CODE_PAIR* const out = pairs.data();
+  const std::string_view* const token = tokens.data();
+  const TOKEN_KIND* const token_kind = kinds.data();
+  for (std::size_t i = 0; i < count; ++i) {
+    TOKEN_KIND kind = token_kind[i];
+    std::uint32_t id = 0;
+    if (!is_separator_token(kind)) {
+      id = table.get_word_id(token[i], add);
+      if (id == 0) {
+        pairs.resize(i);
+        return 0;
+      }
+      if (id >= size_before) kind |= TOKEN_NEW_WORD;
+    }
+    out[i] = {id, kind};
+  }
+  return count;
+}
 
 std::size_t tokenize_to_word_codes(std::string_view text, std::vector<WORD_CODE_PAIR>& pairs,
                                    CDynamicVocabulyTable& table, bool add) {

@@ -23,6 +23,10 @@ struct WORD_CODE_PAIR {
   friend bool operator==(const WORD_CODE_PAIR&, const WORD_CODE_PAIR&) = default;
 };
 
+// Word-code pairs of tokens made by one of the tokenizers (trailing spaces dropped); returns their
+// number. When a lookup fails the pairs made before it stay in `pairs` and the result is 0.
+std::size_t tokens_to_word_codes(const std::vector<std::string_view>& tokens, const std::vector<TOKEN_KIND>& kinds,
+                                 std::vector<WORD_CODE_PAIR>& pairs, CDynamicVocabulyTable& table, bool add);
 // Word-code pairs of `tokenize`; returns their number. When a lookup fails the pairs made before
 // it stay in `pairs` and the result is 0.
 std::size_t tokenize_to_word_codes(std::string_view text, std::vector<WORD_CODE_PAIR>& pairs,

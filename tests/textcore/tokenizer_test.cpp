@@ -137,6 +137,31 @@ TEST(Tokenizer, DropsTrailingSpacesOnlyWhenAsked) {
   EXPECT_EQ(tokens_of("a's  ", true), (std::vector<TOKEN_TEXT>{{"a's", pattern(TOKEN_CONTRACTION)}}));
 }
 
+// The QA checks tokenize a source once for the term matcher and for their own checks.
+TEST(Tokenizer, BothAtOnceGiveWhatEachGivesAlone) {
+  const std::string texts[] = {"don't stop at http://x.y/z, 1,000.5 or A12 ", "a's  \r\n", "  ", "", "中文。（A1）",
+                               "abc\xE4", "a\x80" "b"};
+  for (const std::string& text : texts) {
+    for (const bool drop : {true, false}) {
+      SCOPED_TRACE(::testing::Message() << '"' << text << "\" drop " << drop);
+      std::vector<std::string_view> views = {"old"};
+      std::vector<TOKEN_KIND> kinds = {42};
+      TOKEN_LISTS simple{{"old"}, {42}};
+      const std::size_t count = tokenize_both(text, views, kinds, simple, drop);
+      std::vector<std::string_view> expected_views = {"old"};
+      std::vector<TOKEN_KIND> expected_kinds = {42};
+      EXPECT_EQ(count, tokenize(text, expected_views, expected_kinds, drop));
+      EXPECT_EQ(views, expected_views);
+      EXPECT_EQ(kinds, expected_kinds);
+      expected_views = {"old"};
+      expected_kinds = {42};
+      tokenize_simple(text, expected_views, expected_kinds, drop);
+      EXPECT_EQ(simple.tokens, expected_views);
+      EXPECT_EQ(simple.kinds, expected_kinds);
+    }
+  }
+}
+
 TEST(Tokenizer, RefusesMalformedText) {
   for (const std::string text : {"abc\xE4", "a\x80" "b", "\xFF", "a\xE4\xB8" "b"}) {
     SCOPED_TRACE(text);
