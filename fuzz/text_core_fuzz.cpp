@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to the text conversions, the tokenizer and the word-list readers, and
-// checks what must hold for any input: tokens cover the text without gaps, the replacing
-// conversions keep every character, and the readers never step outside the image.
+// checks what must hold for any input: tokens cover the text without gaps, the two tokenizers give
+// the same tokens at once as alone, the replacing conversions keep every character, and the
+// readers never step outside the image.
 
 #include <cstddef>
 #include <cstdint>
@@ -29,6 +30,21 @@ void check_tokens_cover(std::string_view text) {
   require(tokens.front().data() == text.data());
   for (std::size_t i = 1; i < tokens.size(); ++i) require(tokens[i - 1].data() + tokens[i - 1].size() == tokens[i].data());
   require(tokens.back().data() + tokens.back().size() == text.data() + text.size());
+}
+
+// Tokenizing for both uses at once gives what each tokenizer gives alone.
+void check_both_tokenizers(std::string_view text) {
+  for (const bool drop : {false, true}) {
+    std::vector<std::string_view> tokens;
+    std::vector<qelt::TOKEN_KIND> kinds;
+    qelt::TOKEN_LISTS simple;
+    const std::size_t count = qelt::tokenize_both(text, tokens, kinds, simple, drop);
+    qelt::TOKEN_LISTS alone;
+    require(count == qelt::tokenize(text, alone.tokens, alone.kinds, drop));
+    require(tokens == alone.tokens && kinds == alone.kinds);
+    qelt::tokenize_simple(text, alone.tokens, alone.kinds, drop);
+    require(simple.tokens == alone.tokens && simple.kinds == alone.kinds);
+  }
 }
 
 void check_conversions(std::string_view text) {
@@ -63,6 +79,7 @@ void check_word_lists(const std::uint8_t* data, std::size_t size) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
   check_tokens_cover(text);
+  check_both_tokenizers(text);
   check_conversions(text);
   check_word_lists(data, size);
   qelt::CDynamicVocabulyTable table;

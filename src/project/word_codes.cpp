@@ -1,5 +1,8 @@
 #include "project/word_codes.h"
 
+#include <cstdint>
+#include <cstring>
+
 #include "textcore/character_tables.h"
 #include "textcore/utf8.h"
 
@@ -134,8 +137,12 @@ bool fold_utf8_text(std::string_view text, std::string& folded) {
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     const auto* const end = p + text.size();
     while (p < end) {
-        // ASCII folds to itself, so a run of it is copied as it stands.
+        // ASCII folds to itself, so a run of it is copied as it stands; found eight bytes at a time.
         const auto* ascii_end = p;
+        for (std::uint64_t eight = 0; end - ascii_end >= 8; ascii_end += 8) {
+            std::memcpy(&eight, ascii_end, 8);
+            if ((eight & 0x8080808080808080u) != 0) break;
+        }
         while (ascii_end < end && *ascii_end < 0x80) ++ascii_end;
         if (ascii_end != p) {
             std::memcpy(out, p, static_cast<std::size_t>(ascii_end - p));

@@ -1,6 +1,7 @@
 #include "search/qa_checks.h"
 
 #include <algorithm>
+#include <array>
 
 #include "project/data_file.h"
 #include "project/project_file.h"
@@ -205,6 +206,16 @@ constexpr MARK_PAIR paired_marks[] = {
     {"『", "』"}, {"〖", "〗"}, {"【", "】"}, {"（", "）"}, {"［", "］"}, {"｛", "｝"},
 };
 constexpr std::size_t no_mark = std::size(paired_marks);
+// Whether some mark ends in the byte: most punctuation of a translation is told apart from every
+// mark by its last byte alone.
+constexpr std::array<bool, 256> mark_last_bytes = [] {
+    std::array<bool, 256> last{};
+    for (const MARK_PAIR& pair : paired_marks) {
+        last[static_cast<unsigned char>(pair.opening.back())] = true;
+        last[static_cast<unsigned char>(pair.closing.back())] = true;
+    }
+    return last;
+}();
 
 std::string_view mark_label(std::size_t row) {
     if (row == 3) return "引号'";
@@ -218,6 +229,7 @@ void check_paired_marks(const CQACheckContext& context, CQAProblemCollection& pr
     for (std::size_t i = 0; i < context.target_tokens.size(); ++i) {
         if (kind_of(context.target_kinds[i]) != TOKEN_PUNCT) continue;
         const std::string_view token = context.target_tokens[i];
+        if (!mark_last_bytes[static_cast<unsigned char>(token.back())]) continue;
         std::size_t row = 0;
         while (row < no_mark && !same_token(paired_marks[row].opening, token) &&
                !same_token(paired_marks[row].closing, token)) {

@@ -126,8 +126,15 @@ bool CQACheckContext::match_token_sequence_at(const std::vector<std::string_view
 bool CQACheckContext::find_token_sequence(const std::vector<std::string_view>& tokens,
                                           const std::vector<TOKEN_KIND>& kinds, std::size_t& start,
                                           std::size_t& length) {
+    // A translation that starts with a token other than a word or blanks matches only where the
+    // target has that token, the first test of most starts.
+    const std::string_view first = tokens.empty() ? std::string_view() : tokens.front();
+    const std::uint32_t first_kind = tokens.empty() ? TOKEN_SPACES : token_kind_number(kinds.front());
+    const bool first_as_written =
+        first_kind != TOKEN_LETTERS && first_kind != TOKEN_SPACES && first_kind != TOKEN_LINE_BREAKS;
     for (std::size_t i = 0; i < target_tokens.size(); ++i) {
         if (is_separator_token(target_kinds[i])) continue;
+        if (first_as_written && (used_target_positions[i] != 0 || !same_token(first, target_tokens[i]))) continue;
         if (match_token_sequence_at(tokens, kinds, i, length)) {
             start = i;
             return true;

@@ -1,9 +1,12 @@
 #include "textcore/tokenizer.h"
 
+#include <algorithm>
 #include <array>
 #include <cassert>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "textcore/case_mapping.h"
 #include "textcore/token_patterns.h"
@@ -162,10 +165,29 @@ std::uint16_t character_kind(std::uint32_t code, const UNIT_CLASSES& classes) {
   return compact_kind(make_token_kind(TOKEN_OTHER, SCRIPT_UNKNOWN));
 }
 
-// The pattern classes of a matching-text unit that is an ASCII word character, else 0.
-std::uint16_t ascii_word_class(char16_t unit) {
-  using namespace token_pattern_detail;
-  return unit < 128 && (ascii_classes[unit] & WORD) ? ascii_classes[unit] : 0;
+// Per byte, for an ASCII character that forms runs and whose matching unit is a word character:
+// a number told by its kind and its unit's pattern classes, the same for two such characters
+// exactly when both are the same; 0 for every other byte. A character that has the number of the
+// one before it continues its run and leaves the run finder as it was.
+using RUN_CONTINUATIONS = std::array<std::uint8_t, 256>;
+
+const RUN_CONTINUATIONS& run_continuations() {
+  static const RUN_CONTINUATIONS numbers = [] {
+    using namespace token_pattern_detail;
+    const UNIT_CLASSES& classes = unit_classes();
+    RUN_CONTINUATIONS built{};
+    std::vector<std::pair<std::uint16_t, std::uint16_t>> seen;  // kind and classes, by number - 1
+    for (std::uint32_t byte = 0; byte < 0x80; ++byte) {
+      const UNIT_CLASS unit = classes[byte];
+      if (!(unit.kind & RUN_FLAG) || unit.matching >= 0x80 || !(ascii_classes[unit.matching] & WORD)) continue;
+      const std::pair<std::uint16_t, std::uint16_t> key(unit.kind, ascii_classes[unit.matching]);
+      auto found = std::find(seen.begin(), seen.end(), key);
+      if (found == seen.end()) found = seen.insert(seen.end(), key);
+      built[byte] = static_cast<std::uint8_t>(found - seen.begin() + 1);
+    }
+    return built;
+  }();
+  return numbers;
 }
 
 // Appends the matching-text units of one character, telling the run finder of each.
@@ -197,6 +219,7 @@ bool has_matching_units(std::string_view text, const TOKEN& token) {
 template <bool WithMatchingText>
 bool split_into_class_tokens(std::string_view text, WORKSPACE& work) {
   const UNIT_CLASSES& classes = unit_classes();
+  const RUN_CONTINUATIONS& continuations = run_continuations();
   if (WithMatchingText && work.unit_capacity < text.size()) {
     work.units = std::make_unique_for_overwrite<char16_t[]>(text.size());  // never more units than bytes
     work.unit_capacity = text.size();
@@ -236,16 +259,11 @@ bool split_into_class_tokens(std::string_view text, WORKSPACE& work) {
     }
     if constexpr (WithMatchingText) append_matching_units(code, classes, base, units, finder);
     i += length;
-    if (code < 0x80 && (kind & RUN_FLAG)) {
-      // The rest of a run of ASCII letters or digits takes no step of its own: its units have the
-      // word class of the one before them, which leaves the run finder as it was.
-      const std::uint16_t word_class = ascii_word_class(classes[code].matching);
-      if (word_class != 0) {
-        while (i < text.size() && bytes[i] < 0x80 && classes[bytes[i]].kind == kind &&
-               ascii_word_class(classes[bytes[i]].matching) == word_class) {
-          if constexpr (WithMatchingText) *units++ = classes[bytes[i]].matching;
-          ++i;
-        }
+    // The rest of a run of ASCII letters or digits takes no step of its own.
+    if (const std::uint8_t run = code < 0x80 ? continuations[code] : 0; run != 0) {
+      while (i < text.size() && continuations[bytes[i]] == run) {
+        if constexpr (WithMatchingText) *units++ = classes[bytes[i]].matching;
+        ++i;
       }
     }
   }
@@ -288,8 +306,11 @@ void join_matched_tokens(std::string_view text, WORKSPACE& work) {
   const std::size_t count = tokens.size();
   std::size_t read = 0;
   std::size_t write = 0;
+  // Before the first join the tokens stand where they are.
   auto copy_while = [&](auto condition) {
-    for (; read < count && condition(tokens[read]); ++read) tokens[write++] = tokens[read];
+    for (; read < count && condition(tokens[read]); ++read, ++write) {
+      if (write != read) tokens[write] = tokens[read];
+    }
   };
   for (const auto& [match, kind] : work.accepted) {
     const std::size_t start_unit = match.start;
@@ -343,19 +364,24 @@ void write_tokens(std::string_view text, const TOKEN_LIST& tokens, std::vector<s
 // to the views and kinds when `with_patterns` is set, else the class tokens.
 std::size_t run_tokenizer(std::string_view text, std::vector<std::string_view>& views, std::vector<TOKEN_KIND>& kinds,
                           bool drop_trailing_spaces, bool with_patterns, TOKEN_LISTS* simple = nullptr) {
-  views.clear();
-  if (simple != nullptr) simple->tokens.clear();
+  // The lists are emptied only where nothing is written to them: resizing a list that was emptied
+  // first would clear every element before it is written.
   thread_local WORKSPACE reused;
   WORKSPACE own;
   WORKSPACE& work = text.size() <= REUSED_BUFFER_LIMIT ? reused : own;
   const bool split =
       with_patterns ? split_into_class_tokens<true>(text, work) : split_into_class_tokens<false>(text, work);
-  if (!split) return 0;
-  work.dropped_unit_start = work.unit_count;
-  if (drop_trailing_spaces) drop_trailing_separators(work);
-  if (work.tokens.empty()) {
-    kinds.clear();
-    if (simple != nullptr) simple->kinds.clear();
+  if (split) {
+    work.dropped_unit_start = work.unit_count;
+    if (drop_trailing_spaces) drop_trailing_separators(work);
+  }
+  if (!split || work.tokens.empty()) {
+    views.clear();
+    if (simple != nullptr) simple->tokens.clear();
+    if (split) {
+      kinds.clear();
+      if (simple != nullptr) simple->kinds.clear();
+    }
     return 0;
   }
   if (simple != nullptr) write_tokens(text, work.tokens, simple->tokens, simple->kinds);
