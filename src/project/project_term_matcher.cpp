@@ -400,14 +400,9 @@ void CProjectTermMatcher::add_match(const TERM_SPAN& span, const CDictionaryData
 // Shortest path over the token boundaries: a boundary is reached through a match ending before it
 // or by leaving the token before it uncovered.
 void CProjectTermMatcher::choose_best_cover() {
-    struct PATH_NODE {
-        bool reached = false;
-        const TERM_SPAN* span = nullptr;  // none when the token before the boundary stays uncovered
-        COVER_COST cost = 0;
-        std::size_t previous = 0;
-    };
     const std::size_t count = codes.size();
-    std::vector<PATH_NODE> nodes(count + 1);
+    std::vector<PATH_NODE>& nodes = path_nodes;
+    nodes.assign(count + 1, PATH_NODE());
     nodes[0].reached = true;
     auto span = matches.begin();
     for (std::size_t boundary = 0; boundary < count; ++boundary) {

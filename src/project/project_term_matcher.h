@@ -183,6 +183,14 @@ private:
     };
     WORD_ID_STRING key;
     std::vector<KEY_STEP> steps;
+    // The boundaries of choose_best_cover's shortest path, kept from text to text.
+    struct PATH_NODE {
+        bool reached = false;
+        const TERM_SPAN* span = nullptr;  // none when the token before the boundary stays uncovered
+        COVER_COST cost = 0;
+        std::size_t previous = 0;
+    };
+    std::vector<PATH_NODE> path_nodes;
 };
 
 }  // namespace qelt

@@ -275,10 +275,21 @@ void tokenize_into(std::string_view text, std::vector<std::string_view>& tokens,
 
 }  // namespace
 
-bool CSimpleQAProblem::is_same(const CQAProblemRecord& other) const {
-    const std::u16string* other_detail = other.get_detail();
-    return other.get_message() == message_ && (other_detail ? *other_detail : std::u16string()) == detail_;
+namespace {
+
+bool say_the_same(const CQAProblemRecord& a, const CQAProblemRecord& b) {
+    const std::u16string* a_detail = a.get_detail();
+    const std::u16string* b_detail = b.get_detail();
+    return a.get_message() == b.get_message() &&
+           (a_detail ? std::u16string_view(*a_detail) : std::u16string_view()) ==
+               (b_detail ? std::u16string_view(*b_detail) : std::u16string_view());
 }
+
+}  // namespace
+
+bool CSimpleQAProblem::is_same(const CQAProblemRecord& other) const { return say_the_same(*this, other); }
+
+bool CSharedTextQAProblem::is_same(const CQAProblemRecord& other) const { return say_the_same(*this, other); }
 
 CQACheckContext::CQACheckContext(const CProjectFile& project, const CDataFile& file,
                                  std::vector<const CDictionaryDatabase*> dictionaries)

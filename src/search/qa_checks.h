@@ -65,6 +65,23 @@ private:
     std::u16string detail_;
 };
 
+// A problem whose message and detail (never null) other problems share, as the problems of one
+// term do: the texts are made once, not per problem.
+class CSharedTextQAProblem final : public CQAProblemRecord {
+public:
+    CSharedTextQAProblem(std::uint32_t code, std::shared_ptr<const std::u16string> message,
+                         std::shared_ptr<const std::u16string> detail)
+        : CQAProblemRecord(code), message_(std::move(message)), detail_(std::move(detail)) {}
+
+    const std::u16string& get_message() const override { return *message_; }
+    const std::u16string* get_detail() const override { return detail_->empty() ? nullptr : detail_.get(); }
+    bool is_same(const CQAProblemRecord& other) const override;
+
+private:
+    std::shared_ptr<const std::u16string> message_;
+    std::shared_ptr<const std::u16string> detail_;
+};
+
 // The problems of one unit, in the order the checks found them.
 struct CQAProblemCollection {
     std::size_t record_index = 0;
@@ -113,9 +130,10 @@ public:
         std::string translation;
         std::vector<std::string_view> tokens;  // of translation
         std::vector<TOKEN_KIND> kinds;
-        // What a problem of the term says, naming the source, and shows, naming the translation.
-        std::u16string message;
-        std::u16string detail;
+        // What a problem of the term says, naming the source, and shows, naming the translation;
+        // shared with the problems, which outlive the context.
+        std::shared_ptr<const std::u16string> message;
+        std::shared_ptr<const std::u16string> detail;
     };
     const TERM_ENTRY_TEXTS& term_entry_texts(const CDictionaryDatabase& dictionary, const DICTIONARY_ENTRY& entry);
     // The term check's list of the unit's terms, each with its translations at

@@ -79,8 +79,8 @@ const CQACheckContext::TERM_ENTRY_TEXTS& CQACheckContext::term_entry_texts(const
         kept->tokens.clear();
         kept->kinds.clear();
     }
-    kept->message = term_message(kept->source);
-    kept->detail = term_detail(kept->translation);
+    kept->message = std::make_shared<const std::u16string>(term_message(kept->source));
+    kept->detail = std::make_shared<const std::u16string>(term_detail(kept->translation));
     return *kept;
 }
 
@@ -161,8 +161,8 @@ void check_terms(CQACheckContext& context, CQAProblemCollection& problems) {
         }
         if (!found) {
             problems.problems.push_back(
-                std::make_unique<CSimpleQAProblem>(QA_TERM, term.term->message,
-                                                   context.unit_term_translations[term.first_translation]->detail));
+                std::make_unique<CSharedTextQAProblem>(QA_TERM, term.term->message,
+                                                       context.unit_term_translations[term.first_translation]->detail));
         }
     }
 }

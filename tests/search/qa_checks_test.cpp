@@ -161,6 +161,15 @@ TEST(QAChecks, ProblemsCompareByMessageAndDetail) {
     EXPECT_EQ(CSimpleQAProblem(QA_TERM, u"m").get_detail(), nullptr);
     ASSERT_NE(a.get_detail(), nullptr);
     EXPECT_EQ(*a.get_detail(), u"d");
+    // A problem with shared texts compares the same way, both ways round.
+    const auto text = [](std::u16string value) { return std::make_shared<const std::u16string>(std::move(value)); };
+    const CSharedTextQAProblem shared(QA_TERM, text(u"m"), text(u"d"));
+    EXPECT_TRUE(shared.is_same(a));
+    EXPECT_TRUE(a.is_same(shared));
+    EXPECT_FALSE(shared.is_same(CSimpleQAProblem(QA_TERM, u"m")));
+    const CSharedTextQAProblem without_detail(QA_TERM, text(u"m"), text(u""));
+    EXPECT_EQ(without_detail.get_detail(), nullptr);
+    EXPECT_TRUE(without_detail.is_same(CSimpleQAProblem(QA_TERM, u"m")));
 }
 
 void add_term(CDynamicDictionaryDatabase& dictionary, const std::string& source, const std::string& translation,
