@@ -198,6 +198,7 @@ void CProjectTermMatcher::collect_word_forms() {
             language.get_word_forms_with_kinds(forms, text_word(code.word_id));
             cached = static_cast<std::uint32_t>(cached_forms.size());
             FORM_KINDS& kinds = cached_forms.emplace_back();
+            kinds.reserve(forms.size());
             // A form listed under several kinds keeps the lowest, the cheapest to match.
             for (const auto& [form, kind] : forms) {
                 if (kinds.empty() || kinds.back().first != form) kinds.emplace_back(form, kind);
