@@ -273,10 +273,6 @@ void tokenize_into(std::string_view text, std::vector<std::string_view>& tokens,
     if (tokenize(text, tokens, kinds, true) == 0) kinds.clear();
 }
 
-}  // namespace
-
-namespace {
-
 bool say_the_same(const CQAProblemRecord& a, const CQAProblemRecord& b) {
     const std::u16string* a_detail = a.get_detail();
     const std::u16string* b_detail = b.get_detail();
@@ -363,7 +359,8 @@ std::size_t check_translation_quality(CQACheckContext& context, CQAProblemCollec
 
     check_terms(context, problems);
     // A translation that folded straight from UTF-8 is well-formed throughout.
-    if (!context.target_folded_straight && is_garbled(unit.target)) add_problem(problems, QA_GARBLED_TEXT, "译文中存在乱码。");
+    if (!context.target_folded_straight && is_garbled(unit.target))
+        add_problem(problems, QA_GARBLED_TEXT, "译文中存在乱码。");
     check_style_codes(context, unit, record, problems);
     check_untranslatables(context, problems);
     check_sentence_end(context, problems);

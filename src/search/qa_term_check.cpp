@@ -30,7 +30,8 @@ void collect_terms(CQACheckContext& context) {
             if (texts.translated) translations.push_back(&texts);
         }
         const auto begin = translations.begin() + static_cast<std::ptrdiff_t>(first);
-        std::sort(begin, translations.end(), [](const TEXTS* a, const TEXTS* b) { return a->translation < b->translation; });
+        std::sort(begin, translations.end(),
+                  [](const TEXTS* a, const TEXTS* b) { return a->translation < b->translation; });
         translations.erase(std::unique(begin, translations.end(),
                                        [](const TEXTS* a, const TEXTS* b) { return a->translation == b->translation; }),
                            translations.end());
