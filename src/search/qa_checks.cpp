@@ -301,12 +301,16 @@ void CQACheckContext::build_translations() {
     // Every unit with a stored translation counts, locked or not.
     translations_.reserve(file.records.size());
     normalized_texts_.resize(file.records.size());
+    // Folding takes room for three times the text; each kept text is copied out at its own size.
+    std::string folded;
     for (std::size_t i = 0; i < file.records.size(); ++i) {
         const CTranslationRecord& record = file.records[i];
         if (record.target.empty()) continue;
         NORMALIZED_TEXTS& texts = normalized_texts_[i];
-        normalize_into(record.source, texts.source);
-        texts.target_folded_straight = normalize_into(record.target, texts.target);
+        normalize_into(record.source, folded);
+        texts.source = folded;
+        texts.target_folded_straight = normalize_into(record.target, folded);
+        texts.target = folded;
         texts.held = true;
         const auto [entry, added] = translations_.try_emplace(texts.source);
         if (added) {
