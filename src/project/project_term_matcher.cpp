@@ -401,9 +401,12 @@ void CProjectTermMatcher::add_match(const TERM_SPAN& span, const CDictionaryData
 // Shortest path over the token boundaries: a boundary is reached through a match ending before it
 // or by leaving the token before it uncovered.
 void CProjectTermMatcher::choose_best_cover() {
+    // Without matches every token stays uncovered and nothing is chosen.
+    if (matches.empty()) return;
     const std::size_t count = codes.size();
-    std::vector<PATH_NODE>& nodes = path_nodes;
-    nodes.assign(count + 1, PATH_NODE());
+    path_nodes.assign(count + 1, PATH_NODE());
+    // Through the raw pointer: a checked access per step costs on the QA checks' path.
+    PATH_NODE* const nodes = path_nodes.data();
     nodes[0].reached = true;
     auto span = matches.begin();
     for (std::size_t boundary = 0; boundary < count; ++boundary) {
@@ -411,13 +414,13 @@ void CProjectTermMatcher::choose_best_cover() {
         for (; span != matches.end() && span->first.first == boundary; ++span) {
             const COVER_COST candidate = add_cover_cost(cost, term_match_cost(span->second.front()));
             PATH_NODE& end = nodes[span->first.second + 1];
-            if (!end.reached || candidate < end.cost) end = {true, &span->first, candidate, boundary};
+            if (!end.reached || candidate < end.cost) end = {true, &*span, candidate, boundary};
         }
         PATH_NODE& next = nodes[boundary + 1];
         if (!next.reached) next = {true, nullptr, add_cover_cost(cost, UNCOVERED_TOKEN_COST), boundary};
     }
     for (std::size_t boundary = count; boundary > 0; boundary = nodes[boundary].previous) {
-        if (const TERM_SPAN* chosen = nodes[boundary].span) best_cover.emplace(*chosen, &matches.at(*chosen));
+        if (const auto* chosen = nodes[boundary].span) best_cover.emplace(chosen->first, &chosen->second);
     }
 }
 

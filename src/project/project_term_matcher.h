@@ -186,7 +186,8 @@ private:
     // The boundaries of choose_best_cover's shortest path, kept from text to text.
     struct PATH_NODE {
         bool reached = false;
-        const TERM_SPAN* span = nullptr;  // none when the token before the boundary stays uncovered
+        // The match chosen to reach the boundary, none when the token before it stays uncovered.
+        const std::pair<const TERM_SPAN, std::vector<TERM_MATCH>>* span = nullptr;
         COVER_COST cost = 0;
         std::size_t previous = 0;
     };
