@@ -8,12 +8,17 @@
 
 namespace qelt::grid {
 
-void paint_unseen(wxWindow& window, const std::function<void(wxDC& dc)>& draw) {
+bool realise_unseen(wxWindow& window) {
     GtkWidget* widget = window.m_wxwindow ? window.m_wxwindow : window.GetHandle();
     if (!widget || !gtk_widget_is_toplevel(gtk_widget_get_toplevel(widget)))
-        return;
-    // Made now, so that the first show only maps the window.
+        return false;
     gtk_widget_realize(widget);
+    return true;
+}
+
+void paint_unseen(wxWindow& window, const std::function<void(wxDC& dc)>& draw) {
+    if (!realise_unseen(window))
+        return;
     // A hidden window has no size on the display yet and its surface would cull every glyph: the
     // drawing goes through the nearest window on screen, on the same display.
     wxWindow* surface = &window;

@@ -8,6 +8,10 @@
 
 namespace qelt::grid {
 
+// Makes the window's parts on the display while it may still be hidden, so that its first show
+// only maps it; false when it is not yet inside a top-level window.
+bool realise_unseen(wxWindow& window);
+
 // Runs the drawing, in the window's coordinates, where nothing shows: the toolkit still
 // rasterises the glyphs and hands them to the display as a paint would, so the window's first
 // real paint of the same text finds them ready. A hidden window is realised first.

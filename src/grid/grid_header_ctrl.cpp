@@ -4,11 +4,16 @@
 #include "grid/grid_resources.h"
 #include "grid/wx_text.h"
 
-#include <wx/dcbuffer.h>
+#include <wx/dcclient.h>
+#include <wx/dcgraph.h>
+#include <wx/graphics.h>
 #include <wx/renderer.h>
 #include <wx/settings.h>
 
+#include <gtk/gtk.h>
+
 #include <cstdlib>
+#include <utility>
 
 namespace qelt::grid {
 
@@ -23,51 +28,110 @@ CGridHeaderCtrl::CGridHeaderCtrl(wxWindow* parent, CGridHeaderModel& model)
     Bind(wxEVT_LEFT_UP, &CGridHeaderCtrl::on_left_up, this);
     Bind(wxEVT_LEAVE_WINDOW, &CGridHeaderCtrl::on_leave, this);
     Bind(wxEVT_MOUSE_CAPTURE_LOST, &CGridHeaderCtrl::on_capture_lost, this);
+    // HEADER_LOOK leaves out the theme itself: a new theme or scale draws the picture anew.
+    const auto drop_picture = [this](wxEvent& event) {
+        picture_.reset();
+        Refresh(false);
+        event.Skip();
+    };
+    Bind(wxEVT_SYS_COLOUR_CHANGED, drop_picture);
+    Bind(wxEVT_DPI_CHANGED, drop_picture);
+}
+
+void CGridHeaderCtrl::CSurfaceRelease::operator()(cairo_surface_t* surface) const {
+    cairo_surface_destroy(surface);
 }
 
 void CGridHeaderCtrl::on_paint(wxPaintEvent&) {
-    wxAutoBufferedPaintDC dc(this);
-    paint(dc);
+    wxPaintDC dc(this);
+    const HEADER_LOOK look = current_look();
+    wxGraphicsContext* graphics = dc.GetGraphicsContext();
+    auto* cairo = graphics ? static_cast<cairo_t*>(graphics->GetNativeContext()) : nullptr;
+    if (!cairo || !update_picture(look)) {
+        paint(dc, look);
+        return;
+    }
+    cairo_save(cairo);
+    cairo_set_source_surface(cairo, picture_.get(), 0, 0);
+    cairo_paint(cairo);
+    cairo_restore(cairo);
 }
 
 void CGridHeaderCtrl::paint_unseen() {
-    grid::paint_unseen(*this, [this](wxDC& dc) { paint(dc); });
+    if (realise_unseen(*this))
+        update_picture(current_look());
 }
 
-void CGridHeaderCtrl::paint(wxDC& dc) {
-    const wxSize size = GetClientSize();
-    dc.SetBackground(wxBrush(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW)));
-    dc.Clear();
-    dc.SetFont(GetFont());
+CGridHeaderCtrl::HEADER_LOOK CGridHeaderCtrl::current_look() const {
+    HEADER_LOOK look{GetClientSize(), wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW), GetFont(), {}};
     for (const CHeaderSection& section : model_.root().children) {
-        if (size.x < section.rect.left + model_.origin_x)
+        if (look.size.x < section.rect.left + model_.origin_x)
             break;
         if (section.rect.right + model_.origin_x >= 0)
-            draw_section(dc, section);
+            collect_buttons(section, look.buttons);
     }
     // The room right of the last section is an empty header item.
     const int end = model_.origin_x + model_.root().rect.right;
-    if (end < size.x)
-        wxRendererNative::Get().DrawHeaderButton(this, dc, wxRect(end, 0, size.x - end, model_.height()), 0);
+    if (end < look.size.x)
+        look.buttons.push_back({wxRect(end, 0, look.size.x - end, model_.height()), 0, std::nullopt});
+    return look;
 }
 
-void CGridHeaderCtrl::draw_section(wxDC& dc, const CHeaderSection& section) {
+void CGridHeaderCtrl::collect_buttons(const CHeaderSection& section, std::vector<HEADER_BUTTON>& buttons) const {
     if (section.has(SECTION_HIDDEN) || section.width <= 0)
         return;
     int flags = 0;
     if (&section == hot_)
         flags = &section == pressed_ ? wxCONTROL_PRESSED : wxCONTROL_CURRENT;
-    const wxRect rect(section.rect.left + model_.origin_x, section.rect.top, section.rect.width(),
-                      section.rect.height());
-    wxHeaderButtonParams params;
-    params.m_labelText = to_wx(section.title);
-    params.m_labelFont = GetFont();
-    params.m_labelAlignment = wxALIGN_CENTER;
-    wxRendererNative::Get().DrawHeaderButton(this, dc, rect, flags, wxHDR_SORT_ICON_NONE, &params);
+    buttons.push_back({wxRect(section.rect.left + model_.origin_x, section.rect.top, section.rect.width(),
+                              section.rect.height()),
+                       flags, section.title});
     if (section.has(SECTION_COLLAPSED))
         return;
     for (const CHeaderSection& child : section.children)
-        draw_section(dc, child);
+        collect_buttons(child, buttons);
+}
+
+bool CGridHeaderCtrl::update_picture(const HEADER_LOOK& look) {
+    if (picture_ && look == picture_look_)
+        return true;
+    GdkWindow* window = GTKGetDrawingWindow();
+    if (!window || look.size.x <= 0 || look.size.y <= 0)
+        return false;
+    // Made like the window's own paint buffer, so the copy stays on the display and the titles'
+    // glyphs are the ones the window's paints use.
+    std::unique_ptr<cairo_surface_t, CSurfaceRelease> picture(
+        gdk_window_create_similar_surface(window, CAIRO_CONTENT_COLOR, look.size.x, look.size.y));
+    cairo_t* cairo = cairo_create(picture.get());
+    {
+        wxGCDC dc(wxGraphicsRenderer::GetCairoRenderer()->CreateContextFromNativeContext(cairo));
+        paint(dc, look);
+    }
+    const bool drawn = cairo_status(cairo) == CAIRO_STATUS_SUCCESS;
+    cairo_destroy(cairo);
+    if (!drawn)
+        return false;
+    picture_ = std::move(picture);
+    picture_look_ = look;
+    return true;
+}
+
+void CGridHeaderCtrl::paint(wxDC& dc, const HEADER_LOOK& look) {
+    dc.SetPen(*wxTRANSPARENT_PEN);
+    dc.SetBrush(wxBrush(look.background));
+    dc.DrawRectangle(wxPoint(0, 0), look.size);
+    dc.SetFont(look.font);
+    for (const HEADER_BUTTON& button : look.buttons) {
+        if (!button.title) {
+            wxRendererNative::Get().DrawHeaderButton(this, dc, button.rect, button.flags);
+            continue;
+        }
+        wxHeaderButtonParams params;
+        params.m_labelText = to_wx(*button.title);
+        params.m_labelFont = look.font;
+        params.m_labelAlignment = wxALIGN_CENTER;
+        wxRendererNative::Get().DrawHeaderButton(this, dc, button.rect, button.flags, wxHDR_SORT_ICON_NONE, &params);
+    }
 }
 
 void CGridHeaderCtrl::set_hot(CHeaderSection* section) {

@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -616,6 +617,71 @@ TEST_F(GridWindowTest, ClickableSectionsReportAClickOnRelease) {
     EXPECT_EQ(header.pressed_section(), nullptr);
     send_mouse(header, wxEVT_LEFT_UP, state_x, y);
     EXPECT_EQ(clicked.size(), 1u);
+}
+
+// What the display holds of a window once it painted itself again: rows of RGB bytes.
+std::vector<guchar> painted_pixels(wxWindow& window) {
+    window.Refresh(false);
+    window.Update();
+    testing::pump_events();
+    const wxSize size = window.GetClientSize();
+    GdkPixbuf* pixbuf = gdk_pixbuf_get_from_window(gtk_widget_get_window(window.m_wxwindow), 0, 0, size.x, size.y);
+    if (!pixbuf)
+        return {};
+    std::vector<guchar> pixels;
+    const int row_bytes = size.x * gdk_pixbuf_get_n_channels(pixbuf);
+    for (int y = 0; y < size.y; ++y) {
+        const guchar* row = gdk_pixbuf_get_pixels(pixbuf) + y * gdk_pixbuf_get_rowstride(pixbuf);
+        pixels.insert(pixels.end(), row, row + row_bytes);
+    }
+    g_object_unref(pixbuf);
+    return pixels;
+}
+
+// The header copies a kept picture of itself while nothing it shows changed. After each change
+// it must show what a drawing from scratch shows (a new theme colour drops the picture), and
+// after the change is undone what it showed before.
+TEST_F(GridWindowTest, TheHeaderShowsWhatAFreshDrawingShowsAfterEachChange) {
+    CGridHeaderCtrl& header = grid_->header();
+    CGridHeaderModel& sections = model().header;
+    const auto fresh_drawing = [&] {
+        wxSysColourChangedEvent event;
+        event.SetEventObject(&header);
+        header.GetEventHandler()->ProcessEvent(event);
+        return painted_pixels(header);
+    };
+    const std::vector<guchar> before = painted_pixels(header);
+    ASSERT_FALSE(before.empty());
+    ASSERT_TRUE(fresh_drawing() == before);
+
+    CHeaderSection& state = *sections.find_section(ID_STATE);
+    CHeaderSection& source = *sections.find_section(ID_SOURCE);
+    const int state_width = state.width;
+    const std::u16string source_title = source.title;
+    const auto set_state_width = [&](int width) {
+        state.set_width(width);
+        sections.update_layout();
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        std::function<void()> undo;
+    };
+    const Case cases[] = {
+        {"a width", [&] { set_state_width(state_width + 40); }, [&] { set_state_width(state_width); }},
+        {"a title", [&] { source.title = u"原文（已排序）"; }, [&] { source.title = source_title; }},
+        {"a horizontal scroll", [&] { sections.origin_x -= 30; }, [&] { sections.origin_x += 30; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.change();
+        const std::vector<guchar> changed = painted_pixels(header);
+        // Compared whole, not printed: a header is tens of thousands of bytes.
+        EXPECT_FALSE(changed == before);
+        EXPECT_TRUE(fresh_drawing() == changed);
+        c.undo();
+        EXPECT_TRUE(painted_pixels(header) == before);
+    }
 }
 
 // The colour of one pixel of the window as the display holds it.
