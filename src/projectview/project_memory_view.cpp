@@ -57,13 +57,19 @@ void CProjectTranslationMemoryView::create_columns() {
 
 void CProjectTranslationMemoryView::reset_rows() {
     editor_model().close_editor();
-    rows_.reset_index();
+    // Rows in the records' order depend on nothing but how many records there are, whatever was
+    // replaced or moved among them: an index still in that order over as many is kept, which
+    // every open of a page over a million records would otherwise write again.
+    if (!rows_in_entry_order_ || rows_.index.size() != indexed_entry_count(project_.memory.records.size()))
+        rows_.reset_index();
+    rows_in_entry_order_ = true;
     refresh(true);
 }
 
 void CProjectTranslationMemoryView::reset_rows(ROW_INDEX&& rows) {
     editor_model().close_editor();
     rows_.index = std::move(rows);
+    rows_in_entry_order_ = false;
     refresh(true);
 }
 
@@ -86,6 +92,7 @@ bool CProjectTranslationMemoryView::sort_by(std::uint32_t column) {
     if (!finished || !sorted) return false;
     editor_model().close_editor();
     rows_.index = std::move(*sorted);
+    rows_in_entry_order_ = false;
     refresh(true);
     return true;
 }
@@ -115,6 +122,7 @@ void CProjectTranslationMemoryView::delete_selected_records() {
     if (ask(this, "确认删除所选的记录?", PROJECT_MEMORY_CAPTION) != wxID_YES) return;
     editor_model().close_editor();
     delete_memory_rows(project_, rows_.index, selection_.selected);
+    rows_in_entry_order_ = false;
     project_.modified = true;
     refresh(false);
 }
@@ -124,6 +132,7 @@ void CProjectTranslationMemoryView::clear_memory() {
     editor_model().close_editor();
     qelt::clear_project_memory(project_);
     rows_.index.clear();
+    rows_in_entry_order_ = false;
     refresh(true);
 }
 

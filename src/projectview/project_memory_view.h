@@ -60,6 +60,9 @@ private:
 
     CProjectFile& project_;
     CIndexedRows<CDynamicTMDatabase::CSentenceRecord> rows_;
+    // Whether the index is known to show every record in the memory's order (a sort or a delete
+    // on the page rearranges it); every change of the index below sets it.
+    bool rows_in_entry_order_ = false;
 };
 
 }  // namespace qelt

@@ -7,6 +7,8 @@
 #include <wx/menu.h>
 #include <wx/textctrl.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -87,6 +89,47 @@ TEST_F(ProjectMemoryViewTest, ReadyingTheHiddenPageEndsAndNeverShowsIt) {
     view->Show();
     testing::pump_events();
     EXPECT_EQ(view->row_count(), 6u);
+}
+
+// Each open of the page shows the records in the memory's order, whatever the page or anything
+// else did to the rows or the records since the last open.
+TEST_F(ProjectMemoryViewTest, OpeningAgainShowsEveryRecordInTheMemorysOrder) {
+    const auto memory_order = [&] {
+        std::vector<std::string> sources;
+        for (std::size_t record = 0; record < project->memory.records.size(); ++record)
+            sources.push_back(memory_cell_text(project->memory, record, MEMORY_COLUMN_SOURCE));
+        return sources;
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> before_open;
+    };
+    const Case cases[] = {
+        {"nothing", [] {}},
+        {"sorted on the page", [&] { ASSERT_TRUE(view->sort_by(MEMORY_COLUMN_SOURCE)); }},
+        {"rows deleted on a sorted page",
+         [&] {
+             ASSERT_TRUE(view->sort_by(MEMORY_COLUMN_TARGET));
+             testing::select_rows(*view, {0});
+             testing::CDialogScript dialogs;
+             dialogs.answer(wxID_YES);
+             view->delete_selected_records();
+         }},
+        {"a record added elsewhere", [&] { project->memory.add_record(100, "golf lake", "高尔夫湖", ""); }},
+        {"a record deleted elsewhere", [&] { project->memory.delete_record(2); }},
+        {"the records reordered elsewhere",
+         [&] { std::reverse(project->memory.records.begin(), project->memory.records.end()); }},
+        {"a record replaced elsewhere",
+         [&] { project->memory.replace_records({{1, {"hotel square", "酒店广场"}}}); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        view->reset_rows();
+        c.before_open();
+        view->reset_rows();
+        EXPECT_EQ(shown_sources(), memory_order());
+        EXPECT_EQ(view->model().current_row(), 0);
+    }
 }
 
 TEST_F(ProjectMemoryViewTest, EditsAreStoredTrimmedOrRefused) {
