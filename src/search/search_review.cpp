@@ -12,14 +12,25 @@ std::atomic<std::uint16_t> g_default_options = SEARCH_WHOLE_WORD;
 
 bool is_ticked(const CMatchSegmentInfo& hit) { return (hit.flags & HIT_TICKED) != 0; }
 
-std::uint64_t replaced_length(const CMatchSegmentInfo& hit, bool source_mode) {
-    return source_mode ? hit.source_length : hit.target_length;
+// A ticked hit with a match on the replaced side.
+bool is_replaceable(const CMatchSegmentInfo& hit, bool source_mode) {
+    return is_ticked(hit) && (source_mode ? hit.source_length : hit.target_length) > 0;
+}
+
+// Makes the replacement pending on the hit's side; whether the hit changed.
+bool make_pending(CMatchSegmentInfo& hit, std::u16string_view replacement, bool source_mode) {
+    const std::uint32_t flags =
+        (hit.flags & ~HIT_REPLACES_SOURCE) | HIT_REPLACEMENT_PENDING | (source_mode ? HIT_REPLACES_SOURCE : 0);
+    if (hit.replacement == replacement && hit.flags == flags) return false;
+    hit.replacement.assign(replacement);
+    hit.flags = flags;
+    return true;
 }
 
 // The replacement of one hit, empty when it is left as it is.
 std::optional<std::u16string> hit_replacement(const CMatchSegmentInfo& hit, const COMPILED_SEARCH_PARAMETER& parameter,
                                               bool source_mode, std::string& error) {
-    if (!is_ticked(hit) || replaced_length(hit, source_mode) == 0) return std::nullopt;
+    if (!is_replaceable(hit, source_mode)) return std::nullopt;
     if ((parameter.flags & SEARCH_REPLACE_FORMAT) == 0) return parameter.replacement;
     const std::optional<TEXT_REGEX>& expression = source_mode ? parameter.source_expression : parameter.target_expression;
     if (!expression) return std::nullopt;
@@ -48,7 +59,7 @@ SEARCH_REVIEW_BUTTONS search_review_buttons(const std::vector<CMatchSegmentInfo>
     SEARCH_REVIEW_BUTTONS buttons;
     buttons.select_all = buttons.clear = !hits.empty();
     for (const CMatchSegmentInfo& hit : hits) {
-        if (is_ticked(hit) && replaced_length(hit, source_mode) > 0) buttons.replace = true;
+        if (is_replaceable(hit, source_mode)) buttons.replace = true;
         if ((hit.flags & HIT_REPLACEMENT_PENDING) != 0) buttons.withdraw = true;
     }
     return buttons;
@@ -125,14 +136,15 @@ REPLACEMENT_PREVIEW compute_replacements(const std::vector<CMatchSegmentInfo>& h
 bool apply_replacements(std::vector<CMatchSegmentInfo>& hits, const REPLACEMENT_PREVIEW& preview, bool source_mode) {
     bool changed = false;
     for (std::size_t i = 0; i < hits.size() && i < preview.texts.size(); ++i) {
-        if (!preview.texts[i]) continue;
-        CMatchSegmentInfo& hit = hits[i];
-        const std::uint32_t flags =
-            (hit.flags & ~HIT_REPLACES_SOURCE) | HIT_REPLACEMENT_PENDING | (source_mode ? HIT_REPLACES_SOURCE : 0);
-        if (hit.replacement == *preview.texts[i] && hit.flags == flags) continue;
-        hit.replacement = *preview.texts[i];
-        hit.flags = flags;
-        changed = true;
+        if (preview.texts[i] && make_pending(hits[i], *preview.texts[i], source_mode)) changed = true;
+    }
+    return changed;
+}
+
+bool apply_plain_replacement(std::vector<CMatchSegmentInfo>& hits, std::u16string_view replacement, bool source_mode) {
+    bool changed = false;
+    for (CMatchSegmentInfo& hit : hits) {
+        if (is_replaceable(hit, source_mode) && make_pending(hit, replacement, source_mode)) changed = true;
     }
     return changed;
 }

@@ -67,6 +67,9 @@ REPLACEMENT_PREVIEW compute_replacements(const std::vector<CMatchSegmentInfo>& h
                                          CTaskProgress* progress = nullptr);
 // Makes the computed replacements pending on their side; whether any hit changed.
 bool apply_replacements(std::vector<CMatchSegmentInfo>& hits, const REPLACEMENT_PREVIEW& preview, bool source_mode);
+// A plain replacement previewed in one pass: the same hits as compute_replacements and
+// apply_replacements would change, without a text per hit in between; whether any hit changed.
+bool apply_plain_replacement(std::vector<CMatchSegmentInfo>& hits, std::u16string_view replacement, bool source_mode);
 
 // Whether a regular-expression replacement can be previewed: it needs a compiled expression on
 // the replaced side. A plain replacement always can.

@@ -180,16 +180,18 @@ void CSearchAndReplaceView::on_replace() {
     if (replace_dialog().ask(source ? "替换原文" : "替换译文", *parameter) != wxID_OK) return;
     if (!can_preview_replacements(*parameter, source)) return;
     REPLACEMENT_PREVIEW preview;
-    // A plain replacement is a copy per hit, a few milliseconds over the largest searches; only a
-    // format reads and matches every hit's text again, and runs as a task.
+    bool changed = false;
+    // A plain replacement is set on each hit in place, a few milliseconds over the largest
+    // searches; only a format reads and matches every hit's text again, and runs as a task.
     if ((parameter->flags & SEARCH_REPLACE_FORMAT) == 0) {
-        preview = compute_replacements(results_.hits(), *parameter, source);
+        changed = apply_plain_replacement(results_.hits(), parameter->replacement, source);
     } else {
         widgets::run_with_progress(this, u"查找和替换", [&](CTaskProgress& progress) {
             preview = compute_replacements(results_.hits(), *parameter, source, &progress);
         });
+        changed = apply_replacements(results_.hits(), preview, source);
     }
-    if (apply_replacements(results_.hits(), preview, source)) repaint_hits();
+    if (changed) repaint_hits();
     if (!preview.error.empty()) show_error(this, preview.error, SEARCH_DIALOG_CAPTION);
     if (on_parameter_used) on_parameter_used(*parameter);
 }

@@ -28,7 +28,10 @@ struct SEARCHED {
     }
     std::vector<CMatchSegmentInfo>& hits() { return results.hits(); }
     COMPILED_SEARCH_PARAMETER& parameter() { return *results.parameter(); }
+    // As the result view previews: a plain replacement in one pass, a format computed first.
     bool preview(bool source_mode) {
+        if ((parameter().flags & SEARCH_REPLACE_FORMAT) == 0)
+            return apply_plain_replacement(hits(), parameter().replacement, source_mode);
         const REPLACEMENT_PREVIEW computed = compute_replacements(hits(), parameter(), source_mode);
         EXPECT_EQ(computed.error, "");
         return apply_replacements(hits(), computed, source_mode);
@@ -159,6 +162,46 @@ TEST(SearchReview, PlainReplacementPreviewsOnTickedHitsOfTheReplacedSide) {
     EXPECT_EQ(searched.provider.records[0].target, "猫 Y");
     EXPECT_EQ(searched.provider.records[1].target, "dog");
     EXPECT_EQ(searched.provider.records[2].target, "cat Y");
+}
+
+TEST(SearchReview, PlainReplacementInOnePassChangesWhatComputingAndApplyingWould) {
+    const auto hit = [](std::uint32_t flags, std::uint64_t source_length, std::uint64_t target_length,
+                        std::u16string replacement) {
+        CMatchSegmentInfo info;
+        info.flags = flags;
+        info.source_length = source_length;
+        info.target_length = target_length;
+        info.replacement = std::move(replacement);
+        return info;
+    };
+    constexpr std::uint32_t pending = HIT_TICKED | HIT_REPLACEMENT_PENDING;
+    struct Case {
+        const char* name;
+        CMatchSegmentInfo hit;
+        bool source_mode;
+    };
+    const Case cases[] = {
+        {"ticked target match", hit(HIT_TICKED, 0, 2, u""), false},
+        {"unticked", hit(0, 1, 2, u""), false},
+        {"no match on the replaced side", hit(HIT_TICKED, 0, 2, u""), true},
+        {"pending with the same text", hit(pending, 1, 2, u"R"), false},
+        {"pending with another text", hit(pending, 1, 2, u"old"), false},
+        {"pending on the other side", hit(pending | HIT_REPLACES_SOURCE, 1, 2, u"R"), false},
+        {"pending on the source, replaced there again", hit(pending | HIT_REPLACES_SOURCE, 1, 2, u"R"), true},
+        {"unticked pending hit", hit(HIT_REPLACEMENT_PENDING, 1, 2, u"old"), false},
+    };
+    COMPILED_SEARCH_PARAMETER parameter;
+    parameter.replacement = u"R";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<CMatchSegmentInfo> computed{c.hit};
+        std::vector<CMatchSegmentInfo> in_one_pass{c.hit};
+        const bool computed_changed =
+            apply_replacements(computed, compute_replacements(computed, parameter, c.source_mode), c.source_mode);
+        EXPECT_EQ(apply_plain_replacement(in_one_pass, parameter.replacement, c.source_mode), computed_changed);
+        EXPECT_EQ(in_one_pass[0].flags, computed[0].flags);
+        EXPECT_EQ(in_one_pass[0].replacement, computed[0].replacement);
+    }
 }
 
 TEST(SearchReview, SourceModeMarksTheSourceSide) {
