@@ -11,6 +11,7 @@
 // xvfb-run on a screen larger than the body, e.g. -screen 0 2560x1600x24.
 
 #include <benchmark/benchmark.h>
+#include <wx/app.h>
 #include <wx/bitmap.h>
 #include <wx/checkbox.h>
 #include <wx/dcmemory.h>
@@ -20,6 +21,7 @@
 #include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <utility>
@@ -373,10 +375,20 @@ void BM_QATreeClick(benchmark::State& state) {
     grid::create_grid_resources();
     auto* dialog = new CQADialog(nullptr, *bench.project);
     dialog->SetSize(wxSize(1600, 1000));
-    dialog->show_results(bench.file, listed_problems());
-    settle();
-    CCheckTreeView& tree = dialog->view().check_tree();
+    std::vector<CQAProblemCollection> problems = listed_problems();
     CQASentenceList& list = dialog->view().panel().sentence_list();
+    // A user clicks seconds after the results show: the window has been idle, and each idle step,
+    // while it readies the pages the boxes would list, holds off the user's input.
+    std::vector<testing::TIMED_HANDLER> idle_steps;
+    {
+        testing::CHandlerTimer idle;
+        dialog->show_results(bench.file, std::move(problems));
+        settle();
+        for (int round = 0; round < 10'000 && list.readying(); ++round) wxTheApp->ProcessIdle();
+        std::copy_if(idle.handlers().begin(), idle.handlers().end(), std::back_inserter(idle_steps),
+                     [](const testing::TIMED_HANDLER& handler) { return handler.event_type == wxEVT_IDLE; });
+    }
+    CCheckTreeView& tree = dialog->view().check_tree();
     const std::size_t listed = list.row_count();
     const std::optional<wxPoint> box = testing::check_box_point(tree, "术语");
     if (!box) {
@@ -393,6 +405,16 @@ void BM_QATreeClick(benchmark::State& state) {
         steps.stop();
     }
     state.counters["listed"] = static_cast<double>(listed);
+    const auto ms = [](std::chrono::nanoseconds time) { return std::chrono::duration<double, std::milli>(time).count(); };
+    std::chrono::nanoseconds idle_worst{};
+    std::chrono::nanoseconds idle_cpu_worst{};
+    for (const testing::TIMED_HANDLER& step : idle_steps) {
+        idle_worst = std::max(idle_worst, step.duration);
+        idle_cpu_worst = std::max(idle_cpu_worst, step.processor_time);
+    }
+    state.counters["idle_steps"] = static_cast<double>(idle_steps.size());
+    state.counters["idle_step_worst_ms"] = ms(idle_worst);
+    state.counters["idle_step_cpu_worst_ms"] = ms(idle_cpu_worst);
     report_window(state, steps, handlers);
     dialog->Destroy();
     settle();

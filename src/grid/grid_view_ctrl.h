@@ -45,15 +45,16 @@ public:
     // A column whose cells are measured, painted and edited in a font of their own (a language's
     // text); cell margins and the smallest row follow the tallest of the fonts.
     void set_column_font(std::uint32_t id, const wxFont& font);
-    // The font a column's cells are painted in.
+    // The font a column's cells are painted in, and what lays their text out.
     const wxFont& cell_font(std::uint32_t id) const;
+    const CDcTextMeasurer& measurer_of(std::uint32_t id) const;
     // After the rows changed: heights measured again, scroll bars updated, body repainted.
     void refresh_rows();
     void invalidate_body();
     // Paints the rows that meet rect (body coordinates) onto dc; the body paints through it.
     void paint_rows(wxDC& dc, const wxRect& rect);
-    // The same where nothing shows (see paint_unseen), while the grid is hidden: its first show
-    // then finds those rows' glyphs made.
+    // The same where nothing shows (see paint_unseen): a later paint of those rows, the first
+    // show of a hidden grid among them, finds their glyphs made.
     void paint_rows_unseen(const wxRect& rect);
 
     // A view's own cell painter; false leaves the cell to the grid.
@@ -111,7 +112,6 @@ private:
     const wxBrush& dot_brush();
     void redraw_rows(int row, int other_row);
     std::optional<int> measure_special_cell(const CGridColumn& column, std::size_t row, int width);
-    const CDcTextMeasurer& measurer_of(std::uint32_t id) const;
     void apply_font_metrics();
     void load_special_cell(const CGridColumn& column, std::size_t row);
 

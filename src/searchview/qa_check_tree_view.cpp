@@ -84,6 +84,19 @@ bool CCheckTreeView::on_click(const wxPoint& point) {
     return true;
 }
 
+std::vector<QA_OPTION_BITS> CCheckTreeView::click_words() const {
+    std::vector<QA_OPTION_BITS> words;
+    for (std::size_t item = 0; item < checks_.items().size(); ++item) {
+        CQACheckTree clicked = checks_;
+        clicked.on_options_changed = nullptr;
+        clicked.on_click(item, true);
+        const QA_OPTION_BITS word = clicked.option_word();
+        if (word != checks_.option_word() && std::find(words.begin(), words.end(), word) == words.end())
+            words.push_back(word);
+    }
+    return words;
+}
+
 void CCheckTreeView::show_states() {
     const std::vector<CQACheckTree::ITEM>& checks = checks_.items();
     for (std::size_t i = 0; i < checks.size(); ++i) {

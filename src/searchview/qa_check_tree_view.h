@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "search/qa_task.h"
 
@@ -26,6 +27,8 @@ public:
     wxTreeItemId item_of(std::string_view label) const;
     // A click at a point of the tree; whether it hit a box (and so changed the option word).
     bool on_click(const wxPoint& point);
+    // The option words that a click on each box would make, each once, the current one left out.
+    std::vector<QA_OPTION_BITS> click_words() const;
 
     // The new option word after a box changed.
     std::function<void(QA_OPTION_BITS options)> on_options_changed;

@@ -68,10 +68,12 @@ CQADialog::CQADialog(wxWindow* parent, const CProjectFile& project)
 }
 
 void CQADialog::show_results(const CDataFile& file, std::vector<CQAProblemCollection> results) {
-    view_->panel().sentence_list().set_results(file, std::move(results), view_->option_word());
+    CQASentenceList& sentences = view_->panel().sentence_list();
+    sentences.set_results(file, std::move(results), view_->option_word());
+    sentences.ready_pages(view_->check_tree().click_words());
     if (!IsShown()) Show();
     Raise();
-    view_->panel().sentence_list().SetFocus();
+    sentences.SetFocus();
 }
 
 const CDataFile* CQADialog::checked_file() const { return view_->panel().sentence_list().file(); }

@@ -6,7 +6,9 @@
 #include "project/data_file.h"
 #include "textcore/utf8.h"
 
+#include <algorithm>
 #include <memory>
+#include <utility>
 
 namespace qelt {
 
@@ -80,6 +82,7 @@ const CQAProblemCollection* CQASentenceList::collection_at(int row) const {
 }
 
 void CQASentenceList::set_filter(QA_OPTION_BITS options) {
+    stop_readying();
     filter_qa_results(results_, problem_codes_, options, rows_.rows);
     const std::size_t listed = rows_.rows.size();
     if (model().top_row() >= listed) model().set_top_row(listed == 0 ? 0 : listed - 1);
@@ -94,6 +97,71 @@ void CQASentenceList::clear_results() {
     release_results(results_);
     problem_codes_.clear();
     set_filter(0);
+}
+
+std::pair<std::size_t, std::size_t> CQASentenceList::page_of(const std::vector<CQAProblemCollection*>& rows) {
+    const std::size_t top = std::min(model().top_row(), rows.empty() ? 0 : rows.size() - 1);
+    const int height = body().GetClientSize().y;
+    std::size_t end = top;
+    for (int y = 0; end < rows.size() && y < height; ++end) y += model().get_row_height(end);
+    return {top, end};
+}
+
+void CQASentenceList::ready_pages(const std::vector<QA_OPTION_BITS>& words) {
+    stop_readying();
+    if (words.empty()) return;
+    ready_words_.assign(words.rbegin(), words.rend());
+    Bind(wxEVT_IDLE, &CQASentenceList::ready_step, this);
+}
+
+bool CQASentenceList::take_ready_page() {
+    if (readied_.empty()) {
+        // The page on show is made already; the window has its size by the first step.
+        const auto [top, end] = page_of(rows_.rows);
+        readied_.insert(rows_.rows.begin() + static_cast<std::ptrdiff_t>(top),
+                        rows_.rows.begin() + static_cast<std::ptrdiff_t>(end));
+    }
+    filter_qa_results(results_, problem_codes_, ready_words_.back(), ready_rows_);
+    // A list shorter than the top row shows its last row alone after the click.
+    if (model().top_row() >= ready_rows_.size()) return false;
+    const auto [top, end] = page_of(ready_rows_);
+    bool unready = false;
+    for (std::size_t row = top; row < end; ++row) {
+        if (readied_.insert(ready_rows_[row]).second) unready = true;
+    }
+    return unready;
+}
+
+void CQASentenceList::ready_step(wxIdleEvent& event) {
+    event.Skip();
+    if (!body().IsShownOnScreen()) return;
+    // A band holds a part of a page's glyphs new to the process: a few milliseconds of the
+    // toolkit's work, where the first click on a box drew a whole page of them in more than a frame.
+    constexpr int BAND_HEIGHT = 160;
+    if (ready_band_ == 0 && !take_ready_page()) {
+        ready_words_.pop_back();
+    } else {
+        const wxSize size = body().GetClientSize();
+        const int top = ready_band_++ * BAND_HEIGHT;
+        // The word's rows stand in for the listed ones while the band is painted, unseen.
+        std::swap(rows_.rows, ready_rows_);
+        paint_rows_unseen(wxRect(0, top, size.x, std::min(BAND_HEIGHT, size.y - top)));
+        std::swap(rows_.rows, ready_rows_);
+        if (top + BAND_HEIGHT >= size.y) {
+            ready_band_ = 0;
+            ready_words_.pop_back();
+        }
+    }
+    if (ready_words_.empty()) return stop_readying();
+    event.RequestMore();
+}
+
+void CQASentenceList::stop_readying() {
+    ready_words_.clear();
+    ready_rows_.clear();
+    ready_band_ = 0;
+    readied_.clear();
+    Unbind(wxEVT_IDLE, &CQASentenceList::ready_step, this);
 }
 
 void CQASentenceList::on_record_inserted(std::size_t index) {

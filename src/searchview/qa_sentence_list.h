@@ -4,6 +4,8 @@
 // to the unit.
 
 #include <functional>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "grid/grid_view_ctrl.h"
@@ -28,6 +30,11 @@ public:
     void set_filter(QA_OPTION_BITS options);
     // Drops the results and the file they are of: the list stays empty until the next run.
     void clear_results();
+    // Readies while idle, a band of rows a step, the page each option word would list from the
+    // top row, so that the first click on a box finds its texts shaped and their glyphs made; a
+    // new filter (the click) or new results stop it.
+    void ready_pages(const std::vector<QA_OPTION_BITS>& words);
+    bool readying() const { return !ready_words_.empty(); }
     // The unit numbers follow an insertion or removal in the file.
     void on_record_inserted(std::size_t index);
     void on_record_removed(std::size_t index);
@@ -53,11 +60,23 @@ private:
         const CQASentenceList& list_;
     };
 
+    // The next word's page listed and its rows that no readied page held noted; false when every
+    // row of it was readied already.
+    bool take_ready_page();
+    // The rows [first, end) that a page of the body would show of the rows, from the top row.
+    std::pair<std::size_t, std::size_t> page_of(const std::vector<CQAProblemCollection*>& rows);
+    void ready_step(wxIdleEvent& event);
+    void stop_readying();
+
     CDataInterface data_;
     grid::CPointerVectorDataSource<CQAProblemCollection> rows_;
     std::vector<CQAProblemCollection> results_;
     std::vector<QA_OPTION_BITS> problem_codes_;
     const CDataFile* file_ = nullptr;
+    std::vector<QA_OPTION_BITS> ready_words_;  // the next one last
+    std::vector<CQAProblemCollection*> ready_rows_;
+    int ready_band_ = 0;  // of ready_rows_' page; 0: the next word's page is listed first
+    std::unordered_set<const CQAProblemCollection*> readied_;
 };
 
 }  // namespace qelt

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "base/tick_source.h"
+#include "grid/dc_text_measurer.h"
 #include "grid/grid_resources.h"
 #include "project/data_file.h"
 #include "project/dictionary_database.h"
@@ -160,6 +161,61 @@ TEST_F(QADialogTest, RunListsTheUnitsWithProblemsAndTheTreeFiltersThem) {
     // The window paints the units of the checked document: it goes before the document does.
     dialog->Destroy();
     testing::pump_events();
+}
+
+// Untranslated units first, units with a changed number after them, every text different: the
+// first page lists only untranslated units, and with "未翻译" off a page of texts not shown before.
+std::unique_ptr<CDataFile> pages_file() {
+    auto file = std::make_unique<CDataFile>(u"pages.docx");
+    const auto add = [&](std::string source, std::string target) {
+        CTranslationRecord record;
+        record.source = source;
+        record.target = target;
+        file->records.push_back(record);
+    };
+    for (int n = 0; n < 40; ++n) add(std::string("Untranslated unit ") + char('a' + n / 26) + char('a' + n % 26), "");
+    for (int n = 1; n <= 40; ++n) add("Chapter " + std::to_string(n) + " begins.", "第" + std::to_string(n + 1) + "章开始。");
+    return file;
+}
+
+// The first click on a box listed a page of texts never painted, their shaping and glyphs a
+// frame's time: while the window is idle after a run, the page each box would list is readied,
+// so the click shapes nothing new. A click before that stops it, and the list shows what the click
+// asked for, readied or not.
+TEST_F(QADialogTest, ThePagesTheBoxesWouldListAreReadiedWhileIdleUntilAClick) {
+    const std::unique_ptr<CDataFile> file = pages_file();
+    for (const bool idle_first : {true, false}) {
+        SCOPED_TRACE(idle_first ? "idle before the click" : "a click at once");
+        std::vector<CQAProblemCollection> results;
+        ASSERT_TRUE(run_qa_task(frame, results, *project, *file, {}));
+        CQADialog* dialog = new CQADialog(frame, *project);
+        dialog->show_results(*file, std::move(results));
+        CQAView& view = dialog->view();
+        CQASentenceList& list = view.panel().sentence_list();
+        EXPECT_TRUE(list.readying());
+        const std::vector<std::size_t> all = listed_records(list);
+        ASSERT_EQ(all.size(), 80u);
+        if (idle_first) {
+            ASSERT_TRUE(testing::pump_until([&] { return !list.readying(); }));
+            EXPECT_EQ(listed_records(list), all);
+            EXPECT_EQ(list.model().current_row(), 0);
+        }
+        const grid::CDcTextMeasurer& measurer = list.measurer_of(QA_COLUMN_SOURCE);
+        const std::size_t shaped = measurer.remembered();
+        click_box(view.check_tree(), "未翻译");
+        EXPECT_FALSE(list.readying());
+        testing::pump_events();
+        EXPECT_FALSE(list.readying());
+        ASSERT_EQ(list.row_count(), 40u);
+        EXPECT_EQ(list.collection_at(0)->record_index, 40u);
+        if (idle_first) {
+            EXPECT_EQ(measurer.remembered(), shaped);
+        } else {
+            EXPECT_GT(measurer.remembered(), shaped);
+        }
+        dialog->Destroy();
+        testing::pump_events();
+    }
 }
 
 // A term base whose look-up of one word waits at a gate: the check of the unit holding it stays
