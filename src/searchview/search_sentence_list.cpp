@@ -2,8 +2,11 @@
 
 #include <wx/dc.h>
 
+#include <algorithm>
+
 #include "grid/check_box_image.h"
 #include "grid/font_cache.h"
+#include "grid/grid_body.h"
 #include "grid/section_limits.h"
 #include "grid/wx_text.h"
 #include "project/project_file.h"
@@ -58,6 +61,7 @@ CSearchSentenceList::CSearchSentenceList(wxWindow* parent, const CProjectFile& p
     draw_cell = [this](wxDC& dc, int row, int, std::uint32_t id, const wxRect& rect) {
         return paint_hit_cell(dc, row, id, rect);
     };
+    Bind(wxEVT_IDLE, &CSearchSentenceList::ready_next_page, this);
 }
 
 void CSearchSentenceList::show_hits(std::vector<CMatchSegmentInfo>& hits) {
@@ -65,6 +69,7 @@ void CSearchSentenceList::show_hits(std::vector<CMatchSegmentInfo>& hits) {
     for (std::size_t i = 0; i < hits.size(); ++i) rows_.rows[i] = &hits[i];
     model().set_top_row(0);
     model().set_current_row(hits.empty() ? -1 : 0, false, true, false);
+    ready_first_ = no_row;
     refresh_rows();
 }
 
@@ -132,6 +137,48 @@ void CSearchSentenceList::paint_text(wxDC& dc, const CMatchSegmentInfo& hit, boo
     draw(*middle, layout.middle_left);
     dc.SetTextForeground(previous_colour);
     draw(*after, layout.after_left);
+}
+
+void CSearchSentenceList::ready_next_page(wxIdleEvent& event) {
+    event.Skip();
+    if (!body().IsShownOnScreen()) return;
+    const wxSize size = body().GetClientSize();
+    grid::PAINT_RANGE shown;
+    if (!model().get_paint_range(shown, {0, 0, size.x, size.y})) return;
+    // Page Down brings the row cut off at the bottom to the top, or the one after it; the page
+    // below holds as many rows as the page on show.
+    const auto first = static_cast<std::size_t>(shown.row_end - 1);
+    if (first != ready_first_) {
+        ready_first_ = first;
+        ready_next_ = first;
+    }
+    const std::size_t end =
+        std::min(rows_.rows.size(), first + 1 + static_cast<std::size_t>(shown.row_end - shown.first_row));
+    if (ready_next_ >= end) return;
+    // A band holds a part of a page's texts new to the process: a few milliseconds of shaping and
+    // of the toolkit's glyphs, where Page Down made a whole page of them within its frame.
+    constexpr std::size_t BAND_ROWS = 8;
+    const std::size_t band_end = std::min(end, ready_next_ + BAND_ROWS);
+    grid::paint_unseen(body(), [&](wxDC& dc) { paint_texts(dc, shown, ready_next_, band_end); });
+    ready_next_ = band_end;
+    if (ready_next_ < end) event.RequestMore();
+}
+
+void CSearchSentenceList::paint_texts(wxDC& dc, const grid::PAINT_RANGE& columns, std::size_t first,
+                                      std::size_t end) {
+    const std::vector<grid::CHeaderSection*>& leaves = model().header.visible_leaves();
+    int y = 0;
+    for (std::size_t row = first; row < end; ++row) {
+        const int height = model().get_row_height(row);
+        int x = columns.offset.x;
+        for (int position = columns.first_column; position < columns.column_end; ++position) {
+            const grid::CHeaderSection& leaf = *leaves[static_cast<std::size_t>(position)];
+            if (leaf.id != HIT_COLUMN_CHECK)
+                paint_text(dc, *rows_.rows[row], leaf.id == HIT_COLUMN_SOURCE, wxRect(x, y, leaf.width, height));
+            x += leaf.width;
+        }
+        y += height;
+    }
 }
 
 void CSearchSentenceList::handle_left_down(wxMouseEvent& event) {

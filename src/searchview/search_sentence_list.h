@@ -53,11 +53,19 @@ private:
     bool paint_hit_cell(wxDC& dc, int row, std::uint32_t id, const wxRect& rect);
     void paint_check_box(wxDC& dc, const CMatchSegmentInfo& hit, const wxRect& rect);
     void paint_text(wxDC& dc, const CMatchSegmentInfo& hit, bool source, const wxRect& rect);
+    // While idle, a band of rows a step, the texts of the page below the one on show are painted
+    // where nothing shows: Page Down finds them shaped and their glyphs made.
+    void ready_next_page(wxIdleEvent& event);
+    // The text cells of rows [first, end), one below the other, in the columns of the range.
+    void paint_texts(wxDC& dc, const grid::PAINT_RANGE& columns, std::size_t first, std::size_t end);
 
     grid::CPointerVectorDataSource<CMatchSegmentInfo> rows_;
     int check_inset_;
     grid::CDcTextMeasurer source_text_;
     grid::CDcTextMeasurer target_text_;
+    static constexpr std::size_t no_row = static_cast<std::size_t>(-1);
+    std::size_t ready_first_ = no_row;  // the first row of the page below, as last readied
+    std::size_t ready_next_ = no_row;   // the next of its rows to ready
 };
 
 }  // namespace qelt

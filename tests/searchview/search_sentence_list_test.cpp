@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "grid/font_cache.h"
@@ -220,6 +221,30 @@ TEST_F(SearchSentenceListTest, AChangedHitPaintsAnew) {
     const wxImage narrower = testing::painted_body(*grid);
     EXPECT_LT(narrower.GetWidth(), previewed.GetWidth());
     EXPECT_TRUE(testing::same_pixels(narrower, painted_by_the_toolkit()));
+}
+
+// Page Down drew a page of texts new to the process within its frame: while idle, the grid
+// paints the page below where nothing shows, so Page Down shapes nothing new, and it goes on with
+// the page below that one.
+TEST_F(SearchSentenceListTest, ThePageBelowIsReadiedWhileIdle) {
+    for (int i = 0; i < 200; ++i) {
+        const std::string number = std::to_string(i);
+        add_hit(("record " + number + " has a cat " + number).c_str(), 9 + number.size(), 3,
+                ("第" + number + "条有猫" + number).c_str(), 4 + number.size(), 1);
+    }
+    show();
+    const auto remembered = [&] {
+        return std::pair(grid->text_measurer(true).remembered(), grid->text_measurer(false).remembered());
+    };
+    const auto readied = remembered();
+    testing::deliver_key(grid->body(), WXK_PAGEDOWN);
+    ASSERT_GT(grid->model().top_row(), 0u);
+    const wxImage paged = testing::painted_body(*grid);
+    EXPECT_EQ(remembered(), readied);
+    EXPECT_TRUE(testing::same_pixels(paged, painted_by_the_toolkit()));
+    testing::pump_events();
+    EXPECT_GT(remembered().first, readied.first);
+    EXPECT_GT(remembered().second, readied.second);
 }
 
 // Paging through 100,000 hits of distinct texts: each column keeps the texts of the latest pages,
