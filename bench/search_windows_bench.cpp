@@ -440,9 +440,7 @@ void BM_QARunUnderProgress(benchmark::State& state) {
     testing::CHandlerTimer handlers;
     for (auto _ : state) {
         steps.start();
-        std::vector<CQAProblemCollection> results;
-        run_qa_task(frame, results, *bench.project, bench.file, {dictionary.get()});
-        dialog->show_results(bench.file, std::move(results));
+        dialog->run_check(bench.file, {dictionary.get()});
         list.Refresh();
         list.Update();
         steps.stop();

@@ -538,11 +538,6 @@ void CMainFrame::on_quality_check() {
     CBaseFile* selected = view_->get_selected_file();
     if (!selected || selected->kind != NODE_DATA_FILE || !view_->end_edit()) return;
     auto& file = static_cast<CDataFile&>(*selected);
-    std::vector<CQAProblemCollection> results;
-    // The same dictionaries as the view's term lookups, so that a term shown there is checked; the
-    // run reads the project dictionary as published now, an edit meanwhile publishes another.
-    const DICTIONARY_SNAPSHOT dictionary = project_->dictionary.snapshot();
-    run_qa_task(this, results, *project_, file, term_lookup_dictionaries(*project_, dictionary.get()));
     if (!qa_dialog_) {
         qa_dialog_ = new CQADialog(this, *project_);
         qa_dialog_->on_goto_record = [this](std::size_t record) {
@@ -550,7 +545,10 @@ void CMainFrame::on_quality_check() {
             if (view_ && checked) view_->select_record(*checked, static_cast<int>(record));
         };
     }
-    qa_dialog_->show_results(file, std::move(results));
+    // The same dictionaries as the view's term lookups, so that a term shown there is checked; the
+    // run reads the project dictionary as published now, an edit meanwhile publishes another.
+    const DICTIONARY_SNAPSHOT dictionary = project_->dictionary.snapshot();
+    qa_dialog_->run_check(file, term_lookup_dictionaries(*project_, dictionary.get()));
 }
 
 void CMainFrame::hide_tool_windows() {

@@ -49,7 +49,8 @@ QA_OPTION_BITS CQAView::option_word() const { return tree_->option_word(); }
 
 CQADialog::CQADialog(wxWindow* parent, const CProjectFile& project)
     : wxDialog(parent, wxID_ANY, grid::utf8_to_wx(QA_CAPTION), wxDefaultPosition, wxDefaultSize,
-               wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER) {
+               wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
+      project_(project) {
     view_ = new CQAView(this, project);
     auto* layout = new wxBoxSizer(wxVERTICAL);
     layout->Add(view_, wxSizerFlags(1).Expand());
@@ -65,6 +66,15 @@ CQADialog::CQADialog(wxWindow* parent, const CProjectFile& project)
         Hide();
     });
     CentreOnParent();
+}
+
+void CQADialog::run_check(const CDataFile& file, const std::vector<const CDictionaryDatabase*>& dictionaries) {
+    // The progress window's loop goes idle between its updates: the readying of the last results
+    // would run inside it, for pages the new results replace.
+    view_->panel().sentence_list().stop_readying();
+    std::vector<CQAProblemCollection> results;
+    run_qa_task(GetParent(), results, project_, file, dictionaries);
+    show_results(file, std::move(results));
 }
 
 void CQADialog::show_results(const CDataFile& file, std::vector<CQAProblemCollection> results) {

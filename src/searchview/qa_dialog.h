@@ -38,6 +38,8 @@ class CQADialog : public wxDialog {
 public:
     CQADialog(wxWindow* parent, const CProjectFile& project);
 
+    // Checks the file under a progress window over the parent, then shows the results.
+    void run_check(const CDataFile& file, const std::vector<const CDictionaryDatabase*>& dictionaries);
     // Shows the results of a run over the file (they replace the last ones), and the window.
     void show_results(const CDataFile& file, std::vector<CQAProblemCollection> results);
     // The document or folder is leaving the project: when the results are of a document within
@@ -54,6 +56,7 @@ public:
     std::function<void(std::size_t record_index)> on_goto_record;
 
 private:
+    const CProjectFile& project_;
     CQAView* view_;
 };
 

@@ -35,6 +35,8 @@ public:
     // new filter (the click) or new results stop it.
     void ready_pages(const std::vector<QA_OPTION_BITS>& words);
     bool readying() const { return !ready_words_.empty(); }
+    // The next run starts: its progress window's loop would run the steps, for pages it replaces.
+    void stop_readying();
     // The unit numbers follow an insertion or removal in the file.
     void on_record_inserted(std::size_t index);
     void on_record_removed(std::size_t index);
@@ -66,7 +68,6 @@ private:
     // The rows [first, end) that a page of the body would show of the rows, from the top row.
     std::pair<std::size_t, std::size_t> page_of(const std::vector<CQAProblemCollection*>& rows);
     void ready_step(wxIdleEvent& event);
-    void stop_readying();
 
     CDataInterface data_;
     grid::CPointerVectorDataSource<CQAProblemCollection> rows_;

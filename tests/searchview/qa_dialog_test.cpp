@@ -284,6 +284,38 @@ TEST_F(QADialogTest, ACancelledRunKeepsTheProblemsFoundUpToThen) {
     EXPECT_EQ(found, std::vector<std::size_t>{1});  // "Seven." was never checked
 }
 
+// The last results' pages are readied while idle, and the progress window's loop of the next run
+// goes idle between its updates: the readying stops when the run starts, and the new results ready
+// their own pages.
+TEST_F(QADialogTest, TheNextRunStopsTheReadyingOfTheLastResults) {
+    const std::unique_ptr<CDataFile> file = pages_file();
+    CQADialog* dialog = new CQADialog(frame, *project);
+    dialog->run_check(*file, {});
+    CQASentenceList& list = dialog->view().panel().sentence_list();
+    ASSERT_TRUE(list.readying());
+    const auto shaped = [&] { return list.measurer_of(QA_COLUMN_SOURCE).remembered(); };
+    CHeldTermBase terms("begins");
+    testing::CWhen when;
+    std::optional<bool> readying_in_run;
+    std::optional<std::size_t> shaped_in_run;
+    when.then([&] { return terms.reached.load(); },
+              [&] {
+                  const std::size_t before = shaped();
+                  testing::pump_events();
+                  readying_in_run = list.readying();
+                  shaped_in_run = shaped() - before;
+                  terms.gate.open();
+              });
+    dialog->run_check(*file, {&terms});
+    ASSERT_TRUE(readying_in_run.has_value());
+    EXPECT_FALSE(*readying_in_run);
+    EXPECT_EQ(shaped_in_run, 0u);
+    EXPECT_EQ(list.row_count(), 80u);
+    EXPECT_TRUE(list.readying());
+    dialog->Destroy();
+    testing::pump_events();
+}
+
 // A problem that notes the thread it is freed on.
 class CNotedProblem final : public CQAProblemRecord {
 public:
