@@ -30,7 +30,7 @@ bool lies_within(const CBaseFile& node, const CBaseFile& other) {
 }  // namespace
 
 CQAView::CQAView(wxWindow* parent, const CProjectFile& project)
-    : wxSplitterWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxSP_LIVE_UPDATE | wxSP_3DSASH) {
+    : CKeptSashSplitter(parent) {
     tree_ = new CCheckTreeView(this);
     panel_ = new CQAPanel(this, project);
     SetMinimumPaneSize(FromDIP(40));

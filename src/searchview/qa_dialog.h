@@ -4,12 +4,12 @@
 // end; closing it only hides it, and the next run shows it again with the new results.
 
 #include <wx/dialog.h>
-#include <wx/splitter.h>
 
 #include <functional>
 #include <vector>
 
 #include "search/qa_results.h"
+#include "searchview/kept_sash_splitter.h"
 
 namespace qelt {
 
@@ -21,7 +21,7 @@ class CProjectFile;
 class CQAPanel;
 
 // The tree and the panel, side by side.
-class CQAView : public wxSplitterWindow {
+class CQAView : public CKeptSashSplitter {
 public:
     CQAView(wxWindow* parent, const CProjectFile& project);
 

@@ -108,7 +108,7 @@ private:
 };
 
 CQAPanel::CQAPanel(wxWindow* parent, const CProjectFile& project)
-    : wxSplitterWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxSP_LIVE_UPDATE | wxSP_3DSASH) {
+    : CKeptSashSplitter(parent) {
     problems_ = new wxDataViewCtrl(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                                    wxDV_SINGLE | wxDV_ROW_LINES | wxBORDER_THEME);
     model_ = new CProblemListModel;

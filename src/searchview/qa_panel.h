@@ -2,11 +2,10 @@
 // The right side of the quality-check window: the problems of the current unit grouped by check
 // above, the units with problems below.
 
-#include <wx/splitter.h>
-
 #include <vector>
 
 #include "search/qa_results.h"
+#include "searchview/kept_sash_splitter.h"
 
 class wxDataViewCtrl;
 
@@ -16,7 +15,7 @@ class CProjectFile;
 class CQASentenceList;
 class CProblemListModel;
 
-class CQAPanel : public wxSplitterWindow {
+class CQAPanel : public CKeptSashSplitter {
 public:
     CQAPanel(wxWindow* parent, const CProjectFile& project);
 
