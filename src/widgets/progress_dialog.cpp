@@ -5,6 +5,7 @@
 #include "widgets/dialog_buttons.h"
 
 #include <wx/button.h>
+#include <wx/display.h>
 #include <wx/evtloop.h>
 #include <wx/gauge.h>
 #include <wx/msgdlg.h>
@@ -54,8 +55,8 @@ int progress_per_mille(std::uint64_t position, std::uint64_t total) {
 
 // Until the window is built, the object is an event handler only: the timer and the task's done
 // message reach it all the same.
-CProgressDialog::CProgressDialog(wxWindow* parent, std::u16string_view caption)
-    : parent_(parent), caption_(caption), timer_(this) {
+CProgressDialog::CProgressDialog(wxWindow* owner, std::u16string_view caption)
+    : owner_(owner), caption_(caption), timer_(this) {
     sink_ = std::make_shared<CWindowMessageSink>(*this, [this](unsigned message, const std::any& payload) {
         if (message != WM_PROGRESS_DONE)
             return;
@@ -68,7 +69,32 @@ CProgressDialog::CProgressDialog(wxWindow* parent, std::u16string_view caption)
     Bind(wxEVT_CLOSE_WINDOW, &CProgressDialog::on_close, this);
 }
 
-CProgressDialog::~CProgressDialog() { sink_->detach(); }
+namespace {
+
+// The window `run_with_progress` keeps between tasks; null while a task uses it or before the first.
+CProgressDialog* kept_dialog = nullptr;
+
+}  // namespace
+
+CProgressDialog::~CProgressDialog() {
+    sink_->detach();
+    if (kept_dialog == this)
+        kept_dialog = nullptr;
+}
+
+void CProgressDialog::reuse(wxWindow* owner, std::u16string_view caption) {
+    if (state_ != STATE::ended)
+        return;
+    owner_ = owner;
+    caption_ = caption;
+    state_ = STATE::idle;
+    result_ = wxID_CANCEL;
+    if (bar_ == nullptr)
+        return;
+    SetTitle(grid::to_wx(caption_));
+    // An interrupted task left it greyed out. The bar is set before the window shows.
+    cancel_->Enable();
+}
 
 const std::string& CProgressDialog::task_error() const {
     static const std::string none;
@@ -98,19 +124,20 @@ int CProgressDialog::run(CTaskRunner::TASK task) {
     timer_.Stop();
     if (IsShown())
         Hide();
+    if (bar_ != nullptr)
+        gtk_window_set_transient_for(GTK_WINDOW(GetHandle()), nullptr);
     runner_->join();
     return result_;
 }
 
 void CProgressDialog::create_window() {
-    Create(parent_, wxID_ANY, grid::to_wx(caption_), wxDefaultPosition, wxDefaultSize, wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX);
+    Create(nullptr, wxID_ANY, grid::to_wx(caption_), wxDefaultPosition, wxDefaultSize, wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX);
     bar_ = new wxGauge(this, ID_PROGRESS_BAR, progress_bar_range, wxDefaultPosition, FromDIP(wxSize(320, -1)));
     cancel_ = new wxButton(this, wxID_CANCEL, with_access_key(ui("取消"), 'C'));
     auto* layout = new wxBoxSizer(wxVERTICAL);
     layout->Add(bar_, wxSizerFlags().Expand().Border(wxALL, FromDIP(12)));
     layout->Add(cancel_, wxSizerFlags().Centre().Border(wxLEFT | wxRIGHT | wxBOTTOM, FromDIP(10)));
     SetSizerAndFit(layout);
-    CentreOnParent();
     // Shown, it takes the input grab above the task's own, so that it alone takes input.
     gtk_window_set_modal(GTK_WINDOW(GetHandle()), TRUE);
     shown_position_ = -1;
@@ -137,8 +164,28 @@ void CProgressDialog::on_timer(wxTimerEvent&) {
 
 void CProgressDialog::show_window() {
     show_progress();
+    place_over_owner();
     Show();
     Raise();
+}
+
+// Where the toolkit would centre a dialog over its parent, and kept above the owner's window while
+// shown; let go of when the task ends, so that the owner may close before the next task.
+void CProgressDialog::place_over_owner() {
+    wxWindow* top = owner_ != nullptr ? wxGetTopLevelParent(owner_) : nullptr;
+    if (top == nullptr || top->GetHandle() == nullptr) {
+        CentreOnScreen();
+        return;
+    }
+    gtk_window_set_transient_for(GTK_WINDOW(GetHandle()), GTK_WINDOW(top->GetHandle()));
+    const wxRect over = top->GetScreenRect();
+    wxRect placed(GetSize());
+    placed = placed.CentreIn(over);
+    const int display = wxDisplay::GetFromWindow(top);
+    const wxRect area = wxDisplay(display != wxNOT_FOUND ? display : 0).GetClientArea();
+    placed.x = std::clamp(placed.x, area.x, std::max(area.x, area.GetRight() + 1 - placed.width));
+    placed.y = std::clamp(placed.y, area.y, std::max(area.y, area.GetBottom() + 1 - placed.height));
+    Move(placed.GetPosition());
 }
 
 void CProgressDialog::show_progress() {
@@ -200,9 +247,22 @@ void CProgressDialog::finish(int result) {
         loop_->Exit();
 }
 
-int run_with_progress(wxWindow* parent, std::u16string_view caption, CTaskRunner::TASK task) {
-    CProgressDialog dialog(parent != nullptr ? parent : wxGetActiveWindow(), caption);
-    return dialog.run(std::move(task));
+int run_with_progress(wxWindow* owner, std::u16string_view caption, CTaskRunner::TASK task) {
+    if (owner == nullptr)
+        owner = wxGetActiveWindow();
+    CProgressDialog* dialog = std::exchange(kept_dialog, nullptr);
+    if (dialog != nullptr)
+        dialog->reuse(owner, caption);
+    else
+        dialog = new CProgressDialog(owner, caption);
+    const int result = dialog->run(std::move(task));
+    // A task that ran meanwhile under a window of its own may have given that one back first; a
+    // window never built costs nothing to make again.
+    if (kept_dialog == nullptr && dialog->GetHandle() != nullptr)
+        kept_dialog = dialog;
+    else
+        dialog->Destroy();
+    return result;
 }
 
 }  // namespace qelt::widgets

@@ -4,7 +4,8 @@
 // 300 ms (a short task costs the handler that started it no window), moves its bar from the task's
 // progress every 100 ms and asks before it interrupts the task. The window
 // thread never waits for the task: a confirmed interruption asks the task to stop, greys out
-// "取消" and ends the window when the task reports back.
+// "取消" and ends the window when the task reports back. `run_with_progress` keeps one window for
+// the process and shows it again for the next task.
 
 #include "base/task_runner.h"
 #include "widgets/window_message_sink.h"
@@ -42,13 +43,19 @@ public:
         ended,                  // the task returned and the window closed
     };
 
-    CProgressDialog(wxWindow* parent, std::u16string_view caption);
+    // Shown centred over the owner's window and above it; the owner is not the window's parent, so
+    // a window kept for the next task outlives it.
+    CProgressDialog(wxWindow* owner, std::u16string_view caption);
     ~CProgressDialog() override;
+
+    // A window kept between tasks never holds the program open.
+    bool ShouldPreventAppExit() const override { return false; }
 
     // Runs the task, with every other window kept from input, until it has returned: wxID_OK when it ran
     // to its end, wxID_CANCEL when the user interrupted it or it ended while the question was
     // open. The task has returned either way, so what it built up to then can be read. A dialog
-    // runs one task; wxID_CANCEL at once when no thread could be started for it.
+    // runs one task (`run_with_progress` gives its kept window the next); wxID_CANCEL at once when
+    // no thread could be started for it.
     int run(CTaskRunner::TASK task);
 
     STATE state() const { return state_; }
@@ -58,6 +65,10 @@ public:
     std::shared_ptr<platform::IMessageSink> message_sink() const;
 
 private:
+    friend int run_with_progress(wxWindow* owner, std::u16string_view caption, CTaskRunner::TASK task);
+
+    // Readies a dialog whose task has ended for the next task, under another owner and caption.
+    void reuse(wxWindow* owner, std::u16string_view caption);
     void on_timer(wxTimerEvent& event);
     void on_cancel(wxCommandEvent& event);
     void on_close(wxCloseEvent& event);
@@ -65,11 +76,12 @@ private:
     // Builds the window itself, its bar and "取消", hidden, shortly before it is to be seen.
     void create_window();
     void show_window();
+    void place_over_owner();
     void show_progress();
     void ask_to_interrupt();
     void finish(int result);
 
-    wxWindow* parent_;
+    wxWindow* owner_;
     std::u16string caption_;
     wxGauge* bar_ = nullptr;
     wxButton* cancel_ = nullptr;
@@ -84,7 +96,10 @@ private:
     int result_ = wxID_CANCEL;
 };
 
-// Runs the task under a progress window over the parent (the active window when null).
-int run_with_progress(wxWindow* parent, std::u16string_view caption, CTaskRunner::TASK task);
+// Runs the task under a progress window over the owner (the active window when null). The window,
+// once built, is kept hidden for the next task: building and showing a new one held the window
+// thread several milliseconds at every task. A task run while another's window is in use gets a
+// window of its own.
+int run_with_progress(wxWindow* owner, std::u16string_view caption, CTaskRunner::TASK task);
 
 }  // namespace qelt::widgets

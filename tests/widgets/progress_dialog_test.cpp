@@ -8,6 +8,7 @@
 #include "testing/window_steps.h"
 
 #include <gtest/gtest.h>
+#include <wx/app.h>
 #include <wx/button.h>
 #include <wx/dialog.h>
 #include <wx/frame.h>
@@ -19,8 +20,10 @@
 
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <optional>
 #include <string>
@@ -268,6 +271,157 @@ TEST_F(ProgressDialogTest, MessagesPostedAfterTheDialogIsGoneAreDropped) {
     }
     sink->post(WM_PROGRESS_DONE, static_cast<const CTaskRunner*>(nullptr));
     testing::pump_events();
+}
+
+// The progress windows among the top-level windows, shown or not, once pending deletions ran.
+std::vector<CProgressDialog*> progress_windows() {
+    testing::pump_events();
+    std::vector<CProgressDialog*> windows;
+    for (wxWindow* window : wxTopLevelWindows) {
+        if (auto* progress = dynamic_cast<CProgressDialog*>(window); progress && !progress->IsBeingDeleted())
+            windows.push_back(progress);
+    }
+    return windows;
+}
+
+CProgressDialog* shown_progress_window() {
+    for (CProgressDialog* window : progress_windows())
+        if (window->IsShown()) return window;
+    return nullptr;
+}
+
+// What a task's progress window showed.
+struct SHOWING {
+    CProgressDialog* window = nullptr;
+    std::string title;
+    bool cancel_enabled = false;
+    wxPoint centre;
+};
+
+// The window `run_with_progress` keeps is shown again for the next task, whatever its owner: titled
+// and centred over that owner, "取消" usable again after the task before was interrupted, and still
+// there when the owner of the task before has closed.
+TEST_F(ProgressDialogTest, TheNextTaskShowsTheKeptWindowOverItsOwnOwner) {
+    auto* left = new wxFrame(nullptr, wxID_ANY, "left", wxPoint(20, 20), wxSize(400, 300));
+    auto* right = new wxFrame(nullptr, wxID_ANY, "right", wxPoint(700, 500), wxSize(500, 400));
+    left->Show();
+    right->Show();
+    ASSERT_TRUE(testing::pump_until([&] { return left->IsShownOnScreen() && right->IsShownOnScreen(); }));
+    // Runs a task until its window shows, then interrupts it (the question answered Yes) or lets it end.
+    const auto run_task = [&](wxWindow* owner, std::u16string_view caption, bool interrupt) {
+        SHOWING seen;
+        CGate task_gate;
+        when.then(
+            [&] {
+                clock.advance(progress_show_delay_ms);
+                return shown_progress_window() != nullptr;
+            },
+            [&] {
+                CProgressDialog& window = *shown_progress_window();
+                seen = {&window, window.GetTitle().utf8_string(), cancel_button(window).IsEnabled(),
+                        window.GetScreenRect().GetPosition() + window.GetSize() / 2};
+                if (interrupt) {
+                    script.answer(wxID_YES);
+                    click(cancel_button(window));
+                }
+                task_gate.open();
+            });
+        const int result = run_with_progress(owner, caption, [&](CTaskProgress& progress) {
+            task_gate.wait();
+            while (interrupt && !progress.stop_requested()) std::this_thread::sleep_for(1ms);
+        });
+        EXPECT_EQ(result, interrupt ? wxID_CANCEL : wxID_OK);
+        return seen;
+    };
+    const auto centre_of = [](const wxWindow& window) {
+        return window.GetScreenRect().GetPosition() + window.GetSize() / 2;
+    };
+    const wxPoint left_centre = centre_of(*left);
+    const wxPoint right_centre = centre_of(*right);
+
+    const SHOWING first = run_task(left, u"导入记忆库", true);
+    const SHOWING second = run_task(right, u"质量检查", false);
+    left->Destroy();
+    testing::pump_events();
+    const SHOWING third = run_task(right, u"分析", false);
+
+    const std::vector<CProgressDialog*> kept = progress_windows();
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(first.window, kept[0]);
+    EXPECT_EQ(second.window, kept[0]);
+    EXPECT_EQ(third.window, kept[0]);
+    EXPECT_EQ(first.title, "导入记忆库");
+    EXPECT_EQ(second.title, "质量检查");
+    EXPECT_EQ(third.title, "分析");
+    EXPECT_TRUE(first.cancel_enabled);
+    EXPECT_TRUE(second.cancel_enabled);
+    const auto near = [](wxPoint a, wxPoint b) { return std::abs(a.x - b.x) <= 1 && std::abs(a.y - b.y) <= 1; };
+    EXPECT_TRUE(near(first.centre, left_centre));
+    EXPECT_TRUE(near(second.centre, right_centre));
+    EXPECT_EQ(script.asked, std::vector<std::string>{interrupt_question});
+    // Hidden between tasks, it keeps nothing above any window.
+    EXPECT_EQ(gtk_window_get_transient_for(GTK_WINDOW(kept[0]->GetHandle())), nullptr);
+    EXPECT_FALSE(kept[0]->IsShown());
+    right->Destroy();
+    testing::pump_events();
+}
+
+// Hidden between tasks, the kept window lets the program end as before: the main loop ends by
+// itself when the last frame closes.
+TEST_F(ProgressDialogTest, TheKeptWindowLetsTheProgramEndWhenTheLastFrameCloses) {
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "main");
+    frame->Show();
+    CGate task_gate;
+    when.then(
+        [&] {
+            clock.advance(progress_show_delay_ms);
+            return shown_progress_window() != nullptr;
+        },
+        [&] { task_gate.open(); });
+    EXPECT_EQ(run_with_progress(frame, u"分析", [&](CTaskProgress&) { task_gate.wait(); }), wxID_OK);
+    ASSERT_EQ(progress_windows().size(), 1u);
+
+    bool ended_by_itself = true;
+    wxTimer limit;
+    limit.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        ended_by_itself = false;
+        wxTheApp->ExitMainLoop();
+    });
+    limit.StartOnce(10000);
+    wxTheApp->CallAfter([frame] { frame->Close(); });
+    wxTheApp->OnRun();
+    limit.Stop();
+    EXPECT_TRUE(ended_by_itself);
+}
+
+// A task run while another's window is in use (from a message the window thread handles meanwhile)
+// shows a window of its own; one of the two is kept afterwards.
+TEST_F(ProgressDialogTest, ATaskRunWhileTheKeptWindowIsInUseGetsAWindowOfItsOwn) {
+    CGate outer_gate;
+    std::vector<CProgressDialog*> shown;
+    const auto note_shown = [&] {
+        clock.advance(progress_show_delay_ms);
+        for (CProgressDialog* window : progress_windows()) {
+            if (!window->IsShown() || std::find(shown.begin(), shown.end(), window) != shown.end()) continue;
+            shown.push_back(window);
+            return true;
+        }
+        return false;
+    };
+    int inner_result = -1;
+    CGate inner_gate;
+    when.then(note_shown, [&] {
+        when.then(note_shown, [&] { inner_gate.open(); });
+        wxTheApp->CallAfter([&] {
+            inner_result = run_with_progress(nullptr, u"分析", [&](CTaskProgress&) { inner_gate.wait(); });
+            outer_gate.open();
+        });
+    });
+    EXPECT_EQ(run_with_progress(nullptr, u"分析", [&](CTaskProgress&) { outer_gate.wait(); }), wxID_OK);
+    EXPECT_EQ(inner_result, wxID_OK);
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_NE(shown[0], shown[1]);
+    EXPECT_EQ(progress_windows().size(), 1u);
 }
 
 // A button and a text field in a window, counting the clicks and keys that reach them.
