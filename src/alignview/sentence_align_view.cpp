@@ -93,6 +93,7 @@ CSentenceAlignView::CSentenceAlignView(wxWindow* parent, CProjectFile& project)
     };
     body().Bind(wxEVT_RIGHT_DOWN, &CSentenceAlignView::on_right_down, this);
     Bind(wxEVT_CONTEXT_MENU, [this](wxContextMenuEvent& event) { on_context_menu(event.GetPosition()); });
+    Bind(wxEVT_IDLE, &CSentenceAlignView::prepare_step, this);
 }
 
 CSentenceAlignView::~CSentenceAlignView() = default;
@@ -141,6 +142,25 @@ void CSentenceAlignView::create_editor() {
         editor_->SetWrapMode(text_style_.wrap_of(binding.id));
         return false;
     };
+}
+
+void CSentenceAlignView::prepare_step(wxIdleEvent& event) {
+    event.Skip();
+    if (!file_ || !IsShownOnScreen())
+        return;
+    switch (prepared_steps_++) {
+    case 0:
+        widgets::prepare_progress_window();
+        event.RequestMore();
+        return;
+    case 1:
+        if (!align_options_)
+            align_options_ = new CGetAlignOptionsDlg(this);
+        break;
+    default:
+        break;
+    }
+    Unbind(wxEVT_IDLE, &CSentenceAlignView::prepare_step, this);
 }
 
 bool CSentenceAlignView::draw_mark_cell(wxDC& dc, int row, const wxRect& rect) {

@@ -79,6 +79,10 @@ protected:
 private:
     void create_columns();
     void create_editor();
+    // Once the grid shows a file, the windows of its first alignment are built ahead while the
+    // program is idle, one a step: built at the command, they held the window thread most of the
+    // first run's cost beyond the aligner.
+    void prepare_step(wxIdleEvent& event);
     bool draw_mark_cell(wxDC& dc, int row, const wxRect& rect);
     void on_right_down(wxMouseEvent& event);
     bool close_editor_for_shift();
@@ -112,6 +116,7 @@ private:
     // Built at the first alignment and asked again at each one: building its controls held the
     // window thread several milliseconds a run. A child of the view, destroyed with it.
     CGetAlignOptionsDlg* align_options_ = nullptr;
+    int prepared_steps_ = 0;
 };
 
 }  // namespace qelt

@@ -71,8 +71,12 @@ CProgressDialog::CProgressDialog(wxWindow* owner, std::u16string_view caption)
 
 namespace {
 
-// The window `run_with_progress` keeps between tasks; null while a task uses it or before the first.
+// The window `run_with_progress` keeps between tasks; null while a task uses it, and before the first
+// task or readying.
 CProgressDialog* kept_dialog = nullptr;
+// Tasks whose loop runs now. A running task's window is kept when the task ends, so a window
+// readied meanwhile would be built for nothing.
+int running_tasks = 0;
 
 }  // namespace
 
@@ -83,7 +87,8 @@ CProgressDialog::~CProgressDialog() {
 }
 
 void CProgressDialog::reuse(wxWindow* owner, std::u16string_view caption) {
-    if (state_ != STATE::ended)
+    // A readied window has run no task yet.
+    if (state_ != STATE::ended && state_ != STATE::idle)
         return;
     owner_ = owner;
     caption_ = caption;
@@ -119,7 +124,9 @@ int CProgressDialog::run(CTaskRunner::TASK task) {
     wxGUIEventLoop loop;
     loop_ = &loop;
     timer_.Start(progress_tick_ms);
+    ++running_tasks;
     loop.Run();
+    --running_tasks;
     loop_ = nullptr;
     timer_.Stop();
     if (IsShown())
@@ -263,6 +270,16 @@ int run_with_progress(wxWindow* owner, std::u16string_view caption, CTaskRunner:
     else
         dialog->Destroy();
     return result;
+}
+
+void prepare_progress_window() {
+    if (kept_dialog != nullptr || running_tasks > 0)
+        return;
+    auto* dialog = new CProgressDialog(nullptr, u"");
+    dialog->create_window();
+    // The display's window is made now; the first showing only maps it.
+    gtk_widget_realize(dialog->GetHandle());
+    kept_dialog = dialog;
 }
 
 }  // namespace qelt::widgets

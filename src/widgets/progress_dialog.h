@@ -66,8 +66,10 @@ public:
 
 private:
     friend int run_with_progress(wxWindow* owner, std::u16string_view caption, CTaskRunner::TASK task);
+    friend void prepare_progress_window();
 
-    // Readies a dialog whose task has ended for the next task, under another owner and caption.
+    // Readies a dialog whose task has ended, or one built ahead, for the next task, under another
+    // owner and caption.
     void reuse(wxWindow* owner, std::u16string_view caption);
     void on_timer(wxTimerEvent& event);
     void on_cancel(wxCommandEvent& event);
@@ -101,5 +103,10 @@ private:
 // thread several milliseconds at every task. A task run while another's window is in use gets a
 // window of its own.
 int run_with_progress(wxWindow* owner, std::u16string_view caption, CTaskRunner::TASK task);
+
+// Builds the window `run_with_progress` keeps, hidden and realised, when none is kept and no task
+// runs: called while the program is idle, so that the first task of a window shows one ready
+// instead of building it (the first window of the process is the dearest).
+void prepare_progress_window();
 
 }  // namespace qelt::widgets

@@ -372,6 +372,81 @@ TEST_F(SentenceAlignViewTest, AlignmentHeldAtAGateShowsProgressRepaintsAndCancel
     EXPECT_EQ(model().row_count(), 3u);
 }
 
+// Once a grid shows a file, the options dialog and the progress window of its first alignment are
+// built while the program is idle, hidden; the alignment then asks and runs under those two.
+TEST_F(SentenceAlignViewTest, AShownGridReadiesTheWindowsOfItsFirstAlignmentWhileIdle) {
+    for (wxWindow* window : wxTopLevelWindows)
+        if (dynamic_cast<widgets::CProgressDialog*>(window))
+            window->Destroy();
+    testing::pump_events();
+    const auto progress_windows = [] {
+        std::vector<widgets::CProgressDialog*> windows;
+        for (wxWindow* window : wxTopLevelWindows)
+            if (auto* progress = dynamic_cast<widgets::CProgressDialog*>(window); progress && !progress->IsBeingDeleted())
+                windows.push_back(progress);
+        return windows;
+    };
+    ASSERT_TRUE(progress_windows().empty());
+    for (const auto& [source, target] : std::vector<std::pair<std::string, std::string>>{{"One.", ""}, {"Two.", "一。"}, {"", "二。"}}) {
+        CSentenceRecord record;
+        record.source = source;
+        record.target = target;
+        file_.pairs.push_back(record);
+    }
+    // Shown without a file, or given one while hidden, the grid readies nothing.
+    view_->Hide();
+    auto* view = new CSentenceAlignView(frame_, *project_);
+    view->choose_from_menu = [](wxWindow&, wxMenu&, wxPoint) { return ROW_ALIGN_ALL; };
+    view->SetSize(frame_->GetClientSize());
+    view->Show();
+    testing::pump_events();
+    view->Hide();
+    view->set_align_file(&file_);
+    view->activate();
+    testing::pump_events();
+    EXPECT_EQ(wxWindow::FindWindowByName("QELT_AlignOptionsDialog", view), nullptr);
+    EXPECT_TRUE(progress_windows().empty());
+
+    view->Show();
+    testing::pump_events();
+    wxWindow* options = wxWindow::FindWindowByName("QELT_AlignOptionsDialog", view);
+    ASSERT_NE(options, nullptr);
+    EXPECT_FALSE(options->IsShown());
+    const std::vector<widgets::CProgressDialog*> readied = progress_windows();
+    ASSERT_EQ(readied.size(), 1u);
+    EXPECT_FALSE(readied[0]->IsShown());
+
+    CManualTickSource clock(1000);
+    set_tick_source(&clock);
+    std::atomic<bool> release = false;
+    view->task_started = [&release](CTaskProgress&) {
+        while (!release)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    widgets::CProgressDialog* shown = nullptr;
+    CPoll poll([&] {
+        shown = shown_progress_window();
+        if (!shown) {
+            clock.advance(widgets::progress_show_delay_ms);
+            return false;
+        }
+        release = true;
+        return true;
+    });
+    testing::CDialogScript script;
+    wxDialog* asked = nullptr;
+    script.then([&asked](wxDialog& dialog) {
+        asked = &dialog;
+        return wxID_OK;
+    });
+    view->on_context_menu(view->ClientToScreen(wxPoint(50, 50)));
+    set_tick_source(nullptr);
+    EXPECT_EQ(asked, options);
+    EXPECT_EQ(shown, readied[0]);
+    EXPECT_EQ(file_.pairs.size(), 2u);
+    EXPECT_EQ(progress_windows(), readied);
+}
+
 // The split is held at a gate inside its second region: cancelled there, it splits no later region
 // and the grid keeps the old pairs.
 TEST_F(SentenceAlignViewTest, SplitHeldAtAGateCancelsWithoutSplittingTheRegionsLeft) {

@@ -424,6 +424,53 @@ TEST_F(ProgressDialogTest, ATaskRunWhileTheKeptWindowIsInUseGetsAWindowOfItsOwn)
     EXPECT_EQ(progress_windows().size(), 1u);
 }
 
+// A window readied while idle is the one the first task shows, titled and centred over that task's
+// owner; readying adds none while a window is kept or while a task runs.
+TEST_F(ProgressDialogTest, AWindowReadiedWhileIdleIsTheOneTheFirstTaskShows) {
+    for (CProgressDialog* window : progress_windows()) window->Destroy();
+    ASSERT_TRUE(progress_windows().empty());
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "main", wxPoint(300, 200), wxSize(500, 400));
+    frame->Show();
+    ASSERT_TRUE(testing::pump_until([&] { return frame->IsShownOnScreen(); }));
+
+    prepare_progress_window();
+    const std::vector<CProgressDialog*> readied = progress_windows();
+    ASSERT_EQ(readied.size(), 1u);
+    EXPECT_FALSE(readied[0]->IsShown());
+    EXPECT_TRUE(gtk_widget_get_realized(readied[0]->GetHandle()));
+    prepare_progress_window();
+    EXPECT_EQ(progress_windows().size(), 1u);
+
+    SHOWING seen;
+    std::size_t windows_while_running = 0;
+    CGate task_gate;
+    when.then(
+        [&] {
+            clock.advance(progress_show_delay_ms);
+            return shown_progress_window() != nullptr;
+        },
+        [&] {
+            CProgressDialog& window = *shown_progress_window();
+            seen = {&window, window.GetTitle().utf8_string(), cancel_button(window).IsEnabled(),
+                    window.GetScreenRect().GetPosition() + window.GetSize() / 2};
+            prepare_progress_window();
+            windows_while_running = progress_windows().size();
+            task_gate.open();
+        });
+    EXPECT_EQ(run_with_progress(frame, u"分析", [&](CTaskProgress&) { task_gate.wait(); }), wxID_OK);
+    EXPECT_EQ(seen.window, readied[0]);
+    EXPECT_EQ(seen.title, "分析");
+    EXPECT_TRUE(seen.cancel_enabled);
+    const wxPoint frame_centre = frame->GetScreenRect().GetPosition() + frame->GetSize() / 2;
+    EXPECT_LE(std::abs(seen.centre.x - frame_centre.x), 1);
+    EXPECT_LE(std::abs(seen.centre.y - frame_centre.y), 1);
+    EXPECT_EQ(windows_while_running, 1u);
+    EXPECT_EQ(progress_windows(), readied);
+    EXPECT_FALSE(readied[0]->IsShown());
+    frame->Destroy();
+    testing::pump_events();
+}
+
 // A button and a text field in a window, counting the clicks and keys that reach them.
 struct INPUT_PROBE {
     explicit INPUT_PROBE(wxWindow& window)
