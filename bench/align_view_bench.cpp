@@ -14,6 +14,7 @@
 #include <wx/app.h>
 #include <wx/dcmemory.h>
 #include <wx/frame.h>
+#include <wx/utils.h>
 
 #include <sys/resource.h>
 
@@ -290,6 +291,7 @@ struct TASK_THREAD_CLOCK {
 // processor time, and the longest handler by the window thread's processor time in every other step
 // (one handler timer at a time; the steps between time them by the wall clock).
 void BM_AlignViewAlignWholeFile(benchmark::State& state) {
+    constexpr double settle_ms = 500;
     GRID_FIXTURE fixture;
     fixture.view->choose_from_menu = [](wxWindow&, wxMenu&, wxPoint) { return ROW_ALIGN_ALL; };
     std::atomic<double> task_thread_ms = 0;
@@ -316,9 +318,14 @@ void BM_AlignViewAlignWholeFile(benchmark::State& state) {
         fixture.open();
         // The page as the user saw it before choosing the command: painted in the window and on the
         // canvas (whose glyphs the window's paint does not make), so that neither first paint is
-        // taken for the alignment's.
-        for (int i = 0; i < 3; ++i)
+        // taken for the alignment's. After the file's first opening the toolkit's animations repaint
+        // the page every frame for up to 0.3 s (none with animations turned off); a user chooses no
+        // command within it, and the last of those repaints fell into the first run.
+        const auto opened = clock_type::now();
+        do {
             wxTheApp->Yield(true);
+            wxMilliSleep(10);
+        } while (elapsed_ms(opened) < settle_ms);
         fixture.paint_page();
         CAlignFile alone(u"alone");
         alone.pairs = fixture.file.pairs;
