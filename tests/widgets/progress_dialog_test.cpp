@@ -298,6 +298,21 @@ struct SHOWING {
     wxPoint centre;
 };
 
+SHOWING showing_of(CProgressDialog& window) {
+    return {&window, window.GetTitle().utf8_string(), cancel_button(window).IsEnabled(),
+            window.GetScreenRect().GetPosition() + window.GetSize() / 2};
+}
+
+// Moves the clock past the delay until a progress window shows, then runs the step with it.
+void when_a_window_shows(testing::CWhen& when, CManualTickSource& clock, std::function<void(CProgressDialog&)> step) {
+    when.then(
+        [&clock] {
+            clock.advance(progress_show_delay_ms);
+            return shown_progress_window() != nullptr;
+        },
+        [step = std::move(step)] { step(*shown_progress_window()); });
+}
+
 // The window `run_with_progress` keeps is shown again for the next task, whatever its owner: titled
 // and centred over that owner, "取消" usable again after the task before was interrupted, and still
 // there when the owner of the task before has closed.
@@ -311,21 +326,14 @@ TEST_F(ProgressDialogTest, TheNextTaskShowsTheKeptWindowOverItsOwnOwner) {
     const auto run_task = [&](wxWindow* owner, std::u16string_view caption, bool interrupt) {
         SHOWING seen;
         CGate task_gate;
-        when.then(
-            [&] {
-                clock.advance(progress_show_delay_ms);
-                return shown_progress_window() != nullptr;
-            },
-            [&] {
-                CProgressDialog& window = *shown_progress_window();
-                seen = {&window, window.GetTitle().utf8_string(), cancel_button(window).IsEnabled(),
-                        window.GetScreenRect().GetPosition() + window.GetSize() / 2};
-                if (interrupt) {
-                    script.answer(wxID_YES);
-                    click(cancel_button(window));
-                }
-                task_gate.open();
-            });
+        when_a_window_shows(when, clock, [&](CProgressDialog& window) {
+            seen = showing_of(window);
+            if (interrupt) {
+                script.answer(wxID_YES);
+                click(cancel_button(window));
+            }
+            task_gate.open();
+        });
         const int result = run_with_progress(owner, caption, [&](CTaskProgress& progress) {
             task_gate.wait();
             while (interrupt && !progress.stop_requested()) std::this_thread::sleep_for(1ms);
@@ -372,12 +380,7 @@ TEST_F(ProgressDialogTest, TheKeptWindowLetsTheProgramEndWhenTheLastFrameCloses)
     auto* frame = new wxFrame(nullptr, wxID_ANY, "main");
     frame->Show();
     CGate task_gate;
-    when.then(
-        [&] {
-            clock.advance(progress_show_delay_ms);
-            return shown_progress_window() != nullptr;
-        },
-        [&] { task_gate.open(); });
+    when_a_window_shows(when, clock, [&](CProgressDialog&) { task_gate.open(); });
     EXPECT_EQ(run_with_progress(frame, u"分析", [&](CTaskProgress&) { task_gate.wait(); }), wxID_OK);
     ASSERT_EQ(progress_windows().size(), 1u);
 
@@ -444,19 +447,12 @@ TEST_F(ProgressDialogTest, AWindowReadiedWhileIdleIsTheOneTheFirstTaskShows) {
     SHOWING seen;
     std::size_t windows_while_running = 0;
     CGate task_gate;
-    when.then(
-        [&] {
-            clock.advance(progress_show_delay_ms);
-            return shown_progress_window() != nullptr;
-        },
-        [&] {
-            CProgressDialog& window = *shown_progress_window();
-            seen = {&window, window.GetTitle().utf8_string(), cancel_button(window).IsEnabled(),
-                    window.GetScreenRect().GetPosition() + window.GetSize() / 2};
-            prepare_progress_window();
-            windows_while_running = progress_windows().size();
-            task_gate.open();
-        });
+    when_a_window_shows(when, clock, [&](CProgressDialog& window) {
+        seen = showing_of(window);
+        prepare_progress_window();
+        windows_while_running = progress_windows().size();
+        task_gate.open();
+    });
     EXPECT_EQ(run_with_progress(frame, u"分析", [&](CTaskProgress&) { task_gate.wait(); }), wxID_OK);
     EXPECT_EQ(seen.window, readied[0]);
     EXPECT_EQ(seen.title, "分析");
