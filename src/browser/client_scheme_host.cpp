@@ -49,13 +49,14 @@ public:
     }
 };
 
-// Never shown, and no reason to keep the program running once the last real window is closed;
-// the toolkit then closes it too.
+// Never shown, and no reason to keep the program running once the last real window is closed.
+// The toolkit then closes it too, which it survives: it goes only with the toolkit's clean-up.
 class CClientSchemeFrame : public wxFrame {
 public:
     CClientSchemeFrame() : wxFrame(nullptr, wxID_ANY, wxEmptyString) {
         view_ = wxWebView::New(this, wxID_ANY);
         view_->RegisterHandler(wxSharedPtr<wxWebViewHandler>(new CClientSchemeWebHandler()));
+        Bind(wxEVT_CLOSE_WINDOW, [](wxCloseEvent&) {});
     }
     ~CClientSchemeFrame() override;
 
@@ -86,10 +87,6 @@ void stop_client_scheme() {
         wxTheApp->Yield(true);
         wxMilliSleep(5);
     }
-    CClientSchemeFrame* frame = scheme_frame;
-    scheme_frame = nullptr;
-    // Destroyed at once, not at the next idle time: the shutdown may end without another one.
-    delete frame;
 }
 
 wxWebView* client_scheme_view() { return scheme_frame == nullptr ? nullptr : scheme_frame->view(); }

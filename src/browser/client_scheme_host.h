@@ -4,7 +4,9 @@
 // The web engine keeps one scheme handler per web context, shared by every view, and refuses a
 // second registration; the handler it keeps belongs to the view that registered it, so requests
 // made after that view is gone crash the process. One hidden view therefore registers the scheme
-// at start-up and lives until every other view is gone; no other view registers.
+// at start-up and lives as long as the process: the toolkit destroys it with the windows left at
+// its clean-up. A process may run several sessions (the window tests do), and a second view could
+// not register again.
 
 class wxWebView;
 
@@ -13,11 +15,11 @@ namespace qelt::browser {
 // Creates the hidden registering view; later calls do nothing. Every web view of the program
 // calls it before it is created, so the scheme is there before the first page loads.
 void start_client_scheme();
-// Destroys the hidden view: the last step of the shutdown, after every other web view. Views
-// still kept for their scripts get a moment to finish first.
+// The last step of a session's shutdown, after every other web view: views still kept for their
+// scripts get a moment to finish. The hidden view stays for a later session.
 void stop_client_scheme();
 
-// The hidden view, or null before start_client_scheme and after stop_client_scheme.
+// The hidden view, or null before start_client_scheme.
 wxWebView* client_scheme_view();
 
 // Takes a closed view whose scripts are still running: the engine reports their results to the

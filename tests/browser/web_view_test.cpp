@@ -92,6 +92,28 @@ TEST(WebView, ViewsOpenCloseAndReopenOnTheOneRegisteredScheme) {
     }
 }
 
+// A process may run several sessions (the window tests do), each ending as the program does: the
+// toolkit closes the hidden frame with the last real window, and the scheme is stopped. The engine
+// keeps the first registration, so the later sessions' pages must still be answered.
+TEST(WebView, PagesOfASessionAfterAnEndedOneStillLoad) {
+    CTestPages pages({{"page.html", second_page}});
+    wxWebView* scheme_view = nullptr;
+    for (int session = 0; session < 2; ++session) {
+        SCOPED_TRACE(session);
+        {
+            VIEW_WINDOW window;
+            ASSERT_TRUE(window.open("client://qelt/test/page.html"));
+            EXPECT_EQ(run_script(window.browser(), "document.body.innerText"), "第二页");
+        }
+        if (session == 0) scheme_view = client_scheme_view();
+        ASSERT_EQ(client_scheme_view(), scheme_view);
+        EXPECT_TRUE(scheme_view->GetParent()->Close());
+        stop_client_scheme();
+        wait_for([] { return false; }, std::chrono::milliseconds(50));
+        EXPECT_EQ(client_scheme_view(), scheme_view);
+    }
+}
+
 TEST(WebView, PageFunctionsGetTheProgramsMessages) {
     CTestPages pages({{"bridge.html", bridge_page}});
     VIEW_WINDOW window;
