@@ -282,10 +282,19 @@ public:
     std::size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
     const XML_ATTRIBUTE* data() const { return storage_ == nullptr ? nullptr : entries(); }
-    void clear() { size_ = 0; }
-    void push_back(const XML_ATTRIBUTE& attribute) {
+    CAttributeScratch() = default;
+    CAttributeScratch(const CAttributeScratch&) = delete;
+    CAttributeScratch& operator=(const CAttributeScratch&) = delete;
+    ~CAttributeScratch() { clear(); }
+
+    void clear() {
+        if (size_ != 0) std::destroy_n(entries(), size_);
+        size_ = 0;
+    }
+    void push_back(XML_ATTRIBUTE&& attribute) {
         if (size_ == capacity_) grow();
-        entries()[size_++] = attribute;
+        new (entries() + size_) XML_ATTRIBUTE(std::move(attribute));
+        ++size_;
     }
     // The block: the head's room, then the entries.
     void* block() { return storage_.get(); }
@@ -297,8 +306,11 @@ private:
     void grow() {
         const std::size_t capacity = std::max<std::size_t>(8, capacity_ * 2);
         auto grown = std::make_unique<std::byte[]>(CXmlArenaBuilder::kHeadBytes + capacity * sizeof(XML_ATTRIBUTE));
-        if (size_ != 0)
-            std::memcpy(grown.get() + CXmlArenaBuilder::kHeadBytes, entries(), size_ * sizeof(XML_ATTRIBUTE));
+        if (size_ != 0) {
+            auto* const moved = reinterpret_cast<XML_ATTRIBUTE*>(grown.get() + CXmlArenaBuilder::kHeadBytes);
+            std::uninitialized_move_n(entries(), size_, moved);
+            std::destroy_n(entries(), size_);
+        }
         storage_ = std::move(grown);
         capacity_ = capacity;
     }
@@ -311,9 +323,10 @@ private:
 void CXmlArenaBuilder::set_attributes(XML_NODE& node, const CAttributeScratch& attributes, CXmlArena& arena,
                                       std::size_t parsed) {
     const auto size = static_cast<std::uint32_t>(attributes.size());
+    const XML_ATTRIBUTE* const first = attributes.data();
     void* block = arena.take_from_end(kHeadBytes + size * sizeof(XML_ATTRIBUTE), alignof(XML_ATTRIBUTE), parsed);
-    node.attributes.data_ = XML_ATTRIBUTES::place(block, size);
-    std::memcpy(node.attributes.data_, attributes.data(), size * sizeof(XML_ATTRIBUTE));
+    node.attributes.data_ = XML_ATTRIBUTES::place(block, size | XML_ATTRIBUTES::long_flag(first, first + size));
+    std::uninitialized_copy_n(first, size, node.attributes.data_);
 }
 
 void CXmlArenaBuilder::lend_attributes(XML_NODE& node, CAttributeScratch& attributes) {
@@ -707,9 +720,10 @@ bool CXmlParser::read_attributes(XML_NODE& node, bool& preserve, bool& empty_ele
             if (!is_sound_attribute(attribute, has_value)) break;
             shapes_.push_back(shape);
         }
-        // A count beyond 31 bits would not fit the array's size word; no real part comes near it.
+        // A count beyond 30 bits would not fit the array's size word beside its flags; no real part
+        // comes near it.
         if (scratch_.size() == XML_ATTRIBUTES::kMaxSize) break;
-        scratch_.push_back(attribute);
+        scratch_.push_back(std::move(attribute));
     }
     set_attributes(node);
     return ok;
@@ -862,9 +876,34 @@ std::pmr::memory_resource* large_block_resource() {
 
 }  // namespace
 
-XML_ATTRIBUTE* XML_ATTRIBUTES::place(void* block, std::uint32_t size) {
-    new (block) std::uint32_t(size);
+void XML_VIEW::set_long(std::string_view view) {
+    checked_size(view.size());
+    auto* const record = new LONG_RECORD{view};
+    const auto address = reinterpret_cast<std::uintptr_t>(record);
+    if (address > kAddressMask) {
+        delete record;
+        throw std::bad_alloc();
+    }
+    set_word(address | (kLong << kAddressBits));
+}
+
+void XML_VIEW::free_long() noexcept { delete long_record(); }
+
+XML_ATTRIBUTE* XML_ATTRIBUTES::place(void* block, std::uint32_t size_word) {
+    new (block) std::uint32_t(size_word);
     return reinterpret_cast<XML_ATTRIBUTE*>(static_cast<std::byte*>(block) + kWord);
+}
+
+std::uint32_t XML_ATTRIBUTES::long_flag(const XML_ATTRIBUTE* first, const XML_ATTRIBUTE* last) {
+    const bool holds_long = std::any_of(first, last, [](const XML_ATTRIBUTE& attribute) {
+        return attribute.name.is_long() || attribute.value.is_long();
+    });
+    return holds_long ? kHoldsLong : 0;
+}
+
+void XML_ATTRIBUTES::release() noexcept {
+    if ((size_word() & kHoldsLong) != 0) std::destroy_n(data_, size());
+    if ((size_word() & kOwned) != 0) ::operator delete(&word_before(2));
 }
 
 void XML_ATTRIBUTES::swap(XML_ATTRIBUTES& other) noexcept { std::swap(data_, other.data_); }
@@ -876,8 +915,9 @@ void XML_ATTRIBUTES::reserve(std::size_t capacity) {
     void* const block = ::operator new(2 * kWord + capacity * sizeof(XML_ATTRIBUTE));
     new (block) std::uint32_t(static_cast<std::uint32_t>(capacity));
     XML_ATTRIBUTES grown;
-    grown.data_ = place(static_cast<std::byte*>(block) + kWord, static_cast<std::uint32_t>(size()) | kOwned);
-    std::copy(begin(), end(), grown.data_);
+    grown.data_ = place(static_cast<std::byte*>(block) + kWord, kOwned | long_flag(begin(), end()));
+    std::uninitialized_copy(begin(), end(), grown.data_);
+    grown.size_word() |= static_cast<std::uint32_t>(size());
     swap(grown);
 }
 
@@ -887,16 +927,16 @@ void XML_ATTRIBUTES::push_back(const XML_ATTRIBUTE& attribute) {
         if (size == kMaxSize) throw std::length_error("too many XML attributes");
         reserve(std::min(std::max<std::size_t>(4, size * 2), kMaxSize));
     }
-    data_[size] = attribute;
-    ++size_word();
+    new (data_ + size) XML_ATTRIBUTE(attribute);
+    size_word() = (size_word() + 1) | long_flag(&attribute, &attribute + 1);
 }
 
 void XML_ATTRIBUTES::assign(const XML_ATTRIBUTE* first, const XML_ATTRIBUTE* last) {
     XML_ATTRIBUTES copy;
     if (first != last) {
         copy.reserve(static_cast<std::size_t>(last - first));
-        copy.size_word() = static_cast<std::uint32_t>(last - first) | kOwned;
-        std::copy(first, last, copy.data_);
+        std::uninitialized_copy(first, last, copy.data_);
+        copy.size_word() = static_cast<std::uint32_t>(last - first) | kOwned | long_flag(first, last);
     }
     swap(copy);
 }
@@ -931,14 +971,14 @@ void XML_CHILDREN::clear() noexcept {
     XML_NODE* node = first();
     last_ = nullptr;
     while (node != nullptr) {
-        XML_NODE* after = node->last_child_ ? nullptr : node->next_;
+        XML_NODE* after = node->last_child_ ? nullptr : node->next();
         if (XML_NODE* children_last = node->children.last_; children_last != nullptr) {
             node->children.last_ = nullptr;
-            XML_NODE* const children_first = children_last->next_;
+            XML_NODE* const children_first = children_last->next();
             if (depth < kDepth) {
                 siblings_after[depth++] = after;
             } else {
-                children_last->next_ = after;
+                children_last->set_next(after);
                 children_last->last_child_ = after == nullptr;
             }
             after = children_first;
@@ -961,9 +1001,9 @@ void XML_CHILDREN::link_before(const XML_NODE* at, XML_NODE* node) noexcept {
         return;
     }
     XML_NODE* before = last_;
-    while (before->next_ != at) before = before->next_;
-    before->next_ = node;
-    node->next_ = const_cast<XML_NODE*>(at);
+    while (before->next() != at) before = before->next();
+    before->set_next(node);
+    node->set_next(const_cast<XML_NODE*>(at));
     node->last_child_ = false;
 }
 
@@ -980,12 +1020,12 @@ void XML_CHILDREN::push_back(XML_NODE&& node) { emplace_back() = std::move(node)
 
 void XML_CHILDREN::pop_back() {
     XML_NODE* last = last_;
-    if (last->next_ == last) {
+    if (last->next() == last) {
         last_ = nullptr;
     } else {
-        XML_NODE* before = last->next_;
-        while (before->next_ != last) before = before->next_;
-        before->next_ = last->next_;
+        XML_NODE* before = last->next();
+        while (before->next() != last) before = before->next();
+        before->set_next(last->next());
         before->last_child_ = true;
         last_ = before;
     }

@@ -29,38 +29,66 @@ enum class XML_NODE_KIND : std::uint16_t {
     cdata = 3,
 };
 
-// A view into the parsed bytes (or a text stored for the tree) in twelve bytes: a pointer and a
-// 32-bit length, so that a node packs into 40 bytes and an attribute into 24. It reads as the
-// std::string_view it converts to; a view of 4 GiB or more is refused (std::length_error), and
-// a parse refuses a part that large.
+// A view into the parsed bytes (or a text stored for the tree) in eight bytes, so that a node
+// packs into 32 and an attribute into 16. A view shorter than 64 KiB holds its length in the top
+// 16 bits of its word and its address, which in user space here fits in 48 bits, below it. A
+// longer view, as few texts and values are (or one whose address would not fit), holds the
+// address of a record of its own with both, which the view frees and a copy copies. It reads as
+// the std::string_view it converts to; a view of 4 GiB or more is refused (std::length_error),
+// and a parse refuses a part that large.
 class XML_VIEW {
 public:
     static constexpr std::size_t npos = std::string_view::npos;
     static constexpr std::size_t kMaxSize = UINT32_MAX;
 
     XML_VIEW() = default;
-    XML_VIEW(std::string_view view) : size_(checked_size(view.size())) {
-        const char* const data = view.data();
-        std::memcpy(data_, &data, sizeof data);
-    }
+    XML_VIEW(std::string_view view) { set(view); }
     XML_VIEW(const char* text) : XML_VIEW(std::string_view(text)) {}
     XML_VIEW(const std::string& text) : XML_VIEW(std::string_view(text)) {}
+    XML_VIEW(const XML_VIEW& other) {
+        if (other.is_long())
+            set_long(other.view());
+        else
+            set_word(other.word());
+    }
+    XML_VIEW(XML_VIEW&& other) noexcept {
+        set_word(other.word());
+        other.set_word(0);
+    }
+    XML_VIEW& operator=(const XML_VIEW& other) {
+        XML_VIEW copy(other);
+        swap(copy);
+        return *this;
+    }
+    XML_VIEW& operator=(XML_VIEW&& other) noexcept {
+        XML_VIEW taken(std::move(other));
+        swap(taken);
+        return *this;
+    }
+    ~XML_VIEW() {
+        if (is_long()) free_long();
+    }
 
-    operator std::string_view() const { return {data(), size_}; }
+    operator std::string_view() const {
+        const std::uint64_t word = this->word();
+        const std::uint64_t size = word >> kAddressBits;
+        if (size == kLong) [[unlikely]]
+            return long_record()->view;
+        return {reinterpret_cast<const char*>(word & kAddressMask), static_cast<std::size_t>(size)};
+    }
     std::string_view view() const { return *this; }
 
-    const char* data() const {
-        const char* data = nullptr;
-        std::memcpy(&data, data_, sizeof data);
-        return data;
-    }
-    std::size_t size() const { return size_; }
-    bool empty() const { return size_ == 0; }
+    const char* data() const { return view().data(); }
+    std::size_t size() const { return view().size(); }
+    bool empty() const { return size() == 0; }
     const char* begin() const { return data(); }
-    const char* end() const { return data() + size_; }
-    char operator[](std::size_t i) const { return data()[i]; }
-    char front() const { return data()[0]; }
-    char back() const { return data()[size_ - 1]; }
+    const char* end() const {
+        const std::string_view view = *this;
+        return view.data() + view.size();
+    }
+    char operator[](std::size_t i) const { return view()[i]; }
+    char front() const { return view().front(); }
+    char back() const { return view().back(); }
 
     std::string_view substr(std::size_t position, std::size_t count = npos) const {
         return view().substr(position, count);
@@ -85,19 +113,54 @@ public:
         return a.view() <=> std::string_view(b);
     }
 
+    // True when the view keeps a record of its own (64 KiB or more, or an address past 48 bits).
+    bool is_long() const { return (word() >> kAddressBits) == kLong; }
+
 private:
-    static std::uint32_t checked_size(std::size_t size) {
+    struct LONG_RECORD {
+        std::string_view view;
+    };
+
+    static constexpr int kAddressBits = 48;
+    static constexpr std::uint64_t kAddressMask = (std::uint64_t{1} << kAddressBits) - 1;
+    // The length field of a view that keeps a record; every shorter length is the view's own.
+    static constexpr std::uint64_t kLong = 0xFFFF;
+    static_assert(sizeof(void*) == sizeof(std::uint64_t), "the word holds an address");
+
+    void set(std::string_view view) {
+        const auto address = reinterpret_cast<std::uintptr_t>(view.data());
+        if (view.size() < kLong && address <= kAddressMask)
+            set_word(address | (std::uint64_t{view.size()} << kAddressBits));
+        else
+            set_long(view);
+    }
+    static void checked_size(std::size_t size) {
         if (size > kMaxSize) throw std::length_error("an XML name, text or value of 4 GiB or more");
-        return static_cast<std::uint32_t>(size);
+    }
+    void set_long(std::string_view view);
+    void free_long() noexcept;
+    const LONG_RECORD* long_record() const {
+        return reinterpret_cast<const LONG_RECORD*>(word() & kAddressMask);
     }
 
-    // The pointer's bytes, at an alignment of four, so that the length and the node's or
-    // attribute's next member fill what a pointer's alignment would leave as padding.
-    std::uint32_t data_[2] = {};
-    std::uint32_t size_ = 0;
+    std::uint64_t word() const {
+        std::uint64_t word = 0;
+        std::memcpy(&word, word_, sizeof word);
+        return word;
+    }
+    void set_word(std::uint64_t word) { std::memcpy(word_, &word, sizeof word); }
+    void swap(XML_VIEW& other) noexcept {
+        const std::uint64_t mine = word();
+        set_word(other.word());
+        other.set_word(mine);
+    }
+
+    // At an alignment of four, so that an attribute array's size word leaves no padding before
+    // its entries.
+    std::uint32_t word_[2] = {};
 };
 
-static_assert(sizeof(XML_VIEW) == 12);
+static_assert(sizeof(XML_VIEW) == 8);
 
 struct XML_ATTRIBUTE {
     XML_VIEW name;   // qualified name as written ("r:id", "xml:space")
@@ -110,10 +173,11 @@ class CXmlArenaBuilder;
 // The attributes of an element in document order: an array in the document's arena for a parsed
 // element, or one the element owns once it is built or copied. The word before the first entry
 // holds the size, so that an element spends one pointer on its attributes and a parsed array
-// four bytes more; an owned array keeps its capacity in the word before that.
+// four bytes more; an owned array keeps its capacity in the word before that. The size word also
+// tells whether an entry keeps a long view's record, which the array then frees with its entries.
 class XML_ATTRIBUTES {
 public:
-    static constexpr std::size_t kMaxSize = 0x7FFFFFFF;
+    static constexpr std::size_t kMaxSize = 0x3FFFFFFF;
 
     XML_ATTRIBUTES() = default;
     XML_ATTRIBUTES(const XML_ATTRIBUTES& other) { assign(other.begin(), other.end()); }
@@ -123,13 +187,13 @@ public:
         return *this;
     }
     ~XML_ATTRIBUTES() {
-        if (owned()) ::operator delete(&word_before(2));
+        if (data_ != nullptr && (size_word() & (kOwned | kHoldsLong)) != 0) release();
     }
 
     const XML_ATTRIBUTE* begin() const { return data_; }
     const XML_ATTRIBUTE* end() const { return data_ + size(); }
     bool empty() const { return size() == 0; }
-    std::size_t size() const { return data_ == nullptr ? 0 : size_word() & ~kOwned; }
+    std::size_t size() const { return data_ == nullptr ? 0 : size_word() & kMaxSize; }
     const XML_ATTRIBUTE& operator[](std::size_t i) const { return data_[i]; }
 
     void push_back(const XML_ATTRIBUTE& attribute);
@@ -138,13 +202,16 @@ public:
 private:
     friend class CXmlArenaBuilder;
 
-    static constexpr std::uint32_t kOwned = 0x80000000;  // in the size word: the array is the element's own
+    static constexpr std::uint32_t kOwned = 0x80000000;      // in the size word: the array is the element's own
+    static constexpr std::uint32_t kHoldsLong = 0x40000000;  // an entry keeps a long view's record
     static constexpr std::size_t kWord = sizeof(std::uint32_t);
     static_assert(kWord % alignof(XML_ATTRIBUTE) == 0, "the entries follow the size word aligned");
 
     // Starts an array that is not the element's own in `block`, which has room for the size word
-    // and `size` entries; the first entry's address.
-    static XML_ATTRIBUTE* place(void* block, std::uint32_t size);
+    // and `size` entries; the first entry's address. `size_word` is the size with its flags.
+    static XML_ATTRIBUTE* place(void* block, std::uint32_t size_word);
+    // The flag of entries of which one keeps a long view's record.
+    static std::uint32_t long_flag(const XML_ATTRIBUTE* first, const XML_ATTRIBUTE* last);
     std::uint32_t& word_before(std::size_t words) const {
         return *std::launder(reinterpret_cast<std::uint32_t*>(reinterpret_cast<std::byte*>(data_) - words * kWord));
     }
@@ -152,6 +219,7 @@ private:
     bool owned() const { return data_ != nullptr && (size_word() & kOwned) != 0; }
     void swap(XML_ATTRIBUTES& other) noexcept;
     void reserve(std::size_t capacity);
+    void release() noexcept;
 
     XML_ATTRIBUTE* data_ = nullptr;
 };
@@ -247,15 +315,16 @@ private:
 // "<![CDATA[" and "]]>" included. A parse puts the nodes and attribute arrays into the document's
 // arena; a copy is a deep copy that owns its memory. Copying or moving a node into another
 // changes the target's content, never its place among its siblings.
-struct XML_NODE {
+struct alignas(16) XML_NODE {
     XML_VIEW name;
-    XML_NODE_KIND kind = XML_NODE_KIND::element;
+    XML_NODE_KIND kind : 2 = XML_NODE_KIND::element;
 
 private:
-    // Declared between the public members so that a node packs into 40 bytes.
-    bool owned_by_list_ = false;  // allocated by the list that holds it, rather than in an arena
-    bool last_child_ = false;     // its link leads back to the first sibling
-    XML_NODE* next_ = nullptr;    // the next sibling; of the last one, the first
+    // Beside the kind in one word, so that a node packs into 32 bytes.
+    bool owned_by_list_ : 1 = false;  // allocated by the list that holds it, rather than in an arena
+    bool last_child_ : 1 = false;     // its link leads back to the first sibling
+    // The next sibling (of the last one, the first) in units of a node's alignment.
+    std::uint64_t next_ : 60 = 0;
 
 public:
     XML_ATTRIBUTES attributes;
@@ -276,18 +345,24 @@ private:
     friend class XML_CHILDREN;
     template <typename Node>
     friend class XML_CHILD_ITERATOR;
+
+    static constexpr int kAlignmentBits = 4;
+
+    XML_NODE* next() const { return reinterpret_cast<XML_NODE*>(std::uintptr_t{next_} << kAlignmentBits); }
+    void set_next(XML_NODE* node) { next_ = reinterpret_cast<std::uintptr_t>(node) >> kAlignmentBits; }
 };
 
-static_assert(sizeof(XML_NODE) <= 40, "a node stays compact: large parts hold hundreds of thousands of them");
-static_assert(sizeof(XML_ATTRIBUTE) <= 24, "so does an attribute");
+static_assert(alignof(XML_NODE) == 16, "a sibling's address is kept without its four low bits");
+static_assert(sizeof(XML_NODE) == 32, "a node stays compact: large parts hold hundreds of thousands of them");
+static_assert(sizeof(XML_ATTRIBUTE) == 16, "so does an attribute");
 
 template <typename Node>
 XML_CHILD_ITERATOR<Node>& XML_CHILD_ITERATOR<Node>::operator++() {
-    node_ = node_->last_child_ ? nullptr : node_->next_;
+    node_ = node_->last_child_ ? nullptr : node_->next();
     return *this;
 }
 
-inline XML_NODE* XML_CHILDREN::first() const { return last_ == nullptr ? nullptr : last_->next_; }
+inline XML_NODE* XML_CHILDREN::first() const { return last_ == nullptr ? nullptr : last_->next(); }
 
 inline void XML_CHILDREN::release(XML_NODE* node) noexcept {
     if (node->owned_by_list_)
@@ -298,10 +373,10 @@ inline void XML_CHILDREN::release(XML_NODE* node) noexcept {
 
 inline void XML_CHILDREN::link_back(XML_NODE* node) noexcept {
     if (last_ == nullptr) {
-        node->next_ = node;
+        node->set_next(node);
     } else {
-        node->next_ = last_->next_;
-        last_->next_ = node;
+        node->set_next(last_->next());
+        last_->set_next(node);
         last_->last_child_ = false;
     }
     node->last_child_ = true;

@@ -604,7 +604,7 @@ TEST(XmlChildren, AFreedTreeReleasesWhatWasAddedAtEveryDepth) {
     EXPECT_EQ(t_live_blocks, before);
 }
 
-// A view in twelve bytes gives back the bytes it was made from and compares as they do, from
+// A view in eight bytes gives back the bytes it was made from and compares as they do, from
 // either side and against every kind of string.
 TEST(XmlView, ReadsAsTheBytesItWasMadeFrom) {
     const std::string long_text(100000, 'x');
@@ -623,6 +623,58 @@ TEST(XmlView, ReadsAsTheBytesItWasMadeFrom) {
         EXPECT_EQ(view.ends_with("x"), bytes.ends_with("x"));
         EXPECT_EQ(view.find(':'), bytes.find(':'));
     }
+}
+
+// A view of 64 KiB or more keeps its address and length in a record of its own. Trees that hold
+// such views as names, texts and attribute values, parsed, read node by node, copied, moved and
+// changed, read them back as the bytes they came from and give every record back when freed.
+TEST(XmlView, LongViewsReadBackAndAreFreedWithTheirTrees) {
+    const std::string longest_short(0xFFFE, 's');
+    const std::string shortest_long(0xFFFF, 't');
+    EXPECT_FALSE(XML_VIEW(longest_short).is_long());
+    EXPECT_TRUE(XML_VIEW(shortest_long).is_long());
+    const std::string long_name = "n" + std::string(70000, 'a');
+    const std::string cdata = "<![CDATA[" + shortest_long + "]]>";
+    const std::string xml = "<r v='" + shortest_long + "' w='" + longest_short + "'><" + long_name + " x='1'>" +
+                            shortest_long + "</" + long_name + ">" + cdata + "</r>";
+    const auto in_xml = [&](const XML_VIEW& view) {
+        return view.data() >= xml.data() && view.data() + view.size() <= xml.data() + xml.size();
+    };
+    const std::ptrdiff_t before = t_live_blocks;
+    {
+        CXmlDocument document;
+        ASSERT_TRUE(document.parse(xml));
+        XML_NODE read;
+        std::size_t position = 0;
+        ASSERT_TRUE(read_xml_node(read, xml, position));
+        for (const XML_NODE* root : {&document.root(), &read}) {
+            XML_NODE copy = *root;
+            XML_NODE moved = std::move(copy);
+            copy = moved;
+            for (const XML_NODE* tree : {root, static_cast<const XML_NODE*>(&copy), static_cast<const XML_NODE*>(&moved)}) {
+                ASSERT_EQ(tree->attributes.size(), 2u);
+                EXPECT_EQ(tree->attributes[0].value, shortest_long);
+                EXPECT_EQ(tree->attributes[1].value, longest_short);
+                ASSERT_EQ(tree->children.size(), 2u);
+                const XML_NODE& element = tree->children.front();
+                EXPECT_EQ(element.name, long_name);
+                ASSERT_EQ(element.children.size(), 1u);
+                EXPECT_EQ(element.children.front().name, shortest_long);
+                EXPECT_EQ(tree->children.back().name, cdata);
+                EXPECT_TRUE(in_xml(tree->attributes[0].value) && in_xml(element.name) &&
+                            in_xml(element.children.front().name) && in_xml(tree->children.back().name));
+            }
+        }
+        XML_NODE& root = document.root();
+        root.attributes.push_back({"added", shortest_long});
+        root.children.front().name = root.children.back().name;
+        root.children.back().name = "short";
+        root.children.push_back(read);
+        EXPECT_EQ(root.attributes[2].value, shortest_long);
+        EXPECT_EQ(root.children.front().name, cdata);
+        EXPECT_EQ(root.children.back().children.front().name, long_name);
+    }
+    EXPECT_EQ(t_live_blocks, before);
 }
 
 // Lengths are 32 bits: a view of 4 GiB cannot be made, and a parse refuses bytes that long
