@@ -287,14 +287,19 @@ public:
     CAttributeScratch& operator=(const CAttributeScratch&) = delete;
     ~CAttributeScratch() { clear(); }
 
+    // An entry keeps a long view's record.
+    bool holds_long() const { return holds_long_; }
+
     void clear() {
-        if (size_ != 0) std::destroy_n(entries(), size_);
+        if (holds_long_) std::destroy_n(entries(), size_);
         size_ = 0;
+        holds_long_ = false;
     }
-    void push_back(XML_ATTRIBUTE&& attribute) {
+    void emplace_back(std::string_view name, std::string_view value) {
         if (size_ == capacity_) grow();
-        new (entries() + size_) XML_ATTRIBUTE(std::move(attribute));
+        const XML_ATTRIBUTE* const attribute = new (entries() + size_) XML_ATTRIBUTE{name, value};
         ++size_;
+        holds_long_ = holds_long_ || attribute->name.is_long() || attribute->value.is_long();
     }
     // The block: the head's room, then the entries.
     void* block() { return storage_.get(); }
@@ -318,6 +323,7 @@ private:
     std::unique_ptr<std::byte[]> storage_;
     std::size_t size_ = 0;
     std::size_t capacity_ = 0;
+    bool holds_long_ = false;
 };
 
 void CXmlArenaBuilder::set_attributes(XML_NODE& node, const CAttributeScratch& attributes, CXmlArena& arena,
@@ -325,8 +331,10 @@ void CXmlArenaBuilder::set_attributes(XML_NODE& node, const CAttributeScratch& a
     const auto size = static_cast<std::uint32_t>(attributes.size());
     const XML_ATTRIBUTE* const first = attributes.data();
     void* block = arena.take_from_end(kHeadBytes + size * sizeof(XML_ATTRIBUTE), alignof(XML_ATTRIBUTE), parsed);
-    node.attributes.data_ = XML_ATTRIBUTES::place(block, size | XML_ATTRIBUTES::long_flag(first, first + size));
-    std::uninitialized_copy_n(first, size, node.attributes.data_);
+    XML_ATTRIBUTE* const entries =
+        XML_ATTRIBUTES::place(block, size | (attributes.holds_long() ? XML_ATTRIBUTES::kHoldsLong : 0));
+    for (std::uint32_t i = 0; i < size; ++i) new (entries + i) XML_ATTRIBUTE(first[i]);
+    node.attributes.data_ = entries;
 }
 
 void CXmlArenaBuilder::lend_attributes(XML_NODE& node, CAttributeScratch& attributes) {
@@ -393,10 +401,11 @@ private:
     bool read_streamed_child(bool preserve, int depth);
     bool is_streamed(const XML_NODE& node, int depth) const;
     bool read_closing_tag(const XML_NODE& node);
-    bool is_sound_attribute(const XML_ATTRIBUTE& attribute, bool has_value) const;
-    bool declare_namespaces(const XML_NODE& node);
-    bool has_sound_qualified_names(const XML_NODE& node, const NAME_SHAPE& shape);
-    bool attributes_clash(const XML_NODE& node, std::size_t j, std::size_t i);
+    bool is_sound_attribute(std::string_view value, bool has_value) const;
+    // The checks of a start tag read the names of its attributes from `names_`.
+    bool declare_namespaces();
+    bool has_sound_qualified_names(std::string_view element_name, const NAME_SHAPE& shape);
+    bool attributes_clash(std::size_t j, std::size_t i);
     const std::string_view* namespace_of(std::string_view qualified_name, const NAME_SHAPE& shape);
     // True when the name is a qualified name whose prefix, if it has one, the open elements
     // declare. The prefix looked up last is compared here, without a call: nearly every name of a
@@ -410,7 +419,8 @@ private:
     }
     void close_namespaces(std::size_t open);
     void append_text(XML_NODE& node, std::size_t start, std::size_t end, bool preserve);
-    XML_NODE& append_child(XML_NODE& node);
+    // Inlined where a parse calls it once per node.
+    [[gnu::always_inline]] XML_NODE& append_child(XML_NODE& node);
     void set_attributes(XML_NODE& node);
 
     std::string_view bytes_;
@@ -421,8 +431,13 @@ private:
     const XML_STREAMED_CONTENT* streamed_;
     CXmlContentSink* sink_ = nullptr;  // set while inside a streamed element
     CAttributeScratch scratch_;
-    // Of a strict parse, beside `scratch_`: the shape and the quick key of each attribute's name.
-    std::vector<NAME_SHAPE> shapes_;
+    // Of a strict parse, beside `scratch_`: each attribute's name with its shape, which the checks
+    // read rather than the entries, and the quick key of each name.
+    struct SCANNED_NAME {
+        std::string_view name;
+        NAME_SHAPE shape;
+    };
+    std::vector<SCANNED_NAME> names_;
     std::vector<std::uint64_t> keys_;
     // A strict parse holds the prefixes of a part whose root declares a namespace to the
     // declarations of the open elements (innermost last); the last prefix looked up there is
@@ -553,9 +568,9 @@ bool CXmlParser::read_element(XML_NODE& node, bool preserve, int depth) {
     const std::size_t open_declarations = declarations_.size();
     if (strict_) {
         if (depth == 0)
-            for (std::size_t i = 0; i < node.attributes.size(); ++i)
-                resolve_prefixes_ = resolve_prefixes_ || is_namespace_declaration(node.attributes[i].name, shapes_[i]);
-        if (!declare_namespaces(node) || !has_sound_qualified_names(node, shape)) return false;
+            for (const SCANNED_NAME& scanned : names_)
+                resolve_prefixes_ = resolve_prefixes_ || is_namespace_declaration(scanned.name, scanned.shape);
+        if (!declare_namespaces() || !has_sound_qualified_names(node.name, shape)) return false;
     }
     const bool read = read_element_content(node, preserve, depth, empty_element);
     close_namespaces(open_declarations);
@@ -596,14 +611,14 @@ bool CXmlParser::read_streamed_child(bool preserve, int depth) {
 
 // The element's own "xmlns:p" attributes; false for a declaration that XML namespaces forbid (an
 // empty namespace name, a prefix with a colon, a declared "xmlns").
-bool CXmlParser::declare_namespaces(const XML_NODE& node) {
-    for (std::size_t i = 0; i < node.attributes.size(); ++i) {
-        const XML_ATTRIBUTE& attribute = node.attributes[i];
-        if (shapes_[i].colon != 5 || !attribute.name.starts_with("xmlns")) continue;
-        const std::string_view prefix = attribute.name.substr(6);
-        if (prefix.empty() || shapes_[i].more_colons || prefix == "xmlns" || attribute.value.empty())
-            return false;
-        declarations_.push_back({prefix, attribute.value});
+bool CXmlParser::declare_namespaces() {
+    for (std::size_t i = 0; i < names_.size(); ++i) {
+        const auto& [name, shape] = names_[i];
+        if (shape.colon != 5 || !name.starts_with("xmlns")) continue;
+        const std::string_view prefix = name.substr(6);
+        const std::string_view value = scratch_.data()[i].value;
+        if (prefix.empty() || shape.more_colons || prefix == "xmlns" || value.empty()) return false;
+        declarations_.push_back({prefix, value});
         cached_namespace_ = nullptr;
     }
     return true;
@@ -638,21 +653,20 @@ const std::string_view* CXmlParser::namespace_of(std::string_view qualified_name
 // No attribute of the element stands twice; where prefixes are resolved, every prefix of the
 // element's name and its attributes' names is declared, and no two attributes have one local
 // name in one namespace under two prefixes.
-bool CXmlParser::has_sound_qualified_names(const XML_NODE& node, const NAME_SHAPE& shape) {
+bool CXmlParser::has_sound_qualified_names(std::string_view element_name, const NAME_SHAPE& shape) {
     if (resolve_prefixes_) {
-        if (!has_declared_prefix(node.name, shape)) return false;
-        for (std::size_t i = 0; i < node.attributes.size(); ++i) {
-            const std::string_view name = node.attributes[i].name;
-            if (!is_namespace_declaration(name, shapes_[i]) && !has_declared_prefix(name, shapes_[i])) return false;
+        if (!has_declared_prefix(element_name, shape)) return false;
+        for (const auto& [name, name_shape] : names_) {
+            if (!is_namespace_declaration(name, name_shape) && !has_declared_prefix(name, name_shape)) return false;
         }
     }
-    if (node.attributes.size() < 2) return true;
+    if (names_.size() < 2) return true;
     keys_.clear();
-    for (std::size_t i = 0; i < node.attributes.size(); ++i) {
+    for (std::size_t i = 0; i < names_.size(); ++i) {
         // Attributes that clash have one local name, so only those with one key are compared.
-        const std::uint64_t key = quick_key(local_part(node.attributes[i].name, shapes_[i]));
+        const std::uint64_t key = quick_key(local_part(names_[i].name, names_[i].shape));
         for (std::size_t j = 0; j < i; ++j)
-            if (keys_[j] == key && attributes_clash(node, j, i)) return false;
+            if (keys_[j] == key && attributes_clash(j, i)) return false;
         keys_.push_back(key);
     }
     return true;
@@ -660,12 +674,10 @@ bool CXmlParser::has_sound_qualified_names(const XML_NODE& node, const NAME_SHAP
 
 // True when the j-th and the i-th attribute have one name, or, where prefixes are resolved, one
 // local name in one namespace under two prefixes.
-bool CXmlParser::attributes_clash(const XML_NODE& node, std::size_t j, std::size_t i) {
-    const std::string_view first = node.attributes[j].name;
-    const std::string_view second = node.attributes[i].name;
+bool CXmlParser::attributes_clash(std::size_t j, std::size_t i) {
+    const auto& [first, first_shape] = names_[j];
+    const auto& [second, second_shape] = names_[i];
     if (first == second) return true;
-    const NAME_SHAPE& first_shape = shapes_[j];
-    const NAME_SHAPE& second_shape = shapes_[i];
     if (!resolve_prefixes_ || first_shape.colon == std::string_view::npos ||
         second_shape.colon == std::string_view::npos || is_namespace_declaration(first, first_shape) ||
         is_namespace_declaration(second, second_shape) ||
@@ -678,7 +690,7 @@ bool CXmlParser::attributes_clash(const XML_NODE& node, std::size_t j, std::size
 
 bool CXmlParser::read_attributes(XML_NODE& node, bool& preserve, bool& empty_element) {
     scratch_.clear();
-    shapes_.clear();
+    names_.clear();
     bool ok = false;
     for (;;) {
         skip_spaces();
@@ -694,10 +706,10 @@ bool CXmlParser::read_attributes(XML_NODE& node, bool& preserve, bool& empty_ele
             ok = true;
             break;
         }
-        XML_ATTRIBUTE attribute;
         NAME_SHAPE shape;
-        attribute.name = scan_name_of_parse(kEndsAttributeName, shape);
-        if (attribute.name.empty()) break;
+        const std::string_view name = scan_name_of_parse(kEndsAttributeName, shape);
+        if (name.empty()) break;
+        std::string_view value;
         skip_spaces();
         const bool has_value = !at_end() && peek() == '=';
         if (has_value) {
@@ -712,28 +724,28 @@ bool CXmlParser::read_attributes(XML_NODE& node, bool& preserve, bool& empty_ele
                 pos_ = bytes_.size();
                 break;
             }
-            attribute.value = bytes_.substr(start, close - start);
+            value = bytes_.substr(start, close - start);
             pos_ = close + 1;
-            if (attribute.name == "xml:space" && attribute.value == "preserve") preserve = true;
+            if (name == "xml:space" && value == "preserve") preserve = true;
         }
         if (strict_) {
-            if (!is_sound_attribute(attribute, has_value)) break;
-            shapes_.push_back(shape);
+            if (!is_sound_attribute(value, has_value)) break;
+            names_.push_back({name, shape});
         }
         // A count beyond 30 bits would not fit the array's size word beside its flags; no real part
         // comes near it.
         if (scratch_.size() == XML_ATTRIBUTES::kMaxSize) break;
-        scratch_.push_back(std::move(attribute));
+        scratch_.emplace_back(name, value);
     }
     set_attributes(node);
     return ok;
 }
 
-bool CXmlParser::is_sound_attribute(const XML_ATTRIBUTE& attribute, bool has_value) const {
+bool CXmlParser::is_sound_attribute(std::string_view value, bool has_value) const {
     if (!has_value) return false;
     // The next attribute stands apart from the value; the tag may end right after it.
     if (!at_end() && !is_xml_space(peek()) && peek() != '>' && peek() != '/') return false;
-    return is_sound_text(attribute.value);
+    return is_sound_text(value);
 }
 
 void CXmlParser::set_attributes(XML_NODE& node) {
@@ -747,7 +759,7 @@ void CXmlParser::set_attributes(XML_NODE& node) {
         CXmlArenaBuilder::set_attributes(node, scratch_, *arena_, pos_);
 }
 
-XML_NODE& CXmlParser::append_child(XML_NODE& node) {
+inline XML_NODE& CXmlParser::append_child(XML_NODE& node) {
     if (arena_ == nullptr) return node.children.emplace_back();
     return CXmlArenaBuilder::append_child(node, *arena_, pos_);
 }

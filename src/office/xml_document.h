@@ -65,6 +65,19 @@ public:
         swap(taken);
         return *this;
     }
+    // Straight from anything that reads as a view, without a view in between: a parse assigns a
+    // name or a text to every node.
+    template <typename Text>
+        requires(std::is_convertible_v<const Text&, std::string_view> && !std::is_same_v<Text, XML_VIEW>)
+    XML_VIEW& operator=(const Text& text) {
+        const std::string_view view(text);
+        if (is_long()) {
+            free_long();
+            set_word(0);
+        }
+        set(view);
+        return *this;
+    }
     ~XML_VIEW() {
         if (is_long()) free_long();
     }
