@@ -107,6 +107,14 @@ const char* find_byte(const char* p, const char* last, char c) {
     return found == nullptr ? last : static_cast<const char*>(found);
 }
 
+// Past the white space from `p` on. Most tags stand right after the one before, or after one line
+// break, and most attributes after one space; white space lies at or below the space, so nearly
+// every byte that ends the skip takes one compare.
+const char* skip_spaces(const char* p, const char* last) {
+    while (p != last && static_cast<unsigned char>(*p) <= ' ' && is_xml_space(*p)) ++p;
+    return p;
+}
+
 // Characters that an XML reference may name: tab, line feed, carriage return and everything from
 // the space up, but no surrogate and neither U+FFFE nor U+FFFF.
 bool is_xml_character(std::uint32_t code) {
@@ -380,14 +388,18 @@ private:
     // The byte after the '<' at `lt`, which tells the kinds of markup apart; NUL at the end.
     char byte_after(std::size_t lt) const { return lt + 1 < bytes_.size() ? bytes_[lt + 1] : '\0'; }
     bool starts_with(std::string_view literal) const { return bytes_.substr(pos_).starts_with(literal); }
-    // Most tags stand right after the one before, or after one line break.
-    void skip_spaces() {
-        while (pos_ < bytes_.size() && is_xml_space(bytes_[pos_])) ++pos_;
-    }
-    std::string_view scan_name(std::uint8_t ends);
+    const char* at(std::size_t position) const { return bytes_.data() + position; }
+    const char* last() const { return bytes_.data() + bytes_.size(); }
+    std::size_t offset(const char* p) const { return static_cast<std::size_t>(p - bytes_.data()); }
+    void skip_spaces() { pos_ = offset(qelt::skip_spaces(at(pos_), last())); }
+    // The scans of a tag move a position of their own from `p`, which the tag's reader keeps out of
+    // memory until the tag is read.
+    static std::string_view scan_name(const char*& p, const char* last, std::uint8_t ends);
     // Inlined into the two places that read names: a call per name cost a tenth of a parse.
-    [[gnu::always_inline]] std::string_view scan_xml_name(std::uint8_t ends, NAME_SHAPE& shape);
-    [[gnu::always_inline]] std::string_view scan_name_of_parse(std::uint8_t ends, NAME_SHAPE& shape);
+    [[gnu::always_inline]] static std::string_view scan_xml_name(const char*& p, const char* last,
+                                                                 std::uint8_t ends, NAME_SHAPE& shape);
+    [[gnu::always_inline]] std::string_view scan_name_of_parse(const char*& p, std::uint8_t ends,
+                                                               NAME_SHAPE& shape) const;
     bool is_sound_text(std::string_view text) const;
     // Moves past the first `terminator` found from `search_from`; false when there is none.
     bool skip_past(std::string_view terminator, std::size_t search_from);
@@ -401,7 +413,8 @@ private:
     bool read_streamed_child(bool preserve, int depth);
     bool is_streamed(const XML_NODE& node, int depth) const;
     bool read_closing_tag(const XML_NODE& node);
-    bool is_sound_attribute(std::string_view value, bool has_value) const;
+    // `after` is the byte after the value's closing quote.
+    bool is_sound_attribute(std::string_view value, bool has_value, const char* after) const;
     // The checks of a start tag read the names of its attributes from `names_`.
     bool declare_namespaces();
     bool has_sound_qualified_names(std::string_view element_name, const NAME_SHAPE& shape);
@@ -449,18 +462,17 @@ private:
     const std::string_view* cached_namespace_ = nullptr;
 };
 
-std::string_view CXmlParser::scan_name(std::uint8_t ends) {
-    const std::size_t start = pos_;
-    while (!at_end() && !has_class(peek(), ends)) ++pos_;
-    return bytes_.substr(start, pos_ - start);
+std::string_view CXmlParser::scan_name(const char*& p, const char* last, std::uint8_t ends) {
+    const char* const first = p;
+    while (p != last && !has_class(*p, ends)) ++p;
+    return {first, static_cast<std::size_t>(p - first)};
 }
 
 // An XML name that ends where `ends` says or at the end of the bytes; empty when none stands there.
-inline std::string_view CXmlParser::scan_xml_name(std::uint8_t ends, NAME_SHAPE& shape) {
-    const char* const first = bytes_.data() + pos_;
-    const char* const last = bytes_.data() + bytes_.size();
+inline std::string_view CXmlParser::scan_xml_name(const char*& p, const char* last, std::uint8_t ends,
+                                                  NAME_SHAPE& shape) {
+    const char* const first = p;
     if (first == last || !has_class(*first, kNameStart)) return {};
-    const char* p = first;
 #if defined(__SSE2__)
     for (; last - p >= 16; p += 16) {
         const __m128i chunk = load_16(p);
@@ -469,7 +481,6 @@ inline std::string_view CXmlParser::scan_xml_name(std::uint8_t ends, NAME_SHAPE&
         shape.note_colons(bytes_equal_mask(chunk, ':') & before_others, static_cast<std::size_t>(p - first));
         if (others == 0) continue;
         p += __builtin_ctz(others);
-        pos_ = static_cast<std::size_t>(p - bytes_.data());
         if (!has_class(*p, ends)) return {};
         return {first, static_cast<std::size_t>(p - first)};
     }
@@ -483,13 +494,12 @@ inline std::string_view CXmlParser::scan_xml_name(std::uint8_t ends, NAME_SHAPE&
             shape.more_colons = true;
         ++p;
     }
-    pos_ = static_cast<std::size_t>(p - bytes_.data());
     if (p != last && !has_class(*p, ends)) return {};
     return {first, static_cast<std::size_t>(p - first)};
 }
 
-inline std::string_view CXmlParser::scan_name_of_parse(std::uint8_t ends, NAME_SHAPE& shape) {
-    return strict_ ? scan_xml_name(ends, shape) : scan_name(ends);
+inline std::string_view CXmlParser::scan_name_of_parse(const char*& p, std::uint8_t ends, NAME_SHAPE& shape) const {
+    return strict_ ? scan_xml_name(p, last(), ends, shape) : scan_name(p, last(), ends);
 }
 
 // A strict parse of a part in which some '&' starts no reference looks at every text and value.
@@ -557,11 +567,11 @@ bool CXmlParser::read_cdata(XML_NODE& node, std::size_t lt) {
 }
 
 bool CXmlParser::read_element(XML_NODE& node, bool preserve, int depth) {
-    ++pos_;  // '<'
-    skip_spaces();
+    const char* p = qelt::skip_spaces(at(pos_ + 1), last());  // past the '<'
     node.kind = XML_NODE_KIND::element;
     NAME_SHAPE shape;
-    node.name = scan_name_of_parse(kEndsElementName, shape);
+    node.name = scan_name_of_parse(p, kEndsElementName, shape);
+    pos_ = offset(p);
     if (node.name.empty()) return false;
     bool empty_element = false;
     if (!read_attributes(node, preserve, empty_element)) return false;
@@ -691,45 +701,41 @@ bool CXmlParser::attributes_clash(std::size_t j, std::size_t i) {
 bool CXmlParser::read_attributes(XML_NODE& node, bool& preserve, bool& empty_element) {
     scratch_.clear();
     names_.clear();
+    const char* const last = this->last();
+    const char* p = at(pos_);
     bool ok = false;
     for (;;) {
-        skip_spaces();
-        if (at_end()) break;
-        if (peek() == '>') {
-            ++pos_;
+        p = qelt::skip_spaces(p, last);
+        if (p == last) break;
+        if (*p == '>') {
+            ++p;
             ok = true;
             break;
         }
-        if (starts_with("/>")) {
-            pos_ += 2;
+        if (*p == '/' && last - p >= 2 && p[1] == '>') {
+            p += 2;
             empty_element = true;
             ok = true;
             break;
         }
         NAME_SHAPE shape;
-        const std::string_view name = scan_name_of_parse(kEndsAttributeName, shape);
+        const std::string_view name = scan_name_of_parse(p, kEndsAttributeName, shape);
         if (name.empty()) break;
         std::string_view value;
-        skip_spaces();
-        const bool has_value = !at_end() && peek() == '=';
+        p = qelt::skip_spaces(p, last);
+        const bool has_value = p != last && *p == '=';
         if (has_value) {
-            ++pos_;
-            skip_spaces();
-            if (at_end() || (peek() != '"' && peek() != '\'')) break;
-            const char quote = peek();
-            const std::size_t start = pos_ + 1;
-            const char* const last = bytes_.data() + bytes_.size();
-            const auto close = static_cast<std::size_t>(find_byte(bytes_.data() + start, last, quote) - bytes_.data());
-            if (close == bytes_.size()) {
-                pos_ = bytes_.size();
-                break;
-            }
-            value = bytes_.substr(start, close - start);
-            pos_ = close + 1;
+            p = qelt::skip_spaces(p + 1, last);
+            if (p == last || (*p != '"' && *p != '\'')) break;
+            const char* const start = p + 1;
+            p = find_byte(start, last, *p);
+            if (p == last) break;
+            value = {start, static_cast<std::size_t>(p - start)};
+            ++p;
             if (name == "xml:space" && value == "preserve") preserve = true;
         }
         if (strict_) {
-            if (!is_sound_attribute(value, has_value)) break;
+            if (!is_sound_attribute(value, has_value, p)) break;
             names_.push_back({name, shape});
         }
         // A count beyond 30 bits would not fit the array's size word beside its flags; no real part
@@ -737,14 +743,15 @@ bool CXmlParser::read_attributes(XML_NODE& node, bool& preserve, bool& empty_ele
         if (scratch_.size() == XML_ATTRIBUTES::kMaxSize) break;
         scratch_.emplace_back(name, value);
     }
+    pos_ = offset(p);
     set_attributes(node);
     return ok;
 }
 
-bool CXmlParser::is_sound_attribute(std::string_view value, bool has_value) const {
+bool CXmlParser::is_sound_attribute(std::string_view value, bool has_value, const char* after) const {
     if (!has_value) return false;
     // The next attribute stands apart from the value; the tag may end right after it.
-    if (!at_end() && !is_xml_space(peek()) && peek() != '>' && peek() != '/') return false;
+    if (after != last() && !is_xml_space(*after) && *after != '>' && *after != '/') return false;
     return is_sound_text(value);
 }
 
@@ -781,8 +788,7 @@ void CXmlParser::append_text(XML_NODE& node, std::size_t start, std::size_t end,
 bool CXmlParser::read_content(XML_NODE& node, bool preserve, int depth) {
     std::size_t text_start = pos_;
     for (;;) {
-        const char* const last = bytes_.data() + bytes_.size();
-        const auto lt = static_cast<std::size_t>(find_byte(bytes_.data() + pos_, last, '<') - bytes_.data());
+        const std::size_t lt = offset(find_byte(at(pos_), last(), '<'));
         if (lt == bytes_.size()) {
             pos_ = bytes_.size();
             return false;
