@@ -416,9 +416,15 @@ private:
     // `after` is the byte after the value's closing quote.
     bool is_sound_attribute(std::string_view value, bool has_value, const char* after) const;
     // The checks of a start tag read the names of its attributes from `names_`.
+    struct SCANNED_NAME {
+        std::string_view name;
+        NAME_SHAPE shape;
+        bool declaration;   // "xmlns" or "xmlns:p", told once as the name is scanned
+        std::uint64_t key;  // quick_key of the local part, once two attributes are compared
+    };
     bool declare_namespaces();
     bool has_sound_qualified_names(std::string_view element_name, const NAME_SHAPE& shape);
-    bool attributes_clash(std::size_t j, std::size_t i);
+    bool attributes_clash(const SCANNED_NAME& first, const SCANNED_NAME& second);
     const std::string_view* namespace_of(std::string_view qualified_name, const NAME_SHAPE& shape);
     // True when the name is a qualified name whose prefix, if it has one, the open elements
     // declare. The prefix looked up last is compared here, without a call: nearly every name of a
@@ -444,14 +450,10 @@ private:
     const XML_STREAMED_CONTENT* streamed_;
     CXmlContentSink* sink_ = nullptr;  // set while inside a streamed element
     CAttributeScratch scratch_;
-    // Of a strict parse, beside `scratch_`: each attribute's name with its shape, which the checks
-    // read rather than the entries, and the quick key of each name.
-    struct SCANNED_NAME {
-        std::string_view name;
-        NAME_SHAPE shape;
-    };
+    // Of a strict parse, beside `scratch_`: each attribute's name as scanned, which the checks read
+    // rather than the entries, and whether one of them declares a namespace.
     std::vector<SCANNED_NAME> names_;
-    std::vector<std::uint64_t> keys_;
+    bool tag_declares_ = false;
     // A strict parse holds the prefixes of a part whose root declares a namespace to the
     // declarations of the open elements (innermost last); the last prefix looked up there is
     // kept, since nearly every name of a part carries one of a few prefixes. A part that
@@ -577,10 +579,8 @@ bool CXmlParser::read_element(XML_NODE& node, bool preserve, int depth) {
     if (!read_attributes(node, preserve, empty_element)) return false;
     const std::size_t open_declarations = declarations_.size();
     if (strict_) {
-        if (depth == 0)
-            for (const SCANNED_NAME& scanned : names_)
-                resolve_prefixes_ = resolve_prefixes_ || is_namespace_declaration(scanned.name, scanned.shape);
-        if (!declare_namespaces() || !has_sound_qualified_names(node.name, shape)) return false;
+        if (depth == 0) resolve_prefixes_ = resolve_prefixes_ || tag_declares_;
+        if ((tag_declares_ && !declare_namespaces()) || !has_sound_qualified_names(node.name, shape)) return false;
     }
     const bool read = read_element_content(node, preserve, depth, empty_element);
     close_namespaces(open_declarations);
@@ -623,10 +623,11 @@ bool CXmlParser::read_streamed_child(bool preserve, int depth) {
 // empty namespace name, a prefix with a colon, a declared "xmlns").
 bool CXmlParser::declare_namespaces() {
     for (std::size_t i = 0; i < names_.size(); ++i) {
-        const auto& [name, shape] = names_[i];
-        if (shape.colon != 5 || !name.starts_with("xmlns")) continue;
-        const std::string_view prefix = name.substr(6);
+        const SCANNED_NAME& scanned = names_[i];
+        if (!scanned.declaration || scanned.shape.colon == std::string_view::npos) continue;
+        const std::string_view prefix = scanned.name.substr(6);
         const std::string_view value = scratch_.data()[i].value;
+        const NAME_SHAPE& shape = scanned.shape;
         if (prefix.empty() || shape.more_colons || prefix == "xmlns" || value.empty()) return false;
         declarations_.push_back({prefix, value});
         cached_namespace_ = nullptr;
@@ -666,31 +667,29 @@ const std::string_view* CXmlParser::namespace_of(std::string_view qualified_name
 bool CXmlParser::has_sound_qualified_names(std::string_view element_name, const NAME_SHAPE& shape) {
     if (resolve_prefixes_) {
         if (!has_declared_prefix(element_name, shape)) return false;
-        for (const auto& [name, name_shape] : names_) {
-            if (!is_namespace_declaration(name, name_shape) && !has_declared_prefix(name, name_shape)) return false;
+        for (const SCANNED_NAME& scanned : names_) {
+            if (!scanned.declaration && !has_declared_prefix(scanned.name, scanned.shape)) return false;
         }
     }
     if (names_.size() < 2) return true;
-    keys_.clear();
-    for (std::size_t i = 0; i < names_.size(); ++i) {
+    const auto last = names_.end();
+    for (auto second = names_.begin(); second != last; ++second) {
         // Attributes that clash have one local name, so only those with one key are compared.
-        const std::uint64_t key = quick_key(local_part(names_[i].name, names_[i].shape));
-        for (std::size_t j = 0; j < i; ++j)
-            if (keys_[j] == key && attributes_clash(j, i)) return false;
-        keys_.push_back(key);
+        second->key = quick_key(local_part(second->name, second->shape));
+        for (auto first = names_.begin(); first != second; ++first)
+            if (first->key == second->key && attributes_clash(*first, *second)) return false;
     }
     return true;
 }
 
-// True when the j-th and the i-th attribute have one name, or, where prefixes are resolved, one
-// local name in one namespace under two prefixes.
-bool CXmlParser::attributes_clash(std::size_t j, std::size_t i) {
-    const auto& [first, first_shape] = names_[j];
-    const auto& [second, second_shape] = names_[i];
+// True when the two attributes have one name, or, where prefixes are resolved, one local name in
+// one namespace under two prefixes.
+bool CXmlParser::attributes_clash(const SCANNED_NAME& first_name, const SCANNED_NAME& second_name) {
+    const auto& [first, first_shape, first_declares, first_key] = first_name;
+    const auto& [second, second_shape, second_declares, second_key] = second_name;
     if (first == second) return true;
     if (!resolve_prefixes_ || first_shape.colon == std::string_view::npos ||
-        second_shape.colon == std::string_view::npos || is_namespace_declaration(first, first_shape) ||
-        is_namespace_declaration(second, second_shape) ||
+        second_shape.colon == std::string_view::npos || first_declares || second_declares ||
         local_part(first, first_shape) != local_part(second, second_shape))
         return false;
     const std::string_view* first_space = namespace_of(first, first_shape);
@@ -701,6 +700,7 @@ bool CXmlParser::attributes_clash(std::size_t j, std::size_t i) {
 bool CXmlParser::read_attributes(XML_NODE& node, bool& preserve, bool& empty_element) {
     scratch_.clear();
     names_.clear();
+    tag_declares_ = false;
     const char* const last = this->last();
     const char* p = at(pos_);
     bool ok = false;
@@ -736,7 +736,9 @@ bool CXmlParser::read_attributes(XML_NODE& node, bool& preserve, bool& empty_ele
         }
         if (strict_) {
             if (!is_sound_attribute(value, has_value, p)) break;
-            names_.push_back({name, shape});
+            const bool declaration = is_namespace_declaration(name, shape);
+            tag_declares_ = tag_declares_ || declaration;
+            names_.push_back({name, shape, declaration, 0});
         }
         // A count beyond 30 bits would not fit the array's size word beside its flags; no real part
         // comes near it.
