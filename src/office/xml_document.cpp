@@ -377,7 +377,10 @@ public:
         : bytes_(bytes), pos_(position), arena_(arena), strict_(strict), check_references_(check_references),
           streamed_(streamed) {}
 
-    bool read_node(XML_NODE& node, bool preserve, int depth);
+    bool read_node(XML_NODE& node, bool preserve, int depth) {
+        skip_spaces();
+        return read_markup(node, preserve, depth);
+    }
     // True when nothing but white space, comments and processing instructions follows.
     bool read_document_end();
     std::size_t position() const { return pos_; }
@@ -405,6 +408,10 @@ private:
     bool skip_past(std::string_view terminator, std::size_t search_from);
     bool skip_markup_declaration(std::size_t lt);
 
+    // The node whose markup stands at the position, after any comments, processing instructions
+    // and document type declaration and the white space between them: where an element's content
+    // reads a child, its '<' was found there.
+    bool read_markup(XML_NODE& node, bool preserve, int depth);
     bool read_cdata(XML_NODE& node, std::size_t lt);
     bool read_element(XML_NODE& node, bool preserve, int depth);
     bool read_attributes(XML_NODE& node, bool& preserve, bool& empty_element);
@@ -413,6 +420,20 @@ private:
     bool read_streamed_child(bool preserve, int depth);
     bool is_streamed(const XML_NODE& node, int depth) const;
     bool read_closing_tag(const XML_NODE& node);
+    // True when the bytes at `p`, where the name's closing tag may stand, start with the name.
+    bool repeats_name(const char* p, std::string_view name) const {
+        // Most names are short. The name was read from these bytes before `p`, so eight bytes from
+        // `p` on, where there are so many, hold eight readable from it too.
+        if (name.size() <= 8 && last() - p >= 8) {
+            std::uint64_t here = 0;
+            std::uint64_t opened = 0;
+            std::memcpy(&here, p, 8);
+            std::memcpy(&opened, name.data(), 8);
+            const std::uint64_t mask = name.size() == 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * name.size())) - 1;
+            return ((here ^ opened) & mask) == 0;
+        }
+        return std::memcmp(p, name.data(), name.size()) == 0;
+    }
     // `after` is the byte after the value's closing quote.
     bool is_sound_attribute(std::string_view value, bool has_value, const char* after) const;
     // The checks of a start tag read the names of its attributes from `names_`.
@@ -533,10 +554,9 @@ bool CXmlParser::skip_markup_declaration(std::size_t lt) {
     return true;
 }
 
-bool CXmlParser::read_node(XML_NODE& node, bool preserve, int depth) {
+bool CXmlParser::read_markup(XML_NODE& node, bool preserve, int depth) {
     if (depth > kMaxXmlDepth) return false;
-    for (;;) {
-        skip_spaces();
+    for (;; skip_spaces()) {
         if (at_end() || peek() != '<') return false;
         const std::size_t lt = pos_;
         const char next = byte_after(lt);
@@ -614,7 +634,7 @@ bool CXmlParser::read_element_content(XML_NODE& node, bool preserve, int depth, 
 // A child of an element inside a streamed element, read into a node that lives only for the call.
 bool CXmlParser::read_streamed_child(bool preserve, int depth) {
     XML_NODE child;
-    if (!read_node(child, preserve, depth)) return false;
+    if (!read_markup(child, preserve, depth)) return false;
     if (child.kind == XML_NODE_KIND::cdata) sink_->text(child.name, XML_NODE_KIND::cdata);
     return true;
 }
@@ -806,7 +826,7 @@ bool CXmlParser::read_content(XML_NODE& node, bool preserve, int depth) {
             if (!read_streamed_child(preserve, depth + 1)) return false;
         } else {
             XML_NODE& child = append_child(node);
-            if (!read_node(child, preserve, depth + 1)) return false;
+            if (!read_markup(child, preserve, depth + 1)) return false;
         }
         skip_spaces();
         text_start = pos_;
@@ -816,9 +836,9 @@ bool CXmlParser::read_content(XML_NODE& node, bool preserve, int depth) {
 bool CXmlParser::read_closing_tag(const XML_NODE& node) {
     pos_ += 2;
     // Nearly every closing tag is the name and '>'; a name never holds a '>'.
-    const std::size_t name_end = pos_ + node.name.size();
-    if (name_end < bytes_.size() && bytes_[name_end] == '>' &&
-        std::memcmp(bytes_.data() + pos_, node.name.data(), node.name.size()) == 0) {
+    const std::string_view name = node.name;
+    const std::size_t name_end = pos_ + name.size();
+    if (name_end < bytes_.size() && bytes_[name_end] == '>' && repeats_name(at(pos_), name)) {
         pos_ = name_end + 1;
         return true;
     }
