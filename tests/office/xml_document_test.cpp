@@ -88,6 +88,13 @@ TEST(ReadXmlNode, EdgeCases) {
         {"closing name with blanks", "<a></a  >", true, "a"},
         {"closing name differs", "<a></b>", false, ""},
         {"closing name longer", "<a></ab>", false, ""},
+        // Closing names followed by enough bytes to be compared a word at a time, and one without.
+        {"closing name of two bytes differs in its last", "<ab></ax>        ", false, ""},
+        {"closing name of seven bytes differs in its last", "<abcdefg></abcdefx>        ", false, ""},
+        {"closing name of eight bytes differs in its last", "<abcdefgh></abcdefgx>        ", false, ""},
+        {"closing name of nine bytes differs in its last", "<abcdefghi></abcdefghx>        ", false, ""},
+        {"closing name of eight bytes", "<abcdefgh></abcdefgh>        ", true, "abcdefgh"},
+        {"closing name near the end of the bytes", "<r><ab></ab></r>", true, "r(ab)"},
         {"input ends inside an element", "<a><b></b>", false, ""},
         {"input ends inside a start tag", "<a x=\"1\"", false, ""},
         {"value without quotes", "<a x=1/>", false, ""},
