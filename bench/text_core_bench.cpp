@@ -1,6 +1,7 @@
 // Throughput of the hottest text code over about 10 MB of mixed English and Chinese text:
-// conversion both ways, tokenizing sentence by sentence, and word counting. Figures are MB/s of
-// UTF-8 input (the `bytes_per_second` counter).
+// conversion both ways, the strict UTF-8 check (also over 10 MB of Chinese paragraphs),
+// tokenizing sentence by sentence, and word counting. Figures are MB/s of UTF-8 input (the
+// `bytes_per_second` counter).
 
 #include <benchmark/benchmark.h>
 
@@ -9,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "sample_paragraphs.h"
 #include "textcore/tokenizer.h"
 #include "textcore/utf8.h"
 #include "textcore/word_count.h"
@@ -96,6 +98,27 @@ void BM_WideToUtf8(benchmark::State& state) {
   set_throughput(state, text.size());
 }
 BENCHMARK(BM_WideToUtf8)->Unit(benchmark::kMillisecond);
+
+const std::string& chinese_text() {
+  static const std::string text = [] {
+    std::string joined;
+    for (const auto& paragraph : bench::chinese_paragraphs()) joined += paragraph;
+    return joined;
+  }();
+  return text;
+}
+
+// Argument: 0 the mixed text, 1 the Chinese paragraphs.
+void BM_CheckUtf8(benchmark::State& state) {
+  const auto& text = state.range(0) == 0 ? mixed_text() : chinese_text();
+  for (auto _ : state) {
+    const bool valid = is_valid_utf8(text);
+    if (!valid) state.SkipWithError("the text is not valid UTF-8");
+    benchmark::DoNotOptimize(valid);
+  }
+  set_throughput(state, text.size());
+}
+BENCHMARK(BM_CheckUtf8)->ArgName("chinese")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 template <auto Tokenizer>
 void tokenize_lines(benchmark::State& state) {

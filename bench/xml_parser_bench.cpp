@@ -1,12 +1,14 @@
 // Parser speed on the main part of a large Word document: some 1,700 pages of paragraphs, runs
-// with formatting, fields, lists and tables, about 20 MB of XML, generated here; and the size of
-// the tree against the part's bytes, for that part and for the first sheet of the Excel
-// benchmark's workbook (the arena's blocks as the tree budget counts them).
+// with formatting, fields, lists and tables, about 20 MB of XML, generated here; the strict UTF-8
+// check the parse makes of that part, alone; and the size of the tree against the part's bytes,
+// for that part and for the first sheet of the Excel benchmark's workbook (the arena's blocks as
+// the tree budget counts them).
 
 #include "base/inflate_budget.h"
 #include "base/zip_archive.h"
 #include "excel_workbook_generator.h"
 #include "office/xml_document.h"
+#include "textcore/utf8.h"
 #include "word_document_generator.h"
 
 #include <benchmark/benchmark.h>
@@ -29,6 +31,17 @@ void BM_ParseLargeDocumentXml(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * xml.size()));
 }
 BENCHMARK(BM_ParseLargeDocumentXml)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_CheckUtf8OfLargeDocumentXml(benchmark::State& state) {
+    static const std::string xml = make_word_document_xml(1700);
+    for (auto _ : state) {
+        const bool valid = is_valid_utf8(xml);
+        if (!valid) state.SkipWithError("the generated document is not valid UTF-8");
+        benchmark::DoNotOptimize(valid);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * xml.size()));
+}
+BENCHMARK(BM_CheckUtf8OfLargeDocumentXml)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The first sheet of a generated workbook of 500,000 cells, as the Excel processor reads it.
 std::string large_sheet_xml() {
