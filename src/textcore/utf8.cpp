@@ -1,5 +1,9 @@
 #include "textcore/utf8.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <array>
 #include <cstring>
 
@@ -96,6 +100,131 @@ void replace_unpaired_surrogates(std::u16string& text) {
     text[i] = REPLACEMENT_CHAR;
   }
 }
+
+// The strict check one sequence at a time, from `p`, which starts a sequence, to `end`.
+bool is_valid_utf8_from(const unsigned char* p, const unsigned char* end) {
+  while (p < end) {
+    // Most text is ASCII: 32 bytes, then eight, at a time while no high bit is set.
+    std::uint64_t words[4];
+    if (end - p >= 32 &&
+        (std::memcpy(words, p, 32), ((words[0] | words[1] | words[2] | words[3]) & HIGH_BITS_OF_EIGHT_BYTES) == 0)) {
+      p += 32;
+      continue;
+    }
+    if (end - p >= 8 && starts_eight_ascii_bytes(p)) {
+      p += 8;
+      continue;
+    }
+    const unsigned char lead = *p;
+    if (lead < 0x80) {
+      ++p;
+      continue;
+    }
+    // Most other text is three-byte characters whose lead byte rules out overlong forms and
+    // surrogates (all but E0 and ED): only the two continuation bytes need a look.
+    if (lead >= 0xE1 && lead != 0xED && lead <= 0xEF && end - p >= 3 && is_continuation(p[1]) &&
+        is_continuation(p[2])) {
+      p += 3;
+      continue;
+    }
+    std::size_t length = 0;
+    char32_t code = 0;
+    char32_t minimum = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+      length = 2, code = lead & 0x1F, minimum = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      length = 3, code = lead & 0x0F, minimum = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      length = 4, code = lead & 0x07, minimum = 0x10000;
+    } else {
+      return false;
+    }
+    if (static_cast<std::size_t>(end - p) < length) return false;
+    for (std::size_t i = 1; i < length; ++i) {
+      if (!is_continuation(p[i])) return false;
+      code = (code << 6) | (p[i] & 0x3F);
+    }
+    if (code < minimum || code > MAX_UNICODE_CODE || is_surrogate(code)) return false;
+    p += length;
+  }
+  return true;
+}
+
+#if defined(__SSE2__)
+// The check of 16 bytes at a time reads each byte beside the one, two and three bytes before it,
+// and compares the bytes as unsigned values through the saturating subtraction (whose top bit says
+// whether a byte reached a bound) or as signed values where only continuation bytes matter.
+[[gnu::always_inline]] inline __m128i sixteen_bytes(const unsigned char* p) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+[[gnu::always_inline]] inline __m128i each(unsigned char byte) { return _mm_set1_epi8(static_cast<char>(byte)); }
+
+// The faults of 16 bytes, given with the bytes one, two and three places before each, in the top
+// bits of the bytes of the mask.
+[[gnu::always_inline]] inline __m128i chunk_faults(__m128i bytes, __m128i one_back, __m128i two_back,
+                                                   __m128i three_back) {
+  // A continuation byte is due where a lead of two or more bytes (C0 up) stands one place back, of
+  // three or four (E0 up) two places back, of four (F0 up) three places back; and nowhere else.
+  const __m128i due = _mm_or_si128(
+      _mm_or_si128(_mm_subs_epu8(one_back, each(0xC0 - 0x80)), _mm_subs_epu8(two_back, each(0xE0 - 0x80))),
+      _mm_subs_epu8(three_back, each(0xF0 - 0x80)));
+  // Read as signed values, the continuation bytes 80..BF are the only bytes below C0.
+  const __m128i continuation = _mm_cmplt_epi8(bytes, each(0xC0));
+  __m128i faults = _mm_xor_si128(due, continuation);
+  // C0 and C1 lead only overlong forms; F5 and up lead values beyond U+10FFFF or start nothing.
+  faults = _mm_or_si128(faults, _mm_cmpeq_epi8(_mm_or_si128(bytes, each(1)), each(0xC1)));
+  faults = _mm_or_si128(faults, _mm_subs_epu8(bytes, each(0xF5 - 0x80)));
+  // The second byte of a sequence tells the rest: overlong after E0 and F0, a surrogate after ED,
+  // beyond U+10FFFF after F4. A second byte that is no continuation byte is a fault already.
+  const __m128i below_a0 = _mm_cmplt_epi8(bytes, each(0xA0));
+  const __m128i below_90 = _mm_cmplt_epi8(bytes, each(0x90));
+  const __m128i three_bytes = _mm_or_si128(_mm_and_si128(_mm_cmpeq_epi8(one_back, each(0xE0)), below_a0),
+                                           _mm_andnot_si128(below_a0, _mm_cmpeq_epi8(one_back, each(0xED))));
+  const __m128i four_bytes = _mm_or_si128(_mm_and_si128(_mm_cmpeq_epi8(one_back, each(0xF0)), below_90),
+                                          _mm_andnot_si128(below_90, _mm_cmpeq_epi8(one_back, each(0xF4))));
+  return _mm_or_si128(faults, _mm_or_si128(three_bytes, four_bytes));
+}
+
+// Whether 16 bytes end inside a sequence: a lead of two or more bytes in the last place, of three
+// or four in the one before, of four in the one before that.
+[[gnu::always_inline]] inline bool ends_inside_a_sequence(__m128i bytes) {
+  const __m128i bounds = _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0xF0 - 0x80, 0xE0 - 0x80,
+                                       0xC0 - 0x80);
+  return _mm_movemask_epi8(_mm_subs_epu8(bytes, bounds)) != 0;
+}
+
+// Checks the 16 bytes at `p`, the first of the text or not; `inside` tells whether the bytes
+// before end inside a sequence, and is set for these.
+[[gnu::always_inline]] inline bool chunk_is_valid(const unsigned char* p, bool first, bool& inside) {
+  const __m128i bytes = sixteen_bytes(p);
+  // Most text is ASCII, which needs no more look when nothing before waits for a continuation.
+  if (_mm_movemask_epi8(bytes) == 0) return !inside;
+  // Nothing stands before the first chunk: NUL bytes are shifted in, which ask nothing.
+  const __m128i faults =
+      first ? chunk_faults(bytes, _mm_slli_si128(bytes, 1), _mm_slli_si128(bytes, 2), _mm_slli_si128(bytes, 3))
+            : chunk_faults(bytes, sixteen_bytes(p - 1), sixteen_bytes(p - 2), sixteen_bytes(p - 3));
+  if (_mm_movemask_epi8(faults) != 0) return false;
+  inside = ends_inside_a_sequence(bytes);
+  return true;
+}
+
+// Checks the whole 16-byte chunks from `p` on and moves `p` to where the walk one sequence at a
+// time goes on: the lead of a sequence that the last chunk cuts, else the end of the chunks.
+// False at a fault.
+bool skip_valid_chunks(const unsigned char*& p, const unsigned char* end) {
+  if (end - p < 16) return true;
+  bool inside = false;
+  if (!chunk_is_valid(p, true, inside)) return false;
+  for (p += 16; end - p >= 16; p += 16) {
+    if (!chunk_is_valid(p, false, inside)) return false;
+  }
+  if (!inside) return true;
+  // The chunks are sound up to the cut, so its lead is the last lead byte of their last three.
+  while (*--p < 0xC0) {
+  }
+  return true;
+}
+#endif
 
 }  // namespace
 
@@ -278,53 +407,12 @@ void append_utf8(std::string& out, std::uint32_t code) {
 }
 
 bool is_valid_utf8(std::string_view text) {
-  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-  const auto* end = p + text.size();
-  while (p < end) {
-    // Most text is ASCII: 32 bytes, then eight, at a time while no high bit is set.
-    constexpr std::uint64_t kHighBits = 0x8080808080808080u;
-    std::uint64_t words[4];
-    if (end - p >= 32 && (std::memcpy(words, p, 32), ((words[0] | words[1] | words[2] | words[3]) & kHighBits) == 0)) {
-      p += 32;
-      continue;
-    }
-    if (end - p >= 8 && (std::memcpy(words, p, 8), (words[0] & kHighBits) == 0)) {
-      p += 8;
-      continue;
-    }
-    const unsigned char lead = *p;
-    if (lead < 0x80) {
-      ++p;
-      continue;
-    }
-    // Most other text is three-byte characters whose lead byte rules out overlong forms and
-    // surrogates (all but E0 and ED): only the two continuation bytes need a look.
-    if (lead >= 0xE1 && lead != 0xED && lead <= 0xEF && end - p >= 3 && (p[1] & 0xC0) == 0x80 &&
-        (p[2] & 0xC0) == 0x80) {
-      p += 3;
-      continue;
-    }
-    std::size_t length = 0;
-    char32_t code = 0;
-    char32_t minimum = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      length = 2, code = lead & 0x1F, minimum = 0x80;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      length = 3, code = lead & 0x0F, minimum = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      length = 4, code = lead & 0x07, minimum = 0x10000;
-    } else {
-      return false;
-    }
-    if (static_cast<std::size_t>(end - p) < length) return false;
-    for (std::size_t i = 1; i < length; ++i) {
-      if ((p[i] & 0xC0) != 0x80) return false;
-      code = (code << 6) | (p[i] & 0x3F);
-    }
-    if (code < minimum || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
-    p += length;
-  }
-  return true;
+  const auto* p = as_bytes(text.data());
+  const auto* const end = p + text.size();
+#if defined(__SSE2__)
+  if (!skip_valid_chunks(p, end)) return false;
+#endif
+  return is_valid_utf8_from(p, end);
 }
 
 }  // namespace qelt
