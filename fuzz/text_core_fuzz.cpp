@@ -1,7 +1,8 @@
 // Feeds arbitrary bytes to the text conversions, the tokenizer and the word-list readers, and
 // checks what must hold for any input: tokens cover the text without gaps, the two tokenizers give
-// the same tokens at once as alone, the replacing conversions keep every character, and the
-// readers never step outside the image.
+// the same tokens at once as alone, the replacing conversions keep every character, the strict
+// UTF-8 check agrees with a decoding one sequence at a time, and the readers never step outside
+// the image.
 
 #include <cstddef>
 #include <cstdint>
@@ -62,6 +63,31 @@ void check_conversions(std::string_view text) {
   require(position <= text.size());
 }
 
+// Strict UTF-8 told by decoding: each sequence of at most four bytes, its value written in no more
+// bytes than it needs, no surrogate, nothing above U+10FFFF.
+bool decodes_strictly(std::string_view text) {
+  static constexpr std::uint32_t least_values[] = {0, 0, 0x80, 0x800, 0x10000};
+  for (std::size_t i = 0; i < text.size();) {
+    const qelt::UTF8_SEQUENCE sequence = qelt::decode_utf8_sequence(text.data() + i, text.size() - i);
+    if (sequence.length == 0 || sequence.length > 4 || sequence.code < least_values[sequence.length]) return false;
+    if (sequence.code > 0x10FFFF || (sequence.code >= 0xD800 && sequence.code <= 0xDFFF)) return false;
+    i += sequence.length;
+  }
+  return true;
+}
+
+// The input itself is seldom valid for long, so the check also sees the input made valid by the
+// replacing conversions, whole and with one byte changed at a place the input chooses.
+void check_strict_utf8(std::string_view text) {
+  require(qelt::is_valid_utf8(text) == decodes_strictly(text));
+  std::string valid = qelt::wide_to_utf8_replacing(qelt::utf8_to_wide_replacing(text));
+  require(qelt::is_valid_utf8(valid));
+  if (text.size() < 2 || valid.empty()) return;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  valid[(bytes[0] | bytes[1] << 8) % valid.size()] = static_cast<char>(bytes[text.size() - 1]);
+  require(qelt::is_valid_utf8(valid) == decodes_strictly(valid));
+}
+
 void check_word_lists(const std::uint8_t* data, std::size_t size) {
   std::size_t position = 0;
   qelt::CDynamicVocabulyTable dynamic;
@@ -81,6 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check_tokens_cover(text);
   check_both_tokenizers(text);
   check_conversions(text);
+  check_strict_utf8(text);
   check_word_lists(data, size);
   qelt::CDynamicVocabulyTable table;
   std::u32string ids;
