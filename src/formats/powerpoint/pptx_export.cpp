@@ -31,7 +31,7 @@ std::uint32_t distance_between(const XML_NODE& root, const XML_NODE& node) {
 // A translated unit with its record.
 struct TRANSLATED_UNIT {
     const CTranslationRecord* record = nullptr;
-    const PPTX_UNIT* unit = nullptr;
+    PPTX_UNIT_SPANS unit;
 };
 
 struct PARAGRAPH_GROUP {
@@ -87,8 +87,8 @@ private:
         // Distance of a run → the units that cover it, in unit order.
         std::map<std::uint32_t, std::vector<const TRANSLATED_UNIT*>> covering;
         for (const TRANSLATED_UNIT& unit : group.units) {
-            const std::optional<std::size_t> s = run_index(unit.unit->front().run_id);
-            const std::optional<std::size_t> e = run_index(unit.unit->back().run_id);
+            const std::optional<std::size_t> s = run_index(unit.unit.front().run_id);
+            const std::optional<std::size_t> e = run_index(unit.unit.back().run_id);
             if (!s || !e || *e < *s)
                 continue;
             for (std::size_t i = *s; i <= *e; ++i)
@@ -149,13 +149,13 @@ private:
         std::vector<SEGMENT> segments{{find_xml_child(first_child, "a:rPr"), {}}};
         const PPTX_RUN_SPAN* previous = nullptr;
         for (const TRANSLATED_UNIT* unit : units) {
-            const PPTX_RUN_SPAN& first = unit->unit->front();
+            const PPTX_RUN_SPAN& first = unit->unit.front();
             const bool written = !written_.insert(unit).second;
             if (!written) {
                 segments.back().text += source_between(previous, first);
                 append_translation(segments, *unit);
             }
-            previous = &unit->unit->back();
+            previous = &unit->unit.back();
         }
         if (previous != nullptr && previous->length > 0) {
             const std::string_view text = run_text(previous->run_id);
@@ -196,7 +196,7 @@ private:
     void append_translation(std::vector<SEGMENT>& segments, const TRANSLATED_UNIT& unit) const {
         std::vector<TAG_CODE> codes;
         std::vector<const XML_NODE*> properties;
-        processor_.build_unit_text(*unit.unit, codes, properties);
+        processor_.build_unit_text(unit.unit, codes, properties);
         const std::string& target = unit.record->target;
         std::size_t m = 0;
         for (const TAG_CODE code : unit.record->target_tags) {
@@ -215,7 +215,7 @@ private:
         }
         segments.back().text.append(target, m);
         if (length_without_trailing_whitespace(target) == target.size())
-            segments.back().text += trailing_blanks(unit.unit->back());
+            segments.back().text += trailing_blanks(unit.unit.back());
     }
 
     // A sentence's span takes in the blanks after it, which its text leaves out: a translation
@@ -306,7 +306,7 @@ std::string CPptxFormatProcessor::export_records(const std::filesystem::path& pa
         std::vector<PARAGRAPH_GROUP>& groups = entry->second;
         if (groups.empty() || groups.back().paragraph != paragraph)
             groups.push_back({paragraph, {}});
-        groups.back().units.push_back({&records[i], &units[i]});
+        groups.back().units.push_back({&records[i], units[i]});
     }
     PACKAGE_REPLACEMENTS replacements;
     for (const CPptxSlide* part : order) {

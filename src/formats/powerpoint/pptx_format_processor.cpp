@@ -55,7 +55,7 @@ struct STATE_IMAGE {
     std::uint32_t options = 0;
     const char* document = nullptr;
     std::uint32_t document_size = 0;
-    std::vector<PPTX_UNIT> units;
+    CPptxUnits units;
 };
 
 // A unit without spans is refused: it could not be saved again, so the project could never be
@@ -70,7 +70,8 @@ bool read_state(const char* buffer, std::size_t end, std::size_t& position, STAT
         !reader.read(unit_count) || !reader.can_hold(unit_count, sizeof(std::uint16_t)))
         return false;
     if (read_units)
-        state.units.resize(unit_count);
+        state.units.reserve(unit_count);
+    PPTX_UNIT unit;
     for (std::uint32_t i = 0; i < unit_count; ++i) {
         std::uint16_t span_count = 0;
         const char* spans = nullptr;
@@ -78,14 +79,16 @@ bool read_state(const char* buffer, std::size_t end, std::size_t& position, STAT
             return false;
         if (!read_units)
             continue;
-        PPTX_UNIT& unit = state.units[i];
         unit.resize(span_count);
         for (std::size_t k = 0; k < span_count; ++k) {
             std::memcpy(&unit[k].run_id, spans + k * kSpanBytes, sizeof(std::uint32_t));
             std::memcpy(&unit[k].offset, spans + k * kSpanBytes + 4, sizeof(std::uint32_t));
             std::memcpy(&unit[k].length, spans + k * kSpanBytes + 8, sizeof(std::uint32_t));
         }
+        state.units.push_back(unit);
     }
+    if (read_units)
+        state.units.fit();
     position = at;
     return true;
 }
@@ -110,7 +113,7 @@ struct PLACED_SPAN {
 class CUnitCutter {
 public:
     CUnitCutter(const CPptxTextIndex& index, const CLanguageSupport& language, bool by_paragraph,
-                std::vector<PPTX_UNIT>& units)
+                CPptxUnits& units)
         : index_(index), language_(language), by_paragraph_(by_paragraph), units_(units) {}
 
     void cut_paragraph(const PPTX_PARAGRAPH_ENTRY& entry) {
@@ -144,7 +147,7 @@ private:
         if (const std::size_t trimmed = length_without_trailing_whitespace(text); trimmed < text.size())
             last.length = static_cast<std::int32_t>(trimmed);
         if (by_paragraph_)
-            units_.push_back(std::move(group));
+            units_.push_back(group);
         else
             split_sentences(group);
         group.clear();
@@ -207,10 +210,53 @@ private:
     const CPptxTextIndex& index_;
     const CLanguageSupport& language_;
     bool by_paragraph_;
-    std::vector<PPTX_UNIT>& units_;
+    CPptxUnits& units_;
 };
 
 }  // namespace
+
+CPptxUnits::CPptxUnits(std::initializer_list<PPTX_UNIT> units) {
+    for (const PPTX_UNIT& unit : units)
+        push_back(unit);
+}
+
+// A unit's spans are counted in 32 bits: a presentation's runs come nowhere near.
+void CPptxUnits::push_back(PPTX_UNIT_SPANS unit) {
+    spans_.insert(spans_.end(), unit.begin(), unit.end());
+    ends_.push_back(static_cast<std::uint32_t>(spans_.size()));
+}
+
+void CPptxUnits::replace(std::size_t first, std::size_t count, std::initializer_list<PPTX_UNIT_SPANS> units) {
+    const auto at = [](auto& items, std::size_t position) {
+        return items.begin() + static_cast<std::ptrdiff_t>(position);
+    };
+    const std::size_t start = first == 0 ? 0 : ends_[first - 1];
+    const std::size_t old_end = ends_[first + count - 1];
+    std::vector<PPTX_RUN_SPAN> added;
+    std::vector<std::uint32_t> added_ends;
+    for (const PPTX_UNIT_SPANS unit : units) {
+        added.insert(added.end(), unit.begin(), unit.end());
+        added_ends.push_back(static_cast<std::uint32_t>(start + added.size()));
+    }
+    spans_.erase(at(spans_, start), at(spans_, old_end));
+    spans_.insert(at(spans_, start), added.begin(), added.end());
+    // The later units' ends move by the difference; u32 arithmetic wraps back for a shrink.
+    const auto shift = static_cast<std::uint32_t>(added.size() - (old_end - start));
+    const auto later = ends_.erase(at(ends_, first), at(ends_, first + count));
+    for (auto end = later; end != ends_.end(); ++end)
+        *end += shift;
+    ends_.insert(at(ends_, first), added_ends.begin(), added_ends.end());
+}
+
+void CPptxUnits::clear() {
+    spans_.clear();
+    ends_.clear();
+}
+
+void CPptxUnits::fit() {
+    spans_.shrink_to_fit();
+    ends_.shrink_to_fit();
+}
 
 CPptxFormatProcessor::CPptxFormatProcessor(CLanguageSupport* language)
     : CFileFormatProcessor(language, FILE_FORMAT_PPTX) {
@@ -268,8 +314,8 @@ std::string CPptxFormatProcessor::open_file(const std::filesystem::path& path, s
     return units.empty() ? kNothingToTranslate : "";
 }
 
-std::vector<PPTX_UNIT> CPptxFormatProcessor::cut_units() const {
-    std::vector<PPTX_UNIT> cut;
+CPptxUnits CPptxFormatProcessor::cut_units() const {
+    CPptxUnits cut;
     const CLanguageSupport& splitter = language != nullptr ? *language : *get_language_support(0);
     CUnitCutter cutter(*index_, splitter, (options & IMPORT_BY_PARAGRAPH) != 0, cut);
     // The walk collects each slide's paragraphs before its notes' and those before the next
@@ -277,6 +323,7 @@ std::vector<PPTX_UNIT> CPptxFormatProcessor::cut_units() const {
     for (const PPTX_PARAGRAPH_ENTRY& entry : index_->slide_text().paragraphs)
         if (index_->part_base(entry.part))
             cutter.cut_paragraph(entry);
+    cut.fit();
     return cut;
 }
 
@@ -315,7 +362,7 @@ bool CPptxFormatProcessor::skip_state(const char* buffer, std::size_t end, std::
 
 bool CPptxFormatProcessor::save_state(std::FILE* stream) {
     // Refused before anything is written: a unit that could not be read back would lose the project.
-    for (const PPTX_UNIT& unit : units)
+    for (const PPTX_UNIT_SPANS unit : units)
         if (unit.empty() || unit.size() > kPptxMaxUnitSpans)
             return false;
     if (!write_field(stream, kPptxStateVersion) || !write_field(stream, options) ||
@@ -323,7 +370,7 @@ bool CPptxFormatProcessor::save_state(std::FILE* stream) {
         !write_bytes(stream, document_bytes.data(), document_bytes.size()) ||
         !write_field(stream, static_cast<std::uint32_t>(units.size())))
         return false;
-    for (const PPTX_UNIT& unit : units) {
+    for (const PPTX_UNIT_SPANS unit : units) {
         if (!write_field(stream, static_cast<std::uint16_t>(unit.size())))
             return false;
         for (const PPTX_RUN_SPAN& span : unit)
@@ -367,7 +414,7 @@ std::string CPptxFormatProcessor::get_run_text_by_id(std::uint32_t id) const {
 // The first run of a unit sets its base style and gives no code; every later run with
 // properties gives one, up to the highest number a code holds: later runs take the properties
 // of the run before them, rather than another run's.
-std::string CPptxFormatProcessor::build_unit_text(const PPTX_UNIT& unit, std::vector<TAG_CODE>& codes,
+std::string CPptxFormatProcessor::build_unit_text(PPTX_UNIT_SPANS unit, std::vector<TAG_CODE>& codes,
                                                   std::vector<const XML_NODE*>& properties) const {
     codes.clear();
     properties.clear();

@@ -5,8 +5,10 @@
 // from the presentation whenever they are asked for.
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -33,7 +35,62 @@ struct PPTX_RUN_SPAN {
     bool operator==(const PPTX_RUN_SPAN&) const = default;
 };
 
+// A unit as it is built; `CPptxUnits` holds the units of a presentation.
 using PPTX_UNIT = std::vector<PPTX_RUN_SPAN>;
+// The spans of one unit where `CPptxUnits` holds them.
+using PPTX_UNIT_SPANS = std::span<const PPTX_RUN_SPAN>;
+
+// The units of a presentation in document order: the spans of every unit in one buffer and where
+// each unit's spans end, instead of an allocation per unit (a large deck has tens of thousands).
+// A unit reads as the span of its spans, valid until the units change.
+class CPptxUnits {
+public:
+    // Steps from one unit's end to the next: a walk over every unit (a saved state) looks up
+    // nothing per unit.
+    class const_iterator {
+    public:
+        const_iterator(const PPTX_RUN_SPAN* spans, const std::uint32_t* end) : spans_(spans), end_(end) {}
+        PPTX_UNIT_SPANS operator*() const { return {spans_ + start_, *end_ - start_}; }
+        const_iterator& operator++() {
+            start_ = *end_++;
+            return *this;
+        }
+        bool operator==(const const_iterator& other) const { return end_ == other.end_; }
+
+    private:
+        const PPTX_RUN_SPAN* spans_;
+        const std::uint32_t* end_;
+        std::uint32_t start_ = 0;
+    };
+
+    CPptxUnits() = default;
+    CPptxUnits(std::initializer_list<PPTX_UNIT> units);
+
+    std::size_t size() const { return ends_.size(); }
+    bool empty() const { return ends_.empty(); }
+    // Const, so that assigning to a unit does not compile as assigning to a temporary view.
+    const PPTX_UNIT_SPANS operator[](std::size_t unit) const {
+        const std::size_t start = unit == 0 ? 0 : ends_[unit - 1];
+        return PPTX_UNIT_SPANS(spans_).subspan(start, ends_[unit] - start);
+    }
+    const PPTX_UNIT_SPANS back() const { return (*this)[size() - 1]; }
+    const_iterator begin() const { return {spans_.data(), ends_.data()}; }
+    const_iterator end() const { return {spans_.data(), ends_.data() + ends_.size()}; }
+
+    void reserve(std::size_t units) { ends_.reserve(units); }
+    void push_back(PPTX_UNIT_SPANS unit);
+    // Puts `units` in the place of the `count` (at least one) units from `first` on.
+    void replace(std::size_t first, std::size_t count, std::initializer_list<PPTX_UNIT_SPANS> units);
+    void clear();
+    // Gives back the room that growing left unused, once the units are complete.
+    void fit();
+
+    bool operator==(const CPptxUnits&) const = default;
+
+private:
+    std::vector<PPTX_RUN_SPAN> spans_;
+    std::vector<std::uint32_t> ends_;  // the number of spans up to the end of each unit
+};
 
 // One run or line break of a paragraph with the offset of its text in the paragraph's run list.
 struct PPTX_RUN_TEXT {
@@ -92,7 +149,7 @@ public:
 
     // The unit's text; fills its codes and the "a:rPr" elements they stand for (code n for
     // element n - 1).
-    std::string build_unit_text(const PPTX_UNIT& unit, std::vector<TAG_CODE>& codes,
+    std::string build_unit_text(PPTX_UNIT_SPANS unit, std::vector<TAG_CODE>& codes,
                                 std::vector<const XML_NODE*>& properties) const;
     // The runs and line breaks of a paragraph that have ids; returns the length of all their texts.
     std::size_t list_paragraph_runs(const PPTX_PARAGRAPH_ENTRY& paragraph, std::vector<PPTX_RUN_TEXT>& runs) const;
@@ -103,7 +160,7 @@ public:
 
     std::uint32_t options = 0;
     std::vector<std::uint8_t> document_bytes;
-    std::vector<PPTX_UNIT> units;
+    CPptxUnits units;
 
     const CPptxPresentation* presentation() const { return package_ ? &package_->presentation : nullptr; }
     const COoxmlPackage* package() const { return package_ ? &package_->package : nullptr; }
@@ -119,7 +176,7 @@ public:
 private:
     bool is_unit(int unit) const { return unit >= 0 && static_cast<std::size_t>(unit) < units.size(); }
     const CPptxTextIndex* ensure_index() const;
-    std::vector<PPTX_UNIT> cut_units() const;
+    CPptxUnits cut_units() const;
     std::optional<PPTX_UNIT> merged_unit(int unit) const;
 
     std::unique_ptr<CPptxPackage> package_;

@@ -107,8 +107,7 @@ bool CPptxFormatProcessor::split_unit(int unit, std::size_t position, PREVIEW_CH
                                                     static_cast<std::int64_t>(c));
         tail.push_back(rest);
     }
-    units[unit] = std::move(head);
-    units.insert(units.begin() + unit + 1, std::move(tail));
+    units.replace(static_cast<std::size_t>(unit), 1, {head, tail});
     return true;
 }
 
@@ -118,8 +117,9 @@ bool CPptxFormatProcessor::split_unit(int unit, std::size_t position, PREVIEW_CH
 std::optional<PPTX_UNIT> CPptxFormatProcessor::merged_unit(int unit) const {
     if (unit < 0 || !is_unit(unit + 1) || units[unit].empty() || units[unit + 1].empty())
         return std::nullopt;
-    PPTX_UNIT merged = units[unit];
-    const PPTX_UNIT& next = units[unit + 1];
+    const PPTX_UNIT_SPANS first_unit = units[static_cast<std::size_t>(unit)];
+    PPTX_UNIT merged(first_unit.begin(), first_unit.end());
+    const PPTX_UNIT_SPANS next = units[static_cast<std::size_t>(unit) + 1];
     PPTX_RUN_SPAN& last = merged.back();
     const PPTX_RUN_SPAN& first = next.front();
     if (last.run_id == first.run_id) {
@@ -159,8 +159,7 @@ bool CPptxFormatProcessor::merge_units(int unit, PREVIEW_CHANGE& /*change*/) {
     std::optional<PPTX_UNIT> merged = merged_unit(unit);
     if (!merged)
         return false;
-    units[unit] = std::move(*merged);
-    units.erase(units.begin() + unit + 1);
+    units.replace(static_cast<std::size_t>(unit), 2, {*merged});
     return true;
 }
 

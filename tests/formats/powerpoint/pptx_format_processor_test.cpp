@@ -222,8 +222,8 @@ TEST(PptxFormatProcessor, BlanksBetweenTwoSentencesBelongToNoUnit) {
     const auto processor = testing::open_pptx(folder, testing::make_pptx({{text_shape({pptx_run("Aa.  Bb.")}), ""}}),
                                               error, 0, &testing::full_stop_splitter());
     ASSERT_EQ(error, "");
-    ASSERT_EQ(processor->units, (std::vector<PPTX_UNIT>{{{processor->units[0][0].run_id, 0, 3}},
-                                                        {{processor->units[0][0].run_id, 5, 3}}}));
+    ASSERT_EQ(processor->units,
+              (CPptxUnits{{{processor->units[0][0].run_id, 0, 3}}, {{processor->units[0][0].run_id, 5, 3}}}));
     const std::string run = run_element_name(processor->units[0][0].run_id);
     EXPECT_EQ(processor->find_unit_at(run, 2), 0);
     EXPECT_EQ(processor->find_unit_at(run, 3), -1);

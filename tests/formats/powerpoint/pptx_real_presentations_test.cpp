@@ -89,7 +89,7 @@ TEST(PptxRealPresentations, NotesUnitsComeRightAfterTheirSlide) {
     std::uint32_t options = 0;
     ASSERT_EQ(processor.open_file(testing::test_data_dir() / "office/powerpoint/lo-features.pptx", options), "");
     std::vector<bool> in_notes;
-    for (const PPTX_UNIT& unit : processor.units)
+    for (const PPTX_UNIT_SPANS unit : processor.units)
         in_notes.push_back((unit.front().run_id & kPptxNotesIdBit) != 0);
     const std::vector<bool> expected = {false, false, false, false, false, false, false, false,
                                         false, false, false, false, true,  true,  false};

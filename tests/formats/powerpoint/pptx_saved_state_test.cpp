@@ -150,13 +150,13 @@ TEST_F(PptxSavedState, UnitsThatCannotBeStoredFailTheSave) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        processor_->units[1] = c.unit;
+        processor_->units.replace(1, 1, {c.unit});
         std::FILE* stream = std::tmpfile();
         EXPECT_FALSE(processor_->save_state(stream));
         EXPECT_EQ(std::ftell(stream), 0);
         std::fclose(stream);
     }
-    processor_->units[1] = PPTX_UNIT(65535, span);
+    processor_->units.replace(1, 1, {PPTX_UNIT(65535, span)});
     EXPECT_EQ(testing::saved_state(*processor_).size(), expected_state().size() + 65534 * 12);
 }
 

@@ -99,7 +99,7 @@ TEST_F(PptxSplitMerge, SplitsInsideTheParagraph) {
         EXPECT_EQ(processor_->can_split_unit(0, c.position), c.can_split);
         EXPECT_EQ(processor_->split_unit(0, c.position, change_), c.result);
         EXPECT_EQ(change_, PREVIEW_CHANGE{});
-        std::vector<PPTX_UNIT> expected;
+        CPptxUnits expected;
         for (const std::vector<SPAN>& spans : c.units_after)
             expected.push_back(unit(spans));
         if (!c.result)
@@ -158,8 +158,8 @@ TEST_F(PptxSplitMerge, MergesNeighboursOfOneParagraph) {
         EXPECT_FALSE(processor_->can_merge_units(1));
         EXPECT_FALSE(processor_->can_merge_units(-1));
         EXPECT_EQ(processor_->merge_units(0, change_), c.result);
-        const std::vector<PPTX_UNIT> expected =
-            c.result ? std::vector<PPTX_UNIT>{unit(c.merged)} : std::vector<PPTX_UNIT>{unit(c.first), unit(c.second)};
+        const CPptxUnits expected =
+            c.result ? CPptxUnits{unit(c.merged)} : CPptxUnits{unit(c.first), unit(c.second)};
         EXPECT_EQ(processor_->units, expected);
     }
 }
@@ -185,6 +185,44 @@ TEST_F(PptxSplitMerge, MergeRefusedPastTheSpansAStateCanCount) {
     EXPECT_FALSE(processor_->can_merge_units(0));
     EXPECT_FALSE(processor_->merge_units(0, change_));
     EXPECT_EQ(processor_->units.size(), 2u);
+}
+
+// The units share one buffer of spans: putting units in the place of others at the start, the
+// middle or the end moves the spans of every later unit with them.
+TEST(PptxUnits, ReplacedUnitsLeaveTheOthersAsTheyWere) {
+    const PPTX_UNIT a{{1, 0, -1}}, b{{2, 0, 4}, {3, 0, -1}}, c{{4, 2, -1}}, d{{5, 0, -1}, {6, 0, -1}, {7, 0, 1}};
+    struct Case {
+        const char* name;
+        std::size_t first;
+        std::size_t count;
+        std::vector<PPTX_UNIT> with;
+        CPptxUnits expected;
+    };
+    const Case cases[] = {
+        {"first split", 0, 1, {{{1, 0, 1}}, {{1, 1, -1}}}, {{{1, 0, 1}}, {{1, 1, -1}}, b, c, d}},
+        {"middle split", 1, 1, {{{2, 0, 4}}, {{3, 0, -1}}}, {a, {{2, 0, 4}}, {{3, 0, -1}}, c, d}},
+        {"first two joined", 0, 2, {{{1, 0, -1}, {2, 0, 4}, {3, 0, -1}}}, {{{1, 0, -1}, {2, 0, 4}, {3, 0, -1}}, c, d}},
+        {"middle two joined", 1, 2, {{{2, 0, 4}, {3, 0, -1}, {4, 0, -1}}}, {a, {{2, 0, 4}, {3, 0, -1}, {4, 0, -1}}, d}},
+        {"last two joined", 2, 2, {{{4, 2, -1}, {5, 0, -1}, {6, 0, -1}, {7, 0, 1}}},
+         {a, b, {{4, 2, -1}, {5, 0, -1}, {6, 0, -1}, {7, 0, 1}}}},
+        {"last split", 3, 1, {{{5, 0, -1}}, {{6, 0, -1}, {7, 0, 1}}}, {a, b, c, {{5, 0, -1}}, {{6, 0, -1}, {7, 0, 1}}}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        CPptxUnits units{a, b, c, d};
+        if (k.with.size() == 1)
+            units.replace(k.first, k.count, {k.with[0]});
+        else
+            units.replace(k.first, k.count, {k.with[0], k.with[1]});
+        ASSERT_EQ(units.size(), k.expected.size());
+        for (std::size_t i = 0; i < units.size(); ++i) {
+            SCOPED_TRACE(i);
+            const PPTX_UNIT_SPANS got = units[i];
+            const PPTX_UNIT_SPANS expected = k.expected[i];
+            EXPECT_EQ(PPTX_UNIT(got.begin(), got.end()), PPTX_UNIT(expected.begin(), expected.end()));
+        }
+        EXPECT_EQ(units, k.expected);
+    }
 }
 
 }  // namespace
