@@ -56,18 +56,9 @@ constexpr std::size_t copy_block = std::size_t{16} << 20;
 
 enum class COPY_FAILURE { none, read, shrank, stopped };
 
-// Reads the whole file into fresh private pages; on failure says why in `failure` (a read error
+// Reads the first `length` bytes of the file; on failure says why in `failure` (a read error
 // leaves its number in errno).
-void* copy_into_memory(int fd, std::size_t length, const COPY_STEP& step, COPY_FAILURE& failure) {
-    void* view = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (view == MAP_FAILED) {
-        failure = COPY_FAILURE::read;
-        return MAP_FAILED;
-    }
-    // Large pages where the system allows them: a memory of hundreds of megabytes would otherwise
-    // take a page fault per 4 KiB while it is read in.
-    ::madvise(view, length, MADV_HUGEPAGE);
-    auto* out = static_cast<char*>(view);
+void read_into(int fd, char* out, std::size_t length, const COPY_STEP& step, COPY_FAILURE& failure) {
     std::size_t done = 0;
     while (done < length && failure == COPY_FAILURE::none) {
         ssize_t got = ::pread(fd, out + done, std::min(length - done, copy_block), static_cast<off_t>(done));
@@ -81,6 +72,20 @@ void* copy_into_memory(int fd, std::size_t length, const COPY_STEP& step, COPY_F
         if (step && !step(done, length))
             failure = COPY_FAILURE::stopped;
     }
+}
+
+// Reads the whole file into fresh private pages; on failure says why in `failure` (a read error
+// leaves its number in errno).
+void* copy_into_memory(int fd, std::size_t length, const COPY_STEP& step, COPY_FAILURE& failure) {
+    void* view = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (view == MAP_FAILED) {
+        failure = COPY_FAILURE::read;
+        return MAP_FAILED;
+    }
+    // Large pages where the system allows them: a memory of hundreds of megabytes would otherwise
+    // take a page fault per 4 KiB while it is read in.
+    ::madvise(view, length, MADV_HUGEPAGE);
+    read_into(fd, static_cast<char*>(view), length, step, failure);
     if (failure != COPY_FAILURE::none) {
         const int error_number = failure == COPY_FAILURE::read ? errno : EIO;
         ::munmap(view, length);
@@ -102,22 +107,48 @@ std::string describe_copy_failure(const std::filesystem::path& file, COPY_FAILUR
     }
 }
 
+// Opens a regular file that holds something and gives its size; an error text otherwise. Not
+// blocking: opening a named pipe for reading would otherwise wait for a writer, before the check
+// could refuse it.
+std::string open_whole_file(const std::filesystem::path& file, CFileDescriptor& fd, std::size_t& length) {
+    fd.reset(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!fd.is_open())
+        return describe_open_failure(file, errno);
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0)
+        return describe_failure("无法读取文件", file, errno);
+    if (!S_ISREG(info.st_mode) || info.st_size == 0)
+        return describe_kind_failure(file, info);
+    length = static_cast<std::size_t>(info.st_size);
+    return {};
+}
+
 }  // namespace
+
+std::string read_file_bytes(const std::filesystem::path& file, std::vector<std::uint8_t>& bytes) {
+    bytes.clear();
+    CFileDescriptor fd;
+    std::size_t length = 0;
+    if (std::string error = open_whole_file(file, fd, length); !error.empty())
+        return error;
+    bytes.resize(length);
+    COPY_FAILURE failure = COPY_FAILURE::none;
+    read_into(fd.get(), reinterpret_cast<char*>(bytes.data()), length, {}, failure);
+    if (failure == COPY_FAILURE::none)
+        return {};
+    const int error_number = errno;
+    bytes = std::vector<std::uint8_t>();
+    errno = error_number;
+    return describe_copy_failure(file, failure);
+}
 
 std::string CMappedFile::open(const std::filesystem::path& file, FILE_HOLD hold, const COPY_STEP& step) {
     close();
-    // Not blocking: opening a named pipe for reading would otherwise wait for a writer, before
-    // the check below could refuse it. The mapping keeps the file's pages reachable, so the
-    // descriptor is closed right away.
-    CFileDescriptor fd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (!fd.is_open())
-        return error_ = describe_open_failure(file, errno);
-    struct stat info {};
-    if (::fstat(fd.get(), &info) != 0)
-        return error_ = describe_failure("无法读取文件", file, errno);
-    if (!S_ISREG(info.st_mode) || info.st_size == 0)
-        return error_ = describe_kind_failure(file, info);
-    auto length = static_cast<std::size_t>(info.st_size);
+    // The mapping keeps the file's pages reachable, so the descriptor is closed right away.
+    CFileDescriptor fd;
+    std::size_t length = 0;
+    if (std::string error = open_whole_file(file, fd, length); !error.empty())
+        return error_ = std::move(error);
     COPY_FAILURE failure = COPY_FAILURE::none;
     void* view = hold == FILE_HOLD::copied ? copy_into_memory(fd.get(), length, step, failure)
                                            : ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE, fd.get(), 0);

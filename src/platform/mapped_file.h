@@ -1,5 +1,6 @@
 #pragma once
-// A whole file mapped read-only: its bytes as one pointer and a size, never copied.
+// A whole file mapped read-only: its bytes as one pointer and a size, never copied; and a whole
+// file read into a buffer of the caller's.
 
 #include <cstddef>
 #include <cstdint>
@@ -8,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qelt::platform {
 
@@ -60,5 +62,10 @@ private:
     std::size_t size_ = 0;
     std::string error_;
 };
+
+// Reads the whole file into `bytes`, refusing what CMappedFile refuses with the same texts (empty
+// on success; `bytes` empty on failure). For a file kept in a buffer of its own: reading it
+// through a copied CMappedFile would hold it twice on the way.
+std::string read_file_bytes(const std::filesystem::path& file, std::vector<std::uint8_t>& bytes);
 
 }  // namespace qelt::platform

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -28,6 +30,10 @@ TEST(MappedFile, ExposesTheWholeFile) {
     EXPECT_EQ(file.bytes().size(), bytes.size());
     EXPECT_EQ(file.data()[8], 0xff);
     EXPECT_TRUE(file.error().empty());
+
+    std::vector<std::uint8_t> read{1, 2, 3};
+    EXPECT_EQ(read_file_bytes(dir / "a.bin", read), "");
+    EXPECT_EQ(std::string(read.begin(), read.end()), bytes);
 }
 
 // Each failure says what is wrong with the file; a named pipe is refused at once instead of
@@ -62,6 +68,12 @@ TEST(MappedFile, FailuresLeaveNoDataAndSayWhy) {
             file.close();  // safe after a failed open
         }
     }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("read: ") + c.name);
+        std::vector<std::uint8_t> bytes{1, 2, 3};
+        EXPECT_EQ(read_file_bytes(c.file, bytes), c.error);
+        EXPECT_TRUE(bytes.empty());
+    }
     EXPECT_FALSE(pipe.released_a_reader());
 }
 
@@ -74,7 +86,8 @@ TEST(MappedFile, AFileThatCannotBeReadSaysSo) {
     const std::string expected = "没有读取文件的权限：“" + file.string() + "”";
     const int result = run_child([&] {
         if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return 2;
-        return CMappedFile(file).error() == expected ? 0 : 1;
+        std::vector<std::uint8_t> bytes;
+        return CMappedFile(file).error() == expected && read_file_bytes(file, bytes) == expected ? 0 : 1;
     });
     EXPECT_EQ(result, 0);
 }
@@ -87,9 +100,13 @@ TEST(MappedFile, ACopyOfAFileCutShortWhileReadSaysSo) {
     std::error_code error;
     if (!std::filesystem::is_regular_file(attribute, error) || std::filesystem::file_size(attribute, error) != 4096)
         GTEST_SKIP() << "no kernel attribute file to stand in";
+    const std::string expected = "文件在读取时被修改：“" + attribute.string() + "”";
     CMappedFile file;
-    EXPECT_EQ(file.open(attribute, FILE_HOLD::copied), "文件在读取时被修改：“" + attribute.string() + "”");
+    EXPECT_EQ(file.open(attribute, FILE_HOLD::copied), expected);
     EXPECT_FALSE(file.is_open());
+    std::vector<std::uint8_t> bytes;
+    EXPECT_EQ(read_file_bytes(attribute, bytes), expected);
+    EXPECT_TRUE(bytes.empty());
 }
 
 TEST(MappedFile, MovesOwnershipAndClosesOnce) {

@@ -293,12 +293,8 @@ std::string CPptxFormatProcessor::open_file(const std::filesystem::path& path, s
     units.clear();
     index_.reset();
     package_.reset();
-    {
-        const platform::CMappedFile file(path, platform::FILE_HOLD::copied);
-        if (!file.is_open())
-            return file.error();
-        document_bytes.assign(file.data(), file.data() + file.size());
-    }
+    if (std::string error = platform::read_file_bytes(path, document_bytes); !error.empty())
+        return error;
     auto package = std::make_unique<CPptxPackage>();
     open_pptx_package(*package, document_bytes.data(), document_bytes.size());
     const CPptxPresentation& presentation = package->presentation;
