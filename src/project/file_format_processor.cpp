@@ -33,6 +33,7 @@ std::size_t CFileFormatProcessor::records_of_units(std::vector<CTranslationRecor
     records.clear();
     records.resize(unit_count);
     CRecordSources sources;
+    sources.reserve(unit_count);
     for (std::size_t i = 0; i < unit_count; ++i) {
         records[i].id = static_cast<std::uint32_t>(i + 1);
         sources.add(get_unit_text(static_cast<int>(i)));

@@ -20,6 +20,8 @@ public:
                             std::size_t block_limit = CTextBlockBuilder::kMaxBytes)
         : builder_(expected_bytes, block_limit) {}
 
+    // Room for the stretches of this many sources, where the caller knows their number.
+    void reserve(std::size_t sources) { stretches_.reserve(sources); }
     // The source of the next record, in record order.
     void add(std::string_view text);
     // Gives the records their sources, the first record the first source added; there are as many
