@@ -155,28 +155,30 @@ std::string read_table(DML_TABLE& table) {
 }
 
 std::string read_table_row(DML_TABLE_ROW& row) {
+    // A cell has one text body, so both lists take about a record per child.
+    reserve_per_child(row.cells, *row.node);
+    reserve_per_child(row.bodies, *row.node);
     for (const XML_NODE& child : row.node->children) {
         if (child.name != "a:tc") continue;
-        DML_TABLE_CELL cell;
-        cell.node = &child;
-        if (std::string error = read_table_cell(cell); !error.empty()) return error;
-        row.cells.push_back(std::move(cell));
+        if (std::string error = read_table_cell(row, child); !error.empty()) return error;
     }
     fit_items(row.cells);
+    fit_items(row.bodies);
     return {};
 }
 
-std::string read_table_cell(DML_TABLE_CELL& cell) {
-    for (const XML_NODE& child : cell.node->children) {
-        std::string error;
-        if (child.name == "a:txBody") {
-            error = append_record<0>(cell.items, child, read_text_body);
-        } else if (child.name == "a:tcPr") {
-            cell.items.emplace_back(std::in_place_index<1>, &child);
-        }
-        if (!error.empty()) return error;
+// A row's bodies are counted in 32 bits: each is an element of a part under 4 GiB.
+std::string read_table_cell(DML_TABLE_ROW& row, const XML_NODE& element) {
+    DML_TABLE_CELL cell{&element, static_cast<std::uint32_t>(row.bodies.size()), 0};
+    for (const XML_NODE& child : element.children) {
+        if (child.name != "a:txBody") continue;
+        DML_TEXT_BODY body;
+        body.node = &child;
+        if (std::string error = read_text_body(body); !error.empty()) return error;
+        row.bodies.push_back(std::move(body));
+        ++cell.body_count;
     }
-    fit_items(cell.items);
+    row.cells.push_back(cell);
     return {};
 }
 

@@ -10,7 +10,9 @@
 
 #include "office/xml_document.h"
 
+#include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -100,18 +102,23 @@ struct DML_SHAPE {
     std::vector<DML_SHAPE_ITEM> items;
 };
 
-// "a:tc": 0 text body ("a:txBody"), 1 cell properties ("a:tcPr").
-using DML_TABLE_CELL_ITEM = std::variant<DML_TEXT_BODY, const XML_NODE*>;
-
+// "a:tc": where its text bodies ("a:txBody", one in any real table) stand in its row's list.
 struct DML_TABLE_CELL {
     const XML_NODE* node = nullptr;
-    std::vector<DML_TABLE_CELL_ITEM> items;
+    std::uint32_t first_body = 0;
+    std::uint32_t body_count = 0;
 };
 
-// "a:tr": one cell per "a:tc".
+// "a:tr": one cell per "a:tc", and the text bodies of all its cells in cell order. A cell takes
+// no allocation of its own: the tables of a large deck have tens of thousands of cells.
 struct DML_TABLE_ROW {
     const XML_NODE* node = nullptr;
     std::vector<DML_TABLE_CELL> cells;
+    std::vector<DML_TEXT_BODY> bodies;
+
+    std::span<const DML_TEXT_BODY> bodies_of(const DML_TABLE_CELL& cell) const {
+        return std::span<const DML_TEXT_BODY>(bodies).subspan(cell.first_body, cell.body_count);
+    }
 };
 
 // "a:tbl": 0 row ("a:tr"), 1 grid ("a:tblGrid"), 2 table properties ("a:tblPr").
@@ -154,7 +161,8 @@ std::string read_paragraph(DML_PARAGRAPH& paragraph);
 std::string read_run(DML_RUN& run);
 std::string read_table(DML_TABLE& table);
 std::string read_table_row(DML_TABLE_ROW& row);
-std::string read_table_cell(DML_TABLE_CELL& cell);
+// Adds the "a:tc" element's cell and text bodies to the row.
+std::string read_table_cell(DML_TABLE_ROW& row, const XML_NODE& element);
 std::string read_graphic(DML_GRAPHIC& graphic);
 std::string read_alternate_content(DML_ALTERNATE_CONTENT& content);
 std::string read_ole_fallback(DML_FALLBACK& fallback);

@@ -160,7 +160,8 @@ std::string CSvgGenerator::table_border_css(const CPptxSlidePart& part, const XM
     return border_declarations(texts, kNames);
 }
 
-CSvgGenerator::TableCellResult CSvgGenerator::render_table_cell(const CPptxSlidePart& part, const DML_TABLE_CELL& cell,
+CSvgGenerator::TableCellResult CSvgGenerator::render_table_cell(const CPptxSlidePart& part, const DML_TABLE_ROW& row,
+                                                                const DML_TABLE_CELL& cell,
                                                                 const std::vector<std::int32_t>& grid, std::size_t column,
                                                                 const XML_NODE* style, const XML_NODE* part_element,
                                                                 const std::string& row_fill) {
@@ -173,12 +174,8 @@ CSvgGenerator::TableCellResult CSvgGenerator::render_table_cell(const CPptxSlide
     for (std::size_t c = column; c < column + columns && c < grid.size(); ++c)
         width += grid[c];
 
-    for (const DML_TABLE_CELL_ITEM& item : cell.items) {
-        if (const auto* body = std::get_if<DML_TEXT_BODY>(&item)) {
-            result.content = render_text_body(part, body, cell.node, "", nullptr);
-            break;
-        }
-    }
+    if (const std::span<const DML_TEXT_BODY> bodies = row.bodies_of(cell); !bodies.empty())
+        result.content = render_text_body(part, &bodies.front(), cell.node, "", nullptr);
     result.style = "word-wrap: break-word;";
     if (width != 0) {
         result.style += "width: ";
@@ -295,8 +292,8 @@ std::string CSvgGenerator::render_table(const CPptxSlidePart& part, const DML_TA
         const std::string& cell_fill = look.fill.empty() ? table_fill : look.fill;
         out += "<tr style='" + row_style + "'>\n";
         if (row.cells.size() == 1) {
-            const TableCellResult cell =
-                render_table_cell(part, row.cells.front(), grid, 0, style, single_cell_part(style, flags), cell_fill);
+            const TableCellResult cell = render_table_cell(part, row, row.cells.front(), grid, 0, style,
+                                                           single_cell_part(style, flags), cell_fill);
             out += "<td";
             if (!cell.class_name.empty()) out += " class='" + cell.class_name + "'";
             if (cell.row_span) {
@@ -319,8 +316,8 @@ std::string CSvgGenerator::render_table(const CPptxSlidePart& part, const DML_TA
                     continue;
                 }
                 const CELL_POSITION at{r, c, last_row, c + 1 == row.cells.size(), rows.size()};
-                const TableCellResult cell =
-                    render_table_cell(part, row.cells[c], grid, c, style, cell_part(style, flags, at), cell_fill);
+                const TableCellResult cell = render_table_cell(part, row, row.cells[c], grid, c, style,
+                                                               cell_part(style, flags, at), cell_fill);
                 out += "<td";
                 if (!cell.class_name.empty()) out += " class='" + cell.class_name + "'";
                 out += " data-row='" + decimal_text(static_cast<std::int64_t>(r)) + "," +

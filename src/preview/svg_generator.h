@@ -247,9 +247,9 @@ public:
     // The table placed by its frame's transform (none: no place and size) at the frame's order.
     std::string render_table(const CPptxSlidePart& part, const DML_TABLE& table, const XML_NODE* transform,
                              std::optional<std::int32_t> order);
-    // One cell at a column of the grid (its widths in EMU); `part_element` is the table style's
-    // part that applies to the cell, `row_fill` the colour the row gives its cells.
-    TableCellResult render_table_cell(const CPptxSlidePart& part, const DML_TABLE_CELL& cell,
+    // One cell of the row at a column of the grid (its widths in EMU); `part_element` is the table
+    // style's part that applies to the cell, `row_fill` the colour the row gives its cells.
+    TableCellResult render_table_cell(const CPptxSlidePart& part, const DML_TABLE_ROW& row, const DML_TABLE_CELL& cell,
                                       const std::vector<std::int32_t>& grid, std::size_t column, const XML_NODE* style,
                                       const XML_NODE* part_element, const std::string& row_fill);
     // The CSS borders of a table style's "a:tcBdr".

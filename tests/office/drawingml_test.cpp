@@ -109,19 +109,28 @@ TEST_F(DrawingmlTest, TableRowsAndCells) {
     DML_TABLE table;
     table.node = &parse(
         "<a:tbl><a:tblPr/><a:tblGrid><a:gridCol w=\"1\"/></a:tblGrid>"
-        "<a:tr h=\"1\"><a:tc><a:tcPr/><a:txBody><a:p/></a:txBody></a:tc><a:tc/></a:tr></a:tbl>");
+        "<a:tr h=\"1\"><a:tc><a:tcPr/><a:txBody><a:p/></a:txBody></a:tc><a:tc/>"
+        "<a:tc><a:txBody><a:p/><a:p/></a:txBody><a:tcPr/><a:txBody/></a:tc></a:tr></a:tbl>");
     ASSERT_EQ(read_table(table), "");
     ASSERT_EQ(table.items.size(), 3u);
     EXPECT_EQ(table.items[0].index(), 2u);
     EXPECT_EQ(table.items[1].index(), 1u);
     ASSERT_EQ(table.items[2].index(), 0u);
     const DML_TABLE_ROW& row = std::get<0>(table.items[2]);
-    ASSERT_EQ(row.cells.size(), 2u);
-    const DML_TABLE_CELL& cell = row.cells[0];
-    ASSERT_EQ(cell.items.size(), 2u);
-    EXPECT_EQ(cell.items.front().index(), 1u);
-    EXPECT_EQ(cell.items.back().index(), 0u);
-    EXPECT_TRUE(row.cells[1].items.empty());
+    ASSERT_EQ(row.cells.size(), 3u);
+    // Each cell's text bodies, in order, by their paragraph counts.
+    const std::vector<std::vector<std::size_t>> expected = {{1}, {}, {2, 0}};
+    for (std::size_t c = 0; c < row.cells.size(); ++c) {
+        SCOPED_TRACE(c);
+        EXPECT_EQ(row.cells[c].node->name, "a:tc");
+        std::vector<std::size_t> paragraphs;
+        for (const DML_TEXT_BODY& body : row.bodies_of(row.cells[c])) {
+            EXPECT_EQ(body.node->name, "a:txBody");
+            paragraphs.push_back(body.paragraphs.size());
+        }
+        EXPECT_EQ(paragraphs, expected[c]);
+    }
+    EXPECT_EQ(row.bodies.size(), 3u);
 }
 
 TEST_F(DrawingmlTest, GraphicGathersEveryGraphicData) {

@@ -68,10 +68,9 @@ private:
             const auto* row = std::get_if<DML_TABLE_ROW>(&item);
             if (row == nullptr)
                 continue;
-            for (const DML_TABLE_CELL& cell : row->cells)
-                for (const DML_TABLE_CELL_ITEM& part : cell.items)
-                    if (const auto* body = std::get_if<DML_TEXT_BODY>(&part))
-                        collect_body(*body);
+            // The bodies stand in cell order.
+            for (const DML_TEXT_BODY& body : row->bodies)
+                collect_body(body);
         }
     }
 
