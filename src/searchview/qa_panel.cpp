@@ -3,7 +3,9 @@
 #include <wx/dataview.h>
 #include <wx/wupdlock.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <optional>
 
 #include "grid/wx_text.h"
 #include "searchview/qa_sentence_list.h"
@@ -20,81 +22,136 @@ constexpr widgets::LIST_COLUMN PROBLEM_COLUMNS[] = {
 
 }  // namespace
 
-// The problem list's rows: a header row per group that has lines, its lines below it. Items are
-// row numbers + 1, so that no item is the invisible root.
+// The problem list's rows by place: the n-th group shown is the n-th row at the top, and its k-th
+// line the k-th row below it. An item names a place, not a line, so that the next unit's problems
+// change the rows in place: the view then draws again only the rows whose text changed and those
+// that came or went, where a rebuild drew the whole list at every change of the current unit.
 class CProblemListModel final : public wxDataViewModel {
 public:
-    void show(std::vector<QA_PROBLEM_ITEM> lines) {
-        lines_ = std::move(lines);
-        rows_.clear();
-        for (std::size_t i = 0; i < lines_.size(); ++i) {
-            if (i == 0 || lines_[i].group != lines_[i - 1].group) rows_.push_back({true, i, 0});
-            rows_.push_back({false, i, group_row(rows_.size())});
+    // Changes the rows into those of the lines, one step at a time, each step told to the view
+    // as it is made: a changed text, a line or a group added at the end or removed from it.
+    void update(const std::vector<QA_PROBLEM_ITEM>& lines, wxDataViewCtrl& view) {
+        std::vector<SLOT> slots = slots_of(lines);
+        for (std::size_t slot = 0; slot < slots.size(); ++slot) {
+            if (slot == slots_.size()) {
+                slots_.push_back({slots[slot].group, {}});
+                ItemAdded(wxDataViewItem(), item_of(slot));
+            } else if (slots_[slot].group != slots[slot].group) {
+                slots_[slot].group = slots[slot].group;
+                ItemChanged(item_of(slot));
+            }
+            update_lines(slot, std::move(slots[slot].lines));
+            if (!view.IsExpanded(item_of(slot))) view.Expand(item_of(slot));
         }
+        while (slots_.size() > slots.size()) {
+            slots_.pop_back();
+            ItemDeleted(wxDataViewItem(), item_of(slots_.size()));
+        }
+        lines_ = lines;
+    }
+    // Drops every row and shows the lines afresh.
+    void rebuild(const std::vector<QA_PROBLEM_ITEM>& lines, wxDataViewCtrl& view) {
+        lines_ = lines;
+        slots_ = slots_of(lines);
         Cleared();
+        for (std::size_t slot = 0; slot < slots_.size(); ++slot) view.Expand(item_of(slot));
     }
     const std::vector<QA_PROBLEM_ITEM>& lines() const { return lines_; }
-    std::vector<wxDataViewItem> group_items() const {
-        std::vector<wxDataViewItem> items;
-        for (std::size_t row = 0; row < rows_.size(); ++row) {
-            if (rows_[row].group) items.push_back(item_of(row));
-        }
-        return items;
-    }
+    static wxDataViewItem first_row() { return item_of(0); }
 
+    // A group's row is measured with its empty second column as well: left out, the row's height
+    // followed the row measured before it, so a group kept in place could end a pixel taller or
+    // shorter than in a list made afresh.
+    bool HasContainerColumns(const wxDataViewItem&) const override { return true; }
     unsigned GetColumnCount() const override { return 2; }
     wxString GetColumnType(unsigned) const override { return "string"; }
     void GetValue(wxVariant& value, const wxDataViewItem& item, unsigned column) const override {
-        const ROW* row = row_of(item);
-        if (row == nullptr) return void(value = wxString());
-        const QA_PROBLEM_ITEM& line = lines_[row->line];
-        if (row->group) return void(value = column == 0 ? group_header(line.group) : wxString());
+        const PLACE place = place_of(item);
+        if (!place.valid) return void(value = wxString());
+        const SLOT& slot = slots_[place.slot];
+        if (!place.line) return void(value = column == 0 ? group_header(slot.group) : wxString());
+        const QA_PROBLEM_ITEM& line = slot.lines[*place.line];
         value = grid::to_wx(column == 0 ? line.reason : line.suggestion);
     }
     bool SetValue(const wxVariant&, const wxDataViewItem&, unsigned) override { return false; }
     bool GetAttr(const wxDataViewItem& item, unsigned, wxDataViewItemAttr& attr) const override {
-        const ROW* row = row_of(item);
-        if (row == nullptr || !row->group) return false;
+        const PLACE place = place_of(item);
+        if (!place.valid || place.line) return false;
         attr.SetBold(true);
         return true;
     }
     wxDataViewItem GetParent(const wxDataViewItem& item) const override {
-        const ROW* row = row_of(item);
-        if (row == nullptr || row->group) return wxDataViewItem();
-        return item_of(row->parent);
+        const PLACE place = place_of(item);
+        if (!place.valid || !place.line) return wxDataViewItem();
+        return item_of(place.slot);
     }
     bool IsContainer(const wxDataViewItem& item) const override {
-        const ROW* row = row_of(item);
-        return row == nullptr || row->group;
+        const PLACE place = place_of(item);
+        return !item.IsOk() || (place.valid && !place.line);
     }
     unsigned GetChildren(const wxDataViewItem& item, wxDataViewItemArray& children) const override {
-        const ROW* parent = row_of(item);
-        for (std::size_t row = 0; row < rows_.size(); ++row) {
-            const bool child =
-                parent == nullptr ? rows_[row].group : !rows_[row].group && &rows_[rows_[row].parent] == parent;
-            if (child) children.Add(item_of(row));
+        if (!item.IsOk()) {
+            for (std::size_t slot = 0; slot < slots_.size(); ++slot) children.Add(item_of(slot));
+        } else if (const PLACE place = place_of(item); place.valid && !place.line) {
+            for (std::size_t line = 0; line < slots_[place.slot].lines.size(); ++line)
+                children.Add(item_of(place.slot, line));
         }
         return static_cast<unsigned>(children.size());
     }
 
 private:
-    struct ROW {
-        bool group;
-        std::size_t line;    // the line shown, or a group's first line
-        std::size_t parent;  // a line's group row
+    struct SLOT {
+        int group;
+        std::vector<QA_PROBLEM_ITEM> lines;
     };
+    struct PLACE {
+        bool valid = false;
+        std::size_t slot = 0;
+        std::optional<std::size_t> line;  // none: the group's row
+    };
+    // Fewer places than this hold groups, so that an item keeps both numbers.
+    static constexpr std::uintptr_t SLOT_STRIDE = 16;
+    static_assert(QA_PROBLEM_GROUPS.size() < SLOT_STRIDE);
 
-    std::size_t group_row(std::size_t next_row) const {
-        for (std::size_t row = next_row; row-- > 0;) {
-            if (rows_[row].group) return row;
+    static std::vector<SLOT> slots_of(const std::vector<QA_PROBLEM_ITEM>& lines) {
+        std::vector<SLOT> slots;
+        for (const QA_PROBLEM_ITEM& line : lines) {
+            if (slots.empty() || slots.back().group != line.group) slots.push_back({line.group, {}});
+            slots.back().lines.push_back(line);
         }
-        return 0;
+        return slots;
     }
-    static wxDataViewItem item_of(std::size_t row) { return wxDataViewItem(reinterpret_cast<void*>(row + 1)); }
-    const ROW* row_of(const wxDataViewItem& item) const {
+    void update_lines(std::size_t slot, std::vector<QA_PROBLEM_ITEM> lines) {
+        std::vector<QA_PROBLEM_ITEM>& shown = slots_[slot].lines;
+        for (std::size_t line = 0; line < std::min(shown.size(), lines.size()); ++line) {
+            if (shown[line] == lines[line]) continue;
+            shown[line] = std::move(lines[line]);
+            ItemChanged(item_of(slot, line));
+        }
+        for (std::size_t line = shown.size(); line < lines.size(); ++line) {
+            shown.push_back(std::move(lines[line]));
+            ItemAdded(item_of(slot), item_of(slot, line));
+        }
+        while (shown.size() > lines.size()) {
+            shown.pop_back();
+            ItemDeleted(item_of(slot), item_of(slot, shown.size()));
+        }
+    }
+    // Never the invisible root (a null item): a group's row is its place + 1, a line's adds its
+    // number + 1 in strides.
+    static wxDataViewItem item_of(std::size_t slot) { return wxDataViewItem(reinterpret_cast<void*>(slot + 1)); }
+    static wxDataViewItem item_of(std::size_t slot, std::size_t line) {
+        return wxDataViewItem(reinterpret_cast<void*>((line + 1) * SLOT_STRIDE + slot + 1));
+    }
+    PLACE place_of(const wxDataViewItem& item) const {
         const auto number = reinterpret_cast<std::uintptr_t>(item.GetID());
-        if (number == 0 || number > rows_.size()) return nullptr;
-        return &rows_[number - 1];
+        if (number == 0) return {};
+        const std::size_t slot = number % SLOT_STRIDE - 1;
+        const std::size_t line = number / SLOT_STRIDE;
+        if (slot >= slots_.size()) return {};
+        if (line == 0) return {true, slot, std::nullopt};
+        if (line > slots_[slot].lines.size()) return {};
+        return {true, slot, line - 1};
     }
     static wxString group_header(int id) {
         for (const QA_PROBLEM_GROUP& group : QA_PROBLEM_GROUPS) {
@@ -104,13 +161,16 @@ private:
     }
 
     std::vector<QA_PROBLEM_ITEM> lines_;
-    std::vector<ROW> rows_;
+    std::vector<SLOT> slots_;
 };
 
 CQAPanel::CQAPanel(wxWindow* parent, const CProjectFile& project)
     : CKeptSashSplitter(parent) {
+    // Each row is measured from its own texts: with one height for all rows, the toolkit gives a
+    // row changed or added in place the first row's height, where it measures the rows of a list
+    // made afresh one by one.
     problems_ = new wxDataViewCtrl(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
-                                   wxDV_SINGLE | wxDV_ROW_LINES | wxBORDER_THEME);
+                                   wxDV_SINGLE | wxDV_ROW_LINES | wxDV_VARIABLE_LINE_HEIGHT | wxBORDER_THEME);
     model_ = new CProblemListModel;
     problems_->AssociateModel(model_);
     model_->DecRef();
@@ -129,9 +189,16 @@ CQAPanel::CQAPanel(wxWindow* parent, const CProjectFile& project)
 }
 
 void CQAPanel::show_problems(const CQAProblemCollection* collection, QA_OPTION_BITS options) {
+    const std::vector<QA_PROBLEM_ITEM> lines =
+        collection ? group_qa_problems(*collection, options) : std::vector<QA_PROBLEM_ITEM>{};
+    // A list the user scrolled, or a line of it picked, shows the new lines as a fresh list does:
+    // from the top, nothing picked.
+    const wxDataViewItem top = problems_->GetTopItem();
+    const bool moved = problems_->HasSelection() || problems_->GetCurrentItem().IsOk() ||
+                       (top.IsOk() && top != CProblemListModel::first_row());
+    if (!moved) return model_->update(lines, *problems_);
     const wxWindowUpdateLocker frozen(problems_);
-    model_->show(collection ? group_qa_problems(*collection, options) : std::vector<QA_PROBLEM_ITEM>{});
-    for (const wxDataViewItem& group : model_->group_items()) problems_->Expand(group);
+    model_->rebuild(lines, *problems_);
 }
 
 void CQAPanel::fit_problem_columns() {
