@@ -17,6 +17,8 @@
 #include <wx/dcmemory.h>
 #include <wx/frame.h>
 #include <wx/textctrl.h>
+#include <wx/utils.h>
+#include <gtk/gtk.h>
 
 #include <algorithm>
 #include <chrono>
@@ -367,9 +369,52 @@ std::vector<CQAProblemCollection> listed_problems() {
     return results;
 }
 
-// A click on the box of a check in the tree: the units listed again through the new filter, and
-// painted what the click left to be painted (the list's body, the box, the first unit's problems).
-// The box alternates, so every other click lists the units again in full.
+// The frames of a window as the toolkit makes them: a step is timed to the end of the first frame
+// after it, with what that frame drew on the display. A paint forced straight after the step
+// would not do: the toolkit's list view lays its added and removed rows out only in a frame's
+// update and layout phases, so such a paint draws the list as it was, and the rows follow in a
+// frame outside the timing.
+class CFrameWait {
+public:
+    // The window must outlive the wait: its frame clock goes with it.
+    explicit CFrameWait(wxWindow& window) : clock_(gtk_widget_get_frame_clock(window.GetHandle())) {
+        handler_ = g_signal_connect(clock_, "after-paint", G_CALLBACK(on_after_paint), &painted_);
+    }
+    CFrameWait(const CFrameWait&) = delete;
+    CFrameWait& operator=(const CFrameWait&) = delete;
+    ~CFrameWait() { g_signal_handler_disconnect(clock_, handler_); }
+
+    // Until the frame after the step has been painted and the display has drawn it. The frame is
+    // asked for even when the step changed nothing, so that the wait ends.
+    void next_frame() {
+        painted_ = false;
+        gdk_frame_clock_request_phase(
+            clock_, static_cast<GdkFrameClockPhase>(GDK_FRAME_CLOCK_PHASE_LAYOUT | GDK_FRAME_CLOCK_PHASE_PAINT));
+        while (!painted_) g_main_context_iteration(nullptr, TRUE);
+        gdk_display_sync(gdk_display_get_default());
+    }
+
+    // Waits as a user does between clicks. The toolkit starts a frame one frame's time after the
+    // last at the soonest: a step straight after a frame would time that wait too.
+    static void rest() {
+        for (int i = 0; i < 3; ++i) {
+            settle();
+            wxMilliSleep(20);
+        }
+        settle();
+    }
+
+private:
+    static void on_after_paint(GdkFrameClock*, gpointer painted) { *static_cast<bool*>(painted) = true; }
+
+    GdkFrameClock* clock_;
+    gulong handler_ = 0;
+    bool painted_ = false;
+};
+
+// A click on the box of a check in the tree, up to the end of the frame that shows what the click
+// changed: the units listed again through the new filter, the box, and the first unit's problems
+// in the problem list. The box alternates, so every other click lists the units again in full.
 void BM_QATreeClick(benchmark::State& state) {
     bench::SEARCH_QA_PROJECT& bench = bench::search_qa_project();
     grid::create_grid_resources();
@@ -398,11 +443,16 @@ void BM_QATreeClick(benchmark::State& state) {
     }
     STEP_CLOCKS steps;
     testing::CHandlerTimer handlers;
-    for (auto _ : state) {
-        steps.start();
-        tree.on_click(*box);
-        dialog->Update();
-        steps.stop();
+    {
+        CFrameWait frames(*dialog);
+        CFrameWait::rest();
+        for (auto _ : state) {
+            steps.start();
+            tree.on_click(*box);
+            frames.next_frame();
+            steps.stop();
+            CFrameWait::rest();
+        }
     }
     state.counters["listed"] = static_cast<double>(listed);
     const auto ms = [](std::chrono::nanoseconds time) { return std::chrono::duration<double, std::milli>(time).count(); };
