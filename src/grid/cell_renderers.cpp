@@ -9,7 +9,6 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <functional>
 
 namespace qelt::grid {
 namespace {
@@ -63,7 +62,6 @@ void CScintillaRenderer::set_font(const wxFont& font) {
     font_ = font;
     size_hundredths_ = point_hundredths(font_pixel_height(font), screen_dpi());
     measurer_ = std::make_unique<CDcTextMeasurer>(measure_dc_, font_);
-    layouts_.clear();
 }
 
 void CScintillaRenderer::set_text(std::string_view utf8) {
@@ -74,23 +72,13 @@ void CScintillaRenderer::set_wide_text(std::u16string_view text) {
     text_ = text;
 }
 
-std::size_t CScintillaRenderer::LAYOUT_KEY_HASH::operator()(const LAYOUT_KEY& key) const {
-    return std::hash<std::u16string>()(key.text) ^ (static_cast<std::size_t>(key.width) << 1) ^ (key.wrap ? 1u : 0u);
-}
-
-const TEXT_LAYOUT& CScintillaRenderer::layout_at(int width) {
-    LAYOUT_KEY key{text_, width, wrap_};
-    if (const auto found = layouts_.find(key); found != layouts_.end())
-        return found->second;
-    if (layouts_.size() >= kMaxLayouts)
-        layouts_.clear();
-    TEXT_LAYOUT layout = layout_text(text_, {}, width, wrap_, *measurer_);
-    return layouts_.emplace(std::move(key), std::move(layout)).first->second;
+std::shared_ptr<const SHAPED_LAYOUT> CScintillaRenderer::layout_at(int width) const {
+    return measurer_->shaped_layout(text_, width, wrap_);
 }
 
 int CScintillaRenderer::measure_height(int width, int wrap) {
     apply_wrap(wrap);
-    return layout_at(width).height();
+    return layout_at(width)->layout.height();
 }
 
 int CScintillaRenderer::get_line_height() {
@@ -99,16 +87,16 @@ int CScintillaRenderer::get_line_height() {
 
 int CScintillaRenderer::draw(wxDC& dc, const GRID_RECT& rect, int wrap) {
     apply_wrap(wrap);
-    const TEXT_LAYOUT& layout = layout_at(rect.width());
+    const std::shared_ptr<const SHAPED_LAYOUT> laid_out = layout_at(rect.width());
     dc.SetBrush(wxBrush(back_color_));
     dc.SetPen(*wxTRANSPARENT_PEN);
     dc.DrawRectangle(rect.left, rect.top, rect.width(), rect.height());
     wxDCClipper clip(dc, wxRect(rect.left, rect.top, rect.width(), rect.height()));
     const wxColour previous = dc.GetTextForeground();
     dc.SetTextForeground(text_color_);
-    draw_text_layout(dc, text_, layout, rect.left, rect.top, {}, *measurer_);
+    draw_text_layout(dc, text_, *laid_out, rect.left, rect.top);
     dc.SetTextForeground(previous);
-    return layout.height();
+    return laid_out->layout.height();
 }
 
 CRichTextRenderer::CRichTextRenderer() : cells_(kMaxLayouts) {

@@ -19,7 +19,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -65,33 +64,22 @@ private:
         if (wrap >= 0)
             wrap_ = wrap != 0;
     }
-    // The text laid out at the width in the current wrap mode, once: a row's height, its painting
-    // and the next measuring of the same text (rows move as cells shift) share one layout, which is
-    // also what makes the painted text exactly the measured one.
-    const TEXT_LAYOUT& layout_at(int width);
-
-    struct LAYOUT_KEY {
-        std::u16string text;
-        int width = 0;
-        bool wrap = false;
-        bool operator==(const LAYOUT_KEY&) const = default;
-    };
-    struct LAYOUT_KEY_HASH {
-        std::size_t operator()(const LAYOUT_KEY& key) const;
-    };
+    // The text laid out at the width in the current wrap mode, kept by the measurer: a row's
+    // height, its painting and the next measuring of the same text (rows move as cells shift)
+    // share one layout, which is also what makes the painted text exactly the measured one.
+    std::shared_ptr<const SHAPED_LAYOUT> layout_at(int width) const;
 
     wxBitmap measure_bitmap_;
     wxMemoryDC measure_dc_;
     wxFont font_;
-    // Measures and paints in the font: a text shaped to find a row's height paints from the same
-    // glyphs, and a repainted page is not shaped again.
+    // Measures and paints in the font: a text laid out to find a row's height paints from the
+    // same layout and glyphs, and a repainted page is not laid out again.
     std::unique_ptr<CDcTextMeasurer> measurer_;
     int size_hundredths_ = 0;
     std::u16string text_;
     wxColour text_color_;
     wxColour back_color_;
     bool wrap_ = false;
-    std::unordered_map<LAYOUT_KEY, TEXT_LAYOUT, LAYOUT_KEY_HASH> layouts_;
 };
 
 // Cells are read and laid out once: each RTF text met lately is kept read, with its layouts at

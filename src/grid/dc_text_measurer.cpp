@@ -46,6 +46,28 @@ std::shared_ptr<const CShapedText> CDcTextMeasurer::shaped(std::u16string_view t
     return recent_.insert(key, std::make_shared<const CShapedText>((style == 1 ? bold_ : regular_).shape(text)));
 }
 
+std::shared_ptr<const SHAPED_LAYOUT> CDcTextMeasurer::shaped_layout(std::u16string_view text, int width,
+                                                                    bool wrap) const {
+    // Without wrapping the width changes nothing, and one layout serves every width.
+    if (!wrap || width < 1)
+        width = 0;
+    key_.assign(text);
+    key_.push_back(static_cast<char16_t>(width & 0xFFFF));
+    key_.push_back(static_cast<char16_t>(static_cast<unsigned>(width) >> 16));
+    if (const auto* found = layouts_.find(key_))
+        return *found;
+    auto made = std::make_shared<SHAPED_LAYOUT>();
+    made->layout = layout_text(text, {}, width, wrap, *this);
+    made->shaped = shaped(text, 0);
+    return layouts_.insert(key_, std::move(made));
+}
+
+std::shared_ptr<const TEXT_LAYOUT> CDcTextMeasurer::layout(std::u16string_view text, int width, bool wrap) const {
+    std::shared_ptr<const SHAPED_LAYOUT> laid_out = shaped_layout(text, width, wrap);
+    const TEXT_LAYOUT* layout = &laid_out->layout;
+    return {std::move(laid_out), layout};
+}
+
 namespace {
 
 // The stretch of one style around a unit, as the layout measured it.
@@ -62,11 +84,12 @@ std::pair<std::size_t, std::size_t> style_run(const std::vector<std::uint8_t>& s
     return {start, end};
 }
 
-}  // namespace
-
-void draw_text_layout(wxDC& dc, std::u16string_view text, const TEXT_LAYOUT& layout, int x, int y,
-                      const std::vector<std::uint8_t>& styles, const CDcTextMeasurer& measurer,
-                      const UNIT_COLOR& color, TEXT_ALIGN align, int box_width) {
+// Paints the lines piece by piece; shaped_run(unit) gives the glyphs of the stretch of one style
+// around a unit and where that stretch starts.
+template <typename SHAPED_RUN>
+void draw_lines(wxDC& dc, std::u16string_view text, const TEXT_LAYOUT& layout, int x, int y,
+                const std::vector<std::uint8_t>& styles, const UNIT_COLOR& color, TEXT_ALIGN align, int box_width,
+                const SHAPED_RUN& shaped_run) {
     // Colours change only where a piece needs it; the glyphs carry their fonts.
     const wxColour normal = dc.GetTextForeground();
     const auto style_of = [&](std::size_t i) { return styles.empty() ? 0 : styles[i]; };
@@ -93,15 +116,34 @@ void draw_text_layout(wxDC& dc, std::u16string_view text, const TEXT_LAYOUT& lay
                 dc_color = color_of(start);
                 dc.SetTextForeground(dc_color ? *dc_color : normal);
             }
-            const auto [run_start, run_end] = style_run(styles, text.size(), start);
-            measurer.shaped(text.substr(run_start, run_end - run_start), style_of(start))
-                ->paint(dc, start - run_start, end - run_start, line_x, layout.x.data() + run_start, line_top);
+            const auto [shaped, run_start] = shaped_run(start);
+            shaped.paint(dc, start - run_start, end - run_start, line_x, layout.x.data() + run_start, line_top);
             start = end;
         }
         line_top += layout.line_height;
     }
     if (dc_color)
         dc.SetTextForeground(normal);
+}
+
+}  // namespace
+
+void draw_text_layout(wxDC& dc, std::u16string_view text, const TEXT_LAYOUT& layout, int x, int y,
+                      const std::vector<std::uint8_t>& styles, const CDcTextMeasurer& measurer,
+                      const UNIT_COLOR& color, TEXT_ALIGN align, int box_width) {
+    std::shared_ptr<const CShapedText> shaped;
+    draw_lines(dc, text, layout, x, y, styles, color, align, box_width, [&](std::size_t unit) {
+        const auto [run_start, run_end] = style_run(styles, text.size(), unit);
+        shaped = measurer.shaped(text.substr(run_start, run_end - run_start), styles.empty() ? 0 : styles[unit]);
+        return std::pair<const CShapedText&, std::size_t>(*shaped, run_start);
+    });
+}
+
+void draw_text_layout(wxDC& dc, std::u16string_view text, const SHAPED_LAYOUT& layout, int x, int y,
+                      TEXT_ALIGN align, int box_width) {
+    draw_lines(dc, text, layout.layout, x, y, {}, {}, align, box_width, [&](std::size_t) {
+        return std::pair<const CShapedText&, std::size_t>(*layout.shaped, 0);
+    });
 }
 
 }  // namespace qelt::grid

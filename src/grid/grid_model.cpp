@@ -116,7 +116,7 @@ int CGridModel::measure_cell_height(const CHeaderSection& section, const CGridCo
     const int width = section.width - 2 * metrics_.margin_x;
     if (width < 1)
         return 0;
-    return layout_text(*text, {}, width, true, *measurer).height() + 2 * metrics_.margin_y - 1;
+    return measurer->layout(*text, width, true)->height() + 2 * metrics_.margin_y - 1;
 }
 
 std::optional<std::u16string> CGridModel::get_cell_display_text(const CGridColumn& binding, std::size_t row) {

@@ -521,20 +521,20 @@ void CGridViewCtrl::draw_cell_text(wxDC& dc, std::size_t row, std::uint32_t id, 
     std::optional<std::u16string> text = model_->get_cell_display_text(*binding, row);
     if (!text || text->empty())
         return;
-    // The measurer of the row heights lays the text out for painting too: a row is exactly as
-    // tall as what it paints.
+    // The measurer of the row heights lays the text out for painting too, and keeps the layout
+    // it made to find the row's height: a row is exactly as tall as what it paints.
     const CDcTextMeasurer& measurer = measurer_of(id);
     const TEXT_ALIGN align = alignment_of(*binding);
     if (!binding->has(COLUMN_AUTO_HEIGHT)) {
         std::replace(text->begin(), text->end(), u'\n', u' ');
         std::replace(text->begin(), text->end(), u'\r', u' ');
-        const TEXT_LAYOUT layout = layout_text(*text, {}, rect.width, false, measurer);
-        draw_text_layout(dc, *text, layout, rect.x, rect.y + (rect.height - layout.line_height) / 2, {}, measurer, {},
+        const auto laid_out = measurer.shaped_layout(*text, rect.width, false);
+        draw_text_layout(dc, *text, *laid_out, rect.x, rect.y + (rect.height - laid_out->layout.line_height) / 2,
                          align, rect.width);
         return;
     }
-    const TEXT_LAYOUT layout = layout_text(*text, {}, rect.width, true, measurer);
-    draw_text_layout(dc, *text, layout, rect.x, rect.y + (rect.height - layout.height()) / 2, {}, measurer, {}, align,
+    const auto laid_out = measurer.shaped_layout(*text, rect.width, true);
+    draw_text_layout(dc, *text, *laid_out, rect.x, rect.y + (rect.height - laid_out->layout.height()) / 2, align,
                      rect.width);
 }
 

@@ -104,6 +104,10 @@ private:
 
 }  // namespace
 
+std::shared_ptr<const TEXT_LAYOUT> ITextMeasurer::layout(std::u16string_view text, int width, bool wrap) const {
+    return std::make_shared<const TEXT_LAYOUT>(layout_text(text, {}, width, wrap, *this));
+}
+
 bool is_cjk_unit(char16_t c) {
     return (c >= 0x2E80 && c <= 0x9FFF) || (c >= 0xAC00 && c <= 0xD7AF) || (c >= 0xF900 && c <= 0xFAFF) ||
            (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFFEF) ||

@@ -6,10 +6,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string_view>
 #include <vector>
 
 namespace qelt::grid {
+
+struct TEXT_LAYOUT;
 
 // How wide text is in one font and style; the window implements it on its device context.
 class ITextMeasurer {
@@ -19,6 +22,9 @@ public:
     // of a surrogate pair advances 0.
     virtual void measure(std::u16string_view text, std::uint8_t style, std::vector<int>& advances) const = 0;
     virtual int line_height() const = 0;
+    // The text laid out in the regular style, as layout_text lays it out; a measurer may keep
+    // the layouts it made.
+    virtual std::shared_ptr<const TEXT_LAYOUT> layout(std::u16string_view text, int width, bool wrap) const;
 };
 
 struct TEXT_LINE {

@@ -237,50 +237,67 @@ TEST_F(GridWindowTest, AColumnFontMeasuresPaintsAndEditsThatColumnAlone) {
     EXPECT_EQ(state->GetFont(), grid_->cell_font(ID_STATE));
 }
 
-// Rich-text cells keep their layouts between paints. Paging away and back, an edited cell, a new
-// font and a new width paint the rich-text column exactly as a grid that kept nothing paints it.
-TEST_F(GridWindowTest, KeptRichTextLayoutsPaintAsAFreshGridAfterAnEditAFontAndAResize) {
+// Rich-text and plain cells keep their layouts between paints. Paging away and back, edited cells,
+// a new font and a new width paint each column exactly as a grid that kept nothing paints it.
+TEST_F(GridWindowTest, KeptLayoutsPaintAsAFreshGridAfterAnEditAFontAndAResize) {
     wxFont font = grid_->cell_font(ID_SOURCE);
-    // The rich-text column down to the bottom of the body; whether a vertical bar narrows the body
-    // is not the cells' business.
-    const auto source_column = [](CGridEditorCtrl& grid) {
+    // The columns down to the bottom of the body; whether a vertical bar narrows the body is not
+    // the cells' business.
+    const auto columns = [](CGridEditorCtrl& grid) {
         const wxImage body = testing::painted_body(grid);
-        const wxRect cell = testing::grid_cell_rect(grid, grid.model().top_row(), ID_SOURCE);
-        return body.GetSubImage(wxRect(cell.x, 0, cell.width, body.GetHeight()));
+        std::vector<wxImage> pictures;
+        for (const std::uint32_t id : {ID_NUMBER, ID_SOURCE, ID_TARGET}) {
+            const wxRect cell = testing::grid_cell_rect(grid, grid.model().top_row(), id);
+            pictures.push_back(body.GetSubImage(wxRect(cell.x, 0, cell.width, body.GetHeight())));
+        }
+        return pictures;
     };
-    const auto fresh_column = [&] {
+    const auto fresh_columns = [&] {
         auto* frame = new wxFrame(nullptr, wxID_ANY, "fresh", wxDefaultPosition, frame_->GetSize());
-        const wxImage column = source_column(*show_grid(*frame, font));
+        const std::vector<wxImage> pictures = columns(*show_grid(*frame, font));
         frame->Destroy();
         testing::pump_events();
-        return column;
+        return pictures;
     };
-    const wxImage first = source_column(*grid_);
-    EXPECT_TRUE(testing::same_pixels(first, fresh_column()));
+    const auto same = [](const std::vector<wxImage>& a, const std::vector<wxImage>& b) {
+        return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                          [](const wxImage& x, const wxImage& y) { return testing::same_pixels(x, y); });
+    };
+    const std::vector<wxImage> first = columns(*grid_);
+    EXPECT_TRUE(same(first, fresh_columns()));
     send_key(grid_->body(), WXK_PAGEDOWN);
     testing::painted_body(*grid_);
     send_key(grid_->body(), WXK_PAGEUP);
-    EXPECT_TRUE(testing::same_pixels(source_column(*grid_), first));
+    EXPECT_TRUE(same(columns(*grid_), first));
 
     source_.rows[0].rich = rich_cell("改过的\\b 文字\\b0 ，\\cf1 新的提示\\cf0");
     source_.rows[3].rich = rich_cell("短句 3");
+    source_.rows[1].target = u"短";
+    source_.rows[2].target = u"改过的译文也比原来的长了很多，要在这一格里换行才能放得下全部的文字。";
     grid_->refresh_rows();
-    const wxImage edited = source_column(*grid_);
-    EXPECT_FALSE(testing::same_pixels(edited, first));
-    EXPECT_TRUE(testing::same_pixels(edited, fresh_column()));
+    const std::vector<wxImage> edited = columns(*grid_);
+    for (std::size_t i : {1, 2}) {
+        SCOPED_TRACE(i);
+        EXPECT_FALSE(testing::same_pixels(edited[i], first[i]));
+    }
+    EXPECT_TRUE(same(edited, fresh_columns()));
 
     font.SetFractionalPointSize(font.GetFractionalPointSize() * 1.5);
     grid_->set_font(font);
     grid_->refresh_rows();
-    const wxImage larger = source_column(*grid_);
-    EXPECT_FALSE(testing::same_pixels(larger, edited));
-    EXPECT_TRUE(testing::same_pixels(larger, fresh_column()));
+    const std::vector<wxImage> larger = columns(*grid_);
+    for (std::size_t i : {0, 1, 2}) {
+        SCOPED_TRACE(i);
+        EXPECT_FALSE(testing::same_pixels(larger[i], edited[i]));
+    }
+    EXPECT_TRUE(same(larger, fresh_columns()));
 
     frame_->SetSize(wxSize(640, 600));
     testing::pump_events();
-    const wxImage narrower = source_column(*grid_);
-    EXPECT_LT(narrower.GetWidth(), larger.GetWidth());
-    EXPECT_TRUE(testing::same_pixels(narrower, fresh_column()));
+    const std::vector<wxImage> narrower = columns(*grid_);
+    EXPECT_LT(narrower[1].GetWidth(), larger[1].GetWidth());
+    EXPECT_LT(narrower[2].GetWidth(), larger[2].GetWidth());
+    EXPECT_TRUE(same(narrower, fresh_columns()));
 }
 
 // Whether two pictures of one size differ by at most a level in any colour.
