@@ -465,6 +465,16 @@ void CGridViewCtrl::draw_grid_lines(wxDC& dc, const PAINT_RANGE& range) {
     }
     dc.SetPen(*wxTRANSPARENT_PEN);
     dc.SetBrush(grid_lines & GRID_LINES_DOTTED ? dot_brush() : wxBrush(wxSystemSettings::GetColour(wxSYS_COLOUR_SCROLLBAR)));
+    // All segments in one fill: each fill of its own sent the dotted brush's pattern to the display
+    // again, eight requests a segment. Where segments cross, the winding rule fills them once, as
+    // the second of two fills of the opaque brush left them.
+    if (wxGraphicsContext* graphics = dc.GetGraphicsContext()) {
+        wxGraphicsPath path = graphics->CreatePath();
+        for (const wxRect& segment : segments)
+            path.AddRectangle(segment.x, segment.y, segment.width, segment.height);
+        graphics->FillPath(path, wxWINDING_RULE);
+        return;
+    }
     for (const wxRect& segment : segments)
         dc.DrawRectangle(segment);
 }

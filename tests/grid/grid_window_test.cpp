@@ -11,6 +11,7 @@
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
 #include <wx/renderer.h>
+#include <wx/settings.h>
 
 #include <gtk/gtk.h>
 
@@ -298,6 +299,58 @@ TEST_F(GridWindowTest, KeptLayoutsPaintAsAFreshGridAfterAnEditAFontAndAResize) {
     EXPECT_LT(narrower[1].GetWidth(), larger[1].GetWidth());
     EXPECT_LT(narrower[2].GetWidth(), larger[2].GetWidth());
     EXPECT_TRUE(same(narrower, fresh_columns()));
+}
+
+// The grid lines run along the bottom of every row on screen and the right edge of every column,
+// across the rows; dotted lines alternate the shadow and window colours pixel by pixel in the
+// display's own checkerboard, crossings included, and solid lines have the scroll bar's colour.
+TEST_F(GridWindowTest, GridLinesRunAlongEveryRowAndColumnEdge) {
+    const wxColour shadow = wxSystemSettings::GetColour(wxSYS_COLOUR_BTNSHADOW);
+    const wxColour solid = wxSystemSettings::GetColour(wxSYS_COLOUR_SCROLLBAR);
+    struct Case {
+        const char* name;
+        std::uint32_t lines;
+    };
+    const Case cases[] = {
+        {"dotted", GRID_LINES_HORIZONTAL | GRID_LINES_VERTICAL | GRID_LINES_DOTTED},
+        {"solid", GRID_LINES_HORIZONTAL | GRID_LINES_VERTICAL},
+    };
+    model().set_current_row(1, false, true, false);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        grid_->grid_lines = c.lines;
+        const wxImage body = testing::painted_body(*grid_);
+        const auto expected = [&](int x, int y) {
+            if (!(c.lines & GRID_LINES_DOTTED))
+                return solid;
+            return (x + y) % 2 == 0 ? shadow : grid_->back_color;
+        };
+        const auto matches = [&](int x, int y) {
+            const wxColour want = expected(x, y);
+            return body.GetRed(x, y) == want.Red() && body.GetGreen(x, y) == want.Green() &&
+                   body.GetBlue(x, y) == want.Blue();
+        };
+        // A cell's rectangle ends before the lines at its right and bottom.
+        const wxRect first = testing::grid_cell_rect(*grid_, model().top_row(), ID_NUMBER);
+        const wxRect last = testing::grid_cell_rect(*grid_, model().top_row(), ID_STATE);
+        int rows_bottom = 0;
+        int wrong = 0;
+        for (std::size_t row = model().top_row(); row < model().row_count(); ++row) {
+            GRID_RECT rect;
+            if (!model().get_row_rect(rect, row) || rect.bottom > body.GetHeight())
+                break;
+            rows_bottom = rect.bottom - 1;
+            for (int x = first.x; x <= last.GetRight() + 1; ++x)
+                wrong += matches(x, rows_bottom) ? 0 : 1;
+        }
+        ASSERT_GT(rows_bottom, 0);
+        for (const std::uint32_t id : {ID_NUMBER, ID_SOURCE, ID_TARGET, ID_STATE}) {
+            const int x = testing::grid_cell_rect(*grid_, model().top_row(), id).GetRight() + 1;
+            for (int y = first.y; y <= rows_bottom; ++y)
+                wrong += matches(x, y) ? 0 : 1;
+        }
+        EXPECT_EQ(wrong, 0);
+    }
 }
 
 // Whether two pictures of one size differ by at most a level in any colour.
