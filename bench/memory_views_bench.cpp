@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "base/settings_store.h"
+#include "display_server_time.h"
 #include "editor/phrase_search_view.h"
 #include "editor/sentence_editor_page.h"
 #include "editor/sentence_editor_view.h"
@@ -273,27 +274,40 @@ void report_first_round(benchmark::State& state, bool fresh_process, double wall
 
 // Opens of the page from the tree, each to its painted page: the figure leaves out the loop's
 // sleep until the toolkit's next frame, which the wall time beside it keeps.
+// The display server's processor time for an open is read once the server has done every request
+// of it, after the timed stretch.
 struct OPEN_TIMES {
     void measure(PROJECT_WINDOW& window) {
         window.point_at_memory_item();
+        const std::optional<double> start_server = server_clock.ms();
         const auto start = clock_type::now();
         const double start_processor = bench::thread_cpu_ms();
         const double slept = window.open_memory_page();
         processor.push_back(bench::thread_cpu_ms() - start_processor);
         wall.push_back(elapsed_ms(start));
         painted.push_back(wall.back() - slept);
+        gdk_display_sync(gdk_display_get_default());
+        if (const std::optional<double> end_server = server_clock.ms(); start_server && end_server)
+            server.push_back(*end_server - *start_server);
     }
     void report(benchmark::State& state) {
         std::sort(wall.begin(), wall.end());
         state.counters["with_frame_wait_median_ms"] = wall[wall.size() / 2];
         state.counters["with_frame_wait_worst_ms"] = wall.back();
         report_processor(state, std::move(processor));
+        if (!server.empty()) {
+            std::sort(server.begin(), server.end());
+            state.counters["display_server_median_ms"] = server[server.size() / 2];
+            state.counters["display_server_worst_ms"] = server.back();
+        }
         bench::report(state, std::move(painted), {});
     }
 
+    bench::CDisplayServerClock server_clock;
     std::vector<double> painted;
     std::vector<double> wall;
     std::vector<double> processor;
+    std::vector<double> server;
 };
 
 // A new project window for each round, shown and painted (with a document in the sentence editor
