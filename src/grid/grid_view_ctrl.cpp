@@ -9,6 +9,8 @@
 #include <wx/renderer.h>
 #include <wx/settings.h>
 
+#include <cairo.h>
+
 #include <algorithm>
 #include <optional>
 #include <vector>
@@ -34,28 +36,33 @@ TEXT_ALIGN alignment_of(const CGridColumn& binding) {
     return binding.has(COLUMN_ALIGN_CENTER) ? TEXT_ALIGN::center : TEXT_ALIGN::left;
 }
 
-// Clips the drawing to a cell while it lives. Through the DC's graphics context that is a save,
-// one clip and a restore; wxDCClipper asks for the clip box, clips, and at the end resets the
-// clip and sets the box again, which at every cell of a repaint came to a sixth of its work.
+// Clips the drawing to a cell while it lives. On the DC's cairo context that is a save, one
+// rectangle and a restore; wxDCClipper asks for the clip box, clips, and at the end resets the
+// clip and sets the box again, which at every cell of a repaint came to a sixth of its work, and
+// the graphics context's own clip builds the rectangle as a path in a context of its own first,
+// a twentieth of the work of opening a page of rows.
 class CCellClip {
 public:
-    CCellClip(wxDC& dc, const wxRect& cell) : graphics_(dc.GetGraphicsContext()) {
-        if (!graphics_) {
+    CCellClip(wxDC& dc, const wxRect& cell) {
+        wxGraphicsContext* graphics = dc.GetGraphicsContext();
+        cairo_ = graphics ? static_cast<cairo_t*>(graphics->GetNativeContext()) : nullptr;
+        if (!cairo_) {
             clipper_.emplace(dc, cell);
             return;
         }
-        graphics_->PushState();
-        graphics_->Clip(cell.x, cell.y, cell.width, cell.height);
+        cairo_save(cairo_);
+        cairo_rectangle(cairo_, cell.x, cell.y, cell.width, cell.height);
+        cairo_clip(cairo_);
     }
     ~CCellClip() {
-        if (graphics_)
-            graphics_->PopState();
+        if (cairo_)
+            cairo_restore(cairo_);
     }
     CCellClip(const CCellClip&) = delete;
     CCellClip& operator=(const CCellClip&) = delete;
 
 private:
-    wxGraphicsContext* graphics_;
+    cairo_t* cairo_;
     std::optional<wxDCClipper> clipper_;
 };
 

@@ -353,6 +353,33 @@ TEST_F(GridWindowTest, GridLinesRunAlongEveryRowAndColumnEdge) {
     }
 }
 
+// A cell paints inside itself: a text too long for a column that does not wrap stops at the
+// cell's edge, and the cell beside it keeps its own background.
+TEST_F(GridWindowTest, ATextTooLongForItsCellStopsAtTheCellsEdge) {
+    const auto proxy = [this] { return std::make_unique<CDataAcessInterfaceProxy>(&data_); };
+    grid_->set_columns({CGridColumn(ID_NUMBER, COLUMN_ALIGN_RIGHT, proxy()), CGridColumn(ID_TARGET, 0, proxy())});
+    grid_->refresh_rows();
+    testing::pump_events();
+    const wxImage body = testing::painted_body(*grid_);
+    // Dark pixels two in from a cell's edges, where no grid line runs.
+    const auto ink = [&](const wxRect& cell) {
+        int dark = 0;
+        for (int y = cell.y + 2; y < cell.GetBottom() - 1; ++y)
+            for (int x = cell.x + 2; x < cell.GetRight() - 1; ++x)
+                dark += body.GetRed(x, y) + body.GetGreen(x, y) + body.GetBlue(x, y) < 3 * 110 ? 1 : 0;
+        return dark;
+    };
+    const std::size_t long_row = 1;
+    const wxRect cell = testing::grid_cell_rect(*grid_, long_row, ID_TARGET);
+    ASSERT_GT(cell.width, 0);
+    EXPECT_GT(ink(cell), 0);
+    // The state column, unbound now, and what lies right of it.
+    const wxRect beside(cell.GetRight() + 1, cell.y, body.GetWidth() - cell.GetRight() - 1, cell.height);
+    ASSERT_GT(beside.width, 4);
+    EXPECT_EQ(ink(beside), 0);
+
+}
+
 // Whether two pictures of one size differ by at most a level in any colour.
 bool within_a_level(const wxImage& a, const wxImage& b) {
     if (a.GetSize() != b.GetSize())
