@@ -97,14 +97,16 @@ TEST(ShapedText, EdgeTexts) {
 }
 
 // Pixels of one line painted by the toolkit's own text drawing and from the shaped glyphs, as a
-// laid-out text and as a line of its own.
+// laid-out text, as a layout the measurer keeps and as a line of its own.
 TEST(ShapedText, PaintsTheSamePixelsAsTheToolkit) {
     const wxFont font = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
-    enum class PAINTER { toolkit, layout, line };
+    enum class PAINTER { toolkit, layout, kept, line };
     for (const std::u16string text :
          {u"Quick brown fox, AVAToWa 12345", u"翻译记忆库中的匹配结果", u"翻译记忆库translation memory，术语。"}) {
-        for (const PAINTER painter : {PAINTER::layout, PAINTER::line}) {
-            SCOPED_TRACE(to_wx(text).utf8_string() + (painter == PAINTER::line ? " as a line" : " laid out"));
+        for (const PAINTER painter : {PAINTER::layout, PAINTER::kept, PAINTER::line}) {
+            SCOPED_TRACE(to_wx(text).utf8_string() + (painter == PAINTER::line   ? " as a line"
+                                                      : painter == PAINTER::kept ? " kept laid out"
+                                                                                 : " laid out"));
             const auto paint = [&](PAINTER how) {
                 wxBitmap bitmap(400, 40);
                 wxMemoryDC dc(bitmap);
@@ -117,6 +119,9 @@ TEST(ShapedText, PaintsTheSamePixelsAsTheToolkit) {
                 } else if (how == PAINTER::line) {
                     const CDcTextMeasurer measurer(font);
                     measurer.shaped(text, 0)->paint_line(dc, 7, 5);
+                } else if (how == PAINTER::kept) {
+                    const CDcTextMeasurer measurer(dc, font);
+                    draw_text_layout(dc, text, *measurer.shaped_layout(text, 0, false), 7, 5);
                 } else {
                     const CDcTextMeasurer measurer(dc, font);
                     const TEXT_LAYOUT layout = layout_text(text, {}, 0, false, measurer);
