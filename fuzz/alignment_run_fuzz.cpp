@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "align/align_marks.h"
@@ -62,7 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else {
         const qelt::CLanguageSupport& english = *qelt::get_language_support(2);
         const qelt::CLanguageSupport& chinese = *qelt::get_language_support(1);
-        qelt::resegment_regions(file, english, chinese, regions, (mode & 4) != 0);
+        if (auto split = qelt::resegment_regions(file.pairs, english, chinese, regions, (mode & 4) != 0))
+            file.pairs = std::move(*split);
     }
     // Fixed records at the heads of the regions are where they were, unchanged.
     for (const qelt::ALIGN_REGION& region : qelt::get_all_regions(before)) {

@@ -51,13 +51,16 @@ std::string& CAlignGridRows::cell(std::size_t row, std::uint32_t column) const {
     return *align_cell_text(*record(row), column);
 }
 
-bool CAlignGridRows::set_cell_text(std::size_t row, std::uint32_t column, std::string_view text) {
+bool CAlignGridRows::changes_cell_text(std::size_t row, std::uint32_t column, std::string_view text) const {
     CSentenceRecord* edited = record(row);
-    std::string* stored = edited ? align_cell_text(*edited, column) : nullptr;
-    const std::string_view trimmed = trim_spaces(text);
-    if (!stored || *stored == trimmed)
+    const std::string* stored = edited ? align_cell_text(*edited, column) : nullptr;
+    return stored && *stored != trim_spaces(text);
+}
+
+bool CAlignGridRows::set_cell_text(std::size_t row, std::uint32_t column, std::string_view text) {
+    if (!changes_cell_text(row, column, text))
         return false;
-    *stored = trimmed;
+    cell(row, column) = trim_spaces(text);
     set_modified();
     return true;
 }

@@ -42,8 +42,10 @@ public:
     // The first row after `row` whose record is marked, else count().
     std::size_t region_end(std::size_t row) const;
 
-    // Stores an edited text of a text column, trimmed of space, tab, CR and LF; true when it
-    // differs from the stored text. The marks stay as they are.
+    // Whether an edited text of a text column, trimmed of space, tab, CR and LF, differs from the
+    // stored text.
+    bool changes_cell_text(std::size_t row, std::uint32_t column, std::string_view text) const;
+    // Stores such a text; true when it differed. The marks stay as they are.
     bool set_cell_text(std::size_t row, std::uint32_t column, std::string_view text);
 
     // Insert: a blank cell at the row in the source or target column; the column's texts below it

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 
 #include "align/align_marks.h"
 #include "base/task_runner.h"
@@ -82,19 +83,19 @@ private:
 // Makes the records of one region; may end early once a stop was requested.
 using REGION_BUILDER = std::function<std::vector<CSentenceRecord>(const ALIGN_REGION&, CRunProgress&)>;
 
-// Rebuilds the record list with each region replaced by what the builder makes of it; the file
-// changes only when the new list differs from the old one, and not at all when the task asked to
-// stop, whatever the run had done by then.
-bool replace_regions(CAlignFile& file, std::vector<ALIGN_REGION> regions, const REGION_BUILDER& build,
-                     CTaskProgress* task) {
-    const std::vector<CSentenceRecord>& old = file.pairs;
+// The record list with each region replaced by what the builder makes of it, built apart from the
+// records it reads; none when it would not differ from them, nor when the task asked to stop,
+// whatever the run had done by then.
+std::optional<std::vector<CSentenceRecord>> rebuild_regions(const std::vector<CSentenceRecord>& old,
+                                                            std::vector<ALIGN_REGION> regions,
+                                                            const REGION_BUILDER& build, CTaskProgress* task) {
     const std::vector<ALIGN_REGION> usable = usable_regions(std::move(regions), old.size());
     CRunProgress progress(task, usable);
     std::vector<CSentenceRecord> rebuilt;
     rebuilt.reserve(old.size());
     std::uint64_t copied = 0;
     for (const ALIGN_REGION& region : usable) {
-        if (progress.stop_requested()) return false;
+        if (progress.stop_requested()) return std::nullopt;
         rebuilt.insert(rebuilt.end(), old.begin() + static_cast<std::ptrdiff_t>(copied),
                        old.begin() + static_cast<std::ptrdiff_t>(region.first));
         std::vector<CSentenceRecord> made = build(region, progress);
@@ -102,12 +103,10 @@ bool replace_regions(CAlignFile& file, std::vector<ALIGN_REGION> regions, const 
         copied = region.second;
     }
     // The last region may have been cut short by the request.
-    if (progress.stop_requested()) return false;
+    if (progress.stop_requested()) return std::nullopt;
     rebuilt.insert(rebuilt.end(), old.begin() + static_cast<std::ptrdiff_t>(copied), old.end());
-    if (rebuilt == old) return false;
-    file.pairs = std::move(rebuilt);
-    file.modified = true;
-    return true;
+    if (rebuilt == old) return std::nullopt;
+    return rebuilt;
 }
 
 std::string join_side(const std::vector<SENTENCE_ROW>& rows, std::int32_t first, std::int32_t last,
@@ -259,9 +258,11 @@ std::string check_region_sizes(const std::vector<ALIGN_REGION>& regions) {
     return {};
 }
 
-bool align_region_records(CAlignFile& file, std::vector<ALIGN_REGION> regions,
-                          const CDynamicDictionaryDatabase* dictionary, std::uint32_t options, CTaskProgress* task,
-                          CAlignerMemory* memory) {
+std::optional<std::vector<CSentenceRecord>> align_region_records(const std::vector<CSentenceRecord>& records,
+                                                                 std::vector<ALIGN_REGION> regions,
+                                                                 const CDynamicDictionaryDatabase* dictionary,
+                                                                 std::uint32_t options, CTaskProgress* task,
+                                                                 CAlignerMemory* memory) {
     DICTIONARY_LOOKUP lookup;
     if ((options & ALIGN_USE_DICTIONARY) != 0 && dictionary != nullptr && !dictionary->entries.empty()) {
         lookup = [dictionary](std::string_view sentence, std::vector<DICTIONARY_SPAN>& spans) {
@@ -270,30 +271,43 @@ bool align_region_records(CAlignFile& file, std::vector<ALIGN_REGION> regions,
     }
     const bool merge = (options & ALIGN_ALLOW_MERGE) != 0;
     const bool two_to_two = (options & ALIGN_ALLOW_TWO_TO_TWO) != 0;
-    const std::vector<CSentenceRecord>& records = file.pairs;
     const REGION_BUILDER align = [&](const ALIGN_REGION& region, CRunProgress& progress) {
         std::vector<CSentenceRecord> made = align_region(records, region, merge, two_to_two, lookup, progress, memory);
         progress.advance(region.second - region.first);
         return made;
     };
-    return replace_regions(file, std::move(regions), align, task);
+    return rebuild_regions(records, std::move(regions), align, task);
 }
 
-bool resegment_regions(CAlignFile& file, const CProjectFile& project, std::vector<ALIGN_REGION> regions, bool align,
-                       CTaskProgress* task) {
+bool align_region_records(CAlignFile& file, std::vector<ALIGN_REGION> regions,
+                          const CDynamicDictionaryDatabase* dictionary, std::uint32_t options, CTaskProgress* task,
+                          CAlignerMemory* memory) {
+    std::optional<std::vector<CSentenceRecord>> aligned =
+        align_region_records(file.pairs, std::move(regions), dictionary, options, task, memory);
+    if (!aligned) return false;
+    file.pairs = std::move(*aligned);
+    file.modified = true;
+    return true;
+}
+
+std::optional<std::vector<CSentenceRecord>> resegment_regions(const std::vector<CSentenceRecord>& records,
+                                                              const CProjectFile& project,
+                                                              std::vector<ALIGN_REGION> regions, bool align,
+                                                              CTaskProgress* task) {
     const CLanguageSupport* source = project.source_language_support != nullptr
                                          ? project.source_language_support
                                          : get_language_support(project.source_language);
     const CLanguageSupport* target = project.target_language_support != nullptr
                                          ? project.target_language_support
                                          : get_language_support(project.target_language);
-    return resegment_regions(file, *source, *target, std::move(regions), align, task);
+    return resegment_regions(records, *source, *target, std::move(regions), align, task);
 }
 
-bool resegment_regions(CAlignFile& file, const CLanguageSupport& source_language,
-                       const CLanguageSupport& target_language, std::vector<ALIGN_REGION> regions, bool align,
-                       CTaskProgress* task) {
-    const std::vector<CSentenceRecord>& records = file.pairs;
+std::optional<std::vector<CSentenceRecord>> resegment_regions(const std::vector<CSentenceRecord>& records,
+                                                              const CLanguageSupport& source_language,
+                                                              const CLanguageSupport& target_language,
+                                                              std::vector<ALIGN_REGION> regions, bool align,
+                                                              CTaskProgress* task) {
     const REGION_BUILDER resegment = [&](const ALIGN_REGION& region, CRunProgress& progress) {
         REGION_HEAD head = take_region_head(records, region);
         progress.advance(head.start - region.first);
@@ -304,7 +318,7 @@ bool resegment_regions(CAlignFile& file, const CLanguageSupport& source_language
         }
         return std::move(head.records);
     };
-    return replace_regions(file, std::move(regions), resegment, task);
+    return rebuild_regions(records, std::move(regions), resegment, task);
 }
 
 void split_into_sentences(const CLanguageSupport& language, std::string_view text,

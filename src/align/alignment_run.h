@@ -4,6 +4,7 @@
 // of pairs into single sentences by each language's rules.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -48,23 +49,35 @@ std::string check_region_sizes(const std::vector<ALIGN_REGION>& regions);
 
 // Aligns the texts of every region into new pairs. A fixed record at a region's head stays as it
 // is; a linked head passes its mark to the region's first new pair. A region the aligner cannot
-// pair keeps its records unless it holds no text at all. True when the records changed (the file
-// is then marked modified). `dictionary` may be null; it is used with ALIGN_USE_DICTIONARY.
-// With a task's progress the run counts the records it has done and, when the task is asked to
-// stop, ends soon after, also inside a long region, and leaves the file as it was. `memory`, when
-// given, is the aligner's working memory, kept for the next run.
+// pair keeps its records unless it holds no text at all. The run only reads `records` and builds
+// the new list apart from them, so a task may read the very list the window paints: the new list,
+// or none when it would not differ from `records`. `dictionary` may be null; it is used with
+// ALIGN_USE_DICTIONARY. With a task's progress the run counts the records it has done and, when
+// the task is asked to stop, ends soon after, also inside a long region, and makes no list.
+// `memory`, when given, is the aligner's working memory, kept for the next run.
+std::optional<std::vector<CSentenceRecord>> align_region_records(const std::vector<CSentenceRecord>& records,
+                                                                 std::vector<ALIGN_REGION> regions,
+                                                                 const CDynamicDictionaryDatabase* dictionary,
+                                                                 std::uint32_t options, CTaskProgress* task = nullptr,
+                                                                 CAlignerMemory* memory = nullptr);
+// The same over a file's own pairs, which the new list replaces: true when they changed (the file
+// is then marked modified).
 bool align_region_records(CAlignFile& file, std::vector<ALIGN_REGION> regions,
                           const CDynamicDictionaryDatabase* dictionary, std::uint32_t options,
                           CTaskProgress* task = nullptr, CAlignerMemory* memory = nullptr);
 
 // Splits every record of the regions into sentences by the rules of the project's languages and,
-// with `align`, pairs the sentences of each record again. True when the records changed. A task's
-// progress is kept and its stop request heeded as by align_region_records.
-bool resegment_regions(CAlignFile& file, const CProjectFile& project, std::vector<ALIGN_REGION> regions, bool align,
-                       CTaskProgress* task = nullptr);
-bool resegment_regions(CAlignFile& file, const CLanguageSupport& source_language,
-                       const CLanguageSupport& target_language, std::vector<ALIGN_REGION> regions, bool align,
-                       CTaskProgress* task = nullptr);
+// with `align`, pairs the sentences of each record again. Like align_region_records it only reads
+// `records`: the new list, or none when it would not differ or the task asked to stop.
+std::optional<std::vector<CSentenceRecord>> resegment_regions(const std::vector<CSentenceRecord>& records,
+                                                              const CProjectFile& project,
+                                                              std::vector<ALIGN_REGION> regions, bool align,
+                                                              CTaskProgress* task = nullptr);
+std::optional<std::vector<CSentenceRecord>> resegment_regions(const std::vector<CSentenceRecord>& records,
+                                                              const CLanguageSupport& source_language,
+                                                              const CLanguageSupport& target_language,
+                                                              std::vector<ALIGN_REGION> regions, bool align,
+                                                              CTaskProgress* task = nullptr);
 
 // The sentences of the text as trimmed, non-empty views into it.
 void split_into_sentences(const CLanguageSupport& language, std::string_view text,

@@ -66,9 +66,17 @@ public:
         return CELL_VALUE{grid::VALUE_NARROW_TEXT, *text};
     }
 
+    // While a task reads the pairs, a text that would change one is refused without a message: the
+    // editor keeps it and the key that committed it is dropped.
     std::optional<std::u16string> set_value(const CGridDataSource&, std::size_t row, std::uint32_t column_id,
                                             const CELL_VALUE& value, bool& changed) override {
-        changed = view_.file_ && view_.grid_rows().set_cell_text(row, column_id, value.bytes);
+        changed = false;
+        if (!view_.file_)
+            return std::nullopt;
+        CAlignGridRows rows = view_.grid_rows();
+        if (view_.pairs_in_task_ && rows.changes_cell_text(row, column_id, value.bytes))
+            return std::u16string();
+        changed = rows.set_cell_text(row, column_id, value.bytes);
         return std::nullopt;
     }
 
@@ -379,33 +387,38 @@ bool CSentenceAlignView::run_align_with_options(const std::vector<ALIGN_REGION>&
     DICTIONARY_SNAPSHOT dictionary = project_.dictionary.snapshot();
     const std::uint32_t word = align_options_word(*options);
     return run_pairs_task(ALIGN_CAPTION, [this, regions, dictionary = std::move(dictionary), word](
-                                             CAlignFile& copy, CTaskProgress& progress) {
-        return align_region_records(copy, regions, dictionary.get(), word, &progress, &aligner_memory_);
+                                             const std::vector<CSentenceRecord>& pairs, CTaskProgress& progress) {
+        return align_region_records(pairs, regions, dictionary.get(), word, &progress, &aligner_memory_);
     });
 }
 
-bool CSentenceAlignView::run_pairs_task(std::string_view caption,
-                                        std::function<bool(CAlignFile& copy, CTaskProgress& progress)> change) {
-    // The grid keeps painting the pairs it has while the task builds new ones in its own copy.
-    auto copy = std::make_shared<CAlignFile>(file_->name);
-    copy->pairs = file_->pairs;
-    bool changed = false;
+bool CSentenceAlignView::run_pairs_task(std::string_view caption, PAIRS_CHANGE change) {
+    // The grid keeps painting the pairs while the task reads them and builds its list apart.
+    CAlignFile* const file = file_;
+    const std::vector<CSentenceRecord>& pairs = file->pairs;
+    std::optional<std::vector<CSentenceRecord>> made;
     const std::function<void(CTaskProgress&)> started = task_started;
-    wxBusyCursor wait;
-    const int result = widgets::run_with_progress(this, utf8_to_wide_replacing(caption),
-                                                  [&copy, &changed, &change, started](CTaskProgress& progress) {
-                                                      if (started)
-                                                          started(progress);
-                                                      changed = change(*copy, progress);
-                                                  });
-    const bool taken = result == wxID_OK && changed;
-    if (taken) {
-        file_->pairs.swap(copy->pairs);
-        file_->modified = true;
+    int result = wxID_CANCEL;
+    pairs_in_task_ = true;
+    {
+        wxBusyCursor wait;
+        result = widgets::run_with_progress(this, utf8_to_wide_replacing(caption),
+                                            [&pairs, &made, &change, started](CTaskProgress& progress) {
+                                                if (started)
+                                                    started(progress);
+                                                made = change(pairs, progress);
+                                            });
     }
-    // Tens of thousands of texts, the replaced pairs or the unused copy: freed on a worker, the page
+    pairs_in_task_ = false;
+    const bool taken = result == wxID_OK && made && file_ == file;
+    if (taken) {
+        file->pairs.swap(*made);
+        file->modified = true;
+    }
+    // Tens of thousands of texts, the replaced pairs or an unused list: freed on a worker, the page
     // is painted meanwhile.
-    release_on_worker(std::move(copy));
+    if (made)
+        release_on_worker(std::make_shared<std::vector<CSentenceRecord>>(std::move(*made)));
     return taken;
 }
 
@@ -421,9 +434,10 @@ void CSentenceAlignView::split_sentences() {
     else if (has_row)
         regions.push_back(get_region_at(file_->pairs, static_cast<std::size_t>(row)));
     const bool align = options->align_after_split;
-    const bool changed = run_pairs_task("拆分句子", [this, regions, align](CAlignFile& copy, CTaskProgress& progress) {
-        return resegment_regions(copy, project_, regions, align, &progress);
-    });
+    const bool changed = run_pairs_task(
+        "拆分句子", [this, regions, align](const std::vector<CSentenceRecord>& pairs, CTaskProgress& progress) {
+            return resegment_regions(pairs, project_, regions, align, &progress);
+        });
     if (changed || !has_row)
         after_rows_rebuilt();
 }
@@ -433,9 +447,10 @@ void CSentenceAlignView::split_current_sentence() {
     if (row < 0 || static_cast<std::size_t>(row) >= rows_.get_count())
         return;
     const std::size_t first = static_cast<std::size_t>(row);
-    const bool changed = run_pairs_task("拆分句子", [this, first](CAlignFile& copy, CTaskProgress& progress) {
-        return resegment_regions(copy, project_, {{first, first + 1}}, true, &progress);
-    });
+    const bool changed =
+        run_pairs_task("拆分句子", [this, first](const std::vector<CSentenceRecord>& pairs, CTaskProgress& progress) {
+            return resegment_regions(pairs, project_, {{first, first + 1}}, true, &progress);
+        });
     if (!changed)
         return;
     after_rows_rebuilt();

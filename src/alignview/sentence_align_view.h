@@ -97,9 +97,14 @@ private:
     void set_mark(ALIGN_FLAGS mark);
     void clear_marks();
     void delete_selected_rows();
-    // Runs the change on a copy of the pairs as a task under the progress window; the copy takes
-    // the pairs' place when the task ran to its end and changed it. True when the pairs changed.
-    bool run_pairs_task(std::string_view caption, std::function<bool(CAlignFile& copy, CTaskProgress& progress)> change);
+    // What a task makes of the pairs it reads: the new list, or none when they stay as they are.
+    using PAIRS_CHANGE = std::function<std::optional<std::vector<CSentenceRecord>>(
+        const std::vector<CSentenceRecord>& pairs, CTaskProgress& progress)>;
+    // Runs the change as a task under the progress window. The task reads the shown pairs where
+    // they are, so while it runs no edit may change them (`pairs_in_task_`); its list takes their
+    // place when it ran to its end with one and the grid still shows that file. True when the
+    // pairs changed.
+    bool run_pairs_task(std::string_view caption, PAIRS_CHANGE change);
     void split_sentences();
     void split_current_sentence();
     std::uint32_t current_column_id();
@@ -117,6 +122,10 @@ private:
     // window thread several milliseconds a run. A child of the view, destroyed with it.
     CGetAlignOptionsDlg* align_options_ = nullptr;
     int prepared_steps_ = 0;
+    // Set while a task reads the pairs: an editor's commit that would change them is refused then.
+    // The window takes no input meanwhile, but commits posted before the task started (the grid
+    // key the editor posts back, Alt+Enter's move to the row below) are handled inside its loop.
+    bool pairs_in_task_ = false;
 };
 
 }  // namespace qelt

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
@@ -99,7 +100,13 @@ TEST(AlignRegionRecords, FixedHeadsStayAndLinkedHeadsPassTheirMarkOn) {
         run_record("Fourth.", ""),
         run_record("", "第四。"),
     });
+    // A run over a list leaves it as it was and makes the list a run over the file puts in its place.
+    const std::vector<CSentenceRecord> before = file->pairs;
+    const std::optional<std::vector<CSentenceRecord>> apart =
+        align_region_records(before, get_all_regions(before), nullptr, ALIGN_ALLOW_MERGE);
     EXPECT_TRUE(align_region_records(*file, get_all_regions(file->pairs), nullptr, ALIGN_ALLOW_MERGE));
+    ASSERT_TRUE(apart.has_value());
+    EXPECT_EQ(*apart, file->pairs);
     ASSERT_EQ(file->pairs.size(), 4u);
     EXPECT_EQ(file->pairs[0], run_record("A first sentence.", "第一句。", ALIGN_CONFIRMED, "kept note"));
     EXPECT_EQ(file->pairs[1], run_record("Second one.", "第二句。"));
@@ -111,6 +118,7 @@ TEST(AlignRegionRecords, FixedHeadsStayAndLinkedHeadsPassTheirMarkOn) {
     file->modified = false;
     EXPECT_FALSE(align_region_records(*file, get_all_regions(file->pairs), nullptr, ALIGN_ALLOW_MERGE));
     EXPECT_FALSE(file->modified);
+    EXPECT_FALSE(align_region_records(file->pairs, get_all_regions(file->pairs), nullptr, ALIGN_ALLOW_MERGE));
 }
 
 TEST(AlignRegionRecords, SourcesAndTargetsArePackedSeparatelySkippingBlankTexts) {
@@ -271,14 +279,16 @@ TEST(AlignRegionRecords, RealRunOverThousandsOfRowsFindsMergesAndOmissions) {
 TEST(ResegmentRegions, SplitsAndPairsSentencesWithTheLanguageRules) {
     const CLanguageSupport& english = *get_language_support(2);
     const CLanguageSupport& chinese = *get_language_support(1);
-    auto file = run_file_of({
+    const std::vector<CSentenceRecord> records = {
         run_record("Mr. Smith came home. He was tired.", "史密斯先生回家了。他很累。", 0, "note"),
         run_record("Confirmed. Stays.", "确认。不变。", ALIGN_CONFIRMED),
         run_record("  \r\n ", " \t", ALIGN_LINKED),
         run_record("One sentence only.", "只有一句。第二句。"),
-    });
-    EXPECT_TRUE(resegment_regions(*file, english, chinese, {{0, 1}, {1, 2}, {2, 4}}, true));
-    EXPECT_EQ(file->pairs, (std::vector<CSentenceRecord>{
+    };
+    const std::optional<std::vector<CSentenceRecord>> split =
+        resegment_regions(records, english, chinese, {{0, 1}, {1, 2}, {2, 4}}, true);
+    ASSERT_TRUE(split.has_value());
+    EXPECT_EQ(*split, (std::vector<CSentenceRecord>{
                                run_record("Mr. Smith came home.", "史密斯先生回家了。"),
                                run_record("He was tired.", "他很累。"),
                                run_record("Confirmed. Stays.", "确认。不变。", ALIGN_CONFIRMED),
@@ -287,10 +297,11 @@ TEST(ResegmentRegions, SplitsAndPairsSentencesWithTheLanguageRules) {
                                run_record("", "第二句。"),
                            }));
 
-    auto by_index = run_file_of({run_record("A. B.", "甲。乙。丙。", ALIGN_LINKED)});
-    EXPECT_TRUE(resegment_regions(*by_index, english, chinese, {{0, 1}}, false));
-    EXPECT_EQ(by_index->pairs, (std::vector<CSentenceRecord>{run_record("A.", "甲。", ALIGN_LINKED),
-                                                             run_record("B.", "乙。"), run_record("", "丙。")}));
+    const std::optional<std::vector<CSentenceRecord>> by_index =
+        resegment_regions({run_record("A. B.", "甲。乙。丙。", ALIGN_LINKED)}, english, chinese, {{0, 1}}, false);
+    ASSERT_TRUE(by_index.has_value());
+    EXPECT_EQ(*by_index, (std::vector<CSentenceRecord>{run_record("A.", "甲。", ALIGN_LINKED), run_record("B.", "乙。"),
+                                                       run_record("", "丙。")}));
 }
 
 TEST(ResegmentRegions, ARecordOfMoreSentencesThanARegionMayHoldIsPairedByIndex) {
@@ -301,11 +312,12 @@ TEST(ResegmentRegions, ARecordOfMoreSentencesThanARegionMayHoldIsPairedByIndex) 
         source += " Sentence number " + std::to_string(i) + ".";
         target += " Sentence number " + std::to_string(i) + ".";
     }
-    auto file = run_file_of({run_record(source, target)});
-    EXPECT_TRUE(resegment_regions(*file, english, english, {{0, 1}}, true));
-    ASSERT_EQ(file->pairs.size(), 20001u);
-    EXPECT_EQ(file->pairs[0], run_record("Zero.", "Sentence number 1."));
-    EXPECT_EQ(file->pairs[20000], run_record("Sentence number 20000.", ""));
+    const std::optional<std::vector<CSentenceRecord>> split =
+        resegment_regions({run_record(source, target)}, english, english, {{0, 1}}, true);
+    ASSERT_TRUE(split.has_value());
+    ASSERT_EQ(split->size(), 20001u);
+    EXPECT_EQ((*split)[0], run_record("Zero.", "Sentence number 1."));
+    EXPECT_EQ((*split)[20000], run_record("Sentence number 20000.", ""));
 }
 
 TEST(AlignmentRuns, AStopAskedBeforeTheRunLeavesTheFileAsItWas) {
@@ -320,7 +332,8 @@ TEST(AlignmentRuns, AStopAskedBeforeTheRunLeavesTheFileAsItWas) {
              return align_region_records(file, get_all_regions(file.pairs), nullptr, ALIGN_ALLOW_MERGE, &progress);
          }},
         {"split", [&english](CAlignFile& file, CTaskProgress& progress) {
-             return resegment_regions(file, english, english, get_all_regions(file.pairs), true, &progress);
+             return resegment_regions(file.pairs, english, english, get_all_regions(file.pairs), true, &progress)
+                 .has_value();
          }},
     };
     for (const Case& c : cases) {
@@ -347,7 +360,9 @@ TEST(AlignmentRuns, ASplitHeldAtAGateEndsWhenAskedWithoutTheRegionsLeftAndKeepsT
     const std::vector<CSentenceRecord> before = file->pairs;
     CTaskProgress progress;
     bool changed = true;
-    std::thread run([&] { changed = resegment_regions(*file, source, english, get_all_regions(before), true, &progress); });
+    std::thread run([&] {
+        changed = resegment_regions(file->pairs, source, english, get_all_regions(before), true, &progress).has_value();
+    });
     source.arrived.wait();
     EXPECT_EQ(progress.position(), 1u);
     progress.request_stop();

@@ -13,6 +13,7 @@
 
 #include <wx/timer.h>
 
+#include "align/align_dialog_rules.h"
 #include "align/align_marks.h"
 #include "alignview/align_editor.h"
 #include "base/tick_source.h"
@@ -473,6 +474,93 @@ TEST_F(SentenceAlignViewTest, SplitHeldAtAGateCancelsWithoutSplittingTheRegionsL
     EXPECT_EQ(file_.pairs, before);
     EXPECT_FALSE(file_.modified);
     EXPECT_EQ(model().row_count(), 4u);
+}
+
+// Edits posted to the window before an alignment began are handled inside the task's loop while
+// the task reads the pairs where they are: a commit that would change a pair is refused and the
+// editor keeps its text, one that changes nothing goes through, and the task's list lands whole.
+// Interrupted there, the task leaves the editor's text to be stored afterwards.
+TEST_F(SentenceAlignViewTest, EditsPostedWhileATaskReadsThePairsChangeNoneOfThemAndTheResultLandsWhole) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> pairs;
+        // Alt+Enter at byte 5 of row 0's source (its move to the row below posted), else a new text
+        // in that cell and Enter (the grid key the editor posts).
+        bool split;
+        bool interrupt;
+        int row_meanwhile;
+        std::string editor_meanwhile;
+    };
+    const Case cases[] = {
+        {"the grid key the editor posts", {{"One.", ""}, {"Two.", "一。"}, {"", "二。"}}, false, false, 0, "Edited."},
+        {"the same, the task interrupted", {{"One.", ""}, {"Two.", "一。"}, {"", "二。"}}, false, true, 0, "Edited."},
+        {"Alt+Enter's move", {{"One. Two.", ""}, {"", "一。"}, {"", "二。"}}, true, false, 1, "(closed)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        show(c.pairs);
+        focus_cell(0, SOURCE_POSITION);
+        open_editor_at(5);
+        CSentenceAlignView::CAlignEditor& editor = view_->editor();
+        if (c.split) {
+            testing::deliver_key(editor, WXK_RETURN, false, false, true);
+        } else {
+            editor.SetText("Edited.");
+            editor.modified = true;
+            testing::deliver_key(editor, WXK_RETURN);
+        }
+        ASSERT_EQ(model().current_row(), 0);
+        const std::vector<CSentenceRecord> before = file_.pairs;
+
+        CManualTickSource clock(1000);
+        set_tick_source(&clock);
+        testing::CGate arrived;
+        testing::CGate release;
+        view_->task_started = [&arrived, &release](CTaskProgress&) {
+            arrived.open();
+            release.wait();
+        };
+        std::vector<CSentenceRecord> pairs_meanwhile;
+        int row_meanwhile = -1;
+        std::string editor_meanwhile;
+        testing::CDialogScript script;
+        script.answer(wxID_OK);
+        testing::CWhen when;
+        when.then([&arrived] { return arrived.is_open(); },
+                  [&] {
+                      // What the loop has not handled yet of the posted edit is handled now.
+                      wxTheApp->ProcessPendingEvents();
+                      pairs_meanwhile = file_.pairs;
+                      row_meanwhile = model().current_row();
+                      editor_meanwhile = editor.IsShown() ? text_of(editor) : "(closed)";
+                      if (!c.interrupt)
+                          release.open();
+                  });
+        bool progress_shown = false;
+        if (c.interrupt)
+            testing::interrupt_when_progress_shows(when, clock, script, [&release] { release.open(); }, progress_shown);
+        menu_answer_ = ROW_ALIGN_ALL;
+        view_->on_context_menu(view_->ClientToScreen(wxPoint(50, 50)));
+        set_tick_source(nullptr);
+        view_->task_started = nullptr;
+
+        EXPECT_EQ(pairs_meanwhile, before);
+        EXPECT_EQ(row_meanwhile, c.row_meanwhile);
+        EXPECT_EQ(editor_meanwhile, c.editor_meanwhile);
+        EXPECT_EQ(progress_shown, c.interrupt);
+        if (c.interrupt) {
+            EXPECT_EQ(file_.pairs, before);
+            ASSERT_TRUE(view_->end_edit());
+            EXPECT_EQ(file_.pairs[0].source, "Edited.");
+            continue;
+        }
+        const std::optional<std::vector<CSentenceRecord>> aligned =
+            align_region_records(before, get_all_regions(before), nullptr, align_options_word(ALIGN_RUN_OPTIONS{}));
+        ASSERT_TRUE(aligned.has_value());
+        EXPECT_EQ(file_.pairs, *aligned);
+        EXPECT_TRUE(file_.modified);
+        EXPECT_EQ(model().row_count(), aligned->size());
+    }
 }
 
 TEST_F(SentenceAlignViewTest, SearchMovesToTheMatchingRow) {
