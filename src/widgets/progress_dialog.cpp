@@ -5,6 +5,7 @@
 #include "widgets/dialog_buttons.h"
 
 #include <wx/button.h>
+#include <wx/cursor.h>
 #include <wx/display.h>
 #include <wx/evtloop.h>
 #include <wx/gauge.h>
@@ -273,6 +274,9 @@ int run_with_progress(wxWindow* owner, std::u16string_view caption, CTaskRunner:
 }
 
 void prepare_progress_window() {
+    // The wait cursor the callers show over their windows while a task runs: the first one the
+    // process makes loads the cursor theme, 1.3-2.5 ms of the window thread.
+    wxHOURGLASS_CURSOR->GetCursor();
     if (kept_dialog != nullptr || running_tasks > 0)
         return;
     auto* dialog = new CProgressDialog(nullptr, u"");

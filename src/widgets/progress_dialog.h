@@ -105,8 +105,9 @@ private:
 int run_with_progress(wxWindow* owner, std::u16string_view caption, CTaskRunner::TASK task);
 
 // Builds the window `run_with_progress` keeps, hidden and realised, when none is kept and no task
-// runs: called while the program is idle, so that the first task of a window shows one ready
-// instead of building it (the first window of the process is the dearest).
+// runs, and the wait cursor shown over a task's windows: called while the program is idle, so that
+// the first task of a window shows them ready instead of making them (the first of the process
+// are the dearest).
 void prepare_progress_window();
 
 }  // namespace qelt::widgets
