@@ -157,12 +157,8 @@ std::string CXlsxFormatProcessor::open_file(const std::filesystem::path& path, s
     units.clear();
     renderer_.reset();
     package_.reset();
-    {
-        const platform::CMappedFile file(path, platform::FILE_HOLD::copied);
-        if (!file.is_open())
-            return file.error();
-        workbook_bytes.assign(file.data(), file.data() + file.size());
-    }
+    if (std::string error = platform::read_file_bytes(path, workbook_bytes); !error.empty())
+        return error;
     const bool loaded = reopen_package();
     if (std::string refusal = package_refusal(package_->package); !refusal.empty())
         return refusal;

@@ -116,12 +116,11 @@ void CDocxFormatProcessor::build_document() {
 
 std::string CDocxFormatProcessor::open_file(const std::filesystem::path& path, std::uint32_t& caller_options) {
     options = caller_options;
-    {
-        const platform::CMappedFile file(path, platform::FILE_HOLD::copied);
-        if (!file.is_open())
-            return file.error();
-        document_bytes.assign(file.data(), file.data() + file.size());
-    }
+    // Read apart first: on a refusal the open document, whose package points into its bytes, stays.
+    std::vector<std::uint8_t> bytes;
+    if (std::string error = platform::read_file_bytes(path, bytes); !error.empty())
+        return error;
+    document_bytes = std::move(bytes);
     id_scheme = ELEMENT_ID_SCHEME::separate_bits;
     const bool loaded = reload_package();
     if (std::string refusal = package_refusal(package_->package); !refusal.empty())
