@@ -912,8 +912,10 @@ TEST_F(ProjectWindowCommandsTest, TypingGoesOnWhileAMemoryImportAndTheIndexAfter
     testing::send_key(editor->target_editor(), WXK_DOWN);
     EXPECT_EQ(editor->current_record_index(), 1);
     EXPECT_EQ(document(*frame).records[0].target, "abcd");
-    // No reader holds the memories' lock, which the window thread's writers take.
-    ASSERT_TRUE(project.memories_mutex.try_lock());
+    // The held index build leaves the memories' lock to the window thread's writers. Moving to the
+    // next unit starts its memory look-up, which reads under the lock for a moment: the lock is
+    // free once that is done, never while the build would hold it.
+    ASSERT_TRUE(testing::pump_until([&] { return project.memories_mutex.try_lock(); }));
     project.memories_mutex.unlock();
     // A search, on a task of its own as the search window runs it, waits for the index.
     std::vector<std::string> found_after_the_build;
