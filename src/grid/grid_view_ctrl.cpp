@@ -422,17 +422,31 @@ void CGridViewCtrl::draw_focus(wxDC& dc, const PAINT_RANGE& range) {
         !model_->get_row_rect(rect, static_cast<std::size_t>(current)))
         return;
     const wxSize size(rect.width() - 1, rect.height() - 1);
-    const double scale = dc.GetContentScaleFactor();
-    if (!focus_bitmap_.IsOk() || focus_bitmap_.GetLogicalSize() != size || focus_bitmap_.GetScaleFactor() != scale) {
-        // The theme strokes the rectangle's dashes one by one, a millisecond for a row across a
-        // wide grid at every paint: it is drawn once on a clear bitmap of the row's size.
-        focus_bitmap_.CreateWithDIPSize(size, scale, 32);
-        wxMemoryDC focus_dc(focus_bitmap_);
-        focus_dc.SetBackground(wxBrush(wxColour(0, 0, 0, wxALPHA_TRANSPARENT)));
-        focus_dc.Clear();
-        wxRendererNative::Get().DrawFocusRect(body_, focus_dc, wxRect(size));
+    dc.DrawBitmap(focus_bitmap(size, dc.GetContentScaleFactor()), rect.left, rect.top, true);
+}
+
+const wxBitmap& CGridViewCtrl::focus_bitmap(const wxSize& size, double scale) {
+    // Rows of wrapped texts come in a few heights, and the current row moves among them: one
+    // bitmap made again at every change of height was a fifth of a repaint after a jump.
+    constexpr std::size_t kept_sizes = 8;
+    const auto found = std::find_if(focus_bitmaps_.begin(), focus_bitmaps_.end(), [&](const wxBitmap& bitmap) {
+        return bitmap.GetLogicalSize() == size && bitmap.GetScaleFactor() == scale;
+    });
+    if (found != focus_bitmaps_.end()) {
+        std::rotate(found, found + 1, focus_bitmaps_.end());
+        return focus_bitmaps_.back();
     }
-    dc.DrawBitmap(focus_bitmap_, rect.left, rect.top, true);
+    if (focus_bitmaps_.size() >= kept_sizes)
+        focus_bitmaps_.erase(focus_bitmaps_.begin());
+    // The theme strokes the rectangle's dashes one by one, a millisecond for a row across a wide
+    // grid: it is drawn once on a clear bitmap of the row's size.
+    wxBitmap& bitmap = focus_bitmaps_.emplace_back();
+    bitmap.CreateWithDIPSize(size, scale, 32);
+    wxMemoryDC focus_dc(bitmap);
+    focus_dc.SetBackground(wxBrush(wxColour(0, 0, 0, wxALPHA_TRANSPARENT)));
+    focus_dc.Clear();
+    wxRendererNative::Get().DrawFocusRect(body_, focus_dc, wxRect(size));
+    return bitmap;
 }
 
 void CGridViewCtrl::draw_grid_lines(wxDC& dc, const PAINT_RANGE& range) {

@@ -108,6 +108,7 @@ private:
     void draw_selection_background(wxDC& dc, const PAINT_RANGE& range);
     void draw_cells(wxDC& dc, const PAINT_RANGE& range);
     void draw_focus(wxDC& dc, const PAINT_RANGE& range);
+    const wxBitmap& focus_bitmap(const wxSize& size, double scale);
     void draw_grid_lines(wxDC& dc, const PAINT_RANGE& range);
     const wxBrush& dot_brush();
     void redraw_rows(int row, int other_row);
@@ -127,7 +128,9 @@ private:
     std::unique_ptr<CScintillaRenderer> styled_renderer_;
     std::unique_ptr<CRichTextRenderer> rich_renderer_;
     wxBrush dot_brush_;
-    wxBitmap focus_bitmap_;  // the theme's focus rectangle of the current row, over a clear ground
+    // The theme's focus rectangles of the current row at the sizes it had lately, over a clear
+    // ground, the latest last.
+    std::vector<wxBitmap> focus_bitmaps_;
     // The bars as last handed to the toolkit, with the thumb positions it took.
     struct SHOWN_SCROLL_BARS {
         SCROLL_BAR vertical;

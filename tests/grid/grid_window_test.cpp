@@ -390,15 +390,14 @@ bool within_a_level(const wxImage& a, const wxImage& b) {
                       [](unsigned char x, unsigned char y) { return std::abs(int(x) - int(y)) <= 1; });
 }
 
-// The focus rectangle is drawn once for a row's size and painted from then on: it must be the
-// picture the theme draws over the current row, at the first paint, at the next, and once a new
-// width changes the row's size. Blended twice, once onto a clear ground and then onto the row, a
-// pixel may round one level away.
+// The focus rectangle is drawn once for a row's size and kept for the sizes met lately: it must be
+// the picture the theme draws over the current row, at the first paint, at the next, on a row of
+// another height and back, and once a new width changes the rows' sizes. Blended twice, once onto
+// a clear ground and then onto the row, a pixel may round one level away.
 TEST_F(GridWindowTest, TheKeptFocusRectangleIsTheOneTheThemeDraws) {
-    model().set_current_row(2, false, true, false);
     // The grid lines go over the focus rectangle; without them the theme's rectangle is drawn last.
     grid_->grid_lines = 0;
-    const auto theme_drawn = [this] {
+    const auto theme_drawn = [this](int current) {
         wxBitmap bitmap(grid_->body().GetClientSize());
         {
             wxMemoryDC dc(bitmap);
@@ -406,7 +405,7 @@ TEST_F(GridWindowTest, TheKeptFocusRectangleIsTheOneTheThemeDraws) {
             grid_->paint_rows(dc, wxRect(bitmap.GetSize()));
             grid_->show_focus_rect = true;
             GRID_RECT row;
-            EXPECT_TRUE(model().get_row_rect(row, 2));
+            EXPECT_TRUE(model().get_row_rect(row, static_cast<std::size_t>(current)));
             wxRendererNative::Get().DrawFocusRect(&grid_->body(), dc,
                                                   wxRect(row.left, row.top, row.width() - 1, row.height() - 1));
         }
@@ -418,12 +417,21 @@ TEST_F(GridWindowTest, TheKeptFocusRectangleIsTheOneTheThemeDraws) {
             frame_->SetSize(wxSize(width, 600));
             testing::pump_events();
         }
-        const wxImage expected = theme_drawn();
-        grid_->show_focus_rect = false;
-        EXPECT_FALSE(within_a_level(testing::painted_body(*grid_), expected));
-        grid_->show_focus_rect = true;
-        EXPECT_TRUE(within_a_level(testing::painted_body(*grid_), expected));
-        EXPECT_TRUE(within_a_level(testing::painted_body(*grid_), expected));
+        // A row whose height differs from row 2's.
+        int other = 0;
+        while (other < 4 && model().get_row_height(static_cast<std::size_t>(other)) == model().get_row_height(2))
+            ++other;
+        ASSERT_LT(other, 4);
+        for (const int current : {2, other, 2}) {
+            SCOPED_TRACE(current);
+            model().set_current_row(current, false, true, false);
+            const wxImage expected = theme_drawn(current);
+            grid_->show_focus_rect = false;
+            EXPECT_FALSE(within_a_level(testing::painted_body(*grid_), expected));
+            grid_->show_focus_rect = true;
+            EXPECT_TRUE(within_a_level(testing::painted_body(*grid_), expected));
+            EXPECT_TRUE(within_a_level(testing::painted_body(*grid_), expected));
+        }
     }
 }
 
