@@ -1,5 +1,6 @@
 #include "grid/cell_renderers.h"
 
+#include "grid/cairo_drawing.h"
 #include "grid/dc_text_measurer.h"
 #include "grid/wx_text.h"
 #include "textcore/utf8.h"
@@ -88,14 +89,10 @@ int CScintillaRenderer::get_line_height() {
 int CScintillaRenderer::draw(wxDC& dc, const GRID_RECT& rect, int wrap) {
     apply_wrap(wrap);
     const std::shared_ptr<const SHAPED_LAYOUT> laid_out = layout_at(rect.width());
-    dc.SetBrush(wxBrush(back_color_));
-    dc.SetPen(*wxTRANSPARENT_PEN);
-    dc.DrawRectangle(rect.left, rect.top, rect.width(), rect.height());
-    wxDCClipper clip(dc, wxRect(rect.left, rect.top, rect.width(), rect.height()));
-    const wxColour previous = dc.GetTextForeground();
-    dc.SetTextForeground(text_color_);
-    draw_text_layout(dc, text_, *laid_out, rect.left, rect.top);
-    dc.SetTextForeground(previous);
+    const wxRect box(rect.left, rect.top, rect.width(), rect.height());
+    fill_rectangle(dc, box, back_color_);
+    const CCellClip clip(dc, box);
+    draw_text_layout(dc, text_, *laid_out, rect.left, rect.top, text_color_);
     return laid_out->layout.height();
 }
 
@@ -164,15 +161,12 @@ void CRichTextRenderer::measure(GRID_RECT& rect) {
 void CRichTextRenderer::draw(wxDC& dc, const GRID_RECT& rect) {
     const TEXT_LAYOUT& layout = layout_at(rect.width());
     const RICH_CELL& cell = *cell_;
-    wxDCClipper clip(dc, wxRect(rect.left, rect.top, rect.width(), rect.height()));
-    const wxColour previous = dc.GetTextForeground();
-    dc.SetTextForeground(color_);
-    draw_text_layout(dc, cell.text.text, layout, rect.left, rect.top, cell.styles, *measurer_,
+    const CCellClip clip(dc, wxRect(rect.left, rect.top, rect.width(), rect.height()));
+    draw_text_layout(dc, cell.text.text, layout, rect.left, rect.top, cell.styles, *measurer_, color_,
                      [&](std::size_t unit) -> const wxColour* {
                          const int index = cell.unit_colors[unit];
                          return index < 0 ? nullptr : &cell.run_colors[static_cast<std::size_t>(index)];
                      });
-    dc.SetTextForeground(previous);
 }
 
 }  // namespace qelt::grid

@@ -84,17 +84,16 @@ std::pair<std::size_t, std::size_t> style_run(const std::vector<std::uint8_t>& s
     return {start, end};
 }
 
-// Paints the lines piece by piece; shaped_run(unit) gives the glyphs of the stretch of one style
-// around a unit and where that stretch starts.
+// Paints the lines piece by piece, in the colour of each unit or else the normal one;
+// shaped_run(unit) gives the glyphs of the stretch of one style around a unit and where that
+// stretch starts. The colours go to the glyphs, never to the DC: a new text colour on the DC
+// makes it build its font again.
 template <typename SHAPED_RUN>
 void draw_lines(wxDC& dc, std::u16string_view text, const TEXT_LAYOUT& layout, int x, int y,
-                const std::vector<std::uint8_t>& styles, const UNIT_COLOR& color, TEXT_ALIGN align, int box_width,
-                const SHAPED_RUN& shaped_run) {
-    // Colours change only where a piece needs it; the glyphs carry their fonts.
-    const wxColour normal = dc.GetTextForeground();
+                const std::vector<std::uint8_t>& styles, const wxColour& normal, const UNIT_COLOR& color,
+                TEXT_ALIGN align, int box_width, const SHAPED_RUN& shaped_run) {
     const auto style_of = [&](std::size_t i) { return styles.empty() ? 0 : styles[i]; };
     const auto color_of = [&](std::size_t i) -> const wxColour* { return color ? color(i) : nullptr; };
-    const wxColour* dc_color = nullptr;
     int line_top = y;
     for (const TEXT_LINE& line : layout.lines) {
         int line_x = x;
@@ -112,27 +111,23 @@ void draw_lines(wxDC& dc, std::u16string_view text, const TEXT_LAYOUT& layout, i
             while (end < line.end && text[end] != u'\t' && style_of(end) == style_of(start) &&
                    color_of(end) == color_of(start))
                 ++end;
-            if (color_of(start) != dc_color) {
-                dc_color = color_of(start);
-                dc.SetTextForeground(dc_color ? *dc_color : normal);
-            }
+            const wxColour* piece_color = color_of(start);
             const auto [shaped, run_start] = shaped_run(start);
-            shaped.paint(dc, start - run_start, end - run_start, line_x, layout.x.data() + run_start, line_top);
+            shaped.paint(dc, start - run_start, end - run_start, line_x, layout.x.data() + run_start, line_top,
+                         piece_color ? *piece_color : normal);
             start = end;
         }
         line_top += layout.line_height;
     }
-    if (dc_color)
-        dc.SetTextForeground(normal);
 }
 
 }  // namespace
 
 void draw_text_layout(wxDC& dc, std::u16string_view text, const TEXT_LAYOUT& layout, int x, int y,
                       const std::vector<std::uint8_t>& styles, const CDcTextMeasurer& measurer,
-                      const UNIT_COLOR& color, TEXT_ALIGN align, int box_width) {
+                      const wxColour& normal, const UNIT_COLOR& color, TEXT_ALIGN align, int box_width) {
     std::shared_ptr<const CShapedText> shaped;
-    draw_lines(dc, text, layout, x, y, styles, color, align, box_width, [&](std::size_t unit) {
+    draw_lines(dc, text, layout, x, y, styles, normal, color, align, box_width, [&](std::size_t unit) {
         const auto [run_start, run_end] = style_run(styles, text.size(), unit);
         shaped = measurer.shaped(text.substr(run_start, run_end - run_start), styles.empty() ? 0 : styles[unit]);
         return std::pair<const CShapedText&, std::size_t>(*shaped, run_start);
@@ -140,8 +135,8 @@ void draw_text_layout(wxDC& dc, std::u16string_view text, const TEXT_LAYOUT& lay
 }
 
 void draw_text_layout(wxDC& dc, std::u16string_view text, const SHAPED_LAYOUT& layout, int x, int y,
-                      TEXT_ALIGN align, int box_width) {
-    draw_lines(dc, text, layout.layout, x, y, {}, {}, align, box_width, [&](std::size_t) {
+                      const wxColour& color, TEXT_ALIGN align, int box_width) {
+    draw_lines(dc, text, layout.layout, x, y, {}, color, {}, align, box_width, [&](std::size_t) {
         return std::pair<const CShapedText&, std::size_t>(*layout.shaped, 0);
     });
 }

@@ -58,19 +58,20 @@ private:
     mutable std::u16string key_;  // reused, so that a lookup allocates nothing
 };
 
-// The colour of a unit when painting; the DC's text colour where it answers nothing.
+// The colour of a unit when painting; the normal colour where it answers nothing.
 using UNIT_COLOR = std::function<const wxColour*(std::size_t unit)>;
 
 enum class TEXT_ALIGN { left, center, right };
 
 // Paints a laid-out text, measured by the measurer, with its top-left corner at (x, y): pieces of
-// one style and colour at the positions of the layout, tabs as gaps; each line aligned inside
-// box_width.
+// one style and colour (the unit's, else the normal one) at the positions of the layout, tabs as
+// gaps; each line aligned inside box_width.
 void draw_text_layout(wxDC& dc, std::u16string_view text, const TEXT_LAYOUT& layout, int x, int y,
                       const std::vector<std::uint8_t>& styles, const CDcTextMeasurer& measurer,
-                      const UNIT_COLOR& color = {}, TEXT_ALIGN align = TEXT_ALIGN::left, int box_width = 0);
+                      const wxColour& normal, const UNIT_COLOR& color = {}, TEXT_ALIGN align = TEXT_ALIGN::left,
+                      int box_width = 0);
 // The same for a text of one style and colour, from the glyphs it was laid out with.
 void draw_text_layout(wxDC& dc, std::u16string_view text, const SHAPED_LAYOUT& layout, int x, int y,
-                      TEXT_ALIGN align = TEXT_ALIGN::left, int box_width = 0);
+                      const wxColour& color, TEXT_ALIGN align = TEXT_ALIGN::left, int box_width = 0);
 
 }  // namespace qelt::grid

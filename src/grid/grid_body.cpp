@@ -1,8 +1,9 @@
 #include "grid/grid_body.h"
 
+#include "grid/cairo_drawing.h"
+
 #include <wx/dcbuffer.h>
 #include <wx/dcclient.h>
-#include <wx/graphics.h>
 
 #include <gtk/gtk.h>
 
@@ -27,8 +28,7 @@ void paint_unseen(wxWindow& window, const std::function<void(wxDC& dc)>& draw) {
     if (!surface)
         return;
     wxClientDC dc(surface);
-    wxGraphicsContext* graphics = dc.GetGraphicsContext();
-    cairo_t* cairo = graphics ? static_cast<cairo_t*>(graphics->GetNativeContext()) : nullptr;
+    cairo_t* cairo = cairo_of(dc);
     if (!cairo)
         return;
     // Unclipped, into a group that is dropped, never shown.

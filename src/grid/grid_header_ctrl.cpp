@@ -1,5 +1,6 @@
 #include "grid/grid_header_ctrl.h"
 
+#include "grid/cairo_drawing.h"
 #include "grid/grid_body.h"
 #include "grid/grid_resources.h"
 #include "grid/wx_text.h"
@@ -45,8 +46,7 @@ void CGridHeaderCtrl::CSurfaceRelease::operator()(cairo_surface_t* surface) cons
 void CGridHeaderCtrl::on_paint(wxPaintEvent&) {
     wxPaintDC dc(this);
     const HEADER_LOOK look = current_look();
-    wxGraphicsContext* graphics = dc.GetGraphicsContext();
-    auto* cairo = graphics ? static_cast<cairo_t*>(graphics->GetNativeContext()) : nullptr;
+    cairo_t* cairo = cairo_of(dc);
     if (!cairo || !update_picture(look)) {
         paint(dc, look);
         return;

@@ -1,11 +1,11 @@
 #include "grid/grid_view_ctrl.h"
 
+#include "grid/cairo_drawing.h"
 #include "grid/dc_text_measurer.h"
 #include "grid/font_cache.h"
 #include "grid/wx_text.h"
 
 #include <wx/dcclient.h>
-#include <wx/graphics.h>
 #include <wx/renderer.h>
 #include <wx/settings.h>
 
@@ -35,36 +35,6 @@ TEXT_ALIGN alignment_of(const CGridColumn& binding) {
         return TEXT_ALIGN::right;
     return binding.has(COLUMN_ALIGN_CENTER) ? TEXT_ALIGN::center : TEXT_ALIGN::left;
 }
-
-// Clips the drawing to a cell while it lives. On the DC's cairo context that is a save, one
-// rectangle and a restore; wxDCClipper asks for the clip box, clips, and at the end resets the
-// clip and sets the box again, which at every cell of a repaint came to a sixth of its work, and
-// the graphics context's own clip builds the rectangle as a path in a context of its own first,
-// a twentieth of the work of opening a page of rows.
-class CCellClip {
-public:
-    CCellClip(wxDC& dc, const wxRect& cell) {
-        wxGraphicsContext* graphics = dc.GetGraphicsContext();
-        cairo_ = graphics ? static_cast<cairo_t*>(graphics->GetNativeContext()) : nullptr;
-        if (!cairo_) {
-            clipper_.emplace(dc, cell);
-            return;
-        }
-        cairo_save(cairo_);
-        cairo_rectangle(cairo_, cell.x, cell.y, cell.width, cell.height);
-        cairo_clip(cairo_);
-    }
-    ~CCellClip() {
-        if (cairo_)
-            cairo_restore(cairo_);
-    }
-    CCellClip(const CCellClip&) = delete;
-    CCellClip& operator=(const CCellClip&) = delete;
-
-private:
-    cairo_t* cairo_;
-    std::optional<wxDCClipper> clipper_;
-};
 
 }  // namespace
 
@@ -452,67 +422,81 @@ const wxBitmap& CGridViewCtrl::focus_bitmap(const wxSize& size, double scale) {
 void CGridViewCtrl::draw_grid_lines(wxDC& dc, const PAINT_RANGE& range) {
     if (!(grid_lines & (GRID_LINES_HORIZONTAL | GRID_LINES_VERTICAL)))
         return;
+    cairo_t* cairo = cairo_of(dc);
+    if (!cairo)
+        return;
     const auto& leaves = model_->header.visible_leaves();
     const int x0 = range.offset.x;
     int x1 = x0;
     for (int position = range.first_column; position < range.column_end; ++position)
         x1 += leaves[static_cast<std::size_t>(position)]->width;
     const int y0 = range.offset.y;
-    std::vector<int> row_bottoms;
-    int y = y0;
+    cairo_save(cairo);
+    // Segments as one-pixel rectangles, all in one fill: dotted ones filled with the
+    // checkerboard, which costs far less than dashed strokes, and each fill of its own sent the
+    // pattern to the display again, eight requests a segment. Where segments cross, the winding
+    // rule fills them once, as the second of two fills of the opaque colour left them.
+    int bottom = y0;
     for (int row = range.first_row; row < range.row_end; ++row) {
-        y += model_->get_row_height(static_cast<std::size_t>(row));
-        row_bottoms.push_back(y);
+        bottom += model_->get_row_height(static_cast<std::size_t>(row));
+        if (grid_lines & GRID_LINES_HORIZONTAL)
+            cairo_rectangle(cairo, x0, bottom - 1, x1 - x0, 1);
     }
-    const int bottom = y;
-    // Segments as one-pixel rectangles: dotted ones filled with the checkerboard brush, which
-    // costs far less than dashed strokes.
-    std::vector<wxRect> segments;
-    segments.reserve(2 * (row_bottoms.size() + static_cast<std::size_t>(range.column_end - range.first_column)) + 2);
-    if (grid_lines & GRID_LINES_HORIZONTAL)
-        for (const int b : row_bottoms)
-            segments.emplace_back(x0, b - 1, x1 - x0, 1);
     if (grid_lines & GRID_LINES_VERTICAL) {
         if (x0 - 1 >= 0)
-            segments.emplace_back(x0 - 1, y0, 1, bottom + 1 - y0);
+            cairo_rectangle(cairo, x0 - 1, y0, 1, bottom + 1 - y0);
         int x = x0 - 1;
         for (int position = range.first_column; position < range.column_end; ++position) {
             const int width = leaves[static_cast<std::size_t>(position)]->width;
             if (width == 0)
                 continue;
             x += width;
-            segments.emplace_back(x, y0, 1, bottom + 1 - y0);
+            cairo_rectangle(cairo, x, y0, 1, bottom + 1 - y0);
         }
     }
-    dc.SetPen(*wxTRANSPARENT_PEN);
-    dc.SetBrush(grid_lines & GRID_LINES_DOTTED ? dot_brush() : wxBrush(wxSystemSettings::GetColour(wxSYS_COLOUR_SCROLLBAR)));
-    // All segments in one fill: each fill of its own sent the dotted brush's pattern to the display
-    // again, eight requests a segment. Where segments cross, the winding rule fills them once, as
-    // the second of two fills of the opaque brush left them.
-    if (wxGraphicsContext* graphics = dc.GetGraphicsContext()) {
-        wxGraphicsPath path = graphics->CreatePath();
-        for (const wxRect& segment : segments)
-            path.AddRectangle(segment.x, segment.y, segment.width, segment.height);
-        graphics->FillPath(path, wxWINDING_RULE);
-        return;
+    if (grid_lines & GRID_LINES_DOTTED) {
+        cairo_set_source(cairo, dot_pattern());
+    } else {
+        const wxColour solid = wxSystemSettings::GetColour(wxSYS_COLOUR_SCROLLBAR);
+        cairo_set_source_rgb(cairo, solid.Red() / 255.0, solid.Green() / 255.0, solid.Blue() / 255.0);
     }
-    for (const wxRect& segment : segments)
-        dc.DrawRectangle(segment);
+    cairo_set_fill_rule(cairo, CAIRO_FILL_RULE_WINDING);
+    cairo_fill(cairo);
+    cairo_restore(cairo);
 }
 
-const wxBrush& CGridViewCtrl::dot_brush() {
-    if (!dot_brush_.IsOk()) {
-        // An 8 x 8 checkerboard of the shadow and background colours, made at the first dotted paint.
-        wxImage pattern(8, 8);
-        const wxColour shadow = wxSystemSettings::GetColour(wxSYS_COLOUR_BTNSHADOW);
-        for (int y = 0; y < 8; ++y)
-            for (int x = 0; x < 8; ++x) {
-                const wxColour& color = (x + y) % 2 == 0 ? shadow : back_color;
-                pattern.SetRGB(x, y, color.Red(), color.Green(), color.Blue());
-            }
-        dot_brush_ = wxBrush(wxBitmap(pattern));
+void CGridViewCtrl::PATTERN_RELEASE::operator()(cairo_pattern_t* pattern) const {
+    cairo_pattern_destroy(pattern);
+}
+
+cairo_pattern_t* CGridViewCtrl::dot_pattern() {
+    if (dot_pattern_)
+        return dot_pattern_.get();
+    // A checkerboard of the shadow and background colours, made at the first dotted paint and
+    // kept, so that the display keeps its copy too. Its tiles are 256 pixels wide: a line is
+    // filled a tile at a time, and 8-pixel tiles made a grid's lines cost a tenth of a repaint.
+    constexpr int width = 256;
+    constexpr int height = 8;
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+    const auto pixel = [](const wxColour& color) {
+        return static_cast<std::uint32_t>(color.Red()) << 16 | static_cast<std::uint32_t>(color.Green()) << 8 |
+               color.Blue();
+    };
+    const std::uint32_t shadow = pixel(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNSHADOW));
+    const std::uint32_t back = pixel(back_color);
+    cairo_surface_flush(surface);
+    unsigned char* data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    for (int y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+        for (int x = 0; x < width; ++x)
+            row[x] = (x + y) % 2 == 0 ? shadow : back;
     }
-    return dot_brush_;
+    cairo_surface_mark_dirty(surface);
+    dot_pattern_.reset(cairo_pattern_create_for_surface(surface));
+    cairo_surface_destroy(surface);
+    cairo_pattern_set_extend(dot_pattern_.get(), CAIRO_EXTEND_REPEAT);
+    return dot_pattern_.get();
 }
 
 void CGridViewCtrl::paint_cell(wxDC& dc, std::size_t row, int position, std::uint32_t id, const wxRect& rect) {
@@ -561,12 +545,12 @@ void CGridViewCtrl::draw_cell_text(wxDC& dc, std::size_t row, std::uint32_t id, 
         std::replace(text->begin(), text->end(), u'\r', u' ');
         const auto laid_out = measurer.shaped_layout(*text, rect.width, false);
         draw_text_layout(dc, *text, *laid_out, rect.x, rect.y + (rect.height - laid_out->layout.line_height) / 2,
-                         align, rect.width);
+                         dc.GetTextForeground(), align, rect.width);
         return;
     }
     const auto laid_out = measurer.shaped_layout(*text, rect.width, true);
-    draw_text_layout(dc, *text, *laid_out, rect.x, rect.y + (rect.height - laid_out->layout.height()) / 2, align,
-                     rect.width);
+    draw_text_layout(dc, *text, *laid_out, rect.x, rect.y + (rect.height - laid_out->layout.height()) / 2,
+                     dc.GetTextForeground(), align, rect.width);
 }
 
 std::optional<CELL_VALUE> CGridViewCtrl::special_cell_value(const CGridColumn& column, std::size_t row) {

@@ -21,6 +21,8 @@
 #include <optional>
 #include <vector>
 
+typedef struct _cairo_pattern cairo_pattern_t;
+
 namespace qelt::grid {
 
 enum GRID_LINES : std::uint32_t {
@@ -110,7 +112,7 @@ private:
     void draw_focus(wxDC& dc, const PAINT_RANGE& range);
     const wxBitmap& focus_bitmap(const wxSize& size, double scale);
     void draw_grid_lines(wxDC& dc, const PAINT_RANGE& range);
-    const wxBrush& dot_brush();
+    cairo_pattern_t* dot_pattern();
     void redraw_rows(int row, int other_row);
     std::optional<int> measure_special_cell(const CGridColumn& column, std::size_t row, int width);
     void apply_font_metrics();
@@ -127,7 +129,10 @@ private:
     std::map<std::uint32_t, OWN_COLUMN_FONT> column_fonts_;
     std::unique_ptr<CScintillaRenderer> styled_renderer_;
     std::unique_ptr<CRichTextRenderer> rich_renderer_;
-    wxBrush dot_brush_;
+    struct PATTERN_RELEASE {
+        void operator()(cairo_pattern_t* pattern) const;
+    };
+    std::unique_ptr<cairo_pattern_t, PATTERN_RELEASE> dot_pattern_;
     // The theme's focus rectangles of the current row at the sizes it had lately, over a clear
     // ground, the latest last.
     std::vector<wxBitmap> focus_bitmaps_;

@@ -1,9 +1,9 @@
 #include "grid/shaped_text.h"
 
+#include "grid/cairo_drawing.h"
 #include "textcore/utf8.h"
 
 #include <wx/fontutil.h>
-#include <wx/graphics.h>
 
 #include <hb-ot.h>
 #include <pango/pangocairo.h>
@@ -124,15 +124,14 @@ void CShapedText::paint_line(wxDC& dc, int x, int top) const {
         unit_x[unit] = left;
         left += advances_[unit];
     }
-    paint(dc, 0, advances_.size(), x, unit_x.data(), top);
+    paint(dc, 0, advances_.size(), x, unit_x.data(), top, dc.GetTextForeground());
 }
 
-void CShapedText::paint(wxDC& dc, std::size_t from, std::size_t to, int x, const int* unit_x, int top) const {
-    wxGraphicsContext* graphics = dc.GetGraphicsContext();
-    cairo_t* cairo = graphics ? static_cast<cairo_t*>(graphics->GetNativeContext()) : nullptr;
+void CShapedText::paint(wxDC& dc, std::size_t from, std::size_t to, int x, const int* unit_x, int top,
+                        const wxColour& color) const {
+    cairo_t* cairo = cairo_of(dc);
     if (!cairo)
         return;
-    const wxColour color = dc.GetTextForeground();
     cairo_save(cairo);
     cairo_set_source_rgba(cairo, color.Red() / 255.0, color.Green() / 255.0, color.Blue() / 255.0,
                           color.Alpha() / 255.0);
@@ -166,8 +165,7 @@ void CShapedText::paint(wxDC& dc, std::size_t from, std::size_t to, int x, const
 
 CTextShaper::CTextShaper(wxDC& dc, const wxFont& font) {
     // The DC's own context, so that fonts, resolution and hinting are the ones it draws with.
-    wxGraphicsContext* graphics = dc.GetGraphicsContext();
-    cairo_t* cairo = graphics ? static_cast<cairo_t*>(graphics->GetNativeContext()) : nullptr;
+    cairo_t* cairo = cairo_of(dc);
     context_ = cairo ? pango_cairo_create_context(cairo)
                      : pango_font_map_create_context(pango_cairo_font_map_get_default());
     if (font.IsOk())

@@ -31,10 +31,11 @@ public:
     // toolkit measures the text.
     int width() const;
     int height() const;
-    // Paints units [from, to) in the DC's text colour: the glyphs of each unit at x + unit_x[unit],
-    // the top of the text at top.
-    void paint(wxDC& dc, std::size_t from, std::size_t to, int x, const int* unit_x, int top) const;
-    // Paints the whole text as one line, each unit after the one before it.
+    // Paints units [from, to) in the colour: the glyphs of each unit at x + unit_x[unit], the top
+    // of the text at top.
+    void paint(wxDC& dc, std::size_t from, std::size_t to, int x, const int* unit_x, int top,
+               const wxColour& color) const;
+    // Paints the whole text as one line in the DC's text colour, each unit after the one before it.
     void paint_line(wxDC& dc, int x, int top) const;
 
 private:

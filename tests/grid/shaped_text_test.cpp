@@ -121,11 +121,11 @@ TEST(ShapedText, PaintsTheSamePixelsAsTheToolkit) {
                     measurer.shaped(text, 0)->paint_line(dc, 7, 5);
                 } else if (how == PAINTER::kept) {
                     const CDcTextMeasurer measurer(dc, font);
-                    draw_text_layout(dc, text, *measurer.shaped_layout(text, 0, false), 7, 5);
+                    draw_text_layout(dc, text, *measurer.shaped_layout(text, 0, false), 7, 5, dc.GetTextForeground());
                 } else {
                     const CDcTextMeasurer measurer(dc, font);
                     const TEXT_LAYOUT layout = layout_text(text, {}, 0, false, measurer);
-                    draw_text_layout(dc, text, layout, 7, 5, {}, measurer);
+                    draw_text_layout(dc, text, layout, 7, 5, {}, measurer, dc.GetTextForeground());
                 }
                 dc.SelectObject(wxNullBitmap);
                 return bitmap.ConvertToImage();
