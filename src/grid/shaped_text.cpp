@@ -9,6 +9,7 @@
 #include <pango/pangocairo.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
 namespace qelt::grid {
@@ -45,6 +46,40 @@ UTF8_TEXT to_utf8(std::u16string_view text) {
         out.unit_of_byte.insert(out.unit_of_byte.end(), out.bytes.size() - before, unit);
     }
     return out;
+}
+
+// The top (y, from the baseline) and height of glyphs' logical boxes, as the engine's extents of
+// a glyph string give them. The engine gives each glyph a font has the font's own box, and only a
+// missing glyph's box (drawn as its code) one of its own: asking for every glyph's box looked each
+// up in the font and loaded the glyphs the font's cache had let go, a seventh of laying out a
+// page of texts not seen before.
+struct VERTICAL_EXTENT {
+    int y = 0;
+    int height = 0;
+};
+
+VERTICAL_EXTENT logical_extent(const PangoGlyphString& glyphs, PangoFont* font) {
+    std::optional<PangoRectangle> font_box;
+    std::optional<VERTICAL_EXTENT> extent;
+    for (int i = 0; i < glyphs.num_glyphs; ++i) {
+        const PangoGlyph glyph = glyphs.glyphs[i].glyph;
+        PangoRectangle box;
+        if (glyph & PANGO_GLYPH_UNKNOWN_FLAG) {
+            pango_font_get_glyph_extents(font, glyph, nullptr, &box);
+        } else {
+            if (!font_box)
+                pango_font_get_glyph_extents(font, PANGO_GLYPH_EMPTY, nullptr, &font_box.emplace());
+            box = *font_box;
+        }
+        if (!extent) {
+            extent = VERTICAL_EXTENT{box.y, box.height};
+            continue;
+        }
+        const int top = std::min(extent->y, box.y);
+        extent->height = std::max(extent->y + extent->height, box.y + box.height) - top;
+        extent->y = top;
+    }
+    return extent.value_or(VERTICAL_EXTENT{});
 }
 
 bool is_paragraph_end(char c) {
@@ -203,8 +238,7 @@ CShapedText CTextShaper::shape(std::u16string_view text) const {
             PangoItem* item = static_cast<PangoItem*>(entry->data);
             pango_shape_with_flags(utf8.bytes.data() + item->offset, item->length, utf8.bytes.data(), length,
                                    &item->analysis, glyphs, PANGO_SHAPE_ROUND_POSITIONS);
-            PangoRectangle logical;
-            pango_glyph_string_extents(glyphs, item->analysis.font, nullptr, &logical);
+            const VERTICAL_EXTENT logical = logical_extent(*glyphs, item->analysis.font);
             CShapedText::RUN run;
             run.rise = line_baseline.rise_of(*item);
             shaped.ascent_ = std::max(shaped.ascent_, run.rise - logical.y);

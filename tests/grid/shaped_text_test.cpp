@@ -33,6 +33,7 @@ const std::u16string single_paragraphs[] = {
     u"翻译记忆库translation memory，术语。",    // fallback font for the Chinese
     u"中文句子的长度不同，the quick brown fox 12345 ",
     u"\U00020000\U0002A6D6 a",                  // characters beyond the basic plane
+    u"a\u0378b\U000F0000 c",                     // code points no font has, drawn as their codes
     u"   leading and trailing   ",
     u"x",
 };
