@@ -10,6 +10,8 @@
 #include <optional>
 
 typedef struct _cairo cairo_t;
+typedef struct _cairo_device cairo_device_t;
+typedef struct _cairo_surface cairo_surface_t;
 
 namespace qelt::grid {
 
@@ -31,6 +33,29 @@ public:
 private:
     cairo_t* cairo_;
     std::optional<wxDCClipper> clipper_;
+};
+
+// A picture painted at every paint of a window (a pattern, a focus rectangle): kept as an image,
+// and as a copy on the display of the target last painted on, which an image painted from memory
+// was sent to again at every paint, six requests and its bytes.
+class CKeptPicture {
+public:
+    explicit CKeptPicture(cairo_surface_t* image);  // takes the image
+    ~CKeptPicture();
+    CKeptPicture(CKeptPicture&& other) noexcept;
+    CKeptPicture& operator=(CKeptPicture&& other) noexcept;
+
+    // The picture for painting on the context's target at its own size: the copy on the target's
+    // display, made now unless kept; the image itself for a target in memory or one whose pixels
+    // are not the picture's (a scaled screen).
+    cairo_surface_t* surface_for(cairo_t* cairo);
+
+private:
+    void drop_copy();
+
+    cairo_surface_t* image_;
+    cairo_surface_t* copy_ = nullptr;
+    cairo_device_t* device_ = nullptr;  // the copy's, held
 };
 
 // Fills the rectangle with the colour, as the DC's rectangle with a solid brush and no pen does.

@@ -392,31 +392,54 @@ void CGridViewCtrl::draw_focus(wxDC& dc, const PAINT_RANGE& range) {
         !model_->get_row_rect(rect, static_cast<std::size_t>(current)))
         return;
     const wxSize size(rect.width() - 1, rect.height() - 1);
-    dc.DrawBitmap(focus_bitmap(size, dc.GetContentScaleFactor()), rect.left, rect.top, true);
+    FOCUS_PICTURE& focus = focus_picture(size, dc.GetContentScaleFactor());
+    cairo_t* cairo = cairo_of(dc);
+    if (!cairo || !focus.picture) {
+        dc.DrawBitmap(focus.bitmap, rect.left, rect.top, true);
+        return;
+    }
+    // As the DC paints a bitmap, from the copy kept on the display.
+    cairo_save(cairo);
+    cairo_set_source_surface(cairo, focus.picture->surface_for(cairo), rect.left, rect.top);
+    cairo_pattern_set_filter(cairo_get_source(cairo), CAIRO_FILTER_NEAREST);
+    cairo_paint(cairo);
+    cairo_restore(cairo);
 }
 
-const wxBitmap& CGridViewCtrl::focus_bitmap(const wxSize& size, double scale) {
+CGridViewCtrl::FOCUS_PICTURE& CGridViewCtrl::focus_picture(const wxSize& size, double scale) {
     // Rows of wrapped texts come in a few heights, and the current row moves among them: one
     // bitmap made again at every change of height was a fifth of a repaint after a jump.
     constexpr std::size_t kept_sizes = 8;
-    const auto found = std::find_if(focus_bitmaps_.begin(), focus_bitmaps_.end(), [&](const wxBitmap& bitmap) {
-        return bitmap.GetLogicalSize() == size && bitmap.GetScaleFactor() == scale;
-    });
-    if (found != focus_bitmaps_.end()) {
-        std::rotate(found, found + 1, focus_bitmaps_.end());
-        return focus_bitmaps_.back();
+    const auto found = std::find_if(focus_pictures_.begin(), focus_pictures_.end(),
+                                    [&](const FOCUS_PICTURE& focus) { return focus.size == size && focus.scale == scale; });
+    if (found != focus_pictures_.end()) {
+        std::rotate(found, found + 1, focus_pictures_.end());
+        return focus_pictures_.back();
     }
-    if (focus_bitmaps_.size() >= kept_sizes)
-        focus_bitmaps_.erase(focus_bitmaps_.begin());
+    if (focus_pictures_.size() >= kept_sizes)
+        focus_pictures_.erase(focus_pictures_.begin());
+    FOCUS_PICTURE& focus = focus_pictures_.emplace_back();
+    focus.size = size;
+    focus.scale = scale;
     // The theme strokes the rectangle's dashes one by one, a millisecond for a row across a wide
     // grid: it is drawn once on a clear bitmap of the row's size.
-    wxBitmap& bitmap = focus_bitmaps_.emplace_back();
-    bitmap.CreateWithDIPSize(size, scale, 32);
-    wxMemoryDC focus_dc(bitmap);
-    focus_dc.SetBackground(wxBrush(wxColour(0, 0, 0, wxALPHA_TRANSPARENT)));
-    focus_dc.Clear();
-    wxRendererNative::Get().DrawFocusRect(body_, focus_dc, wxRect(size));
-    return bitmap;
+    focus.bitmap.CreateWithDIPSize(size, scale, 32);
+    {
+        wxMemoryDC focus_dc(focus.bitmap);
+        focus_dc.SetBackground(wxBrush(wxColour(0, 0, 0, wxALPHA_TRANSPARENT)));
+        focus_dc.Clear();
+        wxRendererNative::Get().DrawFocusRect(body_, focus_dc, wxRect(size));
+    }
+    if (scale == 1) {
+        cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size.x, size.y);
+        cairo_t* copying = cairo_create(image);
+        cairo_set_operator(copying, CAIRO_OPERATOR_SOURCE);
+        focus.bitmap.SetSourceSurface(copying, 0, 0);
+        cairo_paint(copying);
+        cairo_destroy(copying);
+        focus.picture.emplace(image);
+    }
+    return focus;
 }
 
 void CGridViewCtrl::draw_grid_lines(wxDC& dc, const PAINT_RANGE& range) {
@@ -455,7 +478,10 @@ void CGridViewCtrl::draw_grid_lines(wxDC& dc, const PAINT_RANGE& range) {
         }
     }
     if (grid_lines & GRID_LINES_DOTTED) {
-        cairo_set_source(cairo, dot_pattern());
+        cairo_pattern_t* dots = cairo_pattern_create_for_surface(dot_picture().surface_for(cairo));
+        cairo_pattern_set_extend(dots, CAIRO_EXTEND_REPEAT);
+        cairo_set_source(cairo, dots);
+        cairo_pattern_destroy(dots);
     } else {
         const wxColour solid = wxSystemSettings::GetColour(wxSYS_COLOUR_SCROLLBAR);
         cairo_set_source_rgb(cairo, solid.Red() / 255.0, solid.Green() / 255.0, solid.Blue() / 255.0);
@@ -465,16 +491,12 @@ void CGridViewCtrl::draw_grid_lines(wxDC& dc, const PAINT_RANGE& range) {
     cairo_restore(cairo);
 }
 
-void CGridViewCtrl::PATTERN_RELEASE::operator()(cairo_pattern_t* pattern) const {
-    cairo_pattern_destroy(pattern);
-}
-
-cairo_pattern_t* CGridViewCtrl::dot_pattern() {
-    if (dot_pattern_)
-        return dot_pattern_.get();
+CKeptPicture& CGridViewCtrl::dot_picture() {
+    if (dot_picture_)
+        return *dot_picture_;
     // A checkerboard of the shadow and background colours, made at the first dotted paint and
-    // kept, so that the display keeps its copy too. Its tiles are 256 pixels wide: a line is
-    // filled a tile at a time, and 8-pixel tiles made a grid's lines cost a tenth of a repaint.
+    // kept, with its copy on the display. Its tiles are 256 pixels wide: a line is filled a tile
+    // at a time, and 8-pixel tiles made a grid's lines cost a tenth of a repaint.
     constexpr int width = 256;
     constexpr int height = 8;
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
@@ -493,10 +515,7 @@ cairo_pattern_t* CGridViewCtrl::dot_pattern() {
             row[x] = (x + y) % 2 == 0 ? shadow : back;
     }
     cairo_surface_mark_dirty(surface);
-    dot_pattern_.reset(cairo_pattern_create_for_surface(surface));
-    cairo_surface_destroy(surface);
-    cairo_pattern_set_extend(dot_pattern_.get(), CAIRO_EXTEND_REPEAT);
-    return dot_pattern_.get();
+    return dot_picture_.emplace(surface);
 }
 
 void CGridViewCtrl::paint_cell(wxDC& dc, std::size_t row, int position, std::uint32_t id, const wxRect& rect) {

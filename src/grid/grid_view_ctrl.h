@@ -2,6 +2,7 @@
 // The grid window every list view stands on: a header over a scrolling body, painting the rows
 // that are on screen and handing keys, clicks, wheel and scroll bars to its model.
 
+#include "grid/cairo_drawing.h"
 #include "grid/cell_renderers.h"
 #include "grid/dc_text_measurer.h"
 #include "grid/grid_body.h"
@@ -20,8 +21,6 @@
 #include <memory>
 #include <optional>
 #include <vector>
-
-typedef struct _cairo_pattern cairo_pattern_t;
 
 namespace qelt::grid {
 
@@ -110,9 +109,16 @@ private:
     void draw_selection_background(wxDC& dc, const PAINT_RANGE& range);
     void draw_cells(wxDC& dc, const PAINT_RANGE& range);
     void draw_focus(wxDC& dc, const PAINT_RANGE& range);
-    const wxBitmap& focus_bitmap(const wxSize& size, double scale);
+    // The theme's focus rectangle of a row of the size over a clear ground, drawn now unless kept.
+    struct FOCUS_PICTURE {
+        wxSize size;
+        double scale = 1;
+        wxBitmap bitmap;
+        std::optional<CKeptPicture> picture;  // on a screen of one pixel a point
+    };
+    FOCUS_PICTURE& focus_picture(const wxSize& size, double scale);
     void draw_grid_lines(wxDC& dc, const PAINT_RANGE& range);
-    cairo_pattern_t* dot_pattern();
+    CKeptPicture& dot_picture();
     void redraw_rows(int row, int other_row);
     std::optional<int> measure_special_cell(const CGridColumn& column, std::size_t row, int width);
     void apply_font_metrics();
@@ -129,13 +135,9 @@ private:
     std::map<std::uint32_t, OWN_COLUMN_FONT> column_fonts_;
     std::unique_ptr<CScintillaRenderer> styled_renderer_;
     std::unique_ptr<CRichTextRenderer> rich_renderer_;
-    struct PATTERN_RELEASE {
-        void operator()(cairo_pattern_t* pattern) const;
-    };
-    std::unique_ptr<cairo_pattern_t, PATTERN_RELEASE> dot_pattern_;
-    // The theme's focus rectangles of the current row at the sizes it had lately, over a clear
-    // ground, the latest last.
-    std::vector<wxBitmap> focus_bitmaps_;
+    std::optional<CKeptPicture> dot_picture_;
+    // The focus rectangles of the current row at the sizes it had lately, the latest last.
+    std::vector<FOCUS_PICTURE> focus_pictures_;
     // The bars as last handed to the toolkit, with the thumb positions it took.
     struct SHOWN_SCROLL_BARS {
         SCROLL_BAR vertical;
