@@ -7,7 +7,8 @@
 // thread's processor time in the same steps, the longest event handler on the window thread and
 // how many handlers took longer than a frame of 16 ms, on the clock and in processor time (the
 // searches, the format preview and the quality check run as tasks under the progress window); for "搜索", also the window's share: the time
-// from the press to the painted hits less the engine's own time in the same run. Runs under
+// from the press to the painted hits less the engine's own time in the same run; for the tree
+// click, also the display server's processor time in the timed click. Runs under
 // xvfb-run on a screen larger than the body, e.g. -screen 0 2560x1600x24.
 
 #include <benchmark/benchmark.h>
@@ -17,8 +18,6 @@
 #include <wx/dcmemory.h>
 #include <wx/frame.h>
 #include <wx/textctrl.h>
-#include <wx/utils.h>
-#include <gtk/gtk.h>
 
 #include <algorithm>
 #include <chrono>
@@ -36,6 +35,7 @@
 #include "search/qa_task.h"
 #include "search/search_engine.h"
 #include "search/search_review.h"
+#include "display_server_time.h"
 #include "processor_time.h"
 #include "search_qa_project.h"
 #include "searchview/check_tree_box.h"
@@ -47,6 +47,7 @@
 #include "searchview/search_and_replace_view.h"
 #include "searchview/search_sentence_list.h"
 #include "testing/dialog_script.h"
+#include "testing/frame_wait.h"
 #include "testing/handler_timer.h"
 #include "testing/ui.h"
 #include "window_bench_timing.h"
@@ -369,49 +370,6 @@ std::vector<CQAProblemCollection> listed_problems() {
     return results;
 }
 
-// The frames of a window as the toolkit makes them: a step is timed to the end of the first frame
-// after it, with what that frame drew on the display. A paint forced straight after the step
-// would not do: the toolkit's list view lays its added and removed rows out only in a frame's
-// update and layout phases, so such a paint draws the list as it was, and the rows follow in a
-// frame outside the timing.
-class CFrameWait {
-public:
-    // The window must outlive the wait: its frame clock goes with it.
-    explicit CFrameWait(wxWindow& window) : clock_(gtk_widget_get_frame_clock(window.GetHandle())) {
-        handler_ = g_signal_connect(clock_, "after-paint", G_CALLBACK(on_after_paint), &painted_);
-    }
-    CFrameWait(const CFrameWait&) = delete;
-    CFrameWait& operator=(const CFrameWait&) = delete;
-    ~CFrameWait() { g_signal_handler_disconnect(clock_, handler_); }
-
-    // Until the frame after the step has been painted and the display has drawn it. The frame is
-    // asked for even when the step changed nothing, so that the wait ends.
-    void next_frame() {
-        painted_ = false;
-        gdk_frame_clock_request_phase(
-            clock_, static_cast<GdkFrameClockPhase>(GDK_FRAME_CLOCK_PHASE_LAYOUT | GDK_FRAME_CLOCK_PHASE_PAINT));
-        while (!painted_) g_main_context_iteration(nullptr, TRUE);
-        gdk_display_sync(gdk_display_get_default());
-    }
-
-    // Waits as a user does between clicks. The toolkit starts a frame one frame's time after the
-    // last at the soonest: a step straight after a frame would time that wait too.
-    static void rest() {
-        for (int i = 0; i < 3; ++i) {
-            settle();
-            wxMilliSleep(20);
-        }
-        settle();
-    }
-
-private:
-    static void on_after_paint(GdkFrameClock*, gpointer painted) { *static_cast<bool*>(painted) = true; }
-
-    GdkFrameClock* clock_;
-    gulong handler_ = 0;
-    bool painted_ = false;
-};
-
 // A click on the box of a check in the tree, up to the end of the frame that shows what the click
 // changed: the units listed again through the new filter, the box, and the first unit's problems
 // in the problem list. The box alternates, so every other click lists the units again in full.
@@ -443,16 +401,25 @@ void BM_QATreeClick(benchmark::State& state) {
     }
     STEP_CLOCKS steps;
     testing::CHandlerTimer handlers;
+    const bench::CDisplayServerClock server_clock;
+    std::vector<double> server;
     {
-        CFrameWait frames(*dialog);
-        CFrameWait::rest();
+        testing::CFrameWait frames(*dialog);
+        testing::CFrameWait::rest();
         for (auto _ : state) {
+            const std::optional<double> server_start = server_clock.ms();
             steps.start();
             tree.on_click(*box);
             frames.next_frame();
             steps.stop();
-            CFrameWait::rest();
+            if (const std::optional<double> server_end = server_clock.ms(); server_start && server_end)
+                server.push_back(*server_end - *server_start);
+            testing::CFrameWait::rest();
         }
+    }
+    if (!server.empty()) {
+        state.counters["display_server_median_ms"] = median_of(server);
+        state.counters["display_server_worst_ms"] = *std::max_element(server.begin(), server.end());
     }
     state.counters["listed"] = static_cast<double>(listed);
     const auto ms = [](std::chrono::nanoseconds time) { return std::chrono::duration<double, std::milli>(time).count(); };

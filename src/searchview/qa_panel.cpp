@@ -196,9 +196,17 @@ void CQAPanel::show_problems(const CQAProblemCollection* collection, QA_OPTION_B
     const wxDataViewItem top = problems_->GetTopItem();
     const bool moved = problems_->HasSelection() || problems_->GetCurrentItem().IsOk() ||
                        (top.IsOk() && top != CProblemListModel::first_row());
-    if (!moved) return model_->update(lines, *problems_);
-    const wxWindowUpdateLocker frozen(problems_);
-    model_->rebuild(lines, *problems_);
+    if (!moved) {
+        model_->update(lines, *problems_);
+    } else {
+        const wxWindowUpdateLocker frozen(problems_);
+        model_->rebuild(lines, *problems_);
+    }
+    // Rows that came or went make the list ask for a redraw of itself whole at its next idle time,
+    // a frame after the toolkit's own redraw of the whole list for the same rows: asked now, it
+    // joins that frame instead of drawing the whole list a second time. A list not on the screen
+    // draws nothing either way.
+    if (problems_->IsShownOnScreen()) problems_->OnInternalIdle();
 }
 
 void CQAPanel::fit_problem_columns() {

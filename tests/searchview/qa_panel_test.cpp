@@ -15,6 +15,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "grid/grid_resources.h"
@@ -22,6 +23,7 @@
 #include "search/qa_checks.h"
 #include "textcore/utf8.h"
 #include "testing/cell_ink.h"
+#include "testing/frame_wait.h"
 #include "testing/ui.h"
 
 namespace qelt {
@@ -106,6 +108,29 @@ wxImage shown_pixels(wxDataViewCtrl& list) {
     }
     return bitmap.ConvertToImage();
 }
+
+// How many times the toolkit's view of a list has drawn itself.
+class CDrawCount {
+public:
+    explicit CDrawCount(wxDataViewCtrl& list) : view_(list.GtkGetTreeView()) {
+        handler_ = g_signal_connect(view_, "draw", G_CALLBACK(on_draw), &draws_);
+    }
+    CDrawCount(const CDrawCount&) = delete;
+    CDrawCount& operator=(const CDrawCount&) = delete;
+    ~CDrawCount() { g_signal_handler_disconnect(view_, handler_); }
+
+    int take() { return std::exchange(draws_, 0); }
+
+private:
+    static gboolean on_draw(GtkWidget*, cairo_t*, gpointer draws) {
+        ++*static_cast<int*>(draws);
+        return FALSE;
+    }
+
+    GtkWidget* view_;
+    gulong handler_ = 0;
+    int draws_ = 0;
+};
 
 enum class BEFORE { NOTHING, FOLD_FIRST_GROUP, PICK_A_LINE, SCROLL_DOWN };
 
@@ -196,6 +221,58 @@ TEST_F(QAPanelTest, AfterEachChangeTheProblemListShowsWhatAFreshListShows) {
         EXPECT_TRUE(testing::same_pixels(shown, shown_pixels(fresh.problem_list())));
         fresh_frame->Destroy();
         testing::pump_events();
+    }
+    frame->Destroy();
+    testing::pump_events();
+}
+
+// Rows that come or go make the toolkit's view draw the whole list in the frame that shows them,
+// and the list itself asks for its whole redraw at its next idle time: the list is drawn once,
+// not again a frame later.
+TEST_F(QAPanelTest, RowsThatComeOrGoDrawTheListInOneFrame) {
+    const QA_OPTION_BITS all = 0xFFFF;
+    const struct {
+        const char* what;
+        BEFORE before;
+        std::vector<PROBLEM> problems;
+    } steps[] = {
+        {"a line more", BEFORE::NOTHING, {{QA_NUMBER, u"数字7不对", u"应为8"}, {QA_NUMBER, u"数字9不对", u""}}},
+        {"a line fewer", BEFORE::NOTHING, {{QA_NUMBER, u"数字7不对", u"应为8"}}},
+        {"a group more", BEFORE::NOTHING, {{QA_TERM, u"术语\"a\"未正确翻译。", u""}, {QA_NUMBER, u"数字7不对", u""}}},
+        {"a group fewer, another group", BEFORE::NOTHING, {{QA_PAIRED_MARK, u"括号'('不匹配", u""}}},
+        {"no problems", BEFORE::NOTHING, {}},
+        {"problems again", BEFORE::NOTHING, {{QA_LENGTH, u"译文过长", u"比例3.0"}}},
+        {"a picked line", BEFORE::PICK_A_LINE, {{QA_NUMBER, u"数字4不对", u""}, {QA_NUMBER, u"数字5不对", u""}}},
+    };
+    wxFrame* frame = nullptr;
+    CQAPanel& panel = new_panel(frame, 0);
+    wxDataViewCtrl& list = panel.problem_list();
+    const CQAProblemCollection first = collection_of({{QA_NUMBER, u"数字12不对", u"应为13"}});
+    panel.show_problems(&first, all);
+    testing::pump_events();
+    {
+        CDrawCount draws(list);
+        testing::CFrameWait frames(*frame);
+        for (const auto& [what, before, problems] : steps) {
+            SCOPED_TRACE(what);
+            if (before == BEFORE::PICK_A_LINE) {
+                wxDataViewItemArray groups;
+                list.GetModel()->GetChildren(wxDataViewItem(), groups);
+                ASSERT_FALSE(groups.empty());
+                wxDataViewItemArray lines;
+                list.GetModel()->GetChildren(groups[0], lines);
+                ASSERT_FALSE(lines.empty());
+                list.Select(lines[0]);
+            }
+            testing::CFrameWait::rest();
+            draws.take();
+            const CQAProblemCollection collection = collection_of(problems);
+            panel.show_problems(problems.empty() ? nullptr : &collection, all);
+            frames.next_frame();
+            EXPECT_EQ(draws.take(), 1) << "in the frame that shows the new rows";
+            testing::CFrameWait::rest();
+            EXPECT_EQ(draws.take(), 0) << "in the frames after it";
+        }
     }
     frame->Destroy();
     testing::pump_events();
