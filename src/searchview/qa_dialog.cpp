@@ -51,6 +51,10 @@ CQADialog::CQADialog(wxWindow* parent, const CProjectFile& project)
     : wxDialog(parent, wxID_ANY, grid::utf8_to_wx(QA_CAPTION), wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
       project_(project) {
+    // The window's background is the theme's, drawn by the toolkit: said so, each paint of the
+    // window goes straight there, where it first made a drawing context for an erase event that
+    // nothing here handles, and such a context asks the theme for the window's font and colours.
+    SetBackgroundStyle(wxBG_STYLE_SYSTEM);
     view_ = new CQAView(this, project);
     auto* layout = new wxBoxSizer(wxVERTICAL);
     layout->Add(view_, wxSizerFlags(1).Expand());
