@@ -405,7 +405,7 @@ void BM_QATreeClick(benchmark::State& state) {
     std::vector<double> server;
     {
         testing::CFrameWait frames(*dialog);
-        testing::CFrameWait::rest();
+        frames.quiet();
         for (auto _ : state) {
             const std::optional<double> server_start = server_clock.ms();
             steps.start();

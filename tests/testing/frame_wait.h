@@ -43,6 +43,17 @@ public:
         settle();
     }
 
+    // Rests until a whole rest passes without a frame: the frames a window's opening or a long
+    // step leaves behind run first, so that they hold off the toolkit's next frame no more than a
+    // user's pause between clicks does.
+    void quiet() {
+        for (int round = 0; round < 100; ++round) {
+            painted_ = false;
+            rest();
+            if (!painted_) return;
+        }
+    }
+
 private:
     static void settle() {
         for (int i = 0; i < 5; ++i) wxTheApp->Yield(true);
