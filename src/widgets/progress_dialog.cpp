@@ -31,11 +31,8 @@ wxString ui(std::string_view text) { return grid::utf8_to_wx(text); }
 // window, modal when it shows, takes input above it.
 class CInputBlock {
 public:
-    CInputBlock() : widget_(gtk_invisible_new()) { gtk_grab_add(widget_); }
-    ~CInputBlock() {
-        gtk_grab_remove(widget_);
-        gtk_widget_destroy(widget_);
-    }
+    explicit CInputBlock(GtkWidget* widget) : widget_(widget) { gtk_grab_add(widget_); }
+    ~CInputBlock() { gtk_grab_remove(widget_); }
     CInputBlock(const CInputBlock&) = delete;
     CInputBlock& operator=(const CInputBlock&) = delete;
 
@@ -83,6 +80,8 @@ int running_tasks = 0;
 
 CProgressDialog::~CProgressDialog() {
     sink_->detach();
+    if (input_widget_ != nullptr)
+        gtk_widget_destroy(input_widget_);
     if (kept_dialog == this)
         kept_dialog = nullptr;
 }
@@ -121,7 +120,7 @@ int CProgressDialog::run(CTaskRunner::TASK task) {
     started_at_ = tick_source().now();
     // Modal without being shown: the other windows take no input while the task runs, and the
     // window itself appears only once the task has run for a while.
-    const CInputBlock input_block;
+    const CInputBlock input_block(input_widget());
     wxGUIEventLoop loop;
     loop_ = &loop;
     timer_.Start(progress_tick_ms);
@@ -136,6 +135,14 @@ int CProgressDialog::run(CTaskRunner::TASK task) {
         gtk_window_set_transient_for(GTK_WINDOW(GetHandle()), nullptr);
     runner_->join();
     return result_;
+}
+
+// Kept with the dialog for its next task: made and destroyed at every task, it had the display
+// server make and destroy a window of its own each time.
+GtkWidget* CProgressDialog::input_widget() {
+    if (input_widget_ == nullptr)
+        input_widget_ = gtk_invisible_new();
+    return input_widget_;
 }
 
 void CProgressDialog::create_window() {
@@ -280,6 +287,7 @@ void prepare_progress_window() {
     if (kept_dialog != nullptr || running_tasks > 0)
         return;
     auto* dialog = new CProgressDialog(nullptr, u"");
+    dialog->input_widget();
     dialog->create_window();
     // The display's window is made now; the first showing only maps it.
     gtk_widget_realize(dialog->GetHandle());

@@ -21,6 +21,7 @@
 class wxButton;
 class wxGauge;
 class wxGUIEventLoop;
+typedef struct _GtkWidget GtkWidget;
 
 namespace qelt::widgets {
 
@@ -75,6 +76,8 @@ private:
     void on_cancel(wxCommandEvent& event);
     void on_close(wxCloseEvent& event);
     void on_task_done(const CTaskRunner* runner);
+    // The widget that holds the input grab while the task runs.
+    GtkWidget* input_widget();
     // Builds the window itself, its bar and "取消", hidden, shortly before it is to be seen.
     void create_window();
     void show_window();
@@ -87,6 +90,7 @@ private:
     std::u16string caption_;
     wxGauge* bar_ = nullptr;
     wxButton* cancel_ = nullptr;
+    GtkWidget* input_widget_ = nullptr;
     wxTimer timer_;
     std::shared_ptr<CWindowMessageSink> sink_;
     std::unique_ptr<CTaskRunner> runner_;
@@ -104,10 +108,10 @@ private:
 // window of its own.
 int run_with_progress(wxWindow* owner, std::u16string_view caption, CTaskRunner::TASK task);
 
-// Builds the window `run_with_progress` keeps, hidden and realised, when none is kept and no task
-// runs, and the wait cursor shown over a task's windows: called while the program is idle, so that
-// the first task of a window shows them ready instead of making them (the first of the process
-// are the dearest).
+// Builds the window `run_with_progress` keeps, hidden and realised, with the widget that holds its
+// input grab, when none is kept and no task runs, and the wait cursor shown over a task's windows:
+// called while the program is idle, so that the first task of a window shows them ready instead of
+// making them (the first of the process are the dearest).
 void prepare_progress_window();
 
 }  // namespace qelt::widgets
