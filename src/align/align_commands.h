@@ -23,6 +23,7 @@ struct ALIGN_MENU_ITEM {
         : text(text_), access_key(access_key_), children(std::move(children_)) {}
 
     bool is_separator() const { return id == 0 && children.empty(); }
+    bool operator==(const ALIGN_MENU_ITEM&) const = default;
 
     int id = 0;
     std::string_view text;

@@ -164,6 +164,11 @@ void CSentenceAlignView::prepare_step(wxIdleEvent& event) {
     case 1:
         if (!align_options_)
             align_options_ = new CGetAlignOptionsDlg(this);
+        event.RequestMore();
+        return;
+    case 2:
+        if (const ALIGN_MENU items = align_row_menu(row_menu_state()); !items.empty())
+            row_menu(items);
         break;
     default:
         break;
@@ -318,12 +323,19 @@ void CSentenceAlignView::on_context_menu(wxPoint screen_point) {
     const ALIGN_MENU items = align_row_menu(row_menu_state());
     if (items.empty())
         return;
-    wxMenu menu;
-    append_align_menu(menu, items);
-    const int chosen = choose_from_menu(*this, menu, ScreenToClient(screen_point));
+    const int chosen = choose_from_menu(*this, row_menu(items), ScreenToClient(screen_point));
     // Keys and scripts reach a command only through what the menu offered.
     if (chosen != 0 && align_menu_offers(items, chosen))
         run_row_command(chosen);
+}
+
+wxMenu& CSentenceAlignView::row_menu(const ALIGN_MENU& items) {
+    if (!row_menu_ || items != row_menu_items_) {
+        row_menu_ = std::make_unique<wxMenu>();
+        append_align_menu(*row_menu_, items);
+        row_menu_items_ = items;
+    }
+    return *row_menu_;
 }
 
 void CSentenceAlignView::run_row_command(int command) {

@@ -79,9 +79,9 @@ protected:
 private:
     void create_columns();
     void create_editor();
-    // Once the grid shows a file, the windows of its first alignment are built ahead while the
-    // program is idle, one a step: built at the command, they held the window thread most of the
-    // first run's cost beyond the aligner.
+    // Once the grid shows a file, the windows of its first alignment and the row menu of what it
+    // shows are built ahead while the program is idle, one a step: built at the command, they held
+    // the window thread most of the first run's cost beyond the aligner.
     void prepare_step(wxIdleEvent& event);
     bool draw_mark_cell(wxDC& dc, int row, const wxRect& rect);
     void on_right_down(wxMouseEvent& event);
@@ -93,6 +93,9 @@ private:
     // After a command rebuilt or removed pairs: a fresh row table and no current row.
     void after_rows_rebuilt();
     ROW_MENU_STATE row_menu_state();
+    // The row menu of these items, kept while the items stay the same: building its items held the
+    // window thread half a millisecond at every menu, and the process's first menu three times that.
+    wxMenu& row_menu(const ALIGN_MENU& items);
     std::vector<std::size_t> selected_rows() const;
     void set_mark(ALIGN_FLAGS mark);
     void clear_marks();
@@ -122,6 +125,8 @@ private:
     // window thread several milliseconds a run. A child of the view, destroyed with it.
     CGetAlignOptionsDlg* align_options_ = nullptr;
     int prepared_steps_ = 0;
+    std::unique_ptr<wxMenu> row_menu_;
+    ALIGN_MENU row_menu_items_;
     // Set while a task reads the pairs: an editor's commit that would change them is refused then.
     // The window takes no input meanwhile, but commits posted before the task started (the grid
     // key the editor posts back, Alt+Enter's move to the row below) are handled inside its loop.

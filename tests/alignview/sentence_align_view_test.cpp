@@ -265,6 +265,15 @@ TEST_F(SentenceAlignViewTest, RowMenuItemsFollowSelectionAndRegions) {
     view_->on_context_menu(view_->ClientToScreen(wxPoint(50, 50)));
     EXPECT_NE(std::find(shown_menu_.begin(), shown_menu_.end(), "部分对齐(&P)"), shown_menu_.end());
 
+    // The menu is kept from one showing to the next only while its items stay the same: back to
+    // the first state, then only the current row's item changes.
+    show({{"A", "a"}, {"B", "b"}, {"C", "c"}});
+    view_->on_context_menu(view_->ClientToScreen(wxPoint(50, 50)));
+    EXPECT_EQ(shown_menu_, (TEXTS{"拆分句子(&S)", "(拆分当前句子(&T))", "-", "全文对齐(&A)"}));
+    model().set_current_row(1, false, false, false);
+    view_->on_context_menu(view_->ClientToScreen(wxPoint(50, 50)));
+    EXPECT_EQ(shown_menu_, (TEXTS{"拆分句子(&S)", "拆分当前句子(&T)", "-", "全文对齐(&A)"}));
+
     // The menu key opens it as well.
     shown_menu_.clear();
     testing::send_key(view_->body(), WXK_WINDOWS_MENU);
