@@ -17,15 +17,21 @@ bool is_text_column(std::uint32_t column) {
     return is_shifting_column(column) || column == ALIGN_COLUMN_NOTE;
 }
 
+// Where a record keeps the cell of a text column; null for any other column.
+std::string CSentenceRecord::*cell_member(std::uint32_t column) {
+    switch (column) {
+    case ALIGN_COLUMN_SOURCE: return &CSentenceRecord::source;
+    case ALIGN_COLUMN_TARGET: return &CSentenceRecord::target;
+    case ALIGN_COLUMN_NOTE: return &CSentenceRecord::note;
+    default: return nullptr;
+    }
+}
+
 }  // namespace
 
 std::string* align_cell_text(CSentenceRecord& record, std::uint32_t column) {
-    switch (column) {
-    case ALIGN_COLUMN_SOURCE: return &record.source;
-    case ALIGN_COLUMN_TARGET: return &record.target;
-    case ALIGN_COLUMN_NOTE: return &record.note;
-    default: return nullptr;
-    }
+    std::string CSentenceRecord::*const member = cell_member(column);
+    return member ? &(record.*member) : nullptr;
 }
 
 bool is_blank_cell(std::string_view text) {
@@ -39,9 +45,10 @@ CSentenceRecord* CAlignGridRows::record(std::size_t row) const {
 }
 
 std::size_t CAlignGridRows::region_end(std::size_t row) const {
+    const std::vector<CSentenceRecord>& records = file_.pairs;
     for (std::size_t next = row + 1; next < rows_.size(); ++next) {
-        const CSentenceRecord* next_record = record(next);
-        if (next_record && is_marked(*next_record))
+        const std::size_t index = rows_[next];
+        if (index < records.size() && is_marked(records[index]))
             return next;
     }
     return rows_.size();
@@ -49,6 +56,24 @@ std::size_t CAlignGridRows::region_end(std::size_t row) const {
 
 std::string& CAlignGridRows::cell(std::size_t row, std::uint32_t column) const {
     return *align_cell_text(*record(row), column);
+}
+
+// A region holds up to tens of thousands of rows: each text is moved once, through the row table
+// straight into its record, and only the cell that was given up frees its text.
+void CAlignGridRows::shift_down(std::size_t first, std::size_t last, std::uint32_t column) {
+    std::string CSentenceRecord::*const member = cell_member(column);
+    std::vector<CSentenceRecord>& records = file_.pairs;
+    for (std::size_t r = last; r > first; --r)
+        records[rows_[r]].*member = std::move(records[rows_[r - 1]].*member);
+    (records[rows_[first]].*member).clear();
+}
+
+void CAlignGridRows::shift_up(std::size_t first, std::size_t last, std::uint32_t column) {
+    std::string CSentenceRecord::*const member = cell_member(column);
+    std::vector<CSentenceRecord>& records = file_.pairs;
+    for (std::size_t r = first + 1; r < last; ++r)
+        records[rows_[r - 1]].*member = std::move(records[rows_[r]].*member);
+    (records[rows_[last - 1]].*member).clear();
 }
 
 bool CAlignGridRows::changes_cell_text(std::size_t row, std::uint32_t column, std::string_view text) const {
@@ -76,9 +101,7 @@ bool CAlignGridRows::insert_blank_cell(std::size_t row, std::uint32_t column) {
         --free_row;
     if (free_row == end)
         insert_empty_row(end);
-    for (std::size_t r = free_row; r > row; --r)
-        cell(r, column) = std::move(cell(r - 1, column));
-    cell(row, column).clear();
+    shift_down(row, free_row, column);
     set_modified();
     return true;
 }
@@ -117,10 +140,7 @@ std::optional<std::string> CAlignGridRows::split_cell(std::size_t row, std::uint
 bool CAlignGridRows::remove_cell_text(std::size_t row, std::uint32_t column) {
     if (!is_shifting_column(column) || !record(row))
         return false;
-    const std::size_t end = region_end(row);
-    cell(row, column).clear();
-    for (std::size_t r = row + 1; r < end; ++r)
-        std::swap(cell(r - 1, column), cell(r, column));
+    shift_up(row, region_end(row), column);
     set_modified();
     return true;
 }
@@ -130,9 +150,8 @@ std::optional<std::string> CAlignGridRows::join_next_cell(std::size_t row, std::
     const CSentenceRecord* next = record(row + 1);
     if (!is_shifting_column(column) || !record(row) || !next || is_marked(*next))
         return std::nullopt;
-    const std::string moved_up = cell(row + 1, column);
-    if (!remove_cell_text(row + 1, column))
-        return std::nullopt;
+    const std::string moved_up = std::move(cell(row + 1, column));
+    remove_cell_text(row + 1, column);
     std::string joined(text);
     const std::string_view appended = trim_spaces(moved_up);
     if (!appended.empty())

@@ -61,7 +61,8 @@ public:
     // whose last cell is left empty.
     bool remove_cell_text(std::size_t row, std::uint32_t column);
     // Delete at the end of a cell: the next row's text of the column, unless its record is
-    // marked, joins the text (as edited) and the texts below move up. Returns the joined text.
+    // marked, joins the text (as edited) and the texts below move up. Returns the joined text,
+    // which starts with the text as edited.
     std::optional<std::string> join_next_cell(std::size_t row, std::uint32_t column, std::string_view text);
     // Alt+Up (-1) or Alt+Down (+1): a non-blank cell of a text column changes places with the
     // blank cell next to it, whatever the marks. Returns the row the text moved to.
@@ -77,6 +78,12 @@ public:
 
 private:
     std::string& cell(std::size_t row, std::uint32_t column) const;
+    // The column's texts of rows first..last-1 move down one row, the last of them into row
+    // last, whose text they replace; row first is left empty.
+    void shift_down(std::size_t first, std::size_t last, std::uint32_t column);
+    // The text of row first goes; those of rows first+1..last-1 move up one row, and row last-1
+    // is left empty.
+    void shift_up(std::size_t first, std::size_t last, std::uint32_t column);
     // A new empty record shown at row `at`, before the record that row showed (at the end when at
     // is count()).
     void insert_empty_row(std::size_t at);
