@@ -11,10 +11,10 @@ std::uint32_t CSentenceAlignView::CAlignEditor::column_id() const {
 }
 
 void CSentenceAlignView::CAlignEditor::replace_range(int start, int end, const std::string& text) {
+    // A change of the text recounts the lines as it is notified.
     SetTargetRange(start, end);
     ReplaceTarget(wxString::FromUTF8(text.data(), text.size()));
     modified = true;
-    update_line_count();
 }
 
 bool CSentenceAlignView::CAlignEditor::on_key_down(wxKeyEvent& event) {
@@ -55,9 +55,9 @@ bool CSentenceAlignView::CAlignEditor::join_at_end() {
     const std::optional<std::string> joined = rows.join_next_cell(static_cast<std::size_t>(row), column_id(), *text);
     if (!joined)
         return false;
-    replace_range(0, GetTextLength(), *joined);
-    GotoPos(caret);
-    EnsureCaretVisible();
+    // Only what was pulled up is added, after the caret, which stays where it is: the text before
+    // it is neither replaced nor laid out again.
+    replace_range(caret, caret, joined->substr(text->size()));
     view_.after_cell_shift();
     return true;
 }

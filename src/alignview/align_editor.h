@@ -14,7 +14,7 @@ public:
 
     // The column the editor edits (a column id), 0 while it edits none.
     std::uint32_t column_id() const;
-    // Replaces the text after the caret, or the whole text, as one step the user can undo.
+    // Replaces a range of the text as one step the user can undo.
     void replace_range(int start, int end, const std::string& text);
 
 protected:

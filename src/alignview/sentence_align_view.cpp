@@ -279,8 +279,10 @@ bool CSentenceAlignView::move_cell_text(int direction) {
 }
 
 void CSentenceAlignView::after_cell_shift() {
-    model().reset_row_heights();
+    // The heights are forgotten and the page's rows measured again once, then the open editor
+    // takes its row's new height.
     text_model().refresh(grid::REFRESH_CHANGED);
+    model().reposition_editors();
 }
 
 void CSentenceAlignView::after_cell_split() {
