@@ -185,6 +185,9 @@ void run_cell_shift(benchmark::State& state, bool edit, KEY key) {
     for (auto _ : state) {
         const int row = static_cast<int>(random() % 100);
         fixture.focus(row, edit);
+        // The page as the user sees it at the key: the rows that going to the cell brought into
+        // view were measured and painted then, as a jump's are, not by the key.
+        fixture.paint_page();
         std::optional<testing::CHandlerTimer> timer(std::in_place);
         times.time([&] {
             key(fixture);
