@@ -163,6 +163,22 @@ std::size_t CGridModel::get_last_page_top_row(int pixel_height) {
     return 0;
 }
 
+// Counted from the first row, whose heights a grid that was opened and scrolled has mostly
+// measured, not from the last, whose rows far below may never have been laid out: after an edit
+// forgot every height, the last page was measured again only to learn that the rows do not fit.
+bool CGridModel::all_rows_fit(int pixel_height) {
+    const std::size_t count = row_count();
+    if (count <= 1)
+        return true;
+    int rest = pixel_height;
+    for (std::size_t row = 0; row < count; ++row) {
+        rest -= row_px(row);
+        if (rest < 0)
+            return false;
+    }
+    return true;
+}
+
 // Rows from top that more than fill the page put the last page's top further down, so only the
 // rows about to be shown are measured, not a page of rows far below them.
 std::size_t CGridModel::limit_to_last_page(std::size_t top) {
@@ -297,7 +313,7 @@ void CGridModel::update_scroll_bars() {
         vertical.position = static_cast<int>(top_row_);
         vertical.page = std::max(1, body_height_ / average);
         if (top_row_ != 0) {
-            if (get_last_page_top_row(body_height_) == 0) {
+            if (all_rows_fit(body_height_)) {
                 set_top_row(0);
                 vertical = {};
             } else if (vertical.page >= vertical.maximum && vertical.maximum > 1) {

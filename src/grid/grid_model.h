@@ -116,6 +116,8 @@ public:
     int get_average_row_height(int pixel_height);
     int get_last_visible_row(bool exclude_partial);
     std::size_t get_last_page_top_row(int pixel_height);
+    // Whether the rows, all together, are no taller than the height (a single row always fits).
+    bool all_rows_fit(int pixel_height);
     bool get_row_rect(GRID_RECT& rect, std::size_t row);
     bool get_cell_rect(GRID_RECT& rect, std::size_t row, int position);
     int row_from_point(GRID_POINT point);

@@ -177,6 +177,16 @@ TEST_F(ModelFixture, ScrollBarsWhenEverythingFits) {
     model->update_scroll_bars();
     EXPECT_EQ(model->top_row(), 0u);
     EXPECT_EQ(model->vertical_bar(), (SCROLL_BAR{0, 0, 0, false}));
+    // Rows exactly as tall as the page fit; a pixel more does not, and the top row stays.
+    for (const auto& [heights, top] : {std::pair{std::vector<int>{20, 20, 20, 20, 20}, 0u},
+                                       std::pair{std::vector<int>{20, 20, 20, 20, 21}, 1u},
+                                       std::pair{std::vector<int>{140}, 0u}}) {
+        SCOPED_TRACE(heights.size());
+        build(heights, 100);
+        model->set_top_row(1);
+        model->update_scroll_bars();
+        EXPECT_EQ(model->top_row(), top);
+    }
 
     build(same(50, 20), 100);
     EXPECT_EQ(model->vertical_bar(), (SCROLL_BAR{49, 5, 0, true}));
@@ -300,6 +310,22 @@ TEST_F(ModelFixture, PagingDownMeasuresOnlyTheRowsItShows) {
     model->on_vscroll(SCROLL_CODE::page_down, 0);
     EXPECT_EQ(model->top_row(), 23u);
     EXPECT_LT(lowest_measured, 30u);
+}
+
+// An edit forgets every height; the bars are then set from the rows at the top and those of the
+// page shown, never from the last page far below, which the user may not have seen.
+TEST_F(ModelFixture, ForgottenHeightsAreMeasuredAgainOnlyAboveAndOnThePageShown) {
+    build(same(10000, 20), 100);
+    model->set_current_row(40, false, true, false);
+    std::size_t lowest_measured = 0;
+    model->hooks.measure_special_cell = [&](const CGridColumn&, std::size_t row, int) -> std::optional<int> {
+        lowest_measured = std::max(lowest_measured, row);
+        return source.rows[row] - (2 * model->metrics().margin_y - 1);
+    };
+    model->reset_row_heights();
+    EXPECT_EQ(model->top_row(), 40u);
+    EXPECT_EQ(model->vertical_bar(), (SCROLL_BAR{9999, 5, 40, true}));
+    EXPECT_LT(lowest_measured, 100u);
 }
 
 TEST_F(ModelFixture, ScrollBarCodes) {
