@@ -48,6 +48,8 @@ using namespace qelt;
 constexpr std::size_t kSentences = 10'000;
 constexpr int body_width = 1600;
 constexpr int body_height = 900;
+// The display position of the source column.
+constexpr int source_position = 2;
 
 using clock_type = bench::step_clock;
 using bench::elapsed_ms;
@@ -97,7 +99,8 @@ struct GRID_FIXTURE {
     void focus(int row, bool edit) {
         view->text_model().close_editors();
         view->model().set_current_row(row, false, true, false);
-        view->text_model().begin_edit(row, 2, edit, false);
+        view->text_model().set_current_column(source_position);
+        view->text_model().begin_edit(row, source_position, edit, false);
     }
 
     std::unique_ptr<CProjectFile> project;
@@ -210,14 +213,20 @@ void run_cell_shift(benchmark::State& state, bool edit, KEY key) {
 void BM_AlignViewInsert(benchmark::State& state) {
     // Called as the body's key handler calls it: a key event made here does not reach that handler,
     // so this step has no handler time of its own.
-    run_cell_shift(state, false, [](GRID_FIXTURE& fixture) { fixture.view->insert_blank_cell(); });
+    run_cell_shift(state, false, [&state](GRID_FIXTURE& fixture) {
+        if (!fixture.view->insert_blank_cell())
+            state.SkipWithError("Insert opened no blank cell");
+    });
 }
 
 void BM_AlignViewDeleteJoin(benchmark::State& state) {
-    run_cell_shift(state, true, [](GRID_FIXTURE& fixture) {
+    run_cell_shift(state, true, [&state](GRID_FIXTURE& fixture) {
         CSentenceAlignView::CAlignEditor& editor = fixture.view->editor();
-        editor.GotoPos(editor.GetTextLength());
+        const int length = editor.GetTextLength();
+        editor.GotoPos(length);
         press(editor, WXK_DELETE);
+        if (editor.GetTextLength() <= length)
+            state.SkipWithError("Delete joined no text to the cell");
     });
 }
 
