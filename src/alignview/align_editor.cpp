@@ -14,6 +14,9 @@ void CSentenceAlignView::CAlignEditor::replace_range(int start, int end, const s
     // A change of the text recounts the lines as it is notified.
     SetTargetRange(start, end);
     ReplaceTarget(wxString::FromUTF8(text.data(), text.size()));
+    // The file holds the shift at once and shifts have no undo: taken back in the editor alone,
+    // the cell would be committed without the text that moved to or from the next row.
+    EmptyUndoBuffer();
     modified = true;
 }
 

@@ -232,6 +232,23 @@ TEST_F(SentenceAlignViewTest, DeleteAtTheEndJoinsTheNextCellUnlessItIsConfirmed)
     EXPECT_EQ(column(ALIGN_COLUMN_TARGET), (TEXTS{"你好世界。", "下一个。", "", "保留。"}));
 }
 
+// A join is in the file at once: Ctrl+Z in the open cell takes back the typing after it but not the
+// text pulled up, which the next commit would otherwise write over with the cell as it was.
+TEST_F(SentenceAlignViewTest, CtrlZAfterDeleteJoinTakesBackTheTypingButNotTheJoin) {
+    show({{"Hello", "你好"}, {"world.", "世界。"}, {"Next.", "下一个。"}});
+    focus_cell(0, SOURCE_POSITION);
+    open_editor_at(5);
+    testing::send_key(view_->editor(), WXK_DELETE);
+    testing::type_text(view_->editor(), u"!");
+    EXPECT_EQ(text_of(view_->editor()), "Hello! world.");
+    testing::send_key(view_->editor(), 'Z', false, true);
+    testing::send_key(view_->editor(), 'Z', false, true);
+    EXPECT_EQ(text_of(view_->editor()), "Hello world.");
+    testing::type_text(view_->editor(), u"?");
+    ASSERT_TRUE(view_->end_edit());
+    EXPECT_EQ(column(ALIGN_COLUMN_SOURCE), (TEXTS{"Hello? world.", "Next.", ""}));
+}
+
 TEST_F(SentenceAlignViewTest, TypingIsUndoneWithCtrlZAndAnUnchangedCellKeepsTheFileUnmodified) {
     show({{"Source text", "译文"}});
     focus_cell(0, SOURCE_POSITION);
