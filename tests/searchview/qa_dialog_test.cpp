@@ -28,6 +28,7 @@
 #include "searchview/qa_panel.h"
 #include "searchview/qa_sentence_list.h"
 #include "testing/dialog_script.h"
+#include "testing/frame_wait.h"
 #include "testing/gate.h"
 #include "testing/held_workers.h"
 #include "testing/glyph_check.h"
@@ -300,6 +301,9 @@ TEST_F(QADialogTest, TheNextRunStopsTheReadyingOfTheLastResults) {
     std::optional<std::size_t> shaped_in_run;
     when.then([&] { return terms.reached.load(); },
               [&] {
+                  // The dialog may draw the last results' page for the first time only now, which
+                  // shapes the texts on show; the readying would shape those of the other pages.
+                  testing::CFrameWait(*dialog).next_frame();
                   const std::size_t before = shaped();
                   testing::pump_events();
                   readying_in_run = list.readying();
