@@ -416,8 +416,17 @@ CGridViewCtrl::FOCUS_PICTURE& CGridViewCtrl::focus_picture(const wxSize& size, d
         std::rotate(found, found + 1, focus_pictures_.end());
         return focus_pictures_.back();
     }
-    if (focus_pictures_.size() >= kept_sizes)
+    // Together no larger than a quarter of the body: the rectangle of a row taller than that is
+    // kept alone, where eight of them would hold several screens' worth of pictures.
+    const auto area = [](const wxSize& of) { return static_cast<long long>(of.x) * of.y; };
+    const long long room = area(body_->GetClientSize()) / 4;
+    long long used = area(size);
+    for (const FOCUS_PICTURE& kept : focus_pictures_)
+        used += area(kept.size);
+    while (!focus_pictures_.empty() && (focus_pictures_.size() >= kept_sizes || used > room)) {
+        used -= area(focus_pictures_.front().size);
         focus_pictures_.erase(focus_pictures_.begin());
+    }
     FOCUS_PICTURE& focus = focus_pictures_.emplace_back();
     focus.size = size;
     focus.scale = scale;
