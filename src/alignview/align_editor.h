@@ -14,7 +14,8 @@ public:
 
     // The column the editor edits (a column id), 0 while it edits none.
     std::uint32_t column_id() const;
-    // Replaces a range of the text as one step the user can undo.
+    // Replaces a range of the text for a shift the file already holds: the editor's undo history
+    // starts again after it.
     void replace_range(int start, int end, const std::string& text);
 
 protected:
