@@ -14,4 +14,11 @@ bool set_align_mark(CSentenceRecord& record, ALIGN_FLAGS mark) {
     return record.flags != old;
 }
 
+std::optional<ALIGN_FLAGS> shown_align_mark(std::uint32_t flags) {
+    for (const ALIGN_FLAGS mark : {ALIGN_CONFIRMED, ALIGN_ERROR, ALIGN_LINKED})
+        if ((flags & mark) != 0)
+            return mark;
+    return std::nullopt;
+}
+
 }  // namespace qelt

@@ -3,6 +3,7 @@
 // its own; a fixed pair (confirmed or error) survives alignment unchanged.
 
 #include <cstdint>
+#include <optional>
 
 #include "project/align_file.h"
 
@@ -25,5 +26,8 @@ inline bool is_fixed(const CSentenceRecord& record) { return (record.flags & ALI
 bool clear_align_marks(CSentenceRecord& record);
 // Makes `mark` the record's only mark, keeping the other bits; true when the flags changed.
 bool set_align_mark(CSentenceRecord& record, ALIGN_FLAGS mark);
+// The one mark a row shows of those its flags hold: confirmed wins over error, error over linked;
+// nullopt when it holds none.
+std::optional<ALIGN_FLAGS> shown_align_mark(std::uint32_t flags);
 
 }  // namespace qelt

@@ -29,18 +29,14 @@ using grid::CGridDataSource;
 namespace {
 
 constexpr std::uint32_t TEXT_COLUMN_FLAGS = grid::COLUMN_STYLED_TEXT | grid::COLUMN_AUTO_HEIGHT | grid::COLUMN_EDITING;
-// Icons of the row-status image list for the marks.
-constexpr int LINKED_ICON = 0;
-constexpr int CONFIRMED_ICON = 1;
-constexpr int ERROR_ICON = 2;
-
-// Confirmed wins over error, error over linked.
+// The row-status image list's icon of the mark a row shows, -1 for none.
 int mark_icon(std::uint32_t flags) {
-    if ((flags & ALIGN_CONFIRMED) != 0)
-        return CONFIRMED_ICON;
-    if ((flags & ALIGN_ERROR) != 0)
-        return ERROR_ICON;
-    return (flags & ALIGN_LINKED) != 0 ? LINKED_ICON : -1;
+    switch (shown_align_mark(flags).value_or(ALIGN_FLAGS{})) {
+        case ALIGN_LINKED: return 0;
+        case ALIGN_CONFIRMED: return 1;
+        case ALIGN_ERROR: return 2;
+    }
+    return -1;
 }
 
 }  // namespace

@@ -51,6 +51,28 @@ TEST(AlignMarks, SettingAMarkReplacesTheOthersAndKeepsOtherBits) {
     EXPECT_FALSE(is_fixed(run_record("", "", ALIGN_LINKED)));
 }
 
+TEST(AlignMarks, ARowShowsConfirmedOverErrorAndErrorOverLinked) {
+    struct Case {
+        std::uint32_t flags;
+        std::optional<ALIGN_FLAGS> shown;
+    };
+    const Case cases[] = {
+        {0, std::nullopt},
+        {0x3, std::nullopt},
+        {ALIGN_LINKED, ALIGN_LINKED},
+        {ALIGN_ERROR, ALIGN_ERROR},
+        {ALIGN_CONFIRMED, ALIGN_CONFIRMED},
+        {ALIGN_LINKED | ALIGN_ERROR, ALIGN_ERROR},
+        {ALIGN_LINKED | ALIGN_CONFIRMED, ALIGN_CONFIRMED},
+        {ALIGN_CONFIRMED | ALIGN_ERROR, ALIGN_CONFIRMED},
+        {ALIGN_MARK_MASK | 0x3, ALIGN_CONFIRMED},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.flags);
+        EXPECT_EQ(shown_align_mark(c.flags), c.shown);
+    }
+}
+
 TEST(AlignRegions, MarkedRowsStartRegions) {
     struct Case {
         const char* name;
