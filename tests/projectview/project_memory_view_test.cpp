@@ -15,6 +15,7 @@
 
 #include "base/tick_source.h"
 #include "grid/grid_editor_model.h"
+#include "grid/grid_header_ctrl.h"
 #include "project/project_file.h"
 #include "projectview/memory_view_rows.h"
 #include "projectview/page_grid_steps.h"
@@ -198,6 +199,20 @@ TEST_F(ProjectMemoryViewTest, SortingByTargetTwiceGivesOneOrder) {
     EXPECT_EQ(shown_sources(), once);
     // The number and note titles sort nothing.
     EXPECT_FALSE(view->sort_by(MEMORY_COLUMN_NOTE));
+}
+
+// A click on a column's title sorts by that column, as the sort command does.
+TEST_F(ProjectMemoryViewTest, ClickingTheSourceTitleSortsTheRows) {
+    const grid::CHeaderSection* source = view->model().header.find_section(MEMORY_COLUMN_SOURCE);
+    ASSERT_NE(source, nullptr);
+    const int x = source->rect.left + 10;
+    const int y = view->model().header.height() - 5;
+    grid::CGridHeaderCtrl& header = view->header();
+    testing::send_mouse(header, wxEVT_MOTION, x, y);
+    testing::send_mouse(header, wxEVT_LEFT_DOWN, x, y);
+    testing::send_mouse(header, wxEVT_LEFT_UP, x, y);
+    EXPECT_EQ(shown_sources(), (std::vector<std::string>{"alpha bridge", "bravo gate", "charlie tower", "delta river",
+                                                         "echo road", "foxtrot hill"}));
 }
 
 // A sort that takes long shows the progress window; cancelling keeps the rows as they were.
