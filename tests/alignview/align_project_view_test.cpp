@@ -20,10 +20,12 @@
 #include "searchview/search_and_replace_view.h"
 #include "testing/controls.h"
 #include "testing/dialog_script.h"
+#include "testing/gate.h"
 #include "testing/glyph_check.h"
 #include "testing/language_ids.h"
 #include "testing/temp_dir.h"
 #include "testing/ui.h"
+#include "testing/window_steps.h"
 #include "text/language_support.h"
 
 namespace qelt {
@@ -273,6 +275,66 @@ TEST_F(AlignProjectViewTest, SearchAndReplaceInTheDictionaryShowsTheEntriesAnew)
     EXPECT_EQ(page.row_count(), 2u);
     EXPECT_EQ(page.model().current_row(), -1);
     EXPECT_EQ(view_->get_status_text(), u"记录数: 2");
+}
+
+// The progress window takes the input away while an alignment runs, but a call posted to the window
+// is still handled in its loop and may show another file. The second file is aligned, held at a
+// gate while the first is shown through such a call: its result is dropped, the second file keeps
+// its pairs and the grid the first file's. Not switched, the same alignment lands.
+TEST_F(AlignProjectViewTest, AnAlignmentIsDroppedWhenAnotherFileWasShownWhileItRan) {
+    auto added = std::make_unique<CAlignFile>(u"second");
+    added->pairs = {pair("One.", ""), pair("Two.", "一。"), pair("", "二。")};
+    CAlignFile& second = *added;
+    folder_->add_child(std::move(added));
+    // A window made anew lists both files.
+    view_.reset();
+    view_ = std::make_unique<CAlignProjectView>(*project_);
+    view_->create_window(frame_);
+    frame_->SendSizeEvent();
+    testing::pump_events();
+    CTreeViewData& second_node = folder_node().children.back();
+    ASSERT_EQ(second_node.file, &second);
+    const std::vector<CSentenceRecord> first_before = file_->pairs;
+    const std::vector<CSentenceRecord> second_before = second.pairs;
+    CSentenceAlignView& grid = view_->work_view()->align_view();
+    grid.choose_from_menu = [](wxWindow&, wxMenu&, wxPoint) { return int{ROW_ALIGN_ALL}; };
+    for (const bool switched : {true, false}) {
+        SCOPED_TRACE(switched ? "another file shown meanwhile" : "the same file shown throughout");
+        second.pairs = second_before;
+        second.modified = false;
+        select(second_node);
+        ASSERT_EQ(grid.align_file(), &second);
+        testing::CGate arrived;
+        testing::CGate release;
+        grid.task_started = [&arrived, &release](CTaskProgress&) {
+            arrived.open();
+            release.wait();
+        };
+        testing::CWhen when;
+        when.then([&arrived] { return arrived.is_open(); },
+                  [&] {
+                      if (switched)
+                          frame_->CallAfter([this] { view_->tree()->SelectItem(file_node().item); });
+                  });
+        when.then([&] { return !switched || grid.align_file() == file_; }, [&release] { release.open(); });
+        testing::CDialogScript script;
+        script.answer(wxID_OK);
+        grid.on_context_menu(grid.ClientToScreen(wxPoint(50, 50)));
+        grid.task_started = nullptr;
+        EXPECT_EQ(script.asked, (TEXTS{"对齐选项|"}));
+        EXPECT_EQ(file_->pairs, first_before);
+        EXPECT_FALSE(file_->modified);
+        if (switched) {
+            EXPECT_EQ(second.pairs, second_before);
+            EXPECT_FALSE(second.modified);
+            EXPECT_EQ(grid.align_file(), file_);
+            EXPECT_EQ(grid.text_model().row_count(), first_before.size());
+            continue;
+        }
+        EXPECT_EQ(second.pairs.size(), 2u);
+        EXPECT_TRUE(second.modified);
+        EXPECT_EQ(grid.text_model().row_count(), 2u);
+    }
 }
 
 TEST_F(AlignProjectViewTest, DeletingTheOnlyFileOfAFolderSelectsTheFolder) {
