@@ -355,6 +355,36 @@ TEST_F(SentenceAlignViewTest, AlignAllAsksTheOptionsAndCancelChangesNothing) {
     EXPECT_EQ(model().row_count(), 2u);
 }
 
+// A region of more than twenty thousand pairs is refused after the options and before any task:
+// aligning that region and aligning the whole file both say so, start no task (so no progress
+// window) and leave the pairs as they were.
+TEST_F(SentenceAlignViewTest, ARegionOfTooManyPairsIsRefusedBeforeItsTask) {
+    const std::size_t too_many = MAX_REGION_RECORDS + 1;
+    std::vector<std::pair<std::string, std::string>> pairs(too_many + 2, {"Sentence.", "句子。"});
+    // The confirmed pair closes the first region, so that region is not the whole file.
+    std::vector<std::uint32_t> flags(pairs.size(), 0);
+    flags[too_many] = ALIGN_CONFIRMED;
+    show(pairs, flags);
+    ASSERT_EQ(get_region_at(file_.pairs, 0), (ALIGN_REGION{0, too_many}));
+    const std::vector<CSentenceRecord> before = file_.pairs;
+    bool task_ran = false;
+    view_->task_started = [&task_ran](CTaskProgress&) { task_ran = true; };
+    for (const int command : {int{ROW_ALIGN_REGION}, int{ROW_ALIGN_ALL}}) {
+        SCOPED_TRACE(command);
+        view_->select_row(0);
+        menu_answer_ = command;
+        testing::CDialogScript script;
+        script.answer(wxID_OK);
+        script.answer(wxID_OK);
+        view_->on_context_menu(view_->ClientToScreen(wxPoint(50, 50)));
+        EXPECT_EQ(script.asked, (TEXTS{"对齐选项|", "双语对齐|句子太多，请拆分后重新对齐。"}));
+        EXPECT_FALSE(task_ran);
+        EXPECT_EQ(file_.pairs, before);
+        EXPECT_FALSE(file_.modified);
+        EXPECT_EQ(model().row_count(), before.size());
+    }
+}
+
 TEST_F(SentenceAlignViewTest, AlignmentHeldAtAGateShowsProgressRepaintsAndCancelsToTheOldPairs) {
     CManualTickSource clock(1000);
     set_tick_source(&clock);
