@@ -4,6 +4,7 @@
 #include <wx/frame.h>
 #include <wx/menu.h>
 #include <wx/settings.h>
+#include <wx/utils.h>
 
 #include <atomic>
 #include <chrono>
@@ -398,9 +399,11 @@ TEST_F(SentenceAlignViewTest, AlignmentHeldAtAGateShowsProgressRepaintsAndCancel
     };
     bool progress_shown = false;
     bool painted_meanwhile = false;
+    bool busy_meanwhile = false;
     CPoll poll([&] {
         if (!entered)
             return false;
+        busy_meanwhile = wxIsBusy();
         widgets::CProgressDialog* progress = shown_progress_window();
         if (!progress) {
             clock.advance(widgets::progress_show_delay_ms);
@@ -423,6 +426,9 @@ TEST_F(SentenceAlignViewTest, AlignmentHeldAtAGateShowsProgressRepaintsAndCancel
     set_tick_source(nullptr);
     EXPECT_TRUE(progress_shown);
     EXPECT_TRUE(painted_meanwhile);
+    // The wait cursor shows while the task runs and goes with it.
+    EXPECT_TRUE(busy_meanwhile);
+    EXPECT_FALSE(wxIsBusy());
     EXPECT_EQ(script.asked, (TEXTS{"对齐选项|", "提示|确认中断当前操作？"}));
     EXPECT_EQ(file_.pairs, before);
     EXPECT_FALSE(file_.modified);
@@ -517,13 +523,16 @@ TEST_F(SentenceAlignViewTest, SplitHeldAtAGateCancelsWithoutSplittingTheRegionsL
     testing::CDialogScript script;
     script.answer(wxID_OK);
     testing::CWhen when;
-    when.then([&held] { return held.arrived.is_open(); }, [] {});
+    bool busy_meanwhile = false;
+    when.then([&held] { return held.arrived.is_open(); }, [&busy_meanwhile] { busy_meanwhile = wxIsBusy(); });
     bool progress_shown = false;
     testing::interrupt_when_progress_shows(when, clock, script, [&held] { held.release.open(); }, progress_shown);
     menu_answer_ = ROW_SPLIT_SENTENCES;
     view_->on_context_menu(view_->ClientToScreen(wxPoint(50, 50)));
     set_tick_source(nullptr);
     project_->source_language_support = get_language_support(ENGLISH);
+    EXPECT_TRUE(busy_meanwhile);
+    EXPECT_FALSE(wxIsBusy());
     EXPECT_TRUE(progress_shown);
     EXPECT_EQ(script.asked, (TEXTS{"拆分句子|", "提示|确认中断当前操作？"}));
     EXPECT_EQ(held.split, (TEXTS{"A. B.", "Held. Here."}));
