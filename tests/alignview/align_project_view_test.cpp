@@ -83,15 +83,20 @@ protected:
         testing::pump_events();
     }
     // "导入文件" with the two files chosen through the "…" buttons and the options as they stand.
-    // Runs search and replace through the dialog: the targets holding `pattern` get `replacement`;
-    // the number of hits the dialog listed.
-    std::size_t replace_targets_through_dialog(const char* pattern, const char* replacement) {
+    // Runs search and replace through the dialog: the targets (or, switched to it first, the
+    // sources) holding `pattern` get `replacement`; the number of hits the dialog listed.
+    std::size_t replace_through_dialog(const char* pattern, const char* replacement, bool in_source = false) {
         testing::CDialogScript script;
         std::size_t hits = 0;
         script.then([&](wxDialog& shown) {
             auto& dialog = dynamic_cast<CSearchAndReplaceDlg&>(shown);
             dialog.CallAfter([&] {
-                testing::find_control<wxTextCtrl>(dialog, ID_SEARCH_TARGET_PATTERN)->ChangeValue(wxString::FromUTF8(pattern));
+                if (in_source) {
+                    script.answer(wxID_YES);
+                    testing::click_check_box(dialog, ID_SEARCH_REPLACE_SOURCE);
+                }
+                const int field = in_source ? ID_SEARCH_SOURCE_PATTERN : ID_SEARCH_TARGET_PATTERN;
+                testing::find_control<wxTextCtrl>(dialog, field)->ChangeValue(wxString::FromUTF8(pattern));
                 testing::click_button(dialog, ID_SEARCH_RUN);
                 hits = dialog.result_view().results().hits().size();
                 script.press(wxID_OK, [&](wxDialog& box) {
@@ -245,19 +250,44 @@ TEST_F(AlignProjectViewTest, FindSearchesTheShownFileOnlyAndReportsWhatItMissed)
     EXPECT_EQ(view_->find(FIND_DOWN | FIND_IN_SOURCE, u"pear", std::nullopt), CONTENT_NOT_FOUND);
 }
 
-// The target of the second pair is replaced through the dialog; the grid shows the file's rows
-// again, with no current row, and the file is modified.
+// The target, or the source, of the second pair is replaced through the dialog; the grid shows the
+// file's rows again, with no current row, and the file is modified.
 TEST_F(AlignProjectViewTest, SearchAndReplaceChangesTheShownFile) {
+    struct Case {
+        const char* name;
+        bool in_source;
+        const char* pattern;
+        const char* replacement;
+        TEXTS sources;
+        TEXTS targets;
+    };
+    const Case cases[] = {
+        {"target", false, "苹果", "青苹果", {"Zebra.", "Apple, red", "Bad"}, {"斑马。", "青苹果", "错"}},
+        {"source", true, "Apple", "Green apple", {"Zebra.", "Green apple, red", "Bad"}, {"斑马。", "苹果", "错"}},
+    };
     select(file_node());
     CSentenceAlignView& grid = view_->work_view()->align_view();
-    grid.select_row(2);
-    EXPECT_EQ(view_->is_command_enabled(ALIGN_CMD_FIND_REPLACE), 1);
-    EXPECT_EQ(replace_targets_through_dialog("苹果", "青苹果"), 1u);
-    EXPECT_EQ(file_->pairs[1].target, "青苹果");
-    EXPECT_EQ(file_->pairs[0].target, "斑马。");
-    EXPECT_TRUE(file_->modified);
-    EXPECT_EQ(grid.text_model().current_row(), -1);
-    EXPECT_EQ(grid.text_model().row_count(), 3u);
+    const std::vector<CSentenceRecord> before = file_->pairs;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        file_->pairs = before;
+        file_->modified = false;
+        grid.reload_rows();
+        grid.select_row(2);
+        EXPECT_EQ(view_->is_command_enabled(ALIGN_CMD_FIND_REPLACE), 1);
+        EXPECT_EQ(replace_through_dialog(c.pattern, c.replacement, c.in_source), 1u);
+        TEXTS sources;
+        TEXTS targets;
+        for (const CSentenceRecord& record : file_->pairs) {
+            sources.push_back(record.source);
+            targets.push_back(record.target);
+        }
+        EXPECT_EQ(sources, c.sources);
+        EXPECT_EQ(targets, c.targets);
+        EXPECT_TRUE(file_->modified);
+        EXPECT_EQ(grid.text_model().current_row(), -1);
+        EXPECT_EQ(grid.text_model().row_count(), 3u);
+    }
 }
 
 // Search and replace over the dictionary: the page shows the entries anew, without a current row.
@@ -268,7 +298,7 @@ TEST_F(AlignProjectViewTest, SearchAndReplaceInTheDictionaryShowsTheEntriesAnew)
     CProjectDictionaryView& page = view_->work_view()->dictionary_page();
     ASSERT_EQ(page.row_count(), 2u);
     page.model().set_current_row(1, false, true, false);
-    replace_targets_through_dialog("苹果", "青苹果");
+    replace_through_dialog("苹果", "青苹果");
     ASSERT_EQ(project_->dictionary.snapshot()->entries.size(), 2u);
     EXPECT_EQ(project_->dictionary.snapshot()->entries[0].translation_value, "青苹果");
     EXPECT_TRUE(project_->modified);

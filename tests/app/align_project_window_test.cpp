@@ -1,6 +1,6 @@
 // An alignment project in the running program's main window: its own project window with the
 // files and the dictionary in the tree, two text files imported and aligned through the menu, the
-// pairs saved and opened again.
+// pairs saved and opened again, and the find keys pressed in its grid.
 
 #include <gtest/gtest.h>
 #include <wx/menu.h>
@@ -13,13 +13,17 @@
 #include "align/align_marks.h"
 #include "alignview/align_project_view.h"
 #include "app/command_ids.h"
+#include "app/find_dialog.h"
 #include "app/main_frame.h"
 #include "app/main_window_list.h"
 #include "app/project_windows.h"
 #include "app/startup_objects.h"
 #include "grid/grid_resources.h"
 #include "project/project_file.h"
+#include "searchview/search_and_replace_dlg.h"
+#include "testing/controls.h"
 #include "testing/dialog_script.h"
+#include "testing/display_keys.h"
 #include "testing/temp_dir.h"
 #include "testing/test_home.h"
 #include "testing/ui.h"
@@ -95,6 +99,50 @@ TEST_F(AlignProjectWindowTest, TwoFilesImportedThroughTheMenuAreAlignedSavedAndO
     reopened->Show();
     testing::pump_events();
     EXPECT_NE(dynamic_cast<CAlignProjectView*>(reopened->view()), nullptr);
+}
+
+// Ctrl+F and Ctrl+R pressed in the grid as the user presses them: the menu's keys reach the find
+// window, which moves the grid to the matching pair, and search and replace.
+TEST_F(AlignProjectWindowTest, CtrlFAndCtrlRPressedInTheGridFindAndReplaceInTheShownFile) {
+    auto project = new_project_file(PROJECT_ALIGNMENT, 2, 1);
+    auto added = std::make_unique<CAlignFile>(u"pairs");
+    for (const auto& [source, target] : std::vector<std::pair<std::string, std::string>>{
+             {"Zebra.", "斑马。"}, {"Apple, red", "苹果"}, {"Bad", "错"}}) {
+        CSentenceRecord record;
+        record.source = source;
+        record.target = target;
+        added->pairs.push_back(record);
+    }
+    project->root.add_child(std::move(added));
+    auto* frame = new CMainFrame(std::move(project));
+    frame->SetSize(1000, 700);
+    frame->Show();
+    testing::pump_events();
+    auto* view = dynamic_cast<CAlignProjectView*>(frame->view());
+    ASSERT_NE(view, nullptr);
+    view->tree()->SelectItem(view->top_items().front().children.front().item);
+    testing::pump_events();
+    CSentenceAlignView& grid = view->work_view()->align_view();
+    ASSERT_NE(grid.align_file(), nullptr);
+
+    ASSERT_TRUE(testing::press_through_display(*frame, grid.body(), 'f', wxMOD_CONTROL, [frame] {
+        return frame->find_dialog() != nullptr && frame->find_dialog()->IsShown();
+    }));
+    CFindDialogWithMessageFilter& find = *frame->find_dialog();
+    testing::find_control<wxTextCtrl>(find, ID_FIND_PATTERN)->SetValue("apple");
+    testing::click_button(find, ID_FIND_NEXT_BUTTON);
+    EXPECT_EQ(grid.text_model().current_row(), 1);
+    EXPECT_TRUE(dialogs.asked.empty());
+    find.Hide();
+
+    bool replace_dialog = false;
+    dialogs.then([&replace_dialog](wxDialog& dialog) {
+        replace_dialog = dynamic_cast<CSearchAndReplaceDlg*>(&dialog) != nullptr;
+        return wxID_CANCEL;
+    });
+    ASSERT_TRUE(testing::press_through_display(*frame, grid.body(), 'r', wxMOD_CONTROL,
+                                               [this] { return dialogs.all_answered(); }));
+    EXPECT_TRUE(replace_dialog);
 }
 
 }  // namespace
