@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "editor/thread_worker.h"
+#include "base/thread_worker.h"
 #include "platform/message_sink.h"
 #include "project/phrase_search.h"
 #include "textcore/rtf_builder.h"

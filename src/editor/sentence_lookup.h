@@ -19,7 +19,7 @@
 #include "base/tick_source.h"
 #include "base/worker_pool.h"
 #include "editor/memory_match_list.h"
-#include "editor/thread_worker.h"
+#include "base/thread_worker.h"
 #include "platform/message_sink.h"
 #include "project/memory_lookup.h"
 #include "project/project_group_binding.h"

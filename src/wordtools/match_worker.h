@@ -4,16 +4,15 @@
 // WM_MATCHES_READY when new results wait. The thread is always joined, never killed: every wait
 // ends on a new request or on stopping, and a running matcher gives up within 4096 rows.
 
-#include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <vector>
 
+#include "base/thread_worker.h"
+#include "base/tick_source.h"
 #include "platform/message_sink.h"
 
 namespace qelt {
@@ -28,18 +27,8 @@ public:
 
     CMatchWorker(MATCHER matcher, std::shared_ptr<platform::IMessageSink> sink,
                  std::chrono::milliseconds quiet_period = std::chrono::milliseconds(200))
-        : matcher_(std::move(matcher)), sink_(std::move(sink)), quiet_period_(quiet_period),
-          thread_([this] { run(); }) {}
-
-    ~CMatchWorker() {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            changed_ = true;
-            stopping_ = true;
-        }
-        wake_.notify_all();
-        thread_.join();
-    }
+        : matcher_(std::move(matcher)), sink_(std::move(sink)),
+          worker_(static_cast<TICK>(quiet_period.count()), [this] { search(); }, {}, clock_) {}
 
     CMatchWorker(const CMatchWorker&) = delete;
     CMatchWorker& operator=(const CMatchWorker&) = delete;
@@ -49,22 +38,14 @@ public:
     // the newest request, so the window thread is not held for the rows between two polls.
     void request(const Request& request) {
         std::lock_guard<std::mutex> lock(mutex_);
-        changed_ = true;
         request_ = request;
-        work_ = true;
-        wake_.notify_all();
+        worker_.request();
     }
 
     // Stops a running search, drops a request not yet taken up, and waits until the worker no longer
     // reads anything; for callers that are about to change what the matcher reads and ask again
-    // afterwards. A request left waiting would start a search in the middle of the change.
-    void stop_and_wait_idle() {
-        std::unique_lock<std::mutex> lock(mutex_);
-        work_ = false;
-        changed_ = true;
-        wake_.notify_all();
-        wake_.wait(lock, [this] { return idle_; });
-    }
+    // afterwards.
+    void stop_and_wait_idle() { worker_.cancel_and_wait_idle(); }
 
     // The results published last (taken when WM_MATCHES_READY arrives) and their request.
     std::vector<Result> published_results() const {
@@ -77,28 +58,16 @@ public:
     }
 
 private:
-    void run() {
-        std::unique_lock<std::mutex> lock(mutex_);
-        for (;;) {
-            wake_.wait(lock, [this] { return stopping_ || work_; });
-            if (stopping_) return;
-            work_ = false;
-            idle_ = false;
-            changed_ = false;
-            // A newer request within the quiet period replaces this one.
-            if (!wake_.wait_for(lock, quiet_period_, [this] { return changed_.load() || stopping_; })) search(lock);
-            idle_ = true;
-            wake_.notify_all();
-        }
-    }
-
-    void search(std::unique_lock<std::mutex>& lock) {
-        const Request request = request_;
+    void search() {
+        const Request request = [this] {
+            std::lock_guard<std::mutex> lock(mutex_);
+            return request_;
+        }();
         std::vector<Result> results;
-        lock.unlock();
-        matcher_(request, results, [this] { return changed_.load(); });
-        lock.lock();
-        if (changed_) return;
+        matcher_(request, results, [this] { return worker_.abandoned(); });
+        // Under the lock a newer request cannot slip in between the check and the publishing.
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (worker_.abandoned()) return;
         published_.swap(results);
         shown_request_ = request;
         if (sink_) sink_->post(WM_MATCHES_READY, {});
@@ -106,18 +75,15 @@ private:
 
     const MATCHER matcher_;
     const std::shared_ptr<platform::IMessageSink> sink_;
-    const std::chrono::milliseconds quiet_period_;
+    // The quiet period is the user's pause, so it runs on the clock even where a test drives the
+    // process's tick source.
+    const CSteadyTickSource clock_;
 
     mutable std::mutex mutex_;
-    std::condition_variable wake_;
-    bool stopping_ = false;
-    bool work_ = false;
-    bool idle_ = true;
-    std::atomic<bool> changed_ = false;
     Request request_{};
     Request shown_request_{};
     std::vector<Result> published_;
-    std::thread thread_;
+    CThreadWorker worker_;  // last: its thread starts once everything it uses exists, and is joined first
 };
 
 }  // namespace qelt

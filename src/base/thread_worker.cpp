@@ -1,4 +1,4 @@
-#include "editor/thread_worker.h"
+#include "base/thread_worker.h"
 
 #include <algorithm>
 #include <chrono>
@@ -43,6 +43,15 @@ void CThreadWorker::report_when_idle() {
         ++idle_reports_;
     }
     wake_.notify_all();
+}
+
+void CThreadWorker::cancel_and_wait_idle() {
+    std::unique_lock lock(mutex_);
+    ++retriggers_;
+    // A request left waiting would start a cycle in the middle of the owner's change.
+    picked_requests_ = requests_;
+    wake_.notify_all();
+    wake_.wait(lock, [this] { return idle_; });
 }
 
 void CThreadWorker::stop() {
@@ -118,6 +127,7 @@ void CThreadWorker::run() {
             lock.lock();
         }
         idle_ = true;
+        wake_.notify_all();
     }
     idle_ = true;
 }

@@ -34,6 +34,9 @@ public:
     void retrigger();
     // Asks for the idle callback once no cycle runs any more (a running cycle ends first).
     void report_when_idle();
+    // Abandons the running cycle, drops a request not yet picked up, and returns once no cycle
+    // runs: for an owner about to change what the work reads, which asks again afterwards.
+    void cancel_and_wait_idle();
     // Ends the thread: the running cycle is abandoned and the thread joined.
     void stop();
 
