@@ -190,14 +190,14 @@ std::optional<ROW_INDEX> sorted_memory_rows(CProjectFile& project, const ROW_IND
 
 std::optional<ROW_MATCH> find_memory_row(CProjectFile& project, const ROW_INDEX& index, std::uint32_t flags,
                                          std::u16string_view pattern, const std::optional<TEXT_REGEX>& expression,
-                                         int from, std::string& error) {
+                                         int from, std::string& error, const READ_STEP& step) {
     const std::shared_lock lock(project.memories_mutex);
     const CDynamicTMDatabase& memory = project.memory;
     const ENTRY_TEXT entry_text = [&memory](std::size_t record, std::uint32_t column) {
         return memory_cell_text(memory, record, column);
     };
     return find_index_row(index, {MEMORY_COLUMN_SOURCE, MEMORY_COLUMN_TARGET, MEMORY_COLUMN_NOTE}, flags, pattern,
-                          expression, from, entry_text, error);
+                          expression, from, entry_text, error, step);
 }
 
 }  // namespace qelt

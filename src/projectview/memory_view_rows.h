@@ -63,9 +63,10 @@ std::optional<ROW_INDEX> sorted_memory_rows(CProjectFile& project, const ROW_IND
 
 // The project window's find over the rows from `from`, with the field bits of the flags choosing
 // source, target and note; the memory is read under its shared lock. The error text is set when
-// the expression engine gave up on a row.
+// the expression engine gave up on a row. The step follows the walk and can end it, as
+// find_index_row's does.
 std::optional<ROW_MATCH> find_memory_row(CProjectFile& project, const ROW_INDEX& index, std::uint32_t flags,
                                          std::u16string_view pattern, const std::optional<TEXT_REGEX>& expression,
-                                         int from, std::string& error);
+                                         int from, std::string& error, const READ_STEP& step = {});
 
 }  // namespace qelt

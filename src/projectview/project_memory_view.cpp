@@ -100,14 +100,16 @@ bool CProjectTranslationMemoryView::sort_by(std::uint32_t column) {
 std::string CProjectTranslationMemoryView::search_content(std::uint32_t flags, std::u16string_view pattern,
                                                           const std::optional<TEXT_REGEX>& expression) {
     if (!end_edit()) return {};
-    editor_model().close_editor();
     const int from = std::max(model().current_row(), 0);
     std::optional<ROW_MATCH> found;
     std::string engine_error;
-    const bool finished = run_task([&](CTaskProgress&) {
-        found = find_memory_row(project_, rows_.index, flags, pattern, expression, from, engine_error);
+    const bool finished = run_task([&](CTaskProgress& progress) {
+        found = find_memory_row(project_, rows_.index, flags, pattern, expression, from, engine_error,
+                                task_read_step(progress));
     });
+    // A cancelled find leaves the page as it was, its open cell included.
     if (!finished) return {};
+    editor_model().close_editor();
     if (!found) return engine_error.empty() ? CONTENT_NOT_FOUND : engine_error;
     model().set_current_row(found->row, false, true, true);
     const int position = model().get_column_index(model().find_column(

@@ -251,6 +251,40 @@ TEST_F(ProjectMemoryViewTest, FindOpensTheFoundRowOrSaysNothingWasFound) {
     EXPECT_EQ(editor->row, 3);
 }
 
+// The find held at a gate as a task: the progress window shows after 300 ms of the test's clock,
+// and a confirmed cancel says nothing and leaves the current row and the open cell as they were,
+// though the row it would have found ("foxtrot hill") lies below.
+TEST_F(ProjectMemoryViewTest, FindHeldAtAGateShowsProgressAndCancelLeavesTheRowAndTheOpenCell) {
+    wxTextCtrl* open = testing::open_cell_with_f2(*view, 2, MEMORY_COLUMN_TARGET);
+    ASSERT_NE(open, nullptr);
+    const wxString open_text = open->GetValue();
+    CManualTickSource clock{1000};
+    set_tick_source(&clock);
+    testing::CGate held;
+    bool stop_seen_at_release = false;
+    view->task_started = [&](CTaskProgress& progress) {
+        held.wait();
+        stop_seen_at_release = progress.stop_requested();
+    };
+    testing::CWhen when;
+    testing::CDialogScript dialogs;
+    bool shown_progress = false;
+    testing::interrupt_when_progress_shows(when, clock, dialogs, [&] { held.open(); }, shown_progress);
+    EXPECT_EQ(view->search_content(FIND_DOWN | FIND_WRAP_AROUND | FIND_IN_SOURCE, u"hill", std::nullopt), "");
+    EXPECT_TRUE(shown_progress);
+    EXPECT_TRUE(stop_seen_at_release);
+    EXPECT_EQ(view->model().current_row(), 2);
+    ASSERT_EQ(dynamic_cast<wxTextCtrl*>(view->editor_model().open_editor()), open);
+    EXPECT_EQ(open->GetValue(), open_text);
+    EXPECT_TRUE(open->IsShown());
+
+    // Let go on, the same find opens the row it finds.
+    set_tick_source(nullptr);
+    view->task_started = {};
+    EXPECT_EQ(view->search_content(FIND_DOWN | FIND_WRAP_AROUND | FIND_IN_SOURCE, u"hill", std::nullopt), "");
+    EXPECT_EQ(view->model().current_row(), 5);
+}
+
 TEST_F(ProjectMemoryViewTest, RowMenuDeletesOrClearsAfterAskingAndNeverShowsOnAnEmptyMemory) {
     testing::select_rows(*view, {0});
     menu->answers = {CProjectTranslationMemoryView::ID_CLEAR_MEMORY, CProjectTranslationMemoryView::ID_CLEAR_MEMORY};
