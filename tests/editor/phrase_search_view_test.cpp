@@ -8,8 +8,11 @@
 #include <wx/textctrl.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "editor/bound_lookup_project.h"
@@ -188,6 +191,37 @@ TEST_F(PhraseSearchViewTest, ANewPhraseShowsOnlyItsOwnHits) {
     ASSERT_TRUE(testing::pump_until([&] { return view->row_count() == 1; }));
     testing::pump_events();
     EXPECT_EQ(shown_sources(*view), std::vector<std::string>{"new 1"});
+}
+
+// Closing the tab while its search is held: the close stops the search (the held search sees the
+// engine's stop flag and tries one late hit) and returns only once the worker has returned from
+// it; nothing calls back afterwards.
+TEST_F(PhraseSearchViewTest, ClosingDuringAHeldSearchStopsItAndJoinsTheWorker) {
+    testing::CGate entered;
+    std::atomic<int> searches = 0;
+    std::atomic<bool> stop_seen = false;
+    std::atomic<bool> returned = false;
+    CTranslationMemorySearchView* view = nullptr;
+    view = make_view([&](CTMPhraseSearchEngine& engine, const std::string& phrase, std::uint32_t id) {
+        ++searches;
+        CPhraseSearchRequests& requests = view->requests();
+        requests.on_phrase_match(id, hit_of(phrase + " 1", ""));
+        entered.open();
+        // A cap, not a timing: a close that never stops the search fails here instead of hanging.
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!engine.stop && std::chrono::steady_clock::now() < give_up) std::this_thread::yield();
+        stop_seen = engine.stop.load();
+        requests.on_phrase_match(id, hit_of(phrase + " late", ""));
+        returned = true;
+    });
+    view->search("old");
+    entered.wait();
+    ASSERT_TRUE(testing::pump_until([&] { return view->row_count() == 1; }));
+    view->Destroy();
+    EXPECT_TRUE(returned);
+    EXPECT_TRUE(stop_seen);
+    testing::pump_events();
+    EXPECT_EQ(searches.load(), 1);
 }
 
 // The group memory's hits join the list for the request they answer, and only for it.
