@@ -3,6 +3,7 @@
 #include "grid/grid_resources.h"
 #include "grid/wx_text.h"
 #include "project/base_file.h"
+#include "projectview/repaint_region.h"
 
 #include <wx/wupdlock.h>
 
@@ -46,6 +47,12 @@ CProjectTreeView::CProjectTreeView(wxWindow* parent)
     Bind(wxEVT_RIGHT_DOWN, &CProjectTreeView::on_right_down, this);
     Bind(wxEVT_KEY_DOWN, &CProjectTreeView::on_key_down, this);
     Bind(wxEVT_CONTEXT_MENU, &CProjectTreeView::on_context_menu_key, this);
+    // The tree paints each row its update region reaches: with the region as the toolkit gives
+    // it, the box around the two rows a new selection repaints, every row between them too.
+    Bind(wxEVT_PAINT, [this](wxPaintEvent& event) {
+        GetUpdateRegion() = repainted_region(*this);
+        event.Skip();
+    });
 }
 
 CTreeViewData* CProjectTreeView::node_of_item(const wxTreeCtrl& tree, const wxTreeItemId& item) {

@@ -2,9 +2,11 @@
 
 #include <climits>
 
+#include <wx/region.h>
 #include <wx/settings.h>
 
 #include "grid/font_cache.h"
+#include "projectview/repaint_region.h"
 #include "widgets/system_settings_watch.h"
 
 namespace qelt {
@@ -31,6 +33,7 @@ CSplitterWindowImpl::CSplitterWindowImpl(wxWindow* parent, BAR bar, std::string_
     SetSashGravity(0.0);
     SetMinimumPaneSize(min_pane_size());
     Bind(wxEVT_SIZE, &CSplitterWindowImpl::on_size, this);
+    Bind(wxEVT_PAINT, &CSplitterWindowImpl::on_paint, this);
     Bind(wxEVT_SPLITTER_SASH_POS_CHANGED, &CSplitterWindowImpl::on_bar_moved, this);
     Bind(wxEVT_SPLITTER_DOUBLECLICKED, &CSplitterWindowImpl::on_bar_double_click, this);
     Bind(wxEVT_LEFT_DOWN, &CSplitterWindowImpl::on_left_down, this);
@@ -118,6 +121,18 @@ void CSplitterWindowImpl::on_size(wxSizeEvent& event) {
     // The toolkit then lays the panes out from the requested position.
     if (IsSplit() && pane_area() > 0) SetSashPosition(bar_position_for_share(), false);
     event.Skip();
+}
+
+// The panes cover all of this window but the bar, so a repaint inside the panes alone (a page
+// shown in the work area, a tree row selected) has nothing here to paint: the theme would draw the
+// bar anyway, only to have it clipped away.
+void CSplitterWindowImpl::on_paint(wxPaintEvent& event) {
+    wxRegion own(GetClientRect());
+    for (wxWindow* pane : {GetWindow1(), GetWindow2()})
+        if (pane && pane->IsShown()) own.Subtract(pane->GetRect());
+    own.Intersect(repainted_region(*this));
+    // The toolkit's handler paints the bar.
+    if (!own.IsEmpty()) event.Skip();
 }
 
 void CSplitterWindowImpl::on_left_down(wxMouseEvent& event) {

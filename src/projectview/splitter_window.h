@@ -60,6 +60,7 @@ private:
 
     CSplitterWindowImpl(wxWindow* parent, BAR bar, std::string_view key, int percent);
     void on_size(wxSizeEvent& event);
+    void on_paint(wxPaintEvent& event);
     void on_bar_moved(wxSplitterEvent& event);
     void on_bar_double_click(wxSplitterEvent& event);
     void on_left_down(wxMouseEvent& event);

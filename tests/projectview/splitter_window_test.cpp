@@ -6,9 +6,11 @@
 #include <wx/panel.h>
 
 #include <memory>
+#include <vector>
 
 #include "grid/font_cache.h"
 #include "testing/desktop_settings.h"
+#include "testing/frame_wait.h"
 #include "testing/test_home.h"
 #include "testing/ui.h"
 
@@ -25,9 +27,9 @@ protected:
     }
 
     // A splitter filling the frame's client area with two plain panes.
-    template <typename... Args>
-    CSplitterWindowImpl* make_splitter(wxSize client, Args&&... args) {
-        auto* splitter = new CSplitterWindowImpl(frame, std::forward<Args>(args)...);
+    template <typename Splitter = CSplitterWindowImpl, typename... Args>
+    Splitter* make_splitter(wxSize client, Args&&... args) {
+        auto* splitter = new Splitter(frame, std::forward<Args>(args)...);
         first = new wxPanel(splitter);
         second = new wxPanel(splitter);
         splitter->set_panes(first, second);
@@ -207,8 +209,10 @@ TEST_F(SplitterWindowTest, ArrowKeysAcrossTheBarMoveADraggedBarByTenPixels) {
         press(WXK_ESCAPE);
         EXPECT_EQ(splitter->GetSashPosition(), start);
         EXPECT_FALSE(splitter->HasCapture());
-        splitter->Destroy();
+        // A fresh frame for the next bar: a frame sizes its one child only as it is resized.
+        frame->Destroy();
         testing::pump_events();
+        frame = new wxFrame(nullptr, wxID_ANY, "splitter");
     }
 }
 
@@ -306,6 +310,70 @@ TEST_F(SplitterWindowTest, TheShareComesFromTheLayoutTable) {
     }
     grid::destroy_font_cache();
     EXPECT_EQ(stored_splitter_percent(AUX_PANEL_LAYOUT), 35);
+}
+
+// Counts the toolkit's drawings of the bar.
+class CCountingSplitter final : public CSplitterWindowImpl {
+public:
+    using CSplitterWindowImpl::CSplitterWindowImpl;
+    int bars_drawn = 0;
+
+protected:
+    void DrawSash(wxDC& dc) override {
+        ++bars_drawn;
+        CSplitterWindowImpl::DrawSash(dc);
+    }
+};
+
+TEST_F(SplitterWindowTest, TheBarIsDrawnWheneverARepaintReachesItAndOnlyThen) {
+    for (const BAR bar : {BAR::vertical, BAR::horizontal}) {
+        SCOPED_TRACE(bar == BAR::vertical ? "vertical" : "horizontal");
+        auto* splitter = make_splitter<CCountingSplitter>(wxSize(600, 400), bar, 40);
+        {
+            testing::CFrameWait frames(*splitter);
+            frames.quiet();
+            const int at = splitter->GetSashPosition();
+            const int size = splitter->GetSashSize();
+            ASSERT_GT(size, 0);
+            // Stretches across the bar's axis (from, length), each repainted over a part of the
+            // window's other extent, all in one frame.
+            struct STRETCH {
+                int from;
+                int length;
+            };
+            struct Case {
+                const char* name;
+                std::vector<STRETCH> stretches;
+                bool drawn;
+            };
+            const Case cases[] = {
+                {"inside the first pane", {{0, at - 10}}, false},
+                {"inside the second pane", {{at + size + 5, 50}}, false},
+                {"a part of each pane", {{0, 20}, {at + size + 5, 50}}, false},
+                {"one pixel of the bar", {{at + size - 1, 1}}, true},
+                {"the first pane and the bar", {{10, at}}, true},
+                {"the bar and the second pane", {{at + 1, 100}}, true},
+                {"both panes", {{0, at + size + 20}}, true},
+            };
+            for (const Case& c : cases) {
+                SCOPED_TRACE(c.name);
+                splitter->bars_drawn = 0;
+                for (const STRETCH& stretch : c.stretches)
+                    splitter->RefreshRect(bar == BAR::vertical ? wxRect(stretch.from, 20, stretch.length, 100)
+                                                               : wxRect(20, stretch.from, 100, stretch.length),
+                                          false);
+                frames.next_frame();
+                if (c.drawn)
+                    EXPECT_GT(splitter->bars_drawn, 0);
+                else
+                    EXPECT_EQ(splitter->bars_drawn, 0);
+            }
+        }
+        // A fresh frame for the next bar: a frame sizes its one child only as it is resized.
+        frame->Destroy();
+        testing::pump_events();
+        frame = new wxFrame(nullptr, wxID_ANY, "splitter");
+    }
 }
 
 }  // namespace
