@@ -9,7 +9,8 @@ namespace qelt {
 
 wxRegion repainted_region(const wxWindow& window) {
     cairo_t* cairo = window.GTKPaintContext();
-    if (!cairo) return window.GetUpdateRegion();
+    // The clip is in the display's left-to-right coordinates, which a right-to-left window mirrors.
+    if (!cairo || window.GetLayoutDirection() == wxLayout_RightToLeft) return window.GetUpdateRegion();
     cairo_rectangle_list_t* list = cairo_copy_clip_rectangle_list(cairo);
     wxRegion region;
     if (list->status == CAIRO_STATUS_SUCCESS) {
