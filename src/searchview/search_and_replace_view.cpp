@@ -5,6 +5,7 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/utils.h>
 
 #include "grid/message_boxes.h"
 #include "grid/wx_text.h"
@@ -121,9 +122,12 @@ void CSearchAndReplaceView::run_search(std::unique_ptr<COMPILED_SEARCH_PARAMETER
     // The grid's rows point into the hits, which the search replaces: it shows none meanwhile.
     hits_->clear_hits();
     std::string error;
-    widgets::run_with_progress(this, u"查找和替换", [&](CTaskProgress& progress) {
-        error = results_.run_search(provider_, std::move(parameter), &progress);
-    });
+    {
+        const wxBusyCursor wait;
+        widgets::run_with_progress(this, u"查找和替换", [&](CTaskProgress& progress) {
+            error = results_.run_search(provider_, std::move(parameter), &progress);
+        });
+    }
     set_all_ticks(results_.hits(), true);
     show_results();
     if (!error.empty()) show_error(this, error, SEARCH_DIALOG_CAPTION);
@@ -186,9 +190,12 @@ void CSearchAndReplaceView::on_replace() {
     if ((parameter->flags & SEARCH_REPLACE_FORMAT) == 0) {
         changed = apply_plain_replacement(results_.hits(), parameter->replacement, source);
     } else {
-        widgets::run_with_progress(this, u"查找和替换", [&](CTaskProgress& progress) {
-            preview = compute_replacements(results_.hits(), *parameter, source, &progress);
-        });
+        {
+            const wxBusyCursor wait;
+            widgets::run_with_progress(this, u"查找和替换", [&](CTaskProgress& progress) {
+                preview = compute_replacements(results_.hits(), *parameter, source, &progress);
+            });
+        }
         changed = apply_replacements(results_.hits(), preview, source);
     }
     if (changed) repaint_hits();

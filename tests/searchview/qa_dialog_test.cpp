@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <wx/dataview.h>
 #include <wx/frame.h>
+#include <wx/utils.h>
 
 #include <atomic>
 #include <chrono>
@@ -259,10 +260,12 @@ TEST_F(QADialogTest, ACancelledRunKeepsTheProblemsFoundUpToThen) {
     CHeldTermBase terms("held");
     testing::CWhen when;
     bool shown_before_the_delay = true;
+    bool busy_while_held = false;
     when.then([&] { return terms.reached.load(); },
               [&] {
                   testing::pump_events();
                   shown_before_the_delay = testing::shown_progress_dialog() != nullptr;
+                  busy_while_held = wxIsBusy();
               });
     when.then(
         [&] {
@@ -278,6 +281,9 @@ TEST_F(QADialogTest, ACancelledRunKeepsTheProblemsFoundUpToThen) {
     const bool completed = run_qa_task(frame, results, *project, file, {&terms});
     set_tick_source(nullptr);
     EXPECT_FALSE(shown_before_the_delay);
+    // The wait cursor from the start of the run, before any progress window, to its end.
+    EXPECT_TRUE(busy_while_held);
+    EXPECT_FALSE(wxIsBusy());
     EXPECT_FALSE(completed);
     EXPECT_EQ(dialogs.asked, std::vector<std::string>{"提示|确认中断当前操作？"});
     std::vector<std::size_t> found;

@@ -10,6 +10,7 @@
 #include <wx/image.h>
 #include <wx/menu.h>
 #include <wx/textctrl.h>
+#include <wx/utils.h>
 
 #include <atomic>
 #include <filesystem>
@@ -285,11 +286,13 @@ TEST_F(SearchAndReplaceDialogTest, CancelledSearchListsTheHitsFoundUpToThen) {
     CSearchAndReplaceView& view = dialog.result_view();
     testing::CWhen when;
     bool shown_before_the_delay = true;
+    bool busy_while_held = false;
     std::size_t rows_while_held = 1;
     when.then([&] { return content.reached.load(); },
               [&] {
                   testing::pump_events();
                   shown_before_the_delay = progress_window() != nullptr && progress_window()->IsShown();
+                  busy_while_held = wxIsBusy();
               });
     when.then(
         [&] {
@@ -310,9 +313,12 @@ TEST_F(SearchAndReplaceDialogTest, CancelledSearchListsTheHitsFoundUpToThen) {
         EXPECT_EQ(view.results().hits().size(), 4u);
         EXPECT_EQ(view.hit_grid().hit_count(), 4u);
         EXPECT_EQ(d.GetTitle().utf8_string(), "查找和替换(共4个记录)");
+        EXPECT_FALSE(wxIsBusy());
     });
     set_tick_source(nullptr);
     EXPECT_FALSE(shown_before_the_delay);
+    // The wait cursor from the start of the search, before any progress window, to its end.
+    EXPECT_TRUE(busy_while_held);
     EXPECT_EQ(rows_while_held, 0u);
 }
 
@@ -332,6 +338,7 @@ TEST_F(SearchAndReplaceDialogTest, OnlyAFormatPreviewRunsAsATask) {
         CSearchAndReplaceView& view = dialog.result_view();
         testing::CWhen when;
         bool progress_shown = false;
+        bool busy_while_held = false;
         when.then(
             [&] {
                 clock.advance(widgets::progress_show_delay_ms);
@@ -339,6 +346,7 @@ TEST_F(SearchAndReplaceDialogTest, OnlyAFormatPreviewRunsAsATask) {
             },
             [&] {
                 progress_shown = true;
+                busy_while_held = wxIsBusy();
                 content.gate.open();
             });
         run(dialog, [&](CSearchAndReplaceDlg& d) {
@@ -351,9 +359,11 @@ TEST_F(SearchAndReplaceDialogTest, OnlyAFormatPreviewRunsAsATask) {
             click_button(d, ID_SEARCH_REPLACE);
             for (const CMatchSegmentInfo& hit : view.results().hits())
                 EXPECT_EQ(hit.replacement, format ? u"cog" : u"dog");
+            EXPECT_FALSE(wxIsBusy());
         });
         set_tick_source(nullptr);
         EXPECT_EQ(progress_shown, format);
+        EXPECT_EQ(busy_while_held, format);
         EXPECT_EQ(content.reached.load(), format);
     }
 }
