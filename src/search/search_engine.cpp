@@ -115,10 +115,9 @@ private:
     std::vector<TAG_CODE> codes_;
 };
 
-bool apply_target_with_codes(const CMatchSegmentInfo& first, std::span<const CMatchSegmentInfo> group,
-                             const std::vector<TAG_CODE>& codes) {
-    CSearchAndReplaceContentProvider& provider = *first.provider;
-    const std::string old_text = provider.get_target_text(first.record_index);
+RECORD_REWRITE rewrite_target_with_codes(const CMatchSegmentInfo& first, std::span<const CMatchSegmentInfo> group,
+                                         const std::vector<TAG_CODE>& codes) {
+    const std::string old_text = first.provider->get_target_text(first.record_index);
     const std::u16string wide = record_text_to_wide(old_text);
     const std::vector<PLACED_CODE> placed = place_codes(old_text, wide, codes);
     CTargetRewrite rewrite(wide);
@@ -141,9 +140,7 @@ bool apply_target_with_codes(const CMatchSegmentInfo& first, std::span<const CMa
     }
     for (; next < placed.size(); ++next) rewrite.add_code(placed[next]);
     rewrite.copy_to(wide.size());
-    const bool text_changed = provider.set_target_text(first.record_index, rewrite.text());
-    const bool codes_changed = provider.set_target_tags(first.record_index, rewrite.codes());
-    return text_changed || codes_changed;
+    return {first.provider, first.record_index, false, std::move(rewrite.text()), true, std::move(rewrite.codes())};
 }
 
 }  // namespace
@@ -193,20 +190,30 @@ std::u16string splice_target_replacements(std::span<const CMatchSegmentInfo> gro
                                target_span);
 }
 
-bool apply_source_replacements(std::span<const CMatchSegmentInfo> group) {
-    if (group.empty()) return false;
+std::optional<RECORD_REWRITE> rewrite_source_replacements(std::span<const CMatchSegmentInfo> group) {
+    if (group.empty()) return std::nullopt;
     const CMatchSegmentInfo& first = group.front();
     // Source codes cannot be carried: the source is left as it is.
-    if (!first.provider->get_source_tags(first.record_index).empty()) return false;
-    return first.provider->set_source_text(first.record_index, wide_to_utf8_replacing(splice_source_replacements(group)));
+    if (!first.provider->get_source_tags(first.record_index).empty()) return std::nullopt;
+    return RECORD_REWRITE{first.provider, first.record_index, true,
+                          wide_to_utf8_replacing(splice_source_replacements(group)), false, {}};
 }
 
-bool apply_target_replacements(std::span<const CMatchSegmentInfo> group) {
-    if (group.empty()) return false;
+std::optional<RECORD_REWRITE> rewrite_target_replacements(std::span<const CMatchSegmentInfo> group) {
+    if (group.empty()) return std::nullopt;
     const CMatchSegmentInfo& first = group.front();
     const std::vector<TAG_CODE> codes = first.provider->get_target_tags(first.record_index);
-    if (!codes.empty()) return apply_target_with_codes(first, group, codes);
-    return first.provider->set_target_text(first.record_index, wide_to_utf8_replacing(splice_target_replacements(group)));
+    if (!codes.empty()) return rewrite_target_with_codes(first, group, codes);
+    return RECORD_REWRITE{first.provider, first.record_index, false,
+                          wide_to_utf8_replacing(splice_target_replacements(group)), false, {}};
+}
+
+bool store_rewrite(const RECORD_REWRITE& rewrite) {
+    CSearchAndReplaceContentProvider& provider = *rewrite.provider;
+    if (rewrite.source) return provider.set_source_text(rewrite.record_index, rewrite.text);
+    const bool text_changed = provider.set_target_text(rewrite.record_index, rewrite.text);
+    const bool codes_changed = rewrite.sets_codes && provider.set_target_tags(rewrite.record_index, rewrite.codes);
+    return text_changed || codes_changed;
 }
 
 std::string CSearchAndReplaceResults::run_search(CSearchAndReplaceContentProvider& provider,
@@ -218,8 +225,15 @@ std::string CSearchAndReplaceResults::run_search(CSearchAndReplaceContentProvide
     return error;
 }
 
-void CSearchAndReplaceResults::commit_replacements() {
-    if (!parameter_) return;
+bool CSearchAndReplaceResults::has_pending_replacements() const {
+    return parameter_ && std::any_of(hits_.begin(), hits_.end(), [](const CMatchSegmentInfo& hit) {
+               return (hit.flags & HIT_REPLACEMENT_PENDING) != 0;
+           });
+}
+
+std::optional<std::vector<RECORD_REWRITE>> CSearchAndReplaceResults::prepare_commit(CTaskProgress* progress) const {
+    std::vector<RECORD_REWRITE> rewrites;
+    if (!parameter_) return rewrites;
     std::vector<CMatchSegmentInfo> pending;
     bool any_source = false;
     bool any_target = false;
@@ -230,17 +244,32 @@ void CSearchAndReplaceResults::commit_replacements() {
         // A side without a match has nothing to replace.
         if ((source ? hit.source_length : hit.target_length) != 0) pending.push_back(hit);
     }
-    if (!(any_source && any_target)) {
-        for (auto group_start = pending.begin(); group_start != pending.end();) {
-            const auto group_end = std::find_if(group_start, pending.end(), [&](const CMatchSegmentInfo& hit) {
-                return hit.provider != group_start->provider || hit.record_index != group_start->record_index;
-            });
-            const std::span<const CMatchSegmentInfo> group(&*group_start, group_end - group_start);
-            any_source ? apply_source_replacements(group) : apply_target_replacements(group);
-            group_start = group_end;
+    if (any_source && any_target) return rewrites;
+    if (progress) progress->set_total(pending.size());
+    for (auto group_start = pending.begin(); group_start != pending.end();) {
+        if (progress) {
+            if (progress->stop_requested()) return std::nullopt;
+            progress->set_position(static_cast<std::uint64_t>(group_start - pending.begin()));
         }
+        const auto group_end = std::find_if(group_start, pending.end(), [&](const CMatchSegmentInfo& hit) {
+            return hit.provider != group_start->provider || hit.record_index != group_start->record_index;
+        });
+        const std::span<const CMatchSegmentInfo> group(&*group_start, group_end - group_start);
+        std::optional<RECORD_REWRITE> rewrite =
+            any_source ? rewrite_source_replacements(group) : rewrite_target_replacements(group);
+        if (rewrite) rewrites.push_back(std::move(*rewrite));
+        group_start = group_end;
     }
+    return rewrites;
+}
+
+void CSearchAndReplaceResults::store_commit(const std::vector<RECORD_REWRITE>& rewrites) {
+    for (const RECORD_REWRITE& rewrite : rewrites) store_rewrite(rewrite);
     parameter_.reset();
+}
+
+void CSearchAndReplaceResults::commit_replacements() {
+    if (parameter_) store_commit(*prepare_commit());
 }
 
 }  // namespace qelt

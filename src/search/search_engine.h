@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -46,11 +47,24 @@ std::string search_replace_run(CSearchAndReplaceContentProvider& provider, const
 std::u16string splice_source_replacements(std::span<const CMatchSegmentInfo> group);
 std::u16string splice_target_replacements(std::span<const CMatchSegmentInfo> group);
 
-// Writes the group's replacements into its record; whether the provider reported a change. A
-// source with style codes is left alone; target style codes move with the text around them, codes
-// inside a replaced span are dropped and a code at the start of a span stays before the new text.
-bool apply_source_replacements(std::span<const CMatchSegmentInfo> group);
-bool apply_target_replacements(std::span<const CMatchSegmentInfo> group);
+// A record's new text, made from its hits without writing it, so that a task can make it while
+// the window thread paints the record; the target's style codes come with it where it has any.
+struct RECORD_REWRITE {
+    CSearchAndReplaceContentProvider* provider = nullptr;
+    std::uint64_t record_index = 0;
+    bool source = false;  // the source text is rewritten; clear: the target
+    std::string text;
+    bool sets_codes = false;
+    std::vector<TAG_CODE> codes;
+};
+
+// The rewrite of the group's record; none for a source with style codes, which is left alone.
+// Target style codes move with the text around them, codes inside a replaced span are dropped and
+// a code at the start of a span stays before the new text.
+std::optional<RECORD_REWRITE> rewrite_source_replacements(std::span<const CMatchSegmentInfo> group);
+std::optional<RECORD_REWRITE> rewrite_target_replacements(std::span<const CMatchSegmentInfo> group);
+// Writes the rewrite into its record; whether the provider reported a change.
+bool store_rewrite(const RECORD_REWRITE& rewrite);
 
 // The hits of the last search and the parameter they were found with, as the result view keeps
 // them while the dialog is open.
@@ -63,6 +77,14 @@ public:
     // Writes the pending replacements (all for the source or all for the target; a mix writes
     // nothing) and releases the current parameter; the hits stay. Nothing without a parameter.
     void commit_replacements();
+    // The two halves of commit_replacements. The rewrites are made by reading the content only;
+    // with a progress, its position counts the pending hits gone through, and a stop request
+    // gives none at all, so that an interrupted commit writes nothing.
+    std::optional<std::vector<RECORD_REWRITE>> prepare_commit(CTaskProgress* progress = nullptr) const;
+    // Writes the rewrites and releases the current parameter.
+    void store_commit(const std::vector<RECORD_REWRITE>& rewrites);
+    // Whether a hit of the current parameter has a replacement pending.
+    bool has_pending_replacements() const;
 
     std::vector<CMatchSegmentInfo>& hits() { return hits_; }
     const COMPILED_SEARCH_PARAMETER* parameter() const { return parameter_.get(); }

@@ -83,8 +83,9 @@ void CSearchAndReplaceDlg::toggle_history() {
 }
 
 void CSearchAndReplaceDlg::close_dialog() {
-    if (!IsModal()) return;
-    view_->commit_replacements();
+    // An interrupted commit keeps the dialog open with the replacements still pending: nothing is
+    // lost, and closing again writes them.
+    if (!IsModal() || !view_->commit_replacements()) return;
     set_default_search_options(view_->option_bits());
     EndModal(wxID_CANCEL);
 }

@@ -7,6 +7,9 @@
 #include <wx/textctrl.h>
 #include <wx/utils.h>
 
+#include <optional>
+#include <vector>
+
 #include "grid/message_boxes.h"
 #include "grid/wx_text.h"
 #include "search/search_review.h"
@@ -114,11 +117,34 @@ void CSearchAndReplaceView::on_search() {
         if (error == SEARCH_PATTERN_ERROR::bad_target) target_pattern_->SetFocus();
         return;
     }
-    run_search(std::move(parameter));
+    if (!run_search(std::move(parameter))) return;
     if (on_parameter_used && results_.parameter()) on_parameter_used(*results_.parameter());
 }
 
-void CSearchAndReplaceView::run_search(std::unique_ptr<COMPILED_SEARCH_PARAMETER> parameter) {
+bool CSearchAndReplaceView::commit_replacements() {
+    if (!results_.has_pending_replacements()) {
+        results_.commit_replacements();
+        return true;
+    }
+    // The grid paints from the texts the task reads, on the window thread, which must never wait.
+    hits_->clear_hits();
+    std::optional<std::vector<RECORD_REWRITE>> rewrites;
+    {
+        const wxBusyCursor wait;
+        widgets::run_with_progress(this, u"查找和替换", [&](CTaskProgress& progress) {
+            rewrites = results_.prepare_commit(&progress);
+        });
+    }
+    if (!rewrites) {
+        show_results();
+        return false;
+    }
+    results_.store_commit(*rewrites);
+    return true;
+}
+
+bool CSearchAndReplaceView::run_search(std::unique_ptr<COMPILED_SEARCH_PARAMETER> parameter) {
+    if (!commit_replacements()) return false;
     // The grid's rows point into the hits, which the search replaces: it shows none meanwhile.
     hits_->clear_hits();
     std::string error;
@@ -131,6 +157,7 @@ void CSearchAndReplaceView::run_search(std::unique_ptr<COMPILED_SEARCH_PARAMETER
     set_all_ticks(results_.hits(), true);
     show_results();
     if (!error.empty()) show_error(this, error, SEARCH_DIALOG_CAPTION);
+    return true;
 }
 
 void CSearchAndReplaceView::run_stored_search(const SEARCH_PARAMETER& stored) {
@@ -139,6 +166,8 @@ void CSearchAndReplaceView::run_stored_search(const SEARCH_PARAMETER& stored) {
     parameter->replacement = stored.replacement;
     if (!parameter->set_source_pattern(stored.source_pattern) || !parameter->set_target_pattern(stored.target_pattern))
         return;
+    // The controls show the stored search only once the last one's replacements are written.
+    if (!commit_replacements()) return;
     set_option_bits(stored.flags);
     source_pattern_->ChangeValue(grid::to_wx(stored.source_pattern));
     target_pattern_->ChangeValue(grid::to_wx(stored.target_pattern));
@@ -215,8 +244,11 @@ void CSearchAndReplaceView::on_toggle_mode() {
         replace_source_->SetValue(!source);
         return;
     }
-    hits_->clear_hits();
-    results_.commit_replacements();
+    if (!commit_replacements()) {
+        replace_source_->SetValue(!source);
+        update_buttons();
+        return;
+    }
     results_.hits().clear();
     update_caption();
     update_buttons();

@@ -46,12 +46,17 @@ public:
     // "搜索": a parameter from the patterns and the boxes, searched; it goes into the history also
     // when nothing was found.
     void on_search();
-    // Writes what the last search left pending, searches with the parameter and makes it current.
-    void run_search(std::unique_ptr<COMPILED_SEARCH_PARAMETER> parameter);
+    // Writes what the last search left pending, searches with the parameter and makes it current;
+    // false when the writing was interrupted, and nothing was searched.
+    bool run_search(std::unique_ptr<COMPILED_SEARCH_PARAMETER> parameter);
     // Runs an earlier search again: its options and patterns go into the controls first. Nothing
     // happens when a pattern no longer compiles.
     void run_stored_search(const SEARCH_PARAMETER& stored);
-    void commit_replacements() { results_.commit_replacements(); }
+    // Writes the pending replacements and releases the current parameter. Their new texts are made
+    // in a task, the grid showing no rows meanwhile, and written here once it ends. False when the
+    // task was interrupted: nothing is written, and the hits are shown again, still pending. On
+    // success the grid is left empty, as every caller drops or replaces the hits next.
+    bool commit_replacements();
 
     // Whether replacements act on the source text ("替换原文" ticked).
     bool source_mode() const;

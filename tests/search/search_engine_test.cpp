@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -162,6 +163,38 @@ TEST(SearchEngine, CommitWritesAllReplacementsOfARecordInOneRewrite) {
     // Without a parameter a second commit writes nothing.
     results.commit_replacements();
     EXPECT_EQ(provider.text_writes, 1);
+}
+
+// The two halves of a commit: making the rewrites reads the content and writes nothing, a stop
+// request gives none at all, and storing them writes each record once and releases the parameter.
+TEST(SearchEngine, PreparedCommitWritesOnlyWhenStored) {
+    CRecordListProvider provider(std::vector<RECORD>{{"s", "Hello world"}, {"s", "world"}});
+    CSearchAndReplaceResults results;
+    EXPECT_FALSE(results.has_pending_replacements());
+    EXPECT_EQ(results.run_search(provider, make_parameter(SEARCH_REGEX, u"", u"Hello|world")), "");
+    EXPECT_FALSE(results.has_pending_replacements());
+    mark_replacements(results.hits(), {u"Hi", u"there", u"all"}, false);
+    EXPECT_TRUE(results.has_pending_replacements());
+
+    CTaskProgress stopped;
+    stopped.request_stop();
+    EXPECT_FALSE(results.prepare_commit(&stopped).has_value());
+    CTaskProgress progress;
+    const std::optional<std::vector<RECORD_REWRITE>> rewrites = results.prepare_commit(&progress);
+    ASSERT_TRUE(rewrites.has_value());
+    ASSERT_EQ(rewrites->size(), 2u);
+    EXPECT_EQ((*rewrites)[0].text, "Hi there");
+    EXPECT_EQ((*rewrites)[1].text, "all");
+    EXPECT_EQ(progress.total(), 3u);
+    EXPECT_EQ(provider.text_writes, 0);
+    EXPECT_NE(results.parameter(), nullptr);
+
+    results.store_commit(*rewrites);
+    EXPECT_EQ(provider.records[0].target, "Hi there");
+    EXPECT_EQ(provider.records[1].target, "all");
+    EXPECT_EQ(provider.text_writes, 2);
+    EXPECT_EQ(results.parameter(), nullptr);
+    EXPECT_FALSE(results.has_pending_replacements());
 }
 
 TEST(SearchEngine, TargetStyleCodesMoveWithTheirText) {

@@ -105,11 +105,22 @@ public:
         }
         return targets_[index];
     }
+    std::vector<TAG_CODE> get_target_tags(std::uint64_t index) const override {
+        return index < codes.size() ? codes[index] : std::vector<TAG_CODE>{};
+    }
+    bool set_target_tags(std::uint64_t index, const std::vector<TAG_CODE>& tags) override {
+        if (index >= codes.size()) codes.resize(index + 1);
+        codes[index] = tags;
+        return true;
+    }
+    const std::string& target(std::size_t index) const { return targets_[index]; }
 
     // Whether a reading of the held translation waits.
     std::atomic<bool> holds = true;
     mutable std::atomic<bool> reached = false;
     mutable testing::CGate gate;
+    // The translations' style codes, by record; none past the end.
+    std::vector<std::vector<TAG_CODE>> codes;
 
 private:
     std::vector<std::string> targets_;
@@ -322,6 +333,85 @@ TEST_F(SearchAndReplaceDialogTest, CancelledSearchListsTheHitsFoundUpToThen) {
     EXPECT_EQ(rows_while_held, 0u);
 }
 
+// Closing with replacements pending writes them: their new texts are made in a task, held here in
+// mid-content, and written once it ends. The wait cursor shows from the start, the progress window
+// once 300 ms have passed, and the hit grid stays empty meanwhile with nothing written yet. Run to
+// its end, every translation gets the new text with its bold run around it. Interrupted, nothing
+// is written and the dialog stays open with every hit still pending; the next close writes them.
+TEST_F(SearchAndReplaceDialogTest, ClosingWritesThePendingReplacementsInATask) {
+    const std::vector<TAG_CODE> bold_cat = {TAG_BOLD | TAG_VALID_BIT | 7, TAG_BOLD | TAG_VALID_BIT | TAG_CLOSING_BIT | 10};
+    const std::vector<TAG_CODE> bold_report = {TAG_BOLD | TAG_VALID_BIT | 7,
+                                               TAG_BOLD | TAG_VALID_BIT | TAG_CLOSING_BIT | 13};
+    for (const bool interrupted : {false, true}) {
+        SCOPED_TRACE(interrupted ? "interrupted" : "run to its end");
+        dialogs.asked.clear();
+        CManualTickSource clock(1000);
+        set_tick_source(&clock);
+        CHeldContent content(std::vector<std::string>(8, "一只 cat。"), 3);
+        content.holds = false;
+        // 一只 is 6 bytes, then the space: the bold run is "cat".
+        content.codes.assign(8, bold_cat);
+        CSearchAndReplaceDlg dialog(frame, *project, content, nullptr);
+        CSearchAndReplaceView& view = dialog.result_view();
+        testing::CWhen when;
+        bool shown_before_the_delay = true;
+        bool busy_while_held = false;
+        std::size_t rows_while_held = 1;
+        std::string written_while_held;
+        when.then([&] { return content.reached.load(); },
+                  [&] {
+                      testing::pump_events();
+                      shown_before_the_delay = progress_window() != nullptr && progress_window()->IsShown();
+                      busy_while_held = wxIsBusy();
+                  });
+        when.then(
+            [&] {
+                clock.advance(widgets::progress_show_delay_ms);
+                return progress_window() != nullptr && progress_window()->IsShown();
+            },
+            [&] {
+                rows_while_held = view.hit_grid().hit_count();
+                written_while_held = content.target(0);
+                if (interrupted) {
+                    dialogs.answer(wxID_YES);
+                    click_button(*progress_window(), wxID_CANCEL);
+                }
+                content.gate.open();
+            });
+        bool open_after_the_first_close = false;
+        run(dialog, [&](CSearchAndReplaceDlg& d) {
+            set_text(d, ID_SEARCH_TARGET_PATTERN, "cat");
+            click_button(d, ID_SEARCH_RUN);
+            ASSERT_EQ(view.results().hits().size(), 8u);
+            answer_replacement("报告");
+            click_button(d, ID_SEARCH_REPLACE);
+            content.holds = true;
+            d.close_dialog();
+            open_after_the_first_close = d.IsModal();
+            EXPECT_FALSE(wxIsBusy());
+            if (!interrupted) return;
+            EXPECT_EQ(dialogs.asked.back(), "提示|确认中断当前操作？");
+            for (std::size_t i = 0; i < 8; ++i) EXPECT_EQ(content.target(i), "一只 cat。") << i;
+            EXPECT_EQ(content.codes, std::vector<std::vector<TAG_CODE>>(8, bold_cat));
+            EXPECT_EQ(view.hit_grid().hit_count(), 8u);
+            for (const CMatchSegmentInfo& hit : view.results().hits()) {
+                EXPECT_EQ(hit.flags, HIT_TICKED | HIT_REPLACEMENT_PENDING);
+                EXPECT_EQ(hit.replacement, u"报告");
+            }
+            EXPECT_TRUE(enabled(d, ID_SEARCH_WITHDRAW));
+            content.holds = false;
+        });  // closed once more when the first close left it open
+        set_tick_source(nullptr);
+        EXPECT_EQ(open_after_the_first_close, interrupted);
+        EXPECT_FALSE(shown_before_the_delay);
+        EXPECT_TRUE(busy_while_held);
+        EXPECT_EQ(rows_while_held, 0u);
+        EXPECT_EQ(written_while_held, "一只 cat。");
+        for (std::size_t i = 0; i < 8; ++i) EXPECT_EQ(content.target(i), "一只 报告。") << i;
+        EXPECT_EQ(content.codes, std::vector<std::vector<TAG_CODE>>(8, bold_report));
+    }
+}
+
 // A replacement by format reads each hit's text again and runs as a task, held here in
 // mid-content until its progress window shows; a plain replacement is a copy per hit, reads no
 // text and shows no progress window. Both preview every hit.
@@ -360,6 +450,8 @@ TEST_F(SearchAndReplaceDialogTest, OnlyAFormatPreviewRunsAsATask) {
             for (const CMatchSegmentInfo& hit : view.results().hits())
                 EXPECT_EQ(hit.replacement, format ? u"cog" : u"dog");
             EXPECT_FALSE(wxIsBusy());
+            // The commit on closing reads the texts again, in a task of its own.
+            content.holds = false;
         });
         set_tick_source(nullptr);
         EXPECT_EQ(progress_shown, format);
