@@ -470,5 +470,46 @@ void BM_QARunUnderProgress(benchmark::State& state) {
 }
 BENCHMARK(BM_QARunUnderProgress)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
+
+// Every translation's full stop replaced, searched and marked on the results directly, shown in
+// the grid, then committed as closing the window commits it: the 100,000 new texts made as a task
+// under the progress window and written into the data file on the window thread, from a handler
+// as the close is. Each round puts the full stops back afterwards, untimed and without a handler.
+void BM_CommitReplacements(benchmark::State& state) {
+    SEARCH_WINDOW window;
+    CSearchAndReplaceResults& results = window.view().results();
+    // A private-use character, which no text of the data file holds, so that putting the full
+    // stops back changes nothing else.
+    constexpr std::u16string_view marker = u"\uE000";
+    const auto replace_all = [&](std::u16string_view pattern, std::u16string_view replacement) {
+        SEARCH_PATTERN_ERROR error = SEARCH_PATTERN_ERROR::none;
+        results.run_search(window.provider, make_search_parameter(u"", pattern, 0, error));
+        set_all_ticks(results.hits(), true);
+        apply_plain_replacement(results.hits(), replacement, false);
+    };
+    STEP_CLOCKS steps;
+    std::size_t committed = 0;
+    testing::CHandlerTimer handlers;
+    for (auto _ : state) {
+        state.PauseTiming();
+        replace_all(full_stop, marker);
+        committed = results.hits().size();
+        window.grid().show_hits(results.hits());
+        state.ResumeTiming();
+        bool done = false;
+        steps.start();
+        window.dialog.CallAfter([&] { done = window.view().commit_replacements(); });
+        testing::pump_until([&] { return done; });
+        steps.stop();
+        state.PauseTiming();
+        replace_all(marker, full_stop);
+        results.commit_replacements();
+        state.ResumeTiming();
+    }
+    state.counters["hits"] = static_cast<double>(committed);
+    report_window(state, steps, handlers);
+}
+BENCHMARK(BM_CommitReplacements)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
 }  // namespace
 }  // namespace qelt

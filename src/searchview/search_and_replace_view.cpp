@@ -7,9 +7,11 @@
 #include <wx/textctrl.h>
 #include <wx/utils.h>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
+#include "base/worker_pool.h"
 #include "grid/message_boxes.h"
 #include "grid/wx_text.h"
 #include "search/search_review.h"
@@ -140,6 +142,8 @@ bool CSearchAndReplaceView::commit_replacements() {
         return false;
     }
     results_.store_commit(*rewrites);
+    // Freeing the 100,000 texts of a large commit took the window thread as long as writing them.
+    release_on_worker(std::make_shared<std::vector<RECORD_REWRITE>>(std::move(*rewrites)));
     return true;
 }
 
