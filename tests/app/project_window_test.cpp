@@ -372,6 +372,13 @@ TEST_F(ProjectWindowCommandsTest, FindWindowSearchesTheShownDocument) {
     ASSERT_NE(dialog, nullptr);
     EXPECT_TRUE(dialog->IsShown());
     EXPECT_EQ(editor->current_record_index(), 0);
+    // Keyboard alone: "查找下一个", the four boxes and the five choices of place and direction each
+    // have an access key.
+    std::vector<std::string> without_access_key;
+    std::size_t buttons_and_boxes = 0;
+    testing::collect_labels_without_access_key(*dialog, without_access_key, buttons_and_boxes);
+    EXPECT_EQ(without_access_key, std::vector<std::string>{});
+    EXPECT_EQ(buttons_and_boxes, 10u);
     EXPECT_EQ(testing::find_control<wxCheckBox>(*dialog, ID_FIND_WRAP)->GetValue(), true);
     EXPECT_EQ(testing::find_control<wxRadioButton>(*dialog, ID_FIND_SOURCE)->GetValue(), true);
     EXPECT_EQ(testing::find_control<wxRadioButton>(*dialog, ID_FIND_DOWN)->GetValue(), true);

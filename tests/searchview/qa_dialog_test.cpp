@@ -28,11 +28,13 @@
 #include "searchview/qa_check_tree_view.h"
 #include "searchview/qa_panel.h"
 #include "searchview/qa_sentence_list.h"
+#include "testing/controls.h"
 #include "testing/dialog_script.h"
 #include "testing/frame_wait.h"
 #include "testing/gate.h"
 #include "testing/held_workers.h"
 #include "testing/glyph_check.h"
+#include "testing/paint_count.h"
 #include "testing/progress_window.h"
 #include "testing/ui.h"
 #include "testing/window_steps.h"
@@ -245,18 +247,25 @@ private:
 
 // A run held in mid-document: no progress window before 300 ms, then the window; a confirmed
 // cancel ends the run after the held unit, with the problems found up to then.
-TEST_F(QADialogTest, ACancelledRunKeepsTheProblemsFoundUpToThen) {
-    CManualTickSource clock(1000);
-    set_tick_source(&clock);
-    CDataFile file(u"held.docx");
+// Eight units, two untranslated; the fifth holds the word "held".
+std::unique_ptr<CDataFile> held_file() {
+    auto file = std::make_unique<CDataFile>(u"held.docx");
     const char* units[][2] = {{"One.", "一。"},          {"Two.", ""},     {"Three.", "三。"}, {"Four.", "四。"},
                               {"The held unit.", "停住的句子。"}, {"Six.", "六。"}, {"Seven.", ""},  {"Eight.", "八。"}};
     for (const auto& [source, target] : units) {
         CTranslationRecord record;
         record.source = source;
         record.target = target;
-        file.records.push_back(record);
+        file->records.push_back(record);
     }
+    return file;
+}
+
+TEST_F(QADialogTest, ACancelledRunKeepsTheProblemsFoundUpToThen) {
+    CManualTickSource clock(1000);
+    set_tick_source(&clock);
+    const std::unique_ptr<CDataFile> held = held_file();
+    CDataFile& file = *held;
     CHeldTermBase terms("held");
     testing::CWhen when;
     bool shown_before_the_delay = true;
@@ -289,6 +298,37 @@ TEST_F(QADialogTest, ACancelledRunKeepsTheProblemsFoundUpToThen) {
     std::vector<std::size_t> found;
     for (const CQAProblemCollection& c : results) found.push_back(c.record_index);
     EXPECT_EQ(found, std::vector<std::size_t>{1});  // "Seven." was never checked
+}
+
+// A run held in mid-document under the window that shows the last results: the window keeps them
+// and repaints meanwhile. Once the run ends, Escape hides the window, as closing it does.
+TEST_F(QADialogTest, TheWindowRepaintsWhileARunIsHeldAndEscapeHidesIt) {
+    const std::unique_ptr<CDataFile> file = held_file();
+    auto* dialog = new CQADialog(frame, *project);
+    dialog->run_check(*file, {});
+    ASSERT_TRUE(dialog->IsShown());
+    CQASentenceList& list = dialog->view().panel().sentence_list();
+    const std::vector<std::size_t> listed = listed_records(list);
+    ASSERT_EQ(listed, (std::vector<std::size_t>{1, 6}));
+    CHeldTermBase terms("held");
+    testing::CPaintCount paints(list.body());
+    testing::CWhen when;
+    bool repainted_while_held = false;
+    std::vector<std::size_t> listed_while_held;
+    when.then([&] { return terms.reached.load(); },
+              [&] {
+                  listed_while_held = listed_records(list);
+                  repainted_while_held = paints.repaints();
+                  terms.gate.open();
+              });
+    dialog->run_check(*file, {&terms});
+    EXPECT_TRUE(repainted_while_held);
+    EXPECT_EQ(listed_while_held, listed);
+    EXPECT_EQ(listed_records(list), listed);
+    ASSERT_TRUE(dialog->IsShown());
+    testing::press_escape(*dialog);
+    EXPECT_FALSE(dialog->IsShown());
+    dialog->Destroy();
 }
 
 // The last results' pages are readied while idle, and the progress window's loop of the next run

@@ -35,6 +35,7 @@
 #include "testing/dialog_script.h"
 #include "testing/gate.h"
 #include "testing/glyph_check.h"
+#include "testing/paint_count.h"
 #include "testing/ui.h"
 #include "testing/window_steps.h"
 #include "widgets/folder_tab_ctrl.h"
@@ -298,7 +299,9 @@ TEST_F(SearchAndReplaceDialogTest, CancelledSearchListsTheHitsFoundUpToThen) {
     testing::CWhen when;
     bool shown_before_the_delay = true;
     bool busy_while_held = false;
+    bool repainted_while_held = false;
     std::size_t rows_while_held = 1;
+    testing::CPaintCount grid_paints(view.hit_grid().body());
     when.then([&] { return content.reached.load(); },
               [&] {
                   testing::pump_events();
@@ -312,6 +315,7 @@ TEST_F(SearchAndReplaceDialogTest, CancelledSearchListsTheHitsFoundUpToThen) {
         },
         [&] {
             rows_while_held = view.hit_grid().hit_count();
+            repainted_while_held = grid_paints.repaints();
             dialogs.answer(wxID_YES);
             click_button(*progress_window(), wxID_CANCEL);
             content.gate.open();
@@ -331,6 +335,7 @@ TEST_F(SearchAndReplaceDialogTest, CancelledSearchListsTheHitsFoundUpToThen) {
     // The wait cursor from the start of the search, before any progress window, to its end.
     EXPECT_TRUE(busy_while_held);
     EXPECT_EQ(rows_while_held, 0u);
+    EXPECT_TRUE(repainted_while_held);
 }
 
 // Closing with replacements pending writes them: their new texts are made in a task, held here in
@@ -640,6 +645,39 @@ TEST_F(SearchAndReplaceDialogTest, DoubleClickOnAFoldersHitDoesNothing) {
     CSearchAndReplaceDlg::run_for_project_files(frame, *project, project->root);
     EXPECT_EQ(hits, 2u);
     EXPECT_TRUE(stayed_open);
+}
+
+// "替换原文" over a folder follows the project: a translation project's documents keep their
+// sources, an alignment project's files change both sides.
+TEST_F(SearchAndReplaceDialogTest, AFoldersSourcesCanBeReplacedOnlyInAnAlignmentProject) {
+    for (const bool alignment : {false, true}) {
+        SCOPED_TRACE(alignment ? "alignment project" : "translation project");
+        std::unique_ptr<CProjectFile> folder_project =
+            new_project_file(alignment ? PROJECT_ALIGNMENT : PROJECT_TRANSLATION, 2, 1);
+        if (alignment) {
+            auto file = std::make_unique<CAlignFile>(u"pairs");
+            file->pairs.push_back({0, 0, 0, "The cat.", "猫。", ""});
+            folder_project->root.add_child(std::move(file));
+        } else {
+            auto file = std::make_unique<CDataFile>(u"a.docx");
+            CTranslationRecord record;
+            record.source = "The cat.";
+            record.target = "猫。";
+            file->records.push_back(record);
+            folder_project->root.add_child(std::move(file));
+        }
+        bool source_box_enabled = !alignment;
+        dialogs.then([&](wxDialog& shown) {
+            auto& d = dynamic_cast<CSearchAndReplaceDlg&>(shown);
+            d.CallAfter([&] {
+                source_box_enabled = enabled(d, ID_SEARCH_REPLACE_SOURCE);
+                d.close_dialog();
+            });
+            return wxID_NONE;
+        });
+        CSearchAndReplaceDlg::run_for_project_files(frame, *folder_project, folder_project->root);
+        EXPECT_EQ(source_box_enabled, alignment);
+    }
 }
 
 TEST_F(SearchAndReplaceDialogTest, DoubleClickInTheHistoryRunsTheSearchAgain) {
