@@ -136,6 +136,31 @@ widgets::CProgressDialog* progress_window() {
     return nullptr;
 }
 
+// What a test sees of a task held in mid-content: whether the progress window showed before the
+// delay, and whether the wait cursor showed from the start.
+struct HELD_TASK {
+    bool shown_before_the_delay = true;
+    bool busy = false;
+};
+
+// Watches the task that holds the content; once the test's clock has passed the delay and the
+// progress window shows, `at_the_window` acts.
+void watch_held_task(testing::CWhen& when, CHeldContent& content, CManualTickSource& clock, HELD_TASK& seen,
+                     std::function<void()> at_the_window) {
+    when.then([&content] { return content.reached.load(); },
+              [&seen] {
+                  testing::pump_events();
+                  seen.shown_before_the_delay = progress_window() != nullptr && progress_window()->IsShown();
+                  seen.busy = wxIsBusy();
+              });
+    when.then(
+        [&clock] {
+            clock.advance(widgets::progress_show_delay_ms);
+            return progress_window() != nullptr && progress_window()->IsShown();
+        },
+        std::move(at_the_window));
+}
+
 class SearchAndReplaceDialogTest : public ::testing::Test {
 protected:
     SearchAndReplaceDialogTest() {
@@ -297,29 +322,17 @@ TEST_F(SearchAndReplaceDialogTest, CancelledSearchListsTheHitsFoundUpToThen) {
     CSearchAndReplaceDlg dialog(frame, *project, content, nullptr);
     CSearchAndReplaceView& view = dialog.result_view();
     testing::CWhen when;
-    bool shown_before_the_delay = true;
-    bool busy_while_held = false;
+    HELD_TASK held;
     bool repainted_while_held = false;
     std::size_t rows_while_held = 1;
     testing::CPaintCount grid_paints(view.hit_grid().body());
-    when.then([&] { return content.reached.load(); },
-              [&] {
-                  testing::pump_events();
-                  shown_before_the_delay = progress_window() != nullptr && progress_window()->IsShown();
-                  busy_while_held = wxIsBusy();
-              });
-    when.then(
-        [&] {
-            clock.advance(widgets::progress_show_delay_ms);
-            return progress_window() != nullptr && progress_window()->IsShown();
-        },
-        [&] {
-            rows_while_held = view.hit_grid().hit_count();
-            repainted_while_held = grid_paints.repaints();
-            dialogs.answer(wxID_YES);
-            click_button(*progress_window(), wxID_CANCEL);
-            content.gate.open();
-        });
+    watch_held_task(when, content, clock, held, [&] {
+        rows_while_held = view.hit_grid().hit_count();
+        repainted_while_held = grid_paints.repaints();
+        dialogs.answer(wxID_YES);
+        click_button(*progress_window(), wxID_CANCEL);
+        content.gate.open();
+    });
     run(dialog, [&](CSearchAndReplaceDlg& d) {
         set_text(d, ID_SEARCH_TARGET_PATTERN, "cat");
         click_button(d, ID_SEARCH_RUN);
@@ -331,9 +344,9 @@ TEST_F(SearchAndReplaceDialogTest, CancelledSearchListsTheHitsFoundUpToThen) {
         EXPECT_FALSE(wxIsBusy());
     });
     set_tick_source(nullptr);
-    EXPECT_FALSE(shown_before_the_delay);
+    EXPECT_FALSE(held.shown_before_the_delay);
     // The wait cursor from the start of the search, before any progress window, to its end.
-    EXPECT_TRUE(busy_while_held);
+    EXPECT_TRUE(held.busy);
     EXPECT_EQ(rows_while_held, 0u);
     EXPECT_TRUE(repainted_while_held);
 }
@@ -359,30 +372,18 @@ TEST_F(SearchAndReplaceDialogTest, ClosingWritesThePendingReplacementsInATask) {
         CSearchAndReplaceDlg dialog(frame, *project, content, nullptr);
         CSearchAndReplaceView& view = dialog.result_view();
         testing::CWhen when;
-        bool shown_before_the_delay = true;
-        bool busy_while_held = false;
+        HELD_TASK held;
         std::size_t rows_while_held = 1;
         std::string written_while_held;
-        when.then([&] { return content.reached.load(); },
-                  [&] {
-                      testing::pump_events();
-                      shown_before_the_delay = progress_window() != nullptr && progress_window()->IsShown();
-                      busy_while_held = wxIsBusy();
-                  });
-        when.then(
-            [&] {
-                clock.advance(widgets::progress_show_delay_ms);
-                return progress_window() != nullptr && progress_window()->IsShown();
-            },
-            [&] {
-                rows_while_held = view.hit_grid().hit_count();
-                written_while_held = content.target(0);
-                if (interrupted) {
-                    dialogs.answer(wxID_YES);
-                    click_button(*progress_window(), wxID_CANCEL);
-                }
-                content.gate.open();
-            });
+        watch_held_task(when, content, clock, held, [&] {
+            rows_while_held = view.hit_grid().hit_count();
+            written_while_held = content.target(0);
+            if (interrupted) {
+                dialogs.answer(wxID_YES);
+                click_button(*progress_window(), wxID_CANCEL);
+            }
+            content.gate.open();
+        });
         bool open_after_the_first_close = false;
         run(dialog, [&](CSearchAndReplaceDlg& d) {
             set_text(d, ID_SEARCH_TARGET_PATTERN, "cat");
@@ -408,8 +409,8 @@ TEST_F(SearchAndReplaceDialogTest, ClosingWritesThePendingReplacementsInATask) {
         });  // closed once more when the first close left it open
         set_tick_source(nullptr);
         EXPECT_EQ(open_after_the_first_close, interrupted);
-        EXPECT_FALSE(shown_before_the_delay);
-        EXPECT_TRUE(busy_while_held);
+        EXPECT_FALSE(held.shown_before_the_delay);
+        EXPECT_TRUE(held.busy);
         EXPECT_EQ(rows_while_held, 0u);
         EXPECT_EQ(written_while_held, "一只 cat。");
         for (std::size_t i = 0; i < 8; ++i) EXPECT_EQ(content.target(i), "一只 报告。") << i;
