@@ -89,8 +89,12 @@ CSearchAndReplaceView::CSearchAndReplaceView(wxWindow* parent, const CProjectFil
     hits_->on_check_changed = [this] { update_buttons(); };
     update_buttons();
     // Built at the first pause after the window is up rather than by the first press of "替换译文",
-    // of which building the box's controls took a third.
-    CallAfter([this] { replace_dialog(); });
+    // of which building the box's controls took a third; so are the progress window and the wait
+    // cursor, whose theme the first search of a process otherwise loaded, 11 M instructions.
+    CallAfter([this] {
+        replace_dialog();
+        widgets::prepare_progress_window();
+    });
 }
 
 bool CSearchAndReplaceView::source_mode() const { return replace_source_->GetValue(); }
