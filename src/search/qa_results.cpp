@@ -1,5 +1,6 @@
 #include "search/qa_results.h"
 
+#include <cassert>
 #include <memory>
 
 namespace qelt {
@@ -30,11 +31,21 @@ std::vector<QA_OPTION_BITS> qa_problem_codes(const std::vector<CQAProblemCollect
 
 void filter_qa_results(std::vector<CQAProblemCollection>& results, const std::vector<QA_OPTION_BITS>& codes,
                        QA_OPTION_BITS options, std::vector<CQAProblemCollection*>& rows) {
-    rows.clear();
-    rows.reserve(results.size());
-    for (std::size_t i = 0; i < results.size(); ++i) {
-        if ((codes[i] & options) != 0) rows.push_back(&results[i]);
+    // Whether a unit is listed follows no pattern the processor could guess, and a branch on it
+    // missed on many of a large run's units at every click: each unit is written to the
+    // next free row, which only a listed unit keeps.
+    assert(codes.size() == results.size());
+    const std::size_t count = results.size();
+    rows.resize(count);
+    CQAProblemCollection** const row = rows.data();
+    const QA_OPTION_BITS* const code = codes.data();
+    CQAProblemCollection* const collection = results.data();
+    std::size_t listed = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        row[listed] = collection + i;
+        listed += (code[i] & options) != 0 ? 1 : 0;
     }
+    rows.resize(listed);
 }
 
 std::vector<QA_PROBLEM_ITEM> group_qa_problems(const CQAProblemCollection& collection, QA_OPTION_BITS options) {

@@ -19,13 +19,17 @@ CQAProblemCollection collection(std::size_t record, std::vector<std::pair<std::u
     return result;
 }
 
+std::vector<std::size_t> records_of(const std::vector<CQAProblemCollection*>& rows) {
+    std::vector<std::size_t> records;
+    for (const CQAProblemCollection* row : rows) records.push_back(row->record_index);
+    return records;
+}
+
 std::vector<std::size_t> listed(std::vector<CQAProblemCollection>& results, QA_OPTION_BITS options) {
     // Rows of an earlier word go.
     std::vector<CQAProblemCollection*> rows(2, nullptr);
     filter_qa_results(results, qa_problem_codes(results), options, rows);
-    std::vector<std::size_t> records;
-    for (const CQAProblemCollection* row : rows) records.push_back(row->record_index);
-    return records;
+    return records_of(rows);
 }
 
 std::vector<CQAProblemCollection> sample_results() {
@@ -52,9 +56,14 @@ TEST(QAResults, OptionWordChoosesTheListedUnits) {
         {"one of two problems still listed", QA_PLACEHOLDER, {4}},
         {"untranslated on again", QA_UNTRANSLATED, {1}},
     };
+    // The window keeps one list of rows from click to click: it grows and shrinks through the words.
+    const std::vector<QA_OPTION_BITS> codes = qa_problem_codes(results);
+    std::vector<CQAProblemCollection*> kept;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(listed(results, c.options), c.records);
+        filter_qa_results(results, codes, c.options, kept);
+        EXPECT_EQ(records_of(kept), c.records);
     }
 }
 
