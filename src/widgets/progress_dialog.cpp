@@ -65,6 +65,10 @@ CProgressDialog::CProgressDialog(wxWindow* owner, std::u16string_view caption)
     // The button, Escape and the close box all come here.
     Bind(wxEVT_BUTTON, &CProgressDialog::on_cancel, this, wxID_CANCEL);
     Bind(wxEVT_CLOSE_WINDOW, &CProgressDialog::on_close, this);
+    Bind(wxEVT_SYS_COLOUR_CHANGED, [this](wxSysColourChangedEvent& event) {
+        default_attributes_.reset();
+        event.Skip();
+    });
 }
 
 namespace {
@@ -101,6 +105,12 @@ void CProgressDialog::reuse(wxWindow* owner, std::u16string_view caption) {
     cancel_->Enable();
 }
 
+wxVisualAttributes CProgressDialog::GetDefaultAttributes() const {
+    if (!default_attributes_)
+        default_attributes_ = wxDialog::GetDefaultAttributes();
+    return *default_attributes_;
+}
+
 const std::string& CProgressDialog::task_error() const {
     static const std::string none;
     return runner_ ? runner_->error() : none;
@@ -123,7 +133,10 @@ int CProgressDialog::run(CTaskRunner::TASK task) {
     const CInputBlock input_block(input_widget());
     wxGUIEventLoop loop;
     loop_ = &loop;
-    timer_.Start(progress_tick_ms);
+    // Until the window is to be built, or to show when it is built, a tick would only look at the
+    // clock: each woke the window thread, a quarter of a millisecond with the idle work that follows,
+    // for nothing. The first tick comes then, and the bar moves at every one after it.
+    timer_.Start(bar_ != nullptr ? progress_show_delay_ms : progress_show_delay_ms - progress_tick_ms);
     ++running_tasks;
     loop.Run();
     --running_tasks;
@@ -164,6 +177,8 @@ void CProgressDialog::create_window() {
 void CProgressDialog::on_timer(wxTimerEvent&) {
     if (state_ == STATE::ended)
         return;
+    if (timer_.GetInterval() != progress_tick_ms)
+        timer_.Start(progress_tick_ms);
     const std::uint32_t elapsed = ticks_between(started_at_, tick_source().now());
     if (bar_ == nullptr && elapsed + progress_tick_ms >= progress_show_delay_ms) {
         create_window();
@@ -196,7 +211,9 @@ void CProgressDialog::place_over_owner() {
     const wxRect over = top->GetScreenRect();
     wxRect placed(GetSize());
     placed = placed.CentreIn(over);
-    const int display = wxDisplay::GetFromWindow(top);
+    // The display under the owner's centre, where the window goes: asking for the display of the
+    // owner's window had the display server give its geometry and origin, two round trips.
+    const int display = wxDisplay::GetFromPoint(wxPoint(over.x + over.width / 2, over.y + over.height / 2));
     const wxRect area = wxDisplay(display != wxNOT_FOUND ? display : 0).GetClientArea();
     placed.x = std::clamp(placed.x, area.x, std::max(area.x, area.GetRight() + 1 - placed.width));
     placed.y = std::clamp(placed.y, area.y, std::max(area.y, area.GetBottom() + 1 - placed.height));

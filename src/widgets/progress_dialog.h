@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -51,6 +52,10 @@ public:
 
     // A window kept between tasks never holds the program open.
     bool ShouldPreventAppExit() const override { return false; }
+    // The toolkit's defaults for a window of this kind, asked once until the theme changes: every
+    // paint of the window asked them three times (font, text and background colour), each time
+    // building the toolkit's style of a new window, a third of a millisecond at every showing.
+    wxVisualAttributes GetDefaultAttributes() const override;
 
     // Runs the task, with every other window kept from input, until it has returned: wxID_OK when it ran
     // to its end, wxID_CANCEL when the user interrupted it or it ended while the question was
@@ -100,6 +105,7 @@ private:
     int shown_position_ = -1;
     std::uint32_t started_at_ = 0;
     int result_ = wxID_CANCEL;
+    mutable std::optional<wxVisualAttributes> default_attributes_;
 };
 
 // Runs the task under a progress window over the owner (the active window when null). The window,

@@ -11,6 +11,7 @@
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/dialog.h>
+#include <wx/display.h>
 #include <wx/frame.h>
 #include <wx/gauge.h>
 #include <wx/sizer.h>
@@ -372,6 +373,48 @@ TEST_F(ProgressDialogTest, TheNextTaskShowsTheKeptWindowOverItsOwnOwner) {
     EXPECT_FALSE(kept[0]->IsShown());
     right->Destroy();
     testing::pump_events();
+}
+
+// Over an owner at or past an edge of the screen the window is moved wholly onto the screen's work
+// area, also when the owner's centre, over which it would go, lies on no display at all.
+TEST_F(ProgressDialogTest, TheWindowStaysOnTheScreenOverAnOwnerAtItsEdge) {
+    const wxRect area = wxDisplay(0u).GetClientArea();
+    const wxSize owner_size(500, 400);
+    struct Case {
+        const char* name;
+        wxPoint position;
+        bool centred;
+    };
+    const Case cases[] = {
+        {"in the middle", area.GetPosition() + (area.GetSize() - owner_size) / 2, true},
+        {"at the bottom right, its centre on the screen", area.GetBottomRight() - wxPoint(300, 250), false},
+        {"its centre past the right edge", wxPoint(area.GetRight() - 100, area.y + 100), false},
+        {"its centre above and left of the screen", area.GetPosition() - wxPoint(400, 350), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* owner = new wxFrame(nullptr, wxID_ANY, "owner", c.position, owner_size);
+        owner->Show();
+        ASSERT_TRUE(testing::pump_until([&] { return owner->IsShownOnScreen(); }));
+        wxRect shown_at;
+        CGate task_gate;
+        when_a_window_shows(when, clock, [&](CProgressDialog& window) {
+            shown_at = window.GetScreenRect();
+            task_gate.open();
+        });
+        EXPECT_EQ(run_with_progress(owner, u"分析", [&](CTaskProgress&) { task_gate.wait(); }), wxID_OK);
+        EXPECT_FALSE(shown_at.IsEmpty());
+        EXPECT_TRUE(area.Contains(shown_at)) << shown_at.x << "," << shown_at.y << " " << shown_at.width << "x"
+                                             << shown_at.height;
+        if (c.centred) {
+            const wxPoint owner_centre = owner->GetScreenRect().GetPosition() + owner_size / 2;
+            const wxPoint centre = shown_at.GetPosition() + shown_at.GetSize() / 2;
+            EXPECT_LE(std::abs(centre.x - owner_centre.x), 1);
+            EXPECT_LE(std::abs(centre.y - owner_centre.y), 1);
+        }
+        owner->Destroy();
+        testing::pump_events();
+    }
 }
 
 // Hidden between tasks, the kept window lets the program end as before: the main loop ends by
