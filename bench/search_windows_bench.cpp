@@ -2,11 +2,13 @@
 // benchmark: from the press of "搜索" to the painted hits (a plain word, a regular expression),
 // beside the same searches alone; on a grid of 100,000 hits a repaint of a 1920×1080 body, Page
 // Down, a tick, "全选" and "清除"; a plain replacement previewed over 100,000 hits; a click in the
-// tree of checks over 30,000 listed units; and a quality check of the 100,000 units under the
-// progress window. Counters give the median and the worst time in milliseconds, the window
-// thread's processor time in the same steps, the longest event handler on the window thread and
-// how many handlers took longer than a frame of 16 ms, on the clock and in processor time (the
-// searches, the format preview and the quality check run as tasks under the progress window); for "搜索", also the window's share: the time
+// tree of checks over 30,000 listed units; a quality check of the 100,000 units under the
+// progress window; and the commit of 100,000 pending replacements as the dialog's closing makes it.
+// Counters give the median and the worst time in milliseconds, the window thread's processor time
+// in the same steps, the longest event handler on the window thread and how many handlers took
+// longer than a frame of 16 ms, on the clock and in processor time (the searches, the format
+// preview, the quality check and the commit run as tasks under the progress window); for "搜索",
+// also the window's share: the time
 // from the press to the painted hits less the engine's own time in the same run; for the tree
 // click, also the display server's processor time in the timed click. Runs under
 // xvfb-run on a screen larger than the body, e.g. -screen 0 2560x1600x24.
