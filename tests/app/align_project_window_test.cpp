@@ -101,9 +101,9 @@ TEST_F(AlignProjectWindowTest, TwoFilesImportedThroughTheMenuAreAlignedSavedAndO
     EXPECT_NE(dynamic_cast<CAlignProjectView*>(reopened->view()), nullptr);
 }
 
-// Ctrl+F and Ctrl+R pressed in the grid as the user presses them: the menu's keys reach the find
-// window, which moves the grid to the matching pair, and search and replace.
-TEST_F(AlignProjectWindowTest, CtrlFAndCtrlRPressedInTheGridFindAndReplaceInTheShownFile) {
+// Ctrl+F, F3 and Ctrl+R pressed in the grid as the user presses them: the menu's keys reach the
+// find window, which moves the grid to the matching pair, its next search, and search and replace.
+TEST_F(AlignProjectWindowTest, CtrlFF3AndCtrlRPressedInTheGridFindAndReplaceInTheShownFile) {
     auto project = new_project_file(PROJECT_ALIGNMENT, 2, 1);
     auto added = std::make_unique<CAlignFile>(u"pairs");
     for (const auto& [source, target] : std::vector<std::pair<std::string, std::string>>{
@@ -134,6 +134,13 @@ TEST_F(AlignProjectWindowTest, CtrlFAndCtrlRPressedInTheGridFindAndReplaceInTheS
     EXPECT_EQ(grid.text_model().current_row(), 1);
     EXPECT_TRUE(dialogs.asked.empty());
     find.Hide();
+
+    // F3 searches on with what the hidden find window holds, and leaves it hidden.
+    testing::find_control<wxTextCtrl>(find, ID_FIND_PATTERN)->SetValue("bad");
+    ASSERT_TRUE(testing::press_through_display(*frame, grid.body(), WXK_F3, wxMOD_NONE,
+                                               [&grid] { return grid.text_model().current_row() == 2; }));
+    EXPECT_FALSE(find.IsShown());
+    EXPECT_TRUE(dialogs.asked.empty());
 
     bool replace_dialog = false;
     dialogs.then([&replace_dialog](wxDialog& dialog) {
