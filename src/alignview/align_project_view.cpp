@@ -240,16 +240,12 @@ void CAlignProjectView::import_into_folder(CFolder& folder, CTreeViewData* paren
     // Splitting and aligning the texts is a task; its messages wait for the window thread.
     std::unique_ptr<CAlignFile> file;
     std::vector<std::pair<std::string, std::string>> messages;
-    int result = wxID_CANCEL;
-    {
-        wxBusyCursor wait;
-        result = widgets::run_with_progress(owner(), u"导入文件", [&](CTaskProgress& progress) {
-            const IMPORT_ERROR_SINK keep_message = [&messages](std::string_view message, std::string_view caption) {
-                messages.emplace_back(message, caption);
-            };
-            file = import_and_align(project(), answers, keep_message, &progress);
-        });
-    }
+    const int result = widgets::run_with_progress(owner(), u"导入文件", [&](CTaskProgress& progress) {
+        const IMPORT_ERROR_SINK keep_message = [&messages](std::string_view message, std::string_view caption) {
+            messages.emplace_back(message, caption);
+        };
+        file = import_and_align(project(), answers, keep_message, &progress);
+    });
     for (const auto& [message, caption] : messages)
         show_error(owner(), message, caption);
     if (result != wxID_OK || !file)
@@ -298,13 +294,10 @@ void CAlignProjectView::export_align_file_as_tm(const CFolder& folder) {
     if (!grid::show_save_file_dialog(request, path, &filter) || filter != 1)
         return;
     std::string error;
-    {
-        wxBusyCursor wait;
-        widgets::run_with_progress(owner(), utf8_to_wide_replacing(EXPORT_TM_CAPTION), [&](CTaskProgress& progress) {
-            fold_and_sort_tm_triples(triples);
-            error = write_tm_file(project(), path, triples, &progress);
-        });
-    }
+    widgets::run_with_progress(owner(), utf8_to_wide_replacing(EXPORT_TM_CAPTION), [&](CTaskProgress& progress) {
+        fold_and_sort_tm_triples(triples);
+        error = write_tm_file(project(), path, triples, &progress);
+    });
     if (!error.empty())
         show_error(owner(), error, EXPORT_TM_CAPTION);
 }

@@ -408,17 +408,13 @@ bool CSentenceAlignView::run_pairs_task(std::string_view caption, PAIRS_CHANGE c
     const std::vector<CSentenceRecord>& pairs = file->pairs;
     std::optional<std::vector<CSentenceRecord>> made;
     const std::function<void(CTaskProgress&)> started = task_started;
-    int result = wxID_CANCEL;
     pairs_in_task_ = true;
-    {
-        wxBusyCursor wait;
-        result = widgets::run_with_progress(this, utf8_to_wide_replacing(caption),
-                                            [&pairs, &made, &change, started](CTaskProgress& progress) {
-                                                if (started)
-                                                    started(progress);
-                                                made = change(pairs, progress);
-                                            });
-    }
+    const int result = widgets::run_with_progress(this, utf8_to_wide_replacing(caption),
+                                                  [&pairs, &made, &change, started](CTaskProgress& progress) {
+                                                      if (started)
+                                                          started(progress);
+                                                      made = change(pairs, progress);
+                                                  });
     pairs_in_task_ = false;
     const bool taken = result == wxID_OK && made && file_ == file;
     if (taken) {

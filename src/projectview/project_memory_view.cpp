@@ -4,7 +4,6 @@
 #include <utility>
 
 #include <wx/menu.h>
-#include <wx/utils.h>
 
 #include "grid/message_boxes.h"
 #include "grid/section_limits.h"
@@ -74,7 +73,6 @@ void CProjectTranslationMemoryView::reset_rows(ROW_INDEX&& rows) {
 }
 
 bool CProjectTranslationMemoryView::run_task(const CTaskRunner::TASK& task) {
-    wxBusyCursor wait;
     return widgets::run_with_progress(this, utf8_view_to_wide(PROJECT_MEMORY_CAPTION), [&](CTaskProgress& progress) {
                if (task_started) task_started(progress);
                task(progress);

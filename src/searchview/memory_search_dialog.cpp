@@ -15,7 +15,6 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
-#include <wx/utils.h>
 
 namespace qelt {
 namespace {
@@ -158,12 +157,9 @@ void CTMSearchDlg::on_search(wxCommandEvent&) {
     shown_.reset();
     auto search = std::make_unique<CTMSearch>(project_);
     std::string message;
-    {
-        wxBusyCursor wait;
-        widgets::run_with_progress(this, utf8_to_wide_replacing(caption), [&](CTaskProgress& progress) {
-            message = search->run_search(source, target, phrase, &progress);
-        });
-    }
+    widgets::run_with_progress(this, utf8_to_wide_replacing(caption), [&](CTaskProgress& progress) {
+        message = search->run_search(source, target, phrase, &progress);
+    });
     // An interrupted search keeps the hits it found.
     shown_ = std::move(search);
     list_->show_hits(&shown_->hits());

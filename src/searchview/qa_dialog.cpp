@@ -1,7 +1,6 @@
 #include "searchview/qa_dialog.h"
 
 #include <wx/sizer.h>
-#include <wx/utils.h>
 
 #include <memory>
 
@@ -107,10 +106,7 @@ void CQADialog::on_record_removed(std::size_t index) { view_->panel().sentence_l
 bool run_qa_task(wxWindow* parent, std::vector<CQAProblemCollection>& results, const CProjectFile& project,
                  const CDataFile& file, const std::vector<const CDictionaryDatabase*>& dictionaries) {
     auto task = std::make_shared<CQATask>(project, file, dictionaries);
-    {
-        const wxBusyCursor wait;
-        widgets::run_with_progress(parent, u"质量检查", [&task](CTaskProgress& progress) { task->run(progress); });
-    }
+    widgets::run_with_progress(parent, u"质量检查", [&task](CTaskProgress& progress) { task->run(progress); });
     results = std::move(task->results());
     const bool completed = task->completed();
     // What the checks kept of a large file (its words and their forms, every source's translation)

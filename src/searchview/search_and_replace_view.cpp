@@ -5,7 +5,6 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
-#include <wx/utils.h>
 
 #include <memory>
 #include <optional>
@@ -135,12 +134,8 @@ bool CSearchAndReplaceView::commit_replacements() {
     // The grid paints from the texts the task reads, on the window thread, which must never wait.
     hits_->clear_hits();
     std::optional<std::vector<RECORD_REWRITE>> rewrites;
-    {
-        const wxBusyCursor wait;
-        widgets::run_with_progress(this, u"查找和替换", [&](CTaskProgress& progress) {
-            rewrites = results_.prepare_commit(&progress);
-        });
-    }
+    widgets::run_with_progress(this, u"查找和替换",
+                               [&](CTaskProgress& progress) { rewrites = results_.prepare_commit(&progress); });
     if (!rewrites) {
         show_results();
         return false;
@@ -156,12 +151,9 @@ bool CSearchAndReplaceView::run_search(std::unique_ptr<COMPILED_SEARCH_PARAMETER
     // The grid's rows point into the hits, which the search replaces: it shows none meanwhile.
     hits_->clear_hits();
     std::string error;
-    {
-        const wxBusyCursor wait;
-        widgets::run_with_progress(this, u"查找和替换", [&](CTaskProgress& progress) {
-            error = results_.run_search(provider_, std::move(parameter), &progress);
-        });
-    }
+    widgets::run_with_progress(this, u"查找和替换", [&](CTaskProgress& progress) {
+        error = results_.run_search(provider_, std::move(parameter), &progress);
+    });
     set_all_ticks(results_.hits(), true);
     show_results();
     if (!error.empty()) show_error(this, error, SEARCH_DIALOG_CAPTION);
@@ -227,12 +219,9 @@ void CSearchAndReplaceView::on_replace() {
     if ((parameter->flags & SEARCH_REPLACE_FORMAT) == 0) {
         changed = apply_plain_replacement(results_.hits(), parameter->replacement, source);
     } else {
-        {
-            const wxBusyCursor wait;
-            widgets::run_with_progress(this, u"查找和替换", [&](CTaskProgress& progress) {
-                preview = compute_replacements(results_.hits(), *parameter, source, &progress);
-            });
-        }
+        widgets::run_with_progress(this, u"查找和替换", [&](CTaskProgress& progress) {
+            preview = compute_replacements(results_.hits(), *parameter, source, &progress);
+        });
         changed = apply_replacements(results_.hits(), preview, source);
     }
     if (changed) repaint_hits();

@@ -11,6 +11,7 @@
 #include <wx/gauge.h>
 #include <wx/msgdlg.h>
 #include <wx/sizer.h>
+#include <wx/utils.h>
 
 #include <gtk/gtk.h>
 
@@ -280,6 +281,7 @@ void CProgressDialog::finish(int result) {
 }
 
 int run_with_progress(wxWindow* owner, std::u16string_view caption, CTaskRunner::TASK task) {
+    const wxBusyCursor wait;
     if (owner == nullptr)
         owner = wxGetActiveWindow();
     CProgressDialog* dialog = std::exchange(kept_dialog, nullptr);
@@ -298,8 +300,8 @@ int run_with_progress(wxWindow* owner, std::u16string_view caption, CTaskRunner:
 }
 
 void prepare_progress_window() {
-    // The wait cursor the callers show over their windows while a task runs: the first one the
-    // process makes loads the cursor theme, 1.3-2.5 ms of the window thread.
+    // The wait cursor shown over the windows while a task runs: the first one the process makes
+    // loads the cursor theme, 1.3-2.5 ms of the window thread.
     wxHOURGLASS_CURSOR->GetCursor();
     if (kept_dialog != nullptr || running_tasks > 0)
         return;

@@ -22,7 +22,6 @@
 #include <wx/splitter.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
-#include <wx/utils.h>
 #include <wx/valtext.h>
 
 namespace qelt {
@@ -126,7 +125,6 @@ void CWordFreqDialog::update_buttons() {
 
 bool CWordFreqDialog::run_count(const char* caption, const std::function<void(CTaskProgress& progress)>& count) {
     bool done = false;
-    wxBusyCursor wait;
     widgets::run_with_progress(this, utf8_to_wide_replacing(caption), [&](CTaskProgress& progress) {
         if (task_started) task_started(progress);
         count(progress);
