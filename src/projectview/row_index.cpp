@@ -83,76 +83,21 @@ std::vector<std::size_t> remove_index_rows(ROW_INDEX& index, std::vector<std::si
     return deleted;
 }
 
-namespace {
-
-// Consecutive rows [first, end) of a find's walk, walked upwards (from end - 1) unless `down`.
-struct FIND_SPAN {
-    int first;
-    int end;
-    bool down;
-};
-
-// The rows search_rows walks for these flags, as at most two spans: from `from` to the end in
-// the find's direction and, wrapping around, the rest up to and including `from`.
-std::vector<FIND_SPAN> find_spans(std::uint32_t flags, int from, int count) {
-    const bool wrap = (flags & FIND_WRAP_AROUND) != 0;
-    std::vector<FIND_SPAN> spans;
-    if ((flags & FIND_DOWN) != 0) {
-        spans.push_back({from + 1, count, true});
-        if (wrap) spans.push_back({0, std::min(from + 1, count), true});
-    } else {
-        spans.push_back({0, std::min(from, count), false});
-        if (wrap) spans.push_back({std::max(from, 0), count, false});
-    }
-    std::erase_if(spans, [](const FIND_SPAN& span) { return span.first >= span.end; });
-    return spans;
-}
-
-}  // namespace
-
 std::optional<ROW_MATCH> find_index_row(const ROW_INDEX& index, FIND_COLUMNS columns, std::uint32_t flags,
                                         std::u16string_view pattern, const std::optional<TEXT_REGEX>& expression,
                                         int from, const ENTRY_TEXT& entry_text, std::string& error,
                                         const READ_STEP& step) {
-    const std::vector<FIND_SPAN> spans = find_spans(flags, from, static_cast<int>(index.size()));
-    std::uint64_t total = 0;
-    for (const FIND_SPAN& span : spans) total += static_cast<std::uint64_t>(span.end - span.first);
-    // Each block is searched as rows 0..n-1 of its own, so search_rows keeps the order within it
-    // and the walk can end between two blocks.
-    const std::uint32_t block_flags = flags & ~(FIND_WRAP_AROUND | FIND_DOWN | FIND_UP);
-    std::uint64_t walked = 0;
-    for (const FIND_SPAN& span : spans) {
-        int done = 0;
-        while (done < span.end - span.first) {
-            if (step && !step(walked, total)) return std::nullopt;
-            const int rows = std::min<int>(span.end - span.first - done, static_cast<int>(FIND_STEP_ROWS));
-            const int first = span.down ? span.first + done : span.end - done - rows;
-            const ROW_TEXT row_text = [&](std::string& text, std::uint32_t field, int row) {
-                std::uint32_t column = 0;
-                if ((field & FIND_IN_SOURCE) != 0) column = columns.source;
-                else if ((field & FIND_IN_TARGET) != 0) column = columns.target;
-                else if ((field & FIND_IN_NOTE) != 0) column = columns.note;
-                if (column == 0) return false;
-                text = entry_text(index[static_cast<std::size_t>(first + row)], column);
-                return true;
-            };
-            std::string block_error;
-            std::optional<ROW_MATCH> match =
-                span.down ? search_rows(block_flags | FIND_DOWN, pattern, expression, -1, rows, row_text, &block_error)
-                          : search_rows(block_flags | FIND_UP, pattern, expression, rows, rows, row_text, &block_error);
-            if (match) {
-                match->row += first;
-                return match;
-            }
-            if (!block_error.empty()) {
-                error = std::move(block_error);
-                return std::nullopt;
-            }
-            done += rows;
-            walked += static_cast<std::uint64_t>(rows);
-        }
-    }
-    return std::nullopt;
+    const ROW_TEXT row_text = [&](std::string& text, std::uint32_t field, int row) {
+        if (row < 0 || static_cast<std::size_t>(row) >= index.size()) return false;
+        std::uint32_t column = 0;
+        if ((field & FIND_IN_SOURCE) != 0) column = columns.source;
+        else if ((field & FIND_IN_TARGET) != 0) column = columns.target;
+        else if ((field & FIND_IN_NOTE) != 0) column = columns.note;
+        if (column == 0) return false;
+        text = entry_text(index[static_cast<std::size_t>(row)], column);
+        return true;
+    };
+    return search_rows(flags, pattern, expression, from, static_cast<int>(index.size()), row_text, &error, step);
 }
 
 }  // namespace qelt

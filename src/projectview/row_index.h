@@ -12,7 +12,6 @@
 #include <string_view>
 #include <vector>
 
-#include "base/task_runner.h"
 #include "search/row_search.h"
 #include "textcore/regex_text.h"
 
@@ -46,12 +45,9 @@ struct FIND_COLUMNS {
 // The text of an entry's column.
 using ENTRY_TEXT = std::function<std::string(std::size_t entry, std::uint32_t column)>;
 
-// Rows a find walks between two looks at its step: a find asked to stop reads no more after them.
-inline constexpr std::size_t FIND_STEP_ROWS = 4096;
-
 // The project window's find over the rows from `from`; the error text is set when the
-// expression engine gave up on a row. The step is told the rows walked out of all the find
-// would walk, before each FIND_STEP_ROWS of them; when it answers false the find ends unfound.
+// expression engine gave up on a row. The step follows the walk and can end it, as search_rows'
+// does.
 std::optional<ROW_MATCH> find_index_row(const ROW_INDEX& index, FIND_COLUMNS columns, std::uint32_t flags,
                                         std::u16string_view pattern, const std::optional<TEXT_REGEX>& expression,
                                         int from, const ENTRY_TEXT& entry_text, std::string& error,

@@ -44,13 +44,17 @@ std::vector<int> row_order(std::uint32_t flags, int from, int count) {
 
 std::optional<ROW_MATCH> search_rows(std::uint32_t flags, std::u16string_view pattern,
                                      const std::optional<TEXT_REGEX>& expression, int from, int count,
-                                     const ROW_TEXT& text, std::string* engine_error) {
+                                     const ROW_TEXT& text, std::string* engine_error, const READ_STEP& step) {
     CSideSearch search(search_flags(flags), std::u16string(pattern), expression, false);
     if (!search.takes_part())
         return std::nullopt;
     std::string row_text;
     std::vector<SEARCH_SPAN> spans;
-    for (const int row : row_order(flags, from, count)) {
+    const std::vector<int> rows = row_order(flags, from, count);
+    for (std::size_t walked = 0; walked < rows.size(); ++walked) {
+        if (step && walked % FIND_STEP_ROWS == 0 && !step(walked, rows.size()))
+            return std::nullopt;
+        const int row = rows[walked];
         row_text.clear();
         if (!text(row_text, flags, row))
             continue;

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/task_runner.h"
 #include "textcore/regex_text.h"
 
 namespace qelt {
@@ -38,13 +39,19 @@ struct ROW_MATCH {
     bool operator==(const ROW_MATCH&) const = default;
 };
 
+// How many rows a find walks between two looks at its step.
+inline constexpr std::size_t FIND_STEP_ROWS = 4096;
+
 // Searches the rows after `from` (before it, upwards) and, with wrap around, the rest up to and
 // including `from`. The expression is used in regular-expression mode; the search stops at a row
 // on which it gives up, with no match and the engine's message in engine_error (when given), so
-// that "not found" is never said of rows that were not searched.
+// that "not found" is never said of rows that were not searched. The step, when given, is told
+// the rows walked out of all the search would walk, before each FIND_STEP_ROWS of them; when it
+// answers false the search ends unfound.
 std::optional<ROW_MATCH> search_rows(std::uint32_t flags, std::u16string_view pattern,
                                      const std::optional<TEXT_REGEX>& expression, int from, int count,
-                                     const ROW_TEXT& text, std::string* engine_error = nullptr);
+                                     const ROW_TEXT& text, std::string* engine_error = nullptr,
+                                     const READ_STEP& step = {});
 
 // How the find dialog's pattern is searched: plain text is passed as typed (the search folds case
 // itself); a regular expression is compiled to match letters of any case unless FIND_MATCH_CASE
