@@ -17,6 +17,8 @@ find_package(nlohmann_json 3.11 REQUIRED)
 pkg_check_modules(LUA REQUIRED IMPORTED_TARGET lua5.4)
 # The text engine under the toolkit: the grid shapes a cell's text once and paints its glyphs.
 pkg_check_modules(PANGOCAIRO REQUIRED IMPORTED_TARGET pangocairo)
+# FreeType under it, for the tests that look at how the text engine hands it a font.
+pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
 # The toolkit's own widgets, for what it offers no call for: a grid's scroll bar shown disabled,
 # and the desktop's settings object, whose font and resolution changes the toolkit does not pass on.
 pkg_check_modules(GTK3 REQUIRED IMPORTED_TARGET gtk+-3.0)

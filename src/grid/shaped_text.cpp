@@ -9,6 +9,7 @@
 #include <pango/pangocairo.h>
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 #include <string>
 
@@ -82,6 +83,21 @@ VERTICAL_EXTENT logical_extent(const PangoGlyphString& glyphs, PangoFont* font) 
     return extent.value_or(VERTICAL_EXTENT{});
 }
 
+// The font as the engine is given it: its size in pixels, moved to size_without_transform.
+PangoFontDescription* drawn_font(const wxFont& font, PangoContext* context) {
+    PangoFontDescription* description = pango_font_description_copy(font.GetNativeFontInfo()->description);
+    double units = pango_font_description_get_size(description);
+    if (!pango_font_description_get_size_is_absolute(description)) {
+        double resolution = pango_cairo_context_get_resolution(context);
+        if (resolution <= 0)
+            resolution = pango_cairo_font_map_get_resolution(PANGO_CAIRO_FONT_MAP(pango_context_get_font_map(context)));
+        units = units * resolution / 72.0;
+    }
+    if (units > 0)
+        pango_font_description_set_absolute_size(description, size_without_transform(units));
+    return description;
+}
+
 bool is_paragraph_end(char c) {
     return c == '\n' || c == '\r';
 }
@@ -132,6 +148,24 @@ struct CShapedText::RUN {
     std::vector<int> units;  // the unit each glyph's cluster starts at, one per glyph
     int rise = 0;            // above the line's baseline, in the engine's units
 };
+
+// The engine sizes a font in whole units, and cairo normalises the font's scale by multiplying it
+// with its inverse. At the toolkit's 10 points (13,653 units) that product is one rounding short of
+// 1: FreeType got a transform of 65535/65536, and every glyph it loaded went through an outline
+// transform that moved no point, a third of loading a glyph and an eighth of painting a page of
+// text not seen before. Two units are a seven-thousandth of the size; at 10 points no glyph of the
+// desktop's Latin and Chinese faces rounds to another whole-pixel advance for it, and the tests
+// hold the advances and pixels to the toolkit's.
+double size_without_transform(double units) {
+    // The engine rounds a size to whole units as it loads the font.
+    const double natural = std::floor(units + 0.5);
+    for (const double offset : {0.0, 1.0, -1.0, 2.0, -2.0}) {
+        const double scale = (natural + offset) / PANGO_SCALE;
+        if (scale * (1.0 / scale) == 1.0)
+            return natural + offset;
+    }
+    return natural;
+}
 
 CShapedText::CShapedText() = default;
 CShapedText::~CShapedText() = default;
@@ -203,8 +237,11 @@ CTextShaper::CTextShaper(wxDC& dc, const wxFont& font) {
     cairo_t* cairo = cairo_of(dc);
     context_ = cairo ? pango_cairo_create_context(cairo)
                      : pango_font_map_create_context(pango_cairo_font_map_get_default());
-    if (font.IsOk())
-        pango_context_set_font_description(context_, font.GetNativeFontInfo()->description);
+    if (font.IsOk()) {
+        PangoFontDescription* description = drawn_font(font, context_);
+        pango_context_set_font_description(context_, description);
+        pango_font_description_free(description);
+    }
 }
 
 CTextShaper::~CTextShaper() {

@@ -47,7 +47,12 @@ private:
     int descent_ = 0;
 };
 
-// Shapes texts in one font as a device context would draw them.
+// The size, in the text engine's units (PANGO_SCALE a pixel), at which a font of `units` is
+// shaped and drawn: the nearest, within two units, whose scale cairo normalises exactly, so that
+// FreeType loads its glyphs without a transform.
+double size_without_transform(double units);
+
+// Shapes texts in one font as a device context would draw them, at size_without_transform.
 class CTextShaper {
 public:
     CTextShaper(wxDC& dc, const wxFont& font);

@@ -3,10 +3,13 @@
 #include "grid/dc_text_measurer.h"
 #include "grid/wx_text.h"
 
+#include <cairo-ft.h>
 #include <gtest/gtest.h>
+#include <pango/pangocairo.h>
 #include <wx/dcmemory.h>
 #include <wx/settings.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -95,6 +98,40 @@ TEST(ShapedText, EdgeTexts) {
     ASSERT_EQ(combined.size(), 3u);
     EXPECT_GT(combined[0], 0);
     EXPECT_EQ(combined[1], 0);
+}
+
+// The transform cairo gives FreeType's face of the desktop's "Sans" at a size in engine units.
+FT_Matrix face_transform_at(double units) {
+    PangoFontMap* map = pango_cairo_font_map_get_default();
+    PangoContext* context = pango_font_map_create_context(map);
+    PangoFontDescription* description = pango_font_description_from_string("Sans");
+    pango_font_description_set_absolute_size(description, units);
+    PangoFont* font = pango_font_map_load_font(map, context, description);
+    cairo_scaled_font_t* scaled = pango_cairo_font_get_scaled_font(PANGO_CAIRO_FONT(font));
+    FT_Matrix matrix{};
+    FT_Face face = cairo_ft_scaled_font_lock_face(scaled);
+    FT_Get_Transform(face, &matrix, nullptr);
+    cairo_ft_scaled_font_unlock_face(scaled);
+    g_object_unref(font);
+    pango_font_description_free(description);
+    g_object_unref(context);
+    return matrix;
+}
+
+TEST(ShapedText, FontsAreDrawnAtASizeFreeTypeLoadsWithoutATransform) {
+    for (const double resolution : {96.0, 120.0, 144.0}) {
+        for (const double points : {7.5, 8.0, 9.0, 10.0, 10.5, 11.0, 12.0, 14.0, 18.0, 24.0}) {
+            const double units = points * resolution / 72.0 * PANGO_SCALE;
+            SCOPED_TRACE(std::to_string(points) + " pt at " + std::to_string(resolution) + " dpi");
+            const double drawn = size_without_transform(units);
+            EXPECT_LE(std::abs(drawn - units), 2.5);
+            const FT_Matrix transform = face_transform_at(drawn);
+            EXPECT_EQ(transform.xx, 0x10000);
+            EXPECT_EQ(transform.yy, 0x10000);
+            EXPECT_EQ(transform.xy, 0);
+            EXPECT_EQ(transform.yx, 0);
+        }
+    }
 }
 
 // Pixels of one line painted by the toolkit's own text drawing and from the shaped glyphs, as a
