@@ -69,6 +69,11 @@ struct GRID_FIXTURE {
         frame->Show();
         for (int i = 0; i < 10; ++i)
             wxTheApp->Yield(true);
+        // The canvas stands for the window's surface, which its first paints drew on before any
+        // file opened: cleared once here, so that no step pays for the first touch of its memory.
+        wxMemoryDC dc(canvas);
+        dc.SetBackground(*wxWHITE_BRUSH);
+        dc.Clear();
     }
     ~GRID_FIXTURE() {
         frame->Destroy();
