@@ -40,6 +40,7 @@
 #include "testing/dialog_script.h"
 #include "testing/handler_timer.h"
 #include "text/language_support.h"
+#include "window_canvas.h"
 
 namespace {
 
@@ -69,11 +70,7 @@ struct GRID_FIXTURE {
         frame->Show();
         for (int i = 0; i < 10; ++i)
             wxTheApp->Yield(true);
-        // The canvas stands for the window's surface, which its first paints drew on before any
-        // file opened: cleared once here, so that no step pays for the first touch of its memory.
-        wxMemoryDC dc(canvas);
-        dc.SetBackground(*wxWHITE_BRUSH);
-        dc.Clear();
+        bench::touch_canvas(canvas);
     }
     ~GRID_FIXTURE() {
         frame->Destroy();

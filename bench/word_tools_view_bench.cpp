@@ -41,6 +41,7 @@
 #include "wordtoolsview/phrase_match_view.h"
 #include "wordtoolsview/word_list_view.h"
 #include "wordtoolsview/word_match_view.h"
+#include "window_canvas.h"
 
 namespace {
 
@@ -93,11 +94,7 @@ struct WINDOW_FIXTURE {
         splitter->SplitHorizontally(matches, list, body_height);
         frame->Show();
         for (int i = 0; i < 10; ++i) wxTheApp->Yield(true);
-        // The canvas stands in for the window's buffer, which the toolkit has before the program
-        // paints: touched once here, its first timed step does not wait for its memory.
-        wxMemoryDC dc(canvas);
-        dc.SetBackground(*wxWHITE_BRUSH);
-        dc.Clear();
+        bench::touch_canvas(canvas);
     }
     ~WINDOW_FIXTURE() {
         frame->Destroy();
