@@ -15,6 +15,7 @@
 #include "testing/dialog_script.h"
 #include "testing/handler_timer.h"
 #include "testing/ui.h"
+#include "window_canvas.h"
 
 #include <benchmark/benchmark.h>
 #include <wx/app.h>
@@ -75,6 +76,7 @@ struct TERM_LIST {
         frame->Show();
         view->SetSize(body_width, body_height);
         view->set_keys(std::move(keys));
+        bench::touch_canvas(canvas);
     }
     // The window goes first; a fetch still running ends before the client does.
     ~TERM_LIST() {

@@ -37,6 +37,7 @@
 #include "testing/gguf_models.h"
 #include "testing/recording_llm_engine.h"
 #include "testing/temp_dir.h"
+#include "window_canvas.h"
 
 namespace qelt {
 namespace {
@@ -352,6 +353,7 @@ void BM_MultipleViewRepaint(benchmark::State& state) {
     // painted onto a bitmap of the body's size.
     const wxSize size = grid->body().GetClientSize();
     wxBitmap canvas(size);
+    bench::touch_canvas(canvas);
     std::vector<double> times;
     // The window thread's processor time too: on a busy machine a repaint may wait for a processor.
     std::vector<double> processor_times;

@@ -17,6 +17,7 @@
 #include "project/project_file.h"
 #include "projectview/translation_project_view.h"
 #include "text/language_support.h"
+#include "window_canvas.h"
 #include "word_document_generator.h"
 
 #include <benchmark/benchmark.h>
@@ -68,6 +69,7 @@ struct EDITOR_FIXTURE {
         frame->Show();
         for (int i = 0; i < 10; ++i)
             wxTheApp->Yield(true);
+        bench::touch_canvas(canvas);
     }
     ~EDITOR_FIXTURE() {
         frame->Destroy();
@@ -144,6 +146,7 @@ struct PROJECT_VIEW_FIXTURE {
         frame->Layout();
         for (int i = 0; i < 10; ++i)
             wxTheApp->Yield(true);
+        bench::touch_canvas(canvas);
     }
     ~PROJECT_VIEW_FIXTURE() {
         if (frame)

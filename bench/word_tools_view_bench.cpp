@@ -34,6 +34,7 @@
 #include "text/language_support.h"
 #include "textcore/utf8.h"
 #include "textcore/word_ids.h"
+#include "window_canvas.h"
 #include "wordtools/phrase_list.h"
 #include "wordtools/word_list.h"
 #include "wordtools/word_list_csv.h"
@@ -41,7 +42,6 @@
 #include "wordtoolsview/phrase_match_view.h"
 #include "wordtoolsview/word_list_view.h"
 #include "wordtoolsview/word_match_view.h"
-#include "window_canvas.h"
 
 namespace {
 
