@@ -8,10 +8,9 @@
 // in the same steps, the longest event handler on the window thread and how many handlers took
 // longer than a frame of 16 ms, on the clock and in processor time (the searches, the format
 // preview, the quality check and the commit run as tasks under the progress window); for "搜索",
-// also the window's share: the time
-// from the press to the painted hits less the engine's own time in the same run; for the tree
-// click, also the display server's processor time in the timed click. Runs under
-// xvfb-run on a screen larger than the body, e.g. -screen 0 2560x1600x24.
+// also the window's share: the time from the press to the painted hits less the engine's own time
+// in the same run; for the tree click, also the display server's processor time in the timed
+// click. Runs under xvfb-run on a screen larger than the body, e.g. -screen 0 2560x1600x24.
 
 #include <benchmark/benchmark.h>
 #include <wx/app.h>
@@ -471,7 +470,6 @@ void BM_QARunUnderProgress(benchmark::State& state) {
     settle();
 }
 BENCHMARK(BM_QARunUnderProgress)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-
 
 // Every translation's full stop replaced, searched and marked on the results directly, shown in
 // the grid, then committed as closing the window commits it: the 100,000 new texts made as a task

@@ -16,10 +16,10 @@
 #include <string_view>
 #include <vector>
 
+#include "base/thread_worker.h"
 #include "base/tick_source.h"
 #include "base/worker_pool.h"
 #include "editor/memory_match_list.h"
-#include "base/thread_worker.h"
 #include "platform/message_sink.h"
 #include "project/memory_lookup.h"
 #include "project/project_group_binding.h"

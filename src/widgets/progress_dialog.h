@@ -109,9 +109,9 @@ private:
 };
 
 // Runs the task under a progress window over the owner (the active window when null), with the
-// wait cursor shown from the start to the end of the task. The window, once built, is kept hidden for the next task: building and showing a new one held the window
-// thread several milliseconds at every task. A task run while another's window is in use gets a
-// window of its own.
+// wait cursor shown from the start to the end of the task. The window, once built, is kept hidden
+// for the next task: building and showing a new one held the window thread several milliseconds
+// at every task. A task run while another's window is in use gets a window of its own.
 int run_with_progress(wxWindow* owner, std::u16string_view caption, CTaskRunner::TASK task);
 
 // Builds the window `run_with_progress` keeps, hidden and realised, with the widget that holds its
